@@ -1,0 +1,40 @@
+# Toolchain: 32-bit x86 Linux code from the host's multilib g++.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+
+find_program(ZQ_CC NAMES gcc REQUIRED)
+find_program(ZQ_CXX NAMES g++ REQUIRED)
+set(CMAKE_C_COMPILER ${ZQ_CC})
+set(CMAKE_CXX_COMPILER ${ZQ_CXX})
+set(CMAKE_C_FLAGS_INIT "-m32 -march=i686 -msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i686 -msse2 -mfpmath=sse")
+set(CMAKE_ASM_FLAGS_INIT "-m32")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
+
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+
+# Can this host execute i386 programs (natively or through a binfmt_misc entry)?
+# If not, tests and try_run go through qemu-i386 user-mode emulation.
+if(NOT DEFINED ZQ_I386_RUNS)
+  set(_probe_dir "${CMAKE_BINARY_DIR}/CMakeFiles/zq-i386-probe")
+  file(MAKE_DIRECTORY "${_probe_dir}")
+  file(WRITE "${_probe_dir}/probe.c" "int main(void){return 0;}\n")
+  execute_process(COMMAND ${ZQ_CC} -m32 -o "${_probe_dir}/probe" "${_probe_dir}/probe.c"
+                  RESULT_VARIABLE _cc_rc OUTPUT_QUIET ERROR_QUIET)
+  if(NOT _cc_rc EQUAL 0)
+    message(FATAL_ERROR "gcc -m32 cannot build an i386 program: run tools/bootstrap.sh")
+  endif()
+  execute_process(COMMAND "${_probe_dir}/probe" RESULT_VARIABLE _run_rc OUTPUT_QUIET ERROR_QUIET)
+  if(_run_rc EQUAL 0)
+    set(ZQ_I386_RUNS ON CACHE INTERNAL "host runs i386 programs")
+  else()
+    set(ZQ_I386_RUNS OFF CACHE INTERNAL "host runs i386 programs")
+  endif()
+endif()
+if(NOT ZQ_I386_RUNS)
+  find_program(ZQ_QEMU_I386 NAMES qemu-i386 qemu-i386-static REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZQ_QEMU_I386})
+endif()

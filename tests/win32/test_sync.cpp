@@ -1,0 +1,155 @@
+// Events, mutexes, semaphores, critical sections and waiting with time-outs.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+TEST(Events, ManualAndAutoReset) {
+  HANDLE manual = CreateEventA(NULL, TRUE, FALSE, NULL);
+  HANDLE autoEv = CreateEventA(NULL, FALSE, TRUE, NULL);
+  ASSERT_NE(manual, (HANDLE)NULL);
+  ASSERT_NE(autoEv, (HANDLE)NULL);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(SetEvent(manual));
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);  // stays set
+  EXPECT_TRUE(ResetEvent(manual));
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_TIMEOUT);   // consumed by the first wait
+  EXPECT_TRUE(CloseHandle(manual));
+  EXPECT_TRUE(CloseHandle(autoEv));
+  EXPECT_FALSE(CloseHandle(manual));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_FAILED);
+}
+
+TEST(Events, TimeoutWaitsAtLeastTheTime) {
+  HANDLE e = CreateEventA(NULL, FALSE, FALSE, NULL);
+  DWORD t0 = GetTickCount();
+  EXPECT_EQ(WaitForSingleObject(e, 120), WAIT_TIMEOUT);
+  EXPECT_GE(GetTickCount() - t0, 110u);
+  CloseHandle(e);
+}
+
+TEST(Events, AutoResetReleasesOneWaiterPerSet) {
+  HANDLE e = CreateEventA(NULL, FALSE, FALSE, NULL);
+  std::atomic<int> woken{0};
+  std::vector<std::thread> ts;
+  for (int i = 0; i < 4; i++)
+    ts.emplace_back([&] {
+      if (WaitForSingleObject(e, 5000) == WAIT_OBJECT_0) woken++;
+    });
+  for (int i = 0; i < 4; i++) {
+    SetEvent(e);
+    while (woken.load() <= i) Sleep(1);
+    EXPECT_EQ(woken.load(), i + 1);
+  }
+  for (auto& t : ts) t.join();
+  CloseHandle(e);
+}
+
+TEST(Events, NamedEventsShareOneObject) {
+  HANDLE a = CreateEventA(NULL, TRUE, FALSE, "ZqTestNamedEvent");
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+  HANDLE b = CreateEventA(NULL, TRUE, FALSE, "ZqTestNamedEvent");
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+  HANDLE c = OpenEventA(EVENT_ALL_ACCESS, FALSE, "ZqTestNamedEvent");
+  ASSERT_NE(c, (HANDLE)NULL);
+  SetEvent(c);
+  EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+  CloseHandle(a);
+  CloseHandle(b);
+  CloseHandle(c);
+  EXPECT_EQ(OpenEventA(EVENT_ALL_ACCESS, FALSE, "ZqTestNamedEvent"), (HANDLE)NULL);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Wait, MultipleAnyAndAll) {
+  HANDLE e[3];
+  for (auto& h : e) h = CreateEventA(NULL, TRUE, FALSE, NULL);
+  EXPECT_EQ(WaitForMultipleObjects(3, e, FALSE, 0), WAIT_TIMEOUT);
+  SetEvent(e[2]);
+  EXPECT_EQ(WaitForMultipleObjects(3, e, FALSE, 0), WAIT_OBJECT_0 + 2);
+  SetEvent(e[1]);
+  EXPECT_EQ(WaitForMultipleObjects(3, e, FALSE, 0), WAIT_OBJECT_0 + 1);  // lowest index first
+  EXPECT_EQ(WaitForMultipleObjects(3, e, TRUE, 30), WAIT_TIMEOUT);
+  SetEvent(e[0]);
+  EXPECT_EQ(WaitForMultipleObjects(3, e, TRUE, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForMultipleObjects(0, e, TRUE, 0), WAIT_FAILED);
+  for (auto& h : e) CloseHandle(h);
+}
+
+TEST(Mutexes, RecursiveOwnershipAndRelease) {
+  HANDLE m = CreateMutexA(NULL, FALSE, NULL);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // the owner may take it again
+  std::thread other([&] {
+    EXPECT_EQ(WaitForSingleObject(m, 20), WAIT_TIMEOUT);
+    EXPECT_FALSE(ReleaseMutex(m));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_OWNER);
+  });
+  other.join();
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_FALSE(ReleaseMutex(m));
+  std::thread taker([&] {
+    EXPECT_EQ(WaitForSingleObject(m, 1000), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(m));
+  });
+  taker.join();
+  CloseHandle(m);
+}
+
+TEST(Semaphores, CountsAndLimit) {
+  HANDLE s = CreateSemaphoreA(NULL, 2, 3, NULL);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+  LONG prev = -1;
+  EXPECT_TRUE(ReleaseSemaphore(s, 3, &prev));
+  EXPECT_EQ(prev, 0);
+  EXPECT_FALSE(ReleaseSemaphore(s, 1, NULL));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_TOO_MANY_POSTS);
+  CloseHandle(s);
+}
+
+TEST(CriticalSections, RecursiveAndExclusive) {
+  CRITICAL_SECTION cs;
+  InitializeCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  EXPECT_EQ(cs.RecursionCount, 2);
+  std::thread other([&] { EXPECT_FALSE(TryEnterCriticalSection(&cs)); });
+  other.join();
+  LeaveCriticalSection(&cs);
+  LeaveCriticalSection(&cs);
+  long counter = 0;
+  std::vector<std::thread> ts;
+  for (int i = 0; i < 4; i++)
+    ts.emplace_back([&] {
+      for (int k = 0; k < 20000; k++) {
+        EnterCriticalSection(&cs);
+        counter++;
+        LeaveCriticalSection(&cs);
+      }
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(counter, 80000);
+  DeleteCriticalSection(&cs);
+}
+
+TEST(Interlocked, Operations) {
+  volatile LONG v = 5;
+  EXPECT_EQ(InterlockedIncrement(&v), 6);
+  EXPECT_EQ(InterlockedDecrement(&v), 5);
+  EXPECT_EQ(InterlockedExchange(&v, 9), 5);
+  EXPECT_EQ(InterlockedCompareExchange(&v, 1, 8), 9);
+  EXPECT_EQ(v, 9);
+  EXPECT_EQ(InterlockedCompareExchange(&v, 1, 9), 9);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(InterlockedExchangeAdd(&v, 10), 1);
+  EXPECT_EQ(v, 11);
+}

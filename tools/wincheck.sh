@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Compiles every subsystem source file (everything outside win32/ and tests/) with the MinGW-w64
+# i686 compiler against the real Windows headers, syntax only, so the sources stay buildable for
+# 32-bit Windows.  Usage: wincheck.sh MINGW_CXX GMP_INCLUDE_DIR
+set -uo pipefail
+cxx=${1:-i686-w64-mingw32-g++}
+gmpdir=${2:-/usr/include/i386-linux-gnu}
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+# GMP's header is the same for 32-bit Windows; give the compiler that header alone.
+shim=$(mktemp -d)
+trap 'rm -rf "$shim"' EXIT
+[ -f "$gmpdir/gmp.h" ] && ln -s "$gmpdir/gmp.h" "$shim/gmp.h"
+
+incs=(-I "$shim")
+for d in include rtl/include rtl/core rtl/query editor orbin syntax vesk code ide ide/build ide/shell ide/debug update durel; do
+  [ -d "$d" ] && incs+=(-I "$d")
+done
+
+mapfile -t files < <(git ls-files -co --exclude-standard -- '*.cpp' '*.c' '*.h' '*.hpp' \
+  ':!win32/' ':!tests/' ':!tools/' ':!cmake/' 2>/dev/null || true)
+if [ "${#files[@]}" -eq 0 ]; then
+  echo "wincheck: no subsystem sources yet"
+  exit 0
+fi
+
+export cxx
+export incs_str="${incs[*]}"
+check_one() {
+  f=$1
+  case "$f" in
+    *.c) set -- -x c -std=c11 ;;
+    *) set -- -x c++ -std=c++20 ;;
+  esac
+  # shellcheck disable=SC2086
+  if ! "$cxx" "$@" -fsyntax-only -Wall -Wno-unused -Wno-pragma-once-outside-header $incs_str "$f"; then
+    echo "FAILED: $f"
+    return 1
+  fi
+}
+export -f check_one
+fail=0
+printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -I{} bash -c 'check_one "$1"' _ {} || fail=1
+echo "wincheck: ${#files[@]} files checked"
+exit $fail

@@ -1,0 +1,383 @@
+// Kernel services: errors, memory, threads, synchronisation, structured exceptions, time,
+// environment and processes.  Declared as on 32-bit Windows (ANSI entry points).
+#pragma once
+#include "types.h"
+#include "errors.h"
+
+// ---- errors -------------------------------------------------------------------------------
+W32_API DWORD WINAPI GetLastError(void);
+W32_API void WINAPI SetLastError(DWORD dwErrCode);
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS  0x00000200
+#define FORMAT_MESSAGE_FROM_STRING     0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE    0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM     0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY  0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK  0x000000FF
+#define LANG_NEUTRAL    0x00
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
+W32_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                    LPSTR lpBuffer, DWORD nSize, va_list* Arguments);
+#define FormatMessage FormatMessageA
+
+// ---- memory -------------------------------------------------------------------------------
+#define MEM_COMMIT      0x00001000
+#define MEM_RESERVE     0x00002000
+#define MEM_DECOMMIT    0x00004000
+#define MEM_RELEASE     0x00008000
+#define MEM_FREE        0x00010000
+#define MEM_PRIVATE     0x00020000
+#define MEM_MAPPED      0x00040000
+#define MEM_RESET       0x00080000
+#define MEM_TOP_DOWN    0x00100000
+#define MEM_IMAGE       0x01000000
+#define PAGE_NOACCESS          0x01
+#define PAGE_READONLY          0x02
+#define PAGE_READWRITE         0x04
+#define PAGE_WRITECOPY         0x08
+#define PAGE_EXECUTE           0x10
+#define PAGE_EXECUTE_READ      0x20
+#define PAGE_EXECUTE_READWRITE 0x40
+#define PAGE_EXECUTE_WRITECOPY 0x80
+#define PAGE_GUARD             0x100
+#define PAGE_NOCACHE           0x200
+
+typedef struct _MEMORY_BASIC_INFORMATION {
+  PVOID BaseAddress;
+  PVOID AllocationBase;
+  DWORD AllocationProtect;
+  SIZE_T RegionSize;
+  DWORD State;
+  DWORD Protect;
+  DWORD Type;
+} MEMORY_BASIC_INFORMATION, *PMEMORY_BASIC_INFORMATION;
+
+W32_API LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
+W32_API BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
+W32_API BOOL WINAPI VirtualProtect(LPVOID lpAddress, SIZE_T dwSize, DWORD flNewProtect, PDWORD lpflOldProtect);
+W32_API SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer, SIZE_T dwLength);
+
+typedef struct _SYSTEM_INFO {
+  union { DWORD dwOemId; struct { WORD wProcessorArchitecture; WORD wReserved; }; };
+  DWORD dwPageSize;
+  LPVOID lpMinimumApplicationAddress;
+  LPVOID lpMaximumApplicationAddress;
+  DWORD_PTR dwActiveProcessorMask;
+  DWORD dwNumberOfProcessors;
+  DWORD dwProcessorType;
+  DWORD dwAllocationGranularity;
+  WORD wProcessorLevel;
+  WORD wProcessorRevision;
+} SYSTEM_INFO, *LPSYSTEM_INFO;
+#define PROCESSOR_ARCHITECTURE_INTEL 0
+#define PROCESSOR_INTEL_PENTIUM 586
+W32_API void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
+
+#define HEAP_NO_SERIALIZE          0x00000001
+#define HEAP_GROWABLE              0x00000002
+#define HEAP_GENERATE_EXCEPTIONS   0x00000004
+#define HEAP_ZERO_MEMORY           0x00000008
+#define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010
+W32_API HANDLE WINAPI GetProcessHeap(void);
+W32_API HANDLE WINAPI HeapCreate(DWORD flOptions, SIZE_T dwInitialSize, SIZE_T dwMaximumSize);
+W32_API BOOL WINAPI HeapDestroy(HANDLE hHeap);
+W32_API LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes);
+W32_API LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes);
+W32_API BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
+W32_API SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
+
+#define GMEM_FIXED    0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GMEM_DDESHARE 0x2000
+#define GHND          (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define GPTR          (GMEM_FIXED | GMEM_ZEROINIT)
+#define LMEM_FIXED    0x0000
+#define LMEM_MOVEABLE 0x0002
+#define LMEM_ZEROINIT 0x0040
+#define LHND          (LMEM_MOVEABLE | LMEM_ZEROINIT)
+#define LPTR          (LMEM_FIXED | LMEM_ZEROINIT)
+W32_API HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+W32_API HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags);
+W32_API LPVOID WINAPI GlobalLock(HGLOBAL hMem);
+W32_API BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
+W32_API SIZE_T WINAPI GlobalSize(HGLOBAL hMem);
+W32_API HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
+W32_API HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
+W32_API HLOCAL WINAPI LocalFree(HLOCAL hMem);
+
+// ---- handles and waiting ------------------------------------------------------------------
+#define DUPLICATE_CLOSE_SOURCE 0x00000001
+#define DUPLICATE_SAME_ACCESS  0x00000002
+W32_API BOOL WINAPI CloseHandle(HANDLE hObject);
+W32_API BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
+                                    LPHANDLE lpTargetHandle, DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);
+W32_API DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+W32_API DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
+W32_API void WINAPI Sleep(DWORD dwMilliseconds);
+W32_API BOOL WINAPI SwitchToThread(void);
+
+// ---- synchronisation ----------------------------------------------------------------------
+typedef struct _RTL_CRITICAL_SECTION {
+  PVOID DebugInfo;
+  LONG LockCount;
+  LONG RecursionCount;
+  HANDLE OwningThread;
+  HANDLE LockSemaphore;
+  ULONG_PTR SpinCount;
+} CRITICAL_SECTION, *PCRITICAL_SECTION, *LPCRITICAL_SECTION, RTL_CRITICAL_SECTION;
+W32_API void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+W32_API BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);
+W32_API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+W32_API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+W32_API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+W32_API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+
+#define SYNCHRONIZE         0x00100000L
+#define EVENT_MODIFY_STATE  0x0002
+#define EVENT_ALL_ACCESS    0x001F0003
+#define MUTEX_ALL_ACCESS    0x001F0001
+#define SEMAPHORE_ALL_ACCESS 0x001F0003
+W32_API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName);
+W32_API HANDLE WINAPI OpenEventA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
+W32_API BOOL WINAPI SetEvent(HANDLE hEvent);
+W32_API BOOL WINAPI ResetEvent(HANDLE hEvent);
+W32_API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
+W32_API BOOL WINAPI ReleaseMutex(HANDLE hMutex);
+W32_API HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount, LONG lMaximumCount, LPCSTR lpName);
+W32_API BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount);
+#define CreateEvent CreateEventA
+#define OpenEvent OpenEventA
+#define CreateMutex CreateMutexA
+#define CreateSemaphore CreateSemaphoreA
+
+// Interlocked operations: full barriers, as on Windows.
+static inline LONG InterlockedIncrement(LONG volatile* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
+static inline LONG InterlockedDecrement(LONG volatile* p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
+static inline LONG InterlockedExchange(LONG volatile* p, LONG v) { return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST); }
+static inline LONG InterlockedExchangeAdd(LONG volatile* p, LONG v) { return __atomic_fetch_add(p, v, __ATOMIC_SEQ_CST); }
+static inline LONG InterlockedCompareExchange(LONG volatile* p, LONG exchange, LONG comparand) {
+  __atomic_compare_exchange_n(p, &comparand, exchange, 0, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  return comparand;
+}
+static inline PVOID InterlockedExchangePointer(PVOID volatile* p, PVOID v) { return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST); }
+static inline PVOID InterlockedCompareExchangePointer(PVOID volatile* p, PVOID exchange, PVOID comparand) {
+  __atomic_compare_exchange_n(p, &comparand, exchange, 0, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  return comparand;
+}
+
+// ---- threads ------------------------------------------------------------------------------
+typedef DWORD (WINAPI *PTHREAD_START_ROUTINE)(LPVOID lpThreadParameter);
+typedef PTHREAD_START_ROUTINE LPTHREAD_START_ROUTINE;
+#define CREATE_SUSPENDED                  0x00000004
+#define STACK_SIZE_PARAM_IS_A_RESERVATION 0x00010000
+#define THREAD_PRIORITY_IDLE          (-15)
+#define THREAD_PRIORITY_LOWEST        (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL  (-1)
+#define THREAD_PRIORITY_NORMAL        0
+#define THREAD_PRIORITY_ABOVE_NORMAL  1
+#define THREAD_PRIORITY_HIGHEST       2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_ERROR_RETURN  0x7FFFFFFF
+#define TLS_OUT_OF_INDEXES            0xFFFFFFFFUL
+W32_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
+                                   LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+                                   DWORD dwCreationFlags, LPDWORD lpThreadId);
+W32_API DWORD WINAPI ResumeThread(HANDLE hThread);
+W32_API DWORD WINAPI SuspendThread(HANDLE hThread);
+W32_API __attribute__((noreturn)) void WINAPI ExitThread(DWORD dwExitCode);
+W32_API BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
+W32_API HANDLE WINAPI GetCurrentThread(void);
+W32_API DWORD WINAPI GetCurrentThreadId(void);
+W32_API DWORD WINAPI GetThreadId(HANDLE Thread);
+W32_API BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority);
+W32_API int WINAPI GetThreadPriority(HANDLE hThread);
+W32_API DWORD WINAPI TlsAlloc(void);
+W32_API BOOL WINAPI TlsFree(DWORD dwTlsIndex);
+W32_API LPVOID WINAPI TlsGetValue(DWORD dwTlsIndex);
+W32_API BOOL WINAPI TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue);
+
+// The x86 thread context, laid out as on 32-bit Windows.
+#define CONTEXT_i386               0x00010000
+#define CONTEXT_CONTROL            (CONTEXT_i386 | 0x00000001L)
+#define CONTEXT_INTEGER            (CONTEXT_i386 | 0x00000002L)
+#define CONTEXT_SEGMENTS           (CONTEXT_i386 | 0x00000004L)
+#define CONTEXT_FLOATING_POINT     (CONTEXT_i386 | 0x00000008L)
+#define CONTEXT_DEBUG_REGISTERS    (CONTEXT_i386 | 0x00000010L)
+#define CONTEXT_EXTENDED_REGISTERS (CONTEXT_i386 | 0x00000020L)
+#define CONTEXT_FULL (CONTEXT_CONTROL | CONTEXT_INTEGER | CONTEXT_SEGMENTS)
+#define CONTEXT_ALL  (CONTEXT_CONTROL | CONTEXT_INTEGER | CONTEXT_SEGMENTS | CONTEXT_FLOATING_POINT | \
+                      CONTEXT_DEBUG_REGISTERS | CONTEXT_EXTENDED_REGISTERS)
+#define SIZE_OF_80387_REGISTERS      80
+#define MAXIMUM_SUPPORTED_EXTENSION  512
+
+typedef struct _FLOATING_SAVE_AREA {
+  DWORD ControlWord;
+  DWORD StatusWord;
+  DWORD TagWord;
+  DWORD ErrorOffset;
+  DWORD ErrorSelector;
+  DWORD DataOffset;
+  DWORD DataSelector;
+  BYTE RegisterArea[SIZE_OF_80387_REGISTERS];
+  DWORD Cr0NpxState;
+} FLOATING_SAVE_AREA;
+
+typedef struct _CONTEXT {
+  DWORD ContextFlags;
+  DWORD Dr0, Dr1, Dr2, Dr3, Dr6, Dr7;
+  FLOATING_SAVE_AREA FloatSave;
+  DWORD SegGs, SegFs, SegEs, SegDs;
+  DWORD Edi, Esi, Ebx, Edx, Ecx, Eax;
+  DWORD Ebp, Eip, SegCs, EFlags, Esp, SegSs;
+  BYTE ExtendedRegisters[MAXIMUM_SUPPORTED_EXTENSION];
+} CONTEXT, *PCONTEXT, *LPCONTEXT;
+
+W32_API BOOL WINAPI GetThreadContext(HANDLE hThread, LPCONTEXT lpContext);
+W32_API BOOL WINAPI SetThreadContext(HANDLE hThread, const CONTEXT* lpContext);
+
+// ---- structured exceptions ----------------------------------------------------------------
+#define EXCEPTION_MAXIMUM_PARAMETERS 15
+#define EXCEPTION_NONCONTINUABLE     0x1
+#define EXCEPTION_EXECUTE_HANDLER    1
+#define EXCEPTION_CONTINUE_SEARCH    0
+#define EXCEPTION_CONTINUE_EXECUTION (-1)
+
+typedef struct _EXCEPTION_RECORD {
+  DWORD ExceptionCode;
+  DWORD ExceptionFlags;
+  struct _EXCEPTION_RECORD* ExceptionRecord;
+  PVOID ExceptionAddress;
+  DWORD NumberParameters;
+  ULONG_PTR ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS];
+} EXCEPTION_RECORD, *PEXCEPTION_RECORD;
+
+typedef struct _EXCEPTION_POINTERS {
+  PEXCEPTION_RECORD ExceptionRecord;
+  PCONTEXT ContextRecord;
+} EXCEPTION_POINTERS, *PEXCEPTION_POINTERS, *LPEXCEPTION_POINTERS;
+
+typedef LONG (WINAPI *PVECTORED_EXCEPTION_HANDLER)(PEXCEPTION_POINTERS ExceptionInfo);
+typedef LONG (WINAPI *PTOP_LEVEL_EXCEPTION_FILTER)(PEXCEPTION_POINTERS ExceptionInfo);
+typedef PTOP_LEVEL_EXCEPTION_FILTER LPTOP_LEVEL_EXCEPTION_FILTER;
+
+W32_API void WINAPI RaiseException(DWORD dwExceptionCode, DWORD dwExceptionFlags, DWORD nNumberOfArguments,
+                                   const ULONG_PTR* lpArguments);
+W32_API PVOID WINAPI AddVectoredExceptionHandler(ULONG First, PVECTORED_EXCEPTION_HANDLER Handler);
+W32_API ULONG WINAPI RemoveVectoredExceptionHandler(PVOID Handle);
+W32_API LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter);
+W32_API LONG WINAPI UnhandledExceptionFilter(PEXCEPTION_POINTERS ExceptionInfo);
+
+#ifdef __cplusplus
+static_assert(offsetof(CONTEXT, FloatSave) == 28 && sizeof(FLOATING_SAVE_AREA) == 112, "CONTEXT layout");
+static_assert(offsetof(CONTEXT, Edi) == 156 && offsetof(CONTEXT, Eax) == 176, "CONTEXT layout");
+static_assert(offsetof(CONTEXT, Ebp) == 180 && offsetof(CONTEXT, Eip) == 184 && offsetof(CONTEXT, Esp) == 196,
+              "CONTEXT layout");
+static_assert(sizeof(CONTEXT) == 716, "CONTEXT size");
+static_assert(sizeof(EXCEPTION_RECORD) == 80, "EXCEPTION_RECORD size");
+static_assert(sizeof(CRITICAL_SECTION) == 24, "CRITICAL_SECTION size");
+#endif
+
+// ---- time ---------------------------------------------------------------------------------
+W32_API DWORD WINAPI GetTickCount(void);
+W32_API ULONGLONG WINAPI GetTickCount64(void);
+W32_API BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
+W32_API BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
+W32_API void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
+W32_API void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);
+W32_API void WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
+W32_API BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime);
+W32_API BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime);
+W32_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime);
+W32_API BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime);
+W32_API LONG WINAPI CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2);
+
+// ---- environment and process basics -------------------------------------------------------
+W32_API DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize);
+W32_API BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue);
+W32_API LPSTR WINAPI GetCommandLineA(void);
+W32_API DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+W32_API HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
+W32_API HANDLE WINAPI GetCurrentProcess(void);
+W32_API DWORD WINAPI GetCurrentProcessId(void);
+W32_API __attribute__((noreturn)) void WINAPI ExitProcess(UINT uExitCode);
+W32_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
+#define GetEnvironmentVariable GetEnvironmentVariableA
+#define SetEnvironmentVariable SetEnvironmentVariableA
+#define GetCommandLine GetCommandLineA
+#define GetModuleFileName GetModuleFileNameA
+#define GetModuleHandle GetModuleHandleA
+#define OutputDebugString OutputDebugStringA
+
+typedef struct _STARTUPINFOA {
+  DWORD cb;
+  LPSTR lpReserved;
+  LPSTR lpDesktop;
+  LPSTR lpTitle;
+  DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+} STARTUPINFOA, *LPSTARTUPINFOA;
+typedef STARTUPINFOA STARTUPINFO;
+typedef LPSTARTUPINFOA LPSTARTUPINFO;
+typedef struct _PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+} PROCESS_INFORMATION, *PPROCESS_INFORMATION, *LPPROCESS_INFORMATION;
+#define STARTF_USESHOWWINDOW     0x00000001
+#define STARTF_USESTDHANDLES     0x00000100
+#define DEBUG_PROCESS            0x00000001
+#define DETACHED_PROCESS         0x00000008
+#define CREATE_NEW_CONSOLE       0x00000010
+#define NORMAL_PRIORITY_CLASS    0x00000020
+#define CREATE_NEW_PROCESS_GROUP 0x00000200
+#define CREATE_NO_WINDOW         0x08000000
+#define STD_INPUT_HANDLE  ((DWORD)-10)
+#define STD_OUTPUT_HANDLE ((DWORD)-11)
+#define STD_ERROR_HANDLE  ((DWORD)-12)
+W32_API BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                                   LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
+                                   LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
+                                   LPPROCESS_INFORMATION lpProcessInformation);
+W32_API BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+W32_API BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
+W32_API DWORD WINAPI GetProcessId(HANDLE Process);
+W32_API HANDLE WINAPI GetStdHandle(DWORD nStdHandle);
+W32_API BOOL WINAPI CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe, LPSECURITY_ATTRIBUTES lpPipeAttributes, DWORD nSize);
+#define HANDLE_FLAG_INHERIT 0x00000001
+W32_API BOOL WINAPI SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags);
+#define CreateProcess CreateProcessA
+
+// ---- small arithmetic and text helpers ----------------------------------------------------
+W32_API int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
+W32_API int WINAPI lstrlenA(LPCSTR lpString);
+W32_API LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2);
+W32_API LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength);
+W32_API LPSTR WINAPI lstrcatA(LPSTR lpString1, LPCSTR lpString2);
+W32_API int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2);
+W32_API int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
+#define lstrlen lstrlenA
+#define lstrcpy lstrcpyA
+#define lstrcpyn lstrcpynA
+#define lstrcat lstrcatA
+#define lstrcmp lstrcmpA
+#define lstrcmpi lstrcmpiA
+
+#define CP_ACP   0
+#define CP_OEMCP 1
+#define CP_UTF8  65001
+#define MB_PRECOMPOSED       0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008
+W32_API int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                                       LPWSTR lpWideCharStr, int cchWideChar);
+W32_API int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                                       LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
+W32_API UINT WINAPI GetACP(void);
