@@ -5,10 +5,6 @@
 #include <durel.h>
 #include <cstring>
 
-#ifndef ERROR_WRITE_FAULT
-#define ERROR_WRITE_FAULT 29L
-#endif
-
 namespace {
 
 const DWORD kWindowBits = 0xFFFF;  // word 4: first pending byte of the window

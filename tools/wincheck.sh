@@ -29,12 +29,14 @@ export cxx
 export incs_str="${incs[*]}"
 check_one() {
   f=$1
+  # A header is checked on its own, as the first thing a translation unit includes.
   case "$f" in
-    *.c) set -- -x c -std=c11 ;;
-    *) set -- -x c++ -std=c++20 ;;
+    *.c) set -- -x c -std=c11 "$f" ;;
+    *.h | *.hpp) set -- -std=c++20 -include "$f" -x c++ /dev/null ;;
+    *) set -- -x c++ -std=c++20 "$f" ;;
   esac
   # shellcheck disable=SC2086
-  if ! "$cxx" "$@" -fsyntax-only -Wall -Wno-unused -Wno-pragma-once-outside-header $incs_str "$f"; then
+  if ! "$cxx" -fsyntax-only -Wall -Wno-unused $incs_str "$@"; then
     echo "FAILED: $f"
     return 1
   fi

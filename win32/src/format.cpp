@@ -274,6 +274,7 @@ const Message kMessages[] = {
     {128, "There are no child processes to wait for."},
     {131, "An attempt was made to move the file pointer before the beginning of the file."},
     {145, "The directory is not empty."},
+    {156, "The recipient process has refused the signal."},
     {157, "The segment is already discarded and cannot be locked."},
     {158, "The segment is already unlocked."},
     {160, "One or more arguments are not correct."},
