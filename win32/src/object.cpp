@@ -2,6 +2,10 @@
 // last error.
 #include "object.h"
 
+#include <climits>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <thread>
@@ -16,19 +20,25 @@ std::vector<Object*> gTable;     // slot i is handle value (i + 1) * 4
 std::vector<size_t> gFreeSlots;
 
 std::mutex gWaitLock;
-std::condition_variable gWaitCond;
+// Bumped by every change a waiter may be waiting for.  Waiters sleep on it without holding any
+// lock, so a waiting thread can always be suspended.
+std::atomic<int> gWaitGeneration{0};
 
 thread_local DWORD tLastError = 0;
 
 }  // namespace
 
 std::mutex& waitLock() { return gWaitLock; }
-void signalChanged() { gWaitCond.notify_all(); }
+
+void signalChanged() {
+  gWaitGeneration.fetch_add(1, std::memory_order_seq_cst);
+  syscall(SYS_futex, reinterpret_cast<int*>(&gWaitGeneration), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 
 HANDLE newHandle(Object* obj) {
   obj->ref();
   obj->handles.fetch_add(1);
-  std::lock_guard<std::mutex> g(gTableLock);
+  LayerLock g(gTableLock);
   size_t slot;
   if (!gFreeSlots.empty()) {
     slot = gFreeSlots.back();
@@ -60,7 +70,7 @@ Object* fromHandle(HANDLE h, Kind want) {
     o = currentProcessObject();
   } else {
     size_t slot;
-    std::lock_guard<std::mutex> g(gTableLock);
+    LayerLock g(gTableLock);
     if (slotOf(h, &slot) && slot < gTable.size() && gTable[slot]) {
       o = gTable[slot];
       o->ref();
@@ -96,20 +106,31 @@ DWORD waitFor(Object* const* objs, DWORD n, bool all, DWORD ms) {
     }
     return false;
   };
-  std::unique_lock<std::mutex> lk(gWaitLock);
-  DWORD which = 0;
-  if (ms == INFINITE) {
-    while (!ready(&which)) gWaitCond.wait(lk);
-    return WAIT_OBJECT_0 + which;
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!ready(&which)) {
-    if (gWaitCond.wait_until(lk, deadline) == std::cv_status::timeout) {
-      if (ready(&which)) break;
-      return WAIT_TIMEOUT;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
+  for (;;) {
+    int generation = gWaitGeneration.load(std::memory_order_seq_cst);
+    DWORD which = 0;
+    {
+      LayerLock g(gWaitLock);
+      if (ready(&which)) return WAIT_OBJECT_0 + which;
     }
+    // Sleep until something changes (the generation moves on) or the time is up.  A change made
+    // after the look above has already moved the generation, and the futex returns at once.
+    timespec ts;
+    timespec* timeout = nullptr;
+    if (ms != INFINITE) {
+      auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::nanoseconds::zero()) {
+        LayerLock g(gWaitLock);
+        return ready(&which) ? WAIT_OBJECT_0 + which : WAIT_TIMEOUT;
+      }
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+      ts.tv_nsec = static_cast<long>(ns % 1000000000);
+      timeout = &ts;
+    }
+    syscall(SYS_futex, reinterpret_cast<int*>(&gWaitGeneration), FUTEX_WAIT_PRIVATE, generation, timeout, nullptr, 0);
   }
-  return WAIT_OBJECT_0 + which;
 }
 
 // ---- events, mutexes, semaphores ----------------------------------------------------------
@@ -151,7 +172,7 @@ std::map<std::string, Event*> gNamedEvents;
 
 void Event::lastHandleClosed() {
   if (name.empty()) return;
-  std::lock_guard<std::mutex> g(gNameLock);
+  LayerLock g(gNameLock);
   auto it = gNamedEvents.find(name);
   if (it != gNamedEvents.end() && it->second == this) gNamedEvents.erase(it);
 }
@@ -170,7 +191,7 @@ BOOL WINAPI CloseHandle(HANDLE h) {
   Object* o = nullptr;
   {
     size_t slot;
-    std::lock_guard<std::mutex> g(gTableLock);
+    LayerLock g(gTableLock);
     if (slotOf(h, &slot) && slot < gTable.size() && gTable[slot]) {
       o = gTable[slot];
       gTable[slot] = nullptr;
@@ -250,7 +271,7 @@ BOOL WINAPI SwitchToThread(void) {
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manual, BOOL initial, LPCSTR name) {
   Event* e;
   if (name && *name) {
-    std::lock_guard<std::mutex> g(gNameLock);
+    LayerLock g(gNameLock);
     auto it = gNamedEvents.find(name);
     if (it != gNamedEvents.end()) {
       HANDLE h = newHandle(it->second);
@@ -275,7 +296,7 @@ HANDLE WINAPI OpenEventA(DWORD access, BOOL inherit, LPCSTR name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return NULL;
   }
-  std::lock_guard<std::mutex> g(gNameLock);
+  LayerLock g(gNameLock);
   auto it = gNamedEvents.find(name);
   if (it == gNamedEvents.end()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -288,7 +309,7 @@ static BOOL setEventState(HANDLE h, bool state) {
   Ref<Event> e(fromHandle(h, Kind::Event));
   if (!e) return FALSE;
   {
-    std::lock_guard<std::mutex> g(gWaitLock);
+    LayerLock g(gWaitLock);
     e->state = state;
   }
   if (state) signalChanged();
@@ -313,7 +334,7 @@ BOOL WINAPI ReleaseMutex(HANDLE h) {
   Ref<Mutex> m(fromHandle(h, Kind::Mutex));
   if (!m) return FALSE;
   {
-    std::lock_guard<std::mutex> g(gWaitLock);
+    LayerLock g(gWaitLock);
     if (m->owner != GetCurrentThreadId() || m->count == 0) {
       SetLastError(ERROR_NOT_OWNER);
       return FALSE;
@@ -339,7 +360,7 @@ BOOL WINAPI ReleaseSemaphore(HANDLE h, LONG n, LPLONG prev) {
   Ref<Semaphore> s(fromHandle(h, Kind::Semaphore));
   if (!s) return FALSE;
   {
-    std::lock_guard<std::mutex> g(gWaitLock);
+    LayerLock g(gWaitLock);
     if (n <= 0 || s->count > s->max - n) {
       SetLastError(ERROR_TOO_MANY_POSTS);
       return FALSE;

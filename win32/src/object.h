@@ -1,9 +1,9 @@
 // Kernel objects behind handles, and the one wait mechanism they share.
 #pragma once
 #include <windows.h>
+#include "thread_state.h"
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 
 namespace w32 {
@@ -40,6 +40,16 @@ struct Object {
 std::mutex& waitLock();
 // Wakes every waiter to look again.  May be called with or without the wait lock held.
 void signalChanged();
+
+// Holds a lock of the layer that other threads need in order to suspend, resume or wake this
+// one (the wait lock, the handle table): while it is held a suspension of this thread is put off,
+// so a thread is never stopped by SuspendThread with such a lock in its hands.
+struct LayerLock {
+  explicit LayerLock(std::mutex& m) : g_(m) {}
+ private:
+  NoSuspendScope ns_;               // first in, last out: the lock is let go inside the scope
+  std::lock_guard<std::mutex> g_;
+};
 
 // A new handle that holds a reference of its own to obj.
 HANDLE newHandle(Object* obj);

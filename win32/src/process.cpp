@@ -100,7 +100,7 @@ void watch(ProcessObj* p) {
     code = w == p->pid ? exitCodeOf(status, p) : (p->terminated ? p->terminateCode : 0);
   }
   {
-    std::lock_guard<std::mutex> g(waitLock());
+    LayerLock g(waitLock());
     p->exitCode = code;
     p->exited = true;
   }
@@ -538,7 +538,7 @@ BOOL WINAPI GetExitCodeProcess(HANDLE h, LPDWORD code) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> g(waitLock());
+  LayerLock g(waitLock());
   *code = p->exited ? p->exitCode : STILL_ACTIVE;
   return TRUE;
 }

@@ -19,6 +19,7 @@
 #define ERROR_NOT_SAME_DEVICE        17L
 #define ERROR_NO_MORE_FILES          18L
 #define ERROR_WRITE_PROTECT          19L
+#define ERROR_WRITE_FAULT            29L
 #define ERROR_SHARING_VIOLATION      32L
 #define ERROR_LOCK_VIOLATION         33L
 #define ERROR_HANDLE_EOF             38L
@@ -35,6 +36,8 @@
 #define ERROR_PROC_NOT_FOUND         127L
 #define ERROR_NEGATIVE_SEEK          131L
 #define ERROR_DIR_NOT_EMPTY          145L
+#define ERROR_SIGNAL_REFCOUNT_EXCEEDED 156L
+#define ERROR_DISCARDED              157L
 #define ERROR_NOT_LOCKED             158L
 #define ERROR_BAD_PATHNAME           161L
 #define ERROR_ALREADY_EXISTS         183L
@@ -48,6 +51,7 @@
 #define ERROR_DIRECTORY              267L
 #define ERROR_NOT_OWNER              288L
 #define ERROR_TOO_MANY_POSTS         298L
+#define ERROR_MR_MID_NOT_FOUND       317L
 #define ERROR_INVALID_ADDRESS        487L
 #define ERROR_NOACCESS               998L
 #define ERROR_STACK_OVERFLOW         1001L
@@ -55,9 +59,11 @@
 #define ERROR_CANCELLED              1223L
 #define ERROR_INVALID_WINDOW_HANDLE  1400L
 #define ERROR_CLASS_ALREADY_EXISTS   1410L
+#define ERROR_INVALID_MSGBOX_STYLE   1438L
 #define ERROR_TIMEOUT                1460L
 #define ERROR_INVALID_DLL            1154L
 #define ERROR_DLL_INIT_FAILED        1114L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
 
 #define STILL_ACTIVE                 259L
 #define WAIT_OBJECT_0                0x00000000UL

@@ -1,0 +1,614 @@
+// Threads: creation and exit, suspension and thread contexts, priorities, thread-local storage.
+//
+// A thread record (the object behind a thread handle) exists for every thread CreateThread
+// started and, made on first need, for any other thread that uses the thread services (the
+// thread that loads the library - the main thread - gets one at once).  It lives while handles to
+// it are open or the thread runs.
+//
+// SuspendThread stops a thread wherever it is, even in a loop without calls: it sends the thread
+// the suspend signal, whose handler saves the interrupted registers (the signal's ucontext) in
+// the record and waits on a futex until ResumeThread lets it go.  On its way out the handler
+// writes what SetThreadContext changed back into the ucontext, so that a suspended thread can
+// be sent elsewhere.  SuspendThread returns once the thread has stopped.
+//
+// ExitThread leaves a thread CreateThread started without unwinding anything: the start routine
+// is called through w32_call_start, and ExitThread resumes a context that returns from that call.
+// Other threads end through pthread_exit.
+//
+// Priorities are remembered, not given to the host's scheduler.
+#include "object.h"
+#include "thread_state.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace w32 {
+namespace {
+
+constexpr DWORD kMaxSuspendCount = 127;  // MAXIMUM_SUSPEND_COUNT
+constexpr SIZE_T kDefaultStack = 1024 * 1024;
+constexpr SIZE_T kStackGranularity = 64 * 1024;
+constexpr SIZE_T kStackGuard = 64 * 1024;
+
+// Where a thread is in being stopped.  Running -> Signalled (by who stops it) -> Parked (by its
+// signal handler, registers saved) -> Released (by who resumes it) -> Running (by the handler,
+// registers written back).  Released may also follow Signalled directly, when the thread is
+// resumed before it stopped.
+enum ParkState : int { kRunning = 0, kSignalled = 1, kParked = 2, kReleased = 3 };
+
+struct Thread : Object {
+  Thread() : Object(Kind::Thread) { memset(&ctx, 0, sizeof ctx); }
+  bool waitable() const override { return true; }
+  bool isSignaled(DWORD) const override { return finished; }
+
+  pid_t tid = 0;
+  bool ours = false;  // started by CreateThread
+  bool startSuspended = false;
+  LPTHREAD_START_ROUTINE start = nullptr;
+  void* param = nullptr;
+  Landing landing{};
+  DWORD foreignExitCode = 0;  // what ExitThread gave a thread the layer did not start
+  std::atomic<int> ready{0};  // the new thread has set itself up
+
+  std::mutex lock;            // the suspend count and liveness
+  DWORD suspendCount = 0;
+  bool alive = true;          // can still be stopped
+  std::atomic<int> park{kRunning};
+  CONTEXT ctx;                // the registers while stopped
+  DWORD dirty = 0;            // the groups of ctx SetThreadContext changed
+  std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
+
+  bool finished = false;      // under the wait lock
+  DWORD exitCode = STILL_ACTIVE;
+
+  SehStacks stacks;
+  void* stackMap = nullptr;   // the stack CreateThread made: guard area, then the stack
+  size_t stackMapSize = 0;
+};
+
+// The stacks of threads CreateThread started are freed once the threads are gone for good:
+// each ending thread leaves its own here, and the next CreateThread joins it and unmaps it.
+struct DeadStack {
+  pthread_t thread;
+  void* map;
+  size_t size;
+};
+std::mutex gDeadLock;
+std::vector<DeadStack> gDeadStacks;
+
+void reapStacks() {
+  std::vector<DeadStack> dead;
+  {
+    std::lock_guard<std::mutex> g(gDeadLock);
+    dead.swap(gDeadStacks);
+  }
+  for (const DeadStack& d : dead) {
+    pthread_join(d.thread, nullptr);
+    munmap(d.map, d.size);
+  }
+}
+
+__thread Thread* tSelf __attribute__((tls_model("initial-exec"))) = nullptr;
+__thread DWORD tTid __attribute__((tls_model("initial-exec"))) = 0;
+__thread volatile int tNoSuspend __attribute__((tls_model("initial-exec"))) = 0;
+__thread volatile int tSuspendDeferred __attribute__((tls_model("initial-exec"))) = 0;
+__thread bool tEnded __attribute__((tls_model("initial-exec"))) = false;
+
+long futex(std::atomic<int>* w, int op, int val, const timespec* ts) {
+  return syscall(SYS_futex, reinterpret_cast<int*>(w), op, val, ts, nullptr, 0);
+}
+
+void futexWait(std::atomic<int>* w, int val, long ms) {
+  if (ms < 0) {
+    futex(w, FUTEX_WAIT_PRIVATE, val, nullptr);
+    return;
+  }
+  timespec ts = {static_cast<time_t>(ms / 1000), (ms % 1000) * 1000000L};
+  futex(w, FUTEX_WAIT_PRIVATE, val, &ts);
+}
+
+void futexWakeAll(std::atomic<int>* w) { futex(w, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr); }
+
+void sendSuspend(pid_t tid) { syscall(SYS_tgkill, getpid(), tid, suspendSignal()); }
+
+// The suspend signal's handler: stop here while the thread is suspended.
+void onSuspendSignal(int, siginfo_t*, void* ucv) {
+  int savedErrno = errno;
+  Thread* t = tSelf;
+  int s = t ? t->park.load() : kRunning;
+  if (s == kSignalled && tNoSuspend > 0) {
+    tSuspendDeferred = 1;  // NoSuspendScope's end signals again
+  } else if (s == kSignalled) {
+    ucontext_t* uc = static_cast<ucontext_t*>(ucv);
+    contextFromUcontext(uc, &t->ctx);
+    t->dirty = 0;
+    if (t->park.compare_exchange_strong(s, kParked)) futexWakeAll(&t->park);
+    while ((s = t->park.load()) != kReleased) futexWait(&t->park, s, -1);
+    if (t->dirty) contextToUcontext(&t->ctx, t->dirty, uc);
+    errno = savedErrno;
+    leaveSignal(uc, &t->park, kRunning);
+  } else if (s == kReleased) {
+    // Resumed before it got here.
+    errno = savedErrno;
+    leaveSignal(static_cast<ucontext_t*>(ucv), &t->park, kRunning);
+  }
+  errno = savedErrno;
+  leaveSignal(static_cast<ucontext_t*>(ucv));
+}
+
+void waitWhile(Thread* t, int state) {
+  int s;
+  while ((s = t->park.load()) == state) futexWait(&t->park, s, 100);
+}
+
+// With t->lock held and t's count just raised from 0: stop t, which is not the calling thread.
+void stopLocked(Thread* t) {
+  int s;
+  while ((s = t->park.load()) != kRunning) futexWait(&t->park, s, 100);  // an earlier stop still ending
+  t->park.store(kSignalled);
+  sendSuspend(t->tid);
+  waitWhile(t, kSignalled);
+}
+
+// With t->lock held and t's count just dropped to 0.
+void releaseLocked(Thread* t) {
+  t->park.store(kReleased);
+  futexWakeAll(&t->park);
+}
+
+void threadEnded(Thread* t, DWORD code) {
+  tNoSuspend = 0;
+  tSuspendDeferred = 0;
+  sehTeardownThread(&t->stacks);
+  {
+    std::lock_guard<std::mutex> g(t->lock);
+    t->alive = false;
+  }
+  {
+    LayerLock g(waitLock());
+    t->exitCode = code;
+    t->finished = true;
+  }
+  signalChanged();
+  tSelf = nullptr;
+  tEnded = true;
+  DeadStack own = {pthread_self(), t->stackMap, t->stackMapSize};
+  t->unref();
+  if (own.map) {
+    std::lock_guard<std::mutex> g(gDeadLock);
+    gDeadStacks.push_back(own);
+  }
+}
+
+// Ends the record of a thread the layer did not start, when that thread ends.
+struct ForeignThreadEnd {
+  Thread* t = nullptr;
+  ~ForeignThreadEnd() {
+    if (t && tSelf == t) threadEnded(t, t->foreignExitCode);
+  }
+};
+thread_local ForeignThreadEnd tForeignEnd;
+
+// The calling thread's record, made for a thread the layer did not start.  NULL once the thread
+// is ending.
+Thread* currentThread() {
+  if (Thread* t = tSelf) return t;
+  if (tEnded) return nullptr;
+  Thread* t = new (std::nothrow) Thread;
+  if (!t) return nullptr;
+  t->tid = static_cast<pid_t>(GetCurrentThreadId());
+  sehSetupThread(&t->stacks);
+  tSelf = t;
+  tForeignEnd.t = t;
+  return t;
+}
+
+// Runs inside w32_call_start, so that a thread created suspended and sent elsewhere before it
+// ever ran can still end with ExitThread.
+DWORD WINAPI runStart(void* arg) {
+  Thread* t = static_cast<Thread*>(arg);
+  if (t->startSuspended) sendSuspend(t->tid);  // stops here until ResumeThread
+  return t->start(t->param);
+}
+
+void* threadMain(void* arg) {
+  Thread* t = static_cast<Thread*>(arg);
+  t->tid = static_cast<pid_t>(syscall(SYS_gettid));
+  tTid = static_cast<DWORD>(t->tid);
+  tSelf = t;
+  sehSetupThread(&t->stacks, kStackGuard);
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {suspendSignal(), SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  t->ready.store(1);
+  futexWakeAll(&t->ready);
+  DWORD code = w32_call_start(runStart, t, &t->landing);
+  threadEnded(t, code);
+  return nullptr;
+}
+
+void afterForkChild() {
+  tTid = 0;
+  if (tSelf) tSelf->tid = static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+bool validPriority(int p) { return p == THREAD_PRIORITY_IDLE || p == THREAD_PRIORITY_TIME_CRITICAL || (p >= -2 && p <= 2); }
+
+// ---- thread-local storage -----------------------------------------------------------------
+// A slot's generation changes when it is allocated, so values a thread left in a freed slot read
+// as NULL after the slot is handed out again.
+
+constexpr DWORD kTlsSlots = 1088;  // TLS_MINIMUM_AVAILABLE and the expansion slots
+std::mutex gTlsLock;
+bool gTlsUsed[kTlsSlots];
+std::atomic<uint32_t> gTlsGen[kTlsSlots];
+
+struct TlsCell {
+  uint32_t gen;
+  void* value;
+};
+thread_local std::vector<TlsCell> tTls;
+
+// Installs the signal handlers and gives the thread that loads the library its record.
+struct Init {
+  Init() {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = onSuspendSignal;
+    sa.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    sigaction(suspendSignal(), &sa, nullptr);
+    sehInstallHandlers();
+    pthread_atfork(nullptr, nullptr, afterForkChild);
+    currentThread();
+  }
+};
+
+}  // namespace
+
+int suspendSignal() { return SIGRTMIN + 4; }
+
+NoSuspendScope::NoSuspendScope() {
+  tNoSuspend = tNoSuspend + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+NoSuspendScope::~NoSuspendScope() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  tNoSuspend = tNoSuspend - 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (tNoSuspend == 0 && tSuspendDeferred) {
+    tSuspendDeferred = 0;
+    sendSuspend(static_cast<pid_t>(GetCurrentThreadId()));
+  }
+}
+
+void ensureThreadRecord() { currentThread(); }
+
+Object* currentThreadObject() {
+  Thread* t = currentThread();
+  if (t) t->ref();
+  return t;
+}
+
+namespace {
+Init gInit;
+}
+
+}  // namespace w32
+
+using namespace w32;
+
+extern "C" {
+
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID param,
+                           DWORD flags, LPDWORD id) {
+  if (!start) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return NULL;
+  }
+  // As Windows: the size is the stack's reservation, or its first commit, which makes the
+  // reservation larger than the default only when it is larger (in whole megabytes).
+  SIZE_T reserve;
+  if (flags & STACK_SIZE_PARAM_IS_A_RESERVATION)
+    reserve = stackSize ? stackSize : kDefaultStack;
+  else
+    reserve = stackSize > kDefaultStack ? (stackSize + kDefaultStack - 1) / kDefaultStack * kDefaultStack : kDefaultStack;
+  if (reserve > (SIZE_T)0x7FFFFFFF) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return NULL;
+  }
+  reserve = (reserve + kStackGranularity - 1) / kStackGranularity * kStackGranularity;
+
+  Thread* t = new (std::nothrow) Thread;
+  if (!t) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return NULL;
+  }
+  t->ours = true;
+  t->start = start;
+  t->param = param;
+  bool suspended = (flags & CREATE_SUSPENDED) != 0;
+  if (suspended) {
+    t->startSuspended = true;
+    t->suspendCount = 1;
+    t->park.store(kSignalled);
+  }
+  if (sa && sa->bInheritHandle) t->handleFlags = HANDLE_FLAG_INHERIT;
+
+  reapStacks();
+  // The stack is exactly the reservation, with a guard area below it that stays in place.
+  size_t mapSize = kStackGuard + reserve;
+  void* map = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                   -1, 0);
+  if (map == MAP_FAILED) {
+    t->unref();
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return NULL;
+  }
+  mprotect(map, kStackGuard, PROT_NONE);
+  t->stackMap = map;
+  t->stackMapSize = mapSize;
+  pthread_attr_t a;
+  pthread_attr_init(&a);
+  int rc = pthread_attr_setstack(&a, static_cast<char*>(map) + kStackGuard, reserve);
+  t->ref();  // the new thread's
+  pthread_t pt;
+  if (rc == 0) rc = pthread_create(&pt, &a, threadMain, t);
+  pthread_attr_destroy(&a);
+  if (rc != 0) {
+    munmap(map, mapSize);
+    t->stackMap = nullptr;
+    t->unref();
+    t->unref();
+    SetLastError(rc == EINVAL ? ERROR_INVALID_PARAMETER : ERROR_NOT_ENOUGH_MEMORY);
+    return NULL;
+  }
+  int r;
+  while ((r = t->ready.load()) == 0) futexWait(&t->ready, r, -1);
+  if (suspended) waitWhile(t, kSignalled);
+  HANDLE h = newHandle(t);
+  if (id) *id = static_cast<DWORD>(t->tid);
+  t->unref();
+  return h;
+}
+
+DWORD WINAPI SuspendThread(HANDLE h) {
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return static_cast<DWORD>(-1);
+  bool self = t.p == tSelf;
+  DWORD prev;
+  {
+    NoSuspendScope ns;
+    std::lock_guard<std::mutex> g(t->lock);
+    if (!t->alive) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return static_cast<DWORD>(-1);
+    }
+    prev = t->suspendCount;
+    if (prev >= kMaxSuspendCount) {
+      SetLastError(ERROR_SIGNAL_REFCOUNT_EXCEEDED);
+      return static_cast<DWORD>(-1);
+    }
+    t->suspendCount = prev + 1;
+    if (prev == 0) {
+      if (self)
+        t->park.store(kSignalled);
+      else
+        stopLocked(t.p);
+    }
+  }
+  if (self && prev == 0) sendSuspend(t->tid);  // stops here, once the lock is let go
+  return prev;
+}
+
+DWORD WINAPI ResumeThread(HANDLE h) {
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return static_cast<DWORD>(-1);
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(t->lock);
+  DWORD prev = t->suspendCount;
+  if (prev > 0 && --t->suspendCount == 0) releaseLocked(t.p);
+  return prev;
+}
+
+BOOL WINAPI GetThreadContext(HANDLE h, LPCONTEXT c) {
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return FALSE;
+  if (!c) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  DWORD groups = c->ContextFlags;
+  if (t.p == tSelf) {
+    CONTEXT now;
+    memset(&now, 0, sizeof now);
+    w32_capture_context(&now);
+    copyContextGroups(c, &now, groups);
+    return TRUE;
+  }
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(t->lock);
+  if (!t->alive) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // A running thread is stopped for the moment it takes.
+  bool running = t->suspendCount == 0;
+  if (running) {
+    t->suspendCount = 1;
+    stopLocked(t.p);
+  } else {
+    waitWhile(t.p, kSignalled);
+  }
+  copyContextGroups(c, &t->ctx, groups);
+  if (running) {
+    t->suspendCount = 0;
+    releaseLocked(t.p);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI SetThreadContext(HANDLE h, const CONTEXT* c) {
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return FALSE;
+  if (!c) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  // Segment registers stay as they are (the thread's TLS depends on them).
+  DWORD groups = c->ContextFlags & ~(CONTEXT_SEGMENTS | CONTEXT_DEBUG_REGISTERS) & 0xFFFF;
+  if (t.p == tSelf) {
+    volatile bool resumed = false;
+    CONTEXT now;
+    memset(&now, 0, sizeof now);
+    w32_capture_context(&now);
+    if (resumed) return TRUE;
+    resumed = true;
+    copyContextGroups(&now, c, groups);
+    now.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER | (groups & (CONTEXT_FLOATING_POINT | CONTEXT_EXTENDED_REGISTERS));
+    w32_continue(&now);
+  }
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(t->lock);
+  if (!t->alive) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  bool running = t->suspendCount == 0;
+  if (running) {
+    t->suspendCount = 1;
+    stopLocked(t.p);
+  } else {
+    waitWhile(t.p, kSignalled);
+  }
+  copyContextGroups(&t->ctx, c, groups);
+  t->dirty |= groups;
+  if (running) {
+    t->suspendCount = 0;
+    releaseLocked(t.p);
+  }
+  return TRUE;
+}
+
+void WINAPI ExitThread(DWORD code) {
+  Thread* t = tSelf;
+  if (t && t->ours) {
+    CONTEXT c;
+    memset(&c, 0, sizeof c);
+    c.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
+    c.Esp = t->landing.esp;
+    c.Ebp = t->landing.ebp;
+    c.Ebx = t->landing.ebx;
+    c.Esi = t->landing.esi;
+    c.Edi = t->landing.edi;
+    c.Eip = t->landing.eip;
+    c.Eax = code;
+    c.EFlags = 0x202;
+    w32_continue(&c);
+  }
+  if (t) t->foreignExitCode = code;
+  pthread_exit(nullptr);
+}
+
+BOOL WINAPI GetExitCodeThread(HANDLE h, LPDWORD code) {
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return FALSE;
+  if (!code) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  LayerLock g(waitLock());
+  *code = t->finished ? t->exitCode : STILL_ACTIVE;
+  return TRUE;
+}
+
+HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
+
+DWORD WINAPI GetCurrentThreadId(void) {
+  DWORD id = tTid;
+  if (!id) tTid = id = static_cast<DWORD>(syscall(SYS_gettid));
+  return id;
+}
+
+DWORD WINAPI GetThreadId(HANDLE h) {
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  return t ? static_cast<DWORD>(t->tid) : 0;
+}
+
+BOOL WINAPI SetThreadPriority(HANDLE h, int priority) {
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return FALSE;
+  if (!validPriority(priority)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  t->priority.store(priority);
+  return TRUE;
+}
+
+int WINAPI GetThreadPriority(HANDLE h) {
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return THREAD_PRIORITY_ERROR_RETURN;
+  return t->priority.load();
+}
+
+DWORD WINAPI TlsAlloc(void) {
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(gTlsLock);
+  for (DWORD i = 0; i < kTlsSlots; i++) {
+    if (!gTlsUsed[i]) {
+      gTlsUsed[i] = true;
+      gTlsGen[i].fetch_add(1);
+      return i;
+    }
+  }
+  SetLastError(ERROR_NO_MORE_ITEMS);
+  return TLS_OUT_OF_INDEXES;
+}
+
+BOOL WINAPI TlsFree(DWORD index) {
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(gTlsLock);
+  if (index >= kTlsSlots || !gTlsUsed[index]) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  gTlsUsed[index] = false;
+  return TRUE;
+}
+
+LPVOID WINAPI TlsGetValue(DWORD index) {
+  if (index >= kTlsSlots) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return NULL;
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (index >= tTls.size() || tTls[index].gen != gTlsGen[index].load(std::memory_order_relaxed)) return NULL;
+  return tTls[index].value;
+}
+
+BOOL WINAPI TlsSetValue(DWORD index, LPVOID value) {
+  if (index >= kTlsSlots || !gTlsUsed[index]) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (index >= tTls.size()) tTls.resize(index + 1, TlsCell{0, nullptr});
+  tTls[index] = TlsCell{gTlsGen[index].load(std::memory_order_relaxed), value};
+  return TRUE;
+}
+
+}  // extern "C"
