@@ -1,0 +1,36 @@
+// Process-wide editor options used by the line store, and the library's build number.
+#include "edint.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+const char kRevision[] = " $Revision: 49 $";
+
+// Read by build threads (columns of diagnostics) while the main thread may set it.
+std::atomic<int> gTabSize{4};
+
+}  // namespace
+
+extern "C" {
+
+int WINAPI EdiSetTabSize(int size) {
+  if (size < 1) size = 1;  // columns are counted in steps of the tab size
+  gTabSize.store(size);
+  return size;
+}
+
+int WINAPI EdiGetTabSize(void) { return gTabSize.load(); }
+
+int WINAPI EdiGetBuildNumber(void) {
+  const char* p = std::strchr(kRevision, ':');
+  if (!p) return 0;
+  int n = 0;
+  for (p++; *p == ' '; p++) {
+  }
+  for (; *p >= '0' && *p <= '9'; p++) n = n * 10 + (*p - '0');
+  return n;
+}
+
+}  // extern "C"

@@ -1,0 +1,107 @@
+// orbin: message panes and IDE utilities.  Printing to the message panes from any thread, the pane
+// documents, and the IDE's globals that every library shares (among them the jump buffer through
+// which an aborted or restarted compilation returns to the build driver).
+//
+// Functions use the Windows calling convention (WINAPI) and C linkage, except the variadic
+// printers, which use the caller-cleans convention (WINAPIV).
+#ifndef ORBIN_H
+#define ORBIN_H
+#include <windows.h>
+#include <setjmp.h>
+
+#include <durel.h>
+#include <editor.h>
+
+#if defined(_WIN32)
+#if defined(ORBIN_BUILD)
+#define ORBIN_API __declspec(dllexport)
+#else
+#define ORBIN_API __declspec(dllimport)
+#endif
+#else
+#define ORBIN_API __attribute__((visibility("default")))
+#endif
+
+// Message panes.
+#define MSG_PANE_BUILD 0
+#define MSG_PANE_FIND1 1
+#define MSG_PANE_FIND2 2
+#define MSG_PANE_FIND3 3
+#define MSG_PANE_DEBUG 4  // only when the panes were made with the debug pane
+#define MSG_PANE_MAX   5
+
+// Print text, posted to the IDE's main window: wParam the pane, lParam a copy of the text made
+// with BasAllocAsciiString, printed on the main thread and freed there with BasFree.
+#define WM_IDE_PRINTPANE 0x800D
+
+// What a longjmp to CompileRestartBuf returns.
+enum CompileJumpCode {
+  CompileAborted = 201,    // the user aborted: the build ends
+  SymbolTableGrown = 414,  // vesk enlarged a full table: the same unit is compiled again
+  DataTableGrown = 431,
+  HeapTableGrown = 453,
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- exported globals (all zero at load; written by the IDE) --------------------------------
+// Armed by the build driver around each compilation; syntax and vesk return through it with a
+// CompileJumpCode.  The frames between setjmp and longjmp hold no objects with destructors.
+extern ORBIN_API jmp_buf CompileRestartBuf;
+extern ORBIN_API DWORD gIDEFlags;      // option bits: 0x1 info pane hidden, 0x2 panes hidden,
+                                       // 0x4000 verbose table messages, 0x10000 hot-track tabs
+extern ORBIN_API DWORD gIDEDrawFlags;  // the IDE's drawing options
+extern ORBIN_API DWORD ulDebugFlags;   // the IDE's debugging options
+extern ORBIN_API RECT gRectInfo;       // the info pane in the main window's client area
+extern ORBIN_API RECT gRectMsg;        // the message panes
+extern ORBIN_API HWND ghwndFilesTab;
+extern ORBIN_API HWND ghwndInfo;
+extern ORBIN_API HWND ghwndInfoTab;
+extern ORBIN_API HWND ghwndTreeProject;
+extern ORBIN_API HWND ghwndTreeModules;
+extern ORBIN_API HWND ghwndList;
+extern ORBIN_API HWND ghwndRebar;
+
+// Remembers the main window and the calling thread as the main thread; 1.
+ORBIN_API int WINAPI HelpInit(HWND mainWindow);
+ORBIN_API int WINAPI OrbinGetBuildNumber(void);
+
+// ---- pane documents -------------------------------------------------------------------------
+// Creates the pane documents (Build, three Find Results and, when asked, Debug) and registers the
+// double-click callback on each; 1, or 0 when a document cannot be made.  Once per process: later
+// calls return 1 and change nothing.  The panes work without windows.
+ORBIN_API int WINAPI IDEMsgInitPanes(EdiDblClkCallback onDblClk, int withDebug);
+// The pane's document; null when the index is not below the pane count.
+ORBIN_API EdiDoc* WINAPI IDEMsgGetEditor(int pane);
+ORBIN_API void WINAPI IDEMsgClearWindow(int pane);
+// Typed characters of the pane go to the handle (0 restores normal typing).
+ORBIN_API void WINAPI IDEMsgSetHandle(int pane, HANDLE handle);
+
+// ---- printing -------------------------------------------------------------------------------
+// Format (wvsprintfA, at most 1024 characters) and print to pane 0 / to the pane.
+ORBIN_API void WINAPIV MsgPrintf(LPCSTR format, ...);
+ORBIN_API void WINAPIV MsgPrintfPane(int pane, LPCSTR format, ...);
+// Prints the text: a line feed starts a new line, a CR prints as a blank.  Off the main thread
+// the text is copied and queued for the main thread (the result is that of the queueing: 1, or 0
+// when no copy could be made); on it, printed at once (1).
+ORBIN_API int WINAPI MsgPrintString(int pane, LPCSTR text);
+// Prints every text that other threads queued, in the order queued; the number printed.  Called
+// on the main thread by the IDE's message loop (as the WM_IDE_PRINTPANE handler would); does
+// nothing on any other thread.
+ORBIN_API int WINAPI MsgPrintQueued(void);
+
+// Main thread only: append to the last line of pane 0, without line-break handling.
+ORBIN_API void WINAPI MsgLine(LPCSTR text);
+ORBIN_API void WINAPI MsgNum(int value);          // "%d"
+ORBIN_API void WINAPI MsgHexNum(DWORD value);     // "%x "
+ORBIN_API void WINAPI MsgBignum(BasBignum value); // decimal, "ERROR" when there is no text
+ORBIN_API void WINAPI MsgRNum(double value);      // "%g"
+ORBIN_API void WINAPI MsgNewLine(void);           // MsgPrintf("\n")
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // ORBIN_H

@@ -1,0 +1,56 @@
+// The IDE's globals that every library shares, the main window and thread, and the build number.
+#include "orbint.h"
+
+#include <cstring>
+
+extern "C" {
+
+jmp_buf CompileRestartBuf;
+DWORD gIDEFlags;
+DWORD gIDEDrawFlags;
+DWORD ulDebugFlags;
+RECT gRectInfo;
+RECT gRectMsg;
+HWND ghwndFilesTab;
+HWND ghwndInfo;
+HWND ghwndInfoTab;
+HWND ghwndTreeProject;
+HWND ghwndTreeModules;
+HWND ghwndList;
+HWND ghwndRebar;
+
+}  // extern "C"
+
+namespace {
+
+const char kRevision[] = " $Revision: 30 $";
+
+}  // namespace
+
+std::atomic<HWND> orbMainWindow{nullptr};
+std::atomic<DWORD> orbMainThread{0};
+
+bool orbOnMainThread(void) {
+  DWORD main = orbMainThread.load();
+  return main != 0 && main == GetCurrentThreadId();
+}
+
+extern "C" {
+
+int WINAPI HelpInit(HWND mainWindow) {
+  orbMainWindow.store(mainWindow);
+  orbMainThread.store(GetCurrentThreadId());
+  return 1;
+}
+
+int WINAPI OrbinGetBuildNumber(void) {
+  const char* p = std::strchr(kRevision, ':');
+  if (!p) return 0;
+  int n = 0;
+  for (p++; *p == ' '; p++) {
+  }
+  for (; *p >= '0' && *p <= '9'; p++) n = n * 10 + (*p - '0');
+  return n;
+}
+
+}  // extern "C"

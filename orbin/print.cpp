@@ -1,0 +1,168 @@
+// The message panes' documents and printing to them from any thread.
+//
+// Only the main thread touches pane documents.  Another thread's text is copied
+// (BasAllocAsciiString) and handed to the main thread through a queue, which the IDE's message
+// loop empties with MsgPrintQueued, as it would handle WM_IDE_PRINTPANE.  The queue never refuses
+// a text and keeps the order of queueing, so each thread's texts arrive complete and in order.
+#include "orbint.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace {
+
+EdiDoc* gPanes[MSG_PANE_MAX];
+int gPaneCount;
+
+struct Posted {
+  int pane;
+  LPSTR text;  // from BasAllocAsciiString, freed with BasFree once printed
+};
+
+// The queue of texts from other threads.  Made on first use (a thread may print before the
+// panes exist), and never destroyed: build threads may still print while the process ends.
+struct PrintQueue {
+  CRITICAL_SECTION lock;
+  std::deque<Posted> texts;
+  PrintQueue() { InitializeCriticalSection(&lock); }
+};
+
+PrintQueue& queue() {
+  static PrintQueue* q = new PrintQueue;
+  return *q;
+}
+
+EdiDoc* pane(int index) { return index >= 0 && index < gPaneCount ? gPanes[index] : nullptr; }
+
+// The main thread's printing: a CR prints as a blank; each line feed ends a piece, which goes
+// onto the pane's last line, and starts a new line; the rest stays on the last line.
+void printOnMainThread(int index, LPCSTR text) {
+  EdiDoc* doc = pane(index);
+  if (!doc || !text) return;
+  std::string piece;
+  for (const char* p = text; *p; p++) {
+    if (*p == '\n') {
+      EdiMsgLine(doc, piece.c_str());
+      EdiMsgNewLine(doc);
+      piece.clear();
+    } else {
+      piece += *p == '\r' ? ' ' : *p;
+    }
+  }
+  if (!piece.empty()) EdiMsgLine(doc, piece.c_str());
+}
+
+void vprint(int index, LPCSTR format, va_list args) {
+  char text[2048];
+  wvsprintfA(text, format ? format : "", args);
+  MsgPrintString(index, text);
+}
+
+}  // namespace
+
+extern "C" {
+
+int WINAPI IDEMsgInitPanes(EdiDblClkCallback onDblClk, int withDebug) {
+  if (gPaneCount) return 1;
+  int count = withDebug ? 5 : 4;
+  for (int i = 0; i < count; i++) {
+    gPanes[i] = EdiOpenWindow("MSGS", orbMainWindow.load(), NULL);
+    if (!gPanes[i]) {
+      while (i > 0) EdiFileClose(gPanes[--i]);
+      for (EdiDoc*& d : gPanes) d = nullptr;
+      return 0;
+    }
+    EdiRegisterDbclkCallback(gPanes[i], onDblClk);
+  }
+  gPaneCount = count;
+  return 1;
+}
+
+EdiDoc* WINAPI IDEMsgGetEditor(int index) { return pane(index); }
+
+void WINAPI IDEMsgClearWindow(int index) {
+  if (EdiDoc* doc = pane(index)) EdiDeleteAll(doc);
+}
+
+void WINAPI IDEMsgSetHandle(int index, HANDLE handle) {
+  if (EdiDoc* doc = pane(index)) doc->typeHandle = handle;
+}
+
+int WINAPI MsgPrintString(int index, LPCSTR text) {
+  if (!text) return 0;
+  if (orbOnMainThread()) {
+    printOnMainThread(index, text);
+    return 1;
+  }
+  if (index < 0 || index >= MSG_PANE_MAX) return 1;  // ignored, as on the main thread
+  LPSTR copy = BasAllocAsciiString(text);
+  if (!copy) return 0;
+  PrintQueue& q = queue();
+  EnterCriticalSection(&q.lock);
+  q.texts.push_back(Posted{index, copy});
+  LeaveCriticalSection(&q.lock);
+  return 1;
+}
+
+int WINAPI MsgPrintQueued(void) {
+  if (!orbOnMainThread()) return 0;
+  PrintQueue& q = queue();
+  std::deque<Posted> texts;
+  EnterCriticalSection(&q.lock);
+  texts.swap(q.texts);
+  LeaveCriticalSection(&q.lock);
+  // Printed as given: a posted text is not formatted again, so none is cut at 1024 characters.
+  for (const Posted& t : texts) {
+    printOnMainThread(t.pane, t.text);
+    BasFree(t.text);
+  }
+  return static_cast<int>(texts.size());
+}
+
+void WINAPIV MsgPrintf(LPCSTR format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprint(MSG_PANE_BUILD, format, args);
+  va_end(args);
+}
+
+void WINAPIV MsgPrintfPane(int index, LPCSTR format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprint(index, format, args);
+  va_end(args);
+}
+
+void WINAPI MsgLine(LPCSTR text) {
+  if (EdiDoc* doc = pane(MSG_PANE_BUILD)) EdiMsgLine(doc, text);
+}
+
+void WINAPI MsgNum(int value) {
+  char text[16];
+  wsprintfA(text, "%d", value);
+  MsgLine(text);
+}
+
+void WINAPI MsgHexNum(DWORD value) {
+  char text[16];
+  wsprintfA(text, "%x ", value);
+  MsgLine(text);
+}
+
+void WINAPI MsgBignum(BasBignum value) {
+  LPSTR text = BasBignumToAsciiString(value);
+  MsgLine(text ? text : "ERROR");
+  BasFree(text);
+}
+
+void WINAPI MsgRNum(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  MsgLine(text);
+}
+
+void WINAPI MsgNewLine(void) { MsgPrintf("\n"); }
+
+}  // extern "C"

@@ -1,0 +1,559 @@
+// Reading and writing files: line-break styles, empty files, byte-order marks and encodings,
+// binary files in the hex view (checked against od), long lines, the save and lock state, and
+// outside changes.
+#include "edint.h"
+
+#include <gtest/gtest.h>
+#include <w32/testhooks.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gBoxText;
+int boxHook(HWND, LPCSTR text, LPCSTR, UINT) {
+  gBoxText = text ? text : "";
+  return IDOK;
+}
+
+std::vector<std::string> allLines(EdiDoc* doc) {
+  std::vector<std::string> out;
+  for (EdiLine* n = doc->head.next; n; n = n->next) out.emplace_back(n->text, n->length);
+  return out;
+}
+
+// Makes the document modified as an edit would: the current line gets new text.
+void edit(EdiDoc* doc, const std::string& text) {
+  ASSERT_TRUE(ediReplaceLine(doc, static_cast<int>(text.size()), text.c_str()));
+  ediMarkModified(doc);
+}
+
+class EdiFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("edi_files_" + std::to_string(GetCurrentProcessId()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    w32SetMessageBoxHook(boxHook);
+    gBoxText.clear();
+  }
+  void TearDown() override {
+    for (EdiDoc* d : docs) EdiFileClose(d);
+    w32SetMessageBoxHook(nullptr);
+    for (auto& e : fs::directory_iterator(dir)) SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(dir);
+  }
+  std::string path(const std::string& name) { return (dir / name).string(); }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream out(path(name), std::ios::binary);
+    out << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EdiDoc* open(const std::string& name, DWORD flags) {
+    EdiDoc* d = EdiReadFileIn(path(name).c_str(), NULL, flags);
+    if (d) docs.push_back(d);
+    return d;
+  }
+  // Writes the document to another file (it takes that name) and returns the bytes written.
+  std::string saveAs(EdiDoc* d, const std::string& name) {
+    EXPECT_EQ(EdiFileSaveAs(d, path(name).c_str(), 1), 1);
+    return read(name);
+  }
+
+  fs::path dir;
+  std::vector<EdiDoc*> docs;
+};
+
+}  // namespace
+
+// Every line-break style is kept on save; mixed or missing styles become CR LF.  Language sources
+// (no detection) and C sources (detected as single-byte text) read the same.
+TEST_F(EdiFiles, LineBreakStylesRoundTrip) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::vector<std::string> lines;
+    DWORD ends;
+    std::string out;
+  } cases[] = {
+      {"CR LF", "a\r\nb\r\n\r\nc\r\n", {"a", "b", "", "c"}, EDI_EOL_CRLF, "a\r\nb\r\n\r\nc\r\n"},
+      {"LF", "a\n\nb\n", {"a", "", "b"}, EDI_EOL_LF, "a\n\nb\n"},
+      {"LF CR", "a\n\r\n\rb\n\r", {"a", "", "b"}, EDI_EOL_LFCR, "a\n\r\n\rb\n\r"},
+      {"CR CR", "a\r\r\r\rb\r\r", {"a", "", "b"}, EDI_EOL_CRCR, "a\r\r\r\rb\r\r"},
+      {"LF, no break at the end", "a\nb", {"a", "b"}, EDI_EOL_LF, "a\nb\n"},
+      {"mixed LF and CR LF", "a\nb\r\nc\n", {"a", "b", "c"}, EDI_EOL_CRLF, "a\r\nb\r\nc\r\n"},
+      {"lone CR", "a\rb\r", {"a", "b"}, EDI_EOL_CRLF, "a\r\nb\r\n"},
+      {"no break at all", "a", {"a"}, EDI_EOL_CRLF, "a\r\n"},
+      {"only CR LF", "\r\n", {""}, EDI_EOL_CRLF, "\r\n"},
+      {"empty file", "", {""}, EDI_EOL_CRLF, "\r\n"},
+      {"high bytes and tabs", "\xFF\tx\xE9\n", {"\xFF\tx\xE9"}, EDI_EOL_LF, "\xFF\tx\xE9\n"},
+  };
+  for (DWORD flags : {DWORD(EDI_OPEN_MODULE), DWORD(EDI_OPEN_C)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (flags == EDI_OPEN_MODULE ? " (module)" : " (C)"));
+      write("in.txt", c.in);
+      EdiDoc* d = open("in.txt", flags);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(allLines(d), c.lines);
+      EXPECT_EQ(d->lineCount, static_cast<LONG>(c.lines.size()));
+      EXPECT_EQ(d->lineEnds, c.ends);
+      EXPECT_EQ(d->curLine, 0);
+      EXPECT_EQ(d->encoding, EDI_ENC_ASCII);
+      EXPECT_EQ(EdiIsFileBinary(d), 0);
+      EXPECT_EQ(EdiIsFileChanged(d), 0);
+      EXPECT_EQ(saveAs(d, "out.txt"), c.out);
+    }
+  }
+}
+
+TEST_F(EdiFiles, NewFileIsSavedWithLineFeeds) {
+  EdiDoc* d = EdiFileNew(NULL, path("new.zq").c_str());
+  ASSERT_NE(d, nullptr);
+  docs.push_back(d);
+  EXPECT_EQ(EdiFileSave(d), 0);  // a new file must be saved under a name
+  edit(d, "x");
+  ASSERT_TRUE(ediInsertLine(d, 1, "y"));
+  EXPECT_EQ(saveAs(d, "new.zq"), "x\ny\n");
+  EXPECT_EQ(d->state & (EDI_STATE_NEWFILE | EDI_STATE_MODIFIED), 0u);
+}
+
+// Byte-order marks: a language source is read as single-byte text, mark and all; any other
+// file with a mark of UTF-8, UTF-16 or UTF-32 does not open.
+TEST_F(EdiFiles, ByteOrderMarks) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int encoding;
+  } cases[] = {
+      {"UTF-8", "\xEF\xBB\xBF" "abc\r\n", EDI_ENC_UTF8},
+      {"UTF-16 LE", std::string("\xFF\xFE" "a\0b\0", 6), EDI_ENC_UTF16LE},
+      {"UTF-16 BE", std::string("\xFE\xFF\0a\0b", 6), EDI_ENC_UTF16BE},
+      {"UTF-32 LE", std::string("\xFF\xFE\0\0a\0\0\0", 8), EDI_ENC_UTF32LE},
+      {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\0\0a", 8), EDI_ENC_UTF32BE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ediDetectEncoding(reinterpret_cast<const BYTE*>(c.bytes.data()), static_cast<DWORD>(c.bytes.size())),
+              c.encoding);
+    write("bom.h", c.bytes);
+    EXPECT_EQ(open("bom.h", EDI_OPEN_C), nullptr);
+    EdiDoc* d = open("bom.h", EDI_OPEN_MODULE);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->encoding, EDI_ENC_ASCII);
+    EXPECT_EQ(saveAs(d, "bom_out.zq"), c.bytes + (c.bytes.back() == '\n' ? "" : "\r\n"));
+    EdiDoc* hex = open("bom.h", EDI_OPEN_BINARY);  // asked for, the hex view shows any file
+    ASSERT_NE(hex, nullptr);
+    EXPECT_EQ(hex->encoding, c.encoding);
+    EXPECT_EQ(saveAs(hex, "bom_out.bin"), c.bytes);
+  }
+  write("bom.zq", "\xEF\xBB\xBF" "abc\r\n");
+  EdiDoc* d = open("bom.zq", EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(allLines(d), std::vector<std::string>{"\xEF\xBB\xBF" "abc"});
+}
+
+// The detector's answers, as the reader maps them: only single-byte text (0) and binary (6) open.
+TEST_F(EdiFiles, EncodingDetection) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int encoding;
+  } cases[] = {
+      {"empty", "", EDI_ENC_ASCII},
+      {"7-bit text", "int main(void)\r\n{\treturn 0;\f}\x1A", EDI_ENC_ASCII},
+      {"code page 1252", "caf\xE9 cr\xE8me \xA9", EDI_ENC_ASCII},
+      {"UTF-8 without mark", "caf\xC3\xA9 \xE2\x82\xAC", EDI_ENC_UTF8},
+      {"broken UTF-8", "caf\xC3(", EDI_ENC_ASCII},
+      {"UTF-16 LE without mark", std::string("h\0e\0l\0l\0o\0\r\0\n\0", 14), EDI_ENC_UTF16LE},
+      {"UTF-16 BE without mark", std::string("\0h\0e\0l\0l\0o", 10), EDI_ENC_UTF16BE},
+      {"zero bytes", std::string("MZ\x90\0\x03\0\0\0\x04\0", 10), EDI_ENC_BINARY},
+      {"control bytes", "abc\x01\x02" "def", EDI_ENC_BINARY},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ediDetectEncoding(reinterpret_cast<const BYTE*>(c.bytes.data()), static_cast<DWORD>(c.bytes.size())),
+              c.encoding)
+        << c.name;
+    write("f.txt", c.bytes);
+    EdiDoc* d = open("f.txt", 0);
+    bool opens = c.encoding == EDI_ENC_ASCII || c.encoding == EDI_ENC_BINARY;
+    ASSERT_EQ(d != nullptr, opens) << c.name;
+    if (!d) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+      continue;
+    }
+    EXPECT_EQ(d->encoding, c.encoding) << c.name;
+    EXPECT_EQ(EdiIsFileBinary(d), c.encoding == EDI_ENC_BINARY ? 1 : 0) << c.name;
+  }
+}
+
+// A binary file is shown as hex lines whose offsets and bytes are those od prints, and is written
+// back byte for byte.
+TEST_F(EdiFiles, BinaryFileInHexView) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    DWORD flags;
+  } cases[] = {
+      {"20 bytes", std::string("\x00\x01\x02\x41\x42 \x7F\x80\xFF\x0A\x0D\x09zZ~!\x10\x20\x30\xA9", 20), 0},
+      {"every byte value", [] {
+         std::string s;
+         for (int i = 0; i < 256; i++) s += static_cast<char>(i);
+         return s;
+       }(), EDI_OPEN_BINARY},
+      {"text opened as binary", "hello\r\nworld\n", EDI_OPEN_BINARY},
+      {"one byte", std::string(1, '\0'), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("bin.dat", c.bytes);
+    EdiDoc* d = open("bin.dat", c.flags | EDI_OPEN_C);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(EdiIsFileBinary(d), 1);
+    // With the binary flag the file type is ignored; detection alone keeps it.
+    EXPECT_EQ(d->state & EDI_STATE_C, c.flags ? 0u : EDI_STATE_C);
+    EXPECT_EQ(d->encoding, c.flags ? ediDetectEncoding(reinterpret_cast<const BYTE*>(c.bytes.data()),
+                                                       static_cast<DWORD>(c.bytes.size()))
+                                   : EDI_ENC_BINARY);
+    std::vector<std::string> lines = allLines(d);
+    ASSERT_EQ(lines.size(), (c.bytes.size() + 15) / 16);
+
+    std::string odOut = path("od.txt");
+    std::string cmd = "od -An -v -tx1 -w16 '" + path("bin.dat") + "' > '" + odOut + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream od(odOut);
+    std::string odLine;
+    for (size_t i = 0; i < lines.size(); i++) {
+      const std::string& l = lines[i];
+      ASSERT_EQ(l.size(), 76u) << i;
+      char offset[16];
+      std::snprintf(offset, sizeof offset, "%08X: ", static_cast<unsigned>(i * 16));
+      EXPECT_EQ(l.substr(0, 10), offset);
+      ASSERT_TRUE(std::getline(od, odLine)) << i;
+      std::istringstream pairs(odLine);
+      std::string pair;
+      size_t k = 0;
+      for (; pairs >> pair; k++) {
+        int col = ediHexDigitCol(static_cast<int>(k));
+        std::string shown = l.substr(static_cast<size_t>(col), 2);
+        for (char& ch : shown) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(shown, pair) << "line " << i << " byte " << k;
+        BYTE b = static_cast<BYTE>(c.bytes[i * 16 + k]);
+        EXPECT_EQ(l[60 + k], (b > 0x20 && b < 0x7F) ? static_cast<char>(b) : '.');
+      }
+      for (; k < 16; k++) {  // missing bytes of the last line are blanks
+        int col = ediHexDigitCol(static_cast<int>(k));
+        EXPECT_EQ(l.substr(static_cast<size_t>(col), 2), "  ");
+        EXPECT_EQ(l[60 + k], ' ');
+      }
+    }
+    EXPECT_FALSE(std::getline(od, odLine));
+    EXPECT_EQ(saveAs(d, "bin_out.dat"), c.bytes);
+  }
+}
+
+TEST_F(EdiFiles, EmptyFileInHexView) {
+  write("empty.bin", "");
+  EdiDoc* d = open("empty.bin", EDI_OPEN_BINARY);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(allLines(d), std::vector<std::string>{""});
+  EXPECT_EQ(saveAs(d, "empty_out.bin"), "");
+}
+
+TEST_F(EdiFiles, TypingDigitsInHexView) {
+  write("ab.bin", std::string("\x41\x00\x42", 3));
+  EdiDoc* d = open("ab.bin", EDI_OPEN_BINARY);
+  ASSERT_NE(d, nullptr);
+  d->caretCol = 10;
+  EXPECT_EQ(ediHexTypeChar(d, 'a'), 1);
+  std::string l = allLines(d)[0];
+  EXPECT_EQ(l.substr(10, 2), "A1");
+  EXPECT_EQ(l[60], '.');  // 0xA1 is shown as loading shows it
+  EXPECT_EQ(d->caretCol, 11);
+  EXPECT_EQ(EdiIsFileChanged(d), 1);
+  ASSERT_NE(d->undo, nullptr);
+  EXPECT_EQ(d->undo->kind, EDI_UNDO_HEXDIGIT);
+  EXPECT_EQ(d->undo->u.hex.oldDigit, '4');
+  EXPECT_EQ(d->undo->u.hex.oldChar, 'A');
+  EXPECT_EQ(ediHexTypeChar(d, 'F'), 1);  // second digit, then on to the next pair
+  EXPECT_EQ(d->caretCol, 13);
+  EXPECT_EQ(ediHexTypeChar(d, '7'), 1);
+  EXPECT_EQ(ediHexTypeChar(d, 'e'), 1);
+  EXPECT_EQ(allLines(d)[0].substr(60, 2), ".~");  // 0x7E is visible
+
+  const struct {
+    int col;
+    char ch;
+  } refused[] = {{13, 'g'}, {12, '1'}, {19, '1'}, {5, '1'}, {62, '1'}};
+  for (auto r : refused) {
+    d->caretCol = r.col;
+    EXPECT_EQ(ediHexTypeChar(d, r.ch), 0) << r.col << r.ch;  // not a digit, between pairs, no byte there
+  }
+  EXPECT_EQ(allLines(d)[0].substr(10, 11), "AF 7E 42   ");
+  EXPECT_EQ(EdiFileSave(d), 1);
+  EXPECT_EQ(read("ab.bin"), std::string("\xAF\x7E\x42", 3));
+  EXPECT_EQ(d->undo, nullptr);
+}
+
+// A line longer than the line store holds is refused with a message, never cut.
+TEST_F(EdiFiles, LongLinesAreRefused) {
+  std::string ok(512, 'x'), tooLong(513, 'y');
+  write("ok.zq", "a\n" + ok + "\n");
+  EdiDoc* d = open("ok.zq", EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(allLines(d)[1], ok);
+  EXPECT_EQ(gBoxText, "");
+
+  write("long.zq", "a\nb\n" + tooLong + "\nc");
+  EXPECT_EQ(open("long.zq", EDI_OPEN_MODULE), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_NE(gBoxText.find(path("long.zq")), std::string::npos) << gBoxText;
+  EXPECT_NE(gBoxText.find("longer than 512 characters (line 3)"), std::string::npos) << gBoxText;
+
+  EdiDoc* hex = open("long.zq", EDI_OPEN_BINARY);  // the hex view shows it
+  ASSERT_NE(hex, nullptr);
+  EXPECT_EQ(saveAs(hex, "long_out.zq"), read("long.zq"));
+}
+
+TEST_F(EdiFiles, SaveState) {
+  write("a.zq", "one\n");
+  EdiDoc* d = open("a.zq", EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(EdiFileSave(d), 1);  // unchanged: nothing written
+  edit(d, "two");
+  ediPushHexDigit(d, 0, 10, '0', 60, '.');  // some undo record
+
+  // A copy without rename: the document keeps its file, its changes and its undo list.
+  EXPECT_EQ(EdiFileSaveAs(d, path("copy.zq").c_str(), 0), 1);
+  EXPECT_EQ(read("copy.zq"), "two\n");
+  EXPECT_EQ(EdiIsFileChanged(d), 1);
+  EXPECT_NE(d->undo, nullptr);
+  EXPECT_EQ(std::string(EdiGetFileName(d)), path("a.zq"));
+
+  // A locked document writes a copy even when asked to rename.
+  EdiLockFile(d, 1);
+  EXPECT_EQ(EdiFileSaveAs(d, path("copy2.zq").c_str(), 1), 1);
+  EXPECT_EQ(std::string(EdiGetFileName(d)), path("a.zq"));
+  EXPECT_EQ(EdiIsFileChanged(d), 1);
+  EXPECT_EQ(EdiFileSave(d), 1);  // no-edit while locked: nothing written
+  EXPECT_EQ(read("a.zq"), "one\n");
+  EdiLockFile(d, 0);
+
+  // Saving its own file clears the change and the undo list.
+  EXPECT_EQ(EdiFileSave(d), 1);
+  EXPECT_EQ(read("a.zq"), "two\n");
+  EXPECT_EQ(EdiIsFileChanged(d), 0);
+  EXPECT_EQ(d->undo, nullptr);
+  EXPECT_EQ(EdiIsFileInSync(d), 1);
+
+  // Save as with rename takes the new name; a failed save keeps the document as it was.
+  edit(d, "three");
+  EXPECT_EQ(EdiFileSaveAs(d, path("nodir/b.zq").c_str(), 1), 0);
+  EXPECT_EQ(std::string(EdiGetFileName(d)), path("a.zq"));
+  EXPECT_EQ(EdiIsFileChanged(d), 1);
+  EXPECT_EQ(EdiFileSaveAs(d, path("b.zq").c_str(), 1), 1);
+  EXPECT_EQ(std::string(EdiGetFileName(d)), path("b.zq"));
+  EXPECT_EQ(EdiIsFileChanged(d), 0);
+
+  // A file that became read-only is not written.
+  edit(d, "four");
+  ASSERT_TRUE(SetFileAttributesA(path("b.zq").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(EdiFileSave(d), 0);
+  EXPECT_EQ(EdiIsFileChanged(d), 1);
+  EXPECT_EQ(read("b.zq"), "three\n");
+}
+
+TEST_F(EdiFiles, ReadOnlyAndNoEditFiles) {
+  write("ro.zq", "x\n");
+  ASSERT_TRUE(SetFileAttributesA(path("ro.zq").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(EdiIsFileReadOnly(path("ro.zq").c_str()), 1);
+  EXPECT_EQ(EdiIsFileReadOnly(path("missing.zq").c_str()), 0);
+  EdiDoc* d = open("ro.zq", EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->state & EDI_STATE_READONLY);
+  EXPECT_EQ(EdiFileSave(d), 0);  // still read-only: the write fails
+  ASSERT_TRUE(SetFileAttributesA(path("ro.zq").c_str(), FILE_ATTRIBUTE_NORMAL));
+  edit(d, "y");
+  EXPECT_EQ(EdiFileSave(d), 1);  // writable again
+  EXPECT_EQ(read("ro.zq"), "y\n");
+
+  write("ne.zq", "x\n");
+  EdiDoc* ne = open("ne.zq", EDI_OPEN_MODULE | EDI_OPEN_NOEDIT);
+  ASSERT_NE(ne, nullptr);
+  EXPECT_EQ(EdiIsFileNoedit(ne), 1);
+  edit(ne, "y");
+  EXPECT_EQ(EdiFileSave(ne), 1);  // no-edit documents are never written
+  EXPECT_EQ(read("ne.zq"), "x\n");
+}
+
+TEST_F(EdiFiles, OpenFlagsGiveStateAndFileType) {
+  const struct {
+    DWORD flags, state, type;
+  } cases[] = {
+      {EDI_OPEN_C, EDI_STATE_C, EDI_OPEN_C},
+      {EDI_OPEN_CPP, EDI_STATE_CPP, EDI_OPEN_CPP},
+      {EDI_OPEN_LISTING | EDI_OPEN_NOEDIT, EDI_STATE_LISTING | EDI_STATE_NOEDIT, EDI_OPEN_LISTING},
+      {EDI_OPEN_ASM, EDI_STATE_ASM, EDI_OPEN_ASM},
+      {EDI_OPEN_MODULE, EDI_STATE_LANGUAGE, EDI_OPEN_MODULE},
+      {EDI_OPEN_QUERY, EDI_STATE_LANGUAGE, EDI_OPEN_MODULE},
+      {EDI_OPEN_NSIS, EDI_STATE_NSIS, EDI_OPEN_NSIS},
+      {0, 0, 0},
+      {EDI_OPEN_BINARY | EDI_OPEN_NSIS, EDI_STATE_BINARY, 0},
+  };
+  write("t.txt", "text\n");
+  const DWORD typeBits = 0xFC000000UL | EDI_STATE_BINARY | EDI_STATE_NOEDIT;
+  for (auto c : cases) {
+    EdiDoc* d = open("t.txt", c.flags);
+    ASSERT_NE(d, nullptr) << c.flags;
+    EXPECT_EQ(d->state & typeBits, c.state) << c.flags;
+    EXPECT_EQ(EdiGetFileFlags(d), c.type) << c.flags;
+    EXPECT_EQ(EdiGetOpenFlags(d), c.flags);
+  }
+  EXPECT_EQ(open("missing.txt", 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(EdiFiles, LockKeepsNoEditThatWasThere) {
+  write("l.zq", "x\n");
+  for (DWORD flags : {DWORD(EDI_OPEN_MODULE), DWORD(EDI_OPEN_MODULE | EDI_OPEN_NOEDIT)}) {
+    EdiDoc* d = open("l.zq", flags);
+    ASSERT_NE(d, nullptr);
+    bool noedit = flags & EDI_OPEN_NOEDIT;
+    EdiLockFile(d, 1);
+    EdiLockFile(d, 1);  // already locked: nothing
+    EXPECT_EQ(EdiIsFileLocked(d), 1);
+    EXPECT_EQ(EdiIsFileNoedit(d), 1);
+    EdiLockFile(d, 0);
+    EXPECT_EQ(EdiIsFileLocked(d), 0);
+    EXPECT_EQ(EdiIsFileNoedit(d), noedit ? 1 : 0);
+    EXPECT_EQ(d->state & EDI_STATE_WAS_NOEDIT, 0u);
+    EdiLockFile(d, 0);  // not locked: nothing
+    EXPECT_EQ(EdiIsFileNoedit(d), noedit ? 1 : 0);
+  }
+}
+
+// The build thread locks and unlocks the user's document while the main thread edits it: no
+// change of either is lost.
+TEST_F(EdiFiles, LockFromAnotherThreadLosesNoStateBits) {
+  write("race.zq", "x\n");
+  EdiDoc* d = open("race.zq", EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  const int kRounds = 20000;
+  std::thread builder([&] {
+    for (int i = 0; i < kRounds; i++) {
+      EdiLockFile(d, 1);
+      EdiLockFile(d, 0);
+    }
+  });
+  int lost = 0;
+  for (int i = 0; i < kRounds; i++) {
+    ediMarkModified(d);
+    if (!(d->state & EDI_STATE_MODIFIED)) lost++;
+    ediStateClear(d, EDI_STATE_MODIFIED);
+    if (d->state & EDI_STATE_MODIFIED) lost++;
+  }
+  builder.join();
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(d->state & (EDI_STATE_LOCKED | EDI_STATE_NOEDIT | EDI_STATE_WAS_NOEDIT), 0u);
+}
+
+TEST_F(EdiFiles, OutsideChanges) {
+  write("s.zq", "x\n");
+  EdiDoc* d = open("s.zq", EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(EdiIsFileInSync(d), 1);
+  auto since1970 = [](const fs::file_time_type& t) {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::file_clock::to_sys(t).time_since_epoch())
+        .count();
+  };
+  EXPECT_EQ(d->fileTime, since1970(fs::last_write_time(path("s.zq"))));
+
+  // A changed permission word answers 0 once, then it is recorded.
+  ASSERT_TRUE(SetFileAttributesA(path("s.zq").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(EdiIsFileInSync(d), 0);
+  EXPECT_EQ(EdiIsFileInSync(d), 1);
+  ASSERT_TRUE(SetFileAttributesA(path("s.zq").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(EdiIsFileInSync(d), 0);
+  EXPECT_EQ(EdiIsFileInSync(d), 1);
+
+  // A new time stays out of step until the owner records it.
+  fs::last_write_time(path("s.zq"), fs::last_write_time(path("s.zq")) + std::chrono::seconds(10));
+  EXPECT_EQ(EdiIsFileInSync(d), 0);
+  EXPECT_EQ(EdiIsFileInSync(d), 0);
+  d->fileTime = EdiGetFileMtime(d);
+  EXPECT_EQ(EdiIsFileInSync(d), 1);
+
+  fs::remove(path("s.zq"));
+  EXPECT_EQ(EdiIsFileInSync(d), -1);
+  EXPECT_EQ(EdiGetFileMode(d), 0u);
+}
+
+TEST_F(EdiFiles, ReloadReadsTheFileAfresh) {
+  write("r.txt", "a\r\nb\r\n");
+  EdiDoc* d = open("r.txt", EDI_OPEN_C);
+  ASSERT_NE(d, nullptr);
+  edit(d, "changed");
+  write("r.txt", "c\nd\ne\n");  // other text, another line-break style
+  EXPECT_EQ(EdiReloadFile(d), 1);
+  EXPECT_EQ(allLines(d), (std::vector<std::string>{"c", "d", "e"}));
+  EXPECT_EQ(d->lineEnds, EDI_EOL_LF);
+  EXPECT_EQ(EdiIsFileChanged(d), 0);
+  EXPECT_EQ(EdiIsFileBinary(d), 0);
+
+  write("r.txt", std::string("\0\1\2", 3));  // now binary by detection, then text again
+  EXPECT_EQ(EdiReloadFile(d), 1);
+  EXPECT_EQ(EdiIsFileBinary(d), 1);
+  write("r.txt", "f\n");
+  EXPECT_EQ(EdiReloadFile(d), 1);
+  EXPECT_EQ(EdiIsFileBinary(d), 0);
+  EXPECT_EQ(allLines(d), std::vector<std::string>{"f"});
+
+  fs::remove(path("r.txt"));
+  EXPECT_EQ(EdiReloadFile(d), 0);
+  EXPECT_EQ(allLines(d), std::vector<std::string>{""});
+}
+
+TEST_F(EdiFiles, QuickBinaryTest) {
+  const struct {
+    std::string bytes;
+    int binary;
+  } cases[] = {
+      {"plain text\r\n", 0},
+      {"copyright \xA9 2024", 0},
+      {"caf\xE9", 1},
+      {std::string("a\0b", 3), 1},
+      {std::string(512, 'a') + "\xE9", 0},  // only the first 512 bytes are looked at
+  };
+  for (const auto& c : cases) {
+    write("q.bin", c.bytes);
+    EXPECT_EQ(EdiDetectIsFileBinary(path("q.bin").c_str()), c.binary) << c.bytes;
+  }
+  EXPECT_EQ(EdiDetectIsFileBinary(path("missing.bin").c_str()), 0);
+}
+
+TEST_F(EdiFiles, LargeFileReadsWithOneGrowth) {
+  std::string text;
+  for (int i = 0; i < 40000; i++) text += std::to_string(i) + (i % 7 ? "\n" : "\n\n");
+  write("big.zq", text);
+  EdiDoc* d = open("big.zq", EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(saveAs(d, "big_out.zq"), text);
+  // Many short lines need more room than the file size and a half; the reader made it at once.
+  EXPECT_LE(d->arenaSize - d->arenaUsed, 2 * kEdiArenaStep);
+}
