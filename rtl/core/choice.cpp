@@ -1,0 +1,329 @@
+// Choice points and trails: the parts that are ordinary deterministic code.  Setchoice, Fail,
+// SetCP and the routine epilogues are in choice.S.
+#include "choice.h"
+#include "rtl_errors.h"
+
+extern "C" {
+
+ZQRTL_API DWORD CP = RTL_NO_CHOICE_POINT;
+ZQRTL_API alignas(8) DWORD STW[2] = {0, 0};
+ZQRTL_API unsigned long long rtlBacktrackCount = 0;
+ZQRTL_API void* rtlObjectiveContext = NULL;
+ZQRTL_API DWORD rtlLListHead = 0;
+ZQRTL_API DWORD rtlL32ListHead = 0;
+
+ZQRTL_API void rtlChoiceReset(void) {
+  CP = RTL_NO_CHOICE_POINT;
+  rtlBacktrackCount = 0;
+  rtlObjectiveContext = NULL;
+}
+
+ZQRTL_API int WINAPI GetCP(DWORD* where) {
+  *where = CP;
+  return 1;
+}
+
+ZQRTL_API void WINAPI htrailio(DWORD* address, DWORD value) {
+  if (CP != RTL_NO_CHOICE_POINT) {
+    RtlTrailEntry* e = (RtlTrailEntry*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlTrailEntry));
+    RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)CP;
+    e->next = f->wordTrail;
+    e->address = address;
+    e->old = *address;
+    f->wordTrail = (DWORD)(ULONG_PTR)e;
+  }
+  *address = value;
+}
+
+ZQRTL_API void WINAPI rtrailio(double* address, double value) {
+  if (CP != RTL_NO_CHOICE_POINT) {
+    RtlTrailDouble* e = (RtlTrailDouble*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlTrailDouble));
+    RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)CP;
+    const DWORD* old = (const DWORD*)address;
+    e->next = f->doubleTrail;
+    e->address = (DWORD*)address;
+    e->old[0] = old[0];
+    e->old[1] = old[1];
+    f->doubleTrail = (DWORD)(ULONG_PTR)e;
+  }
+  // The bits are stored as they came: no trip through the x87 stack.
+  const DWORD* v = (const DWORD*)&value;
+  ((DWORD*)address)[0] = v[0];
+  ((DWORD*)address)[1] = v[1];
+}
+
+ZQRTL_API void WINAPI rtlTrailByte(BYTE* address, BYTE value) {
+  if (CP != RTL_NO_CHOICE_POINT) {
+    RtlTrailEntry* e = (RtlTrailEntry*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlTrailEntry));
+    RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)CP;
+    e->next = f->byteTrail;
+    e->address = (DWORD*)address;
+    e->old = *address;
+    f->byteTrail = (DWORD)(ULONG_PTR)e;
+  }
+  *address = value;
+}
+
+ZQRTL_API void rtlTrailRecord(DWORD* record) {
+  if (CP == RTL_NO_CHOICE_POINT) {
+    record[0] = 0;
+    return;
+  }
+  RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)CP;
+  record[0] = f->recordTrail;
+  f->recordTrail = (DWORD)(ULONG_PTR)record;
+}
+
+ZQRTL_API void WINAPI ptrailio(const void* type, DWORD* variable, const DWORD* value) {
+  htrailio(variable, *variable);
+  iovarass(0, type, variable, value);
+}
+
+}  // extern "C"
+
+namespace {
+
+// Appends the list that starts at head (linked through word 0) in front of *into.
+// tail/accHead collect the lists of several discarded choice points, newest first.
+struct TrailSplice {
+  DWORD head = 0;
+  DWORD* tail = NULL;  // link word of the last entry gathered so far
+  void append(DWORD list) {
+    if (!list) return;
+    if (!head) head = list;
+    else *tail = list;
+    DWORD e = list;
+    while (((DWORD*)(ULONG_PTR)e)[0]) e = ((DWORD*)(ULONG_PTR)e)[0];
+    tail = (DWORD*)(ULONG_PTR)e;
+  }
+  void into(DWORD* keep) {
+    if (!head) return;
+    *tail = *keep;
+    *keep = head;
+  }
+};
+
+}  // namespace
+
+extern "C" {
+
+// Called from SetCP (choice.S) with its argument; also the public cut.
+__attribute__((visibility("hidden"))) void rtlCutChain(DWORD keep) {
+  DWORD c = CP;
+  while (c != keep) {
+    if (c == RTL_NO_CHOICE_POINT) rtlRaise(RTL_ERR_CHOICE_POINT);
+    c = (DWORD)(ULONG_PTR)((RtlChoicePoint*)(ULONG_PTR)c)->previous;
+  }
+  if (keep == RTL_NO_CHOICE_POINT || keep == CP) {
+    CP = keep;
+    return;
+  }
+  TrailSplice rec, byt, wrd, dbl;
+  for (c = CP; c != keep; c = (DWORD)(ULONG_PTR)((RtlChoicePoint*)(ULONG_PTR)c)->previous) {
+    RtlChoicePoint* d = (RtlChoicePoint*)(ULONG_PTR)c;
+    rec.append(d->recordTrail);
+    byt.append(d->byteTrail);
+    wrd.append(d->wordTrail);
+    dbl.append(d->doubleTrail);
+    d->recordTrail = d->byteTrail = d->wordTrail = d->doubleTrail = 0;
+  }
+  RtlChoicePoint* k = (RtlChoicePoint*)(ULONG_PTR)keep;
+  rec.into(&k->recordTrail);
+  byt.into(&k->byteTrail);
+  wrd.into(&k->wordTrail);
+  dbl.into(&k->doubleTrail);
+  CP = keep;
+}
+
+ZQRTL_API void rtlCutTo(DWORD keep) { rtlCutChain(keep); }
+
+// Fail found no choice point (choice.S).
+__attribute__((visibility("hidden"), noreturn)) void rtlNoChoicePoint(void) {
+  rtlRaise(RTL_ERR_CHOICE_POINT);
+}
+
+// Re-posting the objective bound after a backtrack belongs to the solution collections, which
+// are not part of the library yet: nothing may set rtlObjectiveContext until they are.
+__attribute__((visibility("hidden"))) void rtlPostObjectiveBound(void* context) {
+  (void)context;
+  rtlRaise(RTL_ERR_UNIMPLEMENTED);
+}
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------------------------
+// Copying values (iovarass, dupl).  Layouts as in the heap compaction (heap.cpp).
+
+namespace {
+
+inline BYTE kindOf(const void* t) { return ((const BYTE*)t)[0]; }
+inline const DWORD* wordsOf(const void* t) { return (const DWORD*)t; }
+
+inline const void* fieldTypeOf(const DWORD* field) {
+  const void* t = (const void*)(ULONG_PTR)field[1];
+  if (field[2]) t = *(const void* const*)t;
+  return t;
+}
+
+inline DWORD widthOf(const void* t) {
+  BYTE k = kindOf(t);
+  return (k == 2 || k == 4) ? 8 : 4;
+}
+
+inline const void* elementTypeOf(const void* arrayType) {
+  const void* e = (const void*)(ULONG_PTR)wordsOf(arrayType)[3];
+  if (((const BYTE*)arrayType)[1] & 0x01) e = *(const void* const*)e;
+  return e;
+}
+
+void copyValue(int reuse, const void* type, DWORD* dst, const DWORD* src);
+
+// One element of a compound: R by value, I by word, anything else by a nested copy.
+void copyElement(int reuse, const void* t, DWORD* dst, const DWORD* src) {
+  BYTE k = kindOf(t);
+  if (k == 4) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+  } else if (k == 0) {
+    dst[0] = src[0];
+  } else {
+    copyValue(reuse, t, dst, src);
+  }
+}
+
+void copyFields(int reuse, const DWORD* list, DWORD dstBase, DWORD srcBase) {
+  int n = (int)list[1];
+  DWORD offset = 0;
+  for (int i = 0; i < n; i++) {
+    const void* t = fieldTypeOf(list + 2 + 3 * i);
+    copyElement(reuse, t, (DWORD*)(ULONG_PTR)(dstBase + offset), (const DWORD*)(ULONG_PTR)(srcBase + offset));
+    offset += widthOf(t);
+  }
+}
+
+void copyValue(int reuse, const void* type, DWORD* dst, const DWORD* src) {
+  switch (kindOf(type)) {
+    case 0: case 1: case 3: case 5:
+      *dst = *src;
+      return;
+    case 7: {
+      const DWORD* s = (const DWORD*)(ULONG_PTR)*src;
+      int alt = (int)s[0];
+      if (alt < 0 || alt >= (int)wordsOf(type)[1]) rtlRaise(RTL_ERR_TYPE_CHECK);
+      const DWORD* payload = (const DWORD*)(ULONG_PTR)wordsOf(type)[2 + 2 * alt + 1];
+      DWORD* d = (DWORD*)(ULONG_PTR)*dst;
+      if (!(reuse && d && (int)d[0] == alt)) {
+        d = (DWORD*)(ULONG_PTR)rtlHeapAlloc(4 + (payload ? payload[0] : 0));
+        d[0] = (DWORD)alt;
+        *dst = (DWORD)(ULONG_PTR)d;
+      }
+      if (payload) copyFields(reuse, payload, (DWORD)(ULONG_PTR)(d + 1), (DWORD)(ULONG_PTR)(s + 1));
+      return;
+    }
+    case 8: case 12: {
+      const DWORD* element = wordsOf(type) + 1;
+      DWORD* link = dst;
+      DWORD existing = reuse ? *dst : 0;
+      for (DWORD cell = *src; cell; cell = *(const DWORD*)(ULONG_PTR)cell) {
+        DWORD* d;
+        if (reuse && existing) {
+          d = (DWORD*)(ULONG_PTR)existing;
+          existing = d[0];
+        } else {
+          reuse = 0;
+          d = (DWORD*)(ULONG_PTR)rtlHeapAlloc(element[0] + 4);
+        }
+        *link = (DWORD)(ULONG_PTR)d;
+        copyFields(reuse, element, (DWORD)(ULONG_PTR)(d + 1), cell + 4);
+        link = d;
+      }
+      *link = 0;
+      return;
+    }
+    case 9: {
+      const DWORD* list = wordsOf(type) + 1;
+      if (!(reuse && *dst)) *dst = rtlHeapAlloc(list[0]);
+      copyFields(reuse, list, *dst, *src);
+      return;
+    }
+    case 10: case 11: {
+      const DWORD* s = (const DWORD*)(ULONG_PTR)*src;
+      const void* e = elementTypeOf(type);
+      DWORD width = widthOf(e);
+      DWORD n = s[0];
+      DWORD* d = (DWORD*)(ULONG_PTR)*dst;
+      if (!(reuse && d && d[0] == n)) {
+        if (n > (0xFFFFFFF0u / width)) rtlRaise(RTL_ERR_NO_HEAP_MEMORY);
+        d = (DWORD*)(ULONG_PTR)rtlHeapAlloc(4 + n * width);
+        d[0] = n;
+        *dst = (DWORD)(ULONG_PTR)d;
+      }
+      for (DWORD i = 0; i < n; i++)
+        copyElement(reuse, e, (DWORD*)((BYTE*)(d + 1) + i * width), (const DWORD*)((const BYTE*)(s + 1) + i * width));
+      return;
+    }
+    default:
+      rtlRaise(RTL_ERR_TYPE_CHECK);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+ZQRTL_API void WINAPI iovarass(int reuse, const void* type, DWORD* destination, const DWORD* source) {
+  copyValue(reuse, type, destination, source);
+}
+
+ZQRTL_API int WINAPI dupl(const void* arrayType, int count, DWORD* variable, const DWORD* value) {
+  if (count < 0) return 0;
+  const void* e = elementTypeOf(arrayType);
+  DWORD width = widthOf(e);
+  if ((DWORD)count > 0xFFFFFFF0u / width) rtlRaise(RTL_ERR_NO_HEAP_MEMORY);
+  DWORD* a = (DWORD*)(ULONG_PTR)rtlHeapAlloc(4 + (DWORD)count * width);
+  a[0] = (DWORD)count;
+  *variable = (DWORD)(ULONG_PTR)a;
+  for (int i = 0; i < count; i++) copyElement(0, e, (DWORD*)((BYTE*)(a + 1) + i * width), value);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+enum { AGE_PATH_MAX = 200 };
+
+// The containers of cell a, innermost first; returns the root (the first address outside the
+// heap).  The search for a record's tag word stops at the heap base.
+DWORD agePath(DWORD a, DWORD* path, int* n) {
+  DWORD base = rtlHeapBase(), top = MNEXT;
+  *n = 0;
+  while (a >= base && a < top && base) {
+    if (*n >= AGE_PATH_MAX) rtlRaise(RTL_ERR_AGE_ORDER_DEPTH);
+    path[(*n)++] = a;
+    DWORD w = (a - 4) & ~3u;
+    while (w >= base + 8 && !(*(const DWORD*)(ULONG_PTR)w & 1)) w -= 4;
+    if (w < base + 8 || !(*(const DWORD*)(ULONG_PTR)w & 1)) return 0;
+    a = *(const DWORD*)(ULONG_PTR)(w - 8);
+  }
+  return a;
+}
+}  // namespace
+
+ZQRTL_API int rtlCellAgeOrder(DWORD a, DWORD b) {
+  DWORD pa[AGE_PATH_MAX], pb[AGE_PATH_MAX];
+  int na, nb;
+  DWORD ra = agePath(a, pa, &na);
+  DWORD rb = agePath(b, pb, &nb);
+  DWORD ta = na ? pa[na - 1] : a, tb = nb ? pb[nb - 1] : b;
+  const DWORD roots[2] = {(DWORD)(ULONG_PTR)&rtlLListHead, (DWORD)(ULONG_PTR)&rtlL32ListHead};
+  for (DWORD r : roots) {
+    if (ra == r) return rb == r ? (ta < tb ? 1 : 0) : 0;
+    if (rb == r) return 1;
+  }
+  if (ra != rb) return ra < rb ? 1 : 0;
+  for (int i = na - 1, j = nb - 1; i >= 0 && j >= 0; i--, j--)
+    if (pa[i] != pb[j]) return pb[j] < pa[i] ? 1 : 0;
+  return -1;
+}
+
+}  // extern "C"

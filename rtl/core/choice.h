@@ -1,0 +1,110 @@
+// Choice points, the four trails and backtracking.
+//
+// A choice point is a 28-byte frame on the machine stack, built by Setchoice directly below its
+// own return address and two arguments:
+//
+//   +0  previous      CP before this one          +20 saved heap top (MNEXT)
+//   +4  record trail  newest constraint record    +24 saved frame pointer (EBP)
+//   +8  byte trail    newest byte entry           +28 continuation (Setchoice's return address)
+//   +12 word trail    newest word entry           +32 remaining alternatives
+//   +16 double trail  newest double entry         +36 address of the alternative word
+//
+// Fail undoes the newest choice point's trails (records, bytes, words, doubles, each newest
+// first), puts MNEXT back, and resumes the routine at its continuation with only EBP valid.  It
+// undoes in registers only, so cells that lie in stack frames about to be discarded can be written
+// safely.  Trail entries live on the run-time heap; all of them share word 0 as the link.
+#pragma once
+#include <windows.h>
+#include "heap.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct RtlChoicePoint {
+  struct RtlChoicePoint* previous;
+  DWORD recordTrail;
+  DWORD byteTrail;
+  DWORD wordTrail;
+  DWORD doubleTrail;
+  DWORD savedTop;
+  DWORD savedFrame;
+  // Still on the stack above the frame: the Setchoice call's return address and arguments.
+  DWORD continuation;
+  DWORD remaining;
+  int* alternative;
+} RtlChoicePoint;
+
+typedef struct RtlTrailEntry {  // word and byte entries: 12 bytes
+  DWORD next;
+  DWORD* address;
+  DWORD old;
+} RtlTrailEntry;
+
+typedef struct RtlTrailDouble {  // 16 bytes
+  DWORD next;
+  DWORD* address;
+  DWORD old[2];
+} RtlTrailDouble;
+
+#define RTL_NO_CHOICE_POINT 0xFFFFFFFCu
+
+// Exported data: CP (export 7, -4 when there is none) and STW (export 8, 8 bytes, 8-aligned:
+// scratch of generated code; the library never uses it).
+ZQRTL_API extern DWORD CP;
+ZQRTL_API extern DWORD STW[2];
+
+// Fail calls since the query began (reset by rtlChoiceReset).
+ZQRTL_API extern unsigned long long rtlBacktrackCount;
+
+// The objective context of the innermost optimising collection (an RtlSolutionContext), NULL
+// when none.  While it is set, Fail re-posts the objective bound before it enters the
+// continuation (through rtlPostObjectiveBound), except when it has just popped the context's own
+// cut choice point.  The collections of the solution-collection family set it.
+ZQRTL_API extern void* rtlObjectiveContext;
+
+// The two list heads of the L and L32 families: roots of the age order.
+ZQRTL_API extern DWORD rtlLListHead;
+ZQRTL_API extern DWORD rtlL32ListHead;
+
+// Puts the choice-point state back to "no query": CP = -4, backtracks 0, no objective context.
+ZQRTL_API void rtlChoiceReset(void);
+
+// Exports (stdcall).
+ZQRTL_API void WINAPI Setchoice(int n, int* alternative);                // 20
+ZQRTL_API __attribute__((noreturn)) void WINAPI Fail(void);             // 21
+ZQRTL_API int WINAPI GetCP(DWORD* where);                                // 361
+ZQRTL_API __attribute__((noreturn)) void WINAPI SetCP(DWORD saved);     // 362
+ZQRTL_API void WINAPI htrailio(DWORD* address, DWORD value);             // 290
+ZQRTL_API void WINAPI rtrailio(double* address, double value);           // 292
+ZQRTL_API void WINAPI ptrailio(const void* type, DWORD* variable, const DWORD* value); // 293
+ZQRTL_API void WINAPI iovarass(int reuse, const void* type, DWORD* destination, const DWORD* source); // 40
+ZQRTL_API int WINAPI dupl(const void* arrayType, int count, DWORD* variable, const DWORD* value); // 10
+
+// Internal: records the old byte at address on the byte trail and stores value.
+ZQRTL_API void WINAPI rtlTrailByte(BYTE* address, BYTE value);
+// Internal: pushes a constraint record (its first words {trail link, older, linking word}) on
+// the current choice point's record trail.
+ZQRTL_API void rtlTrailRecord(DWORD* record);
+
+// A cut that keeps the computation going: makes the choice point `keep` current, moving the
+// trails of every discarded newer choice point onto it, so that failing into `keep` later still
+// restores every cell.  `keep` must be CP or an older choice point of the current chain, else
+// run-time error RTL_ERR_CHOICE_POINT.  (SetCP is this followed by Fail.)
+ZQRTL_API void rtlCutTo(DWORD keep);
+
+// The epilogue of a run-time routine with a standard frame (EBP -> {caller's EBP, return}) that
+// may have pushed choice points: called as the last thing before the routine's own epilogue.
+// Returns normally when CP lies at or above EBP; otherwise returns from the routine to its caller
+// at once, leaving its frame and arguments on the stack.  EAX is kept (rtlLeaveRoutine) or set
+// to v (rtlLeaveRoutineResult, stdcall).  Clobbers ECX and EDX.  Assembly only.
+ZQRTL_API void rtlLeaveRoutine(void);
+ZQRTL_API DWORD WINAPI rtlLeaveRoutineResult(DWORD v);
+
+// Age order of two logical cells: 1 or 0 order the pair, -1 when their container chains
+// coincide.  More than 200 containers on one path raise run-time error 1003.
+ZQRTL_API int rtlCellAgeOrder(DWORD a, DWORD b);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,382 @@
+// The console screen buffer, its log file, the results redirection file and the keyboard ring.
+#include "console.h"
+
+#include <cstring>
+
+#include "rtl_errors.h"
+
+namespace {
+
+struct Locks {
+  CRITICAL_SECTION output;   // grid, cursor, log, redirection, view
+  CRITICAL_SECTION console;  // keyboard ring, console flags, counter display
+  Locks() {
+    InitializeCriticalSection(&output);
+    InitializeCriticalSection(&console);
+  }
+};
+Locks& locks() {
+  static Locks l;
+  return l;
+}
+
+// Screen state.  Everything below is guarded by the output lock.
+char* grid = nullptr;
+int width = 0, height = 0;
+int tabSize = 8;
+bool noWrap = false;
+bool minimised = false;
+int column = 0, row = 0;
+DWORD outputCounter = 0;
+RtlConsoleView view = {};
+RtlConsoleSelection selection = {};
+
+HANDLE logFile = INVALID_HANDLE_VALUE;
+LONG logLineStart = 0;
+HANDLE redirection = INVALID_HANDLE_VALUE;
+
+// Keyboard ring: filled by the window thread under the console lock, read by the query thread.
+volatile unsigned char keyRing[256];
+volatile unsigned char keyWrite = 0, keyRead = 0;
+
+struct OutputLock {
+  OutputLock() { EnterCriticalSection(&locks().output); }
+  ~OutputLock() { LeaveCriticalSection(&locks().output); }
+};
+
+// Failures met while the output lock is held; raised after it is left.
+int pendingError = 0;
+
+void closeLog() {
+  CloseHandle(logFile);
+  logFile = INVALID_HANDLE_VALUE;
+  if (view.logClosed) view.logClosed(view.ctx);
+  if (!pendingError) pendingError = RTL_ERR_LOG_WRITE;
+}
+
+void logBytes(const char* bytes, DWORD n) {
+  if (logFile == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  if (!WriteFile(logFile, bytes, n, &written, nullptr) || written != n) closeLog();
+}
+
+LONG logPosition() {
+  return (LONG)SetFilePointer(logFile, 0, nullptr, FILE_CURRENT);
+}
+
+void invalidateCell(int r, int c) {
+  if (minimised || !view.invalidate) return;
+  RECT rc;
+  rc.left = c * view.cellWidth - view.scrollX;
+  rc.right = rc.left + view.cellWidth + view.overhang;
+  rc.top = r * view.lineHeight - view.scrollY;
+  rc.bottom = rc.top + view.lineHeight;
+  view.invalidate(view.ctx, &rc);
+}
+
+void lineFeed() {
+  column = 0;
+  if (logFile != INVALID_HANDLE_VALUE) {
+    logBytes("\r\n", 2);
+    if (logFile != INVALID_HANDLE_VALUE) logLineStart = logPosition();
+  }
+  if (!grid || pendingError) return;
+  if (row < height - 1) {
+    ++row;
+    return;
+  }
+  std::memmove(grid, grid + width, (size_t)width * (height - 1));
+  std::memset(grid + (size_t)width * (height - 1), ' ', width);
+  if (selection.active) {
+    selection.startRow = selection.startRow > 0 ? selection.startRow - 1 : 0;
+    if (--selection.endRow < 0) selection = RtlConsoleSelection{};
+  }
+  if (!minimised && view.invalidate) view.invalidate(view.ctx, nullptr);
+}
+
+void printable(unsigned char c) {
+  logBytes((const char*)&c, 1);
+  if (!grid || pendingError) return;  // a failed log write raises before the character shows
+  grid[(size_t)row * width + column] = (char)c;
+  invalidateCell(row, column);
+  if (column < width - 1)
+    ++column;
+  else if (!noWrap)
+    lineFeed();
+}
+
+void putChar(unsigned char c) {
+  if (!minimised) {
+    if (outputCounter % 512 == 0) Sleep(1);
+    ++outputCounter;
+  }
+  switch (c) {
+    case 7:
+      MessageBeep(MB_OK);
+      break;
+    case 8:
+      if (!grid) break;
+      if (column > 0) {
+        --column;
+        printable(' ');
+        --column;
+      } else if (row > 0) {
+        --row;
+        column = width - 1;
+        logBytes(" ", 1);
+        if (pendingError) break;
+        grid[(size_t)row * width + column] = ' ';
+        invalidateCell(row, column);
+      }
+      break;
+    case 9: {
+      int n = tabSize - (grid ? column % tabSize : 0);
+      for (int i = 0; i < n; ++i) {
+        if (grid && !noWrap && column == width - 1) break;
+        printable(' ');
+      }
+      break;
+    }
+    case 10:
+      lineFeed();
+      break;
+    case 13:
+      column = 0;
+      if (logFile != INVALID_HANDLE_VALUE) SetFilePointer(logFile, logLineStart, nullptr, FILE_BEGIN);
+      break;
+    default:
+      printable(c);
+  }
+}
+
+// Raises the failure recorded while the lock was held (the lock is left by now).
+void raisePending(int error) {
+  if (error) rtlRaise(error);
+}
+
+int takePending() {
+  int e = pendingError;
+  pendingError = 0;
+  return e;
+}
+
+void print(LPCSTR text, bool crlf) {
+  int error = 0;
+  {
+    OutputLock lock;
+    if (redirection != INVALID_HANDLE_VALUE) {
+      const char* bytes = text;
+      DWORD n = (DWORD)std::strlen(text);
+      if (crlf && std::strcmp(text, "\n") == 0) bytes = "\r\n", n = 2;
+      DWORD written = 0;
+      if (!WriteFile(redirection, bytes, n, &written, nullptr) || written != n) {
+        CloseHandle(redirection);
+        redirection = INVALID_HANDLE_VALUE;
+        error = RTL_ERR_REDIRECTION_WRITE;
+      }
+    } else {
+      bool caret = !minimised && view.caret;
+      if (caret) view.caret(view.ctx, FALSE);
+      for (const char* p = text; *p && !pendingError; ++p) putChar((unsigned char)*p);
+      if (caret) view.caret(view.ctx, TRUE);
+      error = takePending();
+    }
+  }
+  raisePending(error);
+}
+
+}  // namespace
+
+extern "C" {
+
+void WINAPI rtlConsolePrint(LPCSTR text) { print(text, false); }
+
+void WINAPI rtlConsolePrintCrlf(LPCSTR text) { print(text, true); }
+
+void WINAPI rtlConsolePutChar(HWND, int c) {
+  int error;
+  {
+    OutputLock lock;
+    putChar((unsigned char)c);
+    error = takePending();
+  }
+  raisePending(error);
+}
+
+void WINAPI rtlConsoleEcho(int c) {
+  int error;
+  {
+    OutputLock lock;
+    bool caret = !minimised && view.caret;
+    if (caret) view.caret(view.ctx, FALSE);
+    putChar((unsigned char)c);
+    if (caret) view.caret(view.ctx, TRUE);
+    error = takePending();
+  }
+  raisePending(error);
+}
+
+void WINAPI rtlConsoleNewLine(void) { rtlConsolePrint("\n"); }
+
+void WINAPI rtlConsolePutSingle(int c) {
+  char text[2] = {(char)c, 0};
+  if (c == 0) return;
+  rtlConsolePrint(text);
+}
+
+void WINAPI rtlConsoleClear(void) {
+  OutputLock lock;
+  if (!grid) return;
+  std::memset(grid, ' ', (size_t)width * height);
+  column = 0;
+  row = height - 1;
+  selection = RtlConsoleSelection{};
+  if (!minimised && view.invalidate) view.invalidate(view.ctx, nullptr);
+}
+
+int WINAPI rtlKeyPut(int c) {
+  rtlConsoleLock();
+  int stored = 0;
+  if ((unsigned char)(keyWrite - keyRead) == 255) {
+    MessageBeep(MB_OK);
+  } else {
+    keyRing[keyWrite] = (unsigned char)c;
+    __atomic_store_n(&keyWrite, (unsigned char)(keyWrite + 1), __ATOMIC_RELEASE);
+    stored = 1;
+  }
+  rtlConsoleUnlock();
+  return stored;
+}
+
+int WINAPI rtlKeyGet(void) {
+  while (rtlKeyRingEmpty()) Sleep(15);
+  unsigned char r = keyRead;
+  int c = keyRing[r];
+  __atomic_store_n(&keyRead, (unsigned char)(r + 1), __ATOMIC_RELEASE);
+  return c;
+}
+
+int WINAPI rtlKeyRingEmpty(void) {
+  return __atomic_load_n(&keyWrite, __ATOMIC_ACQUIRE) == __atomic_load_n(&keyRead, __ATOMIC_ACQUIRE);
+}
+
+void WINAPI rtlKeyFlush(void) {
+  rtlConsoleLock();
+  keyWrite = 0;
+  keyRead = 0;
+  rtlConsoleUnlock();
+}
+
+void WINAPI rtlConsoleLock(void) { EnterCriticalSection(&locks().console); }
+void WINAPI rtlConsoleUnlock(void) { LeaveCriticalSection(&locks().console); }
+
+BOOL WINAPI rtlConsoleSetup(int w, int h, int tabs, BOOL nowrap) {
+  w = w < 1 ? 1 : w > 1024 ? 1024 : w;
+  h = h < 1 ? 1 : h > 32767 ? 32767 : h;
+  OutputLock lock;
+  if (grid) HeapFree(GetProcessHeap(), 0, grid);
+  grid = (char*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)w * h);
+  tabSize = tabs < 1 ? 1 : tabs > 32 ? 32 : tabs;
+  noWrap = nowrap != FALSE;
+  selection = RtlConsoleSelection{};
+  if (!grid) {
+    width = height = column = row = 0;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  width = w;
+  height = h;
+  std::memset(grid, ' ', (size_t)w * h);
+  column = 0;
+  row = h - 1;
+  return TRUE;
+}
+
+void WINAPI rtlConsoleRelease(void) {
+  OutputLock lock;
+  if (grid) HeapFree(GetProcessHeap(), 0, grid);
+  grid = nullptr;
+  width = height = column = row = 0;
+  selection = RtlConsoleSelection{};
+}
+
+void WINAPI rtlConsoleSetNoWrap(BOOL nowrap) {
+  OutputLock lock;
+  noWrap = nowrap != FALSE;
+}
+
+void WINAPI rtlConsoleSetMinimised(BOOL m) {
+  OutputLock lock;
+  minimised = m != FALSE;
+}
+
+void WINAPI rtlConsoleGetSize(int* w, int* h) {
+  OutputLock lock;
+  if (w) *w = width;
+  if (h) *h = height;
+}
+
+void WINAPI rtlConsoleGetCursor(int* c, int* r) {
+  OutputLock lock;
+  if (c) *c = column;
+  if (r) *r = row;
+}
+
+BOOL WINAPI rtlConsoleReadRow(int r, LPSTR buf, int size) {
+  OutputLock lock;
+  if (!grid || r < 0 || r >= height || !buf || size < width + 1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::memcpy(buf, grid + (size_t)r * width, width);
+  buf[width] = 0;
+  return TRUE;
+}
+
+void WINAPI rtlConsoleSetView(const RtlConsoleView* v) {
+  OutputLock lock;
+  view = v ? *v : RtlConsoleView{};
+}
+
+void WINAPI rtlConsoleSetSelection(const RtlConsoleSelection* sel) {
+  OutputLock lock;
+  selection = sel ? *sel : RtlConsoleSelection{};
+}
+
+void WINAPI rtlConsoleGetSelection(RtlConsoleSelection* sel) {
+  OutputLock lock;
+  if (sel) *sel = selection;
+}
+
+HANDLE WINAPI rtlConsoleSetLogFile(HANDLE log) {
+  OutputLock lock;
+  HANDLE old = logFile;
+  logFile = log ? log : INVALID_HANDLE_VALUE;
+  logLineStart = logFile != INVALID_HANDLE_VALUE ? logPosition() : 0;
+  return old;
+}
+
+HANDLE WINAPI rtlConsoleGetLogFile(void) {
+  OutputLock lock;
+  return logFile;
+}
+
+HANDLE WINAPI rtlConsoleSetRedirection(HANDLE file) {
+  OutputLock lock;
+  HANDLE old = redirection;
+  redirection = file ? file : INVALID_HANDLE_VALUE;
+  return old;
+}
+
+HANDLE WINAPI rtlConsoleGetRedirection(void) {
+  OutputLock lock;
+  return redirection;
+}
+
+void WINAPI rtlConsoleCloseRedirection(void) {
+  OutputLock lock;
+  if (redirection != INVALID_HANDLE_VALUE) CloseHandle(redirection);
+  redirection = INVALID_HANDLE_VALUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,89 @@
+// The console screen buffer: the character grid that the results console paints, the log file
+// that mirrors it, the results redirection file, and the keyboard ring.
+//
+// Everything a query prints goes through rtlConsolePrint.  The grid, cursor and log are guarded by
+// the output lock for the span of one print (or one character), so the console window's settings,
+// "New Log File" and closing may replace or free them from another thread at any time between
+// two prints.  A print that fails on the log or the redirection file leaves the lock before it
+// raises its run-time error.
+#pragma once
+#include <windows.h>
+#include "rtl_exports.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- output (query thread) ----------------------------------------------------------------
+ZQRTL_API void WINAPI rtlConsolePrint(LPCSTR text);
+// As rtlConsolePrint, except that a text equal to "\n" goes to a redirection file as "\r\n".
+ZQRTL_API void WINAPI rtlConsolePrintCrlf(LPCSTR text);
+ZQRTL_API void WINAPI rtlConsolePutChar(HWND window, int c);
+// One character of line input, with the caret handled.
+ZQRTL_API void WINAPI rtlConsoleEcho(int c);
+ZQRTL_API void WINAPI rtlConsoleNewLine(void);
+ZQRTL_API void WINAPI rtlConsolePutSingle(int c);
+// Blanks the grid; the cursor goes to column 0 of the last row.
+ZQRTL_API void WINAPI rtlConsoleClear(void);
+
+// ---- keyboard ring ------------------------------------------------------------------------
+// 1 when stored, 0 (with a beep) when 255 keys already wait.
+ZQRTL_API int WINAPI rtlKeyPut(int c);
+// The next key; waits (15 ms steps) while none is there.
+ZQRTL_API int WINAPI rtlKeyGet(void);
+ZQRTL_API int WINAPI rtlKeyRingEmpty(void);
+ZQRTL_API void WINAPI rtlKeyFlush(void);
+
+// ---- the console lock (keyboard ring, console flags, counter display) ----------------------
+ZQRTL_API void WINAPI rtlConsoleLock(void);
+ZQRTL_API void WINAPI rtlConsoleUnlock(void);
+
+// ---- the grid, for the console window ------------------------------------------------------
+// (Re)creates the grid with width x height cells (clamped to 1..1024 and 1..32767), the tab size
+// (1..32) and the no-wrap flag, blank, cursor at column 0 of the last row.  FALSE when the memory
+// cannot be had (the old grid is then gone too).
+ZQRTL_API BOOL WINAPI rtlConsoleSetup(int width, int height, int tabSize, BOOL noWrap);
+// Frees the grid; output is then dropped (only the log and redirection files still see it).
+ZQRTL_API void WINAPI rtlConsoleRelease(void);
+ZQRTL_API void WINAPI rtlConsoleSetNoWrap(BOOL noWrap);
+ZQRTL_API void WINAPI rtlConsoleSetMinimised(BOOL minimised);
+// Width and height of the grid (0 when there is none); the cursor.
+ZQRTL_API void WINAPI rtlConsoleGetSize(int* width, int* height);
+ZQRTL_API void WINAPI rtlConsoleGetCursor(int* column, int* row);
+// Copies row `row` of the grid (width bytes) and a NUL into buf; FALSE when the row does not exist
+// or buf is shorter than width + 1.
+ZQRTL_API BOOL WINAPI rtlConsoleReadRow(int row, LPSTR buf, int size);
+
+// Character metrics for the cell rectangles, and the window's hooks (all optional).
+typedef struct RtlConsoleView {
+  int cellWidth, lineHeight, overhang;
+  int scrollX, scrollY;
+  void (*invalidate)(void* ctx, const RECT* cell);  // cell NULL: the whole text window
+  void (*caret)(void* ctx, BOOL show);              // hide / show the caret around a print
+  void (*logClosed)(void* ctx);                     // repaint the elapsed-time text
+  void* ctx;
+} RtlConsoleView;
+ZQRTL_API void WINAPI rtlConsoleSetView(const RtlConsoleView* view);
+
+// The selection, moved by scrolling (rows and columns of the grid).
+typedef struct RtlConsoleSelection {
+  BOOL active;
+  int startRow, startColumn, endRow, endColumn;
+} RtlConsoleSelection;
+ZQRTL_API void WINAPI rtlConsoleSetSelection(const RtlConsoleSelection* sel);
+ZQRTL_API void WINAPI rtlConsoleGetSelection(RtlConsoleSelection* sel);
+
+// ---- log and redirection files ------------------------------------------------------------
+// Takes the log file (INVALID_HANDLE_VALUE: none); the current line begins at its position now.
+// Returns the previous handle, which the caller closes.
+ZQRTL_API HANDLE WINAPI rtlConsoleSetLogFile(HANDLE log);
+ZQRTL_API HANDLE WINAPI rtlConsoleGetLogFile(void);
+// Takes the results redirection file (INVALID_HANDLE_VALUE: none); returns the previous one.
+ZQRTL_API HANDLE WINAPI rtlConsoleSetRedirection(HANDLE file);
+ZQRTL_API HANDLE WINAPI rtlConsoleGetRedirection(void);
+// Closes the redirection file, if open (Terminate).
+ZQRTL_API void WINAPI rtlConsoleCloseRedirection(void);
+
+#ifdef __cplusplus
+}
+#endif

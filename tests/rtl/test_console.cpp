@@ -1,0 +1,306 @@
+// The console screen buffer: grid, cursor, wrap, tabs, scrolling, the log file, the redirection
+// file and the keyboard ring.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "console.h"
+#include "rtl_errors.h"
+#include "zqguard.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int W = 10, H = 4;
+
+std::string row(int r) {
+  char buf[1100];
+  EXPECT_TRUE(rtlConsoleReadRow(r, buf, sizeof buf));
+  return buf;
+}
+
+// The row with its trailing blanks removed.
+std::string text(int r) {
+  std::string s = row(r);
+  return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+std::pair<int, int> cursor() {
+  int c, r;
+  rtlConsoleGetCursor(&c, &r);
+  return {c, r};
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+HANDLE openFile(const fs::path& p, DWORD access, DWORD disposition) {
+  return CreateFileA(p.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs a print under a guard; the run-time error it raised, or 0.
+DWORD raisedBy(void (*print)()) {
+  EXCEPTION_RECORD rec{};
+  int left = ZqGuardedCall([](void* p) -> DWORD { ((void (*)())p)(); return 0; }, (void*)print, nullptr, nullptr,
+                           nullptr, &rec);
+  return left ? rec.ExceptionCode : 0;
+}
+
+class Console : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    ASSERT_TRUE(rtlConsoleSetup(W, H, 8, FALSE));
+    dir = fs::temp_directory_path() / ("zq_console_" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    HANDLE log = rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+    if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+    rtlConsoleCloseRedirection();
+    rtlConsoleSetNoWrap(FALSE);
+    rtlConsoleSetMinimised(FALSE);
+    rtlConsoleRelease();
+    rtlKeyFlush();
+    fs::remove_all(dir);
+  }
+};
+
+TEST_F(Console, StartsBlankOnTheLastRow) {
+  for (int r = 0; r < H; ++r) EXPECT_EQ(row(r), std::string(W, ' '));
+  EXPECT_EQ(cursor(), std::make_pair(0, H - 1));
+  rtlConsolePrint("abc");
+  rtlConsoleClear();
+  EXPECT_EQ(row(H - 1), std::string(W, ' '));
+  EXPECT_EQ(cursor(), std::make_pair(0, H - 1));
+}
+
+TEST_F(Console, WrapAndNoWrap) {
+  // W - 1 letters and one more: the cursor wraps to the next row; a further letter goes there.
+  // Without wrap the cursor stays on the last column and the further letter overwrites it.
+  struct Case {
+    BOOL noWrap;
+    const char* above;
+    const char* last;
+    std::pair<int, int> cur;
+  } cases[] = {
+      {FALSE, "ABCDEFGHIJ", "K", {1, H - 1}},
+      {TRUE, "", "ABCDEFGHIK", {W - 1, H - 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.noWrap);
+    rtlConsoleSetNoWrap(c.noWrap);
+    rtlConsoleClear();
+    rtlConsolePrint("ABCDEFGHIJ");
+    EXPECT_EQ(cursor(), c.noWrap ? std::make_pair(W - 1, H - 1) : std::make_pair(0, H - 1));
+    rtlConsolePrint("K");
+    EXPECT_EQ(text(H - 2), c.above);
+    EXPECT_EQ(text(H - 1), c.last);
+    EXPECT_EQ(cursor(), c.cur);
+  }
+}
+
+TEST_F(Console, Tabs) {
+  struct Case {
+    const char* before;
+    BOOL noWrap;
+    int column;  // after the TAB
+  } cases[] = {
+      {"abcdef", FALSE, 8},  // column 6, T = 8: two blanks
+      {"", FALSE, 8},
+      {"abcdefgh", FALSE, 9},  // stops at the last column, no new row
+      {"abcdefgh", TRUE, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    rtlConsoleSetNoWrap(c.noWrap);
+    rtlConsoleClear();
+    rtlConsolePrint("xxxxxxxxx\n");
+    rtlConsoleClear();
+    rtlConsolePrint(c.before);
+    rtlConsolePrint("\t");
+    EXPECT_EQ(cursor(), std::make_pair(c.column, H - 1));
+    EXPECT_EQ(text(H - 2), "");
+  }
+  rtlConsoleSetNoWrap(FALSE);
+  rtlConsoleClear();
+  rtlConsolePrint("ab\tc");
+  EXPECT_EQ(text(H - 1), "ab      c");
+}
+
+TEST_F(Console, LineFeedsScrollTheFirstLineOut) {
+  rtlConsolePrint("1\n2\n3\n4\n5");
+  EXPECT_EQ(text(0), "2");
+  EXPECT_EQ(text(1), "3");
+  EXPECT_EQ(text(2), "4");
+  EXPECT_EQ(text(3), "5");
+  EXPECT_EQ(cursor(), std::make_pair(1, H - 1));
+}
+
+TEST_F(Console, ScrollMovesTheSelectionUpAndDropsItAtTheTop) {
+  RtlConsoleSelection sel = {TRUE, 0, 2, 1, 5};
+  rtlConsoleSetSelection(&sel);
+  rtlConsolePrint("\n");
+  rtlConsoleGetSelection(&sel);
+  EXPECT_TRUE(sel.active);
+  EXPECT_EQ(sel.startRow, 0);
+  EXPECT_EQ(sel.endRow, 0);
+  EXPECT_EQ(sel.endColumn, 5);
+  rtlConsolePrint("\n");
+  rtlConsoleGetSelection(&sel);
+  EXPECT_FALSE(sel.active);
+}
+
+TEST_F(Console, Backspace) {
+  rtlConsolePrint("AB\b");
+  EXPECT_EQ(text(H - 1), "A");
+  EXPECT_EQ(cursor(), std::make_pair(1, H - 1));
+  rtlConsolePrint("\nxxxxxxxxxZ\b");  // a full row wraps; BS at column 0 blanks the row's last cell
+  EXPECT_EQ(text(H - 2), "xxxxxxxxx");
+  EXPECT_EQ(cursor(), std::make_pair(W - 1, H - 2));
+}
+
+TEST_F(Console, CarriageReturnOverwritesTheLineOnScreenAndInTheLog) {
+  fs::path p = dir / "log.txt";
+  HANDLE log = openFile(p, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  rtlConsoleSetLogFile(log);
+  rtlConsolePrint("ab\nabc\rd");
+  EXPECT_EQ(text(H - 1), "dbc");
+  // LF logs CR LF; the CR went back to the start of the line, which is overwritten in place.
+  EXPECT_EQ(readFile(p), "ab\r\ndbc");
+  // The log goes on from the cursor; TAB logs its blanks; BEL is not logged.
+  rtlConsolePrint("\n\tz\a");
+  EXPECT_EQ(text(H - 1), "        z");
+  CloseHandle(rtlConsoleSetLogFile(INVALID_HANDLE_VALUE));
+  EXPECT_EQ(readFile(p), "ab\r\nd\r\n        z");
+}
+
+TEST_F(Console, LogWriteFailureClosesTheLogAndRaises1017) {
+  fs::path p = dir / "log.txt";
+  CloseHandle(openFile(p, GENERIC_WRITE, CREATE_ALWAYS));
+  rtlConsoleSetLogFile(openFile(p, GENERIC_READ, OPEN_EXISTING));  // writes fail
+  EXPECT_EQ(raisedBy([] { rtlConsolePrint("xy"); }), RTL_EXCEPTION_BASE | RTL_ERR_LOG_WRITE);
+  EXPECT_EQ(rtlConsoleGetLogFile(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(text(H - 1), "");  // the failing character was not shown
+  EXPECT_EQ(raisedBy([] { rtlConsolePrint("ok"); }), 0u);  // the console keeps working
+  EXPECT_EQ(text(H - 1), "ok");
+}
+
+TEST_F(Console, RedirectionGetsTheBytesAndCrlfOnlyThroughPrintCrlf) {
+  struct Case {
+    void(WINAPI* print)(LPCSTR);
+    const char* expected;
+  } cases[] = {
+      {rtlConsolePrint, "a\nb\n"},
+      {rtlConsolePrintCrlf, "a\nb\r\n"},
+  };
+  for (const Case& c : cases) {
+    fs::path p = dir / "redir.txt";
+    rtlConsoleSetRedirection(openFile(p, GENERIC_WRITE, CREATE_ALWAYS));
+    c.print("a\nb");
+    c.print("\n");
+    rtlConsoleCloseRedirection();
+    EXPECT_EQ(readFile(p), c.expected);
+  }
+  EXPECT_EQ(text(H - 1), "");  // nothing reached the grid
+}
+
+TEST_F(Console, RedirectionWriteFailureClosesTheFileAndRaises1015) {
+  fs::path p = dir / "redir.txt";
+  CloseHandle(openFile(p, GENERIC_WRITE, CREATE_ALWAYS));
+  rtlConsoleSetRedirection(openFile(p, GENERIC_READ, OPEN_EXISTING));
+  EXPECT_EQ(raisedBy([] { rtlConsolePrint("x"); }), RTL_EXCEPTION_BASE | RTL_ERR_REDIRECTION_WRITE);
+  EXPECT_EQ(rtlConsoleGetRedirection(), INVALID_HANDLE_VALUE);
+  rtlConsolePrint("x");  // to the screen again
+  EXPECT_EQ(text(H - 1), "x");
+}
+
+TEST_F(Console, SingleCharactersAndEcho) {
+  rtlConsolePutSingle('a');
+  rtlConsoleEcho('b');
+  rtlConsolePutChar(nullptr, 'c');
+  rtlConsoleNewLine();
+  EXPECT_EQ(text(H - 2), "abc");
+  EXPECT_EQ(cursor(), std::make_pair(0, H - 1));
+}
+
+TEST_F(Console, InvalidatesEachCellAndTheWholeWindowOnScroll) {
+  static std::vector<RECT> rects;
+  static int whole;
+  rects.clear();
+  whole = 0;
+  RtlConsoleView v = {};
+  v.cellWidth = 8;
+  v.lineHeight = 16;
+  v.overhang = 1;
+  v.scrollX = 4;
+  v.invalidate = [](void*, const RECT* r) {
+    if (r) rects.push_back(*r);
+    else ++whole;
+  };
+  rtlConsoleSetView(&v);
+  rtlConsolePrint("ab\n");
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[1].left, 8 - 4);
+  EXPECT_EQ(rects[1].right, 8 - 4 + 9);
+  EXPECT_EQ(rects[1].top, (H - 1) * 16);
+  EXPECT_EQ(rects[1].bottom, H * 16);
+  EXPECT_EQ(whole, 1);
+  rtlConsoleSetMinimised(TRUE);  // minimised: no invalidation at all
+  rtlConsolePrint("cd\n");
+  EXPECT_EQ(rects.size(), 2u);
+  EXPECT_EQ(whole, 1);
+  rtlConsoleSetView(nullptr);
+}
+
+TEST_F(Console, KeyRingHolds255Keys) {
+  EXPECT_TRUE(rtlKeyRingEmpty());
+  for (int i = 0; i < 255; ++i) ASSERT_EQ(rtlKeyPut(i + 1), 1) << i;
+  EXPECT_EQ(rtlKeyPut('x'), 0);  // the 256th unread key is refused
+  for (int i = 0; i < 255; ++i) ASSERT_EQ(rtlKeyGet(), (i + 1) & 0xFF) << i;
+  EXPECT_TRUE(rtlKeyRingEmpty());
+  rtlKeyPut('a');
+  rtlKeyFlush();
+  EXPECT_TRUE(rtlKeyRingEmpty());
+}
+
+TEST_F(Console, KeyGetWaitsForTheNextKey) {
+  std::thread producer([] {
+    Sleep(50);
+    rtlKeyPut('q');
+  });
+  EXPECT_EQ(rtlKeyGet(), 'q');
+  producer.join();
+}
+
+TEST_F(Console, ResizingWhilePrintingIsSafe) {
+  // The console window may reallocate the grid while the query thread prints.
+  std::atomic<bool> stop{false};
+  std::thread printer([&] {
+    while (!stop) rtlConsolePrint("0123456789abcdefghij\tk\n");
+  });
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(rtlConsoleSetup(5 + i % 40, 2 + i % 7, 8, i % 2));
+    if (i % 50 == 0) rtlConsoleRelease();
+  }
+  stop = true;
+  printer.join();
+  int w, h;
+  rtlConsoleGetSize(&w, &h);
+  EXPECT_EQ(w, 5 + 199 % 40);
+}
+
+}  // namespace
