@@ -19,7 +19,7 @@ namespace {
 
 enum class Size { Default, Short, Long, LongLong };
 
-struct Spec {
+struct Conversion {
   bool left = false, zero = false, alt = false, plus = false, space = false;
   int width = 0;
   int prec = -1;  // -1: none
@@ -33,7 +33,7 @@ void pad(std::string& out, int n, char c) {
 }
 
 // Places a converted field (prefix + zeros + body) within the width.
-void putField(std::string& out, const Spec& s, const std::string& prefix, const std::string& body, bool zeroPadOk) {
+void putField(std::string& out, const Conversion& s, const std::string& prefix, const std::string& body, bool zeroPadOk) {
   int len = static_cast<int>(prefix.size() + body.size());
   int fill = s.width > len ? s.width - len : 0;
   if (s.left) {
@@ -53,7 +53,7 @@ void putField(std::string& out, const Spec& s, const std::string& prefix, const 
 
 // An integer conversion (d i u o x X p).  minDigitsOne: wsprintf prints at least one digit even
 // with precision 0.
-void putInteger(std::string& out, const Spec& s, uint64_t magnitude, bool negative, bool minDigitsOne) {
+void putInteger(std::string& out, const Conversion& s, uint64_t magnitude, bool negative, bool minDigitsOne) {
   unsigned base = 10;
   const char* digits = "0123456789abcdef";
   if (s.type == 'x' || s.type == 'X' || s.type == 'p') base = 16;
@@ -77,7 +77,7 @@ void putInteger(std::string& out, const Spec& s, uint64_t magnitude, bool negati
   putField(out, s, prefix, body, s.prec < 0 || minDigitsOne);
 }
 
-void putString(std::string& out, const Spec& s, const char* str, size_t len) {
+void putString(std::string& out, const Conversion& s, const char* str, size_t len) {
   if (s.prec >= 0 && len > static_cast<size_t>(s.prec)) len = static_cast<size_t>(s.prec);
   putField(out, s, std::string(), std::string(str, len), true);
 }
@@ -100,14 +100,14 @@ std::string narrow(const WCHAR* w, int maxChars) {
   return r;
 }
 
-void putNarrowString(std::string& out, const Spec& s, const char* str) {
+void putNarrowString(std::string& out, const Conversion& s, const char* str) {
   if (!str) str = "(null)";
   size_t len = 0;
   while ((s.prec < 0 || len < static_cast<size_t>(s.prec)) && str[len]) len++;
   putString(out, s, str, len);
 }
 
-void putWideString(std::string& out, const Spec& s, const WCHAR* str) {
+void putWideString(std::string& out, const Conversion& s, const WCHAR* str) {
   if (!str) {
     putNarrowString(out, s, nullptr);
     return;
@@ -116,7 +116,7 @@ void putWideString(std::string& out, const Spec& s, const WCHAR* str) {
   putString(out, s, n.data(), n.size());
 }
 
-void putChar(std::string& out, const Spec& s, bool wide, unsigned value) {
+void putChar(std::string& out, const Conversion& s, bool wide, unsigned value) {
   // A character of value zero prints nothing.
   if (value == 0) return;
   if (wide) {
@@ -130,7 +130,7 @@ void putChar(std::string& out, const Spec& s, bool wide, unsigned value) {
 
 // Is the conversion wide text?  For the ANSI functions c and s are narrow, C and S wide; h and l
 // (and w) force narrow and wide.
-bool isWide(const Spec& s) {
+bool isWide(const Conversion& s) {
   if (s.size == Size::Short) return false;
   if (s.size == Size::Long || s.wide) return true;
   return s.type == 'C' || s.type == 'S';
@@ -148,7 +148,7 @@ std::string wsprintfFormat(const char* f, va_list ap) {
       continue;
     }
     f++;
-    Spec s;
+    Conversion s;
     for (;; f++) {
       if (*f == '-') s.left = true;
       else if (*f == '#') s.alt = true;
@@ -339,7 +339,7 @@ const char* systemMessage(DWORD id) {
 // An insert "%n" or "%n!format!".
 struct Insert {
   int number = 0;
-  Spec spec;
+  Conversion conv;
   int stars = 0;
   bool is64 = false;
   const char* end = nullptr;  // just past the insert
@@ -349,8 +349,8 @@ struct Insert {
 void parseInsert(const char* p, Insert* ins) {
   ins->number = *p++ - '0';
   if (*p >= '0' && *p <= '9') ins->number = ins->number * 10 + (*p++ - '0');
-  ins->spec = Spec();
-  ins->spec.type = 's';
+  ins->conv = Conversion();
+  ins->conv.type = 's';
   ins->stars = 0;
   ins->is64 = false;
   ins->end = p;
@@ -358,7 +358,7 @@ void parseInsert(const char* p, Insert* ins) {
   const char* close = strchr(p + 1, '!');
   if (!close) return;
   ins->end = close + 1;
-  Spec& s = ins->spec;
+  Conversion& s = ins->conv;
   const char* f = p + 1;
   for (;; f++) {
     if (*f == '-') s.left = true;
@@ -429,7 +429,7 @@ size_t slotsNeeded(const char* t) {
 }
 
 void putInsert(std::string& out, const Insert& ins, const DWORD_PTR* slots) {
-  Spec s = ins.spec;
+  Conversion s = ins.conv;
   size_t i = static_cast<size_t>(ins.number - 1);
   if (s.width == -1) {
     int w = static_cast<int>(slots[i++]);
