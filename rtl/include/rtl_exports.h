@@ -38,7 +38,7 @@
   ZQ_EXPORT(11, Abs, MATH, 12, N) \
   ZQ_EXPORT(12, Acos, MATH, 12, N) \
   ZQ_EXPORT(13, Asin, MATH, 12, N) \
-  ZQ_EXPORT(14, Pause, STD, 4, N) \
+  ZQ_EXPORT(14, Pause, STD, 4, Y) \
   ZQ_EXPORT(15, T_FILEBIN, DATA, 0, Y) \
   ZQ_EXPORT(16, T_FILEASCII, DATA, 0, Y) \
   ZQ_EXPORT(17, SortAscending, STD, 12, N) \
@@ -46,9 +46,9 @@
   ZQ_EXPORT(19, RTLReverseT, STD, 12, N) \
   ZQ_EXPORT(20, Setchoice, STD, 8, Y) \
   ZQ_EXPORT(21, Fail, STD, 0, Y) \
-  ZQ_EXPORT(22, Init, STD, 8, N) \
-  ZQ_EXPORT(23, Success, STD, 0, N) \
-  ZQ_EXPORT(24, Terminate, STD, 0, N) \
+  ZQ_EXPORT(22, Init, STD, 8, Y) \
+  ZQ_EXPORT(23, Success, STD, 0, Y) \
+  ZQ_EXPORT(24, Terminate, STD, 0, Y) \
   ZQ_EXPORT(25, Zqpred_allsols, STD, 20, N) \
   ZQ_EXPORT(26, tprintl, STD, 8, N) \
   ZQ_EXPORT(27, TprintV, STD, 8, N) \
@@ -192,7 +192,7 @@
   ZQ_EXPORT(165, Pow, MATH, 20, N) \
   ZQ_EXPORT(166, hascending, STD, 8, N) \
   ZQ_EXPORT(167, iascending, STD, 8, N) \
-  ZQ_EXPORT(168, RegisterQueryDoneCallback, STD, 4, N) \
+  ZQ_EXPORT(168, RegisterQueryDoneCallback, STD, 4, Y) \
   ZQ_EXPORT(169, hdescending, STD, 8, N) \
   ZQ_EXPORT(170, idescending, STD, 8, N) \
   ZQ_EXPORT(171, aallascending, STD, 4, N) \
@@ -324,7 +324,7 @@
   ZQ_EXPORT(452, BigMulRB, STD, 12, N) \
   ZQ_EXPORT(453, BigDivRB, STD, 12, N) \
   ZQ_EXPORT(455, BigCompareRB, STD, 12, N) \
-  ZQ_EXPORT(460, ZqRtlInit, STD, 0, N) \
+  ZQ_EXPORT(460, ZqRtlInit, STD, 0, Y) \
   ZQ_EXPORT(461, ZqRtlHeapSave, STD, 0, Y) \
   ZQ_EXPORT(462, ZqRtlHeapRestore, STD, 4, Y) \
   ZQ_EXPORT(463, ZqRtlHeapAllocate, STD, 4, Y)

@@ -1,0 +1,425 @@
+// The query runner.
+#include "runner.h"
+
+#include <zqguard.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "choice.h"
+#include "console.h"
+#include "heap.h"
+#include "rtl_errors.h"
+#include "skeleton.h"
+
+ZQRTL_API DWORD InitFlags = 0;
+ZQRTL_API unsigned long long rtlSolutionCount = 0;
+ZQRTL_API int rtlSolutionLimit = 0;
+
+namespace {
+
+const DWORD kQueryStack = 16777216;
+const DWORD kHeapUnit = 4096;
+const DWORD kSuspendTries = 0x100000;
+
+DWORD consoleFlags = 0;
+HANDLE queryThread = NULL;    // guarded by the console lock
+DWORD runState = 0;           // guarded by the console lock
+HANDLE callingThread = NULL;  // a real handle of the thread that called Init
+LONGLONG startTime = 0;
+volatile LONG shown = RTL_SHOWN_STOPPED;
+volatile LONG closeAllowed = TRUE;
+RtlQueryDoneCallback queryDone = NULL;
+RtlClockFn clockFn = NULL;
+bool selfPausing = false;
+// Guarded by the console lock: the query thread runs under the query's filter (only then can an
+// abort redirect it), and an abort that came before.
+bool inGuard = false;
+bool abortRequested = false;     // guarded by the console lock: the query is on its way to stop itself
+bool zqRtlInitRan = false;
+char elapsed[32] = "00:00:00";
+// Backtracks when the search was ended by a solution (the cut that ends it is no backtrack).
+unsigned long long backtracksAtStop = 0;
+// Where the query thread stood when it was aborted.
+ULONG_PTR abortedAt = 0;
+
+LONGLONG now() {
+  if (clockFn) return clockFn();
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  ULONGLONG t = ((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+  return (LONGLONG)(t / 10000000ULL);
+}
+
+void refreshElapsed() {
+  LONGLONG d = now() - startTime;
+  if (d < 0) return;
+  std::snprintf(elapsed, sizeof elapsed, "%02d:%02d:%02d", (int)(d / 3600), (int)(d / 60 % 60), (int)(d % 60));
+}
+
+void print(const std::string& s) { rtlConsolePrint(s.c_str()); }
+
+int mappedPriority() {
+  switch (consoleFlags & RTL_CON_PRIORITY_MASK) {
+    case RTL_CON_PRIORITY_BELOW: return THREAD_PRIORITY_BELOW_NORMAL;
+    case RTL_CON_PRIORITY_ABOVE: return THREAD_PRIORITY_ABOVE_NORMAL;
+    case RTL_CON_PRIORITY_IDLE: return THREAD_PRIORITY_IDLE;
+    default: return THREAD_PRIORITY_NORMAL;
+  }
+}
+
+void show(LONG state) { InterlockedExchange(&shown, state); }
+
+void leaveGuard() {
+  rtlConsoleLock();
+  inGuard = false;
+  rtlConsoleUnlock();
+}
+
+// The query's filter; an abort that comes while it reports finds nothing to abort.
+LONG queryFilter(EXCEPTION_POINTERS* ep, void*) {
+  leaveGuard();
+  return rtlReportException(ep->ExceptionRecord->ExceptionCode, ep) ? EXCEPTION_EXECUTE_HANDLER
+                                                                    : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Counts a solution and prints its banner; 1 when the search goes on (Fail), 0 when it ends.
+int successStep() {
+  ++rtlSolutionCount;
+  if (!(InitFlags & RTL_INIT_ALL)) {
+    backtracksAtStop = rtlBacktrackCount;
+    return 0;
+  }
+  std::string banner = "\n___ Solution: " + std::to_string((long long)rtlSolutionCount);
+  if (consoleFlags & RTL_CON_STAMP_TIME) {
+    refreshElapsed();
+    banner += std::string(" ___ [") + elapsed + "] __";
+  } else {
+    banner += " _________________";
+  }
+  if (consoleFlags & RTL_CON_STAMP_BACKTRACKS)
+    banner += " [Backtracks: " + std::to_string((long long)(rtlBacktrackCount - (rtlSolutionCount - 1))) + "] ____\n";
+  else
+    banner += "_________________\n";
+  print(banner);
+  if (consoleFlags & RTL_CON_BEEP) MessageBeep(MB_OK);
+  if (rtlConsoleGetRedirection() == INVALID_HANDLE_VALUE && (consoleFlags & RTL_CON_PAUSE_EACH)) rtlTogglePause();
+  if (rtlSolutionLimit > 0 && rtlSolutionCount >= (unsigned long long)rtlSolutionLimit) {
+    backtracksAtStop = rtlBacktrackCount;
+    return 0;
+  }
+  return 1;
+}
+
+int onSolution(void*, DWORD) { return successStep(); }
+
+struct QueryRun {
+  const void* entry;
+  int failOnZero;
+};
+
+DWORD runEntry(void* p) {
+  QueryRun* q = (QueryRun*)p;
+  rtlConsoleLock();
+  inGuard = true;
+  bool aborted = abortRequested;
+  rtlConsoleUnlock();
+  if (aborted) rtlRaise(RTL_ERR_USER_ABORT);
+  RtlSearch s = {q->entry, 0, NULL, q->failOnZero, &onSolution, NULL};
+  if (rtlRunSearch(&s)) rtlBacktrackCount = backtracksAtStop;
+  leaveGuard();
+  return 0;
+}
+
+void setQueryFpu() {
+  unsigned short cw = 0x027F;
+  __asm__ __volatile__("fninit\n\tfldcw %0" : : "m"(cw));
+}
+
+// The thread routine: the entry inside the bottom choice point, under the run-time error
+// filter, then Terminate.
+DWORD runQuery(const void* entry, int failOnZero) {
+  setQueryFpu();
+  QueryRun q = {entry, failOnZero};
+  if (ZqGuardedCall(&runEntry, &q, &queryFilter, NULL, NULL, NULL))
+    OutputDebugStringA("Exception in query thread\n");
+  Terminate();
+  return 0;
+}
+
+DWORD WINAPI queryThreadWithResult(LPVOID entry) { return runQuery(entry, 1); }
+DWORD WINAPI queryThreadPlain(LPVOID entry) { return runQuery(entry, 0); }
+
+DWORD terminateSummary(void*) {
+  rtlConsoleNewLine();
+  if (InitFlags & RTL_INIT_ALL) {
+    unsigned long long b = rtlBacktrackCount > rtlSolutionCount ? rtlBacktrackCount - rtlSolutionCount : 0;
+    print("Number of solutions: " + std::to_string(rtlSolutionCount) + "   Number of backtracks: " +
+          std::to_string(b));
+  } else {
+    rtlConsolePrint(rtlSolutionCount == 0 ? "Failure" : "Success");
+  }
+  rtlConsoleNewLine();
+  refreshElapsed();
+  print(std::string("Elapsed time: ") + elapsed);
+  rtlConsoleNewLine();
+  return 0;
+}
+
+DWORD terminateFiles(void*) {
+  // The open-file table of the file family is closed here when that family is built.
+  rtlConsoleCloseRedirection();
+  return 0;
+}
+
+// The query state of Init and ZqRtlInit.
+void resetQueryState(DWORD flags) {
+  rtlChoiceReset();
+  rtlLListHead = 0;
+  rtlL32ListHead = 0;
+  rtlSolutionCount = 0;
+  rtlSolutionLimit = 0;
+  InitFlags = flags;
+  HANDLE old = rtlConsoleSetRedirection(INVALID_HANDLE_VALUE);
+  if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
+  if (callingThread) CloseHandle(callingThread);
+  callingThread = NULL;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &callingThread, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+}
+
+DWORD suspendQuery(HANDLE t) {
+  for (DWORD i = 0; i < kSuspendTries; ++i)
+    if (SuspendThread(t) != (DWORD)-1) return 1;
+  return 0;
+}
+
+__attribute__((noreturn)) void abortHere() {
+  ULONG_PTR where = abortedAt;
+  RaiseException(RTL_EXCEPTION_BASE | RTL_ERR_USER_ABORT, EXCEPTION_NONCONTINUABLE, 1, &where);
+  __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" {
+
+DWORD WINAPI Init(DWORD flags, const void* entry) {
+  rtlConsoleLock();
+  bool running = queryThread != NULL;
+  rtlConsoleUnlock();
+  if (running) {
+    OutputDebugStringA("ZqRTL: a query is already running\n");
+    return 0;
+  }
+  if (!rtlHeapInit(kHeapUnit)) return 0;  // the heap's own box has told the user
+  resetQueryState(flags);
+  show(RTL_SHOWN_STOPPED);
+  InterlockedExchange(&closeAllowed, FALSE);
+  startTime = now();
+  std::strcpy(elapsed, "00:00:00");
+  rtlConsoleNewLine();
+  rtlConsoleLock();
+  runState = RTL_RUN_SUSPENDED;
+  inGuard = false;
+  abortRequested = false;
+  selfPausing = false;
+  HANDLE t = CreateThread(NULL, kQueryStack, (flags & RTL_INIT_RESULT) ? &queryThreadWithResult : &queryThreadPlain,
+                          (LPVOID)entry, CREATE_SUSPENDED, NULL);
+  if (!t) {
+    runState = 0;
+    rtlConsoleUnlock();
+    rtlHeapRelease();
+    InterlockedExchange(&closeAllowed, TRUE);
+    return 0;
+  }
+  queryThread = t;
+  int p = mappedPriority();
+  SetThreadPriority(t, p);
+  SetThreadPriority(GetCurrentThread(), p == THREAD_PRIORITY_ABOVE_NORMAL ? THREAD_PRIORITY_ABOVE_NORMAL
+                                                                         : THREAD_PRIORITY_NORMAL);
+  show(RTL_SHOWN_PAUSED);
+  rtlConsoleUnlock();
+  if (!(consoleFlags & RTL_CON_START_PAUSED)) rtlTogglePause();
+  return 0;
+}
+
+void WINAPI Success(void) {
+  if (successStep()) Fail();
+}
+
+void WINAPI Terminate(void) {
+  leaveGuard();  // from here on an abort finds nothing to abort
+  ZqGuardedCall(&terminateSummary, NULL, &queryFilter, NULL, NULL, NULL);
+  InterlockedExchange(&closeAllowed, TRUE);
+  ZqGuardedCall(&terminateFiles, NULL, &queryFilter, NULL, NULL, NULL);
+  rtlHeapRelease();
+  CP = RTL_NO_CHOICE_POINT;  // the query's frames are gone
+  if (callingThread) SetThreadPriority(callingThread, THREAD_PRIORITY_NORMAL);
+  rtlConsoleLock();
+  HANDLE t = queryThread;
+  queryThread = NULL;
+  runState = 0;
+  show(RTL_SHOWN_STOPPED);
+  rtlConsoleUnlock();
+  if (t) CloseHandle(t);
+  RtlQueryDoneCallback done = queryDone;
+  if (done) done();
+}
+
+int WINAPI Pause(int seconds) {
+  if (seconds < 0)
+    rtlTogglePause();
+  else
+    Sleep((DWORD)seconds * 1000);
+  return 1;
+}
+
+HWND WINAPI ZqRtlInit(void) {
+  // The console frame window comes with the console windows; until then there is none to return.
+  if (zqRtlInitRan) return NULL;
+  if (!rtlHeapInit(kHeapUnit)) return NULL;
+  resetQueryState(0);
+  startTime = now();
+  rtlConsoleNewLine();
+  zqRtlInitRan = true;
+  return NULL;
+}
+
+RtlQueryDoneCallback WINAPI RegisterQueryDoneCallback(RtlQueryDoneCallback callback) {
+  queryDone = callback;
+  return callback;
+}
+
+DWORD WINAPI rtlGetConsoleFlags(void) { return consoleFlags; }
+void WINAPI rtlSetConsoleFlags(DWORD flags) { consoleFlags = flags; }
+
+HANDLE WINAPI rtlQueryThread(void) {
+  rtlConsoleLock();
+  HANDLE t = queryThread;
+  rtlConsoleUnlock();
+  return t;
+}
+
+DWORD WINAPI rtlRunState(void) {
+  rtlConsoleLock();
+  DWORD s = runState;
+  rtlConsoleUnlock();
+  return s;
+}
+
+int WINAPI rtlTogglePause(void) {
+  // Under the console lock, so the query thread is never stopped while it holds the lock.
+  rtlConsoleLock();
+  HANDLE t = queryThread;
+  if (!t) {
+    rtlConsoleUnlock();
+    return 0;
+  }
+  int done = 0;
+  if (runState & RTL_RUN_SUSPENDED) {
+    // A query that pauses itself may not have stopped yet: wait for it, or it would stop after
+    // this resume and never run again.
+    DWORD r = ResumeThread(t);
+    for (int i = 0; r == 0 && selfPausing && i < 10000; ++i) {
+      Sleep(1);
+      r = ResumeThread(t);
+    }
+    if (r != (DWORD)-1) {
+      runState &= ~RTL_RUN_SUSPENDED;
+      show(RTL_SHOWN_RUNNING);
+      done = 1;
+    }
+  } else if (GetThreadId(t) == GetCurrentThreadId()) {
+    // The query pauses itself: it stops inside SuspendThread, after the lock is let go.
+    runState |= RTL_RUN_SUSPENDED;
+    selfPausing = true;
+    show(RTL_SHOWN_PAUSED);
+    rtlConsoleUnlock();
+    DWORD r = SuspendThread(t);
+    rtlConsoleLock();
+    selfPausing = false;
+    if (r != (DWORD)-1) {
+      rtlConsoleUnlock();
+      return 1;
+    }
+    runState &= ~RTL_RUN_SUSPENDED;
+    show(RTL_SHOWN_RUNNING);
+  } else if (suspendQuery(t)) {
+    runState |= RTL_RUN_SUSPENDED;
+    show(RTL_SHOWN_PAUSED);
+    done = 1;
+  }
+  rtlConsoleUnlock();
+  return done;
+}
+
+int WINAPI rtlAbortQuery(void) {
+  rtlConsoleLock();
+  HANDLE t = queryThread;
+  if (!t || GetThreadId(t) == GetCurrentThreadId()) {
+    bool raise = t && inGuard;
+    rtlConsoleUnlock();
+    if (raise) rtlRaise(RTL_ERR_USER_ABORT);
+    return raise ? 1 : 0;
+  }
+  if (!inGuard) {
+    // Not started yet (or already ending): the query raises 1009 as soon as it enters its guard.
+    abortRequested = true;
+    bool paused = (runState & RTL_RUN_SUSPENDED) != 0;
+    rtlConsoleUnlock();
+    if (paused) rtlTogglePause();
+    return 1;
+  }
+  // Stopped by a suspension of our own even when paused: a query that is pausing itself may not
+  // have stopped yet.  Ours is taken back at once; a pause is then ended as by the toggle.
+  if (suspendQuery(t)) {
+    CONTEXT c;
+    std::memset(&c, 0, sizeof c);
+    c.ContextFlags = CONTEXT_CONTROL;
+    if (GetThreadContext(t, &c)) {
+      abortedAt = c.Eip;
+      c.Eip = (DWORD)(ULONG_PTR)&abortHere;
+      if (SetThreadContext(t, &c)) selfPausing = false;  // it will not reach its own suspension
+    }
+    ResumeThread(t);
+  }
+  bool paused = (runState & RTL_RUN_SUSPENDED) != 0;
+  rtlConsoleUnlock();
+  if (paused) rtlTogglePause();
+  return 1;
+}
+
+int WINAPI rtlRunShown(void) { return (int)shown; }
+LPCSTR WINAPI rtlPauseButtonText(void) { return shown == RTL_SHOWN_PAUSED ? "Resume" : "Pause"; }
+BOOL WINAPI rtlCloseAllowed(void) { return (BOOL)closeAllowed; }
+
+void WINAPI rtlRunTitle(LPSTR buf, int size) {
+  if (!buf || size <= 0) return;
+  const char* title;
+  rtlConsoleLock();
+  if (!queryThread)
+    title = "Stopped";
+  else if (runState & RTL_RUN_SUSPENDED)
+    title = "Paused";
+  else {
+    switch (mappedPriority()) {
+      case THREAD_PRIORITY_IDLE: title = "Running [priority idle]..."; break;
+      case THREAD_PRIORITY_BELOW_NORMAL: title = "Running [priority below normal]..."; break;
+      case THREAD_PRIORITY_ABOVE_NORMAL: title = "Running [priority above normal]..."; break;
+      default: title = "Running..."; break;
+    }
+  }
+  rtlConsoleUnlock();
+  std::snprintf(buf, (size_t)size, "%s", title);
+}
+
+LPCSTR WINAPI rtlElapsedText(void) {
+  refreshElapsed();
+  return elapsed;
+}
+
+void WINAPI rtlSetClock(RtlClockFn clock) { clockFn = clock; }
+
+}  // extern "C"

@@ -1,0 +1,85 @@
+// The query runner: Init starts a compiled query on a thread of its own, Success counts and prints
+// each solution, Terminate prints the summary and ends the query; pause, abort and priorities.
+//
+// The results console window is not there yet: what its window procedure will call (pause
+// toggle, abort) is here as plain functions, and what the runner would show on the window (run
+// state, title, whether closing is allowed) is recorded so that it can be read back.
+#pragma once
+#include <windows.h>
+#include "rtl_exports.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// InitFlags bits.
+#define RTL_INIT_RESULT 0x00100000u      // the entry returns a success value, 0 fails
+#define RTL_INIT_ALL 0x00200000u         // all solutions
+#define RTL_INIT_SOLVER 0x00400000u      // solver mode
+#define RTL_INIT_HIDE_VARS 0x00800000u   // logical variables print as nothing
+#define RTL_INIT_STANDALONE 0x01000000u  // standalone program
+
+// Console flags the runner reads.
+#define RTL_CON_STAMP_TIME 0x0001u
+#define RTL_CON_STAMP_BACKTRACKS 0x0002u
+#define RTL_CON_PAUSE_EACH 0x0004u
+#define RTL_CON_BEEP 0x0008u
+#define RTL_CON_PRIORITY_MASK 0x0F00u
+#define RTL_CON_PRIORITY_BELOW 0x0200u
+#define RTL_CON_PRIORITY_ABOVE 0x0400u
+#define RTL_CON_PRIORITY_IDLE 0x0800u
+#define RTL_CON_HIDE_IN_TRAY 0x1000u
+#define RTL_CON_START_PAUSED 0x2000u
+
+// Run state bits.
+#define RTL_RUN_SUSPENDED 0x1u
+
+// What the status bar shows.
+enum RtlRunShown { RTL_SHOWN_STOPPED = 0, RTL_SHOWN_PAUSED = 1, RTL_SHOWN_RUNNING = 2 };
+
+typedef void (WINAPI* RtlQueryDoneCallback)(void);
+
+// ---- exports ------------------------------------------------------------------------------
+ZQRTL_API DWORD WINAPI Init(DWORD flags, const void* entry);  // 22
+ZQRTL_API void WINAPI Success(void);                          // 23
+ZQRTL_API void WINAPI Terminate(void);                        // 24
+ZQRTL_API int WINAPI Pause(int seconds);                      // 14
+ZQRTL_API HWND WINAPI ZqRtlInit(void);                        // 460
+ZQRTL_API RtlQueryDoneCallback WINAPI RegisterQueryDoneCallback(RtlQueryDoneCallback callback);  // 168
+
+// ---- query state --------------------------------------------------------------------------
+ZQRTL_API extern DWORD InitFlags;
+ZQRTL_API extern unsigned long long rtlSolutionCount;
+// 0 = no limit; the search ends when this many solutions were found.
+ZQRTL_API extern int rtlSolutionLimit;
+
+// The console flags (until the module state record holds them).
+ZQRTL_API DWORD WINAPI rtlGetConsoleFlags(void);
+ZQRTL_API void WINAPI rtlSetConsoleFlags(DWORD flags);
+
+// The query thread (NULL when no query runs) and the run state bits.
+ZQRTL_API HANDLE WINAPI rtlQueryThread(void);
+ZQRTL_API DWORD WINAPI rtlRunState(void);
+
+// ---- the console window's commands ---------------------------------------------------------
+// Pause / resume the query thread: 1 when done, 0 without a query or when it failed.
+ZQRTL_API int WINAPI rtlTogglePause(void);
+// Makes the query thread raise run-time error 1009 where it stands; 0 without a query.
+ZQRTL_API int WINAPI rtlAbortQuery(void);
+
+// ---- what the window would show --------------------------------------------------------------
+ZQRTL_API int WINAPI rtlRunShown(void);          // an RtlRunShown
+ZQRTL_API LPCSTR WINAPI rtlPauseButtonText(void);  // "Pause" or "Resume"
+ZQRTL_API BOOL WINAPI rtlCloseAllowed(void);
+// The frame window's title for the current state.
+ZQRTL_API void WINAPI rtlRunTitle(LPSTR buf, int size);
+// The elapsed time text, "hh:mm:ss" (refreshed by every call).
+ZQRTL_API LPCSTR WINAPI rtlElapsedText(void);
+
+// The calendar clock in seconds; tests replace it (NULL: the system's).
+typedef LONGLONG (*RtlClockFn)(void);
+ZQRTL_API void WINAPI rtlSetClock(RtlClockFn clock);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,383 @@
+// The query runner end to end: Init starts a hand-made entry routine on the query thread, and the
+// console buffer's text is compared with what Success and Terminate print.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <w32/testhooks.h>
+
+#include <atomic>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "rtl_test_code.h"
+#include "runner.h"
+
+namespace {
+
+const int W = 100, H = 40;
+const DWORD kWait = 60000;
+
+// The text of a print stream as the grid shows it: lines without trailing blanks, leading and
+// trailing empty lines dropped.
+std::string normalised(const std::string& stream) {
+  std::vector<std::string> lines;
+  std::stringstream in(stream);
+  std::string line;
+  while (std::getline(in, line)) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  size_t b = 0, e = lines.size();
+  while (b < e && lines[b].empty()) ++b;
+  while (e > b && lines[e - 1].empty()) --e;
+  std::string out;
+  for (size_t i = b; i < e; ++i) out += lines[i] + "\n";
+  return out;
+}
+
+std::string screen() {
+  std::string all;
+  char buf[W + 1];
+  for (int r = 0; r < H; ++r) {
+    EXPECT_TRUE(rtlConsoleReadRow(r, buf, sizeof buf));
+    all += std::string(buf) + "\n";
+  }
+  return normalised(all);
+}
+
+std::atomic<LONGLONG> fakeNow{0};
+LONGLONG fakeClock() { return fakeNow.load(); }
+
+HANDLE queryDone;
+void WINAPI onQueryDone() { SetEvent(queryDone); }
+
+std::vector<std::string> boxes;
+int recordBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
+  boxes.push_back(std::string(caption) + ": " + text);
+  return IDOK;
+}
+
+// The entry routine's behaviour, set by each test.
+struct Plan {
+  int choices = 2;          // alternatives after the first
+  unsigned failMask = 0;    // alternatives (bit alt) that fail
+  bool resultIsAlt = false; // the result is the alternative number (0 fails with RTL_INIT_RESULT)
+  int limit = 0;            // solution limit set by the first step
+  LONGLONG clockAtEnd = -1; // the clock when the last alternative runs
+  int raise = 0;            // run-time error raised at the first step
+  bool spin = false;        // spin at the first step until aborted
+  bool pause = false;       // Pause(-1) at the first step
+  HANDLE redirect = INVALID_HANDLE_VALUE;  // results redirection taken at the first step
+};
+Plan plan;
+std::vector<int> tried;
+HANDLE entered;
+volatile bool release = false;
+
+int entryStep(RtlStep* s, void*) {
+  if (s->alt < 0) {
+    if (plan.limit) rtlSolutionLimit = plan.limit;
+    if (plan.raise) rtlRaise(plan.raise);
+    if (plan.redirect != INVALID_HANDLE_VALUE) rtlConsoleSetRedirection(plan.redirect);
+    SetEvent(entered);
+    while (plan.spin && !release) {
+    }
+    if (plan.pause) Pause(-1);
+    if (plan.choices < 0) return RTL_STEP_FAIL;
+    s->choices = plan.choices;
+    return RTL_STEP_CHOICE;
+  }
+  tried.push_back(s->alt);
+  if (s->alt == 0 && plan.clockAtEnd >= 0) fakeNow = plan.clockAtEnd;
+  if (plan.failMask & (1u << s->alt)) return RTL_STEP_FAIL;
+  s->result = plan.resultIsAlt ? (DWORD)s->alt : 1;
+  return RTL_STEP_SUCCEED;
+}
+
+class Runner : public ::testing::Test {
+ protected:
+  rtltest::Code code;
+  void* entry = nullptr;
+
+  void SetUp() override {
+    ASSERT_TRUE(rtlConsoleSetup(W, H, 8, FALSE));
+    rtlSetConsoleFlags(0);
+    fakeNow = 1000;
+    rtlSetClock(&fakeClock);
+    queryDone = CreateEventA(NULL, TRUE, FALSE, NULL);
+    entered = CreateEventA(NULL, TRUE, FALSE, NULL);
+    RegisterQueryDoneCallback(&onQueryDone);
+    w32SetMessageBoxHook(&recordBox);
+    boxes.clear();
+    tried.clear();
+    plan = Plan();
+    release = false;
+    entry = code.nondet(&entryStep, 0, 0);
+  }
+  void TearDown() override {
+    release = true;
+    if (rtlQueryThread()) {
+      rtlAbortQuery();
+      WaitForSingleObject(queryDone, kWait);
+    }
+    while (rtlQueryThread()) Sleep(10);
+    RegisterQueryDoneCallback(NULL);
+    w32SetMessageBoxHook(NULL);
+    rtlSetClock(NULL);
+    CloseHandle(queryDone);
+    CloseHandle(entered);
+    rtlConsoleRelease();
+  }
+  void start(DWORD flags) {
+    ResetEvent(queryDone);
+    EXPECT_EQ(Init(flags, entry), 0u);
+  }
+  void waitDone() {
+    ASSERT_EQ(WaitForSingleObject(queryDone, kWait), WAIT_OBJECT_0);
+    while (rtlQueryThread()) Sleep(1);
+  }
+  void run(DWORD flags) {
+    start(flags);
+    waitDone();
+  }
+  void waitEntered() { ASSERT_EQ(WaitForSingleObject(entered, kWait), WAIT_OBJECT_0); }
+};
+
+// The banner without time and backtrack stamps.
+std::string plainBanner(int n) {
+  return "___ Solution: " + std::to_string(n) + " _________________" + "_________________";
+}
+
+TEST_F(Runner, FirstSolutionEndsTheSearch) {
+  run(0);
+  EXPECT_EQ(tried, std::vector<int>({2}));
+  EXPECT_EQ(screen(), normalised("\n\nSuccess\nElapsed time: 00:00:00\n"));
+  EXPECT_EQ(rtlSolutionCount, 1u);
+}
+
+TEST_F(Runner, EntryThatFailsAtOncePrintsFailure) {
+  plan.choices = -1;
+  fakeNow = 1000;
+  plan.clockAtEnd = -1;
+  run(0);
+  EXPECT_TRUE(tried.empty());
+  EXPECT_EQ(screen(), normalised("\n\nFailure\nElapsed time: 00:00:00\n"));
+}
+
+TEST_F(Runner, AllSolutionsBannersAndSummary) {
+  struct Case {
+    DWORD consoleFlags;
+    std::string banner1;
+    std::string banner2;
+  } cases[] = {
+      {0, plainBanner(1), plainBanner(2)},
+      {RTL_CON_STAMP_TIME | RTL_CON_STAMP_BACKTRACKS, "___ Solution: 1 ___ [00:00:00] __ [Backtracks: 0] ____",
+       "___ Solution: 2 ___ [100:01:02] __ [Backtracks: 1] ____"},
+      {RTL_CON_STAMP_TIME, "___ Solution: 1 ___ [00:00:00] ___________________",
+       "___ Solution: 2 ___ [100:01:02] ___________________"},
+      {RTL_CON_STAMP_BACKTRACKS, "___ Solution: 1 _________________ [Backtracks: 0] ____",
+       "___ Solution: 2 _________________ [Backtracks: 1] ____"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.consoleFlags);
+    rtlConsoleClear();
+    tried.clear();
+    fakeNow = 1000;
+    plan.failMask = 1u << 1;  // alternatives 2 and 0 are solutions
+    plan.clockAtEnd = 1000 + 100 * 3600 + 62;
+    rtlSetConsoleFlags(c.consoleFlags);
+    run(RTL_INIT_ALL);
+    EXPECT_EQ(tried, std::vector<int>({2, 1, 0}));
+    // Three backtracks (into 1, into 0, into the bottom) less two solutions.
+    EXPECT_EQ(screen(), normalised(std::string("\n\n") + c.banner1 + "\n\n" + c.banner2 +
+                                   "\n\nNumber of solutions: 2   Number of backtracks: 1\n"
+                                   "Elapsed time: 100:01:02\n"));
+  }
+}
+
+TEST_F(Runner, ResultVariantFailsOnZero) {
+  plan.resultIsAlt = true;
+  run(RTL_INIT_ALL | RTL_INIT_RESULT);
+  EXPECT_EQ(tried, std::vector<int>({2, 1, 0}));
+  EXPECT_EQ(rtlSolutionCount, 2u);
+  EXPECT_NE(screen().find("Number of solutions: 2   Number of backtracks: 1\n"), std::string::npos);
+}
+
+TEST_F(Runner, SolutionLimitStopsTheSearchAndBacktracksNeverGoBelowZero) {
+  plan.choices = 4;
+  plan.limit = 2;
+  run(RTL_INIT_ALL);
+  EXPECT_EQ(tried, std::vector<int>({4, 3}));
+  EXPECT_EQ(screen(), normalised("\n\n" + plainBanner(1) + "\n\n" + plainBanner(2) +
+                                 "\n\nNumber of solutions: 2   Number of backtracks: 0\nElapsed time: 00:00:00\n"));
+  EXPECT_EQ(CP, RTL_NO_CHOICE_POINT);
+  EXPECT_EQ(rtlHeapBase(), 0u);
+}
+
+TEST_F(Runner, AbortOfARunningQuery) {
+  plan.spin = true;
+  start(0);
+  waitEntered();
+  EXPECT_EQ(rtlRunShown(), RTL_SHOWN_RUNNING);
+  EXPECT_FALSE(rtlCloseAllowed());
+  EXPECT_EQ(rtlAbortQuery(), 1);
+  waitDone();
+  EXPECT_EQ(screen(), normalised("\n\n\nTask aborted by user request.\nFailure\nElapsed time: 00:00:00\n"));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(rtlRunShown(), RTL_SHOWN_STOPPED);
+  EXPECT_TRUE(rtlCloseAllowed());
+}
+
+TEST_F(Runner, AbortOfAQueryPausedByItself) {
+  plan.pause = true;
+  start(0);
+  waitEntered();
+  while (!(rtlRunState() & RTL_RUN_SUSPENDED)) Sleep(1);
+  EXPECT_STREQ(rtlPauseButtonText(), "Resume");
+  EXPECT_EQ(rtlAbortQuery(), 1);
+  waitDone();
+  EXPECT_TRUE(tried.empty());
+  EXPECT_EQ(screen(), normalised("\n\n\nTask aborted by user request.\nFailure\nElapsed time: 00:00:00\n"));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Runner, PauseWaitsForResume) {
+  plan.pause = true;
+  start(0);
+  waitEntered();
+  while (!(rtlRunState() & RTL_RUN_SUSPENDED)) Sleep(1);
+  char title[64];
+  rtlRunTitle(title, sizeof title);
+  EXPECT_STREQ(title, "Paused");
+  EXPECT_EQ(rtlTogglePause(), 1);
+  waitDone();
+  EXPECT_EQ(tried, std::vector<int>({2}));
+  EXPECT_NE(screen().find("Success"), std::string::npos);
+  rtlRunTitle(title, sizeof title);
+  EXPECT_STREQ(title, "Stopped");
+  EXPECT_EQ(rtlTogglePause(), 0);
+}
+
+TEST_F(Runner, StartPausedWaitsForTheUser) {
+  rtlSetConsoleFlags(RTL_CON_START_PAUSED);
+  start(0);
+  EXPECT_EQ(rtlRunState(), (DWORD)RTL_RUN_SUSPENDED);
+  EXPECT_EQ(rtlRunShown(), RTL_SHOWN_PAUSED);
+  EXPECT_STREQ(rtlPauseButtonText(), "Resume");
+  EXPECT_EQ(WaitForSingleObject(entered, 200), (DWORD)WAIT_TIMEOUT);
+  EXPECT_EQ(rtlTogglePause(), 1);
+  waitDone();
+  EXPECT_EQ(tried, std::vector<int>({2}));
+}
+
+TEST_F(Runner, AbortBeforeTheQueryStarted) {
+  rtlSetConsoleFlags(RTL_CON_START_PAUSED);
+  start(0);
+  EXPECT_EQ(rtlAbortQuery(), 1);
+  waitDone();
+  EXPECT_EQ(WaitForSingleObject(entered, 0), (DWORD)WAIT_TIMEOUT);
+  EXPECT_EQ(screen(), normalised("\n\n\nTask aborted by user request.\nFailure\nElapsed time: 00:00:00\n"));
+  EXPECT_EQ(rtlAbortQuery(), 0);
+}
+
+TEST_F(Runner, PrioritiesAndTitles) {
+  struct Case {
+    DWORD flags;
+    int priority;
+    const char* title;
+  } cases[] = {
+      {0x100, THREAD_PRIORITY_NORMAL, "Running..."},
+      {0x200, THREAD_PRIORITY_BELOW_NORMAL, "Running [priority below normal]..."},
+      {0x400, THREAD_PRIORITY_ABOVE_NORMAL, "Running [priority above normal]..."},
+      {0x800, THREAD_PRIORITY_IDLE, "Running [priority idle]..."},
+  };
+  plan.spin = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    ResetEvent(entered);
+    rtlSetConsoleFlags(c.flags);
+    start(0);
+    waitEntered();
+    EXPECT_EQ(GetThreadPriority(rtlQueryThread()), c.priority);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()),
+              c.priority == THREAD_PRIORITY_ABOVE_NORMAL ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_NORMAL);
+    char title[64];
+    rtlRunTitle(title, sizeof title);
+    EXPECT_STREQ(title, c.title);
+    rtlAbortQuery();
+    waitDone();
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+  }
+}
+
+TEST_F(Runner, RunTimeErrorEndsTheQueryThroughTerminate) {
+  plan.raise = RTL_ERR_INTEGER_OVERFLOW;
+  run(RTL_INIT_ALL);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Runtime error: Exception 3EAh [1002] at ", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("\nInteger Overflow"), std::string::npos);
+  EXPECT_EQ(screen(), normalised("\n\nTask aborted.\nNumber of solutions: 0   Number of backtracks: 0\n"
+                                 "Elapsed time: 00:00:00\n"));
+  EXPECT_EQ(rtlQueryThread(), (HANDLE)NULL);
+}
+
+TEST_F(Runner, ErrorInTerminateIsReportedAndTheQueryStillEnds) {
+  // A redirection file that cannot be written: Terminate's first new line raises 1015.
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("zq_runner_redir_" + std::to_string(GetCurrentProcessId()) + ".txt"))
+                         .string();
+  CloseHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+  plan.redirect = CreateFileA(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(plan.redirect, INVALID_HANDLE_VALUE);
+  run(0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("\nError writing to redirection file"), std::string::npos) << boxes[0];
+  EXPECT_EQ(screen(), normalised("\n\nTask aborted.\n"));
+  EXPECT_EQ(rtlConsoleGetRedirection(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(rtlQueryThread(), (HANDLE)NULL);
+  EXPECT_EQ(rtlHeapBase(), 0u);
+  std::filesystem::remove(path);
+}
+
+TEST_F(Runner, SecondInitWhileRunningIsRefused) {
+  plan.spin = true;
+  start(0);
+  waitEntered();
+  HANDLE first = rtlQueryThread();
+  std::string before = screen();
+  rtltest::Code other;
+  struct Never {
+    static int run(RtlStep*, void*) {
+      ADD_FAILURE() << "second query ran";
+      return RTL_STEP_FAIL;
+    }
+  };
+  EXPECT_EQ(Init(RTL_INIT_ALL, other.nondet(&Never::run, 0, 0)), 0u);
+  EXPECT_EQ(rtlQueryThread(), first);
+  EXPECT_EQ(InitFlags, 0u);
+  EXPECT_EQ(screen(), before);
+  rtlAbortQuery();
+  waitDone();
+}
+
+// A host without a query entry: the run-time state once, with a heap; no query thread.
+TEST_F(Runner, ZqRtlInitPreparesTheStateOnce) {
+  static bool ran = false;
+  if (ran) GTEST_SKIP() << "ZqRtlInit works once per process";
+  ran = true;
+  rtlConsolePrint("x");
+  ZqRtlInit();
+  EXPECT_NE(rtlHeapBase(), 0u);
+  EXPECT_EQ(CP, RTL_NO_CHOICE_POINT);
+  EXPECT_EQ(InitFlags, 0u);
+  EXPECT_EQ(rtlQueryThread(), (HANDLE)NULL);
+  rtlConsolePrint("y");
+  ZqRtlInit();
+  EXPECT_EQ(screen(), "x\ny\n");
+}
+
+TEST_F(Runner, PauseWithSecondsSleepsAndReturnsOne) { EXPECT_EQ(Pause(0), 1); }
+
+}  // namespace
