@@ -166,10 +166,10 @@ static DWORD WINAPI waitLoop(LPVOID p) {
   }
 }
 
-// Disabled: about one run in eight, SuspendThread never sees this waiter stop (the suspend signal
-// seems to be lost under qemu-i386 while the waiter loops through short waits).  Kept so the fault
-// can be reproduced: --gtest_also_run_disabled_tests --gtest_repeat=20.
-TEST(Wait, DISABLED_SuspendedWaiterBlocksNobody) {
+// The rounds follow each other at once, so each suspension can arrive while the waiter is still
+// on its way out of the previous one (which once left a signal frame behind per round until the
+// signal stack ran out and SuspendThread waited forever).
+TEST(Wait, SuspendedWaiterBlocksNobody) {
   HANDLE ev[2] = {CreateEventA(NULL, TRUE, FALSE, NULL), CreateEventA(NULL, FALSE, FALSE, NULL)};
   HANDLE t = CreateThread(NULL, 0, waitLoop, ev, 0, NULL);
   ASSERT_NE(t, (HANDLE)NULL);

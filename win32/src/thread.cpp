@@ -9,7 +9,9 @@
 // the suspend signal, whose handler saves the interrupted registers (the signal's ucontext) in
 // the record and waits on a futex until ResumeThread lets it go.  On its way out the handler
 // writes what SetThreadContext changed back into the ucontext, so that a suspended thread can
-// be sent elsewhere.  SuspendThread returns once the thread has stopped.
+// be sent elsewhere.  SuspendThread returns once the thread has stopped.  The thread says it
+// runs again only from a landing on its own stack, once it has left the handler (see
+// leaveThroughLanding): the next suspension can follow at once without stacking handler frames.
 //
 // ExitThread leaves a thread CreateThread started without unwinding anything: the start routine
 // is called through w32_call_start, and ExitThread resumes a context that returns from that call.
@@ -29,6 +31,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -85,14 +88,22 @@ struct DeadStack {
   void* map;
   size_t size;
 };
-std::mutex gDeadLock;
-std::vector<DeadStack> gDeadStacks;
+struct DeadStacks {
+  std::mutex lock;
+  std::vector<DeadStack> list;
+};
+// Never destroyed: threads may still be ending while the process exits.
+DeadStacks& deadStacks() {
+  static DeadStacks* d = new DeadStacks;
+  return *d;
+}
 
 void reapStacks() {
   std::vector<DeadStack> dead;
   {
-    std::lock_guard<std::mutex> g(gDeadLock);
-    dead.swap(gDeadStacks);
+    DeadStacks& d = deadStacks();
+    std::lock_guard<std::mutex> g(d.lock);
+    dead.swap(d.list);
   }
   for (const DeadStack& d : dead) {
     pthread_join(d.thread, nullptr);
@@ -123,29 +134,139 @@ void futexWakeAll(std::atomic<int>* w) { futex(w, FUTEX_WAKE_PRIVATE, INT_MAX, n
 
 void sendSuspend(pid_t tid) { syscall(SYS_tgkill, getpid(), tid, suspendSignal()); }
 
+// ---- the way out of a suspension ----------------------------------------------------------
+// Whoever waits for a stopped thread to run again (the next SuspendThread) signals it again as
+// soon as park says kRunning.  Were that said from inside the handler, the next signal would be
+// taken while the handler is still leaving - on the alternate signal stack, below the frame of
+// the handler it interrupts - and every quick suspend/resume cycle would leave one more frame
+// there until the stack ran out (qemu-i386 then cannot build the frame and leaves the signal
+// blocked for good: the next SuspendThread waits forever; a kernel would kill the process).
+//
+// So the handler first returns to the interrupted state through a landing, a few instructions
+// that run on the thread's own stack, and only the landing stores kRunning.  The handler puts
+// the landing's block just below the interrupted stack pointer (free in any state it can resume:
+// i386 code keeps nothing below its stack pointer):
+//   +0 &park   +4 Eax   +8 Ebx   +12 Ecx   +16 Edx   +20 EFlags   +24 Eip   (+28: the Esp)
+// The landing stores kRunning, wakes park's waiters, reloads the four registers and EFlags and
+// returns to Eip.  The other registers already hold the interrupted state when it starts.
+// A suspend signal taken in the landing finds the interrupted state in the block (undoLanding):
+// the thread stops as if the landing had finished, and its next landing takes the same place.
+struct LandingBlock {
+  uint32_t park, eax, ebx, ecx, edx, eflags, eip;
+};
+static_assert(sizeof(LandingBlock) == 28, "the landing reads its block at fixed offsets");
+static_assert(offsetof(LandingBlock, eflags) == 20 && offsetof(LandingBlock, eip) == 24,
+              "the landing pops EFlags and Eip from the block's end");
+static_assert(kRunning == 0, "the landing stores 0");
+static_assert(SYS_futex == 240 && FUTEX_WAKE_PRIVATE == 129, "the landing's futex call");
+
+extern "C" {
+__attribute__((visibility("hidden"))) extern char w32_park_landing[];       // the block at esp
+__attribute__((visibility("hidden"))) extern char w32_park_landing_popf[];  // the block at esp - 20
+__attribute__((visibility("hidden"))) extern char w32_park_landing_ret[];   // the block at esp - 24
+__attribute__((visibility("hidden"))) extern char w32_park_landing_end[];
+}
+asm(R"(
+        .pushsection .text
+        .globl  w32_park_landing, w32_park_landing_popf, w32_park_landing_ret, w32_park_landing_end
+        .hidden w32_park_landing, w32_park_landing_popf, w32_park_landing_ret, w32_park_landing_end
+        .type   w32_park_landing, @function
+        .p2align 4
+w32_park_landing:
+        movl    0(%esp), %ebx
+        xorl    %eax, %eax
+        xchgl   %eax, (%ebx)
+        movl    $240, %eax
+        movl    $129, %ecx
+        movl    $0x7FFFFFFF, %edx
+        int     $0x80
+        movl    4(%esp), %eax
+        movl    8(%esp), %ebx
+        movl    12(%esp), %ecx
+        movl    16(%esp), %edx
+        leal    20(%esp), %esp
+w32_park_landing_popf:
+        popfl
+w32_park_landing_ret:
+        ret
+w32_park_landing_end:
+        .size   w32_park_landing, .-w32_park_landing
+        .popsection
+)");
+
+// When the signal came while the thread was in a landing, makes uc the state the landing was
+// returning to.
+void undoLanding(ucontext_t* uc) {
+  greg_t* g = uc->uc_mcontext.gregs;
+  uintptr_t eip = static_cast<uintptr_t>(g[REG_EIP]);
+  if (eip < reinterpret_cast<uintptr_t>(w32_park_landing) || eip >= reinterpret_cast<uintptr_t>(w32_park_landing_end))
+    return;
+  uintptr_t block = static_cast<uintptr_t>(g[REG_ESP]);
+  if (eip == reinterpret_cast<uintptr_t>(w32_park_landing_popf))
+    block -= offsetof(LandingBlock, eflags);
+  else if (eip == reinterpret_cast<uintptr_t>(w32_park_landing_ret))
+    block -= offsetof(LandingBlock, eip);
+  const LandingBlock* b = reinterpret_cast<const LandingBlock*>(block);
+  g[REG_EAX] = static_cast<greg_t>(b->eax);
+  g[REG_EBX] = static_cast<greg_t>(b->ebx);
+  g[REG_ECX] = static_cast<greg_t>(b->ecx);
+  g[REG_EDX] = static_cast<greg_t>(b->edx);
+  g[REG_EFL] = static_cast<greg_t>(b->eflags);
+  g[REG_EIP] = static_cast<greg_t>(b->eip);
+  g[REG_ESP] = g[REG_UESP] = static_cast<greg_t>(block + sizeof(LandingBlock));
+}
+
+// Leaves the suspend signal's handler for the state in uc through a landing, which then says
+// that t runs again.
+[[noreturn]] void leaveThroughLanding(Thread* t, ucontext_t* uc) {
+  CONTEXT c;
+  contextFromUcontext(uc, &c);
+  c.ContextFlags &= CONTEXT_CONTROL | CONTEXT_INTEGER | CONTEXT_FLOATING_POINT | CONTEXT_EXTENDED_REGISTERS;
+  // When the interrupted state was itself on the alternate stack, the block may cover the end of
+  // this signal's frame: take what is still needed from the frame first.
+  sigset_t mask;
+  sigemptyset(&mask);
+  memcpy(&mask, &uc->uc_sigmask, (_NSIG - 1 + 7) / 8);  // the part the kernel fills in
+  LandingBlock* b = reinterpret_cast<LandingBlock*>(static_cast<uintptr_t>(c.Esp) - sizeof(LandingBlock));
+  b->park = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&t->park));
+  b->eax = c.Eax;
+  b->ebx = c.Ebx;
+  b->ecx = c.Ecx;
+  b->edx = c.Edx;
+  b->eflags = c.EFlags;
+  b->eip = c.Eip;
+  c.Esp = static_cast<DWORD>(reinterpret_cast<uintptr_t>(b));
+  c.Eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(w32_park_landing));
+  c.EFlags &= ~0x40500u;  // no single steps, alignment checks or a downward direction inside it
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  w32_continue(&c);
+}
+
 // The suspend signal's handler: stop here while the thread is suspended.
 void onSuspendSignal(int, siginfo_t*, void* ucv) {
   int savedErrno = errno;
+  ucontext_t* uc = static_cast<ucontext_t*>(ucv);
   Thread* t = tSelf;
   int s = t ? t->park.load() : kRunning;
   if (s == kSignalled && tNoSuspend > 0) {
     tSuspendDeferred = 1;  // NoSuspendScope's end signals again
   } else if (s == kSignalled) {
-    ucontext_t* uc = static_cast<ucontext_t*>(ucv);
+    undoLanding(uc);
     contextFromUcontext(uc, &t->ctx);
     t->dirty = 0;
     if (t->park.compare_exchange_strong(s, kParked)) futexWakeAll(&t->park);
     while ((s = t->park.load()) != kReleased) futexWait(&t->park, s, -1);
     if (t->dirty) contextToUcontext(&t->ctx, t->dirty, uc);
     errno = savedErrno;
-    leaveSignal(uc, &t->park, kRunning);
+    leaveThroughLanding(t, uc);
   } else if (s == kReleased) {
     // Resumed before it got here.
+    undoLanding(uc);
     errno = savedErrno;
-    leaveSignal(static_cast<ucontext_t*>(ucv), &t->park, kRunning);
+    leaveThroughLanding(t, uc);
   }
   errno = savedErrno;
-  leaveSignal(static_cast<ucontext_t*>(ucv));
+  leaveSignal(uc);
 }
 
 void waitWhile(Thread* t, int state) {
@@ -168,6 +289,32 @@ void releaseLocked(Thread* t) {
   futexWakeAll(&t->park);
 }
 
+// Calls use(t) with t, which is not the calling thread, stopped and its registers in t->ctx: a
+// running thread is stopped for the call and let go after it.  FALSE (ERROR_ACCESS_DENIED) when
+// t has ended.
+template <class Use>
+BOOL whileStopped(Thread* t, Use use) {
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(t->lock);
+  if (!t->alive) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  bool running = t->suspendCount == 0;
+  if (running) {
+    t->suspendCount = 1;
+    stopLocked(t);
+  } else {
+    waitWhile(t, kSignalled);  // suspended, perhaps not stopped yet (it suspended itself)
+  }
+  use(t);
+  if (running) {
+    t->suspendCount = 0;
+    releaseLocked(t);
+  }
+  return TRUE;
+}
+
 void threadEnded(Thread* t, DWORD code) {
   tNoSuspend = 0;
   tSuspendDeferred = 0;
@@ -175,6 +322,14 @@ void threadEnded(Thread* t, DWORD code) {
   {
     std::lock_guard<std::mutex> g(t->lock);
     t->alive = false;
+  }
+  // The stack is handed over before the thread says it has finished: whoever waits for that may
+  // go on to end the process at once.  (The next CreateThread joins this thread before it
+  // unmaps the stack.)
+  if (t->stackMap) {
+    DeadStacks& d = deadStacks();
+    std::lock_guard<std::mutex> g(d.lock);
+    d.list.push_back(DeadStack{pthread_self(), t->stackMap, t->stackMapSize});
   }
   {
     LayerLock g(waitLock());
@@ -184,12 +339,7 @@ void threadEnded(Thread* t, DWORD code) {
   signalChanged();
   tSelf = nullptr;
   tEnded = true;
-  DeadStack own = {pthread_self(), t->stackMap, t->stackMapSize};
   t->unref();
-  if (own.map) {
-    std::lock_guard<std::mutex> g(gDeadLock);
-    gDeadStacks.push_back(own);
-  }
 }
 
 // Ends the record of a thread the layer did not start, when that thread ends.
@@ -440,26 +590,7 @@ BOOL WINAPI GetThreadContext(HANDLE h, LPCONTEXT c) {
     copyContextGroups(c, &now, groups);
     return TRUE;
   }
-  NoSuspendScope ns;
-  std::lock_guard<std::mutex> g(t->lock);
-  if (!t->alive) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  // A running thread is stopped for the moment it takes.
-  bool running = t->suspendCount == 0;
-  if (running) {
-    t->suspendCount = 1;
-    stopLocked(t.p);
-  } else {
-    waitWhile(t.p, kSignalled);
-  }
-  copyContextGroups(c, &t->ctx, groups);
-  if (running) {
-    t->suspendCount = 0;
-    releaseLocked(t.p);
-  }
-  return TRUE;
+  return whileStopped(t.p, [&](Thread* s) { copyContextGroups(c, &s->ctx, groups); });
 }
 
 BOOL WINAPI SetThreadContext(HANDLE h, const CONTEXT* c) {
@@ -482,26 +613,10 @@ BOOL WINAPI SetThreadContext(HANDLE h, const CONTEXT* c) {
     now.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER | (groups & (CONTEXT_FLOATING_POINT | CONTEXT_EXTENDED_REGISTERS));
     w32_continue(&now);
   }
-  NoSuspendScope ns;
-  std::lock_guard<std::mutex> g(t->lock);
-  if (!t->alive) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  bool running = t->suspendCount == 0;
-  if (running) {
-    t->suspendCount = 1;
-    stopLocked(t.p);
-  } else {
-    waitWhile(t.p, kSignalled);
-  }
-  copyContextGroups(&t->ctx, c, groups);
-  t->dirty |= groups;
-  if (running) {
-    t->suspendCount = 0;
-    releaseLocked(t.p);
-  }
-  return TRUE;
+  return whileStopped(t.p, [&](Thread* s) {
+    copyContextGroups(&s->ctx, c, groups);
+    s->dirty |= groups;
+  });
 }
 
 void WINAPI ExitThread(DWORD code) {

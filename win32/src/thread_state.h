@@ -42,10 +42,11 @@ void contextToUcontext(const CONTEXT* c, DWORD groups, ucontext_t* uc);
 // the segment registers are left as they are.  qemu-i386 reloads %gs on that return from the one
 // descriptor table all threads share, and so would give the thread the TLS of whichever thread
 // started last: every signal handler of the layer leaves through here instead.
-// When done is given, doneValue is stored there (and its futex waiters woken) only after the
-// signal mask is back: whoever waits for it to send the next signal then finds that signal
-// delivered outside this handler, not nested in it on the alternate stack (which repeated
-// suspensions would otherwise exhaust, one nested frame each).
+// When done is given, doneValue is stored there (and its futex waiters woken) after the signal
+// mask is back, but while the thread still runs here on the handler's stack: a signal that the
+// store lets someone send is taken nested in this handler's frame.  Whatever is signalled again
+// and again at once must not report through done (repeated nesting exhausts the alternate
+// stack); the suspend signal's handler reports from the interrupted thread's own stack instead.
 [[noreturn]] void leaveSignal(ucontext_t* uc, std::atomic<int>* done = nullptr, int doneValue = 0);
 
 // Copies the register groups in `groups` from src to dst.
