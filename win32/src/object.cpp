@@ -15,9 +15,19 @@ namespace w32 {
 
 namespace {
 
+// Tables that threads may still use while the process exits are never destroyed.
+template <class T>
+union Immortal {
+  T value;
+  constexpr Immortal() : value() {}
+  ~Immortal() {}
+};
+
 std::mutex gTableLock;
-std::vector<Object*> gTable;     // slot i is handle value (i + 1) * 4
-std::vector<size_t> gFreeSlots;
+Immortal<std::vector<Object*>> gTableStore;
+Immortal<std::vector<size_t>> gFreeSlotsStore;
+std::vector<Object*>& gTable = gTableStore.value;  // slot i is handle value (i + 1) * 4
+std::vector<size_t>& gFreeSlots = gFreeSlotsStore.value;
 
 std::mutex gWaitLock;
 // Bumped by every change a waiter may be waiting for.  Waiters sleep on it without holding any
@@ -168,7 +178,8 @@ struct Semaphore : Object {
 
 // Named events are shared by every handle created or opened under the same name in this process.
 std::mutex gNameLock;
-std::map<std::string, Event*> gNamedEvents;
+Immortal<std::map<std::string, Event*>> gNamedEventsStore;
+std::map<std::string, Event*>& gNamedEvents = gNamedEventsStore.value;
 
 void Event::lastHandleClosed() {
   if (name.empty()) return;
