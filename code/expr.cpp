@@ -1,0 +1,458 @@
+// Integer expressions (I and L32) and operand addresses.
+//
+// An expression evaluated into evaluation register n may use n and above; the registers below n
+// hold live values.  Evaluation registers map onto EAX, ECX, EDX, EBX, ESI, EDI, so no
+// expression depth ever selects ESP or EBP.  Every addition, subtraction, multiplication and
+// negation is followed by into.
+#include "codeint.h"
+
+namespace {
+
+const BYTE kRegs[6] = {EAX, ECX, EDX, EBX, ESI, EDI};
+
+int R(int n) { return codeLogical(n); }
+
+bool isConst(const VeskCtree* t) { return t->kind == VeskCtIntConst || t->kind == VeskCtL32Const; }
+bool isLoad(const VeskCtree* t) { return t->kind == VeskCtIntLoad || t->kind == VeskCtL32Load; }
+
+// A chain of kind 1 nodes that ends in a frame slot or in own data: addressed without registers.
+bool isSimple(const VeskCtree* t) {
+  while (t && t->kind == VeskCtOffsetKind) t = CT(t->link);
+  if (!t) return false;
+  return t->kind == VeskCtSlotKind || (t->kind == VeskCtDataKind && ((const VeskCtData*)t)->ordinal == -1);
+}
+
+bool isCompare(int k) { return (k >= 40 && k <= 45) || (k >= 660 && k <= 665); }
+
+void applyRR(int n, int m, int mode) {
+  int r = R(n), s = R(m);
+  switch (mode) {
+    case ModeAdd: eAluRR(0x03, r, s); eInto(); return;
+    case ModeSub: eAluRR(0x2B, r, s); eInto(); return;
+    case ModeMul: eImulRR(r, s); eInto(); return;
+    case ModeCmp: eAluRR(0x3B, r, s); return;
+    case ModeDiv:
+    case ModeRem: eDivide(r, s, NULL, mode == ModeRem, n > 2); return;
+  }
+  codeFail(702);
+}
+
+// The value of t into register n + 1, keeping register n.
+void valueToNext(const VeskCtree* t, int n) {
+  if (t->attr >= 4 || n + 1 >= 4) {
+    ePush(R(n));
+    codeExpr(t, n, ModeLoad);
+    eMovRR(R(n + 1), R(n));
+    ePop(R(n));
+  } else {
+    codeExpr(t, n + 1, ModeLoad);
+  }
+}
+
+void constant(int n, LONG v, int mode) {
+  int r = R(n);
+  switch (mode) {
+    case ModeLoad: eMovImm(r, v); return;
+    case ModeAdd:
+      if (v) eGroup1(0, r, v), eInto();
+      return;
+    case ModeSub:
+      if (v) eGroup1(5, r, v), eInto();
+      return;
+    case ModeCmp: eCmpImm(r, v); return;
+    case ModeMul:
+    case ModeDiv:
+    case ModeRem:
+      eMovImm(R(n + 1), v);
+      applyRR(n, n + 1, mode);
+      return;
+    case ModeReal:
+      if (v == 0) {
+        eFpu2(0xD9, 0xEE);
+      } else if (v == 1) {
+        eFpu2(0xD9, 0xE8);
+      } else {
+        codeLoadImport(r, 0, OrdSTW);
+        CodeOperand s = codeReg(r, 0);
+        eMovMImm(&s, v);
+        eFpuMem(0xDB, 0, &s);
+      }
+      return;
+    case ModeWords: ePushImm(v); return;
+  }
+  codeFail(702);
+}
+
+void load(const VeskCtree* operand, int n, int mode) {
+  CodeOperand o;
+  int r = R(n);
+  codeAddress(operand, &o, mode == ModeLoad || mode == ModeReal ? n : n + 1);
+  switch (mode) {
+    case ModeLoad: eMovRM(r, &o); return;
+    case ModeAdd: eAluRM(0x03, r, &o); eInto(); return;
+    case ModeSub: eAluRM(0x2B, r, &o); eInto(); return;
+    case ModeMul: eImulRM(r, &o); return;
+    case ModeCmp: eAluRM(0x3B, r, &o); return;
+    case ModeDiv:
+    case ModeRem: eDivide(r, -1, &o, mode == ModeRem, n > 2); return;
+    case ModeReal: eFpuMem(0xDB, 0, &o); return;
+    case ModeWords: ePushM(&o); return;
+  }
+  codeFail(702);
+}
+
+// Adds, subtracts or compares the right operand to register n.
+void applyRight(const VeskCtree* right, int n, int mode) {
+  if (c.codeflags & CODE_OPTIMIZE) {
+    if (isConst(right)) {
+      constant(n, (LONG)right->link, mode);
+      return;
+    }
+    if (isLoad(right) && isSimple(CT(right->link))) {
+      load(CT(right->link), n, mode);
+      return;
+    }
+  }
+  valueToNext(right, n);
+  applyRR(n, n + 1, mode);
+}
+
+void addressValue(const VeskCtree* t, int n) {
+  CodeOperand o;
+  codeAddress(t, &o, n);
+  if (o.absolute && o.base == EBP && (o.scale == 0 || o.index == ESP)) eMovImmReloc(R(n), &o);
+  else if (o.absolute || o.disp != 0 || (o.scale != 0 && o.index != ESP) || o.base != R(n)) eLea(R(n), &o);
+}
+
+void entryAddress(const VeskCtEntry* e, int n) {
+  int r = R(n);
+  DWORD site = codeHere() + 1;
+  eByteLong(0xB8 | r, 0);
+  if (e->h.link) {
+    codeRelocExportTarget(0x0A, site, (int)e->module, (int)e->entry, e->target);
+  } else {
+    codeRelocExport(0x18, site, (int)e->module, (int)e->entry);
+    CodeOperand m = codeReg(r, 0);
+    eMovRM(r, &m);
+  }
+}
+
+bool powerOfTwo(DWORD v) { return v && !(v & (v - 1)); }
+
+void multiply(const VeskCtBinary* b, int n) {
+  const VeskCtree* l = CT(b->h.link);
+  const VeskCtree* r = b->right;
+  if (r->attr > l->attr || (isConst(l) && !isConst(r))) {
+    const VeskCtree* t = l;
+    l = r;
+    r = t;
+  }
+  codeExpr(l, n, ModeLoad);
+  if (b->h.kind == VeskCtIntMul && isConst(r)) {
+    LONG v = (LONG)r->link;
+    if (v == 1) return;
+    if (v == 2 || v == 4) {
+      // Each doubling traps on its own overflow.
+      for (int i = 0; i < (v == 2 ? 1 : 2); i++) {
+        eAluRR(0x03, R(n), R(n));
+        eInto();
+      }
+      return;
+    }
+    // A shift by more than one does not set the overflow flag reliably: multiply.
+  }
+  valueToNext(r, n);
+  applyRR(n, n + 1, ModeMul);
+}
+
+void divide(const VeskCtBinary* b, int n, bool remainder) {
+  const VeskCtree* r = b->right;
+  codeExpr(CT(b->h.link), n, ModeLoad);
+  // The multiply-high sequence yields the quotient only; a remainder divides.
+  if (!remainder && (c.codeflags & CODE_OPTIMIZE) && isConst(r) && codeDivConst(n, (LONG)r->link)) return;
+  valueToNext(r, n);
+  applyRR(n, n + 1, remainder ? ModeRem : ModeDiv);
+}
+
+void range(const VeskCtRange* t, int n) {
+  codeExpr(CT(t->h.link), n, ModeLoad);
+  if (t->high != 0x7FFFFFFF) {
+    eCmpImm(R(n), (LONG)t->high);
+    codeFailJump(CondG, t->label);
+  }
+  if (t->low != 0x80000000) {
+    eCmpImm(R(n), (LONG)t->low);
+    codeFailJump(CondL, t->label);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int codeLogical(int n) {
+  if (n < 0 || n >= 6) codeFail(702);
+  return kRegs[n];
+}
+
+void codeLoadImport(int r, int module, int ordinal) {
+  CodeOperand slot = codeAbsolute(module, ordinal, 0);
+  eMovRM(r, &slot);
+}
+
+void codeAddress(const VeskCtree* t, CodeOperand* o, int n) {
+  if (!t) codeFail(702);
+  switch (t->kind) {
+    case VeskCtSlotKind: {
+      DWORD depth = ((const VeskCtSlot*)t)->scope;
+      if (depth > c.scopeCount) codeFail(702);
+      LONG v = c.scopes[depth] - (LONG)t->link;
+      if (codeUsesFramePointer()) {
+        *o = codeReg(EBP, v);
+      } else {
+        if (v > (LONG)c.frameBytes) v -= 4;  // no saved EBP
+        *o = codeReg(ESP, v + (LONG)c.pushDepth);
+      }
+      return;
+    }
+    case VeskCtDataKind: {
+      const VeskCtData* d = (const VeskCtData*)t;
+      if (d->ordinal == -1) {
+        *o = codeAbsolute((int)t->link, -1, 0);
+      } else {
+        codeLoadImport(R(n), (int)t->link, (int)d->ordinal);
+        *o = codeReg(R(n), 0);
+      }
+      return;
+    }
+    case VeskCtOffsetKind:
+      codeAddress(CT(t->link), o, n);
+      o->disp += ((const VeskCtOffset*)t)->displacement;
+      return;
+    case VeskCtDerefKind: {
+      CodeOperand in;
+      codeAddress(CT(t->link), &in, n);
+      eMovRM(R(n), &in);
+      *o = codeReg(R(n), 0);
+      return;
+    }
+    case VeskCtIndexKind: {
+      const VeskCtIndex* x = (const VeskCtIndex*)t;
+      int size = x->size;
+      if (size != 1 && size != 2 && size != 4 && size != 8) codeFail(702);
+      const VeskCtree* base = CT(x->h.link);
+      if (!base || !x->index) codeFail(702);
+      if (isConst(x->index) && !x->check) {
+        codeAddress(base, o, n);
+        if (o->scale != 0 && o->index != ESP) {
+          eLea(R(n), o);
+          *o = codeReg(R(n), 0);
+        }
+        o->disp += (LONG)x->index->link * size;
+        return;
+      }
+      codeExpr(x->index, n, ModeLoad);
+      CodeOperand b;
+      LONG extra = 0;
+      if (x->check) {
+        if (base->kind != VeskCtOffsetKind) codeFail(702);
+        LONG disp = ((const VeskCtOffset*)base)->displacement;
+        codeAddress(CT(base->link), &b, n + 1);
+        // The element count: before the elements, or at offset 4 of the array record.
+        CodeOperand count = b;
+        count.disp += disp == 4 ? 0 : 4;
+        eAluRM(0x3B, R(n), &count);
+        codeFailJump(CondAE, x->label);  // unsigned: a negative index fails too
+        extra = disp;
+      } else {
+        codeAddress(base, &b, n + 1);
+      }
+      if (b.absolute || (b.scale != 0 && b.index != ESP)) {
+        if (b.absolute && b.base == EBP && (b.scale == 0 || b.index == ESP)) eMovImmReloc(R(n + 1), &b);
+        else eLea(R(n + 1), &b);
+        b = codeReg(R(n + 1), 0);
+      }
+      *o = b;
+      o->disp += extra;
+      o->index = R(n);
+      o->scale = size;
+      return;
+    }
+  }
+  codeFail(702);
+}
+
+void codePushAddress(const VeskCtree* t) {
+  CodeOperand o;
+  codeAddress(t, &o, 0);
+  bool indexed = o.scale != 0 && o.index != ESP;
+  if (o.absolute && o.base == EBP && !indexed) {
+    ePushImmReloc(&o);
+  } else if (!o.absolute && o.disp == 0 && !indexed) {
+    ePush(o.base);
+  } else {
+    eLea(EAX, &o);
+    ePush(EAX);
+  }
+}
+
+void codeExpr(const VeskCtree* t, int n, int mode) {
+  if (!t) codeFail(702);
+  int k = t->kind;
+  if (codeIsRealKind(k)) {
+    codeReal(t, 0, mode == ModeWords ? ModeWords : ModeReal);
+    return;
+  }
+  if ((k >= 10 && k <= 27) || k == VeskCtBigRange) {
+    codeBigCompare(t, n);
+    return;
+  }
+  switch (k) {
+    case VeskCtIntConst:
+    case VeskCtL32Const: constant(n, (LONG)t->link, mode); return;
+    case VeskCtIntLoad:
+    case VeskCtL32Load:
+      if (mode == ModeLoad || mode == ModeReal || isSimple(CT(t->link))) {
+        load(CT(t->link), n, mode);
+        return;
+      }
+      break;
+  }
+  if (mode == ModeReal) {
+    codeExpr(t, n, ModeLoad);
+    codeLoadImport(EDI, 0, OrdSTW);
+    CodeOperand s = codeReg(EDI, 0);
+    eMovMR(&s, R(n));
+    eFpuMem(0xDB, 0, &s);
+    return;
+  }
+  if (mode == ModeWords) {
+    codeExpr(t, n, ModeLoad);
+    ePush(R(n));
+    return;
+  }
+  if (isCompare(k)) {
+    const VeskCtBinary* b = (const VeskCtBinary*)t;
+    const VeskCtree* l = CT(b->h.link);
+    const VeskCtree* r = b->right;
+    if (!l || !r) codeFail(702);
+    bool symmetric = k == 44 || k == 45 || k == 664 || k == 665;
+    if (symmetric && r->attr > l->attr) {
+      const VeskCtree* s = l;
+      l = r;
+      r = s;
+    }
+    codeExpr(l, n, ModeLoad);
+    applyRight(r, n, ModeCmp);
+    return;
+  }
+  if (mode != ModeLoad) {
+    valueToNext(t, n);
+    applyRR(n, n + 1, mode);
+    return;
+  }
+  switch (k) {
+    case 1: case 2: case 3: case 4: case 5: addressValue(t, n); return;
+    case VeskCtEntryKind: entryAddress((const VeskCtEntry*)t, n); return;
+    case VeskCtIntAdd:
+    case VeskCtL32Add: {
+      const VeskCtBinary* b = (const VeskCtBinary*)t;
+      const VeskCtree* l = CT(b->h.link);
+      const VeskCtree* r = b->right;
+      if (!l || !r) codeFail(702);
+      if (r->attr > l->attr) {
+        const VeskCtree* s = l;
+        l = r;
+        r = s;
+      }
+      codeExpr(l, n, ModeLoad);
+      applyRight(r, n, ModeAdd);
+      return;
+    }
+    case VeskCtIntSub:
+    case VeskCtL32Sub: {
+      const VeskCtBinary* b = (const VeskCtBinary*)t;
+      if (!b->h.link || !b->right) codeFail(702);
+      codeExpr(CT(b->h.link), n, ModeLoad);
+      applyRight(b->right, n, ModeSub);
+      return;
+    }
+    case VeskCtIntMul:
+    case VeskCtL32Mul:
+      if (!t->link || !((const VeskCtBinary*)t)->right) codeFail(702);
+      multiply((const VeskCtBinary*)t, n);
+      return;
+    case VeskCtIntDiv:
+    case VeskCtL32Div:
+    case VeskCtIntMod:
+    case VeskCtL32Mod:
+      if (!t->link || !((const VeskCtBinary*)t)->right) codeFail(702);
+      divide((const VeskCtBinary*)t, n, k == VeskCtIntMod || k == VeskCtL32Mod);
+      return;
+    case VeskCtIntRange:
+    case VeskCtL32Range: range((const VeskCtRange*)t, n); return;
+    case VeskCtIntNeg:
+    case VeskCtL32Neg:
+      codeExpr(CT(t->link), n, ModeLoad);
+      eNeg(R(n));
+      eInto();
+      return;
+    case VeskCtIntToL32:
+      codeExpr(CT(t->link), n, ModeLoad);
+      if (n + 1 < 6) eMovRR(R(n + 1), R(n));
+      return;
+  }
+  codeFail(702);
+}
+
+int codeDivConst(int n, LONG b) {
+  int r = R(n);
+  if (b == -1) {
+    eNeg(r);
+    eInto();  // INT_MIN / -1 overflows
+    return 1;
+  }
+  if (b == 0 || b == (LONG)0x80000000) return 0;
+  bool negative = b < 0;
+  DWORD d = (DWORD)(negative ? -b : b);
+  if (d == 2) {
+    eCmpImm(r, (LONG)0x80000000);
+    eGroup1(3, r, -1);
+    eShift(7, r, 1);
+    if (negative) eNeg(r);
+    return 1;
+  }
+  if (r != EAX) return 0;
+  int k = 0;
+  while ((DWORD)1 << (k + 1) <= d && k < 31) k++;
+  if (powerOfTwo(d)) {
+    eCdq();
+    eGroup1(4, EDX, (LONG)(d - 1));
+    eAluRR(0x03, EAX, EDX);
+    if (k) eShift(7, EAX, k);
+    if (negative) eNeg(EAX);
+    return 1;
+  }
+  unsigned long long L = 1ull << (k + 32);
+  unsigned long long low = L / d;
+  unsigned long long rem = (1ull << 31) % d;
+  unsigned long long high = (L + L / ((1ull << 31) - rem)) / d;
+  while (k > 0 && low / 2 < high / 2) {
+    low /= 2;
+    high /= 2;
+    k--;
+  }
+  eMovRR(ECX, EAX);
+  eMovImm(EAX, (LONG)(DWORD)high);
+  eImul1(ECX);
+  eMovRR(EAX, ECX);
+  if (high >= (1ull << 31)) eAluRR(0x03, EDX, EAX);
+  if (k) eShift(7, EDX, k);
+  eShift(5, EAX, 31);
+  eAluRR(0x03, EDX, EAX);
+  if (negative) eNeg(EDX);
+  eMovRR(EAX, EDX);
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,315 @@
+// The code generator's frame: the record c, the code image and the work arena with their page
+// commits, labels and their fix-up chains, code relocations, internal errors, and the two entry
+// points.
+#include <string.h>
+#include <orbin.h>
+#include <zqguard.h>
+#include "codeint.h"
+
+CodeShared c;
+jmp_buf codeJump_;
+int codeLastError;
+BYTE* codeArenaBase;
+
+namespace {
+
+const DWORD kPage = 4096;
+const DWORD kSlack = 20;
+DWORD gImageLimit = 0x100000;  // 1 MB of address space for each
+DWORD gImageReserved;
+DWORD gArenaUsed, gArenaCommitted;
+
+// Per-routine tables, reused while they are large enough (the arena itself is emptied only by
+// CodeInit, because the relocation records must live until the module is written).
+LONG* gLabelSpace;
+DWORD gLabelCapacity;  // words
+BYTE* gLabelState;     // 1 per defined label
+LONG* gScopeSpace;
+DWORD gScopeCapacity;
+
+int commit(BYTE* base, DWORD* committed, DWORD need) {
+  while (*committed < need) {
+    if (*committed + kPage > gImageLimit) return 0;
+    if (!VirtualAlloc(base + *committed, kPage, MEM_COMMIT, PAGE_EXECUTE_READWRITE)) return 0;
+    *committed += kPage;
+  }
+  return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+void codeSetImageLimit(DWORD bytes) {
+  if (!c.codeBase) gImageLimit = bytes;
+}
+
+int codeReserve(void) {
+  if (!c.codeBase) {
+    c.codeBase = (BYTE*)VirtualAlloc(NULL, gImageLimit, MEM_RESERVE, PAGE_NOACCESS);
+    if (!c.codeBase) return 0;
+    gImageReserved = gImageLimit;
+    c.committed = 0;
+  }
+  if (!codeArenaBase) {
+    codeArenaBase = (BYTE*)VirtualAlloc(NULL, gImageLimit, MEM_RESERVE, PAGE_NOACCESS);
+    if (!codeArenaBase) return 0;
+    gArenaCommitted = 0;
+  }
+  return 1;
+}
+
+__attribute__((noreturn)) void codeFail(int code) {
+  codeLastError = code;
+  longjmp(codeJump_, code);
+}
+
+void codeRoom(DWORD bytes) {
+  DWORD end = c.routineOffset + c.routineSize + bytes;
+  if (end + kSlack > gImageReserved || !commit(c.codeBase, &c.committed, end + kSlack)) {
+    if (end > gImageReserved || !commit(c.codeBase, &c.committed, end)) codeFail(709);
+  }
+  c.routineSize += bytes;
+}
+
+DWORD codeHere(void) { return c.routineOffset + c.routineSize; }
+
+BYTE* codeAt(DWORD routineOffset) { return c.codeBase + c.routineOffset + routineOffset; }
+
+void* codeAlloc(DWORD bytes) {
+  bytes = (bytes + 3) & ~3u;
+  if (bytes > gImageLimit - gArenaUsed) codeFail(709);
+  DWORD need = (gArenaUsed + bytes + kPage - 1) & ~(kPage - 1);
+  if (!commit(codeArenaBase, &gArenaCommitted, need)) codeFail(709);
+  void* p = codeArenaBase + gArenaUsed;
+  gArenaUsed += bytes;
+  return p;
+}
+
+VeskReloc* codeReloc(void) {
+  VeskReloc* r = (VeskReloc*)codeAlloc(sizeof(VeskReloc));
+  r->next = c.relocs;
+  c.relocs = r;
+  return r;
+}
+
+void codeRelocExport(DWORD flags, DWORD site, int module, int ordinal) {
+  VeskReloc* r = codeReloc();
+  r->flags = flags + 4;
+  r->site = site;
+  r->module = (WORD)module;
+  r->ordinal = (WORD)ordinal;
+  r->target = 0;
+}
+
+void codeRelocExportTarget(DWORD flags, DWORD site, int module, int ordinal, DWORD target) {
+  VeskReloc* r = codeReloc();
+  r->flags = flags + 4;
+  r->site = site;
+  r->module = (WORD)module;
+  r->ordinal = (WORD)ordinal;
+  r->target = target;
+}
+
+void codeRelocOperand(DWORD flags, DWORD site, const CodeOperand* o) {
+  if (o->ordinal == -1) {
+    VeskReloc* r = codeReloc();
+    r->flags = flags;
+    r->site = site;
+    r->module = 0;
+    r->ordinal = 0;
+    r->target = (DWORD)o->disp;
+  } else {
+    codeRelocExport(flags, site, o->module, (int)o->ordinal);
+  }
+}
+
+void codeDataReloc(DWORD flags, DWORD slot, DWORD target) {
+  VeskReloc* r = VeskNewReloc();
+  if (!r) codeFail(710);
+  r->flags = flags + 1;
+  r->site = slot;
+  r->module = 0;
+  r->ordinal = 0;
+  r->target = target;
+}
+
+void codeBeginTables(void) {
+  DWORD n = c.labelCount;
+  if (n > gLabelCapacity) {
+    gLabelSpace = (LONG*)codeAlloc(n * 4);
+    gLabelState = (BYTE*)codeAlloc(n);
+    gLabelCapacity = n;
+  }
+  for (DWORD i = 0; i < n; i++) gLabelSpace[i] = -1;
+  if (n) memset(gLabelState, 0, n);
+  c.labels = gLabelSpace;
+  // Depths 0 to the deepest nesting, and one spare entry.
+  DWORD s = c.scopeCount + 2;
+  if (s > gScopeCapacity) {
+    gScopeSpace = (LONG*)codeAlloc(s * 4);
+    gScopeCapacity = s;
+  }
+  memset(gScopeSpace, 0, s * 4);
+  c.scopes = gScopeSpace;
+  c.scopes[0] = (LONG)(c.frameBytes + c.paramBytes + 4);
+  c.scopeCount = 0;  // from here on the current depth
+}
+
+DWORD codeScopeCapacity(void) { return gScopeCapacity; }
+
+static void checkLabel(int label) {
+  if (label < 0 || (DWORD)label >= c.labelCount) codeFail(702);
+}
+
+int codeLabelUsed(int label) {
+  checkLabel(label);
+  return c.labels[label] != -1 || gLabelState[label];
+}
+
+int codeLabelDefined(int label) {
+  checkLabel(label);
+  return gLabelState[label];
+}
+
+void codeDefineLabel(int label) {
+  checkLabel(label);
+  LONG here = (LONG)c.routineSize;
+  if (!gLabelState[label]) {
+    LONG site = c.labels[label];
+    while (site != -1) {
+      BYTE* p = codeAt((DWORD)site);
+      LONG next;
+      memcpy(&next, p, 4);
+      ePatchLong(p, (DWORD)(here - (site + 4)));
+      site = next;
+    }
+  }
+  c.labels[label] = here;
+  gLabelState[label] = 1;
+}
+
+void codeJump(int cond, int label) {
+  if (label == -1) {
+    eJumpExport(cond, 0, OrdFail);
+    return;
+  }
+  checkLabel(label);
+  if (gLabelState[label]) {
+    LONG target = c.labels[label];
+    LONG rel = target - (LONG)(c.routineSize + 2);
+    if (rel >= -128 && rel <= 127) {
+      eJmpShort(cond, (int)rel);
+    } else {
+      int len = cond == CondAlways ? 5 : 6;
+      eJmpNear(cond, target - (LONG)(c.routineSize + (DWORD)len));
+    }
+    return;
+  }
+  // Forward: the field holds the previous pending site, the label word this field's offset.
+  eJmpNear(cond, c.labels[label]);
+  c.labels[label] = (LONG)(c.routineSize - 4);
+}
+
+void codeFailJump(int cond, int label) {
+  DWORD d = c.pushDepth;
+  if (d == 0 || label == -1) {  // Fail puts the stack pointer back itself
+    codeJump(cond, label);
+    return;
+  }
+  // In range: jump over the failure block that drops the pushed bytes.
+  eJmpShort(codeInvertCond(cond), 0);
+  DWORD patch = c.routineSize - 1;
+  DWORD start = c.routineSize;
+  eGroup1(0, ESP, (LONG)d);
+  codeJump(CondAlways, label);
+  ePatchByte(codeAt(patch), (int)(c.routineSize - start));
+}
+
+// ---- entry points ------------------------------------------------------------------------------
+
+int WINAPI CodeGetBuildNumber(void) {
+  static const char rev[] = " $Revision: 39 $";
+  const char* p = strchr(rev, ':');
+  int n = 0;
+  for (p++; *p == ' '; p++) {
+  }
+  for (; *p >= '0' && *p <= '9'; p++) n = n * 10 + (*p - '0');
+  return n;
+}
+
+int WINAPI CodeInit(int noStub, const char* sourcePath) {
+  if (!codeReserve()) {
+    MsgPrintf("\n\nERROR: Failed to allocate memory for the code generator.\n");
+    return 0;
+  }
+  c.routineSize = 0;
+  c.routineOffset = 0;
+  c.relocs = NULL;
+  gArenaUsed = 0;
+  gLabelCapacity = 0;
+  gScopeCapacity = 0;
+  c.labels = NULL;
+  c.scopes = NULL;
+  codeLastError = 0;
+  codeDebugSource(sourcePath);
+  if (noStub) return 1;
+  if (setjmp(codeJump_)) return 0;  // no room for the stub
+  static const BYTE stub[16] = {0x55, 0x8B, 0xEC, 0xB8, 0x01, 0x00, 0x00, 0x00,
+                                0x5D, 0xC2, 0x0C, 0x00, 0x90, 0x90, 0x90, 0x90};
+  DWORD n = (c.codeflags & CODE_OPTIMIZE) ? 32 : 16;
+  codeRoom(n);
+  memcpy(c.codeBase, stub, 16);
+  memset(c.codeBase + 16, 0x90, n - 16);
+  return 1;
+}
+
+namespace {
+
+void showInternalError(int code) {
+  MsgPrintf("\n\nInternal compiler error %d, compilation aborted.\n", code);
+}
+
+DWORD generate(void*) {
+  int code = setjmp(codeJump_);
+  if (code) {
+    showInternalError(code);
+    return 0;
+  }
+  c.routineSize = 0;
+  c.pushDepth = 0;
+  codeBeginTables();
+  codeDecideFrame();
+  if (c.routineFlags & CODE_ROUTINE_QUERY) codeQueryEntry();
+  codePrologue();
+  codeStatements(c.statements);
+  DWORD size = c.routineSize;
+  codeDebugRoutine(c.routineOffset, size);
+  DWORD align = (c.codeflags & CODE_OPTIMIZE) ? 32 : 16;
+  DWORD pad = (align - size % align) % align;
+  if (pad) {
+    codeRoom(pad);
+    memset(codeAt(size), 0x90, pad);
+  }
+  return 1;
+}
+
+LONG accessViolationsOnly(EXCEPTION_POINTERS* ep, void*) {
+  return ep->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? EXCEPTION_EXECUTE_HANDLER
+                                                                          : EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+int WINAPI CodeGenerate(void) {
+  if (!c.codeBase && !codeReserve()) return 0;
+  codeLastError = 0;
+  DWORD result = 0;
+  if (ZqGuardedCall(&generate, NULL, &accessViolationsOnly, NULL, &result, NULL)) {
+    MsgPrintf("\n\nInternal compiler error, compilation aborted.\n");
+    return 0;
+  }
+  return (int)result;
+}
+
+}  // extern "C"

@@ -1,0 +1,474 @@
+// Statement translation and the calling convention: prologue and epilogue, the query entry,
+// assignments, calls with their arguments and stack adjustment, the two kinds of return,
+// conditional jumps, labels, scope blocks and the two forms of case table.
+//
+// Conventions: EAX returns 1 (success) or 0; a pred fails by jumping to the run-time's Fail;
+// arguments are pushed last first and the callee pops them; EBP points at the locals below the
+// frame record {caller's EBP, return address}; a pred that leaves choice points returns through
+// its frame record without popping its stack.
+#include <string.h>
+#include "codeint.h"
+
+namespace {
+
+const int kMaxArms = 1023;
+
+// A list of pending rel32 sites (routine-relative) to patch to one place.
+struct Patches {
+  DWORD* sites;
+  int count;
+};
+
+void patchTo(Patches& p, DWORD target) {
+  for (int i = 0; i < p.count; i++) {
+    DWORD site = p.sites[i];
+    ePatchLong(codeAt(site), target - (site + 4));
+  }
+}
+
+DWORD jumpForward(void) {
+  eJmpNear(CondAlways, 0);
+  return c.routineSize - 4;
+}
+
+int isLeaf(int kind) { return kind >= 1 && kind <= 5; }
+
+// ---- 200 ---------------------------------------------------------------------------------------
+void assign(const VeskCtAssign* a) {
+  const VeskCtree* src = a->source;
+  const VeskCtree* dst = a->destination;
+  CodeOperand d;
+  if (!src || !dst) codeFail(702);
+  if (codeIsRealKind(src->kind)) {
+    codeReal(src, 0, ModeReal);
+    codeAddress(dst, &d, 1);
+    eFpuMem(0xDD, 3, &d);
+    return;
+  }
+  if (isLeaf(src->kind)) {
+    CodeOperand s;
+    codeAddress(src, &s, 0);
+    if (s.absolute) eMovImmReloc(EAX, &s);
+    else if (s.disp != 0 || (s.scale != 0 && s.index != ESP) || s.base != EAX) eLea(EAX, &s);
+  } else {
+    codeExpr(src, 0, ModeLoad);
+  }
+  bool save = dst->attr >= 4;
+  if (save) ePush(EAX);
+  codeAddress(dst, &d, 1);
+  if (save) {
+    // The address may be ESP-based: the pop moves the stack.
+    ePop(EAX);
+    if (!d.absolute && d.base == ESP) d.disp -= 4;
+  }
+  eMovMR(&d, EAX);
+}
+
+// ---- 201 ---------------------------------------------------------------------------------------
+void pushArgument(const VeskCtree* t) {
+  CodeOperand o;
+  switch (t->kind) {
+    case 2:
+      codeAddress(CT(t->link), &o, 0);
+      ePushM(&o);
+      return;
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+      codePushAddress(t);
+      return;
+    case 6:
+      eMovRR(EAX, ESP);
+      if (t->link) eGroup1(0, EAX, (LONG)t->link);
+      ePush(EAX);
+      return;
+    case VeskCtIntConst:
+    case VeskCtL32Const:
+      ePushImm((LONG)t->link);
+      return;
+    case VeskCtRealConst:
+    case VeskCtRealLoad:
+      codePushReal(t);
+      return;
+    case VeskCtIntLoad:
+    case VeskCtL32Load:
+      if (t->kind == VeskCtL32Load || t->attr == 0) {
+        codeAddress(CT(t->link), &o, 0);
+        ePushM(&o);
+        return;
+      }
+      break;
+  }
+  if (codeIsRealKind(t->kind)) {
+    codePushReal(t);
+    return;
+  }
+  codeExpr(t, 0, ModeLoad);
+  ePush(EAX);
+}
+
+void call(const VeskCtCall* k) {
+  DWORD before = c.pushDepth;
+  for (int i = k->h.attr - 1; i >= 0; i--) {
+    if (!k->args[i]) codeFail(702);
+    pushArgument(k->args[i]);
+  }
+  eCallExport(k->module, (int)k->ordinal, k->form != 0);
+  c.pushDepth = before;  // the callee removes its arguments
+  LONG n = k->adjust;
+  if (n > 0) {
+    eGroup1(0, ESP, n);
+  } else if (n < 0) {
+    // Drop the bytes only when the callee left no choice point: then the stack pointer is at most
+    // n bytes below where it was before the arguments; a callee that left choice points returns
+    // with its frame and choice points still below that.
+    CodeOperand t = codeReg(EBP, -(LONG)before + n);
+    eLea(ECX, &t);
+    eAluRR(0x3B, ESP, ECX);
+    eJmpShort(CondB, 0);
+    DWORD patch = c.routineSize - 1;
+    DWORD start = c.routineSize;
+    eGroup1(0, ESP, -n);
+    ePatchByte(codeAt(patch), (int)(c.routineSize - start));
+  }
+}
+
+// ---- 202 ---------------------------------------------------------------------------------------
+void denseTable(const VeskCtTable* t) {
+  int n = t->h.attr;
+  DWORD* table = (DWORD*)VeskAllocDataHeapExt((DWORD)n * 4 + (n == 0 ? 4 : 0));
+  if (!table) codeFail(710);
+  DWORD tableOffset = (DWORD)((BYTE*)table - sm.dataBase);
+  codeExpr(t->selector, 0, ModeLoad);
+  Patches ends;
+  ends.sites = (DWORD*)codeAlloc((DWORD)(n + 1) * 4);
+  ends.count = 0;
+  // A selector outside 0 to n-1 runs no arm (the table has n rows only).
+  eCmpImm(EAX, n);
+  eJmpNear(CondAE, 0);
+  ends.sites[ends.count++] = c.routineSize - 4;
+  CodeOperand j = codeAbsolute((int)c.moduleIndex, -1, (LONG)tableOffset);
+  j.index = EAX;
+  j.scale = 4;
+  eJmpM(&j);
+  DWORD* armAt = (DWORD*)codeAlloc((DWORD)n * 4 + 4);
+  int emitted = 0;
+  int lastJump = -1;  // index in ends of the jump after the last emitted arm
+  for (int i = 0; i < n; i++) {
+    int same = -1;
+    for (int k = 0; k < i && same < 0; k++)
+      if (VeskSameCtree(t->arms[k], t->arms[i])) same = k;
+    if (same >= 0) {
+      armAt[i] = armAt[same];
+    } else {
+      if (++emitted > kMaxArms) codeFail(704);
+      armAt[i] = codeHere();
+      c.pushDepth = 0;
+      codeStatements(t->arms[i]);
+      lastJump = ends.count;
+      ends.sites[ends.count++] = jumpForward();
+    }
+    table[i] = armAt[i];
+    codeDataReloc(0x10, tableOffset + (DWORD)i * 4, armAt[i]);
+  }
+  if (lastJump >= 0 && lastJump == ends.count - 1 && ends.sites[lastJump] + 4 == c.routineSize) {
+    // The last emitted arm falls through to the end.
+    c.routineSize -= 5;
+    ends.count--;
+  }
+  patchTo(ends, c.routineSize);
+}
+
+// ---- 211 ---------------------------------------------------------------------------------------
+void sparseTable(const VeskCtCase* t) {
+  DWORD n = t->count;
+  int keyKind = t->h.attr;
+  if (n > (DWORD)kMaxArms) codeFail(704);
+  if (keyKind != 0 && keyKind != 3 && keyKind != 5) codeFail(702);
+  DWORD* rows = (DWORD*)VeskAllocDataHeapExt(n * 8 + (n == 0 ? 4 : 0));
+  if (!rows) codeFail(710);
+  DWORD rowsOffset = (DWORD)((BYTE*)rows - sm.dataBase);
+  const VeskCtree* sel = t->selector;
+  if (!sel) codeFail(702);
+  if (isLeaf(sel->kind)) {
+    CodeOperand s;
+    codeAddress(sel, &s, 0);
+    if (s.absolute) eMovImmReloc(EAX, &s);
+    else eLea(EAX, &s);
+  } else {
+    codeExpr(sel, 0, ModeLoad);
+  }
+  DWORD toDefault;
+  if (n == 0) {
+    toDefault = jumpForward();  // no rows: the loop would never end
+  } else {
+    eMovImm(ECX, (LONG)n);
+    CodeOperand table = codeAbsolute((int)c.moduleIndex, -1, (LONG)rowsOffset);
+    eMovImmReloc(EBX, &table);
+    DWORD loop = c.routineSize;
+    if (keyKind == 0) {
+      CodeOperand k = codeReg(EBX, 0);
+      eAluRM(0x3B, EAX, &k);
+    } else {
+      eCallExport(0, keyKind == 5 ? OrdCaseStr : OrdCaseBig, 1);
+    }
+    eJmpShort(CondE, 0);
+    DWORD toMatch = c.routineSize - 1;
+    eGroup1(0, EBX, 8);
+    eGroup1(5, ECX, 1);
+    LONG back = (LONG)loop - (LONG)(c.routineSize + 2);
+    if (back >= -128) eJmpShort(CondNE, (int)back);
+    else eJmpNear(CondNE, (LONG)loop - (LONG)(c.routineSize + 6));
+    toDefault = jumpForward();
+    ePatchByte(codeAt(toMatch), (int)(c.routineSize - (toMatch + 1)));
+    CodeOperand m = codeReg(EBX, 4);
+    eJmpM(&m);
+  }
+  Patches ends;
+  ends.sites = (DWORD*)codeAlloc(n * 4 + 4);
+  ends.count = 0;
+  DWORD* armAt = (DWORD*)codeAlloc(n * 4 + 4);
+  for (DWORD i = 0; i < n; i++) {
+    const VeskCtCaseArm* a = &t->arms[i];
+    if (keyKind == 0) {
+      const VeskCtree* key = CT(a->key);
+      if (!key || (key->kind != VeskCtIntConst && key->kind != VeskCtL32Const)) codeFail(702);
+      rows[2 * i] = key->link;
+    } else {
+      DWORD keyOffset = a->key - t->dataBase;
+      rows[2 * i] = (DWORD)(ULONG_PTR)sm.dataBase + keyOffset;
+      codeDataReloc(0x20, rowsOffset + i * 8, keyOffset);
+    }
+    int same = -1;
+    for (DWORD k = 0; k < i && same < 0; k++)
+      if (VeskSameCtree(t->arms[k].list, a->list)) same = (int)k;
+    if (same >= 0) {
+      armAt[i] = armAt[same];
+    } else {
+      armAt[i] = codeHere();
+      c.pushDepth = 0;
+      codeStatements(a->list);
+      ends.sites[ends.count++] = jumpForward();
+    }
+    rows[2 * i + 1] = armAt[i];
+    codeDataReloc(0x10, rowsOffset + i * 8 + 4, armAt[i]);
+  }
+  ePatchLong(codeAt(toDefault), c.routineSize - (toDefault + 4));
+  c.pushDepth = 0;
+  codeStatements(t->defaultList);
+  patchTo(ends, c.routineSize);
+}
+
+// ---- 203 and 205 -------------------------------------------------------------------------------
+void predReturn(void) {
+  eAluRR(0x3B, ESP, EBP);
+  eJmpShort(CondAE, 0);
+  DWORD patch = c.routineSize - 1;
+  DWORD start = c.routineSize;
+  DWORD f = c.frameBytes;
+  // lea EBX, [EBP + frame bytes]: 8D 5D ib, or 8D 9D id beyond 126.
+  if (f <= 126) eBytes3(0x8D, 0x5D, (int)f);
+  else eBytes2(0x8D, 0x9D), eLong(f);
+  eBytes2(0x8B, 0x2B);        // mov EBP, [EBX]
+  eBytes3(0xFF, 0x63, 0x04);  // jmp [EBX + 4]
+  ePatchByte(codeAt(patch), (int)(c.routineSize - start));
+  codeEpilogue();
+}
+
+void procReturn(const VeskCtReturn* r) {
+  int label = r->label;
+  bool used = label >= 0 && (DWORD)label < c.labelCount && codeLabelUsed(label);
+  if ((c.codeflags & CODE_OPTIMIZE) && !r->heapMark) {
+    if (!used) {
+      eMovImm(EAX, 1);
+      codeEpilogue();
+      return;
+    }
+    if (c.frameBytes == 0) {
+      eMovImm(EAX, 1);
+      codeEpilogue();
+      codeDefineLabel(label);
+      eXor(EAX, EAX);
+      codeEpilogue();
+      return;
+    }
+  }
+  eMovImm(EAX, 1);
+  if (used) {
+    eJmpShort(CondAlways, 2);
+    codeDefineLabel(label);
+    eXor(EAX, EAX);
+  }
+  if (r->heapMark) {
+    CodeOperand m;
+    codeAddress(r->heapMark, &m, 3);
+    eMovRM(EBX, &m);
+    codeLoadImport(ECX, 0, OrdMNEXT);
+    CodeOperand top = codeReg(ECX, 0);
+    eMovMR(&top, EBX);
+  }
+  codeEpilogue();
+}
+
+// ---- 204 ---------------------------------------------------------------------------------------
+int branchCond(int kind, int sense) {
+  // {kinds}, sense 0, sense not 0
+  struct Row {
+    short kinds[10];
+    BYTE no, yes;
+  };
+  static const Row rows[] = {
+      {{201}, CondE, CondNE},
+      {{40, 10, 16, 22, 98, 109, 660}, CondGE, CondL},
+      {{41, 11, 17, 23, 99, 110, 661}, CondLE, CondG},
+      {{42, 12, 18, 24, 100, 111, 662}, CondG, CondLE},
+      {{43, 13, 19, 25, 101, 112, 663}, CondL, CondGE},
+      {{44, 14, 20, 26, 64, 82, 92, 102, 113, 664}, CondE, CondNE},
+      {{45, 15, 21, 27, 65, 83, 93, 103, 114, 665}, CondNE, CondE},
+      {{60, 78, 88}, CondAE, CondB},
+      {{61, 79, 89}, CondBE, CondA},
+      {{62, 80, 90}, CondA, CondBE},
+      {{63, 81, 91}, CondB, CondAE},
+  };
+  for (const Row& r : rows)
+    for (short k : r.kinds)
+      if (k && k == kind) return sense ? r.yes : r.no;
+  codeFail(703);
+}
+
+void branch(const VeskCtBranch* b) {
+  const VeskCtree* cond = b->condition;
+  if (!cond) codeFail(702);
+  int jcc = branchCond(cond->kind, (int)b->sense);
+  if (cond->kind == VeskCtStmtCall) {
+    call((const VeskCtCall*)cond);
+    eTest(EAX, EAX);
+  } else if (codeIsRealKind(cond->kind)) {
+    codeRealCondition(cond);  // the x87 flags, or a run-time comparison of L against R
+  } else {
+    codeExpr(cond, 0, ModeCmp);
+  }
+  codeFailJump(jcc, b->label);
+}
+
+void scope(const VeskCtScope* s) {
+  DWORD depth = c.scopeCount;
+  if (depth + 1 >= codeScopeCapacity()) codeFail(702);
+  c.scopes[depth + 1] = c.scopes[depth] - (LONG)s->blockBytes;
+  c.scopeCount = depth + 1;
+  codeStatements(s->list);
+  c.scopeCount = depth;
+  c.scopes[depth] -= s->adjustment;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Whether a statement list holds a statement that compares the stack with the frame pointer (a
+// pred return or a no-choice-point block): such a routine keeps its frame pointer even when it
+// makes no calls.
+static int comparesWithFrame(const VeskCtree* s) {
+  for (; s; s = CT(s->link)) {
+    switch (s->kind) {
+      case VeskCtStmtPredReturn:
+      case VeskCtStmtNoChoice: return 1;
+      case VeskCtStmtScope:
+        if (comparesWithFrame(((const VeskCtScope*)s)->list)) return 1;
+        break;
+      case VeskCtStmtTable: {
+        const VeskCtTable* t = (const VeskCtTable*)s;
+        for (int i = 0; i < t->h.attr; i++)
+          if (comparesWithFrame(t->arms[i])) return 1;
+        break;
+      }
+      case VeskCtStmtCase: {
+        const VeskCtCase* t = (const VeskCtCase*)s;
+        if (comparesWithFrame(t->defaultList)) return 1;
+        for (DWORD i = 0; i < t->count; i++)
+          if (comparesWithFrame(t->arms[i].list)) return 1;
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+static int gFramePointer;
+
+void codeDecideFrame(void) {
+  gFramePointer = !(c.codeflags & CODE_OMIT_FRAME) || (c.callFlags & 1) || comparesWithFrame(c.statements);
+}
+
+int codeUsesFramePointer(void) { return gFramePointer; }
+
+void codePrologue(void) {
+  if (codeUsesFramePointer()) ePush(EBP);
+  if (c.frameBytes) eGroup1(5, ESP, (LONG)c.frameBytes);
+  if (codeUsesFramePointer()) eMovRR(EBP, ESP);
+  c.pushDepth = 0;
+}
+
+void codeEpilogue(void) {
+  if (c.frameBytes) eGroup1(0, ESP, (LONG)c.frameBytes);
+  if (codeUsesFramePointer()) eByte(0x58 | EBP);
+  eRet((int)c.paramBytes);
+}
+
+void codeQueryEntry(void) {
+  // mov EAX, body; push EAX; push InitFlags; call [Init]; ret
+  DWORD site = codeHere() + 1;
+  eByteLong(0xB8, 0);
+  DWORD bodyAt = codeHere();
+  ePush(EAX);
+  ePushImm((LONG)c.initFlags);
+  eCallExport(0, OrdInit, 1);
+  eByte(0xC3);
+  bodyAt = codeHere();
+  ePatchLong(c.codeBase + site, bodyAt);
+  VeskReloc* r = codeReloc();
+  r->flags = 0x18;
+  r->site = site;
+  r->module = 0;
+  r->ordinal = 0;
+  r->target = bodyAt;
+  c.pushDepth = 0;
+}
+
+void codeStatements(const VeskCtree* s) {
+  for (; s; s = CT(s->link)) {
+    c.pushDepth = 0;
+    switch (s->kind) {
+      case VeskCtStmtAssign: assign((const VeskCtAssign*)s); break;
+      case VeskCtStmtCall: call((const VeskCtCall*)s); break;
+      case VeskCtStmtTable: denseTable((const VeskCtTable*)s); break;
+      case VeskCtStmtPredReturn: predReturn(); break;
+      case VeskCtStmtBranch: branch((const VeskCtBranch*)s); break;
+      case VeskCtStmtReturn: procReturn((const VeskCtReturn*)s); break;
+      case VeskCtStmtJump: codeJump(CondAlways, ((const VeskCtLabel*)s)->label); break;
+      case VeskCtStmtLabel: codeDefineLabel(((const VeskCtLabel*)s)->label); break;
+      case VeskCtStmtJumpBack: {
+        int label = ((const VeskCtLabel*)s)->label;
+        if (!codeLabelDefined(label)) codeFail(702);
+        codeJump(CondAlways, label);
+        break;
+      }
+      case VeskCtStmtNoChoice: {
+        eAluRR(0x3B, ESP, EBP);
+        eJmpNear(CondB, 0);
+        DWORD site = c.routineSize - 4;
+        codeStatements(((const VeskCtBlock*)s)->list);
+        ePatchLong(codeAt(site), c.routineSize - (site + 4));
+        break;
+      }
+      case VeskCtStmtScope: scope((const VeskCtScope*)s); break;
+      case VeskCtStmtCase: sparseTable((const VeskCtCase*)s); break;
+      case VeskCtStmtPosition: codeDebugLine(s); break;
+      case VeskCtStmtNop: break;
+      default: codeFail(702);
+    }
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,81 @@
+// The analyser's exported record sm and the services of its frame that the code generator and
+// the build driver use: the heap table (code trees, relocation records) and the data table (the
+// module's data image).
+#pragma once
+#include <windows.h>
+#include <vesk_api.h>
+#include <vesk_ctree.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct VeskShared {
+  LONG routineNumber;       // 1-based; -1 during VeskDecl and VeskQuery
+  void* input;              // SyntNode*: the node to analyse
+  void* module;             // ModuleTableEntry* of the module being compiled
+  void* routineSymbol;      // VeskSymbNode*
+  DWORD moduleIndex;        // own index in the used-module array
+  void** usedModules;       // ModuleTableEntry**
+  DWORD routineFlags;       // 0x01 proc/subr, 0x02 query routine, 0x04, 0x10 subr, 0x20, 0x40
+  VeskCtree* statements;    // result: first to last
+  DWORD paramBytes;
+  DWORD frameBytes;
+  DWORD labelCount;
+  DWORD scopeCount;
+  BYTE* dataBase;           // the data image
+  DWORD dataSize;
+  BYTE* symbolBase;
+  DWORD symbolUsed;
+  VeskReloc* dataRelocs;    // newest first
+  DWORD veskflags;
+  void* pooledBigs;
+  void* pooledStrings;
+  DWORD routineCount;
+  DWORD callFlags;          // bit 0 the routine makes calls, bit 1 leaf pass
+  const char* sourceName;
+  volatile DWORD abortWord;
+  void* paramList;          // VeskParamInfo*
+} VeskShared;
+
+VESK_API extern VeskShared sm;
+
+// Data image allocation for the code generator: a pointer into the image or 0 (no room, or the
+// image had to move when it grew: pointers handed out before would dangle).
+VESK_API void* WINAPI VeskAllocDataHeapExt(DWORD bytes);
+// A data relocation record, pushed on sm's list, not cleared; 0 when the heap table is full.
+VESK_API VeskReloc* WINAPI VeskNewReloc(void);
+// Frees the tables; empties the relocation list and the pools.
+VESK_API void WINAPI VeskTerminateHeap(void);
+
+// ---- frame services for the analyser's own parts ----------------------------------------------
+// Allocates the three tables when missing (1, or 0 when memory runs out).
+VESK_API int veskTablesEnsure(void);
+// Empties the tables (used sizes 0, relocation list and pools emptied).
+VESK_API void veskTablesEmpty(void);
+// Heap-table allocation; the abort word returns through CompileRestartBuf with 201; a full table
+// returns through the analyser's jump buffer with 453 when one is armed, otherwise 0.
+VESK_API void* veskAllocHeap(DWORD bytes);
+VESK_API DWORD veskHeapMark(void);
+VESK_API void veskHeapRelease(DWORD mark);
+// Data-table allocation (no rounding; the caller rounds).
+VESK_API void* veskAllocData(DWORD bytes);
+// Capacities, for the growth protocol and tests.
+VESK_API DWORD veskHeapCapacity(void);
+VESK_API DWORD veskDataCapacity(void);
+// Test and driver hook: replace the capacities (takes effect at the next allocation of a table).
+VESK_API void veskSetTableSizes(DWORD heapBytes, DWORD dataBytes);
+
+#ifdef __cplusplus
+}
+#endif
+
+#if defined(__i386__) || defined(_M_IX86)
+#ifdef __cplusplus
+static_assert(sizeof(VeskShared) == 25 * 4, "sm is 25 words");
+static_assert(__builtin_offsetof(VeskShared, statements) == 28 && __builtin_offsetof(VeskShared, dataBase) == 48 &&
+                  __builtin_offsetof(VeskShared, dataRelocs) == 64 && __builtin_offsetof(VeskShared, callFlags) == 84 &&
+                  __builtin_offsetof(VeskShared, paramList) == 96,
+              "sm layout");
+#endif
+#endif

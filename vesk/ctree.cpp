@@ -1,0 +1,277 @@
+// Code-tree builders and the structural equality that lets the generator share case arms.
+#include <string.h>
+#include "veskint.h"
+
+VeskBuildState veskBuild;
+
+namespace {
+
+// The parse-tree node header: kind byte and three zero bytes, column, line, parent.
+struct SyntHeader {
+  DWORD kind;
+  DWORD column;
+  DWORD line;
+  void* parent;
+};
+
+VeskCtree* pushStatement(VeskCtree* node) {
+  node->link = (DWORD)(ULONG_PTR)veskBuild.statements;
+  veskBuild.statements = node;
+  return node;
+}
+
+}  // namespace
+
+VeskCtree* veskNewCtree(int kind, int bytes) {
+  VeskCtree* n = (VeskCtree*)veskAllocHeap((DWORD)(4 + bytes));
+  if (!n) return NULL;
+  memset(n, 0, (size_t)(4 + bytes));
+  n->kind = (WORD)kind;
+  veskBuild.term = n;
+  return n;
+}
+
+VeskCtree* veskCallNode(int module, int ordinal, int n) {
+  VeskCtCall* c = (VeskCtCall*)veskNewCtree(VeskCtStmtCall, 14 + 4 * n);
+  if (!c) return NULL;
+  c->h.attr = (WORD)n;
+  c->module = (BYTE)module;
+  c->ordinal = ordinal;
+  sm.callFlags |= 1;
+  return &c->h;
+}
+
+VeskCtree* veskEntryAddress(int module, int entry, DWORD target) {
+  VeskCtEntry* e = (VeskCtEntry*)veskNewCtree(VeskCtEntryKind, 16);
+  if (!e) return NULL;
+  e->h.link = (DWORD)module == sm.moduleIndex ? 1 : 0;
+  e->module = (DWORD)module;
+  e->entry = entry;
+  e->target = target;
+  return &e->h;
+}
+
+VeskCtree* veskCallStatement3(int module, int ordinal, VeskCtree* data, VeskCtree* arg2, VeskCtree* arg3) {
+  VeskCtCall* c = (VeskCtCall*)veskCallNode(module, ordinal, 3);
+  if (!c) return NULL;
+  c->args[0] = data;
+  c->args[1] = arg2;
+  c->args[2] = arg3;
+  return pushStatement(&c->h);
+}
+
+VeskCtree* veskCallStatement2(int module, int ordinal, VeskCtree* arg1, VeskCtree* arg2) {
+  VeskCtCall* c = (VeskCtCall*)veskCallNode(module, ordinal, 2);
+  if (!c) return NULL;
+  c->args[0] = arg1;
+  c->args[1] = arg2;
+  return pushStatement(&c->h);
+}
+
+VeskCtree* veskAssignNode(VeskCtree* destination, VeskCtree* source) {
+  VeskCtAssign* a = (VeskCtAssign*)veskNewCtree(VeskCtStmtAssign, 12);
+  if (!a) return NULL;
+  a->destination = destination;
+  a->source = source;
+  return &a->h;
+}
+
+VeskCtree* veskBranch(VeskCtree* condition, int sense, int label) {
+  VeskCtBranch* b = (VeskCtBranch*)veskNewCtree(VeskCtStmtBranch, 16);
+  if (!b) return NULL;
+  b->sense = (DWORD)sense;
+  b->condition = condition;
+  b->label = label;
+  return pushStatement(&b->h);
+}
+
+VeskCtree* veskPosition(const void* syntNode, int kind) {
+  if (!syntNode) return NULL;
+  const SyntHeader* s = (const SyntHeader*)syntNode;
+  VeskCtPosition* p = (VeskCtPosition*)veskNewCtree(VeskCtStmtPosition, 16);
+  if (!p) return NULL;
+  p->line = s->line;
+  p->column = s->column;
+  p->syntKind = (DWORD)kind;
+  return pushStatement(&p->h);
+}
+
+VeskCtree* veskOffset(VeskCtree* operand, LONG displacement) {
+  if (displacement == 0) {
+    veskBuild.term = operand;
+    return operand;
+  }
+  VeskCtOffset* o = (VeskCtOffset*)veskNewCtree(VeskCtOffsetKind, 8);
+  if (!o) return NULL;
+  o->h.link = (DWORD)(ULONG_PTR)operand;
+  o->displacement = displacement;
+  return &o->h;
+}
+
+VeskCtree* veskDataOperand(int module, int ordinal, LONG offset) {
+  VeskCtData* d = (VeskCtData*)veskNewCtree(VeskCtDataKind, 8);
+  if (!d) return NULL;
+  d->h.link = (DWORD)module;
+  d->ordinal = ordinal;
+  return veskOffset(&d->h, offset);
+}
+
+VeskCtree* veskDeref(VeskCtree* operand) {
+  VeskCtree* d = veskNewCtree(VeskCtDerefKind, 4);
+  if (!d) return NULL;
+  d->link = (DWORD)(ULONG_PTR)operand;
+  return d;
+}
+
+VeskCtree* veskIndex(VeskCtree* array, VeskCtree* index, int size, int check) {
+  VeskCtIndex* x = (VeskCtIndex*)veskNewCtree(VeskCtIndexKind, 14);
+  if (!x) return NULL;
+  x->h.link = (DWORD)(ULONG_PTR)array;
+  x->index = index;
+  x->size = (BYTE)size;
+  x->check = (BYTE)check;
+  x->label = veskBuild.failLabel;
+  int w = array ? array->attr : 0;
+  if (index && index->attr > w) w = index->attr;
+  x->h.attr = (WORD)(w + 1 > 4 ? 4 : w + 1);
+  return &x->h;
+}
+
+VeskCtree* veskReverseStatements(VeskCtree* s) {
+  VeskCtree* done = NULL;
+  while (s) {
+    VeskCtree* next = (VeskCtree*)(ULONG_PTR)s->link;
+    s->link = (DWORD)(ULONG_PTR)done;
+    done = s;
+    s = next;
+  }
+  return done;
+}
+
+// ---- structural equality --------------------------------------------------------------------
+
+namespace {
+
+#define PTR(x) ((const VeskCtree*)(ULONG_PTR)(x))
+
+// A big-integer record: limb count, signed size, pointer to the limbs.
+int sameBig(const DWORD* a, const DWORD* b) {
+  if (a == b) return 1;
+  if (!a || !b) return 0;
+  LONG sa = (LONG)a[1], sb = (LONG)b[1];
+  if (sa != sb) return 0;
+  DWORD n = (DWORD)(sa < 0 ? -sa : sa);
+  const DWORD* la = (const DWORD*)(ULONG_PTR)a[2];
+  const DWORD* lb = (const DWORD*)(ULONG_PTR)b[2];
+  return n == 0 || memcmp(la, lb, n * 4) == 0;
+}
+
+int sameTree(const VeskCtree* a, const VeskCtree* b) {
+  for (;;) {
+    if (a == b) return 1;
+    if (!a || !b || a->kind != b->kind) return 0;
+    int k = a->kind;
+    switch (k) {
+      case 1:
+        if (((const VeskCtOffset*)a)->displacement != ((const VeskCtOffset*)b)->displacement || a->attr != b->attr)
+          return 0;
+        break;
+      case 2: case 37: case 53: case 55: case 71: case 72: case 73: case 116:
+        if (a->attr != b->attr) return 0;
+        break;
+      case 3: {
+        const VeskCtIndex* x = (const VeskCtIndex*)a;
+        const VeskCtIndex* y = (const VeskCtIndex*)b;
+        if (x->size != y->size || a->attr != b->attr || x->check != y->check) return 0;
+        if (x->check && x->label != y->label) return 0;
+        if (!sameTree(x->index, y->index)) return 0;
+        break;
+      }
+      case 4:
+        return a->link == b->link && ((const VeskCtSlot*)a)->scope == ((const VeskCtSlot*)b)->scope;
+      case 5:
+        return a->link == b->link && ((const VeskCtData*)a)->ordinal == ((const VeskCtData*)b)->ordinal;
+      case 6: case 46:
+        return a->link == b->link;
+      case 32:
+        return sameBig((const DWORD*)(ULONG_PTR)a->link, (const DWORD*)(ULONG_PTR)b->link);
+      case 66: {
+        double x = ((const VeskCtReal*)a)->value, y = ((const VeskCtReal*)b)->value;
+        return memcmp(&x, &y, sizeof x) == 0;
+      }
+      case 199: {
+        const char* x = (const char*)(ULONG_PTR)a->link;
+        const char* y = (const char*)(ULONG_PTR)b->link;
+        return x == y || (x && y && strcmp(x, y) == 0);
+      }
+      case 52: {
+        const VeskCtRange* x = (const VeskCtRange*)a;
+        const VeskCtRange* y = (const VeskCtRange*)b;
+        if (a->attr != b->attr || x->high != y->high || x->low != y->low || x->label != y->label) return 0;
+        break;
+      }
+      case 200: {
+        const VeskCtAssign* x = (const VeskCtAssign*)a;
+        const VeskCtAssign* y = (const VeskCtAssign*)b;
+        if (!sameTree(x->destination, y->destination) || !sameTree(x->source, y->source)) return 0;
+        break;
+      }
+      case 201: {
+        const VeskCtCall* x = (const VeskCtCall*)a;
+        const VeskCtCall* y = (const VeskCtCall*)b;
+        // The form and the stack adjustment change the code as much as the target does.
+        if (x->module != y->module || x->ordinal != y->ordinal || a->attr != b->attr || x->form != y->form ||
+            x->adjust != y->adjust)
+          return 0;
+        for (int i = 0; i < a->attr; i++)
+          if (!sameTree(x->args[i], y->args[i])) return 0;
+        break;
+      }
+      case 202: {
+        const VeskCtTable* x = (const VeskCtTable*)a;
+        const VeskCtTable* y = (const VeskCtTable*)b;
+        if (a->attr != b->attr || !sameTree(x->selector, y->selector)) return 0;
+        for (int i = 0; i < a->attr; i++)
+          if (!sameTree(x->arms[i], y->arms[i])) return 0;
+        break;
+      }
+      case 204: {
+        const VeskCtBranch* x = (const VeskCtBranch*)a;
+        const VeskCtBranch* y = (const VeskCtBranch*)b;
+        if (x->sense != y->sense || !sameTree(x->condition, y->condition)) return 0;
+        break;
+      }
+      case 205: {
+        const VeskCtReturn* x = (const VeskCtReturn*)a;
+        const VeskCtReturn* y = (const VeskCtReturn*)b;
+        if (x->label != y->label || !sameTree(x->heapMark, y->heapMark)) return 0;
+        break;
+      }
+      case 206: case 207: case 208: case 212:
+        break;
+      case 210: {
+        const VeskCtScope* x = (const VeskCtScope*)a;
+        const VeskCtScope* y = (const VeskCtScope*)b;
+        if (x->blockBytes != y->blockBytes || a->attr != b->attr || x->adjustment != y->adjustment ||
+            !sameTree(x->list, y->list))
+          return 0;
+        break;
+      }
+      default:
+        if ((k >= 10 && k <= 27) || (k >= 40 && k <= 45) || (k >= 47 && k <= 51) || (k >= 60 && k <= 65) ||
+            (k >= 67 && k <= 70)) {
+          if (a->attr != b->attr || !sameTree(PTR(a->link), PTR(b->link))) return 0;
+          a = ((const VeskCtBinary*)a)->right;
+          b = ((const VeskCtBinary*)b)->right;
+          continue;
+        }
+        return 0;  // among them 203, 209, 211, 213, 214 and the L32 kinds
+    }
+    a = PTR(a->link);
+    b = PTR(b->link);
+  }
+}
+
+}  // namespace
+
+int WINAPI VeskSameCtree(const VeskCtree* a, const VeskCtree* b) { return sameTree(a, b); }
