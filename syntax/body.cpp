@@ -533,14 +533,19 @@ bool canSucceed(SyntNode* n) {
   return true;
 }
 
-// The may-stay-unassigned test of occurrence group[at] below node m.
+// The may-stay-unassigned test of occurrence group[at] below node m.  The climb takes in m
+// itself: when m is the other branch of an outer test and is itself a branching node (a joined
+// disjunction or `elsif` chain), its own alternatives are part of it.  (At the outer level m is
+// a plain node or the occurrence, so taking it in changes nothing there.)
 bool mayStayUnassigned(SyntVarNode** group, int size, int at, SyntNode* m) {
   SyntVarNode* o = group[at];
   o->flagB |= SYNT_VAR_TESTED;
   SyntNode* child = &o->h;
   for (SyntNode* a = child->parent; a && child != m; child = a, a = a->parent) {
-    if (a == m) break;
-    if (!isBranch(a)) continue;
+    if (!isBranch(a)) {
+      if (a == m) break;
+      continue;
+    }
     SyntNode* x = SyntNodeField(a, 0) == child ? SyntNodeField(a, 1) : SyntNodeField(a, 0);
     int found = -1;
     for (int j = at; j < size; j++) {
