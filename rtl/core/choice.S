@@ -37,6 +37,9 @@ rtlSetchoiceLocal:
         movl CP@GOT(%edx), %ecx
         pushl (%ecx)                        // +0  previous
         movl %esp, (%ecx)
+        movl rtlChoicePointCount@GOT(%edx), %ecx
+        addl $1, (%ecx)
+        adcl $0, 4(%ecx)
         jmp *28(%esp)
 1:      ret $8
         .size Setchoice, . - Setchoice

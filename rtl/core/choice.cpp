@@ -2,12 +2,14 @@
 // SetCP and the routine epilogues are in choice.S.
 #include "choice.h"
 #include "rtl_errors.h"
+#include "rtl_values.h"
 
 extern "C" {
 
 ZQRTL_API DWORD CP = RTL_NO_CHOICE_POINT;
 ZQRTL_API alignas(8) DWORD STW[2] = {0, 0};
 ZQRTL_API unsigned long long rtlBacktrackCount = 0;
+ZQRTL_API unsigned long long rtlChoicePointCount = 0;
 ZQRTL_API void* rtlObjectiveContext = NULL;
 ZQRTL_API DWORD rtlLListHead = 0;
 ZQRTL_API DWORD rtlL32ListHead = 0;
@@ -15,6 +17,7 @@ ZQRTL_API DWORD rtlL32ListHead = 0;
 ZQRTL_API void rtlChoiceReset(void) {
   CP = RTL_NO_CHOICE_POINT;
   rtlBacktrackCount = 0;
+  rtlChoicePointCount = 0;
   rtlObjectiveContext = NULL;
 }
 
@@ -156,46 +159,30 @@ __attribute__((visibility("hidden"))) void rtlPostObjectiveBound(void* context) 
 
 namespace {
 
-inline BYTE kindOf(const void* t) { return ((const BYTE*)t)[0]; }
-inline const DWORD* wordsOf(const void* t) { return (const DWORD*)t; }
-
-inline const void* fieldTypeOf(const DWORD* field) {
-  const void* t = (const void*)(ULONG_PTR)field[1];
-  if (field[2]) t = *(const void* const*)t;
-  return t;
-}
-
-inline DWORD widthOf(const void* t) {
-  BYTE k = kindOf(t);
-  return (k == 2 || k == 4) ? 8 : 4;
-}
-
-inline const void* elementTypeOf(const void* arrayType) {
-  const void* e = (const void*)(ULONG_PTR)wordsOf(arrayType)[3];
-  if (((const BYTE*)arrayType)[1] & 0x01) e = *(const void* const*)e;
-  return e;
-}
+inline BYTE kindOf(const void* t) { return (BYTE)rtlTypeKindOf(t); }
+inline DWORD widthOf(const void* t) { return rtlValueWidth(t); }
+inline const void* elementTypeOf(const void* arrayType) { return rtlArrayElemType(arrayType); }
 
 void copyValue(int reuse, const void* type, DWORD* dst, const DWORD* src);
 
 // One element of a compound: R by value, I by word, anything else by a nested copy.
 void copyElement(int reuse, const void* t, DWORD* dst, const DWORD* src) {
   BYTE k = kindOf(t);
-  if (k == 4) {
+  if (k == RtlKindR) {
     dst[0] = src[0];
     dst[1] = src[1];
-  } else if (k == 0) {
+  } else if (k == RtlKindI) {
     dst[0] = src[0];
   } else {
     copyValue(reuse, t, dst, src);
   }
 }
 
-void copyFields(int reuse, const DWORD* list, DWORD dstBase, DWORD srcBase) {
-  int n = (int)list[1];
+void copyFields(int reuse, const RtlFieldListHead* list, DWORD dstBase, DWORD srcBase) {
+  int n = list->count;
   DWORD offset = 0;
   for (int i = 0; i < n; i++) {
-    const void* t = fieldTypeOf(list + 2 + 3 * i);
+    const void* t = rtlFieldType(rtlFieldAt(list, i));
     copyElement(reuse, t, (DWORD*)(ULONG_PTR)(dstBase + offset), (const DWORD*)(ULONG_PTR)(srcBase + offset));
     offset += widthOf(t);
   }
@@ -203,59 +190,59 @@ void copyFields(int reuse, const DWORD* list, DWORD dstBase, DWORD srcBase) {
 
 void copyValue(int reuse, const void* type, DWORD* dst, const DWORD* src) {
   switch (kindOf(type)) {
-    case 0: case 1: case 3: case 5:
+    case RtlKindI: case RtlKindL32: case RtlKindL: case RtlKindS:
       *dst = *src;
       return;
-    case 7: {
-      const DWORD* s = (const DWORD*)(ULONG_PTR)*src;
-      int alt = (int)s[0];
-      if (alt < 0 || alt >= (int)wordsOf(type)[1]) rtlRaise(RTL_ERR_TYPE_CHECK);
-      const DWORD* payload = (const DWORD*)(ULONG_PTR)wordsOf(type)[2 + 2 * alt + 1];
-      DWORD* d = (DWORD*)(ULONG_PTR)*dst;
-      if (!(reuse && d && (int)d[0] == alt)) {
-        d = (DWORD*)(ULONG_PTR)rtlHeapAlloc(4 + (payload ? payload[0] : 0));
-        d[0] = (DWORD)alt;
+    case RtlKindUnion: {
+      const RtlUnionValue* s = (const RtlUnionValue*)(ULONG_PTR)*src;
+      int alt = s->alternative;
+      if (alt < 0 || alt >= rtlUnionCount(type)) rtlRaise(RTL_ERR_TYPE_CHECK);
+      const RtlFieldListHead* payload = rtlUnionAlternativeAt(type, alt)->payload;
+      RtlUnionValue* d = (RtlUnionValue*)(ULONG_PTR)*dst;
+      if (!(reuse && d && d->alternative == alt)) {
+        d = (RtlUnionValue*)(ULONG_PTR)rtlHeapAlloc(sizeof(RtlUnionValue) + (payload ? payload->size : 0));
+        d->alternative = alt;
         *dst = (DWORD)(ULONG_PTR)d;
       }
       if (payload) copyFields(reuse, payload, (DWORD)(ULONG_PTR)(d + 1), (DWORD)(ULONG_PTR)(s + 1));
       return;
     }
-    case 8: case 12: {
-      const DWORD* element = wordsOf(type) + 1;
+    case RtlKindList: case RtlKindRelation: {
+      const RtlFieldListHead* element = rtlTypeFields(type);
       DWORD* link = dst;
       DWORD existing = reuse ? *dst : 0;
-      for (DWORD cell = *src; cell; cell = *(const DWORD*)(ULONG_PTR)cell) {
-        DWORD* d;
+      for (DWORD cell = *src; cell; cell = (DWORD)(ULONG_PTR)((const RtlListCell*)(ULONG_PTR)cell)->next) {
+        RtlListCell* d;
         if (reuse && existing) {
-          d = (DWORD*)(ULONG_PTR)existing;
-          existing = d[0];
+          d = (RtlListCell*)(ULONG_PTR)existing;
+          existing = (DWORD)(ULONG_PTR)d->next;
         } else {
           reuse = 0;
-          d = (DWORD*)(ULONG_PTR)rtlHeapAlloc(element[0] + 4);
+          d = (RtlListCell*)(ULONG_PTR)rtlHeapAlloc(element->size + sizeof(RtlListCell));
         }
         *link = (DWORD)(ULONG_PTR)d;
-        copyFields(reuse, element, (DWORD)(ULONG_PTR)(d + 1), cell + 4);
-        link = d;
+        copyFields(reuse, element, (DWORD)(ULONG_PTR)(d + 1), cell + sizeof(RtlListCell));
+        link = (DWORD*)&d->next;
       }
       *link = 0;
       return;
     }
-    case 9: {
-      const DWORD* list = wordsOf(type) + 1;
-      if (!(reuse && *dst)) *dst = rtlHeapAlloc(list[0]);
+    case RtlKindTuple: {
+      const RtlFieldListHead* list = rtlTypeFields(type);
+      if (!(reuse && *dst)) *dst = rtlHeapAlloc(list->size);
       copyFields(reuse, list, *dst, *src);
       return;
     }
-    case 10: case 11: {
-      const DWORD* s = (const DWORD*)(ULONG_PTR)*src;
+    case RtlKindArray: case RtlKindInjArray: {
+      const RtlArrayValue* s = (const RtlArrayValue*)(ULONG_PTR)*src;
       const void* e = elementTypeOf(type);
       DWORD width = widthOf(e);
-      DWORD n = s[0];
-      DWORD* d = (DWORD*)(ULONG_PTR)*dst;
-      if (!(reuse && d && d[0] == n)) {
+      DWORD n = (DWORD)s->count;
+      RtlArrayValue* d = (RtlArrayValue*)(ULONG_PTR)*dst;
+      if (!(reuse && d && (DWORD)d->count == n)) {
         if (n > (0xFFFFFFF0u / width)) rtlRaise(RTL_ERR_NO_HEAP_MEMORY);
-        d = (DWORD*)(ULONG_PTR)rtlHeapAlloc(4 + n * width);
-        d[0] = n;
+        d = (RtlArrayValue*)(ULONG_PTR)rtlHeapAlloc(sizeof(RtlArrayValue) + n * width);
+        d->count = (int)n;
         *dst = (DWORD)(ULONG_PTR)d;
       }
       for (DWORD i = 0; i < n; i++)
@@ -280,8 +267,8 @@ ZQRTL_API int WINAPI dupl(const void* arrayType, int count, DWORD* variable, con
   const void* e = elementTypeOf(arrayType);
   DWORD width = widthOf(e);
   if ((DWORD)count > 0xFFFFFFF0u / width) rtlRaise(RTL_ERR_NO_HEAP_MEMORY);
-  DWORD* a = (DWORD*)(ULONG_PTR)rtlHeapAlloc(4 + (DWORD)count * width);
-  a[0] = (DWORD)count;
+  RtlArrayValue* a = (RtlArrayValue*)(ULONG_PTR)rtlHeapAlloc(sizeof(RtlArrayValue) + (DWORD)count * width);
+  a->count = count;
   *variable = (DWORD)(ULONG_PTR)a;
   for (int i = 0; i < count; i++) copyElement(0, e, (DWORD*)((BYTE*)(a + 1) + i * width), value);
   return 1;
@@ -303,7 +290,8 @@ DWORD agePath(DWORD a, DWORD* path, int* n) {
     DWORD w = (a - 4) & ~3u;
     while (w >= base + 8 && !(*(const DWORD*)(ULONG_PTR)w & 1)) w -= 4;
     if (w < base + 8 || !(*(const DWORD*)(ULONG_PTR)w & 1)) return 0;
-    a = *(const DWORD*)(ULONG_PTR)(w - 8);
+    // The tag word is word 4 of the record; word 2 is the linking word, the owner's cell.
+    a = *(const DWORD*)(ULONG_PTR)(w - (offsetof(RtlConstraintRecord, tag) - offsetof(RtlConstraintRecord, link)));
   }
   return a;
 }

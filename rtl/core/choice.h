@@ -14,6 +14,7 @@
 // undoes in registers only, so cells that lie in stack frames about to be discarded can be written
 // safely.  Trail entries live on the run-time heap; all of them share word 0 as the link.
 #pragma once
+#include <stddef.h>
 #include <windows.h>
 #include "heap.h"
 
@@ -49,6 +50,16 @@ typedef struct RtlTrailDouble {  // 16 bytes
 
 #define RTL_NO_CHOICE_POINT 0xFFFFFFFCu
 
+#ifdef __cplusplus
+// Generated code and Fail hard-wire these offsets.
+static_assert(sizeof(RtlChoicePoint) == 40 && offsetof(RtlChoicePoint, recordTrail) == 4 &&
+                  offsetof(RtlChoicePoint, savedTop) == 20 && offsetof(RtlChoicePoint, savedFrame) == 24 &&
+                  offsetof(RtlChoicePoint, continuation) == 28 && offsetof(RtlChoicePoint, alternative) == 36,
+              "RtlChoicePoint");
+static_assert(sizeof(RtlTrailEntry) == 12 && sizeof(RtlTrailDouble) == 16 && offsetof(RtlTrailDouble, old) == 8,
+              "RtlTrailEntry");
+#endif
+
 // Exported data: CP (export 7, -4 when there is none) and STW (export 8, 8 bytes, 8-aligned:
 // scratch of generated code; the library never uses it).
 ZQRTL_API extern DWORD CP;
@@ -56,6 +67,8 @@ ZQRTL_API extern DWORD STW[2];
 
 // Fail calls since the query began (reset by rtlChoiceReset).
 ZQRTL_API extern unsigned long long rtlBacktrackCount;
+// Choice points pushed since the query began (reset by rtlChoiceReset); for measurements.
+ZQRTL_API extern unsigned long long rtlChoicePointCount;
 
 // The objective context of the innermost optimising collection (an RtlSolutionContext), NULL
 // when none.  While it is set, Fail re-posts the objective bound before it enters the

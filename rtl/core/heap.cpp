@@ -1,6 +1,7 @@
 // The run-time heap, the process-heap wrappers and heap compaction.
 #include "heap.h"
 #include "rtl_errors.h"
+#include "rtl_values.h"
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -157,25 +158,10 @@ struct HeapBlockEntry {
   DWORD size;   // byte size
 };
 
-inline BYTE descKind(const BYTE* t) { return t[0]; }
-inline const DWORD* descWords(const BYTE* t) { return (const DWORD*)t; }
-
-inline const BYTE* fieldType(const DWORD* field) {
-  const BYTE* t = (const BYTE*)(ULONG_PTR)field[1];
-  if (field[2]) t = *(const BYTE* const*)t;
-  return t;
-}
-
-inline DWORD valueWidth(const BYTE* t) {
-  BYTE k = descKind(t);
-  return (k == 2 || k == 4) ? 8 : 4;
-}
-
-inline const BYTE* arrayElemType(const BYTE* t) {
-  const BYTE* e = (const BYTE*)(ULONG_PTR)descWords(t)[3];
-  if (t[1] & 0x01) e = *(const BYTE* const*)e;
-  return e;
-}
+inline BYTE descKind(const BYTE* t) { return (BYTE)rtlTypeKindOf(t); }
+inline const BYTE* fieldType(const RtlField* field) { return (const BYTE*)rtlFieldType(field); }
+inline DWORD valueWidth(const BYTE* t) { return rtlValueWidth(t); }
+inline const BYTE* arrayElemType(const BYTE* t) { return (const BYTE*)rtlArrayElemType(t); }
 
 struct Gatherer {
   HeapBlockEntry* table;
@@ -201,16 +187,16 @@ struct Gatherer {
     DWORD h = *slot;
     if (!h) return;
     if (inRange(h)) add(h, slot, 12);
-    DWORD* header = (DWORD*)(ULONG_PTR)h;
-    DWORD limbs = header[2];
-    if (inRange(limbs)) add(limbs, &header[2], 4 * header[0]);
+    RtlBig* big = (RtlBig*)(ULONG_PTR)h;
+    DWORD limbs = (DWORD)(ULONG_PTR)big->limbs;
+    if (inRange(limbs)) add(limbs, (DWORD*)&big->limbs, 4 * (DWORD)big->alloc);
   }
 
-  void fields(const DWORD* list, DWORD base) {
-    int n = (int)list[1];
+  void fields(const RtlFieldListHead* list, DWORD base) {
+    int n = list->count;
     DWORD offset = 0;
     for (int i = 0; i < n && !overflow; i++) {
-      const BYTE* t = fieldType(list + 2 + 3 * i);
+      const BYTE* t = fieldType(rtlFieldAt(list, i));
       value(t, (DWORD*)(ULONG_PTR)(base + offset));
       offset += valueWidth(t);
     }
@@ -219,52 +205,52 @@ struct Gatherer {
   void value(const BYTE* t, DWORD* slot) {
     if (overflow) return;
     switch (descKind(t)) {
-      case 0: case 1: case 4:
+      case RtlKindI: case RtlKindL32: case RtlKindR:
         return;
-      case 5: {
+      case RtlKindS: {
         DWORD s = *slot;
         if (inRange(s)) add(s, slot, (DWORD)strlen((const char*)(ULONG_PTR)s) + 1);
         return;
       }
-      case 3:
+      case RtlKindL:
         bigInteger(slot);
         return;
-      case 7: {
+      case RtlKindUnion: {
         DWORD u = *slot;
         if (!u) return;
-        int alt = *(const int*)(ULONG_PTR)u;
-        if (alt < 0 || alt >= (int)descWords(t)[1]) rtlRaise(RTL_ERR_TYPE_CHECK);
-        const DWORD* payload = (const DWORD*)(ULONG_PTR)descWords(t)[2 + 2 * alt + 1];
-        if (inRange(u)) add(u, slot, 4 + (payload ? payload[0] : 0));
-        if (payload) fields(payload, u + 4);
+        int alt = ((const RtlUnionValue*)(ULONG_PTR)u)->alternative;
+        if (alt < 0 || alt >= rtlUnionCount(t)) rtlRaise(RTL_ERR_TYPE_CHECK);
+        const RtlFieldListHead* payload = rtlUnionAlternativeAt(t, alt)->payload;
+        if (inRange(u)) add(u, slot, sizeof(RtlUnionValue) + (payload ? payload->size : 0));
+        if (payload) fields(payload, u + sizeof(RtlUnionValue));
         return;
       }
-      case 8: {
-        const DWORD* element = descWords(t) + 1;
+      case RtlKindList: {
+        const RtlFieldListHead* element = rtlTypeFields(t);
         DWORD* ref = slot;
-        for (DWORD cell = *slot; cell && !overflow; cell = *(DWORD*)(ULONG_PTR)cell) {
-          if (inRange(cell)) add(cell, ref, element[0] + 4);
-          fields(element, cell + 4);
+        for (DWORD cell = *slot; cell && !overflow; cell = (DWORD)(ULONG_PTR)((RtlListCell*)(ULONG_PTR)cell)->next) {
+          if (inRange(cell)) add(cell, ref, element->size + sizeof(RtlListCell));
+          fields(element, cell + sizeof(RtlListCell));
           ref = (DWORD*)(ULONG_PTR)cell;
         }
         return;
       }
-      case 9: {
+      case RtlKindTuple: {
         DWORD v = *slot;
         if (!v) return;
-        const DWORD* list = descWords(t) + 1;
-        if (inRange(v)) add(v, slot, list[0]);
+        const RtlFieldListHead* list = rtlTypeFields(t);
+        if (inRange(v)) add(v, slot, list->size);
         fields(list, v);
         return;
       }
-      case 10: case 11: {
+      case RtlKindArray: case RtlKindInjArray: {
         DWORD a = *slot;
         if (!a) return;
         const BYTE* e = arrayElemType(t);
         DWORD width = valueWidth(e);
-        DWORD n = *(const DWORD*)(ULONG_PTR)a;
-        if (inRange(a)) add(a, slot, 4 + n * width);
-        for (DWORD i = 0; i < n && !overflow; i++) value(e, (DWORD*)(ULONG_PTR)(a + 4 + i * width));
+        DWORD n = (DWORD)((const RtlArrayValue*)(ULONG_PTR)a)->count;
+        if (inRange(a)) add(a, slot, sizeof(RtlArrayValue) + n * width);
+        for (DWORD i = 0; i < n && !overflow; i++) value(e, (DWORD*)(ULONG_PTR)(a + sizeof(RtlArrayValue) + i * width));
         return;
       }
       default:
@@ -346,7 +332,7 @@ ZQRTL_API void __cdecl HeapRecalcSimple(DWORD mark, int n, ...) {
     const BYTE* type = va_arg(ap, const BYTE*);
     DWORD* var = va_arg(ap, DWORD*);
     (void)va_arg(ap, DWORD);
-    if (descKind(type) == 5) {
+    if (descKind(type) == RtlKindS) {
       DWORD s = *var;
       if (g.inRange(s)) g.add(s, var, (DWORD)strlen((const char*)(ULONG_PTR)s) + 1);
     } else {

@@ -29,6 +29,9 @@ extern "C" {
 #endif
 // Raises run-time error n with the return address of this call as its parameter; never returns.
 ZQRTL_API __attribute__((noreturn)) void rtlRaise(int n);
+// Raises run-time error 1007 for a type whose constraint family is not part of the library yet;
+// the report names the family ("string", "L32", ...) on a line of its own.  Never returns.
+ZQRTL_API __attribute__((noreturn)) void rtlRaiseMissingFamily(const char* family);
 // The body of the query thread's exception filter: reports run-time errors and the processor
 // exceptions of generated code; 1 when the query is to end, 0 when the exception is not ours.
 ZQRTL_API int WINAPI rtlReportException(DWORD code, EXCEPTION_POINTERS* pointers);

@@ -85,16 +85,16 @@
   ZQ_EXPORT(58, seqvv, STD, 8, N) \
   ZQ_EXPORT(59, ZqRTLSymbols, DATA, 0, Y) \
   ZQ_EXPORT(60, teqvv, STD, 12, N) \
-  ZQ_EXPORT(61, teqll, STD, 12, N) \
-  ZQ_EXPORT(62, tnell, STD, 12, N) \
-  ZQ_EXPORT(63, Zqpred_tltov, STD, 12, N) \
-  ZQ_EXPORT(64, Zqpred_tvtov, STD, 8, N) \
-  ZQ_EXPORT(65, teqlv, STD, 12, N) \
+  ZQ_EXPORT(61, teqll, STD, 12, Y) \
+  ZQ_EXPORT(62, tnell, STD, 12, Y) \
+  ZQ_EXPORT(63, Zqpred_tltov, STD, 12, Y) \
+  ZQ_EXPORT(64, Zqpred_tvtov, STD, 8, Y) \
+  ZQ_EXPORT(65, teqlv, STD, 12, Y) \
   ZQ_EXPORT(66, ZqRtlAllocHeap, CDECL, 4, Y) \
-  ZQ_EXPORT(67, tinitl, STD, 8, N) \
-  ZQ_EXPORT(68, Zqpred_telim, STD, 8, N) \
-  ZQ_EXPORT(69, Zqpred_tforce, STD, 8, N) \
-  ZQ_EXPORT(70, tkwakes, STD, 8, N) \
+  ZQ_EXPORT(67, tinitl, STD, 8, Y) \
+  ZQ_EXPORT(68, Zqpred_telim, STD, 8, Y) \
+  ZQ_EXPORT(69, Zqpred_tforce, STD, 8, Y) \
+  ZQ_EXPORT(70, tkwakes, STD, 8, Y) \
   ZQ_EXPORT(71, bigkwakes, STD, 4, N) \
   ZQ_EXPORT(72, Zqpred_ielim, STD, 4, N) \
   ZQ_EXPORT(73, Zqpred_iforce, STD, 4, N) \
@@ -104,10 +104,10 @@
   ZQ_EXPORT(77, Zqpred_celim, STD, 8, N) \
   ZQ_EXPORT(78, Zqpred_cforce, STD, 8, N) \
   ZQ_EXPORT(79, ckwakes, STD, 8, N) \
-  ZQ_EXPORT(80, reql, STD, 16, N) \
-  ZQ_EXPORT(81, rnel, STD, 16, N) \
-  ZQ_EXPORT(82, rltel, STD, 16, N) \
-  ZQ_EXPORT(83, rltl, STD, 16, N) \
+  ZQ_EXPORT(80, reql, STD, 16, Y) \
+  ZQ_EXPORT(81, rnel, STD, 16, Y) \
+  ZQ_EXPORT(82, rltel, STD, 16, Y) \
+  ZQ_EXPORT(83, rltl, STD, 16, Y) \
   ZQ_EXPORT(84, Zqpred_iforce_asc, STD, 4, N) \
   ZQ_EXPORT(85, Zqpred_filelo, STD, 8, N) \
   ZQ_EXPORT(86, filevi, STD, 8, N) \
@@ -180,20 +180,20 @@
   ZQ_EXPORT(153, selim, STD, 4, N) \
   ZQ_EXPORT(154, sforce, STD, 4, N) \
   ZQ_EXPORT(155, lnotinav, STD, 12, N) \
-  ZQ_EXPORT(156, talldifferent, STD, 12, N) \
-  ZQ_EXPORT(157, halldifferent, STD, 8, N) \
+  ZQ_EXPORT(156, talldifferent, STD, 12, Y) \
+  ZQ_EXPORT(157, halldifferent, STD, 8, Y) \
   ZQ_EXPORT(158, ialldifferent, STD, 8, N) \
   ZQ_EXPORT(159, Log, MATH, 12, N) \
-  ZQ_EXPORT(160, hallascending, STD, 8, N) \
+  ZQ_EXPORT(160, hallascending, STD, 8, Y) \
   ZQ_EXPORT(161, iallascending, STD, 8, N) \
   ZQ_EXPORT(162, Mod, MATH, 20, N) \
-  ZQ_EXPORT(163, halldescending, STD, 8, N) \
+  ZQ_EXPORT(163, halldescending, STD, 8, Y) \
   ZQ_EXPORT(164, ialldescending, STD, 8, N) \
   ZQ_EXPORT(165, Pow, MATH, 20, N) \
-  ZQ_EXPORT(166, hascending, STD, 8, N) \
+  ZQ_EXPORT(166, hascending, STD, 8, Y) \
   ZQ_EXPORT(167, iascending, STD, 8, N) \
   ZQ_EXPORT(168, RegisterQueryDoneCallback, STD, 4, Y) \
-  ZQ_EXPORT(169, hdescending, STD, 8, N) \
+  ZQ_EXPORT(169, hdescending, STD, 8, Y) \
   ZQ_EXPORT(170, idescending, STD, 8, N) \
   ZQ_EXPORT(171, aallascending, STD, 4, N) \
   ZQ_EXPORT(172, aalldescending, STD, 4, N) \
@@ -202,11 +202,11 @@
   ZQ_EXPORT(175, ieqll, STD, 4, N) \
   ZQ_EXPORT(176, inell, STD, 4, N) \
   ZQ_EXPORT(177, iltell, STD, 4, N) \
-  ZQ_EXPORT(178, ralldifferent, STD, 8, N) \
-  ZQ_EXPORT(179, rallascending, STD, 8, N) \
-  ZQ_EXPORT(180, ralldescending, STD, 8, N) \
-  ZQ_EXPORT(181, rascending, STD, 8, N) \
-  ZQ_EXPORT(182, rdescending, STD, 8, N) \
+  ZQ_EXPORT(178, ralldifferent, STD, 8, Y) \
+  ZQ_EXPORT(179, rallascending, STD, 8, Y) \
+  ZQ_EXPORT(180, ralldescending, STD, 8, Y) \
+  ZQ_EXPORT(181, rascending, STD, 8, Y) \
+  ZQ_EXPORT(182, rdescending, STD, 8, Y) \
   ZQ_EXPORT(183, salldifferent, STD, 8, N) \
   ZQ_EXPORT(184, sallascending, STD, 8, N) \
   ZQ_EXPORT(185, salldescending, STD, 8, N) \
@@ -236,18 +236,18 @@
   ZQ_EXPORT(209, Trunc, MATH, 12, N) \
   ZQ_EXPORT(249, ltestl_ex, STD, 16, N) \
   ZQ_EXPORT(250, acontvh, STD, 8, N) \
-  ZQ_EXPORT(270, heql, STD, 12, N) \
-  ZQ_EXPORT(271, hnel, STD, 12, N) \
-  ZQ_EXPORT(272, hltel, STD, 12, N) \
-  ZQ_EXPORT(273, hinitl, STD, 8, N) \
-  ZQ_EXPORT(274, Zqpred_helim, STD, 4, N) \
-  ZQ_EXPORT(275, Zqpred_hforce, STD, 4, N) \
-  ZQ_EXPORT(276, hkwakes, STD, 4, N) \
-  ZQ_EXPORT(277, Zqpred_hltov, STD, 8, N) \
-  ZQ_EXPORT(278, Zqpred_hvtov, STD, 8, N) \
-  ZQ_EXPORT(279, heqlabs, STD, 8, N) \
-  ZQ_EXPORT(280, hnelabs, STD, 8, N) \
-  ZQ_EXPORT(281, hltelabs, STD, 8, N) \
+  ZQ_EXPORT(270, heql, STD, 12, Y) \
+  ZQ_EXPORT(271, hnel, STD, 12, Y) \
+  ZQ_EXPORT(272, hltel, STD, 12, Y) \
+  ZQ_EXPORT(273, hinitl, STD, 8, Y) \
+  ZQ_EXPORT(274, Zqpred_helim, STD, 4, Y) \
+  ZQ_EXPORT(275, Zqpred_hforce, STD, 4, Y) \
+  ZQ_EXPORT(276, hkwakes, STD, 4, Y) \
+  ZQ_EXPORT(277, Zqpred_hltov, STD, 8, Y) \
+  ZQ_EXPORT(278, Zqpred_hvtov, STD, 8, Y) \
+  ZQ_EXPORT(279, heqlabs, STD, 8, Y) \
+  ZQ_EXPORT(280, hnelabs, STD, 8, Y) \
+  ZQ_EXPORT(281, hltelabs, STD, 8, Y) \
   ZQ_EXPORT(290, htrailio, STD, 8, Y) \
   ZQ_EXPORT(292, rtrailio, STD, 12, Y) \
   ZQ_EXPORT(293, ptrailio, STD, 12, Y) \
@@ -290,40 +290,40 @@
   ZQ_EXPORT(373, GetPerfectSquareRoot, STD, 8, N) \
   ZQ_EXPORT(374, RtlGetRtlBuildNumber, STD, 4, N) \
   ZQ_EXPORT(375, RtlIsRtlUnicode, STD, 0, N) \
-  ZQ_EXPORT(400, BigIntToBig, STD, 8, N) \
-  ZQ_EXPORT(401, BigCopy, STD, 8, N) \
-  ZQ_EXPORT(402, BigBigToInt, STD, 8, N) \
-  ZQ_EXPORT(403, BigToR, STD, 4, N) \
-  ZQ_EXPORT(404, RtoBig, STD, 12, N) \
-  ZQ_EXPORT(405, BigNegB, STD, 8, N) \
-  ZQ_EXPORT(410, BigAddBB, STD, 12, N) \
-  ZQ_EXPORT(411, BigSubBB, STD, 12, N) \
-  ZQ_EXPORT(412, BigMulBB, STD, 12, N) \
-  ZQ_EXPORT(413, BigDivBB, STD, 12, N) \
-  ZQ_EXPORT(414, BigModBB, STD, 12, N) \
-  ZQ_EXPORT(415, BigCompareBB, STD, 8, N) \
-  ZQ_EXPORT(420, BigAddBH, STD, 12, N) \
-  ZQ_EXPORT(421, BigSubBH, STD, 12, N) \
-  ZQ_EXPORT(422, BigMulBH, STD, 12, N) \
-  ZQ_EXPORT(423, BigDivBH, STD, 12, N) \
-  ZQ_EXPORT(424, BigModBH, STD, 12, N) \
-  ZQ_EXPORT(425, BigCompareBH, STD, 8, N) \
-  ZQ_EXPORT(430, BigAddHB, STD, 12, N) \
-  ZQ_EXPORT(431, BigSubHB, STD, 12, N) \
-  ZQ_EXPORT(432, BigMulHB, STD, 12, N) \
-  ZQ_EXPORT(433, BigDivHB, STD, 12, N) \
-  ZQ_EXPORT(434, BigModHB, STD, 12, N) \
-  ZQ_EXPORT(435, BigCompareHB, STD, 8, N) \
-  ZQ_EXPORT(440, BigAddBR, STD, 12, N) \
-  ZQ_EXPORT(441, BigSubBR, STD, 12, N) \
-  ZQ_EXPORT(442, BigMulBR, STD, 12, N) \
-  ZQ_EXPORT(443, BigDivBR, STD, 12, N) \
-  ZQ_EXPORT(445, BigCompareBR, STD, 12, N) \
-  ZQ_EXPORT(450, BigAddRB, STD, 12, N) \
-  ZQ_EXPORT(451, BigSubRB, STD, 12, N) \
-  ZQ_EXPORT(452, BigMulRB, STD, 12, N) \
-  ZQ_EXPORT(453, BigDivRB, STD, 12, N) \
-  ZQ_EXPORT(455, BigCompareRB, STD, 12, N) \
+  ZQ_EXPORT(400, BigIntToBig, STD, 8, Y) \
+  ZQ_EXPORT(401, BigCopy, STD, 8, Y) \
+  ZQ_EXPORT(402, BigBigToInt, STD, 8, Y) \
+  ZQ_EXPORT(403, BigToR, STD, 4, Y) \
+  ZQ_EXPORT(404, RtoBig, STD, 12, Y) \
+  ZQ_EXPORT(405, BigNegB, STD, 8, Y) \
+  ZQ_EXPORT(410, BigAddBB, STD, 12, Y) \
+  ZQ_EXPORT(411, BigSubBB, STD, 12, Y) \
+  ZQ_EXPORT(412, BigMulBB, STD, 12, Y) \
+  ZQ_EXPORT(413, BigDivBB, STD, 12, Y) \
+  ZQ_EXPORT(414, BigModBB, STD, 12, Y) \
+  ZQ_EXPORT(415, BigCompareBB, STD, 8, Y) \
+  ZQ_EXPORT(420, BigAddBH, STD, 12, Y) \
+  ZQ_EXPORT(421, BigSubBH, STD, 12, Y) \
+  ZQ_EXPORT(422, BigMulBH, STD, 12, Y) \
+  ZQ_EXPORT(423, BigDivBH, STD, 12, Y) \
+  ZQ_EXPORT(424, BigModBH, STD, 12, Y) \
+  ZQ_EXPORT(425, BigCompareBH, STD, 8, Y) \
+  ZQ_EXPORT(430, BigAddHB, STD, 12, Y) \
+  ZQ_EXPORT(431, BigSubHB, STD, 12, Y) \
+  ZQ_EXPORT(432, BigMulHB, STD, 12, Y) \
+  ZQ_EXPORT(433, BigDivHB, STD, 12, Y) \
+  ZQ_EXPORT(434, BigModHB, STD, 12, Y) \
+  ZQ_EXPORT(435, BigCompareHB, STD, 8, Y) \
+  ZQ_EXPORT(440, BigAddBR, STD, 12, Y) \
+  ZQ_EXPORT(441, BigSubBR, STD, 12, Y) \
+  ZQ_EXPORT(442, BigMulBR, STD, 12, Y) \
+  ZQ_EXPORT(443, BigDivBR, STD, 12, Y) \
+  ZQ_EXPORT(445, BigCompareBR, STD, 12, Y) \
+  ZQ_EXPORT(450, BigAddRB, STD, 12, Y) \
+  ZQ_EXPORT(451, BigSubRB, STD, 12, Y) \
+  ZQ_EXPORT(452, BigMulRB, STD, 12, Y) \
+  ZQ_EXPORT(453, BigDivRB, STD, 12, Y) \
+  ZQ_EXPORT(455, BigCompareRB, STD, 12, Y) \
   ZQ_EXPORT(460, ZqRtlInit, STD, 0, Y) \
   ZQ_EXPORT(461, ZqRtlHeapSave, STD, 0, Y) \
   ZQ_EXPORT(462, ZqRtlHeapRestore, STD, 4, Y) \

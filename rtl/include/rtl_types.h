@@ -113,6 +113,49 @@ typedef struct RtlTypeDescFile1 {
   RtlFieldList1 record;
 } RtlTypeDescFile1;
 
+// Reading descriptors.  A type reference is the descriptor's address, or (when marked indirect)
+// the address of a word that holds it.
+static inline unsigned rtlTypeKindOf(const void* t) { return ((const unsigned char*)t)[0]; }
+static inline unsigned rtlTypeFlagsOf(const void* t) { return ((const unsigned char*)t)[1]; }
+// The width of a value stored inside a record, array, payload or argument block.
+static inline unsigned rtlValueWidth(const void* t) {
+  unsigned k = rtlTypeKindOf(t);
+  return (k == RtlKindWide || k == RtlKindR) ? 8u : 4u;
+}
+// The inline field list of a list, tuple or relation descriptor (+4) or of a file (+8).
+static inline const RtlFieldListHead* rtlTypeFields(const void* t) {
+  return (const RtlFieldListHead*)((const char*)t + (rtlTypeKindOf(t) == RtlKindFile ? 8 : 4));
+}
+static inline const RtlField* rtlFieldAt(const RtlFieldListHead* list, int i) {
+  return (const RtlField*)(list + 1) + i;
+}
+static inline const void* rtlFieldType(const RtlField* f) {
+  return f->indirect ? *(const void* const*)f->type : f->type;
+}
+// The storage offset of field i: the widths of the fields before it, without gaps.
+static inline unsigned rtlFieldOffset(const RtlFieldListHead* list, int i) {
+  unsigned off = 0;
+  for (int k = 0; k < i; k++) off += rtlValueWidth(rtlFieldType(rtlFieldAt(list, k)));
+  return off;
+}
+static inline const void* rtlArrayElemType(const void* t) {
+  const RtlTypeDescArray* a = (const RtlTypeDescArray*)t;
+  return (a->head.flags & RtlTypeIndirectElem) ? *(const void* const*)a->elemType : a->elemType;
+}
+static inline const void* rtlArrayIndexType(const void* t) {
+  const RtlTypeDescArray* a = (const RtlTypeDescArray*)t;
+  return (a->head.flags & RtlTypeIndirectIndex) ? *(const void* const*)a->indexType : a->indexType;
+}
+static inline int rtlUnionCount(const void* t) { return ((const int*)t)[1]; }
+static inline const RtlUnionAlternative* rtlUnionAlternativeAt(const void* t, int a) {
+  return (const RtlUnionAlternative*)((const char*)t + 8) + a;
+}
+// The key words of a file descriptor, directly behind its record's last field entry.
+static inline const int* rtlFileKeys(const void* t) {
+  const RtlFieldListHead* rec = rtlTypeFields(t);
+  return (const int*)rtlFieldAt(rec, rec->count);
+}
+
 // The predefined descriptors (data exports; ordinals in the export list).
 ZQRTL_API extern RtlTypeDescI T_H;                // 1
 ZQRTL_API extern RtlTypeDescL T_L;                // 2

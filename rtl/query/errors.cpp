@@ -14,6 +14,11 @@ const char kRevision[] = " $Revision: 92 $";
 // The report of the last error; it stays until the next one.
 char reportText[256];
 
+// The family named by the last rtlRaiseMissingFamily and the place it was raised from: the
+// report names it only for the exception raised there.
+char missingFamily[32];
+ULONG_PTR missingFamilyAt = 0;
+
 struct ErrorMessage {
   int code;
   const char* text;  // may hold one %d, filled with `arg`
@@ -129,6 +134,14 @@ void rtlRaise(int n) {
   __builtin_trap();  // a noncontinuable exception does not come back
 }
 
+void rtlRaiseMissingFamily(const char* family) {
+  ULONG_PTR where = (ULONG_PTR)__builtin_return_address(0);
+  std::snprintf(missingFamily, sizeof missingFamily, "%s", family ? family : "?");
+  missingFamilyAt = where;
+  RaiseException(RTL_EXCEPTION_BASE | RTL_ERR_UNIMPLEMENTED, EXCEPTION_NONCONTINUABLE, 1, &where);
+  __builtin_trap();
+}
+
 LPCSTR WINAPI rtlErrorReportText(void) { return reportText; }
 
 int WINAPI rtlCrashText(const EXCEPTION_POINTERS* ep, LPSTR buf, int size) {
@@ -216,6 +229,11 @@ int WINAPI rtlReportException(DWORD code, EXCEPTION_POINTERS* ep) {
     for (const ErrorMessage& m : kMessages)
       if (m.code == (int)n) text = m.text, arg = m.arg;
     append(reportText, sizeof reportText, text, arg);
+    if (n == RTL_ERR_UNIMPLEMENTED && missingFamilyAt && where == missingFamilyAt) {
+      size_t used = std::strlen(reportText);
+      std::snprintf(reportText + used, sizeof reportText - used, "\nNot built yet: the %s family", missingFamily);
+      missingFamilyAt = 0;
+    }
   } else if (n == kDivideByZero) {
     append(reportText, sizeof reportText, "\nDivide by zero", 0);
   } else if (n == kIntegerOverflow) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bigint.h"
 #include "choice.h"
 #include "console.h"
 #include "heap.h"
@@ -141,6 +142,7 @@ void setQueryFpu() {
 // filter, then Terminate.
 DWORD runQuery(const void* entry, int failOnZero) {
   setQueryFpu();
+  rtlGmpUseHeap();  // this thread's big integers live on the run-time heap
   QueryRun q = {entry, failOnZero};
   if (ZqGuardedCall(&runEntry, &q, &queryFilter, NULL, NULL, NULL))
     OutputDebugStringA("Exception in query thread\n");
@@ -254,6 +256,7 @@ void WINAPI Terminate(void) {
   ZqGuardedCall(&terminateSummary, NULL, &queryFilter, NULL, NULL, NULL);
   InterlockedExchange(&closeAllowed, TRUE);
   ZqGuardedCall(&terminateFiles, NULL, &queryFilter, NULL, NULL, NULL);
+  rtlGmpResetHeap();
   rtlHeapRelease();
   CP = RTL_NO_CHOICE_POINT;  // the query's frames are gone
   if (callingThread) SetThreadPriority(callingThread, THREAD_PRIORITY_NORMAL);
@@ -280,6 +283,7 @@ HWND WINAPI ZqRtlInit(void) {
   // The console frame window comes with the console windows; until then there is none to return.
   if (zqRtlInitRan) return NULL;
   if (!rtlHeapInit(kHeapUnit)) return NULL;
+  rtlGmpUseHeap();  // the host calls the exports from this thread
   resetQueryState(0);
   startTime = now();
   rtlConsoleNewLine();

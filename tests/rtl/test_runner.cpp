@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bigint.h"
 #include "console.h"
 #include "rtl_test_code.h"
 #include "runner.h"
@@ -70,7 +71,11 @@ struct Plan {
   bool spin = false;        // spin at the first step until aborted
   bool pause = false;       // Pause(-1) at the first step
   HANDLE redirect = INVALID_HANDLE_VALUE;  // results redirection taken at the first step
+  bool bigs = false;        // the first step makes a big integer and notes where GMP put it
 };
+// What the query thread saw of GMP (plan.bigs).
+int queryUsedHeap = -1;
+bool queryLimbsOnHeap = false;
 Plan plan;
 std::vector<int> tried;
 HANDLE entered;
@@ -81,6 +86,13 @@ int entryStep(RtlStep* s, void*) {
     if (plan.limit) rtlSolutionLimit = plan.limit;
     if (plan.raise) rtlRaise(plan.raise);
     if (plan.redirect != INVALID_HANDLE_VALUE) rtlConsoleSetRedirection(plan.redirect);
+    if (plan.bigs) {
+      queryUsedHeap = rtlGmpUsesHeap();
+      RtlBig* b = BigMulBB(nullptr, rtlBigFromInt(2147483647), rtlBigFromInt(-2147483647));
+      b = BigMulBB(nullptr, b, BigMulBB(nullptr, b, b));
+      DWORD limbs = (DWORD)(ULONG_PTR)b->limbs;
+      queryLimbsOnHeap = limbs >= rtlHeapBase() && limbs < rtlHeapReservedEnd();
+    }
     SetEvent(entered);
     while (plan.spin && !release) {
     }
@@ -155,6 +167,17 @@ TEST_F(Runner, FirstSolutionEndsTheSearch) {
   EXPECT_EQ(tried, std::vector<int>({2}));
   EXPECT_EQ(screen(), normalised("\n\nSuccess\nElapsed time: 00:00:00\n"));
   EXPECT_EQ(rtlSolutionCount, 1u);
+}
+
+// The query thread's big integers live on the run-time heap; the thread that called Init keeps
+// GMP on the process heap.
+TEST_F(Runner, QueryThreadPutsGmpOnTheRuntimeHeap) {
+  plan.bigs = true;
+  queryUsedHeap = -1;
+  run(0);
+  EXPECT_EQ(queryUsedHeap, 1);
+  EXPECT_TRUE(queryLimbsOnHeap);
+  EXPECT_EQ(rtlGmpUsesHeap(), 0);
 }
 
 TEST_F(Runner, EntryThatFailsAtOncePrintsFailure) {

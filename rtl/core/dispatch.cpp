@@ -1,0 +1,242 @@
+// The type-dispatching layer.  See dispatch.h.  The nondeterministic operations are assembly
+// entries (dispatch.S) that ask a resolver here for the family's routine and jump to it with the
+// caller's arguments, the type argument removed where the family's routine does not take it.
+#include "dispatch.h"
+
+#include "bigint.h"
+#include "choice.h"
+#include "ifamily.h"
+#include "rfamily.h"
+#include "rtl_errors.h"
+#include "skeleton.h"
+
+namespace {
+
+typedef long long i64;
+
+__attribute__((noreturn)) void badKind() { rtlRaise(RTL_ERR_TYPE_CHECK); }
+__attribute__((noreturn)) void unsupported() { rtlRaise(RTL_ERR_UNIMPLEMENTED); }
+
+// The family of a compound or not-yet-built kind, for the error that names it.
+__attribute__((noreturn)) void missing(unsigned kind) {
+  switch (kind) {
+    case RtlKindL32: rtlRaiseMissingFamily("L32");
+    case RtlKindL: rtlRaiseMissingFamily("L");
+    case RtlKindS: rtlRaiseMissingFamily("string");
+    case RtlKindUnion: rtlRaiseMissingFamily("union");
+    case RtlKindList: rtlRaiseMissingFamily("list");
+    case RtlKindTuple: rtlRaiseMissingFamily("tuple");
+    case RtlKindArray:
+    case RtlKindInjArray: rtlRaiseMissingFamily("array");
+    case RtlKindRelation: rtlRaiseMissingFamily("relation");
+    default: badKind();
+  }
+}
+
+inline unsigned kindOf(const void* type) { return rtlTypeKindOf(type); }
+
+int WINAPI nothing2(const void*, DWORD*) { return 1; }
+int WINAPI realForce(DWORD* x) {
+  rtlRealForce(x);
+  return 1;
+}
+int WINAPI realValue(DWORD* x, DWORD* out) {
+  rtlRealValue(x, (double*)out);
+  return 1;
+}
+
+// The resolvers' answer: the routine (EAX) and 1 in EDX when the type argument is dropped.
+typedef unsigned long long Target;
+inline Target keep(const void* fn) { return (DWORD)(ULONG_PTR)fn; }
+inline Target drop(const void* fn) { return (DWORD)(ULONG_PTR)fn | (1ULL << 32); }
+
+}  // namespace
+
+extern "C" {
+
+int rtlL32VtovStep(RtlStep* s, void* state);
+int rtlLVtovStep(RtlStep* s, void* state);
+int WINAPI rtlL32Vtov(const void* type, DWORD* out);  // dispatch.S
+int WINAPI rtlLVtov(const void* type, DWORD* out);
+
+int WINAPI tinitl(const void* type, DWORD* x) {
+  switch (kindOf(type)) {
+    case RtlKindI: return hinitl(type, x);
+    case RtlKindR: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
+      if (*x) htrailio(x, 0);  // a fresh variable: its family builds records on demand
+      return 1;
+    case RtlKindL32: case RtlKindL: case RtlKindTuple: case RtlKindArray: case RtlKindInjArray:
+      missing(kindOf(type));
+    default: badKind();
+  }
+}
+
+int WINAPI teqll(const void* type, DWORD* x, DWORD* y) {
+  switch (kindOf(type)) {
+    case RtlKindI: return heql(x, y, 0);
+    case RtlKindR: return reql(x, 0.0, y);
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
+    case RtlKindArray: case RtlKindInjArray:
+      missing(kindOf(type));
+    default: badKind();
+  }
+}
+
+int WINAPI tnell(const void* type, DWORD* x, DWORD* y) {
+  switch (kindOf(type)) {
+    case RtlKindI: return hnel(x, y, 0);
+    case RtlKindR: return rnel(x, 0.0, y);
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
+    case RtlKindArray: case RtlKindInjArray:
+      missing(kindOf(type));
+    default: badKind();
+  }
+}
+
+int WINAPI teqlv(const void* type, DWORD* x, DWORD value) {
+  switch (kindOf(type)) {
+    case RtlKindI: return heqlabs(x, (int)value);
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
+    case RtlKindArray: case RtlKindInjArray:
+      missing(kindOf(type));
+    default: badKind();  // R (a value does not fit the slot), relations and the invalid kinds
+  }
+}
+
+void rtlNotEqualValue(const void* type, DWORD* x, DWORD value) {
+  switch (kindOf(type)) {
+    case RtlKindI: hnelabs(x, (int)value); return;
+    case RtlKindL: case RtlKindS: case RtlKindArray: case RtlKindInjArray: missing(kindOf(type));
+    case RtlKindUnion: case RtlKindTuple: unsupported();
+    default: badKind();
+  }
+}
+
+int rtlEqualityStatus(const void* type, DWORD* x, DWORD* y) {
+  switch (kindOf(type)) {
+    case RtlKindI: return rtlEqualityEntailedI(x, y);
+    case RtlKindL: case RtlKindS: case RtlKindTuple: case RtlKindArray: case RtlKindInjArray:
+      missing(kindOf(type));
+    case RtlKindUnion: unsupported();
+    default: badKind();
+  }
+}
+
+int WINAPI tkwakes(const void* type, DWORD* x) {
+  if (rtlTypeFlagsOf(type) & RtlTypeNoWake) return 1;
+  switch (kindOf(type)) {
+    case RtlKindI: return hkwakes(x);
+    case RtlKindL32: case RtlKindR: case RtlKindS: case RtlKindL: return 1;
+    case RtlKindUnion: case RtlKindList: case RtlKindTuple: case RtlKindArray: case RtlKindInjArray:
+    case RtlKindRelation:
+      missing(kindOf(type));
+    default: badKind();
+  }
+}
+
+int WINAPI talldifferent(const void* type, int n, DWORD** cells) {
+  for (int i = 0; i < n; i++)
+    for (int j = i + 1; j < n; j++) tnell(type, cells[i], cells[j]);
+  return 1;
+}
+
+// ---- resolvers of the nondeterministic operations (called from dispatch.S) -----------------
+
+Target rtlResolveTltov(const void* type) {
+  switch (kindOf(type)) {
+    case RtlKindI: return drop((const void*)&Zqpred_hltov);
+    case RtlKindR: return drop((const void*)&realValue);
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
+    case RtlKindArray: case RtlKindInjArray:
+      missing(kindOf(type));
+    case RtlKindRelation: unsupported();
+    default: badKind();
+  }
+}
+
+Target rtlResolveTvtov(const void* type) {
+  if (rtlTypeFlagsOf(type) & RtlTypeNotEnumerable) rtlRaise(RTL_ERR_UNCONSTRAINED);
+  switch (kindOf(type)) {
+    case RtlKindI: return keep((const void*)&Zqpred_hvtov);
+    case RtlKindL32: return keep((const void*)&rtlL32Vtov);
+    case RtlKindL: return keep((const void*)&rtlLVtov);
+    case RtlKindUnion: case RtlKindTuple: case RtlKindArray: case RtlKindInjArray: missing(kindOf(type));
+    default: badKind();
+  }
+}
+
+Target rtlResolveTelim(const void* type) {
+  switch (kindOf(type)) {
+    case RtlKindI: return drop((const void*)&Zqpred_helim);
+    case RtlKindR: return keep((const void*)&nothing2);
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
+    case RtlKindArray: case RtlKindInjArray: case RtlKindRelation:
+      missing(kindOf(type));
+    default: badKind();
+  }
+}
+
+Target rtlResolveTforce(const void* type) {
+  switch (kindOf(type)) {
+    case RtlKindI: return drop((const void*)&Zqpred_hforce);
+    case RtlKindR: return drop((const void*)&realForce);
+    // L32 and L choose between enumerating a narrow domain and their solver's labelling; both
+    // belong to their families.
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
+    case RtlKindArray: case RtlKindInjArray: case RtlKindRelation:
+      missing(kindOf(type));
+    default: badKind();
+  }
+}
+
+// ---- every value of an L32 or L range type ---------------------------------------------------
+
+struct VtovState {
+  int high;
+  RtlBig* big;
+};
+
+// low, low + 1, ..., high: one choice point, alternative k gives high - k.
+int rtlL32VtovStep(RtlStep* s, void* state) {
+  const RtlTypeDescL32* t = (const RtlTypeDescL32*)(ULONG_PTR)rtlStepArgs(s)[0];
+  DWORD* out = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
+  VtovState* st = (VtovState*)state;
+  if (s->alt < 0) {
+    i64 width = (i64)t->high - t->low;
+    if (width > 1073741824) rtlRaise(RTL_ERR_TOO_MANY_BACKTRACKS);
+    if (width < 0) return RTL_STEP_FAIL;
+    st->high = t->high;
+    s->choices = (int)width;
+    return RTL_STEP_CHOICE;
+  }
+  *out = (DWORD)(st->high - s->alt);
+  return RTL_STEP_SUCCEED;
+}
+
+// One big integer, made before the choice point with room for every value of the range (so
+// that setting it never moves its limbs onto memory that backtracking gives back), handed out
+// with high - k in alternative k.
+int rtlLVtovStep(RtlStep* s, void* state) {
+  const RtlTypeDescL* t = (const RtlTypeDescL*)(ULONG_PTR)rtlStepArgs(s)[0];
+  DWORD* out = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
+  VtovState* st = (VtovState*)state;
+  const RtlBig* low = (const RtlBig*)t->low;
+  const RtlBig* high = (const RtlBig*)t->high;
+  if (s->alt < 0) {
+    if (!low || !high) rtlRaise(RTL_ERR_UNCONSTRAINED);
+    int width;
+    if (!rtlBigToInt32(rtlBigSubTemp(high, low), &width) || width > 1073741823)
+      rtlRaise(RTL_ERR_TOO_MANY_BACKTRACKS);
+    if (width < 0) return RTL_STEP_FAIL;
+    int limbs = low->size < 0 ? -low->size : low->size;
+    int hl = high->size < 0 ? -high->size : high->size;
+    st->big = rtlBigNewSized((limbs > hl ? limbs : hl) + 1);
+    s->choices = width;
+    return RTL_STEP_CHOICE;
+  }
+  rtlBigSubSmallTo(st->big, high, (unsigned)s->alt);
+  *out = (DWORD)(ULONG_PTR)st->big;
+  return RTL_STEP_SUCCEED;
+}
+
+}  // extern "C"

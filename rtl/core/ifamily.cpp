@@ -1,0 +1,745 @@
+// The I family's constraint store and propagation.  See ifamily.h.
+//
+// Propagation is a depth-first walk over posting tasks kept on an explicit stack: a task that
+// needs a sub-posting sets where it resumes, pushes the sub-task and yields; the sub-task runs to
+// completion first, exactly as a recursive call would.  A contradiction calls Fail from inside a
+// task; the stack is simply abandoned and starts empty at the next export.
+#include "ifamily.h"
+
+#include <string.h>
+
+#include "choice.h"
+#include "heap.h"
+#include "rtl_errors.h"
+#include "runner.h"
+#include "skeleton.h"
+
+namespace {
+
+typedef long long i64;
+
+const i64 kMin = -2147483647LL - 1;
+const i64 kMax = 2147483647LL;
+const i64 kSpan = kMax - kMin;  // the largest difference of two 32-bit values
+const i64 kLabelWidth = 0x40000000;
+
+// ---- records ---------------------------------------------------------------------------------
+
+inline RtlIRecord* newest(const DWORD* x) { return (RtlIRecord*)(ULONG_PTR)*x; }
+inline RtlIRecord* olderOf(const RtlIRecord* r) { return (RtlIRecord*)(ULONG_PTR)r->head.older; }
+inline unsigned tagOf(const RtlIRecord* r) { return r->head.tag & 0xFF; }
+inline DWORD* otherOf(const RtlIRecord* r) { return (DWORD*)(ULONG_PTR)r->head.datum; }
+inline i64 offsetOf(const RtlIRecord* r) {
+  if (r->head.tag & RTL_I_WIDE) return (i64)(((unsigned long long)(unsigned)r->offsetHigh << 32) | (unsigned)r->offset);
+  return r->offset;
+}
+inline bool isAlias(const DWORD* x) {
+  const RtlIRecord* r = newest(x);
+  return r && tagOf(r) == RtlTagAlias;
+}
+inline RtlDependent* dependentsOf(const RtlIRecord* r) { return (RtlDependent*)(ULONG_PTR)r->head.family; }
+
+RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
+  bool wide = offset < kMin || offset > kMax;
+  RtlIRecord* r = (RtlIRecord*)(ULONG_PTR)rtlHeapAllocExact(wide ? RTL_I_WIDE_RECORD_BYTES : RTL_I_RECORD_BYTES);
+  RtlIRecord* covered = newest(x);
+  r->head.older = *x;
+  r->head.link = (RtlWord*)x;
+  r->head.family = covered ? covered->head.family : 0;  // the dependents list moves up
+  r->head.tag = tag | (wide ? RTL_I_WIDE : 0);
+  r->head.datum = (RtlWord)(ULONG_PTR)other;
+  r->offset = (int)(unsigned)(unsigned long long)offset;
+  if (wide) r->offsetHigh = (int)(offset >> 32);
+  *x = (DWORD)(ULONG_PTR)r;
+  rtlTrailRecord((DWORD*)r);
+  return r;
+}
+
+// Enters x once in y's dependents list; a y without records first gets an upper bound of
+// 2147483647 to carry the list.
+void addDependent(DWORD* y, DWORD* x) {
+  if (!*y) pushRecord(y, RtlTagDiffLe, nullptr, kMax);
+  RtlIRecord* h = newest(y);
+  for (RtlDependent* w = dependentsOf(h); w; w = (RtlDependent*)(ULONG_PTR)w->previous)
+    if (w->cell == (RtlWord*)x && (w->tag & 0xFF) == RtlTagWatch) return;
+  RtlDependent* w = (RtlDependent*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlDependent));
+  w->previous = h->head.family;
+  w->head = &h->head.family;
+  w->cell = (RtlWord*)x;
+  w->tag = RtlTagWatch;
+  h->head.family = (RtlWord)(ULONG_PTR)w;
+  rtlTrailRecord((DWORD*)w);
+}
+
+// ---- the task stack --------------------------------------------------------------------------
+
+enum Rel : unsigned char { EQ, NE, LE, GE };
+enum Op : unsigned char { POST, ABS_LE, ABS_GE, ABS_NE, FIX, ALIAS, REL_LE, REL_GE, REL_NE, CARRY, NOTIFY };
+
+struct Task {
+  Op op;
+  unsigned char phase;
+  Rel rel;
+  unsigned char t;  // CARRY: the new record's tag; NOTIFY: the change's tag
+  DWORD* x;
+  DWORD* y;
+  DWORD* z;
+  i64 n;  // the constant or offset
+  RtlIRecord* cur;
+  RtlIRecord* cur2;
+  RtlDependent* w;
+  DWORD head;  // x's cell when a visit began
+};
+
+Task* tasks = nullptr;
+int capacity = 0;
+int depth = 0;
+int highWater = 0;
+
+void pushTask(const Task& t) {
+  if (depth == capacity) {
+    int grown = capacity ? capacity * 2 : 256;
+    tasks = (Task*)rtlRealloc(tasks, (DWORD)grown * sizeof(Task));
+    capacity = grown;
+  }
+  tasks[depth++] = t;
+  if (depth > highWater) highWater = depth;
+}
+
+Task make(Op op, Rel rel, DWORD* x, DWORD* y, i64 n) {
+  Task t;
+  memset(&t, 0, sizeof t);
+  t.op = op;
+  t.rel = rel;
+  t.x = x;
+  t.y = y;
+  t.n = n;
+  return t;
+}
+
+inline void child(Op op, Rel rel, DWORD* x, DWORD* y, i64 n) { pushTask(make(op, rel, x, y, n)); }
+inline void post(Rel rel, DWORD* x, DWORD* y, i64 n) { child(POST, rel, x, y, n); }
+
+// The current task becomes another (a tail call).
+inline void become(Op op, Rel rel, DWORD* x, DWORD* y, i64 n) { tasks[depth - 1] = make(op, rel, x, y, n); }
+inline void done() { --depth; }
+
+// x R y + c with both sides resolved to the same root (or both constant): decided by c.
+void decide(Rel rel, i64 c) {
+  bool holds = rel == EQ ? c == 0 : rel == NE ? c != 0 : rel == LE ? c >= 0 : c <= 0;
+  if (!holds) Fail();
+}
+
+// ---- the tasks -------------------------------------------------------------------------------
+
+void stepPost(Task& t) {
+  DWORD* x = t.x;
+  DWORD* y = t.y;
+  i64 c = t.n;
+  Rel rel = t.rel;
+  while (x && isAlias(x)) {
+    const RtlIRecord* r = newest(x);
+    c -= offsetOf(r);
+    x = otherOf(r);
+  }
+  while (y && isAlias(y)) {
+    const RtlIRecord* r = newest(y);
+    c += offsetOf(r);
+    y = otherOf(r);
+  }
+  if (rel == GE) {  // x >= y + c is y <= x - c
+    DWORD* s = x;
+    x = y;
+    y = s;
+    c = -c;
+    rel = LE;
+  }
+  if (x == y) {
+    decide(rel, c);
+    done();
+    return;
+  }
+  if (!x) {  // 0 R y + c
+    if (rel == EQ) become(FIX, EQ, y, nullptr, -c);
+    else if (rel == NE) become(ABS_NE, NE, y, nullptr, -c);
+    else become(ABS_GE, GE, y, nullptr, -c);
+    return;
+  }
+  if (!y) {
+    if (rel == EQ) become(FIX, EQ, x, nullptr, c);
+    else if (rel == NE) become(ABS_NE, NE, x, nullptr, c);
+    else become(ABS_LE, LE, x, nullptr, c);
+    return;
+  }
+  bool xYounger = rtlCellAgeOrder((DWORD)(ULONG_PTR)x, (DWORD)(ULONG_PTR)y) == 1;
+  if (rel == EQ) {
+    if (xYounger) become(ALIAS, EQ, x, y, c);
+    else become(ALIAS, EQ, y, x, -c);
+  } else if (rel == NE) {
+    if (xYounger) become(REL_NE, NE, x, y, c);
+    else become(REL_NE, NE, y, x, -c);
+  } else {
+    if (xYounger) become(REL_LE, LE, x, y, c);
+    else become(REL_GE, GE, y, x, -c);
+  }
+}
+
+// x <= n (upper) or x >= n (lower) on a root x.
+void stepAbsBound(Task& t, bool upper) {
+  DWORD* x = t.x;
+  if (t.phase == 0) {
+    if (upper ? t.n > kMax : t.n < kMin) {  // always holds for a 32-bit value
+      done();
+      return;
+    }
+    if (upper ? t.n < kMin : t.n > kMax) Fail();
+    t.head = *x;
+    t.cur = newest(x);
+    t.phase = 1;
+  } else if (*x != t.head) {  // the sub-posting changed x: post again from the start
+    become(POST, upper ? LE : GE, x, nullptr, t.n);
+    return;
+  }
+  i64 n = t.n;
+  while (t.cur) {
+    RtlIRecord* r = t.cur;
+    t.cur = olderOf(r);
+    unsigned tag = tagOf(r);
+    i64 off = offsetOf(r);
+    DWORD* z = otherOf(r);
+    if (!z) {
+      if (tag == RtlTagDiffNe) {
+        if (off == n) {
+          become(POST, upper ? LE : GE, x, nullptr, upper ? n - 1 : n + 1);
+          return;
+        }
+      } else if (tag == (upper ? RtlTagDiffLe : RtlTagDiffGe)) {
+        if (upper ? off <= n : off >= n) {
+          done();
+          return;
+        }
+      } else if (tag == (upper ? RtlTagDiffGe : RtlTagDiffLe)) {
+        if (upper ? off > n : off < n) Fail();
+        if (off == n) {
+          become(FIX, EQ, x, nullptr, n);
+          return;
+        }
+      }
+    } else if (tag == (upper ? RtlTagDiffGe : RtlTagDiffLe)) {
+      // x >= z + d posts z <= n - d; x <= z + d posts z >= n - d.
+      t.phase = 2;
+      post(upper ? LE : GE, z, nullptr, n - off);
+      return;
+    }
+  }
+  pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, nullptr, n);
+  Task& me = tasks[depth - 1];
+  me = make(NOTIFY, EQ, x, nullptr, n);
+  me.t = upper ? RtlTagDiffLe : RtlTagDiffGe;
+}
+
+void stepAbsNe(Task& t) {
+  DWORD* x = t.x;
+  i64 n = t.n;
+  if (n < kMin || n > kMax) {
+    done();
+    return;
+  }
+  for (RtlIRecord* r = newest(x); r; r = olderOf(r)) {
+    if (otherOf(r)) continue;
+    i64 off = offsetOf(r);
+    switch (tagOf(r)) {
+      case RtlTagDiffNe:
+        if (off == n) return done();
+        break;
+      case RtlTagDiffLe:
+        if (off < n) return done();
+        if (off == n) return become(POST, LE, x, nullptr, n - 1);
+        break;
+      case RtlTagDiffGe:
+        if (off > n) return done();
+        if (off == n) return become(POST, GE, x, nullptr, n + 1);
+        break;
+    }
+  }
+  pushRecord(x, RtlTagDiffNe, nullptr, n);
+  done();
+}
+
+// Re-posts one of x's older records with x replaced: by the constant a (fixing, y = 0), or by
+// y + a (aliasing).
+void repost(const RtlIRecord* r, DWORD* y, i64 a) {
+  DWORD* z = otherOf(r);
+  i64 d = offsetOf(r);
+  switch (tagOf(r)) {
+    case RtlTagDiffNe: post(NE, y, z, d - a); break;  // y + a != z + d
+    case RtlTagDiffLe: post(LE, y, z, d - a); break;  // y + a <= z + d
+    case RtlTagDiffGe: post(LE, z, y, a - d); break;  // y + a >= z + d
+  }
+}
+
+void stepFixOrAlias(Task& t) {
+  DWORD* x = t.x;
+  if (t.phase == 0) {
+    if (t.y ? (t.n < -kSpan || t.n > kSpan) : (t.n < kMin || t.n > kMax)) Fail();
+    RtlIRecord* r = pushRecord(x, RtlTagAlias, t.y, t.n);
+    t.cur = olderOf(r);
+    t.phase = 1;
+    if (!t.y) {
+      Task n = make(NOTIFY, EQ, x, nullptr, t.n);
+      n.t = RtlTagAlias;
+      pushTask(n);
+    } else {
+      addDependent(t.y, x);
+      Task c = make(CARRY, EQ, x, t.y, t.n);
+      c.t = RtlTagAlias;
+      pushTask(c);
+    }
+    return;
+  }
+  while (t.cur) {
+    RtlIRecord* r = t.cur;
+    t.cur = olderOf(r);
+    if (tagOf(r) == RtlTagDiffNe || tagOf(r) == RtlTagDiffLe || tagOf(r) == RtlTagDiffGe) {
+      DWORD* y = t.y;
+      i64 a = t.n;
+      repost(r, y, a);
+      return;
+    }
+  }
+  done();
+}
+
+// x <= y + d (upper) or x >= y + d on the younger root x towards the older root y.
+void stepRelBound(Task& t, bool upper) {
+  DWORD* x = t.x;
+  DWORD* y = t.y;
+  if (t.phase == 0) {
+    if (upper ? t.n >= kSpan : t.n <= -kSpan) {
+      done();
+      return;
+    }
+    if (upper ? t.n < -kSpan : t.n > kSpan) Fail();
+    t.head = *x;
+    t.cur = newest(x);
+    t.phase = 1;
+  } else if (*x != t.head || isAlias(y)) {
+    become(POST, upper ? LE : GE, x, y, t.n);
+    return;
+  }
+  i64 d = t.n;
+  while (t.cur) {
+    RtlIRecord* r = t.cur;
+    t.cur = olderOf(r);
+    unsigned tag = tagOf(r);
+    i64 off = offsetOf(r);
+    DWORD* z = otherOf(r);
+    if (z == y) {
+      if (tag == RtlTagDiffNe) {
+        if (off == d) return become(POST, upper ? LE : GE, x, y, upper ? d - 1 : d + 1);
+      } else if (tag == (upper ? RtlTagDiffLe : RtlTagDiffGe)) {
+        if (upper ? off <= d : off >= d) return done();
+      } else if (tag == (upper ? RtlTagDiffGe : RtlTagDiffLe)) {
+        if (upper ? off > d : off < d) Fail();
+        if (off == d) return become(ALIAS, EQ, x, y, d);
+      }
+    } else if (z && tag == (upper ? RtlTagDiffGe : RtlTagDiffLe)) {
+      t.phase = 2;
+      // z + off <= x <= y + d gives z <= y + (d - off); y + d <= x <= z + off gives y <= z + (off - d).
+      if (upper) post(LE, z, y, d - off);
+      else post(LE, y, z, off - d);
+      return;
+    }
+  }
+  pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, y, d);
+  addDependent(y, x);
+  Task& me = tasks[depth - 1];
+  me = make(CARRY, EQ, x, y, d);
+  me.t = upper ? RtlTagDiffLe : RtlTagDiffGe;
+}
+
+void stepRelNe(Task& t) {
+  DWORD* x = t.x;
+  DWORD* y = t.y;
+  i64 c = t.n;
+  if (c < -kSpan || c > kSpan) return done();
+  for (RtlIRecord* r = newest(x); r; r = olderOf(r)) {
+    if (otherOf(r) != y) continue;
+    i64 off = offsetOf(r);
+    switch (tagOf(r)) {
+      case RtlTagDiffNe:
+        if (off == c) return done();
+        break;
+      case RtlTagDiffLe:
+        if (off < c) return done();
+        if (off == c) return become(POST, LE, x, y, c - 1);
+        break;
+      case RtlTagDiffGe:
+        if (off > c) return done();
+        if (off == c) return become(POST, GE, x, y, c + 1);
+        break;
+    }
+  }
+  pushRecord(x, RtlTagDiffNe, y, c);
+  addDependent(y, x);
+  done();
+}
+
+// y's absolute records carried to x's new record x (t) y + b.
+void stepCarry(Task& t) {
+  if (t.phase == 0) {
+    t.cur = newest(t.y);
+    t.phase = 1;
+  }
+  while (t.cur) {
+    RtlIRecord* r = t.cur;
+    t.cur = olderOf(r);
+    if (otherOf(r)) continue;
+    unsigned tag = tagOf(r);
+    i64 v = t.n + offsetOf(r);
+    DWORD* x = t.x;
+    if (tag == RtlTagAlias) {  // y fixed
+      t.cur = nullptr;
+      if (t.t == RtlTagAlias) post(EQ, x, nullptr, v);
+      else if (t.t == RtlTagDiffNe) post(NE, x, nullptr, v);
+      else if (t.t == RtlTagDiffLe) post(LE, x, nullptr, v);
+      else post(GE, x, nullptr, v);
+      return;
+    }
+    if (t.t == RtlTagAlias) {
+      Task n = make(NOTIFY, EQ, x, nullptr, v);
+      n.t = (unsigned char)tag;
+      pushTask(n);
+      return;
+    }
+    if (t.t == RtlTagDiffLe && tag == RtlTagDiffLe) {
+      post(LE, x, nullptr, v);
+      return;
+    }
+    if (t.t == RtlTagDiffGe && tag == RtlTagDiffGe) {
+      post(GE, x, nullptr, v);
+      return;
+    }
+  }
+  done();
+}
+
+// Whether the absolute record (t, v) that an alias receives through its root can hold for a
+// 32-bit value.
+inline bool impliedFits(unsigned t, i64 v) {
+  if (t == RtlTagAlias) return v >= kMin && v <= kMax;
+  if (t == RtlTagDiffLe) return v >= kMin;
+  if (t == RtlTagDiffGe) return v <= kMax;
+  return true;
+}
+
+// x's dependents learn that x got the absolute record (t, v).
+void stepNotify(Task& t) {
+  if (t.phase == 0) {
+    // x may be an alias whose root changed: the value or bound it implies for x must still be a
+    // 32-bit integer.
+    if (!impliedFits(t.t, t.n)) Fail();
+    RtlIRecord* r = newest(t.x);
+    t.w = r ? dependentsOf(r) : nullptr;
+    t.phase = 1;
+  }
+  for (;;) {
+    if (t.phase == 2) {
+      while (t.cur2) {
+        RtlIRecord* r = t.cur2;
+        t.cur2 = olderOf(r);
+        if (otherOf(r) != t.x) continue;
+        i64 v = t.n + offsetOf(r);
+        DWORD* z = t.z;
+        unsigned tag = tagOf(r);
+        if (tag == RtlTagDiffLe && (t.t == RtlTagAlias || t.t == RtlTagDiffLe)) return post(LE, z, nullptr, v);
+        if (tag == RtlTagDiffGe && (t.t == RtlTagAlias || t.t == RtlTagDiffGe)) return post(GE, z, nullptr, v);
+        if (tag == RtlTagDiffNe && t.t == RtlTagAlias) return post(NE, z, nullptr, v);
+      }
+      t.phase = 1;
+    }
+    RtlDependent* w = t.w;
+    if (!w) return done();
+    t.w = (RtlDependent*)(ULONG_PTR)w->previous;
+    if ((w->tag & 0xFF) != RtlTagWatch) continue;
+    DWORD* z = (DWORD*)w->cell;
+    RtlIRecord* rz = newest(z);
+    if (!rz) continue;
+    if (tagOf(rz) == RtlTagAlias) {
+      if (otherOf(rz) == t.x) {
+        i64 v = t.n + offsetOf(rz);
+        if (!impliedFits(t.t, v)) Fail();
+        if (!dependentsOf(rz)) continue;  // nothing to pass on
+        Task n = make(NOTIFY, EQ, z, nullptr, v);
+        n.t = t.t;
+        pushTask(n);
+        return;
+      }
+      continue;
+    }
+    t.z = z;
+    t.cur2 = rz;
+    t.phase = 2;
+  }
+}
+
+void step() {
+  Task& t = tasks[depth - 1];
+  switch (t.op) {
+    case POST: stepPost(t); break;
+    case ABS_LE: stepAbsBound(t, true); break;
+    case ABS_GE: stepAbsBound(t, false); break;
+    case ABS_NE: stepAbsNe(t); break;
+    case FIX:
+    case ALIAS: stepFixOrAlias(t); break;
+    case REL_LE: stepRelBound(t, true); break;
+    case REL_GE: stepRelBound(t, false); break;
+    case REL_NE: stepRelNe(t); break;
+    case CARRY: stepCarry(t); break;
+    case NOTIFY: stepNotify(t); break;
+  }
+}
+
+// Runs one posting to the end (or to Fail).
+void run(Rel rel, DWORD* x, DWORD* y, i64 c) {
+  depth = 0;  // whatever a Fail abandoned
+  pushTask(make(POST, rel, x, y, c));
+  while (depth > 0) step();
+}
+
+// ---- labelling and elimination ---------------------------------------------------------------
+
+struct LabelState {
+  int mode;  // 0 labelling, 1 elimination
+  int upper;
+  RtlIRecord* cur;
+};
+
+// The next disequality at or below r whose other side is 0 or constrained.
+RtlIRecord* nextDisequality(RtlIRecord* r) {
+  for (; r; r = olderOf(r)) {
+    if (tagOf(r) != RtlTagDiffNe) continue;
+    DWORD* z = otherOf(r);
+    if (!z || *z) return r;
+  }
+  return nullptr;
+}
+
+int labelFirst(RtlStep* s, LabelState* st, DWORD* x, int* out) {
+  if (!*x) rtlRaise(RTL_ERR_UNCONSTRAINED);
+  int lo, hi;
+  rtlBoundsI(x, &lo, &hi);
+  if (lo < hi) {
+    if ((i64)hi - lo > kLabelWidth) rtlRaise(RTL_ERR_TOO_MANY_BACKTRACKS);
+    st->upper = hi;
+    s->choices = hi - lo;
+    return RTL_STEP_CHOICE;
+  }
+  // Bounds that meet without fixing x (a one-value range from hinitl) still fix it here, so
+  // that its other records are checked against the value.
+  if (rtlResolveI(x, nullptr)) run(EQ, x, nullptr, lo);
+  if (out) *out = lo;
+  return RTL_STEP_SUCCEED;
+}
+
+int labelNext(RtlStep* s, LabelState* st, DWORD* x, int* out) {
+  int v = st->upper - s->alt;
+  run(EQ, x, nullptr, v);
+  if (out) *out = v;
+  return RTL_STEP_SUCCEED;
+}
+
+int elimFirst(RtlStep* s, LabelState* st, DWORD* x) {
+  if (!*x || isAlias(x)) return RTL_STEP_SUCCEED;
+  st->cur = nextDisequality(newest(x));
+  if (!st->cur) return RTL_STEP_SUCCEED;
+  s->choices = 1;
+  return RTL_STEP_CHOICE;
+}
+
+int elimNext(RtlStep* s, LabelState* st, DWORD* x) {
+  RtlIRecord* r = st->cur;
+  DWORD* z = otherOf(r);
+  i64 d = offsetOf(r);
+  if (s->alt == 1) run(LE, x, z, d - 1);    // x <= z + d - 1
+  else run(LE, z, x, -(d + 1));             // z <= x - (d + 1)
+  RtlIRecord* next = nextDisequality(olderOf(r));
+  if (!next) return RTL_STEP_SUCCEED;
+  htrailio((DWORD*)&st->cur, (DWORD)(ULONG_PTR)next);  // the older choice point gets r back
+  s->choices = 1;
+  return RTL_STEP_CHOICE;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- steps of the nondeterministic exports (ifamily.S) ---------------------------------------
+
+int rtlHLtovStep(RtlStep* s, void* state) {
+  DWORD* args = rtlStepArgs(s);
+  LabelState* st = (LabelState*)state;
+  DWORD* x = (DWORD*)(ULONG_PTR)args[0];
+  int* out = (int*)(ULONG_PTR)args[1];
+  return s->alt < 0 ? labelFirst(s, st, x, out) : labelNext(s, st, x, out);
+}
+
+int rtlHElimStep(RtlStep* s, void* state) {
+  DWORD* x = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[0];
+  LabelState* st = (LabelState*)state;
+  return s->alt < 0 ? elimFirst(s, st, x) : elimNext(s, st, x);
+}
+
+int rtlHForceStep(RtlStep* s, void* state) {
+  DWORD* x = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[0];
+  LabelState* st = (LabelState*)state;
+  if (s->alt < 0) {
+    st->mode = (InitFlags & RTL_INIT_SOLVER) ? 0 : 1;
+    return st->mode == 0 ? labelFirst(s, st, x, nullptr) : elimFirst(s, st, x);
+  }
+  return st->mode == 0 ? labelNext(s, st, x, nullptr) : elimNext(s, st, x);
+}
+
+int rtlHVtovStep(RtlStep* s, void* state) {
+  DWORD* args = rtlStepArgs(s);
+  const RtlTypeDescI* type = (const RtlTypeDescI*)(ULONG_PTR)args[0];
+  int* out = (int*)(ULONG_PTR)args[1];
+  LabelState* st = (LabelState*)state;
+  if (s->alt < 0) {
+    if (type->low > type->high) return RTL_STEP_FAIL;
+    if ((i64)type->high - type->low > kLabelWidth) rtlRaise(RTL_ERR_TOO_MANY_BACKTRACKS);
+    st->upper = type->high;
+    s->choices = (int)((i64)type->high - type->low);
+    return RTL_STEP_CHOICE;
+  }
+  *out = st->upper - s->alt;
+  return RTL_STEP_SUCCEED;
+}
+
+// ---- exports -------------------------------------------------------------------------------
+
+int WINAPI heql(DWORD* x, DWORD* y, int c) {
+  run(EQ, x, y, c);
+  return 1;
+}
+int WINAPI hnel(DWORD* x, DWORD* y, int c) {
+  run(NE, x, y, c);
+  return 1;
+}
+int WINAPI hltel(DWORD* x, DWORD* y, int c) {
+  run(LE, x, y, c);
+  return 1;
+}
+int WINAPI heqlabs(DWORD* x, int c) {
+  run(EQ, x, nullptr, c);
+  return 1;
+}
+int WINAPI hnelabs(DWORD* x, int c) {
+  run(NE, x, nullptr, c);
+  return 1;
+}
+int WINAPI hltelabs(DWORD* x, int c) {
+  run(LE, x, nullptr, c);
+  return 1;
+}
+
+int WINAPI hinitl(const void* type, DWORD* cell) {
+  const RtlTypeDescI* t = (const RtlTypeDescI*)type;
+  if (*cell) htrailio(cell, 0);  // a fresh variable; the old state comes back on backtracking
+  if (t->high != kMax) pushRecord(cell, RtlTagDiffLe, nullptr, t->high);
+  if (t->low != kMin) pushRecord(cell, RtlTagDiffGe, nullptr, t->low);
+  return 1;
+}
+
+static void kwakes(DWORD* cell, bool trailed) {
+  for (RtlIRecord* r = newest(cell); r; r = olderOf(r)) {
+    DWORD* z = otherOf(r);
+    if (!z || !*z) continue;
+    for (RtlDependent* w = dependentsOf(newest(z)); w; w = (RtlDependent*)(ULONG_PTR)w->previous) {
+      if (w->cell != (RtlWord*)cell || (w->tag & 0xFF) != RtlTagWatch) continue;
+      if (trailed) rtlTrailByte((BYTE*)&w->tag, RtlTagWatchInert);
+      else w->tag = RtlTagWatchInert;
+      break;
+    }
+  }
+}
+
+int WINAPI hkwakes(DWORD* cell) {
+  kwakes(cell, false);
+  return 1;
+}
+
+ZQRTL_API void rtlKwakesTrailedI(DWORD* cell) { kwakes(cell, true); }
+
+int WINAPI halldifferent(int count, DWORD** cells) {
+  for (int i = 0; i < count; i++)
+    for (int j = i + 1; j < count; j++) run(NE, cells[i], cells[j], 0);
+  return 1;
+}
+int WINAPI hallascending(int count, DWORD** cells) {
+  for (int i = 0; i + 1 < count; i++) run(LE, cells[i], cells[i + 1], -1);
+  return 1;
+}
+int WINAPI halldescending(int count, DWORD** cells) {
+  for (int i = 0; i + 1 < count; i++) run(LE, cells[i + 1], cells[i], -1);
+  return 1;
+}
+int WINAPI hascending(int count, DWORD** cells) {
+  for (int i = 0; i + 1 < count; i++) run(LE, cells[i], cells[i + 1], 0);
+  return 1;
+}
+int WINAPI hdescending(int count, DWORD** cells) {
+  for (int i = 0; i + 1 < count; i++) run(LE, cells[i + 1], cells[i], 0);
+  return 1;
+}
+
+// ---- internal ------------------------------------------------------------------------------
+
+ZQRTL_API DWORD* rtlResolveI(DWORD* x, long long* sum) {
+  i64 s = 0;
+  while (x && isAlias(x)) {
+    const RtlIRecord* r = newest(x);
+    s += offsetOf(r);
+    x = otherOf(r);
+  }
+  if (sum) *sum = s;
+  return x;
+}
+
+ZQRTL_API void rtlBoundsI(DWORD* x, int* lower, int* upper) {
+  i64 sum;
+  DWORD* root = rtlResolveI(x, &sum);
+  i64 lo, hi;
+  if (!root) {
+    lo = hi = sum;
+  } else {
+    bool haveLo = false, haveHi = false;
+    i64 l = 0, h = 0;
+    for (RtlIRecord* r = newest(root); r; r = olderOf(r)) {
+      if (otherOf(r)) continue;
+      i64 off = offsetOf(r);
+      if (tagOf(r) == RtlTagDiffLe && (!haveHi || off < h)) h = off, haveHi = true;
+      if (tagOf(r) == RtlTagDiffGe && (!haveLo || off > l)) l = off, haveLo = true;
+    }
+    if (!haveLo && sum < 0) rtlRaise(RTL_ERR_INTEGER_OVERFLOW);
+    if (!haveHi && sum > 0) rtlRaise(RTL_ERR_INTEGER_OVERFLOW);
+    lo = haveLo ? sum + l : kMin;
+    hi = haveHi ? sum + h : kMax;
+  }
+  if (lo < kMin || lo > kMax || hi < kMin || hi > kMax) rtlRaise(RTL_ERR_INTEGER_OVERFLOW);
+  *lower = (int)lo;
+  *upper = (int)hi;
+}
+
+ZQRTL_API int rtlEqualityEntailedI(DWORD* x, DWORD* y) {
+  int xl, xh, yl, yh;
+  rtlBoundsI(x, &xl, &xh);
+  rtlBoundsI(y, &yl, &yh);
+  if (xh < yl || yh < xl) return 0;
+  if (xl == xh && yl == yh && xl == yl) return 1;
+  return -1;
+}
+
+ZQRTL_API int rtlIStackHighWater(void) { return highWater; }
+
+}  // extern "C"

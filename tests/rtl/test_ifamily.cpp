@@ -1,0 +1,572 @@
+// The I family: difference constraints with alias chains, bounds carried along dependents,
+// 64-bit offset arithmetic, labelling, elimination, and a brute-force oracle for small systems.
+#include <algorithm>
+#include <random>
+#include "ifamily.h"
+#include "rtl_test_solver.h"
+#include "runner.h"
+
+using namespace rtltest;
+
+namespace {
+
+const int kMin = -2147483647 - 1;
+const int kMax = 2147483647;
+
+// Cells in static data: the lower address is the younger variable.
+DWORD cell[8];
+DWORD* const x = &cell[0];
+DWORD* const y = &cell[1];
+DWORD* const z = &cell[2];
+DWORD* const w = &cell[3];
+std::vector<DWORD*> allCells() { return {&cell[0], &cell[1], &cell[2], &cell[3], &cell[4], &cell[5], &cell[6], &cell[7]}; }
+
+struct Bounds {
+  int lo, hi;
+  bool operator==(const Bounds& o) const { return lo == o.lo && hi == o.hi; }
+};
+Bounds bounds(DWORD* v) {
+  Bounds b;
+  rtlBoundsI(v, &b.lo, &b.hi);
+  return b;
+}
+std::ostream& operator<<(std::ostream& o, const Bounds& b) { return o << "[" << b.lo << ", " << b.hi << "]"; }
+
+class IFamilyTest : public RtlTest {
+ protected:
+  void SetUp() override {
+    RtlTest::SetUp();
+    memset(cell, 0, sizeof cell);
+    savedFlags = InitFlags;
+  }
+  void TearDown() override {
+    InitFlags = savedFlags;
+    RtlTest::TearDown();
+  }
+  DWORD savedFlags;
+};
+
+// Each case posts a few relations inside a choice point: whether they hold, what the bounds are
+// then, and that failing back restores every cell and chain.
+TEST_F(IFamilyTest, PostingTable) {
+  struct Expect {
+    DWORD* v;
+    Bounds b;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    bool holds;
+    std::vector<Expect> expect;
+  } cases[] = {
+      {"alias and its inverse", [] { heql(x, y, 3); heql(y, x, -3); }, true, {}},
+      {"alias against its inverse", [] { heql(x, y, 3); heql(y, x, -2); }, false, {}},
+      {"two strict orders", [] { hltel(x, y, -1); hltel(y, x, -1); }, false, {}},
+      {"same variable", [] { heql(x, x, 0); hltel(x, x, 0); }, true, {}},
+      {"same variable, strict", [] { hltel(x, x, -1); }, false, {}},
+      {"same variable, different", [] { hnel(x, x, 0); }, false, {}},
+      {"same root through aliases", [] { heql(x, y, 2); heql(z, y, 5); hnel(z, x, 3); }, false, {}},
+      {"different constant lowers the bound", [] { hltelabs(x, 5); hnelabs(x, 5); }, true, {{x, {kMin, 4}}}},
+      {"different constant raises the bound", [] { hltel(0, x, -5); hnelabs(x, 5); }, true, {{x, {6, kMax}}}},
+      {"bounds meet: fixed", [] { hltelabs(x, 3); hltel(0, x, -3); }, true, {{x, {3, 3}}}},
+      {"fixed, then a bound below", [] { heqlabs(x, 3); hltelabs(x, 2); }, false, {}},
+      {"fixed, then different", [] { heqlabs(x, 3); hnelabs(x, 3); }, false, {}},
+      {"upper bounds flow to the younger",
+       [] { hltel(x, y, 0); hltel(y, z, 0); hltelabs(z, 5); }, true, {{x, {kMin, 5}}, {y, {kMin, 5}}}},
+      {"lower bounds flow to the younger",
+       [] { hltel(y, x, -2); hltel(0, y, -1); }, true, {{x, {3, kMax}}, {y, {1, kMax}}}},
+      {"bounds go to the older through records",
+       [] { hltel(y, x, 0); hltelabs(x, 7); }, true, {{y, {kMin, 7}}}},
+      {"alias carries the older's bounds",
+       [] { hltelabs(y, 4); hltel(0, y, 0); heql(x, y, 10); }, true, {{x, {10, 14}}}},
+      {"bound on an alias goes to its root",
+       [] { heql(x, y, 10); hltelabs(x, 12); hltel(0, x, -11); }, true, {{y, {1, 2}}, {x, {11, 12}}}},
+      {"fixing re-posts the older records",
+       [] { hltel(x, y, -2); heqlabs(x, 5); }, true, {{y, {7, kMax}}}},
+      {"fixing an alias root fixes the younger",
+       [] { heql(x, y, -1); hltel(z, x, 0); heqlabs(y, 9); }, true, {{x, {8, 8}}, {z, {kMin, 8}}}},
+      {"aliasing re-posts the younger's records",
+       [] { hltelabs(x, 3); hltel(x, z, 1); heql(x, y, 0); hltelabs(y, 10); }, true, {{y, {kMin, 3}}}},
+      {"a relation against an equal one's bounds",
+       [] { hltel(x, y, 0); hltel(0, x, -5); hltelabs(y, 4); }, false, {}},
+      {"chain of differences with a disequality",
+       [] { hltel(0, x, 0); hltelabs(x, 1); hnelabs(x, 0); hnelabs(x, 1); }, false, {}},
+      // 64-bit arithmetic: relations that fit no 32-bit offset are kept, decided or failed, never
+      // dropped or wrapped.
+      {"fixing re-posts an offset beyond 32 bits: cannot hold",
+       [] { hltel(x, z, kMin); heqlabs(x, 0); }, false, {}},
+      {"fixing re-posts an offset beyond 32 bits: holds at the end of the range",
+       [] { hltel(x, z, kMin); heqlabs(x, kMin); }, true, {{z, {0, kMax}}}},
+      {"aliasing re-posts an offset beyond 32 bits: cannot hold",
+       [] { hltel(x, z, kMin); heql(x, y, 1); heqlabs(y, -2); heqlabs(z, kMax - 1); }, false, {}},
+      {"aliasing re-posts an offset beyond 32 bits: holds",
+       [] { hltel(x, z, kMin); heql(x, y, 1); heqlabs(y, -2); heqlabs(z, kMax); }, true, {{x, {-1, -1}}}},
+      {"aliases whose offsets sum beyond 32 bits keep the relation",
+       [] { heql(x, y, kMax); hltel(x, z, kMin); heqlabs(y, kMin); }, true, {{x, {-1, -1}}, {z, {kMax, kMax}}}},
+      {"aliases whose offsets sum beyond 32 bits: cannot hold",
+       [] { heql(x, y, kMax); hltel(x, z, kMin); hltelabs(y, kMin + 1); hltel(0, y, -(kMin + 1)); }, false, {}},
+      {"a bound carried beyond 32 bits fails",
+       [] { hltel(0, y, -(kMax - 5)); hltel(y, x, -10); }, false, {}},
+      {"a bound notified beyond 32 bits fails",
+       [] { hltel(y, x, -10); hltel(0, y, -(kMax - 5)); }, false, {}},
+      {"a bound notified beyond 32 bits holds",
+       [] { hltel(x, y, kMax); hltelabs(y, 5); heqlabs(x, kMax); }, true, {{x, {kMax, kMax}}}},
+      {"two alias offsets of the whole range",
+       [] { heql(z, y, kMax); heql(x, z, kMax); heqlabs(y, kMin); }, true, {{x, {kMax - 1, kMax - 1}}}},
+      {"an alias offset beyond the whole range fails",
+       [] { heql(z, y, kMax); heql(x, z, kMax); heqlabs(x, 0); }, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellState before = snapshot(allCells());
+    std::vector<Bounds> got;
+    bool ok = trial(c.body, [&] {
+      for (const Expect& e : c.expect) got.push_back(bounds(e.v));
+    });
+    EXPECT_EQ(ok, c.holds);
+    if (ok && c.holds) {
+      ASSERT_EQ(got.size(), c.expect.size());
+      for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], c.expect[i].b) << "variable " << i;
+    }
+    EXPECT_TRUE(snapshot(allCells()) == before) << "not restored";
+    EXPECT_EQ(CP, RTL_NO_CHOICE_POINT);
+  }
+}
+
+// Record placement: relative records hang on the younger root, aliases point from the younger to
+// the older, and the younger is entered once in the older's dependents list.
+TEST_F(IFamilyTest, RecordsLieOnTheYoungerRoot) {
+  CellState before = snapshot(allCells());
+  EXPECT_TRUE(trial([] {
+    hltel(y, x, 4);  // y <= x + 4 goes on x as x >= y - 4
+    hltel(y, x, 6);
+    heql(z, w, 1);
+  }, [] {
+    const RtlIRecord* r = (const RtlIRecord*)(ULONG_PTR)*x;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->head.tag & 0xFF, (unsigned)RtlTagDiffGe);
+    EXPECT_EQ(r->head.datum, A(y));
+    EXPECT_EQ(r->offset, -4);
+    EXPECT_EQ(r->head.link, (RtlWord*)x);
+    // The first record of y carries the list: an upper bound of 2147483647 with x as dependent,
+    // entered only once although two records of x refer to y.
+    const RtlIRecord* ry = (const RtlIRecord*)(ULONG_PTR)*y;
+    EXPECT_EQ(ry->head.tag & 0xFF, (unsigned)RtlTagDiffLe);
+    EXPECT_EQ(ry->head.datum, 0u);
+    EXPECT_EQ(ry->offset, kMax);
+    const RtlDependent* d = (const RtlDependent*)(ULONG_PTR)ry->head.family;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->cell, (RtlWord*)x);
+    EXPECT_EQ(d->tag, (unsigned)RtlTagWatch);
+    EXPECT_EQ(d->previous, 0u);
+    EXPECT_EQ(d->head, &((RtlIRecord*)ry)->head.family);
+    const RtlIRecord* rz = (const RtlIRecord*)(ULONG_PTR)*z;
+    EXPECT_EQ(rz->head.tag & 0xFF, (unsigned)RtlTagAlias);
+    EXPECT_EQ(rz->head.datum, A(w));
+    EXPECT_EQ(rz->offset, 1);
+  }));
+  EXPECT_TRUE(snapshot(allCells()) == before);
+}
+
+// An offset outside 32 bits is held in a wide record; it reads back exactly.
+TEST_F(IFamilyTest, WideRecords) {
+  EXPECT_TRUE(trial([] { heql(x, y, kMax); heql(x, z, kMin); }, [] {
+    // y = z + kMin - kMax: z is the older root, y an alias of it with a 33-bit offset.
+    long long sum;
+    EXPECT_EQ(rtlResolveI(y, &sum), z);
+    EXPECT_EQ(sum, (long long)kMin - kMax);
+    const RtlIRecord* r = (const RtlIRecord*)(ULONG_PTR)*y;
+    EXPECT_EQ(r->head.tag, (unsigned)RtlTagAlias | RTL_I_WIDE);
+  }));
+}
+
+TEST_F(IFamilyTest, InitialisingFromRangeTypes) {
+  static RtlTypeDescI small = {{RtlKindI, 0, 0, 0}, -3, 9, nullptr};
+  static RtlTypeDescI upperOnly = {{RtlKindI, 0, 0, 0}, kMin, 9, nullptr};
+  struct Case {
+    const RtlTypeDescI* type;
+    int records;
+    Bounds b;
+  } cases[] = {{&T_H, 0, {kMin, kMax}}, {&small, 2, {-3, 9}}, {&upperOnly, 1, {kMin, 9}}, {&T_HBIN, 2, {0, 255}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type->high);
+    *x = 0;
+    EXPECT_TRUE(trial([&] { hinitl(c.type, x); }, [&] {
+      int n = 0;
+      for (DWORD r = *x; r; r = ((const RtlConstraintRecord*)(ULONG_PTR)r)->older) ++n;
+      EXPECT_EQ(n, c.records);
+      EXPECT_EQ(bounds(x), c.b);
+    }));
+    EXPECT_EQ(*x, 0u);
+  }
+}
+
+TEST_F(IFamilyTest, BoundsThatCannotBeRepresentedRaise1002) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+  } cases[] = {
+      {"no upper bound, positive sum", [] { hltel(0, y, 0); heql(x, y, 5); }},
+      {"no lower bound, negative sum", [] { hltelabs(y, 0); heql(x, y, -5); }},
+      {"explicit bound plus the sum", [] { hltelabs(y, kMax - 1); hltel(0, y, 0); heql(x, y, 5); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD code = 0;
+    EXPECT_TRUE(trial(c.setup, [&] { code = raisedBy([] { bounds(x); }); }));
+    EXPECT_EQ(code, errorCode(RTL_ERR_INTEGER_OVERFLOW));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Labelling and elimination, called as generated code calls them.
+
+struct Solutions {
+  std::vector<std::vector<int>> rows;
+  std::vector<int*> outs;
+  std::function<void()> each;
+  int limit = -1;
+};
+
+int collect(void* ctx, DWORD) {
+  Solutions* s = (Solutions*)ctx;
+  std::vector<int> row;
+  for (int* o : s->outs) row.push_back(*o);
+  s->rows.push_back(row);
+  if (s->each) s->each();
+  return s->limit < 0 || (int)s->rows.size() < s->limit;
+}
+
+int runPred(void* routine, Solutions& s) {
+  RtlSearch search{routine, 0, nullptr, 0, &collect, &s};
+  return rtlRunSearch(&search);
+}
+
+int outs[8];
+
+TEST_F(IFamilyTest, LabellingAnAliasGivesItsValuesInAscendingOrder) {
+  Code c;
+  Pred p(c);
+  p.call((void*)&hltel, {0, A(x), 0}).call((void*)&hltelabs, {A(x), 4}).call((void*)&heql, {A(y), A(x), 10});
+  p.call((void*)&Zqpred_hltov, {A(y), A(&outs[0])});
+  void* r = p.end();
+  Solutions s;
+  s.outs = {&outs[0]};
+  CellState before = snapshot(allCells());
+  EXPECT_EQ(runPred(r, s), 0);
+  std::vector<std::vector<int>> expect{{10}, {11}, {12}, {13}, {14}};
+  EXPECT_EQ(s.rows, expect);
+  EXPECT_TRUE(snapshot(allCells()) == before);
+}
+
+TEST_F(IFamilyTest, LabellingSkipsExcludedValues) {
+  Code c;
+  Pred p(c);
+  p.call((void*)&hltel, {0, A(x), 0}).call((void*)&hltelabs, {A(x), 5});
+  p.call((void*)&hnelabs, {A(x), 2}).call((void*)&hnel, {A(x), A(y), 0}).call((void*)&heqlabs, {A(y), 4});
+  p.call((void*)&Zqpred_hltov, {A(x), A(&outs[0])});
+  void* r = p.end();
+  Solutions s;
+  s.outs = {&outs[0]};
+  unsigned long long backtracks = rtlBacktrackCount;
+  runPred(r, s);
+  std::vector<std::vector<int>> expect{{0}, {1}, {3}, {5}};
+  EXPECT_EQ(s.rows, expect);
+  // Six values tried: one backtrack into each of the five later values, and the last one into
+  // the search's bottom choice point.
+  EXPECT_EQ(rtlBacktrackCount - backtracks, 6u);
+}
+
+// A one-value range from hinitl has bounds that meet without fixing the variable: labelling it
+// still fixes it, so that its disequality with another one-value variable is checked.
+TEST_F(IFamilyTest, LabellingAOneValueRangeChecksItsRecords) {
+  static RtlTypeDescI one = {{RtlKindI, 0, 0, 0}, 1, 1, nullptr};
+  static RtlTypeDescI three = {{RtlKindI, 0, 0, 0}, 3, 3, nullptr};
+  struct Case {
+    const RtlTypeDescI* other;
+    size_t solutions;
+  } cases[] = {{&one, 0}, {&three, 1}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.other->low);
+    Code c;
+    Pred p(c);
+    p.call((void*)&hinitl, {A(&one), A(x)}).call((void*)&hinitl, {A(t.other), A(y)});
+    p.call((void*)&hnel, {A(x), A(y), 0}).call((void*)&Zqpred_hltov, {A(x), A(&outs[0])});
+    Solutions s;
+    s.outs = {&outs[0]};
+    runPred(p.end(), s);
+    EXPECT_EQ(s.rows.size(), t.solutions);
+  }
+}
+
+TEST_F(IFamilyTest, LabellingWidthLimitAndUnconstrained) {
+  struct Case {
+    int lo, hi;
+    DWORD code;  // 0: labels
+  } cases[] = {
+      {0, 0x40000000, 0},
+      {-5, 0x40000000 - 5, 0},
+      {0, 0x40000001, errorCode(RTL_ERR_TOO_MANY_BACKTRACKS)},
+      {kMin, 0, errorCode(RTL_ERR_TOO_MANY_BACKTRACKS)},
+      {0x3FFFFFFF, kMax, 0},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << t.lo << ".." << t.hi);
+    *x = 0;
+    Code c;
+    Pred p(c);
+    if (t.lo != kMin) p.call((void*)&hltel, {0, A(x), (DWORD)-t.lo});
+    p.call((void*)&hltelabs, {A(x), (DWORD)t.hi});
+    p.call((void*)&Zqpred_hltov, {A(x), A(&outs[0])});
+    void* r = p.end();
+    Solutions s;
+    s.outs = {&outs[0]};
+    s.limit = 2;
+    DWORD code = raisedBy([&] { runPred(r, s); });
+    EXPECT_EQ(code, t.code);
+    if (!t.code) {
+      std::vector<std::vector<int>> expect{{t.lo}, {t.lo + 1}};
+      EXPECT_EQ(s.rows, expect);
+    }
+    rtlChoiceReset();
+  }
+  Code c;
+  void* r = Pred(c).call((void*)&Zqpred_hltov, {A(z), A(&outs[0])}).end();
+  Solutions s;
+  EXPECT_EQ(raisedBy([&] { runPred(r, s); }), errorCode(RTL_ERR_UNCONSTRAINED));
+  rtlChoiceReset();
+}
+
+TEST_F(IFamilyTest, EveryValueOfARangeType) {
+  static RtlTypeDescI range = {{RtlKindI, 0, 0, 0}, -2, 1, nullptr};
+  static RtlTypeDescI wide = {{RtlKindI, 0, 0, 0}, -1, 0x40000000, nullptr};
+  Code c;
+  void* r = Pred(c).call((void*)&Zqpred_hvtov, {A(&range), A(&outs[0])}).end();
+  Solutions s;
+  s.outs = {&outs[0]};
+  runPred(r, s);
+  std::vector<std::vector<int>> expect{{-2}, {-1}, {0}, {1}};
+  EXPECT_EQ(s.rows, expect);
+  Code c2;
+  void* r2 = Pred(c2).call((void*)&Zqpred_hvtov, {A(&wide), A(&outs[0])}).end();
+  EXPECT_EQ(raisedBy([&] { runPred(r2, s); }), errorCode(RTL_ERR_TOO_MANY_BACKTRACKS));
+  rtlChoiceReset();
+}
+
+// x != y + 2 with y constrained splits into x <= y + 1, then x >= y + 3.
+TEST_F(IFamilyTest, EliminationSplitsDisequalities) {
+  Code c;
+  Pred p(c);
+  p.call((void*)&hltel, {0, A(y), 0}).call((void*)&hltelabs, {A(y), 10}).call((void*)&hnel, {A(x), A(y), 2});
+  p.call((void*)&Zqpred_helim, {A(x)});
+  void* r = p.end();
+  Solutions s;
+  std::vector<Bounds> seenBounds;
+  s.each = [&] { seenBounds.push_back(bounds(x)); };
+  CellState before = snapshot(allCells());
+  runPred(r, s);
+  std::vector<Bounds> expect{{kMin, 11}, {3, kMax}};
+  EXPECT_EQ(seenBounds, expect);
+  EXPECT_TRUE(snapshot(allCells()) == before);
+  // Two disequalities give four combinations; one whose other side is unconstrained is skipped.
+  Code c2;
+  Pred p2(c2);
+  p2.call((void*)&hltel, {0, A(x), 0}).call((void*)&hltelabs, {A(x), 10});
+  p2.call((void*)&hnelabs, {A(x), 4}).call((void*)&hnelabs, {A(x), 6}).call((void*)&hnel, {A(x), A(w), 0});
+  p2.call((void*)&Zqpred_helim, {A(x)});
+  s = Solutions();
+  seenBounds.clear();
+  s.each = [&] { seenBounds.push_back(bounds(x)); };
+  // w is older: x != w sits on x, but w has a record (the list carrier), so it is split too.
+  runPred(p2.end(), s);
+  EXPECT_EQ(seenBounds.size(), 6u);
+  EXPECT_EQ(seenBounds[0], (Bounds{0, 3}));
+  // No disequality, an alias, or no records: one solution, nothing posted.
+  Code c3;
+  Pred p3(c3);
+  p3.call((void*)&heql, {A(z), A(y), 1}).call((void*)&Zqpred_helim, {A(z)}).call((void*)&Zqpred_helim, {A(&cell[6])});
+  s = Solutions();
+  runPred(p3.end(), s);
+  EXPECT_EQ(s.rows.size(), 1u);
+}
+
+TEST_F(IFamilyTest, ForceLabelsInSolverModeAndEliminatesOtherwise) {
+  for (DWORD flags : {RTL_INIT_SOLVER, 0u}) {
+    SCOPED_TRACE(flags);
+    InitFlags = flags;
+    Code c;
+    Pred p(c);
+    p.call((void*)&hltel, {0, A(x), 0}).call((void*)&hltelabs, {A(x), 2}).call((void*)&hnelabs, {A(x), 1});
+    p.call((void*)&Zqpred_hforce, {A(x)});
+    Solutions s;
+    std::vector<Bounds> seenBounds;
+    s.each = [&] { seenBounds.push_back(bounds(x)); };
+    runPred(p.end(), s);
+    if (flags) {
+      std::vector<Bounds> expect{{0, 0}, {2, 2}};
+      EXPECT_EQ(seenBounds, expect);
+    } else {
+      std::vector<Bounds> expect{{0, 0}, {2, 2}};  // the split meets the bounds each time
+      EXPECT_EQ(seenBounds, expect);
+    }
+  }
+}
+
+// hkwakes withdraws x from the lists of the variables it refers to: their changes no longer
+// reach it.  The trailed form is undone by backtracking.
+TEST_F(IFamilyTest, KillingWakes) {
+  EXPECT_TRUE(trial([] {
+    hltel(x, y, 0);
+    hkwakes(x);
+    hltelabs(y, 3);
+  }, [] { EXPECT_EQ(bounds(x).hi, kMax); }));
+  EXPECT_TRUE(trial([] {
+    hltel(x, y, 0);
+    EXPECT_TRUE(trial([] { rtlKwakesTrailedI(x); }));
+    hltelabs(y, 3);
+  }, [] { EXPECT_EQ(bounds(x).hi, 3); }));
+}
+
+TEST_F(IFamilyTest, PairwiseExports) {
+  struct Case {
+    const char* name;
+    int (WINAPI* fn)(int, DWORD**);
+    std::vector<std::vector<int>> solutions;  // of three variables over 0..2
+  } cases[] = {
+      {"alldifferent", &halldifferent, {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}},
+      {"allascending", &hallascending, {{0, 1, 2}}},
+      {"alldescending", &halldescending, {{2, 1, 0}}},
+      {"ascending", &hascending, {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 1, 1}, {0, 1, 2}, {0, 2, 2}, {1, 1, 1}, {1, 1, 2}, {1, 2, 2}, {2, 2, 2}}},
+      {"descending", &hdescending, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 2, 0}, {2, 2, 1}, {2, 2, 2}}},
+  };
+  static RtlTypeDescI range = {{RtlKindI, 0, 0, 0}, 0, 2, nullptr};
+  static DWORD* list[3] = {&cell[4], &cell[5], &cell[6]};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    Code c;
+    Pred p(c);
+    for (DWORD* v : list) p.call((void*)&hinitl, {A(&range), A(v)});
+    p.call((void*)t.fn, {3, A(list)});
+    for (int i = 0; i < 3; i++) p.call((void*)&Zqpred_hltov, {A(list[i]), A(&outs[i])});
+    Solutions s;
+    s.outs = {&outs[0], &outs[1], &outs[2]};
+    runPred(p.end(), s);
+    EXPECT_EQ(s.rows, t.solutions);
+  }
+  // None or one variable posts nothing.
+  EXPECT_TRUE(trial([] {
+    halldifferent(0, nullptr);
+    hallascending(1, list);
+  }, [] { EXPECT_EQ(*list[0], 0u); }));
+}
+
+// A chain of 50000 differences: a bound at one end reaches the other without deepening the
+// machine stack.
+TEST_F(IFamilyTest, LongChainsPropagateOnTheTaskStack) {
+  const int n = 50000;
+  std::vector<DWORD> chain(n, 0);
+  std::vector<DWORD*> cells;
+  for (DWORD& c : chain) cells.push_back(&c);
+  EXPECT_TRUE(trial([&] {
+    // c[i] <= c[i+1] - 1, posted from the older end so that each new link finds no dependents.
+    for (int i = n - 2; i >= 0; i--) hltel(cells[i], cells[i + 1], -1);
+    hltelabs(cells[n - 1], 0);
+  }, [&] {
+    EXPECT_EQ(bounds(cells[0]).hi, -(n - 1));
+    EXPECT_EQ(bounds(cells[n / 2]).hi, -(n - 1 - n / 2));
+  }));
+  EXPECT_GE(rtlIStackHighWater(), n / 2);
+  for (DWORD c : chain) EXPECT_EQ(c, 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Oracle: random small systems labelled in order give exactly the brute-force solutions, in
+// ascending (lexicographic) order.
+
+struct Rel {
+  int kind;  // 0 x = y + c, 1 x != y + c, 2 x <= y + c
+  int a, b;  // variable indexes, -1 for the constant 0
+  int c;
+  bool holds(const std::vector<int>& v) const {
+    long long l = a < 0 ? 0 : v[a], r = (b < 0 ? 0 : v[b]) + (long long)c;
+    return kind == 0 ? l == r : kind == 1 ? l != r : l <= r;
+  }
+};
+
+TEST_F(IFamilyTest, RandomSystemsAgainstBruteForce) {
+  std::mt19937 rng(20261215);
+  static DWORD vars[5];
+  static RtlTypeDescI domain[5];
+  int withSolutions = 0;
+  for (int round = 0; round < 300; round++) {
+    int n = 2 + (int)(rng() % 4);
+    // Every third round eliminates each variable first: the splits are disjoint, so the same
+    // solutions come, grouped by the splits (compared as a sorted list).
+    bool eliminate = round % 3 == 2;
+    // The variables are labelled in a shuffled order; solutions ascend in that order.
+    std::vector<int> order(n);
+    for (int i = 0; i < n; i++) order[i] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<int> lo(n), hi(n);
+    for (int i = 0; i < n; i++) {
+      lo[i] = (int)(rng() % 3) - 1;
+      hi[i] = lo[i] + (int)(rng() % 4);
+      domain[i] = {{RtlKindI, 0, 0, 0}, lo[i], hi[i], nullptr};
+      vars[i] = 0;
+    }
+    std::vector<Rel> rels;
+    int m = 1 + (int)(rng() % 7);
+    for (int k = 0; k < m; k++) {
+      Rel r;
+      r.kind = (int)(rng() % 3);
+      r.a = (int)(rng() % (n + 1)) - 1;
+      r.b = (int)(rng() % (n + 1)) - 1;
+      if (r.a < 0 && r.b < 0) r.a = 0;
+      if (r.kind != 2 && r.a < 0) std::swap(r.a, r.b);  // = and != take the constant on the right
+      r.c = (int)(rng() % 9) - 4;
+      rels.push_back(r);
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    Code c;
+    Pred p(c);
+    for (int i = 0; i < n; i++) p.call((void*)&hinitl, {A(&domain[i]), A(&vars[i])});
+    for (const Rel& r : rels) {
+      DWORD va = r.a < 0 ? 0 : A(&vars[r.a]), vb = r.b < 0 ? 0 : A(&vars[r.b]);
+      const void* fn = r.kind == 0 ? (void*)&heql : r.kind == 1 ? (void*)&hnel : (void*)&hltel;
+      if (r.kind != 2 && r.b < 0) fn = r.kind == 0 ? (void*)&heqlabs : (void*)&hnelabs;
+      if (r.kind != 2 && r.b < 0) p.call(fn, {va, (DWORD)r.c});
+      else p.call(fn, {va, vb, (DWORD)r.c});
+    }
+    if (eliminate)
+      for (int i = 0; i < n; i++) p.call((void*)&Zqpred_helim, {A(&vars[i])});
+    for (int i : order) p.call((void*)&Zqpred_hltov, {A(&vars[i]), A(&outs[i])});
+    Solutions s;
+    for (int i : order) s.outs.push_back(&outs[i]);
+    runPred(p.end(), s);
+
+    // Every assignment in ascending order of the labelling order, filtered.
+    std::vector<std::vector<int>> expect;
+    std::vector<int> v(lo);
+    for (;;) {
+      bool ok = true;
+      for (const Rel& r : rels) ok = ok && r.holds(v);
+      if (ok) {
+        std::vector<int> row;
+        for (int i : order) row.push_back(v[i]);
+        expect.push_back(row);
+      }
+      int k = n - 1;
+      while (k >= 0 && v[order[k]] == hi[order[k]]) v[order[k]] = lo[order[k]], k--;
+      if (k < 0) break;
+      v[order[k]]++;
+    }
+    if (eliminate) std::sort(s.rows.begin(), s.rows.end());
+    EXPECT_EQ(s.rows, expect);
+
+    if (!expect.empty()) withSolutions++;
+    for (int i = 0; i < n; i++) EXPECT_EQ(vars[i], 0u);
+  }
+  EXPECT_GT(withSolutions, 30);  // the generator makes both kinds of system
+}
+
+}  // namespace
