@@ -267,9 +267,8 @@ void codeAddress(const VeskCtree* t, CodeOperand* o, int n) {
       } else {
         codeAddress(base, &b, n + 1);
       }
-      if (b.absolute || (b.scale != 0 && b.index != ESP)) {
-        if (b.absolute && b.base == EBP && (b.scale == 0 || b.index == ESP)) eMovImmReloc(R(n + 1), &b);
-        else eLea(R(n + 1), &b);
+      if (b.absolute || (b.scale != 0 && b.index != ESP)) {  // an absolute base is loaded with lea
+        eLea(R(n + 1), &b);
         b = codeReg(R(n + 1), 0);
       }
       *o = b;

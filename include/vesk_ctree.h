@@ -235,7 +235,7 @@ enum VeskCtKind {
 };
 
 // Structural equality of two statement lists or trees (1 equal, 0 not); used to share case arms.
-VESK_API int WINAPI VeskSameCtree(const VeskCtree* a, const VeskCtree* b);
+VESK_API int __cdecl VeskSameCtree(const VeskCtree* a, const VeskCtree* b);
 
 // ---- builders (allocate from the heap table; the new node becomes the current term) ----------
 // The analyser's building state: the current term, the statement list being built (newest

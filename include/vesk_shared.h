@@ -40,13 +40,15 @@ typedef struct VeskShared {
 
 VESK_API extern VeskShared sm;
 
+// The analyser's exports take the caller-cleans convention under their plain names.
+
 // Data image allocation for the code generator: a pointer into the image or 0 (no room, or the
 // image had to move when it grew: pointers handed out before would dangle).
-VESK_API void* WINAPI VeskAllocDataHeapExt(DWORD bytes);
+VESK_API void* __cdecl VeskAllocDataHeapExt(DWORD bytes);
 // A data relocation record, pushed on sm's list, not cleared; 0 when the heap table is full.
-VESK_API VeskReloc* WINAPI VeskNewReloc(void);
+VESK_API VeskReloc* __cdecl VeskNewReloc(void);
 // Frees the tables; empties the relocation list and the pools.
-VESK_API void WINAPI VeskTerminateHeap(void);
+VESK_API void __cdecl VeskTerminateHeap(void);
 
 // ---- frame services for the analyser's own parts ----------------------------------------------
 // Allocates the three tables when missing (1, or 0 when memory runs out).

@@ -274,4 +274,4 @@ int sameTree(const VeskCtree* a, const VeskCtree* b) {
 
 }  // namespace
 
-int WINAPI VeskSameCtree(const VeskCtree* a, const VeskCtree* b) { return sameTree(a, b); }
+int __cdecl VeskSameCtree(const VeskCtree* a, const VeskCtree* b) { return sameTree(a, b); }

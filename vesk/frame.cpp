@@ -55,7 +55,7 @@ void veskTablesEmpty(void) {
   sm.pooledStrings = NULL;
 }
 
-void WINAPI VeskTerminateHeap(void) {
+void __cdecl VeskTerminateHeap(void) {
   BasFreePointer(&gHeap.base);
   gHeap.used = gHeap.capacity = 0;
   BasFreePointer(&sm.dataBase);
@@ -130,14 +130,14 @@ void* veskAllocData(DWORD bytes) {
   return p;
 }
 
-void* WINAPI VeskAllocDataHeapExt(DWORD bytes) {
+void* __cdecl VeskAllocDataHeapExt(DWORD bytes) {
   if (!dataRoom(bytes)) return NULL;
   void* p = sm.dataBase + sm.dataSize;
   sm.dataSize += bytes;
   return p;
 }
 
-VeskReloc* WINAPI VeskNewReloc(void) {
+VeskReloc* __cdecl VeskNewReloc(void) {
   // Called by the code generator, outside the analyser's entry points: never jumps.
   VeskReloc* r = (VeskReloc*)heapTake(sizeof(VeskReloc));
   if (!r) return NULL;

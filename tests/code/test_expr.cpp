@@ -296,6 +296,51 @@ TEST_F(ExprTest, DivisionKeepsItsOperandsInEveryRegister) {
   }
 }
 
+// m[i][j] of a matrix {count, row pointers} whose rows are {count, elements}, both indexes
+// checked, evaluated ever deeper inside i - (... * j): each level moves the element address and
+// both checks to higher registers (and onto the stack), with every frame and optimisation form.
+TEST_F(ExprTest, NestedCheckedIndexesUnderRegisterPressure) {
+  DWORD r0[] = {2, 10, 11}, r1[] = {3, 20, 21, 22};
+  DWORD mat[] = {2, W(r0), W(r1)};
+  for (DWORD flags : std::vector<DWORD>{0, CODE_OPTIMIZE, CODE_OMIT_FRAME, CODE_OPTIMIZE | CODE_OMIT_FRAME}) {
+    for (int depth = 0; depth < 3; depth++) {
+      startModule();
+      Frame f{16, 0};
+      veskBuild.failLabel = 0;
+      VeskCtree* row = veskIndex(veskOffset(veskDeref(f.param(0)), 4), Load(f.param(1)), 4, 1);
+      VeskCtree* e = Load(veskIndex(veskOffset(veskDeref(row), 4), Load(f.param(2)), 4, 1));
+      for (int d = 0; d < depth; d++) e = Bin(49, Load(f.param(1)), Bin(48, e, Load(f.param(2))));
+      List body;
+      body.add(Assign(veskDeref(f.param(3)), e));
+      body.add(Return(0));
+      Routine r;
+      r.params = 16;
+      r.codeflags = flags;
+      r.body = body.first;
+      LONG at = generate(r);
+      ASSERT_GE(at, 0) << codeLastError;
+      Linked m;
+      m.link();
+      for (LONG i = -1; i <= 2; i++) {
+        for (LONG j = -1; j <= 3; j++) {
+          out = 0xDEAD;
+          Outcome o = run(m.at(at), {W(mat), (DWORD)i, (DWORD)j, W(&out)});
+          ASSERT_EQ(o.exception, 0u);
+          ASSERT_EQ(o.results.size(), 1u);
+          bool in = i >= 0 && i < 2 && j >= 0 && j < (i ? 3 : 2);
+          std::string where = "flags " + std::to_string(flags) + " depth " + std::to_string(depth) + " m[" +
+                              std::to_string(i) + "][" + std::to_string(j) + "]";
+          EXPECT_EQ(o.results[0], in ? 1u : 0u) << where;
+          if (!in) continue;
+          LONG v = (LONG)(i ? r1 : r0)[1 + j];
+          for (int d = 0; d < depth; d++) v = i - v * j;
+          EXPECT_EQ((LONG)out, v) << where;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ExprTest, ConstantDivisionSequences) {
   Frame f{8, 0};
   auto bytesOf = [&](int kind, LONG b) {

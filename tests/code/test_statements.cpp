@@ -567,6 +567,127 @@ TEST_F(StatementTest, AFaultWhileGeneratingIsReportedNotRaised) {
   EXPECT_GE(generate(r), 0);
 }
 
+// The fixed sequences of the statement kinds, byte for byte after the prologue (params 4: the
+// parameter at [ebp+8]; with a frame of 4, the local at [ebp+0]), with the relocations of their
+// address fields (routine-relative sites).
+TEST_F(StatementTest, StatementSequencesGiveTheirBytes) {
+  struct Reloc {
+    DWORD flags, site, ordinal, target;
+  };
+  struct {
+    const char* what;
+    DWORD frame, flags;
+    std::function<VeskCtree*(const Frame&)> body;
+    const char* bytes;
+    std::vector<Reloc> relocs;
+  } cases[] = {
+      {"no-choice-point block: cmp esp, ebp; jb over it (rel32)", 0, 1,
+       [](const Frame& g) {
+         VeskCtBlock* nc = (VeskCtBlock*)veskNewCtree(VeskCtStmtNoChoice, 8);
+         nc->list = Assign(g.param(0), K(0));
+         return List().add(&nc->h).add(Return(0)).first;
+       },
+       "3B E5 0F 82 05 00 00 00 33 C0 89 45 08 B8 01 00 00 00 5D C2 04 00", {}},
+      {"call with a positive adjustment", 0, 1,
+       [](const Frame&) { return List().add(Call(0, 290, {K(1), K(2)}, 1, 8)).add(Return(0)).first; },
+       "6A 02 6A 01 FF 15 00 00 00 00 83 C4 08 B8 01 00 00 00", {{0x1C, 6, 290, 0}}},
+      {"call with a negative adjustment: dropped only at the stack pointer of no choice point", 0, 1,
+       [](const Frame&) { return List().add(Call(0, 290, {K(1), K(2)}, 1, -8)).add(Return(0)).first; },
+       "6A 02 6A 01 FF 15 00 00 00 00 8D 4D F8 3B E1 72 03 83 C4 08 B8 01 00 00 00", {{0x1C, 6, 290, 0}}},
+      {"dense table: bounds, jmp [eax*4+table], arms, the last one falling through", 0, 1,
+       [](const Frame& g) {
+         return List().add(Dense(Load(g.param(0)), {Assign(g.param(0), K(1)), Assign(g.param(0), K(2))})).add(Return(0)).first;
+       },
+       "8B 45 08 83 F8 02 0F 83 1C 00 00 00 FF 24 85 00 00 00 00 B8 01 00 00 00 89 45 08 E9 08 00 00 00 "
+       "B8 02 00 00 00 89 45 08 B8 01 00 00 00",
+       {{0x28, 15, 0, 0}}},
+      {"sparse table of I keys: the search loop, the match jump, arms, default", 0, 1,
+       [](const Frame& g) {
+         return List()
+             .add(Sparse(0, Load(g.param(0)), Assign(g.param(0), K(9)),
+                         {{W(K(5)), Assign(g.param(0), K(1))}, {W(K(7)), Assign(g.param(0), K(2))}}))
+             .add(Return(0))
+             .first;
+       },
+       "8B 45 08 B9 02 00 00 00 BB 00 00 00 00 3B 03 74 0D 83 C3 08 83 E9 01 75 F4 E9 1D 00 00 00 FF 63 04 "
+       "B8 01 00 00 00 89 45 08 E9 15 00 00 00 B8 02 00 00 00 89 45 08 E9 08 00 00 00 B8 09 00 00 00 89 45 08",
+       {{0x28, 9, 0, 0}}},
+      {"sparse table of string keys: the comparison is a call", 0, 1,
+       [](const Frame& g) {
+         char* key = (char*)VeskAllocDataHeapExt(4);
+         strcpy(key, "ab");
+         return List().add(Sparse(5, Load(g.param(0)), nullptr, {{W(key), Assign(g.param(0), K(1))}})).add(Return(0)).first;
+       },
+       "8B 45 08 B9 01 00 00 00 BB 04 00 00 00 FF 15 00 00 00 00 74 0D 83 C3 08 83 E9 01 75 F0 E9 10 00 00 00 "
+       "FF 63 04 B8 01 00 00 00 89 45 08 E9 00 00 00 00 B8 01 00 00 00",
+       {{0x28, 9, 0, 4}, {0x1C, 15, 302, 0}}},
+      {"range check with nothing pushed: cmp, jg to the failure label", 0, 1,
+       [](const Frame& g) {
+         return List().add(Assign(g.param(0), Range(VeskCtIntRange, Load(g.param(0)), 3, 0x80000000, 0))).add(Return(0)).first;
+       },
+       "8B 45 08 83 F8 03 0F 8F 0A 00 00 00 89 45 08 B8 01 00 00 00 EB 02 33 C0 5D C2 04 00", {}},
+      {"range check of a type with neither bound: the value only", 0, 1,
+       [](const Frame& g) {
+         return List()
+             .add(Assign(g.param(0), Range(VeskCtIntRange, Load(g.param(0)), 0x7FFFFFFF, 0x80000000, 0)))
+             .add(Return(0))
+             .first;
+       },
+       "8B 45 08 89 45 08 B8 01 00 00 00 5D C2 04 00", {}},
+      {"range check with 4 bytes pushed: each bound jumps over a block that drops them", 0, 1,
+       [](const Frame& g) {
+         return List()
+             .add(Call(0, 290, {Range(VeskCtIntRange, Load(g.param(0)), 3, 0, 0), K(77)}, 1))
+             .add(Return(0))
+             .first;
+       },
+       "6A 4D 8B 45 08 83 F8 03 7E 08 83 C4 04 E9 1A 00 00 00 85 C0 7D 08 83 C4 04 E9 0E 00 00 00 50 "
+       "FF 15 00 00 00 00 B8 01 00 00 00 EB 02 33 C0 5D C2 04 00",
+       {}},
+      {"pred condition failing into Fail: the inverted short jump over jmp [Fail]", 0, 0,
+       [](const Frame& g) { return List().add(Branch(Bin(45, Load(g.param(0)), K(1)), 0, -1)).add(PredReturn()).first; },
+       "8B 45 08 B9 01 00 00 00 3B C1 74 06 FF 25 00 00 00 00 3B E5", {{0x1C, 14, 21, 0}}},
+      {"return resetting the heap top from its mark", 4, 1,
+       [](const Frame& g) { return Return(0, g.local(0)); },
+       "B8 01 00 00 00 8B 5D 00 8B 0D 00 00 00 00 89 19 83 C4 04 5D C2 04 00", {{0x2C, 10, 6, 0}}},
+      {"element of an own-data array at a variable index: the base address loaded with lea", 0, 1,
+       [](const Frame& g) {
+         VeskCtree* element = veskIndex(veskDataOperand(1, -1, 0x10), Load(g.param(0)), 4, 0);
+         return List().add(Assign(g.param(0), Load(element))).add(Return(0)).first;
+       },
+       "8B 45 08 8D 0D 10 00 00 00 8B 04 81 89 45 08", {{0x28, 5, 0, 0x10}}},
+      {"own entry address", 0, 1,
+       [](const Frame& g) { return List().add(Assign(g.param(0), veskEntryAddress(1, 2, 12))).add(Return(0)).first; },
+       "B8 00 00 00 00 89 45 08", {{0x0E, 1, 2, 12}}},
+      {"another module's entry address: through its import slot", 0, 1,
+       [](const Frame& g) { return List().add(Assign(g.param(0), veskEntryAddress(0, 21, 0))).add(Return(0)).first; },
+       "B8 00 00 00 00 8B 00 89 45 08", {{0x1C, 1, 21, 0}}},
+  };
+  for (auto& t : cases) {
+    startModule();
+    Frame g{4, t.frame};
+    Routine r;
+    r.params = 4;
+    r.frame = t.frame;
+    r.flags = t.flags;
+    r.callFlags = 1;
+    r.body = t.body(g);
+    LONG at = generate(r);
+    ASSERT_GE(at, 0) << t.what << " " << codeLastError;
+    DWORD prologue = t.frame ? 6 : 3;
+    std::string want = t.bytes;
+    EXPECT_EQ(hex(c.codeBase + at + prologue, (want.size() + 1) / 3), want) << t.what;
+    for (const Reloc& w : t.relocs) {
+      bool found = false;
+      for (VeskReloc* q = c.relocs; q; q = q->next)
+        if (q->flags == w.flags && q->site == (DWORD)at + prologue + w.site && q->target == w.target &&
+            (!(w.flags & 4) || q->ordinal == w.ordinal))
+          found = true;
+      EXPECT_TRUE(found) << t.what << ": relocation " << std::hex << w.flags << " at " << std::dec << w.site;
+    }
+  }
+}
+
 TEST_F(StatementTest, CodeBeyondTheImageIsInternalError709) {
   // About 1.1 MB of code: 140000 assignments of 8 bytes.
   List body;

@@ -231,6 +231,27 @@ TEST_F(CtreeTest, SameCtreeComparesStructure) {
   EXPECT_EQ(VeskSameCtree(x, x), 1);
 }
 
+// The exports take the caller-cleans convention (plain names): the code generator and the IDE
+// bind them through pointers of that type.
+TEST_F(CtreeTest, ExportsTakeTheCallerCleansConvention) {
+  int(__cdecl * same)(const VeskCtree*, const VeskCtree*) = &VeskSameCtree;
+  void*(__cdecl * allocData)(DWORD) = &VeskAllocDataHeapExt;
+  VeskReloc*(__cdecl * newReloc)(void) = &VeskNewReloc;
+  void(__cdecl * terminate)(void) = &VeskTerminateHeap;
+  VeskCtree* a = k(5);
+  EXPECT_EQ(same(a, k(5)), 1);
+  EXPECT_EQ(same(a, k(6)), 0);
+  DWORD before = sm.dataSize;
+  EXPECT_EQ(allocData(8), sm.dataBase + before);
+  VeskReloc* r = newReloc();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(sm.dataRelocs, r);
+  terminate();
+  EXPECT_EQ(sm.dataBase, nullptr);
+  EXPECT_EQ(sm.dataRelocs, nullptr);
+  ASSERT_EQ(veskTablesEnsure(), 1);
+}
+
 TEST_F(CtreeTest, DataImageAndRelocations) {
   BYTE* base = sm.dataBase;
   void* a = VeskAllocDataHeapExt(12);
