@@ -2,6 +2,7 @@
 // 64-bit offset arithmetic, labelling, elimination, and a brute-force oracle for small systems.
 #include <algorithm>
 #include <random>
+#include <set>
 #include "ifamily.h"
 #include "rtl_test_solver.h"
 #include "runner.h"
@@ -115,6 +116,16 @@ TEST_F(IFamilyTest, PostingTable) {
        [] { heql(z, y, kMax); heql(x, z, kMax); heqlabs(y, kMin); }, true, {{x, {kMax - 1, kMax - 1}}}},
       {"an alias offset beyond the whole range fails",
        [] { heql(z, y, kMax); heql(x, z, kMax); heqlabs(x, 0); }, false, {}},
+      // An alias takes its root's changes: a bound or value of the root that puts the alias
+      // outside 32 bits cannot hold, although nothing is recorded on the alias itself.
+      {"a root's bound that puts its alias beyond 32 bits fails",
+       [] { heql(x, y, kMax); hltel(0, y, -1); }, false, {}},
+      {"a root's value that puts its alias beyond 32 bits fails",
+       [] { heql(x, y, kMin); heqlabs(y, -1); }, false, {}},
+      {"an alias of a root already bounded beyond 32 bits fails",
+       [] { hltel(0, y, -1); heql(x, y, kMax); }, false, {}},
+      {"a root's bound that keeps its alias within 32 bits holds",
+       [] { heql(x, y, kMin); hltelabs(y, kMax); hltel(0, y, 0); heqlabs(y, 0); }, true, {{x, {kMin, kMin}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -567,6 +578,110 @@ TEST_F(IFamilyTest, RandomSystemsAgainstBruteForce) {
     for (int i = 0; i < n; i++) EXPECT_EQ(vars[i], 0u);
   }
   EXPECT_GT(withSolutions, 30);  // the generator makes both kinds of system
+}
+
+
+// Oracle: postings interleaved with labelling and elimination, on domains that sometimes sit at
+// either end of the 32-bit range (so that offsets and sums pass 32 bits): the solutions are the
+// brute-force ones as a set (splits may repeat a solution), and after the postings alone every
+// variable's bounds contain every solution.
+TEST_F(IFamilyTest, InterleavedSystemsAtTheEndsOfTheRange) {
+  std::mt19937 rng(7031);
+  static DWORD vars[6];
+  static RtlTypeDescI domain[6];
+  for (int round = 0; round < 400; round++) {
+    int n = 2 + (int)(rng() % 4);
+    // Each variable's domain sits near 0 or at one end of the range; a relation's constant is
+    // chosen near the difference of its sides' domains, which takes it past 32 bits.
+    std::vector<int> lo(n), hi(n);
+    std::vector<long long> base(n);
+    for (int i = 0; i < n; i++) {
+      int where = (int)(rng() % 3);
+      base[i] = where == 0 ? 0 : where == 1 ? kMax - 6LL : (long long)kMin;
+      lo[i] = (int)(base[i] + rng() % 3);
+      hi[i] = lo[i] + (int)(rng() % 4);
+      domain[i] = {{RtlKindI, 0, 0, 0}, lo[i], hi[i], nullptr};
+      vars[i] = 0;
+    }
+    // Steps: a relation, or -1 - i to label variable i, or -100 - i to eliminate it.
+    std::vector<Rel> rels;
+    std::vector<int> steps;
+    int m = 1 + (int)(rng() % 8);
+    for (int k = 0; k < m; k++) {
+      int what = (int)(rng() % 5);
+      if (what < 2) {
+        steps.push_back((what ? -100 : -1) - (int)(rng() % n));
+        continue;
+      }
+      Rel r;
+      r.kind = (int)(rng() % 3);
+      r.a = (int)(rng() % (n + 1)) - 1;
+      r.b = (int)(rng() % (n + 1)) - 1;
+      if (r.a < 0 && r.b < 0) r.a = 0;
+      if (r.kind != 2 && r.a < 0) std::swap(r.a, r.b);
+      long long cc = (long long)(rng() % 9) - 4 + (r.a < 0 ? 0 : base[r.a]) - (r.b < 0 ? 0 : base[r.b]);
+      r.c = cc < kMin || cc > kMax ? (int)(cc < 0 ? kMin : kMax) : (int)cc;
+      steps.push_back((int)rels.size());
+      rels.push_back(r);
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    auto postRel = [&](Pred* p, const Rel& r) {
+      DWORD* va = r.a < 0 ? nullptr : &vars[r.a];
+      DWORD* vb = r.b < 0 ? nullptr : &vars[r.b];
+      if (!p) {
+        if (r.kind == 0) heql(va, vb, r.c);
+        else if (r.kind == 1) hnel(va, vb, r.c);
+        else hltel(va, vb, r.c);
+        return;
+      }
+      const void* fn = r.kind == 0 ? (void*)&heql : r.kind == 1 ? (void*)&hnel : (void*)&hltel;
+      p->call(fn, {A(va), A(vb), (DWORD)r.c});
+    };
+
+    std::set<std::vector<int>> expect;
+    std::vector<int> v(lo);
+    for (;;) {
+      bool ok = true;
+      for (const Rel& r : rels) ok = ok && r.holds(v);
+      if (ok) expect.insert(v);
+      int k = n - 1;
+      while (k >= 0 && v[k] == hi[k]) v[k] = lo[k], k--;
+      if (k < 0) break;
+      v[k]++;
+    }
+
+    std::vector<int> blo(n), bhi(n);
+    bool posted = trial([&] {
+      for (int i = 0; i < n; i++) hinitl(&domain[i], &vars[i]);
+      for (const Rel& r : rels) postRel(nullptr, r);
+    }, [&] { for (int i = 0; i < n; i++) rtlBoundsI(&vars[i], &blo[i], &bhi[i]); });
+    if (!expect.empty()) {
+      ASSERT_TRUE(posted);
+    }
+    if (posted) {
+      for (const std::vector<int>& e : expect) {
+        for (int i = 0; i < n; i++) {
+          EXPECT_GE(e[i], blo[i]) << "variable " << i;
+          EXPECT_LE(e[i], bhi[i]) << "variable " << i;
+        }
+      }
+    }
+
+    Code c;
+    Pred p(c);
+    for (int i = 0; i < n; i++) p.call((void*)&hinitl, {A(&domain[i]), A(&vars[i])});
+    for (int st : steps) {
+      if (st >= 0) postRel(&p, rels[st]);
+      else if (st > -100) p.call((void*)&Zqpred_hltov, {A(&vars[-1 - st]), A(&outs[-1 - st])});
+      else p.call((void*)&Zqpred_helim, {A(&vars[-100 - st])});
+    }
+    for (int i = 0; i < n; i++) p.call((void*)&Zqpred_hltov, {A(&vars[i]), A(&outs[i])});
+    Solutions s;
+    for (int i = 0; i < n; i++) s.outs.push_back(&outs[i]);
+    runPred(p.end(), s);
+    EXPECT_EQ(std::set<std::vector<int>>(s.rows.begin(), s.rows.end()), expect);
+    for (int i = 0; i < n; i++) EXPECT_EQ(vars[i], 0u);
+  }
 }
 
 }  // namespace

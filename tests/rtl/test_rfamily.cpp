@@ -259,4 +259,61 @@ TEST_F(RFamilyTest, RandomSystemsAgainstFixedPoints) {
   for (DWORD c : cell) EXPECT_EQ(c, 0u);
 }
 
+
+// Oracle: after random postings over three variables, every point of a half-step grid that
+// satisfies all relations lies within each variable's bounds, and the postings fail only when
+// no grid point satisfies them.
+TEST_F(RFamilyTest, BoundsContainEverySolutionOfAGrid) {
+  std::mt19937 rng(4242);
+  struct Rel {
+    int kind;  // 0 =, 1 !=, 2 <=, 3 <
+    int a, b;  // -1: the constant 0
+    double c;
+  };
+  int bounded = 0;
+  for (int round = 0; round < 400; round++) {
+    std::vector<Rel> rels;
+    int m = 1 + (int)(rng() % 6);
+    for (int k = 0; k < m; k++)
+      rels.push_back({(int)(rng() % 4), (int)(rng() % 4) - 1, (int)(rng() % 4) - 1, ((int)(rng() % 7) - 3) * 0.5});
+    double lo[3], hi[3];
+    int have[3];
+    bool ok = trial([&] {
+      for (const Rel& r : rels) {
+        DWORD* a = r.a < 0 ? nullptr : &cell[r.a];
+        DWORD* b = r.b < 0 ? nullptr : &cell[r.b];
+        int (WINAPI* fn)(DWORD*, double, DWORD*) = r.kind == 0 ? &reql : r.kind == 1 ? &rnel : r.kind == 2 ? &rltel : &rltl;
+        fn(a, r.c, b);
+      }
+    }, [&] { for (int i = 0; i < 3; i++) have[i] = rtlRealBounds(&cell[i], &lo[i], &hi[i]); });
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    bool any = false;
+    for (int p = 0; p < 13 * 13 * 13; p++) {
+      double v[3] = {(p % 13) * 0.5 - 3, (p / 13 % 13) * 0.5 - 3, (p / 169) * 0.5 - 3};
+      bool holds = true;
+      for (const Rel& r : rels) {
+        double l = r.a < 0 ? 0 : v[r.a], rr = (r.b < 0 ? 0 : v[r.b]) + r.c;
+        holds = holds && (r.kind == 0 ? l == rr : r.kind == 1 ? l != rr : r.kind == 2 ? l <= rr : l < rr);
+      }
+      if (!holds) continue;
+      any = true;
+      if (!ok) break;
+      for (int i = 0; i < 3; i++) {
+        if (have[i] & 1) {
+          EXPECT_GE(v[i], lo[i]) << "variable " << i;
+        }
+        if (have[i] & 2) {
+          EXPECT_LE(v[i], hi[i]) << "variable " << i;
+        }
+      }
+    }
+    if (any) {
+      EXPECT_TRUE(ok);
+    }
+    if (ok) bounded += (have[0] | have[1] | have[2]) != 0;
+  }
+  EXPECT_GT(bounded, 50);
+  for (DWORD c : cell) EXPECT_EQ(c, 0u);
+}
+
 }  // namespace
