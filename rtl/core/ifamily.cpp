@@ -238,15 +238,15 @@ void stepAbsBound(Task& t, bool upper) {
   me.t = upper ? RtlTagDiffLe : RtlTagDiffGe;
 }
 
-void stepAbsNe(Task& t) {
+// x <> n (no y) or x <> y + n: a value or difference that cannot occur always holds; an equal
+// record makes it hold already; a bound at n moves past it; otherwise it is recorded.
+void stepNe(Task& t) {
   DWORD* x = t.x;
+  DWORD* y = t.y;
   i64 n = t.n;
-  if (n < kMin || n > kMax) {
-    done();
-    return;
-  }
+  if (y ? (n < -kSpan || n > kSpan) : (n < kMin || n > kMax)) return done();
   for (RtlIRecord* r = newest(x); r; r = olderOf(r)) {
-    if (otherOf(r)) continue;
+    if (otherOf(r) != y) continue;
     i64 off = offsetOf(r);
     switch (tagOf(r)) {
       case RtlTagDiffNe:
@@ -254,15 +254,16 @@ void stepAbsNe(Task& t) {
         break;
       case RtlTagDiffLe:
         if (off < n) return done();
-        if (off == n) return become(POST, LE, x, nullptr, n - 1);
+        if (off == n) return become(POST, LE, x, y, n - 1);
         break;
       case RtlTagDiffGe:
         if (off > n) return done();
-        if (off == n) return become(POST, GE, x, nullptr, n + 1);
+        if (off == n) return become(POST, GE, x, y, n + 1);
         break;
     }
   }
-  pushRecord(x, RtlTagDiffNe, nullptr, n);
+  pushRecord(x, RtlTagDiffNe, y, n);
+  if (y) addDependent(y, x);
   done();
 }
 
@@ -356,33 +357,6 @@ void stepRelBound(Task& t, bool upper) {
   Task& me = tasks[depth - 1];
   me = make(CARRY, EQ, x, y, d);
   me.t = upper ? RtlTagDiffLe : RtlTagDiffGe;
-}
-
-void stepRelNe(Task& t) {
-  DWORD* x = t.x;
-  DWORD* y = t.y;
-  i64 c = t.n;
-  if (c < -kSpan || c > kSpan) return done();
-  for (RtlIRecord* r = newest(x); r; r = olderOf(r)) {
-    if (otherOf(r) != y) continue;
-    i64 off = offsetOf(r);
-    switch (tagOf(r)) {
-      case RtlTagDiffNe:
-        if (off == c) return done();
-        break;
-      case RtlTagDiffLe:
-        if (off < c) return done();
-        if (off == c) return become(POST, LE, x, y, c - 1);
-        break;
-      case RtlTagDiffGe:
-        if (off > c) return done();
-        if (off == c) return become(POST, GE, x, y, c + 1);
-        break;
-    }
-  }
-  pushRecord(x, RtlTagDiffNe, y, c);
-  addDependent(y, x);
-  done();
 }
 
 // y's absolute records carried to x's new record x (t) y + b.
@@ -489,12 +463,12 @@ void step() {
     case POST: stepPost(t); break;
     case ABS_LE: stepAbsBound(t, true); break;
     case ABS_GE: stepAbsBound(t, false); break;
-    case ABS_NE: stepAbsNe(t); break;
+    case ABS_NE: stepNe(t); break;
     case FIX:
     case ALIAS: stepFixOrAlias(t); break;
     case REL_LE: stepRelBound(t, true); break;
     case REL_GE: stepRelBound(t, false); break;
-    case REL_NE: stepRelNe(t); break;
+    case REL_NE: stepNe(t); break;
     case CARRY: stepCarry(t); break;
     case NOTIFY: stepNotify(t); break;
   }
