@@ -46,7 +46,7 @@ enum SyntKind {
   SYNT_SUBR = 13,       // `subr`; node: routine head, or the root of a plain query (a collector)
   SYNT_REL = 14,        // `rel`; node: rel type {inner}
   SYNT_LIST = 15,       // `list`; node: list type {inner}
-  SYNT_EXTERNAL = 16,   // `external`; node: external specification {DLL name, routine name}
+  SYNT_EXTERNAL = 16,   // `external`; node: where an external routine lives {DLL name, routine name}
   SYNT_THEN = 17,       // `then`
   SYNT_ELSE = 18,       // `else`; node: the `else` label of a `case` arm
   SYNT_ELSIF = 19,      // `elsif`
@@ -93,7 +93,7 @@ enum SyntKind {
   SYNT_DOTDOT = 91,     // `..`; node: range type {base name, lower, upper}
   SYNT_ARROW = 92,      // `->`; node {left, right}
   SYNT_ARROW2 = 93,     // `->>`; node {left, right}
-  SYNT_KEYS = 94,       // node: index specification Name[keys] {base name, keys}
+  SYNT_KEYS = 94,       // node: an indexed type Name[keys] {base name, keys}
   SYNT_LBRACKET = 100,  // `[`
   SYNT_RBRACKET = 101,  // `]`
   SYNT_LPAREN = 102,    // `(`
@@ -161,7 +161,7 @@ typedef struct SyntRoutineNode {
   SyntNode* name;   // 81 node
   DWORD zero;
   DWORD flags;      // SYNT_HEAD_*
-  SyntNode* body;   // formula; the external specification in the declaration pass
+  SyntNode* body;   // formula; the DLL and routine names of an `external` in the declaration pass
   LONG paramCount;
   SyntNode* params[1];  // paramCount mode nodes (50 to 53)
 } SyntRoutineNode;

@@ -1,6 +1,6 @@
 // What stands outside routine bodies: the module's declarations, routine heads, type
-// definitions and type expressions, typed constants, the `use` list, external specifications,
-// and the query text.
+// definitions and type expressions, typed constants, the `use` list, the DLL and routine names
+// of `external` routines, and the query text.
 #include "syntint.h"
 
 #include <stdio.h>
@@ -107,7 +107,7 @@ SyntNode* parseKeyList() {
   return cell;
 }
 
-// After a name (or none) at line, column, the current token `[`: an index specification or a
+// After a name (or none) at line, column, the current token `[`: an indexed type Name[keys] or a
 // range.
 SyntNode* parseBracket(SyntNode* name, LONG line, LONG column) {
   next();
