@@ -54,26 +54,17 @@ TEST_F(DebugTest, RecordsOfAModule) {
   body.add(Assign(Slot(0), K(5)));
   body.add(Position(5, 0, 0x22));
   body.add(Return(0));
-  Routine go;
-  go.params = 4;
-  go.name = "Go";
-  go.body = body.first;
+  Routine go{.params = 4, .name = "Go", .body = body.first};
   c.routineLine = 69999;
   c.routineColumn = 1;
   ASSERT_EQ(generate(go), 16);
   // The query, whatever name it is given, is recorded as QueryEntryPoint.
-  Routine q;
-  q.flags = CODE_ROUTINE_QUERY;
-  q.name = "Query";
-  q.body = Return(0);
+  Routine q{.flags = CODE_ROUTINE_QUERY, .name = "Query", .body = Return(0)};
   c.routineLine = 0;
   c.routineColumn = 0;
   ASSERT_EQ(generate(q), 48);
   // P without positions: only its 26-byte routine record.
-  Routine p;
-  p.name = "P";
-  p.frame = 8;
-  p.body = Return(0);
+  Routine p{.frame = 8, .name = "P", .body = Return(0)};
   c.routineLine = 2;
   c.routineColumn = 4;
   ASSERT_EQ(generate(p), 80);

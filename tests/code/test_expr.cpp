@@ -141,10 +141,7 @@ TEST_F(ExprTest, RandomIntegerTreesAgreeWithTheReference) {
       List body;
       body.add(Assign(veskDeref(f.param(3)), e));
       body.add(Return(0));
-      Routine r;
-      r.params = 16;
-      r.codeflags = flags;
-      r.body = body.first;
+      Routine r{.params = 16, .codeflags = flags, .body = body.first};
       LONG at = generate(r);
       ASSERT_GE(at, 0) << "tree " << k << " error " << codeLastError;
       trees.push_back({root, at, high, low});
@@ -229,10 +226,7 @@ TEST_F(ExprTest, OverflowTrapsAndDivisionFaults) {
       List body;
       body.add(Assign(veskDeref(f.param(2)), t.e()));
       body.add(Return(0));
-      Routine r;
-      r.params = 12;
-      r.codeflags = flags;
-      r.body = body.first;
+      Routine r{.params = 12, .codeflags = flags, .body = body.first};
       LONG at = generate(r);
       ASSERT_GE(at, 0) << t.what;
       Linked m;
@@ -278,10 +272,7 @@ TEST_F(ExprTest, DivisionKeepsItsOperandsInEveryRegister) {
       List body;
       body.add(Assign(veskDeref(f.param(5)), t.e()));
       body.add(Return(0));
-      Routine r;
-      r.params = 24;
-      r.codeflags = flags;
-      r.body = body.first;
+      Routine r{.params = 24, .codeflags = flags, .body = body.first};
       LONG at = generate(r);
       ASSERT_GE(at, 0) << t.what;
       Linked m;
@@ -313,10 +304,7 @@ TEST_F(ExprTest, NestedCheckedIndexesUnderRegisterPressure) {
       List body;
       body.add(Assign(veskDeref(f.param(3)), e));
       body.add(Return(0));
-      Routine r;
-      r.params = 16;
-      r.codeflags = flags;
-      r.body = body.first;
+      Routine r{.params = 16, .codeflags = flags, .body = body.first};
       LONG at = generate(r);
       ASSERT_GE(at, 0) << codeLastError;
       Linked m;
@@ -348,10 +336,7 @@ TEST_F(ExprTest, ConstantDivisionSequences) {
     List body;
     body.add(Assign(veskDeref(f.param(1)), Bin(kind, Load(f.param(0)), K(b))));
     body.add(Return(0));
-    Routine r;
-    r.params = 8;
-    r.codeflags = CODE_OPTIMIZE;
-    r.body = body.first;
+    Routine r{.params = 8, .codeflags = CODE_OPTIMIZE, .body = body.first};
     LONG at = generate(r);
     EXPECT_GE(at, 0);
     return bytesFrom((DWORD)at);
@@ -387,10 +372,7 @@ TEST_F(ExprTest, ConstantDivisionAgreesForSmallDivisors) {
     List body;
     body.add(Assign(veskDeref(f.param(1)), Bin(50, Load(f.param(0)), K(b))));
     body.add(Return(0));
-    Routine r;
-    r.params = 8;
-    r.codeflags = CODE_OPTIMIZE;
-    r.body = body.first;
+    Routine r{.params = 8, .codeflags = CODE_OPTIMIZE, .body = body.first};
     at.push_back(generate(r));
     ASSERT_GE(at.back(), 0);
   }
@@ -498,10 +480,7 @@ TEST_F(ExprTest, RandomRealTreesAgreeWithTheReference) {
     List body;
     body.add(Assign(veskDeref(f.param(6)), rbuild(g.nodes, root, f)));
     body.add(Return(0));
-    Routine r;
-    r.params = 28;
-    r.codeflags = k % 2 ? CODE_OPTIMIZE : 0;
-    r.body = body.first;
+    Routine r{.params = 28, .codeflags = k % 2 ? CODE_OPTIMIZE : 0u, .body = body.first};
     LONG at = generate(r);
     ASSERT_GE(at, 0) << k << " error " << codeLastError;
     trees.push_back({root, at});
@@ -545,10 +524,7 @@ TEST_F(ExprTest, RealComparisonsJump) {
       body.add(Assign(veskDeref(f.param(3)), K(sense ? 0 : 1)));
       body.add(LabelStmt(VeskCtStmtLabel, 1));
       body.add(Return(0));
-      Routine rt;
-      rt.params = 16;
-      rt.labels = 2;
-      rt.body = body.first;
+      Routine rt{.params = 16, .labels = 2, .body = body.first};
       LONG at = generate(rt);
       ASSERT_GE(at, 0) << k.kind;
       Linked m;
@@ -588,9 +564,7 @@ TEST_F(ExprTest, X87DepthLimitAndIntegerOperandsDeepInside) {
     List body;
     body.add(Assign(veskDeref(f.param(0)), e));
     body.add(Return(0));
-    Routine r;
-    r.params = 12;
-    r.body = body.first;
+    Routine r{.params = 12, .body = body.first};
     LONG at = generate(r);
     if (depth == 7) {  // with the I value below: eight values pending
       EXPECT_EQ(at, -1);
@@ -615,9 +589,7 @@ TEST_F(ExprTest, X87DepthLimitAndIntegerOperandsDeepInside) {
   List body;
   body.add(Assign(veskDeref(f.param(0)), Bin(67, e, g)));
   body.add(Return(0));
-  Routine r;
-  r.params = 12;
-  r.body = body.first;
+  Routine r{.params = 12, .body = body.first};
   LONG at = generate(r);
   ASSERT_GE(at, 0);
   Linked m;
@@ -654,10 +626,7 @@ TEST_F(ExprTest, RealArgumentsAndConstants) {
       if (viaCall) body.add(Call(0, 292, {Load(f.param(0)), t.e()}, 1));
       else body.add(Assign(veskDeref(f.param(0)), t.e()));
       body.add(Return(0));
-      Routine r;
-      r.params = 8;
-      r.callFlags = viaCall;
-      r.body = body.first;
+      Routine r{.params = 8, .callFlags = (DWORD)viaCall, .body = body.first};
       LONG at = generate(r);
       ASSERT_GE(at, 0) << t.what;
       Linked m;

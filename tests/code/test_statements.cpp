@@ -28,10 +28,7 @@ class StatementTest : public CodeTest {
 TEST_F(StatementTest, PredReturnKeepsItsFrameWhenChoicePointsRemain) {
   f.params = 4;
   f.frame = 8;
-  Routine r;
-  r.params = 4;
-  r.frame = 8;
-  r.body = PredReturn();
+  Routine r{.params = 4, .frame = 8, .body = PredReturn()};
   LONG at = generate(r);
   ASSERT_GE(at, 0);
   // push ebp; sub esp, 8; mov ebp, esp; then the return.
@@ -71,11 +68,7 @@ TEST_F(StatementTest, ProcReturnForms) {
     List body;
     if (t.failJump) body.add(Branch(Bin(45, Load(g.param(0)), K(3)), 0, 0));
     body.add(Return(0));
-    Routine r;
-    r.params = 4;
-    r.frame = t.frame;
-    r.codeflags = t.codeflags;
-    r.body = body.first;
+    Routine r{.params = 4, .frame = t.frame, .codeflags = t.codeflags, .body = body.first};
     LONG at = generate(r);
     ASSERT_GE(at, 0) << t.what;
     DWORD prologue = t.frame ? 6 : 3;
@@ -96,11 +89,7 @@ TEST_F(StatementTest, ProcReturnResetsTheHeapTopFromItsMark) {
   body.add(Call(0, 463, {K(64)}, 1));
   body.add(Assign(Deref(f.param(0)), Load(veskDataOperand(0, 6, 0))));
   body.add(Return(0, f.local(0)));
-  Routine r;
-  r.params = 4;
-  r.frame = 4;
-  r.callFlags = 1;
-  r.body = body.first;
+  Routine r{.params = 4, .frame = 4, .callFlags = 1, .body = body.first};
   LONG at = generate(r);
   ASSERT_GE(at, 0);
   Linked m;
@@ -122,12 +111,7 @@ TEST_F(StatementTest, ThreeAlternativesOfAPred) {
   body.add(Call(0, 20, {K(2), f.local(0)}, 1));
   body.add(Assign(Deref(f.param(0)), Load(f.local(0))));
   body.add(PredReturn());
-  Routine r;
-  r.params = 4;
-  r.frame = 4;
-  r.flags = 0;
-  r.callFlags = 1;
-  r.body = body.first;
+  Routine r{.params = 4, .frame = 4, .flags = 0, .callFlags = 1, .body = body.first};
   LONG at = generate(r);
   ASSERT_GE(at, 0);
   Linked m;
@@ -156,12 +140,7 @@ TEST_F(StatementTest, PredFailsIntoItsChoicePointAndRunsNoChoiceBlocks) {
   body.add(Assign(Deref(f.param(0)), Load(f.local(0))));
   body.add(&nc->h);
   body.add(PredReturn());
-  Routine r;
-  r.params = 8;
-  r.frame = 4;
-  r.flags = 0;
-  r.callFlags = 1;
-  r.body = body.first;
+  Routine r{.params = 8, .frame = 4, .flags = 0, .callFlags = 1, .body = body.first};
   LONG at = generate(r);
   ASSERT_GE(at, 0);
   Linked m;
@@ -195,12 +174,7 @@ TEST_F(StatementTest, ProcLoopWithLabels) {
   body.add(Assign(Deref(f.param(1)), Load(f.local(4))));
   body.add(Return(0));
   for (DWORD flags : std::vector<DWORD>{0, CODE_OPTIMIZE, CODE_OMIT_FRAME, CODE_OPTIMIZE | CODE_OMIT_FRAME}) {
-    Routine r;
-    r.params = 8;
-    r.frame = 8;
-    r.labels = 3;
-    r.codeflags = flags;
-    r.body = body.first;
+    Routine r{.params = 8, .frame = 8, .labels = 3, .codeflags = flags, .body = body.first};
     LONG at = generate(r);
     ASSERT_GE(at, 0);
     Linked m;
@@ -224,9 +198,7 @@ TEST_F(StatementTest, ForwardLabelUsedThreeTimesIsPatchedThreeTimes) {
   body.add(LabelStmt(VeskCtStmtLabel, 1));
   // Jumping back to it now takes the short form: the label's word is its offset, no chain.
   body.add(LabelStmt(VeskCtStmtJumpBack, 1));
-  Routine r;
-  r.labels = 2;
-  r.body = body.first;
+  Routine r{.labels = 2, .body = body.first};
   LONG at = generate(r);
   ASSERT_GE(at, 0);
   // push ebp; mov ebp, esp; 3 x E9; label at 18; EB back.
@@ -243,11 +215,7 @@ TEST_F(StatementTest, CallWithNegativeAdjustmentDropsBytesOnlyWithoutChoicePoint
     List cb;
     if (choice) cb.add(Call(0, 20, {K(1), cf.local(0)}, 1));
     cb.add(choice ? PredReturn() : Return(0));
-    Routine callee;
-    callee.frame = 4;
-    callee.flags = choice ? 0 : 1;
-    callee.callFlags = 1;
-    callee.body = cb.first;
+    Routine callee{.frame = 4, .flags = choice ? 0u : 1u, .callFlags = 1, .body = cb.first};
     LONG calleeAt = generate(callee);
     ASSERT_GE(calleeAt, 0);
     f.params = 4;
@@ -256,11 +224,7 @@ TEST_F(StatementTest, CallWithNegativeAdjustmentDropsBytesOnlyWithoutChoicePoint
     body.add(Call(1, 1, {K(1), K(2)}, 0, -8));
     body.add(Assign(Deref(f.param(0)), Bin(47, Load(Deref(f.param(0))), K(1))));
     body.add(choice ? PredReturn() : Return(0));
-    Routine r;
-    r.params = 4;
-    r.flags = choice ? 0 : 1;
-    r.callFlags = 1;
-    r.body = body.first;
+    Routine r{.params = 4, .flags = choice ? 0u : 1u, .callFlags = 1, .body = body.first};
     LONG at = generate(r);
     ASSERT_GE(at, 0);
     Linked m;
@@ -303,11 +267,7 @@ TEST_F(StatementTest, FailureWhileArgumentsAreHalfPushedKeepsTheStackBalanced) {
     List body;
     body.add(Call(0, 290, {address, K(77)}, 1));
     body.add(Return(0));
-    Routine r;
-    r.params = 12;
-    r.frame = 4;
-    r.callFlags = 1;
-    r.body = body.first;
+    Routine r{.params = 12, .frame = 4, .callFlags = 1, .body = body.first};
     LONG at = generate(r);
     ASSERT_GE(at, 0);
     Linked m;
@@ -335,9 +295,7 @@ TEST_F(StatementTest, DenseTableSharesEqualArms) {
   List body;
   body.add(Dense(Load(f.param(0)), {arm(10), arm(20), arm(10), arm(10)}));
   body.add(Return(0));
-  Routine r;
-  r.params = 8;
-  r.body = body.first;
+  Routine r{.params = 8, .body = body.first};
   DWORD dataBefore = sm.dataSize;
   LONG at = generate(r);
   ASSERT_GE(at, 0);
@@ -367,9 +325,7 @@ TEST_F(StatementTest, DenseTableSharesEqualArms) {
 TEST_F(StatementTest, DenseTableWithAllArmsEqualEmitsOneArm) {
   f.params = 8;
   auto arm = [&] { return Assign(Deref(f.param(1)), K(5)); };
-  Routine r;
-  r.params = 8;
-  r.body = Dense(Load(f.param(0)), {arm(), arm(), arm()});
+  Routine r{.params = 8, .body = Dense(Load(f.param(0)), {arm(), arm(), arm()})};
   LONG one = generate(r);
   ASSERT_GE(one, 0);
   DWORD sizeOne = c.routineOffset - (DWORD)one;
@@ -392,9 +348,7 @@ TEST_F(StatementTest, SparseTableOfIntegerKeys) {
   body.add(Sparse(0, Load(f.param(0)), dflt.first,
                   {{W(K(100)), arm(1)}, {W(K(-5)), arm(2)}, {W(K(7)), arm(1)}, {W(K(1000000)), arm(3)}}));
   body.add(Return(0));
-  Routine r;
-  r.params = 8;
-  r.body = body.first;
+  Routine r{.params = 8, .body = body.first};
   LONG at = generate(r);
   ASSERT_GE(at, 0);
   Linked m;
@@ -426,9 +380,7 @@ TEST_F(StatementTest, SparseTableOfIntegerKeys) {
 TEST_F(StatementTest, TooManyCaseArmsIsInternalError704) {
   std::vector<std::pair<DWORD, VeskCtree*>> arms;
   for (int i = 0; i < 1024; i++) arms.push_back({W(K(i)), Assign(Slot(4), K(i))});
-  Routine r;
-  r.frame = 4;
-  r.body = Sparse(0, Load(Slot(4)), nullptr, arms);
+  Routine r{.frame = 4, .body = Sparse(0, Load(Slot(4)), nullptr, arms)};
   EXPECT_EQ(generate(r), -1);
   EXPECT_EQ(codeLastError, 704);
   arms.pop_back();
@@ -452,19 +404,14 @@ TEST_F(StatementTest, InternalErrors) {
   };
   for (auto& t : cases) {
     startModule();
-    Routine r;
-    r.frame = 8;
-    r.labels = 2;
-    r.body = t.body();
+    Routine r{.frame = 8, .labels = 2, .body = t.body()};
     EXPECT_EQ(generate(r), -1) << t.what;
     EXPECT_EQ(codeLastError, t.error) << t.what;
   }
 }
 
 TEST_F(StatementTest, QueryEntryCallsInitWithItsBody) {
-  Routine r;
-  r.flags = CODE_ROUTINE_QUERY;
-  r.body = Return(0);
+  Routine r{.flags = CODE_ROUTINE_QUERY, .body = Return(0)};
   c.initFlags = 0x500000;
   LONG at = generate(r);
   ASSERT_GE(at, 0);
@@ -537,11 +484,7 @@ TEST_F(StatementTest, ScopeBlocksAddressTheirOwnSlots) {
   body.add(block(inner.first, 8, 4));
   body.add(Assign(Slot(20, 0), K(0)));  // now at [ebp+0]
   body.add(Return(0));
-  Routine r;
-  r.params = 4;
-  r.frame = 16;
-  r.scopes = 1;
-  r.body = body.first;
+  Routine r{.params = 4, .frame = 16, .scopes = 1, .body = body.first};
   LONG at = generate(r);
   ASSERT_GE(at, 0);
   EXPECT_EQ(hex(c.codeBase + at + 6, 11), "8B 45 04 89 45 04 33 C0 89 45 00");
@@ -558,9 +501,7 @@ TEST_F(StatementTest, AFaultWhileGeneratingIsReportedNotRaised) {
   // A destination pointing nowhere: the generator reads it and faults.
   VeskCtAssign* a = (VeskCtAssign*)Assign(Slot(4), K(1));
   a->destination = (VeskCtree*)(ULONG_PTR)0x10;
-  Routine r;
-  r.frame = 4;
-  r.body = &a->h;
+  Routine r{.frame = 4, .body = &a->h};
   EXPECT_EQ(generate(r), -1);
   // The generator goes on with the next routine.
   r.body = Return(0);
@@ -666,12 +607,7 @@ TEST_F(StatementTest, StatementSequencesGiveTheirBytes) {
   for (auto& t : cases) {
     startModule();
     Frame g{4, t.frame};
-    Routine r;
-    r.params = 4;
-    r.frame = t.frame;
-    r.flags = t.flags;
-    r.callFlags = 1;
-    r.body = t.body(g);
+    Routine r{.params = 4, .frame = t.frame, .flags = t.flags, .callFlags = 1, .body = t.body(g)};
     LONG at = generate(r);
     ASSERT_GE(at, 0) << t.what << " " << codeLastError;
     DWORD prologue = t.frame ? 6 : 3;
@@ -692,9 +628,7 @@ TEST_F(StatementTest, CodeBeyondTheImageIsInternalError709) {
   // About 1.1 MB of code: 140000 assignments of 8 bytes.
   List body;
   for (int i = 0; i < 140000; i++) body.add(Assign(Slot(8), K(5)));
-  Routine r;
-  r.frame = 4;
-  r.body = body.first;
+  Routine r{.frame = 4, .body = body.first};
   EXPECT_EQ(generate(r), -1);
   EXPECT_EQ(codeLastError, 709);
 }
