@@ -9,6 +9,7 @@
 #include "choice.h"
 #include "heap.h"
 #include "rtl_errors.h"
+#include "runner.h"
 #include "skeleton.h"
 
 namespace rtltest {
@@ -101,13 +102,19 @@ inline int search(const void* routine, std::initializer_list<DWORD> args, Seen& 
   return rtlRunSearch(&s);
 }
 
+// A fresh heap and no choice points for every test; the query flags a test sets end with it.
 class RtlTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedInitFlags = InitFlags;
     ASSERT_EQ(rtlHeapInit(4096), 1);
     rtlChoiceReset();
   }
-  void TearDown() override { rtlChoiceReset(); }
+  void TearDown() override {
+    rtlChoiceReset();
+    InitFlags = savedInitFlags;
+  }
+  DWORD savedInitFlags = 0;
 };
 
 }  // namespace rtltest

@@ -38,13 +38,7 @@ class IFamilyTest : public RtlTest {
   void SetUp() override {
     RtlTest::SetUp();
     memset(cell, 0, sizeof cell);
-    savedFlags = InitFlags;
   }
-  void TearDown() override {
-    InitFlags = savedFlags;
-    RtlTest::TearDown();
-  }
-  DWORD savedFlags;
 };
 
 // Each case posts a few relations inside a choice point: whether they hold, what the bounds are

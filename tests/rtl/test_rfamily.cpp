@@ -37,13 +37,7 @@ class RFamilyTest : public RtlTest {
   void SetUp() override {
     RtlTest::SetUp();
     memset(cell, 0, sizeof cell);
-    saved = InitFlags;
   }
-  void TearDown() override {
-    InitFlags = saved;
-    RtlTest::TearDown();
-  }
-  DWORD saved;
 };
 
 TEST_F(RFamilyTest, PostingTable) {
