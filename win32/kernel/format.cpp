@@ -1,5 +1,6 @@
-// Text formatting: wsprintf, FormatMessage with the system's English message texts, MulDiv and
-// OutputDebugString.
+// Text formatting: the conversion engine that wsprintf (user/wsprintf.cpp) and FormatMessage
+// share, FormatMessage with the system's English message texts, MulDiv and OutputDebugString.
+#include "format.h"
 #include "object.h"
 
 #include <unistd.h>
@@ -138,7 +139,7 @@ bool isWide(const Conversion& s) {
 
 // ---- wsprintf -------------------------------------------------------------------------------
 
-constexpr size_t kWsprintfMax = 1024;  // bytes, the terminating NUL included
+}  // namespace
 
 std::string wsprintfFormat(const char* f, va_list ap) {
   std::string out;
@@ -217,6 +218,8 @@ int storeWsprintf(LPSTR out, const std::string& s) {
   out[n] = 0;
   return static_cast<int>(n);
 }
+
+namespace {
 
 // ---- system message texts -------------------------------------------------------------------
 
@@ -545,26 +548,6 @@ std::string wrap(const std::string& text, size_t width) {
 using namespace w32;
 
 extern "C" {
-
-int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
-  if (!lpOut || !lpFmt) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  va_list ap;
-  va_copy(ap, arglist);
-  std::string s = wsprintfFormat(lpFmt, ap);
-  va_end(ap);
-  return storeWsprintf(lpOut, s);
-}
-
-int WINAPIV wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...) {
-  va_list ap;
-  va_start(ap, lpFmt);
-  int n = wvsprintfA(lpOut, lpFmt, ap);
-  va_end(ap);
-  return n;
-}
 
 DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                             LPSTR lpBuffer, DWORD nSize, va_list* Arguments) {
