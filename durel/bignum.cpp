@@ -1,6 +1,5 @@
 // Big integers over GMP.  GMP's own memory functions stay as they are (the defaults); only the
 // small record behind each handle comes from the process heap.
-#define DUREL_BUILD
 #include <durel.h>
 #include <gmp.h>
 #include <cmath>

@@ -1,5 +1,4 @@
 // Conversions between numbers and text, and from UTF-8 to the ANSI code page (1252).
-#define DUREL_BUILD
 #include <durel.h>
 #include <charconv>
 #include <cmath>

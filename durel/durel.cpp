@@ -1,5 +1,4 @@
 // The library's build number and the report of system errors.
-#define DUREL_BUILD
 #include <durel.h>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +11,8 @@ const char kRevision[] = " $Revision: 1 $";
 
 extern "C" {
 
-DWORD WINAPI BasGetBuildNumber(void) {
-  const char* p = std::strchr(kRevision, ':');
+DWORD WINAPI BasRevisionNumber(LPCSTR revision) {
+  const char* p = revision ? std::strchr(revision, ':') : nullptr;
   DWORD n = 0;
   if (!p) return 0;
   for (p++; *p == ' '; p++) {
@@ -21,6 +20,8 @@ DWORD WINAPI BasGetBuildNumber(void) {
   for (; *p >= '0' && *p <= '9'; p++) n = n * 10 + static_cast<DWORD>(*p - '0');
   return n;
 }
+
+DWORD WINAPI BasGetBuildNumber(void) { return BasRevisionNumber(kRevision); }
 
 void WINAPI BasShowLastError(void) {
   DWORD error = GetLastError();

@@ -1,5 +1,4 @@
 // Memory blocks of the process heap, and whole-file reading.
-#define DUREL_BUILD
 #include <durel.h>
 #include <cstring>
 

@@ -1,7 +1,6 @@
 // Buffered output files.  The record (BasOutFile, see durel.h) keeps one window of the file in
 // the caller's buffer; only bytes [dirty, count) of the window are pending, so a window entered
 // by a seek needs no reading of the file.
-#define DUREL_BUILD
 #include <durel.h>
 #include <cstring>
 

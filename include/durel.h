@@ -181,6 +181,9 @@ BAS_API LPCSTR WINAPI BasGetGMPVersionA(void);
 
 // The library's build number (the revision of its sources).
 BAS_API DWORD WINAPI BasGetBuildNumber(void);
+// The number that follows the colon of a revision text (" $Revision: 92 $" gives 92), as every
+// library's GetBuildNumber returns it; 0 for NULL or a text without a colon or digits.
+BAS_API DWORD WINAPI BasRevisionNumber(LPCSTR revision);
 
 #ifdef __cplusplus
 }

@@ -12,7 +12,7 @@ need_root() {
 }
 
 PACKAGES=(
-  cmake ninja-build pkg-config
+  cmake ninja-build pkg-config python3
   g++ g++-multilib
   libgmp-dev:i386
   libgtest-dev:i386

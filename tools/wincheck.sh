@@ -29,6 +29,12 @@ export cxx
 export incs_str="${incs[*]}"
 check_one() {
   f=$1
+  # A library's own sources are compiled with its export switch, as the build defines it.
+  case "$f" in
+    durel/*) sw=-DDUREL_BUILD ;; editor/*) sw=-DEDITOR_BUILD ;; orbin/*) sw=-DORBIN_BUILD ;;
+    syntax/*) sw=-DSYNTAX_BUILD ;; vesk/*) sw=-DVESK_BUILD ;; code/*) sw=-DCODE_BUILD ;;
+    rtl/*) sw=-DZQRTL_BUILD ;; *) sw= ;;
+  esac
   # A header is checked on its own, as the first thing a translation unit includes.
   case "$f" in
     *.c) set -- -x c -std=c11 "$f" ;;
@@ -36,7 +42,7 @@ check_one() {
     *) set -- -x c++ -std=c++20 "$f" ;;
   esac
   # shellcheck disable=SC2086
-  if ! "$cxx" -fsyntax-only -Wall -Wno-unused $incs_str "$@"; then
+  if ! "$cxx" -fsyntax-only -Wall -Wno-unused $sw $incs_str "$@"; then
     echo "FAILED: $f"
     return 1
   fi

@@ -1,6 +1,7 @@
 // Blocks of the process heap, whole-file reading, and the small services of the library.
 #include <durel.h>
 #include <gtest/gtest.h>
+#include <zqtest.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,20 +42,9 @@ TEST(DurelMemory, BlocksAndCopies) {
 
 class DurelReadFileIn : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("durel_read_" + std::to_string(GetCurrentProcessId()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string write(const char* name, const std::string& bytes) {
-    fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p.string();
-  }
-  fs::path dir;
+  std::string write(const char* name, const std::string& bytes) { return tmp.write(name, bytes); }
+  zqtest::TempFolder tmp{"durel_read"};
+  fs::path dir = tmp.path();
 };
 
 TEST_F(DurelReadFileIn, WholeFileFollowedByZero) {
@@ -99,6 +89,18 @@ TEST_F(DurelReadFileIn, FailureLeavesOutputsUnset) {
     EXPECT_EQ(size, 777u);
     EXPECT_EQ(block, &sentinel);
   }
+}
+
+TEST(DurelLibrary, RevisionNumbers) {
+  struct {
+    const char* text;
+    DWORD number;
+  } cases[] = {
+      {" $Revision: 92 $", 92}, {"$Revision:7$", 7}, {" $Revision:   1234 $", 1234},
+      {" $Revision$", 0},       {" $Revision: $", 0}, {"", 0},
+      {nullptr, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BasRevisionNumber(c.text), c.number) << (c.text ? c.text : "NULL");
 }
 
 TEST(DurelLibrary, BuildNumberAndErrorBox) {

@@ -2,6 +2,7 @@
 // with BasWriteAt, seeking, and the reporting of failures.
 #include <durel.h>
 #include <gtest/gtest.h>
+#include <zqtest.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,15 +27,9 @@ DWORD wordsPosition(const BasOutFile& r) {
 class DurelOutFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("durel_out_" + std::to_string(GetCurrentProcessId()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     path = (dir / "out.bin").string();
     buffer.assign(kSize, 0xEE);
   }
-  void TearDown() override { fs::remove_all(dir); }
   void open() { ASSERT_EQ(BasOpenf(&rec, path.c_str(), buffer.data(), BAS_OPEN_WRITE), 0u); }
   void close() { ASSERT_EQ(BasClosef(&rec), 0u); }
   Bytes file() {
@@ -47,7 +42,8 @@ class DurelOutFile : public ::testing::Test {
     EXPECT_EQ(wordsPosition(rec), expected);
   }
 
-  fs::path dir;
+  zqtest::TempFolder tmp{"durel_out"};
+  fs::path dir = tmp.path();
   std::string path;
   Bytes buffer;
   BasOutFile rec{};

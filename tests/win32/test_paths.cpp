@@ -2,6 +2,7 @@
 // current and temporary directories and environment variables.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <zqtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,17 +20,11 @@ class PathTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("zq-paths-" + std::to_string(GetCurrentProcessId()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    dir_ = fs::canonical(dir_);
+    dir_ = fs::canonical(tmp_.path());
     fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir_);
   }
   std::string full(const char* name) {
     char buf[MAX_PATH];
@@ -46,6 +41,7 @@ class PathTest : public ::testing::Test {
     WideCharToMultiByte(1252, 0, w, n, a, MAX_PATH, NULL, NULL);
     return a;
   }
+  zqtest::TempFolder tmp_{"zq-paths"};
   fs::path old_, dir_;
 };
 

@@ -5,6 +5,7 @@
 // running the tests.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <zqtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -132,15 +133,8 @@ std::vector<std::string> split0(const std::string& s) {
 
 class ProcessDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zq-proc-" + std::to_string(GetCurrentProcessId()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  zqtest::TempFolder tmp_{"zq-proc"};
+  fs::path dir_ = tmp_.path();
 };
 
 }  // namespace

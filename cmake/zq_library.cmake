@@ -1,0 +1,49 @@
+# zq_library(NAME SOURCES glob... [SWITCH WORD] [INCLUDES dir...] [PRIVATE_INCLUDES dir...]
+#            [LINK lib...] [PRIVATE_LINK lib...] [INTERNAL_LINK lib...] [OPTIONS flag...])
+#
+# One library of the system, built the same way for every library:
+#   NAME_objects   its sources compiled once (position-independent, hidden visibility: only what
+#                  the library's export macro marks leaves the shared library);
+#   NAME           the shared library, the deliverable;
+#   NAME_internal  a static archive of the same objects for the library's own tests, which reach
+#                  its internal routines; it also carries the library's private include folders.
+# The library's own sources are compiled with WORD_BUILD defined (WORD defaults to NAME in upper
+# case): its public header then marks the exports for export rather than for import.
+# INCLUDES are public include folders besides the shared include/; LINK the libraries whose
+# headers its public headers need; INTERNAL_LINK replaces LINK for the internal archive (a
+# library whose tests also reach another library's internals links that one's archive).
+# Nothing is made when no source exists yet.
+function(zq_library name)
+  cmake_parse_arguments(L "" "SWITCH"
+                        "SOURCES;INCLUDES;PRIVATE_INCLUDES;LINK;PRIVATE_LINK;INTERNAL_LINK;OPTIONS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${L_SOURCES})
+  if(NOT srcs)
+    return()
+  endif()
+  if(NOT L_SWITCH)
+    string(TOUPPER ${name} L_SWITCH)
+  endif()
+  if(NOT DEFINED L_INTERNAL_LINK)
+    set(L_INTERNAL_LINK ${L_LINK})
+  endif()
+  # Another library's internal archive is always linked whole (as the tests link them).
+  list(TRANSFORM L_INTERNAL_LINK REPLACE "^(.+_internal)$" "$<LINK_LIBRARY:WHOLE_ARCHIVE,\\1>")
+  set(public_includes ${CMAKE_SOURCE_DIR}/include ${L_INCLUDES})
+  set(private_includes ${CMAKE_CURRENT_SOURCE_DIR} ${L_PRIVATE_INCLUDES})
+
+  add_library(${name}_objects OBJECT ${srcs})
+  set_target_properties(${name}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_definitions(${name}_objects PRIVATE ${L_SWITCH}_BUILD)
+  target_compile_options(${name}_objects PRIVATE ${L_OPTIONS})
+  target_include_directories(${name}_objects PUBLIC ${public_includes} PRIVATE ${private_includes})
+  target_link_libraries(${name}_objects PUBLIC ${L_LINK} PRIVATE ${L_PRIVATE_LINK})
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name} PUBLIC ${public_includes})
+  target_link_libraries(${name} PUBLIC ${L_LINK} PRIVATE ${L_PRIVATE_LINK})
+
+  add_library(${name}_internal STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name}_internal PUBLIC ${public_includes} ${private_includes})
+  target_link_libraries(${name}_internal PUBLIC ${L_INTERNAL_LINK} ${L_PRIVATE_LINK})
+endfunction()
