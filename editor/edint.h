@@ -1,7 +1,6 @@
 // Internal operations of the editor library, shared by its source files (and by its unit tests,
-// which link the library's objects directly).
+// which reach them through the library's internal archive).
 #pragma once
-#define EDITOR_BUILD
 #include <durel.h>
 #include <editor.h>
 

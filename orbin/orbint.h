@@ -1,6 +1,5 @@
 // Internal state of the orbin library shared by its source files.
 #pragma once
-#define ORBIN_BUILD
 #include <orbin.h>
 
 #include <atomic>
