@@ -14,7 +14,7 @@ namespace {
 // Codes raised with bit 31 (0x8000019D) are shown without it.
 const DWORD kCodeMask = 0x7FFFFFFF;
 // A position at or beyond this byte column is not shown.
-const DWORD kMaxColumn = 512;
+const LONG kMaxColumn = 512;
 
 const char* messageFileName() {
   if (!sy.document) return "";
@@ -28,7 +28,8 @@ const char* messageFileName() {
 void printDiagnostic(const char* word, DWORD code, const void* node, const char* text) {
   const SyntNode* n = static_cast<const SyntNode*>(node);
   code &= kCodeMask;
-  if (n && sy.document && n->column < kMaxColumn && n->line < static_cast<DWORD>(sy.document->lineCount)) {
+  if (n && sy.document && n->column >= 0 && n->column < kMaxColumn && n->line >= 0 &&
+      n->line < sy.document->lineCount) {
     int column = EdiCalculateCursorCol(sy.document, static_cast<int>(n->line), static_cast<int>(n->column));
     MsgPrintf("\n%s:%d:%d: %s %04X: %s", messageFileName(), static_cast<int>(n->line) + 1, column + 1, word,
               code, text);
