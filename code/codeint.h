@@ -8,18 +8,19 @@
 #include <setjmp.h>
 #include <code.h>
 #include <vesk_shared.h>
+#include <rtl_exports.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// Machine registers, numbered as the x86 encodes them.
-enum CodeReg { EAX = 0, ECX = 1, EDX = 2, EBX = 3, ESP = 4, EBP = 5, ESI = 6, EDI = 7 };
+// Machine registers, numbered as the x86 encodes them, and the operand field that names none.
+enum CodeReg { CodeNoReg = -1, EAX = 0, ECX = 1, EDX = 2, EBX = 3, ESP = 4, EBP = 5, ESI = 6, EDI = 7 };
 
-// A memory operand.  base 5 with the absolute flag means no base register.
+// A memory operand.
 typedef struct CodeOperand {
-  int base;
-  int index;  // 4: none
+  int base;   // CodeNoReg: none (an absolute operand only)
+  int index;  // CodeNoReg: none
   int scale;  // 1, 2, 4 or 8; 0 without an index
   LONG disp;
   int absolute;  // a constant address of data: own data (ordinal -1) or another module's export
@@ -33,11 +34,33 @@ enum CodeCond {
   CondNE = 10, CondAlways = 11
 };
 
-// Run-time exports that generated code uses.
-enum {
-  OrdMNEXT = 6, OrdCP = 7, OrdSTW = 8, OrdFail = 21, OrdInit = 22, OrdCaseStr = 302, OrdCaseBig = 303,
-  OrdBigToR = 403, OrdBigCompareBB = 415, OrdBigCompareBH = 425, OrdBigCompareHB = 435
+// The arithmetic group: the operation field of 80-83 /op, and of the two-register forms
+// (op << 3 | 1: r/m, r; op << 3 | 3: r, r/m).
+enum CodeAluOp { AluAdd = 0, AluOr = 1, AluAdc = 2, AluSbb = 3, AluAnd = 4, AluSub = 5, AluXor = 6, AluCmp = 7 };
+// The shift group: the operation field of C1 /op and D1 /op.
+enum CodeShiftOp { ShiftRol = 0, ShiftRor = 1, ShiftShl = 4, ShiftShr = 5, ShiftSar = 7 };
+// The x87 operations, as opcode << 8 | ModR/M byte (register forms) or reg field (memory forms).
+enum CodeFpuOp {
+  FpuFild32 = 0xDB00,  // fild dword [m]
+  FpuFld64 = 0xDD00,   // fld qword [m]
+  FpuFstp64 = 0xDD03,  // fstp qword [m]
+  FpuFldz = 0xD9EE,
+  FpuFld1 = 0xD9E8,
+  FpuFchs = 0xD9E0,
+  FpuFaddp = 0xDEC1,
+  FpuFmulp = 0xDEC9,
+  FpuFsubp = 0xDEE9,
+  FpuFdivp = 0xDEF9,
+  FpuFcompp = 0xDED9
 };
+
+// Run-time exports by name, from the run-time library's export list (OrdFail, OrdBigCompareBB, ...):
+// an ordinal cannot be mistyped.
+#define CODE_RTL_ORD_(ordinal, name, convention, argBytes, built) Ord##name = ordinal,
+enum CodeRtlOrdinal { ZQRTL_EXPORTS(CODE_RTL_ORD_) };
+#undef CODE_RTL_ORD_
+// The argument bytes the export removes (0 for data and register exports).
+int codeRtlArgBytes(int ordinal);
 
 // ---- frame ------------------------------------------------------------------------------------
 extern jmp_buf codeJump_;     // the generator's jump buffer (internal errors)
@@ -83,7 +106,7 @@ void eJmpShort(int cond, int rel8);         // cond 11: EB
 void eJmpNear(int cond, LONG rel32);        // cond 11: E9
 void eCallExport(int module, int ordinal, int viaSlot);
 void eJumpExport(int cond, int module, int ordinal);
-void eGroup1(int op, int r, LONG imm);       // op 0 add, 3 sbb, 4 and, 5 sub
+void eGroup1(int op, int r, LONG imm);       // CodeAluOp, register and immediate
 void eCmpImm(int r, LONG imm);
 void eMovImm(int r, LONG imm);
 void eMovImmReloc(int r, const CodeOperand* absolute);
@@ -91,15 +114,15 @@ void eMovRR(int r, int r2);
 void eMovRM(int r, const CodeOperand* m);
 void eMovMR(const CodeOperand* m, int r);
 void eLea(int r, const CodeOperand* m);
-void eAluRM(int opcode, int r, const CodeOperand* m);  // 03 add, 2B sub, 3B cmp
-void eAluRR(int opcode, int r, int r2);
+void eAluRM(int op, int r, const CodeOperand* m);  // CodeAluOp: r op= [m]
+void eAluRR(int op, int r, int r2);                 // CodeAluOp: r op= r2
 void eImulRR(int r, int r2);
 void eImulRM(int r, const CodeOperand* m);  // followed by into
 void eImul1(int r);
 void eNeg(int r);
 void eTest(int r, int r2);
 void eXor(int r, int r2);
-void eShift(int sub, int r, int count);      // sub 4 shl, 5 shr, 7 sar
+void eShift(int op, int r, int count);       // CodeShiftOp
 void eCdq(void);
 void eInto(void);
 void eMovMImm(const CodeOperand* m, LONG imm);
@@ -112,8 +135,8 @@ void eJmpM(const CodeOperand* m);
 void eRet(int n);
 // Signed division of r by a register (divisorReg >= 0) or memory into r; keepEdx preserves EDX.
 void eDivide(int r, int divisorReg, const CodeOperand* divisorMem, int remainder, int keepEdx);
-void eFpuMem(int opcode, int sub, const CodeOperand* m);  // then fwait
-void eFpu2(int a, int b);                                // then fwait
+void eFpuMem(int op, const CodeOperand* m);  // a memory CodeFpuOp, then fwait
+void eFpu(int op);                           // a register CodeFpuOp, then fwait
 void eStatusToFlags(void);                               // fnstsw ax; sahf
 void eMem(int reg, const CodeOperand* m);                // the ModR/M, SIB and displacement
 

@@ -35,6 +35,26 @@ void flush(Ins& in) {
 
 bool fits8(LONG v) { return v >= -128 && v <= 127; }
 
+// ModR/M and SIB fields that stand for no register.
+const int kRmSib = 4;      // rm 100: a SIB byte follows
+const int kRmDisp32 = 5;   // mod 00, rm 101: a 32-bit displacement alone (also SIB base 101)
+const int kSibNoIndex = 4;
+
+// Reg fields of the one-operand groups F7 (group 3) and FF (group 5).
+enum { G3Neg = 3, G3Imul = 5, G3Idiv = 7 };
+enum { G5Call = 2, G5Jmp = 4, G5Push = 6 };
+
+// Opcodes of the two-operand forms of an arithmetic operation.
+int aluRRm(int op) { return (op << 3) | 3; }   // r, r/m
+int aluEaxImm(int op) { return (op << 3) | 5; }  // EAX, imm32
+
+const int kTest = 0x85;
+const int kMovRRm = 0x8B;
+const int kMovRmR = 0x89;
+const int kLea = 0x8D;
+const int kFwait = 0x9B;
+const int kInto = 0xCE;
+
 int scaleBits(int scale) {
   switch (scale) {
     case 0:
@@ -43,25 +63,25 @@ int scaleBits(int scale) {
     case 4: return 2;
     case 8: return 3;
   }
-  codeFail(702);
+  codeFail(CodeErrTree);
 }
 
 // ModR/M (+ SIB + displacement) of a memory operand with the given reg field.
 void mem(Ins& in, int reg, const CodeOperand* m) {
   reg &= 7;
-  bool hasIndex = m->index != ESP && m->scale != 0;
+  bool hasIndex = m->index != CodeNoReg && m->scale != 0;
   if (m->absolute) {
-    if (m->base == ESP) codeFail(702);
-    if (m->base == EBP) {  // no base register
+    if (m->base == ESP) codeFail(CodeErrTree);
+    if (m->base == CodeNoReg) {
       if (hasIndex) {
-        in.byte((reg << 3) | 4);
-        in.byte((scaleBits(m->scale) << 6) | (m->index << 3) | 5);
+        in.byte((reg << 3) | kRmSib);
+        in.byte((scaleBits(m->scale) << 6) | (m->index << 3) | kRmDisp32);
       } else {
-        in.byte((reg << 3) | 5);
+        in.byte((reg << 3) | kRmDisp32);
       }
     } else {
       if (hasIndex) {
-        in.byte(0x80 | (reg << 3) | 4);
+        in.byte(0x80 | (reg << 3) | kRmSib);
         in.byte((scaleBits(m->scale) << 6) | (m->index << 3) | m->base);
       } else {
         in.byte(0x80 | (reg << 3) | m->base);
@@ -69,7 +89,7 @@ void mem(Ins& in, int reg, const CodeOperand* m) {
     }
     in.relocAt = in.n;
     in.relocOp = *m;
-    in.relocFlags = 0x28;
+    in.relocFlags = VeskRelocCodeToData;
     in.dword(m->ordinal == -1 ? (DWORD)m->disp : 0);
     return;
   }
@@ -78,8 +98,8 @@ void mem(Ins& in, int reg, const CodeOperand* m) {
   else if (fits8(m->disp)) mod = 1;
   else mod = 2;
   if (hasIndex || m->base == ESP) {
-    in.byte((mod << 6) | (reg << 3) | 4);
-    int index = hasIndex ? m->index : 4;
+    in.byte((mod << 6) | (reg << 3) | kRmSib);
+    int index = hasIndex ? m->index : kSibNoIndex;
     in.byte((scaleBits(hasIndex ? m->scale : 1) << 6) | (index << 3) | m->base);
   } else {
     in.byte((mod << 6) | (reg << 3) | m->base);
@@ -100,7 +120,7 @@ extern "C" {
 CodeOperand codeReg(int base, LONG disp) {
   CodeOperand o;
   o.base = base;
-  o.index = ESP;
+  o.index = CodeNoReg;
   o.scale = 0;
   o.disp = disp;
   o.absolute = 0;
@@ -110,7 +130,7 @@ CodeOperand codeReg(int base, LONG disp) {
 }
 
 CodeOperand codeAbsolute(int module, LONG ordinal, LONG disp) {
-  CodeOperand o = codeReg(EBP, disp);
+  CodeOperand o = codeReg(CodeNoReg, disp);
   o.absolute = 1;
   o.module = (WORD)module;
   o.ordinal = ordinal;
@@ -174,13 +194,13 @@ void ePatchByte(BYTE* at, int v) { *at = (BYTE)v; }
 
 int codeCondByte(int cond) {
   static const BYTE cc[] = {0, 0x3, 0x7, 0x6, 0x2, 0xD, 0xF, 0xE, 0xC, 0x4, 0x5};
-  if (cond < 1 || cond > 10) codeFail(702);
+  if (cond < 1 || cond > 10) codeFail(CodeErrTree);
   return cc[cond];
 }
 
 int codeInvertCond(int cond) {
   static const BYTE inv[] = {0, CondB, CondBE, CondA, CondAE, CondL, CondLE, CondG, CondGE, CondNE, CondE};
-  if (cond < 1 || cond > 10) codeFail(702);
+  if (cond < 1 || cond > 10) codeFail(CodeErrTree);
   return inv[cond];
 }
 
@@ -205,14 +225,14 @@ void eCallExport(int module, int ordinal, int viaSlot) {
   DWORD site = codeHere();
   if (!viaSlot && (DWORD)module == c.moduleIndex) {
     eByteLong(0xE8, 0);
-    codeRelocExport(0x18, site + 1, module, ordinal);
+    codeRelocExport(VeskRelocCodeToCode, site + 1, module, ordinal);
   } else {
     Ins in;
     in.byte(0xFF);
-    in.byte(0x15);
+    in.byte((G5Call << 3) | kRmDisp32);
     in.dword(0);
     flush(in);
-    codeRelocExport(0x18, site + 2, module, ordinal);
+    codeRelocExport(VeskRelocCodeToCode, site + 2, module, ordinal);
   }
 }
 
@@ -220,7 +240,7 @@ void eJumpExport(int cond, int module, int ordinal) {
   if ((DWORD)module == c.moduleIndex) {
     DWORD site = codeHere();
     eJmpNear(cond, 0);
-    codeRelocExport(0x18, site + (cond == CondAlways ? 1 : 2), module, ordinal);
+    codeRelocExport(VeskRelocCodeToCode, site + (cond == CondAlways ? 1 : 2), module, ordinal);
     return;
   }
   // The import slot holds an absolute address, which only an indirect jump can use: a condition
@@ -229,16 +249,16 @@ void eJumpExport(int cond, int module, int ordinal) {
   DWORD site = codeHere();
   Ins in;
   in.byte(0xFF);
-  in.byte(0x25);
+  in.byte((G5Jmp << 3) | kRmDisp32);
   in.dword(0);
   flush(in);
-  codeRelocExport(0x18, site + 2, module, ordinal);
+  codeRelocExport(VeskRelocCodeToCode, site + 2, module, ordinal);
 }
 
 void eGroup1(int op, int r, LONG imm) {
   Ins in;
   if (r == EAX) {
-    in.byte((op << 3) | 5);
+    in.byte(aluEaxImm(op));
     in.dword((DWORD)imm);
   } else if (fits8(imm)) {
     in.byte(0x83);
@@ -255,17 +275,17 @@ void eGroup1(int op, int r, LONG imm) {
 void eCmpImm(int r, LONG imm) {
   Ins in;
   if (imm == 0) {
-    rr(in, 0x85, r, r);
+    rr(in, kTest, r, r);
   } else if (fits8(imm)) {
     in.byte(0x83);
-    in.byte(0xF8 | r);
+    in.byte(0xC0 | (AluCmp << 3) | r);
     in.byte((int)(imm & 0xFF));
   } else if (r == EAX) {
-    in.byte(0x3D);
+    in.byte(aluEaxImm(AluCmp));
     in.dword((DWORD)imm);
   } else {
     in.byte(0x81);
-    in.byte(0xF8 | r);
+    in.byte(0xC0 | (AluCmp << 3) | r);
     in.dword((DWORD)imm);
   }
   flush(in);
@@ -274,7 +294,7 @@ void eCmpImm(int r, LONG imm) {
 void eMovImm(int r, LONG imm) {
   Ins in;
   if (imm == 0) {
-    rr(in, 0x33, r, r);
+    rr(in, aluRRm(AluXor), r, r);
   } else {
     in.byte(0xB8 | r);
     in.dword((DWORD)imm);
@@ -287,7 +307,7 @@ void eMovImmReloc(int r, const CodeOperand* a) {
   in.byte(0xB8 | r);
   in.relocAt = in.n;
   in.relocOp = *a;
-  in.relocFlags = 0x28;
+  in.relocFlags = VeskRelocCodeToData;
   in.dword(a->ordinal == -1 ? (DWORD)a->disp : 0);
   flush(in);
 }
@@ -295,41 +315,41 @@ void eMovImmReloc(int r, const CodeOperand* a) {
 void eMovRR(int r, int r2) {
   if (r == r2) return;
   Ins in;
-  rr(in, 0x8B, r, r2);
+  rr(in, kMovRRm, r, r2);
   flush(in);
 }
 
 void eMovRM(int r, const CodeOperand* m) {
   Ins in;
-  in.byte(0x8B);
+  in.byte(kMovRRm);
   mem(in, r, m);
   flush(in);
 }
 
 void eMovMR(const CodeOperand* m, int r) {
   Ins in;
-  in.byte(0x89);
+  in.byte(kMovRmR);
   mem(in, r, m);
   flush(in);
 }
 
 void eLea(int r, const CodeOperand* m) {
   Ins in;
-  in.byte(0x8D);
+  in.byte(kLea);
   mem(in, r, m);
   flush(in);
 }
 
-void eAluRM(int opcode, int r, const CodeOperand* m) {
+void eAluRM(int op, int r, const CodeOperand* m) {
   Ins in;
-  in.byte(opcode);
+  in.byte(aluRRm(op));
   mem(in, r, m);
   flush(in);
 }
 
-void eAluRR(int opcode, int r, int r2) {
+void eAluRR(int op, int r, int r2) {
   Ins in;
-  rr(in, opcode, r, r2);
+  rr(in, aluRRm(op), r, r2);
   flush(in);
 }
 
@@ -345,22 +365,26 @@ void eImulRM(int r, const CodeOperand* m) {
   in.byte(0x0F);
   in.byte(0xAF);
   mem(in, r, m);
-  in.byte(0xCE);
+  in.byte(kInto);
   flush(in);
 }
 
-void eImul1(int r) { eBytes2(0xF7, 0xE8 | r); }
-void eNeg(int r) { eBytes2(0xF7, 0xD8 | r); }
-void eTest(int r, int r2) { eAluRR(0x85, r, r2); }
-void eXor(int r, int r2) { eAluRR(0x33, r, r2); }
+void eImul1(int r) { eBytes2(0xF7, 0xC0 | (G3Imul << 3) | r); }
+void eNeg(int r) { eBytes2(0xF7, 0xC0 | (G3Neg << 3) | r); }
+void eTest(int r, int r2) {
+  Ins in;
+  rr(in, kTest, r, r2);
+  flush(in);
+}
+void eXor(int r, int r2) { eAluRR(AluXor, r, r2); }
 
-void eShift(int sub, int r, int count) {
-  if (sub == 7 && count == 1) eBytes2(0xD1, 0xC0 | (sub << 3) | r);
-  else eBytes3(0xC1, 0xC0 | (sub << 3) | r, count & 0xFF);
+void eShift(int op, int r, int count) {
+  if (op == ShiftSar && count == 1) eBytes2(0xD1, 0xC0 | (op << 3) | r);
+  else eBytes3(0xC1, 0xC0 | (op << 3) | r, count & 0xFF);
 }
 
 void eCdq(void) { eByte(0x99); }
-void eInto(void) { eByte(0xCE); }
+void eInto(void) { eByte(kInto); }
 
 void eMovMImm(const CodeOperand* m, LONG imm) {
   Ins in;
@@ -391,7 +415,7 @@ void ePushImmReloc(const CodeOperand* a) {
   in.byte(0x68);
   in.relocAt = in.n;
   in.relocOp = *a;
-  in.relocFlags = 0x28;
+  in.relocFlags = VeskRelocCodeToData;
   in.dword(a->ordinal == -1 ? (DWORD)a->disp : 0);
   flush(in);
   c.pushDepth += 4;
@@ -400,7 +424,7 @@ void ePushImmReloc(const CodeOperand* a) {
 void ePushM(const CodeOperand* m) {
   Ins in;
   in.byte(0xFF);
-  mem(in, 6, m);
+  mem(in, G5Push, m);
   flush(in);
   c.pushDepth += 4;
 }
@@ -408,7 +432,7 @@ void ePushM(const CodeOperand* m) {
 void eJmpM(const CodeOperand* m) {
   Ins in;
   in.byte(0xFF);
-  mem(in, 4, m);
+  mem(in, G5Jmp, m);
   flush(in);
 }
 
@@ -418,7 +442,7 @@ void eRet(int n) {
 }
 
 static bool usesReg(const CodeOperand* m, int r) {
-  if (m->absolute) return m->base == r && m->base != EBP;
+  if (m->absolute) return m->base == r;
   return m->base == r || (m->scale != 0 && m->index == r);
 }
 
@@ -449,27 +473,27 @@ void eDivide(int r, int divisorReg, const CodeOperand* divisorMem, int remainder
   eCdq();
   Ins in;
   in.byte(0xF7);
-  if (inMemory) mem(in, 7, &d);
-  else in.byte(0xF8 | divisorReg);
+  if (inMemory) mem(in, G3Idiv, &d);
+  else in.byte(0xC0 | (G3Idiv << 3) | divisorReg);
   flush(in);
   eMovRR(r, remainder ? EDX : EAX);
   if (saveEdx) ePop(EDX);
   if (saveEax) ePop(EAX);
   if (copy) {
-    eGroup1(0, ESP, 4);
+    eGroup1(AluAdd, ESP, 4);
     c.pushDepth -= 4;
   }
 }
 
-void eFpuMem(int opcode, int sub, const CodeOperand* m) {
+void eFpuMem(int op, const CodeOperand* m) {
   Ins in;
-  in.byte(opcode);
-  mem(in, sub, m);
-  in.byte(0x9B);
+  in.byte(op >> 8);
+  mem(in, op & 7, m);
+  in.byte(kFwait);
   flush(in);
 }
 
-void eFpu2(int a, int b) { eBytes3(a, b, 0x9B); }
+void eFpu(int op) { eBytes3(op >> 8, op & 0xFF, kFwait); }
 
 void eStatusToFlags(void) { eBytes3(0xDF, 0xE0, 0x9E); }
 

@@ -22,19 +22,19 @@ bool isSimple(const VeskCtree* t) {
   return t->kind == VeskCtSlotKind || (t->kind == VeskCtDataKind && ((const VeskCtData*)t)->ordinal == -1);
 }
 
-bool isCompare(int k) { return (k >= 40 && k <= 45) || (k >= 660 && k <= 665); }
+bool isCompare(int k) { return veskCtIsIntCompare(k) || veskCtIsL32Compare(k); }
 
 void applyRR(int n, int m, int mode) {
   int r = R(n), s = R(m);
   switch (mode) {
-    case ModeAdd: eAluRR(0x03, r, s); eInto(); return;
-    case ModeSub: eAluRR(0x2B, r, s); eInto(); return;
+    case ModeAdd: eAluRR(AluAdd, r, s); eInto(); return;
+    case ModeSub: eAluRR(AluSub, r, s); eInto(); return;
     case ModeMul: eImulRR(r, s); eInto(); return;
-    case ModeCmp: eAluRR(0x3B, r, s); return;
+    case ModeCmp: eAluRR(AluCmp, r, s); return;
     case ModeDiv:
     case ModeRem: eDivide(r, s, NULL, mode == ModeRem, n > 2); return;
   }
-  codeFail(702);
+  codeFail(CodeErrTree);
 }
 
 // The value of t into register n + 1, keeping register n.
@@ -54,10 +54,10 @@ void constant(int n, LONG v, int mode) {
   switch (mode) {
     case ModeLoad: eMovImm(r, v); return;
     case ModeAdd:
-      if (v) eGroup1(0, r, v), eInto();
+      if (v) eGroup1(AluAdd, r, v), eInto();
       return;
     case ModeSub:
-      if (v) eGroup1(5, r, v), eInto();
+      if (v) eGroup1(AluSub, r, v), eInto();
       return;
     case ModeCmp: eCmpImm(r, v); return;
     case ModeMul:
@@ -68,19 +68,19 @@ void constant(int n, LONG v, int mode) {
       return;
     case ModeReal:
       if (v == 0) {
-        eFpu2(0xD9, 0xEE);
+        eFpu(FpuFldz);
       } else if (v == 1) {
-        eFpu2(0xD9, 0xE8);
+        eFpu(FpuFld1);
       } else {
         codeLoadImport(r, 0, OrdSTW);
         CodeOperand s = codeReg(r, 0);
         eMovMImm(&s, v);
-        eFpuMem(0xDB, 0, &s);
+        eFpuMem(FpuFild32, &s);
       }
       return;
     case ModeWords: ePushImm(v); return;
   }
-  codeFail(702);
+  codeFail(CodeErrTree);
 }
 
 void load(const VeskCtree* operand, int n, int mode) {
@@ -89,16 +89,16 @@ void load(const VeskCtree* operand, int n, int mode) {
   codeAddress(operand, &o, mode == ModeLoad || mode == ModeReal ? n : n + 1);
   switch (mode) {
     case ModeLoad: eMovRM(r, &o); return;
-    case ModeAdd: eAluRM(0x03, r, &o); eInto(); return;
-    case ModeSub: eAluRM(0x2B, r, &o); eInto(); return;
+    case ModeAdd: eAluRM(AluAdd, r, &o); eInto(); return;
+    case ModeSub: eAluRM(AluSub, r, &o); eInto(); return;
     case ModeMul: eImulRM(r, &o); return;
-    case ModeCmp: eAluRM(0x3B, r, &o); return;
+    case ModeCmp: eAluRM(AluCmp, r, &o); return;
     case ModeDiv:
     case ModeRem: eDivide(r, -1, &o, mode == ModeRem, n > 2); return;
-    case ModeReal: eFpuMem(0xDB, 0, &o); return;
+    case ModeReal: eFpuMem(FpuFild32, &o); return;
     case ModeWords: ePushM(&o); return;
   }
-  codeFail(702);
+  codeFail(CodeErrTree);
 }
 
 // Adds, subtracts or compares the right operand to register n.
@@ -120,8 +120,8 @@ void applyRight(const VeskCtree* right, int n, int mode) {
 void addressValue(const VeskCtree* t, int n) {
   CodeOperand o;
   codeAddress(t, &o, n);
-  if (o.absolute && o.base == EBP && (o.scale == 0 || o.index == ESP)) eMovImmReloc(R(n), &o);
-  else if (o.absolute || o.disp != 0 || (o.scale != 0 && o.index != ESP) || o.base != R(n)) eLea(R(n), &o);
+  if (o.absolute && o.base == CodeNoReg && (o.scale == 0 || o.index == CodeNoReg)) eMovImmReloc(R(n), &o);
+  else if (o.absolute || o.disp != 0 || (o.scale != 0 && o.index != CodeNoReg) || o.base != R(n)) eLea(R(n), &o);
 }
 
 void entryAddress(const VeskCtEntry* e, int n) {
@@ -129,9 +129,9 @@ void entryAddress(const VeskCtEntry* e, int n) {
   DWORD site = codeHere() + 1;
   eByteLong(0xB8 | r, 0);
   if (e->h.link) {
-    codeRelocExportTarget(0x0A, site, (int)e->module, (int)e->entry, e->target);
+    codeRelocExportTarget(VeskRelocSiteCode | VeskRelocOwnExport, site, (int)e->module, (int)e->entry, e->target);
   } else {
-    codeRelocExport(0x18, site, (int)e->module, (int)e->entry);
+    codeRelocExport(VeskRelocCodeToCode, site, (int)e->module, (int)e->entry);
     CodeOperand m = codeReg(r, 0);
     eMovRM(r, &m);
   }
@@ -154,7 +154,7 @@ void multiply(const VeskCtBinary* b, int n) {
     if (v == 2 || v == 4) {
       // Each doubling traps on its own overflow.
       for (int i = 0; i < (v == 2 ? 1 : 2); i++) {
-        eAluRR(0x03, R(n), R(n));
+        eAluRR(AluAdd, R(n), R(n));
         eInto();
       }
       return;
@@ -191,7 +191,7 @@ void range(const VeskCtRange* t, int n) {
 extern "C" {
 
 int codeLogical(int n) {
-  if (n < 0 || n >= 6) codeFail(702);
+  if (n < 0 || n >= 6) codeFail(CodeErrTree);
   return kRegs[n];
 }
 
@@ -201,11 +201,11 @@ void codeLoadImport(int r, int module, int ordinal) {
 }
 
 void codeAddress(const VeskCtree* t, CodeOperand* o, int n) {
-  if (!t) codeFail(702);
+  if (!t) codeFail(CodeErrTree);
   switch (t->kind) {
     case VeskCtSlotKind: {
       DWORD depth = ((const VeskCtSlot*)t)->scope;
-      if (depth > c.scopeCount) codeFail(702);
+      if (depth > c.scopeCount) codeFail(CodeErrTree);
       LONG v = c.scopes[depth] - (LONG)t->link;
       if (codeUsesFramePointer()) {
         *o = codeReg(EBP, v);
@@ -239,12 +239,12 @@ void codeAddress(const VeskCtree* t, CodeOperand* o, int n) {
     case VeskCtIndexKind: {
       const VeskCtIndex* x = (const VeskCtIndex*)t;
       int size = x->size;
-      if (size != 1 && size != 2 && size != 4 && size != 8) codeFail(702);
+      if (size != 1 && size != 2 && size != 4 && size != 8) codeFail(CodeErrTree);
       const VeskCtree* base = CT(x->h.link);
-      if (!base || !x->index) codeFail(702);
+      if (!base || !x->index) codeFail(CodeErrTree);
       if (isConst(x->index) && !x->check) {
         codeAddress(base, o, n);
-        if (o->scale != 0 && o->index != ESP) {
+        if (o->scale != 0 && o->index != CodeNoReg) {
           eLea(R(n), o);
           *o = codeReg(R(n), 0);
         }
@@ -255,19 +255,19 @@ void codeAddress(const VeskCtree* t, CodeOperand* o, int n) {
       CodeOperand b;
       LONG extra = 0;
       if (x->check) {
-        if (base->kind != VeskCtOffsetKind) codeFail(702);
+        if (base->kind != VeskCtOffsetKind) codeFail(CodeErrTree);
         LONG disp = ((const VeskCtOffset*)base)->displacement;
         codeAddress(CT(base->link), &b, n + 1);
         // The element count: before the elements, or at offset 4 of the array record.
         CodeOperand count = b;
         count.disp += disp == 4 ? 0 : 4;
-        eAluRM(0x3B, R(n), &count);
+        eAluRM(AluCmp, R(n), &count);
         codeFailJump(CondAE, x->label);  // unsigned: a negative index fails too
         extra = disp;
       } else {
         codeAddress(base, &b, n + 1);
       }
-      if (b.absolute || (b.scale != 0 && b.index != ESP)) {  // an absolute base is loaded with lea
+      if (b.absolute || (b.scale != 0 && b.index != CodeNoReg)) {  // an absolute base is loaded with lea
         eLea(R(n + 1), &b);
         b = codeReg(R(n + 1), 0);
       }
@@ -278,14 +278,14 @@ void codeAddress(const VeskCtree* t, CodeOperand* o, int n) {
       return;
     }
   }
-  codeFail(702);
+  codeFail(CodeErrTree);
 }
 
 void codePushAddress(const VeskCtree* t) {
   CodeOperand o;
   codeAddress(t, &o, 0);
-  bool indexed = o.scale != 0 && o.index != ESP;
-  if (o.absolute && o.base == EBP && !indexed) {
+  bool indexed = o.scale != 0 && o.index != CodeNoReg;
+  if (o.absolute && o.base == CodeNoReg && !indexed) {
     ePushImmReloc(&o);
   } else if (!o.absolute && o.disp == 0 && !indexed) {
     ePush(o.base);
@@ -296,13 +296,13 @@ void codePushAddress(const VeskCtree* t) {
 }
 
 void codeExpr(const VeskCtree* t, int n, int mode) {
-  if (!t) codeFail(702);
+  if (!t) codeFail(CodeErrTree);
   int k = t->kind;
   if (codeIsRealKind(k)) {
     codeReal(t, 0, mode == ModeWords ? ModeWords : ModeReal);
     return;
   }
-  if ((k >= 10 && k <= 27) || k == VeskCtBigRange) {
+  if (veskCtIsBigCompare(k) || k == VeskCtBigRange) {
     codeBigCompare(t, n);
     return;
   }
@@ -322,7 +322,7 @@ void codeExpr(const VeskCtree* t, int n, int mode) {
     codeLoadImport(EDI, 0, OrdSTW);
     CodeOperand s = codeReg(EDI, 0);
     eMovMR(&s, R(n));
-    eFpuMem(0xDB, 0, &s);
+    eFpuMem(FpuFild32, &s);
     return;
   }
   if (mode == ModeWords) {
@@ -334,8 +334,8 @@ void codeExpr(const VeskCtree* t, int n, int mode) {
     const VeskCtBinary* b = (const VeskCtBinary*)t;
     const VeskCtree* l = CT(b->h.link);
     const VeskCtree* r = b->right;
-    if (!l || !r) codeFail(702);
-    bool symmetric = k == 44 || k == 45 || k == 664 || k == 665;
+    if (!l || !r) codeFail(CodeErrTree);
+    bool symmetric = k == VeskCtIntCmpNe || k == VeskCtIntCmpEq || k == VeskCtL32CmpNe || k == VeskCtL32CmpEq;
     if (symmetric && r->attr > l->attr) {
       const VeskCtree* s = l;
       l = r;
@@ -351,14 +351,18 @@ void codeExpr(const VeskCtree* t, int n, int mode) {
     return;
   }
   switch (k) {
-    case 1: case 2: case 3: case 4: case 5: addressValue(t, n); return;
+    case VeskCtOffsetKind:
+    case VeskCtDerefKind:
+    case VeskCtIndexKind:
+    case VeskCtSlotKind:
+    case VeskCtDataKind: addressValue(t, n); return;
     case VeskCtEntryKind: entryAddress((const VeskCtEntry*)t, n); return;
     case VeskCtIntAdd:
     case VeskCtL32Add: {
       const VeskCtBinary* b = (const VeskCtBinary*)t;
       const VeskCtree* l = CT(b->h.link);
       const VeskCtree* r = b->right;
-      if (!l || !r) codeFail(702);
+      if (!l || !r) codeFail(CodeErrTree);
       if (r->attr > l->attr) {
         const VeskCtree* s = l;
         l = r;
@@ -371,21 +375,21 @@ void codeExpr(const VeskCtree* t, int n, int mode) {
     case VeskCtIntSub:
     case VeskCtL32Sub: {
       const VeskCtBinary* b = (const VeskCtBinary*)t;
-      if (!b->h.link || !b->right) codeFail(702);
+      if (!b->h.link || !b->right) codeFail(CodeErrTree);
       codeExpr(CT(b->h.link), n, ModeLoad);
       applyRight(b->right, n, ModeSub);
       return;
     }
     case VeskCtIntMul:
     case VeskCtL32Mul:
-      if (!t->link || !((const VeskCtBinary*)t)->right) codeFail(702);
+      if (!t->link || !((const VeskCtBinary*)t)->right) codeFail(CodeErrTree);
       multiply((const VeskCtBinary*)t, n);
       return;
     case VeskCtIntDiv:
     case VeskCtL32Div:
     case VeskCtIntMod:
     case VeskCtL32Mod:
-      if (!t->link || !((const VeskCtBinary*)t)->right) codeFail(702);
+      if (!t->link || !((const VeskCtBinary*)t)->right) codeFail(CodeErrTree);
       divide((const VeskCtBinary*)t, n, k == VeskCtIntMod || k == VeskCtL32Mod);
       return;
     case VeskCtIntRange:
@@ -401,7 +405,7 @@ void codeExpr(const VeskCtree* t, int n, int mode) {
       if (n + 1 < 6) eMovRR(R(n + 1), R(n));
       return;
   }
-  codeFail(702);
+  codeFail(CodeErrTree);
 }
 
 int codeDivConst(int n, LONG b) {
@@ -416,8 +420,8 @@ int codeDivConst(int n, LONG b) {
   DWORD d = (DWORD)(negative ? -b : b);
   if (d == 2) {
     eCmpImm(r, (LONG)0x80000000);
-    eGroup1(3, r, -1);
-    eShift(7, r, 1);
+    eGroup1(AluSbb, r, -1);
+    eShift(ShiftSar, r, 1);
     if (negative) eNeg(r);
     return 1;
   }
@@ -426,9 +430,9 @@ int codeDivConst(int n, LONG b) {
   while ((DWORD)1 << (k + 1) <= d && k < 31) k++;
   if (powerOfTwo(d)) {
     eCdq();
-    eGroup1(4, EDX, (LONG)(d - 1));
-    eAluRR(0x03, EAX, EDX);
-    if (k) eShift(7, EAX, k);
+    eGroup1(AluAnd, EDX, (LONG)(d - 1));
+    eAluRR(AluAdd, EAX, EDX);
+    if (k) eShift(ShiftSar, EAX, k);
     if (negative) eNeg(EAX);
     return 1;
   }
@@ -445,10 +449,10 @@ int codeDivConst(int n, LONG b) {
   eMovImm(EAX, (LONG)(DWORD)high);
   eImul1(ECX);
   eMovRR(EAX, ECX);
-  if (high >= (1ull << 31)) eAluRR(0x03, EDX, EAX);
-  if (k) eShift(7, EDX, k);
-  eShift(5, EAX, 31);
-  eAluRR(0x03, EDX, EAX);
+  if (high >= (1ull << 31)) eAluRR(AluAdd, EDX, EAX);
+  if (k) eShift(ShiftSar, EDX, k);
+  eShift(ShiftShr, EAX, 31);
+  eAluRR(AluAdd, EDX, EAX);
   if (negative) eNeg(EDX);
   eMovRR(EAX, EDX);
   return 1;

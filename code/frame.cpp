@@ -67,7 +67,7 @@ __attribute__((noreturn)) void codeFail(int code) {
 void codeRoom(DWORD bytes) {
   DWORD end = c.routineOffset + c.routineSize + bytes;
   if (end + kSlack > gImageReserved || !commit(c.codeBase, &c.committed, end + kSlack)) {
-    if (end > gImageReserved || !commit(c.codeBase, &c.committed, end)) codeFail(709);
+    if (end > gImageReserved || !commit(c.codeBase, &c.committed, end)) codeFail(CodeErrNoRoom);
   }
   c.routineSize += bytes;
 }
@@ -78,9 +78,9 @@ BYTE* codeAt(DWORD routineOffset) { return c.codeBase + c.routineOffset + routin
 
 void* codeAlloc(DWORD bytes) {
   bytes = (bytes + 3) & ~3u;
-  if (bytes > gImageLimit - gArenaUsed) codeFail(709);
+  if (bytes > gImageLimit - gArenaUsed) codeFail(CodeErrNoRoom);
   DWORD need = (gArenaUsed + bytes + kPage - 1) & ~(kPage - 1);
-  if (!commit(codeArenaBase, &gArenaCommitted, need)) codeFail(709);
+  if (!commit(codeArenaBase, &gArenaCommitted, need)) codeFail(CodeErrNoRoom);
   void* p = codeArenaBase + gArenaUsed;
   gArenaUsed += bytes;
   return p;
@@ -95,7 +95,7 @@ VeskReloc* codeReloc(void) {
 
 void codeRelocExport(DWORD flags, DWORD site, int module, int ordinal) {
   VeskReloc* r = codeReloc();
-  r->flags = flags + 4;
+  r->flags = flags | VeskRelocExport;
   r->site = site;
   r->module = (WORD)module;
   r->ordinal = (WORD)ordinal;
@@ -104,7 +104,7 @@ void codeRelocExport(DWORD flags, DWORD site, int module, int ordinal) {
 
 void codeRelocExportTarget(DWORD flags, DWORD site, int module, int ordinal, DWORD target) {
   VeskReloc* r = codeReloc();
-  r->flags = flags + 4;
+  r->flags = flags | VeskRelocExport;
   r->site = site;
   r->module = (WORD)module;
   r->ordinal = (WORD)ordinal;
@@ -126,8 +126,8 @@ void codeRelocOperand(DWORD flags, DWORD site, const CodeOperand* o) {
 
 void codeDataReloc(DWORD flags, DWORD slot, DWORD target) {
   VeskReloc* r = VeskNewReloc();
-  if (!r) codeFail(710);
-  r->flags = flags + 1;
+  if (!r) codeFail(CodeErrDataImage);
+  r->flags = flags | VeskRelocSiteData;
   r->site = slot;
   r->module = 0;
   r->ordinal = 0;
@@ -158,8 +158,24 @@ void codeBeginTables(void) {
 
 DWORD codeScopeCapacity(void) { return gScopeCapacity; }
 
+// The bytes of its arguments that an export removes: the callee's for the standard and the
+// decorated math exports, none for the others.
+#define CODE_RTL_POPS_DATA(bytes) 0
+#define CODE_RTL_POPS_STD(bytes) bytes
+#define CODE_RTL_POPS_CDECL(bytes) 0
+#define CODE_RTL_POPS_REG(bytes) 0
+#define CODE_RTL_POPS_MATH(bytes) bytes
+#define CODE_RTL_ARG_BYTES_(ordinal, name, convention, bytes, built) \
+  case ordinal:                                                       \
+    return CODE_RTL_POPS_##convention(bytes);
+
+int codeRtlArgBytes(int ordinal) {
+  switch (ordinal) { ZQRTL_EXPORTS(CODE_RTL_ARG_BYTES_) }
+  codeFail(CodeErrTree);
+}
+
 static void checkLabel(int label) {
-  if (label < 0 || (DWORD)label >= c.labelCount) codeFail(702);
+  if (label < 0 || (DWORD)label >= c.labelCount) codeFail(CodeErrTree);
 }
 
 int codeLabelUsed(int label) {
@@ -221,14 +237,14 @@ void codeFailJump(int cond, int label) {
   eJmpShort(codeInvertCond(cond), 0);
   DWORD patch = c.routineSize - 1;
   DWORD start = c.routineSize;
-  eGroup1(0, ESP, (LONG)d);
+  eGroup1(AluAdd, ESP, (LONG)d);
   codeJump(CondAlways, label);
   ePatchByte(codeAt(patch), (int)(c.routineSize - start));
 }
 
 // ---- entry points ------------------------------------------------------------------------------
 
-int WINAPI CodeGetBuildNumber(void) {
+int __cdecl CodeGetBuildNumber(void) {
   static const char rev[] = " $Revision: 39 $";
   const char* p = strchr(rev, ':');
   int n = 0;
@@ -238,7 +254,7 @@ int WINAPI CodeGetBuildNumber(void) {
   return n;
 }
 
-int WINAPI CodeInit(int noStub, const char* sourcePath) {
+int __cdecl CodeInit(int noStub, const char* sourcePath) {
   if (!codeReserve()) {
     MsgPrintf("\n\nERROR: Failed to allocate memory for the code generator.\n");
     return 0;
@@ -301,7 +317,7 @@ LONG accessViolationsOnly(EXCEPTION_POINTERS* ep, void*) {
 
 }  // namespace
 
-int WINAPI CodeGenerate(void) {
+int __cdecl CodeGenerate(void) {
   if (!c.codeBase && !codeReserve()) return 0;
   codeLastError = 0;
   DWORD result = 0;

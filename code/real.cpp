@@ -11,7 +11,7 @@
 namespace {
 
 void need(int depth) {
-  if (depth >= 8) codeFail(708);
+  if (depth >= 8) codeFail(CodeErrX87Depth);
 }
 
 void stw(int r) { codeLoadImport(r, 0, OrdSTW); }
@@ -19,34 +19,32 @@ void stw(int r) { codeLoadImport(r, 0, OrdSTW); }
 // I operand onto the x87 stack.
 void intOnto(const VeskCtree* t, int depth) {
   need(depth);
-  if (!t) codeFail(702);
+  if (!t) codeFail(CodeErrTree);
   if (t->kind == VeskCtIntLoad || t->kind == VeskCtL32Load) {
     CodeOperand o;
     codeAddress(CT(t->link), &o, 0);
-    eFpuMem(0xDB, 0, &o);
+    eFpuMem(FpuFild32, &o);
   } else {
     codeExpr(t, 0, ModeReal);
   }
 }
 
-int popOp(int kind) {  // the ModR/M byte after DE for * + - /
-  switch (kind) {
-    case 0: return 0xC9;  // fmulp
-    case 1: return 0xC1;  // faddp
-    case 2: return 0xE9;  // fsubp
-    default: return 0xF9;  // fdivp
-  }
+// The popping operation of a mixed family (in the order *, +, -, /) by its place.
+int popOp(int place) {
+  static const int ops[] = {FpuFmulp, FpuFaddp, FpuFsubp, FpuFdivp};
+  return ops[place];
 }
 
-void callRtl(int ordinal, int argBytes) {
+// A call of a run-time export, which removes its argument bytes.
+void callRtl(int ordinal) {
   eCallExport(0, ordinal, 1);
-  c.pushDepth -= (DWORD)argBytes;
+  c.pushDepth -= (DWORD)codeRtlArgBytes(ordinal);
 }
 
 // An L operand as an argument: a leaf's address, otherwise its value.
 void pushBig(const VeskCtree* t) {
-  if (!t) codeFail(702);
-  if (t->kind >= 1 && t->kind <= 5) {
+  if (!t) codeFail(CodeErrTree);
+  if (veskCtIsLeaf(t->kind)) {
     codePushAddress(t);
   } else {
     codeExpr(t, 0, ModeLoad);
@@ -56,7 +54,7 @@ void pushBig(const VeskCtree* t) {
 
 // An I operand as an argument: its value.
 void pushInt(const VeskCtree* t) {
-  if (!t) codeFail(702);
+  if (!t) codeFail(CodeErrTree);
   if (t->kind == VeskCtIntConst || t->kind == VeskCtL32Const) {
     ePushImm((LONG)t->link);
   } else {
@@ -66,7 +64,7 @@ void pushInt(const VeskCtree* t) {
 }
 
 void pushRealAt(const VeskCtree* t, int depth) {
-  if (!t) codeFail(702);
+  if (!t) codeFail(CodeErrTree);
   if (t->kind == VeskCtRealConst) {
     double v = ((const VeskCtReal*)t)->value;
     DWORD w[2];
@@ -87,14 +85,14 @@ void pushRealAt(const VeskCtree* t, int depth) {
   codeReal(t, depth, ModeReal);
   stw(EAX);
   CodeOperand s = codeReg(EAX, 0);
-  eFpuMem(0xDD, 3, &s);
+  eFpuMem(FpuFstp64, &s);
   CodeOperand hi = codeReg(EAX, 4);
   ePushM(&hi);
   ePushM(&s);
 }
 
 void compareOnStack(void) {
-  eFpu2(0xDE, 0xD9);  // fcompp
+  eFpu(FpuFcompp);  // fcompp
   eStatusToFlags();
 }
 
@@ -102,12 +100,12 @@ void compareOnStack(void) {
 
 extern "C" {
 
-int codeIsRealKind(int kind) { return kind >= 60 && kind <= 116; }
+int codeIsRealKind(int kind) { return veskCtIsRealKind(kind); }
 
 void codePushReal(const VeskCtree* t) { pushRealAt(t, 0); }
 
 void codeReal(const VeskCtree* t, int depth, int mode) {
-  if (!t) codeFail(702);
+  if (!t) codeFail(CodeErrTree);
   if (mode == ModeWords) {
     pushRealAt(t, depth);
     return;
@@ -121,9 +119,9 @@ void codeReal(const VeskCtree* t, int depth, int mode) {
       double v = ((const VeskCtReal*)t)->value;
       static const double zero = 0.0, one = 1.0;
       if (memcmp(&v, &zero, 8) == 0) {
-        eFpu2(0xD9, 0xEE);
+        eFpu(FpuFldz);
       } else if (memcmp(&v, &one, 8) == 0) {
-        eFpu2(0xD9, 0xE8);
+        eFpu(FpuFld1);
       } else {
         DWORD w[2];
         memcpy(w, &v, 8);
@@ -131,7 +129,7 @@ void codeReal(const VeskCtree* t, int depth, int mode) {
         CodeOperand s = codeReg(EAX, 0), s4 = codeReg(EAX, 4);
         eMovMImm(&s, (LONG)w[0]);
         eMovMImm(&s4, (LONG)w[1]);
-        eFpuMem(0xDD, 0, &s);
+        eFpuMem(FpuFld64, &s);
       }
       return;
     }
@@ -139,117 +137,133 @@ void codeReal(const VeskCtree* t, int depth, int mode) {
       need(depth);
       CodeOperand o;
       codeAddress(l, &o, 0);
-      eFpuMem(0xDD, 0, &o);
+      eFpuMem(FpuFld64, &o);
       return;
     }
-    case 67: case 68: case 69: case 70:
+    case VeskCtRealAdd:
+    case VeskCtRealMul:
+    case VeskCtRealSub:
+    case VeskCtRealDiv: {
       codeReal(l, depth, ModeReal);
       codeReal(r, depth + 1, ModeReal);
-      eFpu2(0xDE, popOp(k == 68 ? 0 : k == 67 ? 1 : k == 69 ? 2 : 3));
+      eFpu(k == VeskCtRealMul ? FpuFmulp : k == VeskCtRealAdd ? FpuFaddp : k == VeskCtRealSub ? FpuFsubp : FpuFdivp);
       return;
-    case 71:
+    }
+    case VeskCtRealNeg:
       codeReal(l, depth, ModeReal);
-      eFpu2(0xD9, 0xE0);
+      eFpu(FpuFchs);
       return;
-    case 72:
+    case VeskCtIntToReal:
       intOnto(l, depth);
       return;
-    case 73:
+    case VeskCtBigToReal:
       need(depth);
       pushBig(l);
-      callRtl(OrdBigToR, 4);
+      callRtl(OrdBigToR);
       return;
-    case 74: case 75: case 76: case 77:
+    case VeskCtIntRealMul:
+    case VeskCtIntRealAdd:
+    case VeskCtIntRealSub:
+    case VeskCtIntRealDiv:
       intOnto(l, depth);
       codeReal(r, depth + 1, ModeReal);
-      eFpu2(0xDE, popOp(k - 74));
+      eFpu(popOp(k - VeskCtIntRealMul));
       return;
-    case 84: case 85: case 86: case 87:
+    case VeskCtRealIntMul:
+    case VeskCtRealIntAdd:
+    case VeskCtRealIntSub:
+    case VeskCtRealIntDiv:
       codeReal(l, depth, ModeReal);
       intOnto(r, depth + 1);
-      eFpu2(0xDE, popOp(k - 84));
+      eFpu(popOp(k - VeskCtRealIntMul));
       return;
-    case 94: case 95: case 96: case 97: {
-      static const short ord[] = {442, 440, 441, 443};
+    case VeskCtBigRealMul:
+    case VeskCtBigRealAdd:
+    case VeskCtBigRealSub:
+    case VeskCtBigRealDiv: {
+      static const short ord[] = {OrdBigMulBR, OrdBigAddBR, OrdBigSubBR, OrdBigDivBR};
       need(depth);
       pushRealAt(r, depth);
       pushBig(l);
-      callRtl(ord[k - 94], 12);
+      callRtl(ord[k - VeskCtBigRealMul]);
       return;
     }
-    case 105: case 106: case 107: case 108: {
-      static const short ord[] = {452, 450, 451, 453};
+    case VeskCtRealBigMul:
+    case VeskCtRealBigAdd:
+    case VeskCtRealBigSub:
+    case VeskCtRealBigDiv: {
+      static const short ord[] = {OrdBigMulRB, OrdBigAddRB, OrdBigSubRB, OrdBigDivRB};
       need(depth);
       pushBig(r);
       pushRealAt(l, depth);
-      callRtl(ord[k - 105], 12);
+      callRtl(ord[k - VeskCtRealBigMul]);
       return;
     }
   }
   MsgPrintf("real op %x ???", k);
-  codeFail(703);
+  codeFail(CodeErrRealKind);
 }
 
 void codeRealCondition(const VeskCtree* t) {
   int k = t->kind;
   const VeskCtree* l = CT(t->link);
   const VeskCtree* r = ((const VeskCtBinary*)t)->right;
-  if (k >= 60 && k <= 65) {
+  if (veskCtIsRealCompare(k)) {
     codeReal(r, 0, ModeReal);
     codeReal(l, 1, ModeReal);
     compareOnStack();
-  } else if (k >= 78 && k <= 83) {
+  } else if (veskCtIsIntRealCompare(k)) {
     codeReal(r, 0, ModeReal);
     intOnto(l, 1);
     compareOnStack();
-  } else if (k >= 88 && k <= 93) {
+  } else if (veskCtIsRealIntCompare(k)) {
     intOnto(r, 0);
     codeReal(l, 1, ModeReal);
     compareOnStack();
-  } else if (k >= 98 && k <= 103) {
+  } else if (veskCtIsBigRealCompare(k)) {
     pushRealAt(r, 0);
     pushBig(l);
-    callRtl(445, 12);
+    callRtl(OrdBigCompareBR);
     eTest(EAX, EAX);
-  } else if (k >= 109 && k <= 114) {
+  } else if (veskCtIsRealBigCompare(k)) {
     pushBig(r);
     pushRealAt(l, 0);
-    callRtl(455, 12);
+    callRtl(OrdBigCompareRB);
     eTest(EAX, EAX);
   } else {
-    codeFail(703);
+    codeFail(CodeErrRealKind);
   }
 }
 
 void codeBigCompare(const VeskCtree* t, int n) {
   int k = t->kind;
   const VeskCtree* l = CT(t->link);
-  if (k >= 10 && k <= 27) {
+  if (veskCtIsBigCompare(k)) {
     const VeskCtree* r = ((const VeskCtBinary*)t)->right;
-    if (k <= 15) {
+    if (k <= VeskCtBigCmpEq) {
       pushBig(r);
       pushBig(l);
-      callRtl(OrdBigCompareBB, 8);
-    } else if (k <= 21) {
+      callRtl(OrdBigCompareBB);
+    } else if (k <= VeskCtBigIntCmpEq) {
       pushInt(r);
       pushBig(l);
-      callRtl(OrdBigCompareBH, 8);
+      callRtl(OrdBigCompareBH);
     } else {
       pushBig(r);
       pushInt(l);
-      callRtl(OrdBigCompareHB, 8);
+      callRtl(OrdBigCompareHB);
     }
     eTest(EAX, EAX);
     return;
   }
-  if (k != VeskCtBigRange) codeFail(702);
+  if (k != VeskCtBigRange) codeFail(CodeErrTree);
   const VeskCtRange* g = (const VeskCtRange*)t;
   int reg = codeLogical(n);
-  if (!l) codeFail(702);
-  if (l->kind >= 1 && l->kind <= 5) {
+  if (!l) codeFail(CodeErrTree);
+  if (veskCtIsLeaf(l->kind)) {
     CodeOperand o;
     codeAddress(l, &o, n);
-    if (o.absolute && o.base == EBP && (o.scale == 0 || o.index == ESP)) eMovImmReloc(reg, &o);
+    if (o.absolute && o.base == CodeNoReg && (o.scale == 0 || o.index == CodeNoReg)) eMovImmReloc(reg, &o);
     else eLea(reg, &o);
   } else {
     codeExpr(l, n, ModeLoad);
@@ -258,12 +272,12 @@ void codeBigCompare(const VeskCtree* t, int n) {
     DWORD p = bound == 0 ? g->high : g->low;
     if (!p) continue;
     DWORD offset = p - (DWORD)(ULONG_PTR)sm.dataBase;
-    if (!sm.dataBase || offset >= sm.dataSize) codeFail(702);
+    if (!sm.dataBase || offset >= sm.dataSize) codeFail(CodeErrTree);
     ePush(reg);
     CodeOperand a = codeAbsolute((int)c.moduleIndex, -1, (LONG)offset);
     ePushImmReloc(&a);
     ePush(reg);
-    callRtl(OrdBigCompareBB, 8);
+    callRtl(OrdBigCompareBB);
     eTest(EAX, EAX);
     ePop(reg);
     codeFailJump(bound == 0 ? CondG : CondL, g->label);

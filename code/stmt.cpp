@@ -31,25 +31,25 @@ DWORD jumpForward(void) {
   return c.routineSize - 4;
 }
 
-int isLeaf(int kind) { return kind >= 1 && kind <= 5; }
+int isLeaf(int kind) { return veskCtIsLeaf(kind); }
 
 // ---- 200 ---------------------------------------------------------------------------------------
 void assign(const VeskCtAssign* a) {
   const VeskCtree* src = a->source;
   const VeskCtree* dst = a->destination;
   CodeOperand d;
-  if (!src || !dst) codeFail(702);
+  if (!src || !dst) codeFail(CodeErrTree);
   if (codeIsRealKind(src->kind)) {
     codeReal(src, 0, ModeReal);
     codeAddress(dst, &d, 1);
-    eFpuMem(0xDD, 3, &d);
+    eFpuMem(FpuFstp64, &d);
     return;
   }
   if (isLeaf(src->kind)) {
     CodeOperand s;
     codeAddress(src, &s, 0);
     if (s.absolute) eMovImmReloc(EAX, &s);
-    else if (s.disp != 0 || (s.scale != 0 && s.index != ESP) || s.base != EAX) eLea(EAX, &s);
+    else if (s.disp != 0 || (s.scale != 0 && s.index != CodeNoReg) || s.base != EAX) eLea(EAX, &s);
   } else {
     codeExpr(src, 0, ModeLoad);
   }
@@ -68,19 +68,19 @@ void assign(const VeskCtAssign* a) {
 void pushArgument(const VeskCtree* t) {
   CodeOperand o;
   switch (t->kind) {
-    case 2:
+    case VeskCtDerefKind:
       codeAddress(CT(t->link), &o, 0);
       ePushM(&o);
       return;
-    case 1:
-    case 3:
-    case 4:
-    case 5:
+    case VeskCtOffsetKind:
+    case VeskCtIndexKind:
+    case VeskCtSlotKind:
+    case VeskCtDataKind:
       codePushAddress(t);
       return;
-    case 6:
+    case VeskCtStackKind:
       eMovRR(EAX, ESP);
-      if (t->link) eGroup1(0, EAX, (LONG)t->link);
+      if (t->link) eGroup1(AluAdd, EAX, (LONG)t->link);
       ePush(EAX);
       return;
     case VeskCtIntConst:
@@ -111,25 +111,25 @@ void pushArgument(const VeskCtree* t) {
 void call(const VeskCtCall* k) {
   DWORD before = c.pushDepth;
   for (int i = k->h.attr - 1; i >= 0; i--) {
-    if (!k->args[i]) codeFail(702);
+    if (!k->args[i]) codeFail(CodeErrTree);
     pushArgument(k->args[i]);
   }
   eCallExport(k->module, (int)k->ordinal, k->form != 0);
   c.pushDepth = before;  // the callee removes its arguments
   LONG n = k->adjust;
   if (n > 0) {
-    eGroup1(0, ESP, n);
+    eGroup1(AluAdd, ESP, n);
   } else if (n < 0) {
     // Drop the bytes only when the callee left no choice point: then the stack pointer is at most
     // n bytes below where it was before the arguments; a callee that left choice points returns
     // with its frame and choice points still below that.
     CodeOperand t = codeReg(EBP, -(LONG)before + n);
     eLea(ECX, &t);
-    eAluRR(0x3B, ESP, ECX);
+    eAluRR(AluCmp, ESP, ECX);
     eJmpShort(CondB, 0);
     DWORD patch = c.routineSize - 1;
     DWORD start = c.routineSize;
-    eGroup1(0, ESP, -n);
+    eGroup1(AluAdd, ESP, -n);
     ePatchByte(codeAt(patch), (int)(c.routineSize - start));
   }
 }
@@ -138,7 +138,7 @@ void call(const VeskCtCall* k) {
 void denseTable(const VeskCtTable* t) {
   int n = t->h.attr;
   DWORD* table = (DWORD*)VeskAllocDataHeapExt((DWORD)n * 4 + (n == 0 ? 4 : 0));
-  if (!table) codeFail(710);
+  if (!table) codeFail(CodeErrDataImage);
   DWORD tableOffset = (DWORD)((BYTE*)table - sm.dataBase);
   codeExpr(t->selector, 0, ModeLoad);
   Patches ends;
@@ -162,7 +162,7 @@ void denseTable(const VeskCtTable* t) {
     if (same >= 0) {
       armAt[i] = armAt[same];
     } else {
-      if (++emitted > kMaxArms) codeFail(704);
+      if (++emitted > kMaxArms) codeFail(CodeErrCaseArms);
       armAt[i] = codeHere();
       c.pushDepth = 0;
       codeStatements(t->arms[i]);
@@ -170,7 +170,7 @@ void denseTable(const VeskCtTable* t) {
       ends.sites[ends.count++] = jumpForward();
     }
     table[i] = armAt[i];
-    codeDataReloc(0x10, tableOffset + (DWORD)i * 4, armAt[i]);
+    codeDataReloc(VeskRelocTargetCode, tableOffset + (DWORD)i * 4, armAt[i]);
   }
   if (lastJump >= 0 && lastJump == ends.count - 1 && ends.sites[lastJump] + 4 == c.routineSize) {
     // The last emitted arm falls through to the end.
@@ -184,13 +184,13 @@ void denseTable(const VeskCtTable* t) {
 void sparseTable(const VeskCtCase* t) {
   DWORD n = t->count;
   int keyKind = t->h.attr;
-  if (n > (DWORD)kMaxArms) codeFail(704);
-  if (keyKind != 0 && keyKind != 3 && keyKind != 5) codeFail(702);
+  if (n > (DWORD)kMaxArms) codeFail(CodeErrCaseArms);
+  if (keyKind != VeskCaseKeyInt && keyKind != VeskCaseKeyBig && keyKind != VeskCaseKeyString) codeFail(CodeErrTree);
   DWORD* rows = (DWORD*)VeskAllocDataHeapExt(n * 8 + (n == 0 ? 4 : 0));
-  if (!rows) codeFail(710);
+  if (!rows) codeFail(CodeErrDataImage);
   DWORD rowsOffset = (DWORD)((BYTE*)rows - sm.dataBase);
   const VeskCtree* sel = t->selector;
-  if (!sel) codeFail(702);
+  if (!sel) codeFail(CodeErrTree);
   if (isLeaf(sel->kind)) {
     CodeOperand s;
     codeAddress(sel, &s, 0);
@@ -207,16 +207,16 @@ void sparseTable(const VeskCtCase* t) {
     CodeOperand table = codeAbsolute((int)c.moduleIndex, -1, (LONG)rowsOffset);
     eMovImmReloc(EBX, &table);
     DWORD loop = c.routineSize;
-    if (keyKind == 0) {
+    if (keyKind == VeskCaseKeyInt) {
       CodeOperand k = codeReg(EBX, 0);
-      eAluRM(0x3B, EAX, &k);
+      eAluRM(AluCmp, EAX, &k);
     } else {
-      eCallExport(0, keyKind == 5 ? OrdCaseStr : OrdCaseBig, 1);
+      eCallExport(0, keyKind == VeskCaseKeyString ? Ordcasestrcompare : Ordcasebigcompare, 1);
     }
     eJmpShort(CondE, 0);
     DWORD toMatch = c.routineSize - 1;
-    eGroup1(0, EBX, 8);
-    eGroup1(5, ECX, 1);
+    eGroup1(AluAdd, EBX, 8);
+    eGroup1(AluSub, ECX, 1);
     LONG back = (LONG)loop - (LONG)(c.routineSize + 2);
     if (back >= -128) eJmpShort(CondNE, (int)back);
     else eJmpNear(CondNE, (LONG)loop - (LONG)(c.routineSize + 6));
@@ -231,14 +231,14 @@ void sparseTable(const VeskCtCase* t) {
   DWORD* armAt = (DWORD*)codeAlloc(n * 4 + 4);
   for (DWORD i = 0; i < n; i++) {
     const VeskCtCaseArm* a = &t->arms[i];
-    if (keyKind == 0) {
+    if (keyKind == VeskCaseKeyInt) {
       const VeskCtree* key = CT(a->key);
-      if (!key || (key->kind != VeskCtIntConst && key->kind != VeskCtL32Const)) codeFail(702);
+      if (!key || (key->kind != VeskCtIntConst && key->kind != VeskCtL32Const)) codeFail(CodeErrTree);
       rows[2 * i] = key->link;
     } else {
       DWORD keyOffset = a->key - t->dataBase;
       rows[2 * i] = (DWORD)(ULONG_PTR)sm.dataBase + keyOffset;
-      codeDataReloc(0x20, rowsOffset + i * 8, keyOffset);
+      codeDataReloc(VeskRelocTargetData, rowsOffset + i * 8, keyOffset);
     }
     int same = -1;
     for (DWORD k = 0; k < i && same < 0; k++)
@@ -252,7 +252,7 @@ void sparseTable(const VeskCtCase* t) {
       ends.sites[ends.count++] = jumpForward();
     }
     rows[2 * i + 1] = armAt[i];
-    codeDataReloc(0x10, rowsOffset + i * 8 + 4, armAt[i]);
+    codeDataReloc(VeskRelocTargetCode, rowsOffset + i * 8 + 4, armAt[i]);
   }
   ePatchLong(codeAt(toDefault), c.routineSize - (toDefault + 4));
   c.pushDepth = 0;
@@ -262,7 +262,7 @@ void sparseTable(const VeskCtCase* t) {
 
 // ---- 203 and 205 -------------------------------------------------------------------------------
 void predReturn(void) {
-  eAluRR(0x3B, ESP, EBP);
+  eAluRR(AluCmp, ESP, EBP);
   eJmpShort(CondAE, 0);
   DWORD patch = c.routineSize - 1;
   DWORD start = c.routineSize;
@@ -319,27 +319,41 @@ int branchCond(int kind, int sense) {
     BYTE no, yes;
   };
   static const Row rows[] = {
-      {{201}, CondE, CondNE},
-      {{40, 10, 16, 22, 98, 109, 660}, CondGE, CondL},
-      {{41, 11, 17, 23, 99, 110, 661}, CondLE, CondG},
-      {{42, 12, 18, 24, 100, 111, 662}, CondG, CondLE},
-      {{43, 13, 19, 25, 101, 112, 663}, CondL, CondGE},
-      {{44, 14, 20, 26, 64, 82, 92, 102, 113, 664}, CondE, CondNE},
-      {{45, 15, 21, 27, 65, 83, 93, 103, 114, 665}, CondNE, CondE},
-      {{60, 78, 88}, CondAE, CondB},
-      {{61, 79, 89}, CondBE, CondA},
-      {{62, 80, 90}, CondA, CondBE},
-      {{63, 81, 91}, CondB, CondAE},
+      {{VeskCtStmtCall}, CondE, CondNE},
+      // Signed results: the integer comparisons and the run-time library's comparisons.
+      {{VeskCtIntCmpLt, VeskCtBigCmpLt, VeskCtBigIntCmpLt, VeskCtIntBigCmpLt, VeskCtBigRealCmpLt,
+        VeskCtRealBigCmpLt, VeskCtL32CmpLt},
+       CondGE, CondL},
+      {{VeskCtIntCmpGt, VeskCtBigCmpGt, VeskCtBigIntCmpGt, VeskCtIntBigCmpGt, VeskCtBigRealCmpGt,
+        VeskCtRealBigCmpGt, VeskCtL32CmpGt},
+       CondLE, CondG},
+      {{VeskCtIntCmpLe, VeskCtBigCmpLe, VeskCtBigIntCmpLe, VeskCtIntBigCmpLe, VeskCtBigRealCmpLe,
+        VeskCtRealBigCmpLe, VeskCtL32CmpLe},
+       CondG, CondLE},
+      {{VeskCtIntCmpGe, VeskCtBigCmpGe, VeskCtBigIntCmpGe, VeskCtIntBigCmpGe, VeskCtBigRealCmpGe,
+        VeskCtRealBigCmpGe, VeskCtL32CmpGe},
+       CondL, CondGE},
+      {{VeskCtIntCmpNe, VeskCtBigCmpNe, VeskCtBigIntCmpNe, VeskCtIntBigCmpNe, VeskCtRealCmpNe, VeskCtIntRealCmpNe,
+        VeskCtRealIntCmpNe, VeskCtBigRealCmpNe, VeskCtRealBigCmpNe, VeskCtL32CmpNe},
+       CondE, CondNE},
+      {{VeskCtIntCmpEq, VeskCtBigCmpEq, VeskCtBigIntCmpEq, VeskCtIntBigCmpEq, VeskCtRealCmpEq, VeskCtIntRealCmpEq,
+        VeskCtRealIntCmpEq, VeskCtBigRealCmpEq, VeskCtRealBigCmpEq, VeskCtL32CmpEq},
+       CondNE, CondE},
+      // The x87 flags: unsigned.
+      {{VeskCtRealCmpLt, VeskCtIntRealCmpLt, VeskCtRealIntCmpLt}, CondAE, CondB},
+      {{VeskCtRealCmpGt, VeskCtIntRealCmpGt, VeskCtRealIntCmpGt}, CondBE, CondA},
+      {{VeskCtRealCmpLe, VeskCtIntRealCmpLe, VeskCtRealIntCmpLe}, CondA, CondBE},
+      {{VeskCtRealCmpGe, VeskCtIntRealCmpGe, VeskCtRealIntCmpGe}, CondB, CondAE},
   };
   for (const Row& r : rows)
     for (short k : r.kinds)
       if (k && k == kind) return sense ? r.yes : r.no;
-  codeFail(703);
+  codeFail(CodeErrRealKind);
 }
 
 void branch(const VeskCtBranch* b) {
   const VeskCtree* cond = b->condition;
-  if (!cond) codeFail(702);
+  if (!cond) codeFail(CodeErrTree);
   int jcc = branchCond(cond->kind, (int)b->sense);
   if (cond->kind == VeskCtStmtCall) {
     call((const VeskCtCall*)cond);
@@ -354,7 +368,7 @@ void branch(const VeskCtBranch* b) {
 
 void scope(const VeskCtScope* s) {
   DWORD depth = c.scopeCount;
-  if (depth + 1 >= codeScopeCapacity()) codeFail(702);
+  if (depth + 1 >= codeScopeCapacity()) codeFail(CodeErrTree);
   c.scopes[depth + 1] = c.scopes[depth] - (LONG)s->blockBytes;
   c.scopeCount = depth + 1;
   codeStatements(s->list);
@@ -405,13 +419,13 @@ int codeUsesFramePointer(void) { return gFramePointer; }
 
 void codePrologue(void) {
   if (codeUsesFramePointer()) ePush(EBP);
-  if (c.frameBytes) eGroup1(5, ESP, (LONG)c.frameBytes);
+  if (c.frameBytes) eGroup1(AluSub, ESP, (LONG)c.frameBytes);
   if (codeUsesFramePointer()) eMovRR(EBP, ESP);
   c.pushDepth = 0;
 }
 
 void codeEpilogue(void) {
-  if (c.frameBytes) eGroup1(0, ESP, (LONG)c.frameBytes);
+  if (c.frameBytes) eGroup1(AluAdd, ESP, (LONG)c.frameBytes);
   if (codeUsesFramePointer()) eByte(0x58 | EBP);
   eRet((int)c.paramBytes);
 }
@@ -428,7 +442,7 @@ void codeQueryEntry(void) {
   bodyAt = codeHere();
   ePatchLong(c.codeBase + site, bodyAt);
   VeskReloc* r = codeReloc();
-  r->flags = 0x18;
+  r->flags = VeskRelocCodeToCode;
   r->site = site;
   r->module = 0;
   r->ordinal = 0;
@@ -450,12 +464,12 @@ void codeStatements(const VeskCtree* s) {
       case VeskCtStmtLabel: codeDefineLabel(((const VeskCtLabel*)s)->label); break;
       case VeskCtStmtJumpBack: {
         int label = ((const VeskCtLabel*)s)->label;
-        if (!codeLabelDefined(label)) codeFail(702);
+        if (!codeLabelDefined(label)) codeFail(CodeErrTree);
         codeJump(CondAlways, label);
         break;
       }
       case VeskCtStmtNoChoice: {
-        eAluRR(0x3B, ESP, EBP);
+        eAluRR(AluCmp, ESP, EBP);
         eJmpNear(CondB, 0);
         DWORD site = c.routineSize - 4;
         codeStatements(((const VeskCtBlock*)s)->list);
@@ -466,7 +480,7 @@ void codeStatements(const VeskCtree* s) {
       case VeskCtStmtCase: sparseTable((const VeskCtCase*)s); break;
       case VeskCtStmtPosition: codeDebugLine(s); break;
       case VeskCtStmtNop: break;
-      default: codeFail(702);
+      default: codeFail(CodeErrTree);
     }
   }
 }

@@ -32,6 +32,24 @@ extern "C" {
 // Routine flags bit of the query entry.
 #define CODE_ROUTINE_QUERY 0x02
 
+// The code generator's internal errors: the one list of their numbers and meanings.  A routine
+// whose generation raises one is not generated (CodeGenerate returns 0); the IDE's error dialog
+// shows the number.
+// CODE_ERROR(name, number, meaning)
+#define CODE_ERRORS(CODE_ERROR) \
+  CODE_ERROR(CodeErrTree, 702, "a statement, expression or operand kind the generator does not handle, or a tree or operand it cannot encode") \
+  CODE_ERROR(CodeErrRealKind, 703, "an R operation or relation kind the generator does not handle") \
+  CODE_ERROR(CodeErrCaseArms, 704, "a case table with more than 1023 arms") \
+  CODE_ERROR(CodeErrX87Depth, 708, "an R expression deeper than the 8 x87 registers") \
+  CODE_ERROR(CodeErrNoRoom, 709, "a page of the code image or the work arena could not be committed") \
+  CODE_ERROR(CodeErrDataImage, 710, "the analyser's tables had no room for a jump table or its data relocation")
+
+enum CodeError {
+#define CODE_ERROR_ENUM_(name, number, meaning) name = number,
+  CODE_ERRORS(CODE_ERROR_ENUM_)
+#undef CODE_ERROR_ENUM_
+};
+
 typedef struct CodeShared {
   DWORD moduleIndex;     // the module's own index in its used-module array
   DWORD routineNumber;   // set by the IDE, not read
@@ -62,12 +80,14 @@ typedef struct CodeShared {
 
 CODE_API extern CodeShared c;
 
+// The entry points take the caller-cleans convention under their plain names.
+
 // Starts a module: offsets 0, work arena emptied, the source-file debug record, and the entry
 // stub unless noStub is set.  1, or 0 when the memory could not be reserved.
-CODE_API int WINAPI CodeInit(int noStub, const char* sourcePath);
+CODE_API int __cdecl CodeInit(int noStub, const char* sourcePath);
 // Generates the routine that c describes; 1, or 0 after an internal error or a fault.
-CODE_API int WINAPI CodeGenerate(void);
-CODE_API int WINAPI CodeGetBuildNumber(void);
+CODE_API int __cdecl CodeGenerate(void);
+CODE_API int __cdecl CodeGetBuildNumber(void);
 
 #ifdef __cplusplus
 }

@@ -42,6 +42,34 @@ enum CompileJumpCode {
   HeapTableGrown = 453,
 };
 
+// The option bits of gIDEFlags, kept in the settings file ([IDE] flags); the one list of them.
+// IDE_FLAG(name, bit, meaning)
+#define IDE_FLAGS(IDE_FLAG) \
+  IDE_FLAG(IdeFlagInfoHidden, 0x1, "the info pane is hidden") \
+  IDE_FLAG(IdeFlagPanesHidden, 0x2, "the message panes are hidden") \
+  IDE_FLAG(IdeFlagLineNumbers, 0x8, "the editor shows line numbers") \
+  IDE_FLAG(IdeFlagKeepTabs, 0x10, "typed tabs are kept, not replaced by spaces") \
+  IDE_FLAG(IdeFlagShowWhiteSpace, 0x20, "the editor shows white space") \
+  IDE_FLAG(IdeFlagReopenProject, 0x40, "the last project is reopened at start-up") \
+  IDE_FLAG(IdeFlagBriefKeys, 0x80, "the Brief key scheme is applied") \
+  IDE_FLAG(IdeFlagStandardHeaders, 0x400, "list headers are drawn by the system") \
+  IDE_FLAG(IdeFlagStandardTabs, 0x800, "tabs are drawn by the system") \
+  IDE_FLAG(IdeFlagFlatButtons, 0x1000, "standard (flat) toolbar buttons, plain drawing") \
+  IDE_FLAG(IdeFlagStandardMenu, 0x2000, "the standard menu bar instead of the menu band") \
+  IDE_FLAG(IdeFlagVerbose, 0x4000, "verbose messages (table growth, restarts, deleted files)") \
+  IDE_FLAG(IdeFlagSolidHotTrack, 0x10000, "hot items are filled with the hot-track colour instead of marked") \
+  IDE_FLAG(IdeFlagTransparentDebug, 0x20000, "the debugger's windows are transparent") \
+  IDE_FLAG(IdeFlagNoSyntaxTips, 0x40000, "the editor shows no syntax tooltips") \
+  IDE_FLAG(IdeFlagCheckUpdates, 0x80000, "check for updates at start-up") \
+  IDE_FLAG(IdeFlagAskBeforeUpdate, 0x100000, "ask before that check") \
+  IDE_FLAG(IdeFlagSortModules, 0x200000, "the modules tree is sorted alphabetically, not by symbols")
+
+enum IdeFlag {
+#define IDE_FLAG_ENUM_(name, bit, meaning) name = bit,
+  IDE_FLAGS(IDE_FLAG_ENUM_)
+#undef IDE_FLAG_ENUM_
+};
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -50,8 +78,7 @@ extern "C" {
 // Armed by the build driver around each compilation; syntax and vesk return through it with a
 // CompileJumpCode.  The frames between setjmp and longjmp hold no objects with destructors.
 extern ORBIN_API jmp_buf CompileRestartBuf;
-extern ORBIN_API DWORD gIDEFlags;      // option bits: 0x1 info pane hidden, 0x2 panes hidden,
-                                       // 0x4000 verbose table messages, 0x10000 hot-track tabs
+extern ORBIN_API DWORD gIDEFlags;      // option bits (IdeFlag)
 extern ORBIN_API DWORD gIDEDrawFlags;  // the IDE's drawing options
 extern ORBIN_API DWORD ulDebugFlags;   // the IDE's debugging options
 extern ORBIN_API RECT gRectInfo;       // the info pane in the main window's client area

@@ -145,7 +145,10 @@ typedef struct VeskCtCaseArm {
   VeskCtree* list;
 } VeskCtCaseArm;
 
-typedef struct VeskCtCase {  // 211: attr = key kind (0 I, 3 L, 5 string); 24 + 8n bytes
+// Key kinds of a sparse case table (its attribute).
+enum VeskCtCaseKey { VeskCaseKeyInt = 0, VeskCaseKeyBig = 3, VeskCaseKeyString = 5 };
+
+typedef struct VeskCtCase {  // 211: attr = key kind (VeskCtCaseKey); 24 + 8n bytes
   VeskCtree h;
   VeskCtree* selector;
   VeskCtree* defaultList;
@@ -175,64 +178,198 @@ typedef struct VeskReloc {
 
 #pragma pack(pop)
 
+// The one list of relocation flags, shared by the analyser, the generator and the module writer:
+// where the word sits (data image or code), what it points at (own code, own data, or an export
+// given by module and ordinal) and how.
 enum VeskRelocFlags {
   VeskRelocSiteData = 0x01,
-  VeskRelocOwnExport = 0x02,
-  VeskRelocExport = 0x04,
+  VeskRelocOwnExport = 0x02,   // an entry of the own module, plus the target as addend
+  VeskRelocExport = 0x04,      // the target is given by module and ordinal
   VeskRelocSiteCode = 0x08,
   VeskRelocTargetCode = 0x10,
   VeskRelocTargetData = 0x20,
-  VeskRelocRelative = 0x40  // the module writer's
+  VeskRelocRelative = 0x40,  // the module writer's
+  // The combinations in use.
+  VeskRelocCodeToCode = VeskRelocSiteCode | VeskRelocTargetCode,               // 0x18
+  VeskRelocCodeToData = VeskRelocSiteCode | VeskRelocTargetData,               // 0x28
+  VeskRelocCodeToExport = VeskRelocCodeToCode | VeskRelocExport,               // 0x1C: a call, jump or slot
+  VeskRelocCodeToDataExport = VeskRelocCodeToData | VeskRelocExport,           // 0x2C
+  VeskRelocCodeToOwnEntry = VeskRelocSiteCode | VeskRelocOwnExport | VeskRelocExport,  // 0x0E
+  VeskRelocDataToCode = VeskRelocSiteData | VeskRelocTargetCode,               // 0x11
+  VeskRelocDataToData = VeskRelocSiteData | VeskRelocTargetData,               // 0x21
+  VeskRelocDataToExport = VeskRelocSiteData | VeskRelocExport                  // 0x05
 };
 
-// Node kinds the generator meets.
+// ---- node kinds ----------------------------------------------------------------------------------
+// The one list of code-tree kinds: the analyser builds only these and the generator consumes
+// them (a kind it cannot translate is its internal error CodeErrTree; see code.h).  The numbers
+// are the interface between the two libraries: never renumber.
+//
+// VESK_CT_KIND(name, kind, form), form being the node's layout (a bare word: paste it):
+//   OPERAND  an address (1 to 5 are the leaves; 6 only as a call argument)
+//   CONSTANT a constant: the value in or from the link field
+//   UNARY    one operand in the link field (header only)
+//   BINARY   left operand in the link field, right operand after it (VeskCtBinary)
+//   RANGE    a range check (VeskCtRange)
+//   STMT     a statement (link = next statement)
+// Comparisons come in families of six in the order <, >, <=, >=, <>, = (VeskCtRelation); the
+// mixed arithmetic families of four in the order *, +, -, /.
+#define VESK_CT_KINDS(VESK_CT_KIND) \
+  VESK_CT_KIND(VeskCtOffsetKind, 1, OPERAND)   /* link operand + displacement */ \
+  VESK_CT_KIND(VeskCtDerefKind, 2, OPERAND)    /* the address held at the link operand */ \
+  VESK_CT_KIND(VeskCtIndexKind, 3, OPERAND)    /* array element */ \
+  VESK_CT_KIND(VeskCtSlotKind, 4, OPERAND)     /* frame slot */ \
+  VESK_CT_KIND(VeskCtDataKind, 5, OPERAND)     /* data address */ \
+  VESK_CT_KIND(VeskCtStackKind, 6, OPERAND)    /* call argument: a stack address */ \
+  VESK_CT_KIND(VeskCtBigCmpLt, 10, BINARY)     /* L compared with L */ \
+  VESK_CT_KIND(VeskCtBigCmpGt, 11, BINARY) \
+  VESK_CT_KIND(VeskCtBigCmpLe, 12, BINARY) \
+  VESK_CT_KIND(VeskCtBigCmpGe, 13, BINARY) \
+  VESK_CT_KIND(VeskCtBigCmpNe, 14, BINARY) \
+  VESK_CT_KIND(VeskCtBigCmpEq, 15, BINARY) \
+  VESK_CT_KIND(VeskCtBigIntCmpLt, 16, BINARY)  /* L compared with I */ \
+  VESK_CT_KIND(VeskCtBigIntCmpGt, 17, BINARY) \
+  VESK_CT_KIND(VeskCtBigIntCmpLe, 18, BINARY) \
+  VESK_CT_KIND(VeskCtBigIntCmpGe, 19, BINARY) \
+  VESK_CT_KIND(VeskCtBigIntCmpNe, 20, BINARY) \
+  VESK_CT_KIND(VeskCtBigIntCmpEq, 21, BINARY) \
+  VESK_CT_KIND(VeskCtIntBigCmpLt, 22, BINARY)  /* I compared with L */ \
+  VESK_CT_KIND(VeskCtIntBigCmpGt, 23, BINARY) \
+  VESK_CT_KIND(VeskCtIntBigCmpLe, 24, BINARY) \
+  VESK_CT_KIND(VeskCtIntBigCmpGe, 25, BINARY) \
+  VESK_CT_KIND(VeskCtIntBigCmpNe, 26, BINARY) \
+  VESK_CT_KIND(VeskCtIntBigCmpEq, 27, BINARY) \
+  VESK_CT_KIND(VeskCtBigKind, 32, CONSTANT)       /* L: pointer to a big-integer record */ \
+  VESK_CT_KIND(VeskCtBigRange, 36, RANGE)      /* L range check */ \
+  VESK_CT_KIND(VeskCtBigUnary, 37, UNARY)      /* known to the equality test only; no translation builds it */ \
+  VESK_CT_KIND(VeskCtIntCmpLt, 40, BINARY)     /* I comparisons */ \
+  VESK_CT_KIND(VeskCtIntCmpGt, 41, BINARY) \
+  VESK_CT_KIND(VeskCtIntCmpLe, 42, BINARY) \
+  VESK_CT_KIND(VeskCtIntCmpGe, 43, BINARY) \
+  VESK_CT_KIND(VeskCtIntCmpNe, 44, BINARY) \
+  VESK_CT_KIND(VeskCtIntCmpEq, 45, BINARY) \
+  VESK_CT_KIND(VeskCtIntConst, 46, CONSTANT) \
+  VESK_CT_KIND(VeskCtIntAdd, 47, BINARY)       /* I arithmetic, overflow checked */ \
+  VESK_CT_KIND(VeskCtIntMul, 48, BINARY) \
+  VESK_CT_KIND(VeskCtIntSub, 49, BINARY) \
+  VESK_CT_KIND(VeskCtIntDiv, 50, BINARY) \
+  VESK_CT_KIND(VeskCtIntMod, 51, BINARY) \
+  VESK_CT_KIND(VeskCtIntRange, 52, RANGE) \
+  VESK_CT_KIND(VeskCtIntNeg, 53, UNARY) \
+  VESK_CT_KIND(VeskCtIntLoad, 55, UNARY) \
+  VESK_CT_KIND(VeskCtRealCmpLt, 60, BINARY)    /* R comparisons */ \
+  VESK_CT_KIND(VeskCtRealCmpGt, 61, BINARY) \
+  VESK_CT_KIND(VeskCtRealCmpLe, 62, BINARY) \
+  VESK_CT_KIND(VeskCtRealCmpGe, 63, BINARY) \
+  VESK_CT_KIND(VeskCtRealCmpNe, 64, BINARY) \
+  VESK_CT_KIND(VeskCtRealCmpEq, 65, BINARY) \
+  VESK_CT_KIND(VeskCtRealConst, 66, CONSTANT) \
+  VESK_CT_KIND(VeskCtRealAdd, 67, BINARY) \
+  VESK_CT_KIND(VeskCtRealMul, 68, BINARY) \
+  VESK_CT_KIND(VeskCtRealSub, 69, BINARY) \
+  VESK_CT_KIND(VeskCtRealDiv, 70, BINARY) \
+  VESK_CT_KIND(VeskCtRealNeg, 71, UNARY) \
+  VESK_CT_KIND(VeskCtIntToReal, 72, UNARY) \
+  VESK_CT_KIND(VeskCtBigToReal, 73, UNARY) \
+  VESK_CT_KIND(VeskCtIntRealMul, 74, BINARY)   /* I op R */ \
+  VESK_CT_KIND(VeskCtIntRealAdd, 75, BINARY) \
+  VESK_CT_KIND(VeskCtIntRealSub, 76, BINARY) \
+  VESK_CT_KIND(VeskCtIntRealDiv, 77, BINARY) \
+  VESK_CT_KIND(VeskCtIntRealCmpLt, 78, BINARY) /* I compared with R */ \
+  VESK_CT_KIND(VeskCtIntRealCmpGt, 79, BINARY) \
+  VESK_CT_KIND(VeskCtIntRealCmpLe, 80, BINARY) \
+  VESK_CT_KIND(VeskCtIntRealCmpGe, 81, BINARY) \
+  VESK_CT_KIND(VeskCtIntRealCmpNe, 82, BINARY) \
+  VESK_CT_KIND(VeskCtIntRealCmpEq, 83, BINARY) \
+  VESK_CT_KIND(VeskCtRealIntMul, 84, BINARY)   /* R op I */ \
+  VESK_CT_KIND(VeskCtRealIntAdd, 85, BINARY) \
+  VESK_CT_KIND(VeskCtRealIntSub, 86, BINARY) \
+  VESK_CT_KIND(VeskCtRealIntDiv, 87, BINARY) \
+  VESK_CT_KIND(VeskCtRealIntCmpLt, 88, BINARY) /* R compared with I */ \
+  VESK_CT_KIND(VeskCtRealIntCmpGt, 89, BINARY) \
+  VESK_CT_KIND(VeskCtRealIntCmpLe, 90, BINARY) \
+  VESK_CT_KIND(VeskCtRealIntCmpGe, 91, BINARY) \
+  VESK_CT_KIND(VeskCtRealIntCmpNe, 92, BINARY) \
+  VESK_CT_KIND(VeskCtRealIntCmpEq, 93, BINARY) \
+  VESK_CT_KIND(VeskCtBigRealMul, 94, BINARY)   /* L op R */ \
+  VESK_CT_KIND(VeskCtBigRealAdd, 95, BINARY) \
+  VESK_CT_KIND(VeskCtBigRealSub, 96, BINARY) \
+  VESK_CT_KIND(VeskCtBigRealDiv, 97, BINARY) \
+  VESK_CT_KIND(VeskCtBigRealCmpLt, 98, BINARY) /* L compared with R */ \
+  VESK_CT_KIND(VeskCtBigRealCmpGt, 99, BINARY) \
+  VESK_CT_KIND(VeskCtBigRealCmpLe, 100, BINARY) \
+  VESK_CT_KIND(VeskCtBigRealCmpGe, 101, BINARY) \
+  VESK_CT_KIND(VeskCtBigRealCmpNe, 102, BINARY) \
+  VESK_CT_KIND(VeskCtBigRealCmpEq, 103, BINARY) \
+  VESK_CT_KIND(VeskCtRealBigMul, 105, BINARY)  /* R op L */ \
+  VESK_CT_KIND(VeskCtRealBigAdd, 106, BINARY) \
+  VESK_CT_KIND(VeskCtRealBigSub, 107, BINARY) \
+  VESK_CT_KIND(VeskCtRealBigDiv, 108, BINARY) \
+  VESK_CT_KIND(VeskCtRealBigCmpLt, 109, BINARY) /* R compared with L */ \
+  VESK_CT_KIND(VeskCtRealBigCmpGt, 110, BINARY) \
+  VESK_CT_KIND(VeskCtRealBigCmpLe, 111, BINARY) \
+  VESK_CT_KIND(VeskCtRealBigCmpGe, 112, BINARY) \
+  VESK_CT_KIND(VeskCtRealBigCmpNe, 113, BINARY) \
+  VESK_CT_KIND(VeskCtRealBigCmpEq, 114, BINARY) \
+  VESK_CT_KIND(VeskCtRealLoad, 116, UNARY) \
+  VESK_CT_KIND(VeskCtString, 199, CONSTANT)       /* pointer to the NUL-ended text */ \
+  VESK_CT_KIND(VeskCtStmtAssign, 200, STMT) \
+  VESK_CT_KIND(VeskCtStmtCall, 201, STMT) \
+  VESK_CT_KIND(VeskCtStmtTable, 202, STMT) \
+  VESK_CT_KIND(VeskCtStmtPredReturn, 203, STMT) \
+  VESK_CT_KIND(VeskCtStmtBranch, 204, STMT) \
+  VESK_CT_KIND(VeskCtStmtReturn, 205, STMT) \
+  VESK_CT_KIND(VeskCtStmtJump, 206, STMT) \
+  VESK_CT_KIND(VeskCtStmtLabel, 207, STMT) \
+  VESK_CT_KIND(VeskCtStmtJumpBack, 208, STMT) \
+  VESK_CT_KIND(VeskCtStmtNoChoice, 209, STMT) \
+  VESK_CT_KIND(VeskCtStmtScope, 210, STMT) \
+  VESK_CT_KIND(VeskCtStmtCase, 211, STMT) \
+  VESK_CT_KIND(VeskCtStmtPosition, 212, STMT) \
+  VESK_CT_KIND(VeskCtStmtNop, 213, STMT) \
+  VESK_CT_KIND(VeskCtEntryKind, 214, CONSTANT)    /* address of a routine entry */ \
+  VESK_CT_KIND(VeskCtL32CmpLt, 660, BINARY)    /* L32 comparisons */ \
+  VESK_CT_KIND(VeskCtL32CmpGt, 661, BINARY) \
+  VESK_CT_KIND(VeskCtL32CmpLe, 662, BINARY) \
+  VESK_CT_KIND(VeskCtL32CmpGe, 663, BINARY) \
+  VESK_CT_KIND(VeskCtL32CmpNe, 664, BINARY) \
+  VESK_CT_KIND(VeskCtL32CmpEq, 665, BINARY) \
+  VESK_CT_KIND(VeskCtL32Const, 666, CONSTANT) \
+  VESK_CT_KIND(VeskCtL32Add, 667, BINARY) \
+  VESK_CT_KIND(VeskCtL32Mul, 668, BINARY) \
+  VESK_CT_KIND(VeskCtL32Sub, 669, BINARY) \
+  VESK_CT_KIND(VeskCtL32Div, 670, BINARY) \
+  VESK_CT_KIND(VeskCtL32Mod, 672, BINARY) \
+  VESK_CT_KIND(VeskCtL32Neg, 673, UNARY) \
+  VESK_CT_KIND(VeskCtL32Range, 674, RANGE) \
+  VESK_CT_KIND(VeskCtIntToL32, 685, UNARY) \
+  VESK_CT_KIND(VeskCtL32Load, 686, UNARY)
+
 enum VeskCtKind {
-  VeskCtOffsetKind = 1,
-  VeskCtDerefKind = 2,
-  VeskCtIndexKind = 3,
-  VeskCtSlotKind = 4,
-  VeskCtDataKind = 5,
-  VeskCtStackKind = 6,
-  VeskCtBigKind = 32,
-  VeskCtBigRange = 36,
-  VeskCtIntConst = 46,
-  VeskCtIntAdd = 47,
-  VeskCtIntMul = 48,
-  VeskCtIntSub = 49,
-  VeskCtIntDiv = 50,
-  VeskCtIntMod = 51,
-  VeskCtIntRange = 52,
-  VeskCtIntNeg = 53,
-  VeskCtIntLoad = 55,
-  VeskCtRealConst = 66,
-  VeskCtRealLoad = 116,
-  VeskCtString = 199,
-  VeskCtStmtAssign = 200,
-  VeskCtStmtCall = 201,
-  VeskCtStmtTable = 202,
-  VeskCtStmtPredReturn = 203,
-  VeskCtStmtBranch = 204,
-  VeskCtStmtReturn = 205,
-  VeskCtStmtJump = 206,
-  VeskCtStmtLabel = 207,
-  VeskCtStmtJumpBack = 208,
-  VeskCtStmtNoChoice = 209,
-  VeskCtStmtScope = 210,
-  VeskCtStmtCase = 211,
-  VeskCtStmtPosition = 212,
-  VeskCtStmtNop = 213,
-  VeskCtEntryKind = 214,
-  VeskCtL32Const = 666,
-  VeskCtL32Add = 667,
-  VeskCtL32Mul = 668,
-  VeskCtL32Sub = 669,
-  VeskCtL32Div = 670,
-  VeskCtL32Mod = 672,
-  VeskCtL32Neg = 673,
-  VeskCtL32Range = 674,
-  VeskCtIntToL32 = 685,
-  VeskCtL32Load = 686
+#define VESK_CT_ENUM_(name, kind, form) name = kind,
+  VESK_CT_KINDS(VESK_CT_ENUM_)
+#undef VESK_CT_ENUM_
 };
+
+// Relations of the comparison families, in their order.
+enum VeskCtRelation { VeskRelLt, VeskRelGt, VeskRelLe, VeskRelGe, VeskRelNe, VeskRelEq };
+
+// ---- kind predicates ---------------------------------------------------------------------------
+static inline int veskCtIn(int k, int first, int last) { return k >= first && k <= last; }
+// 1 to 5: operands the generator addresses directly.
+static inline int veskCtIsLeaf(int k) { return veskCtIn(k, VeskCtOffsetKind, VeskCtDataKind); }
+static inline int veskCtIsIntCompare(int k) { return veskCtIn(k, VeskCtIntCmpLt, VeskCtIntCmpEq); }
+static inline int veskCtIsL32Compare(int k) { return veskCtIn(k, VeskCtL32CmpLt, VeskCtL32CmpEq); }
+// L with L, L with I and I with L: compared through the run-time library.
+static inline int veskCtIsBigCompare(int k) { return veskCtIn(k, VeskCtBigCmpLt, VeskCtIntBigCmpEq); }
+// Every kind from the R comparisons to the R load: evaluated on the x87 stack or, with an L
+// operand, by the run-time library.
+static inline int veskCtIsRealKind(int k) { return veskCtIn(k, VeskCtRealCmpLt, VeskCtRealLoad); }
+static inline int veskCtIsRealCompare(int k) { return veskCtIn(k, VeskCtRealCmpLt, VeskCtRealCmpEq); }
+static inline int veskCtIsIntRealCompare(int k) { return veskCtIn(k, VeskCtIntRealCmpLt, VeskCtIntRealCmpEq); }
+static inline int veskCtIsRealIntCompare(int k) { return veskCtIn(k, VeskCtRealIntCmpLt, VeskCtRealIntCmpEq); }
+static inline int veskCtIsBigRealCompare(int k) { return veskCtIn(k, VeskCtBigRealCmpLt, VeskCtBigRealCmpEq); }
+static inline int veskCtIsRealBigCompare(int k) { return veskCtIn(k, VeskCtRealBigCmpLt, VeskCtRealBigCmpEq); }
 
 // Structural equality of two statement lists or trees (1 equal, 0 not); used to share case arms.
 VESK_API int __cdecl VeskSameCtree(const VeskCtree* a, const VeskCtree* b);
@@ -296,5 +433,18 @@ VESK_CT_ASSERT(__builtin_offsetof(VeskCtCase, arms) == 24 && sizeof(VeskCtCaseAr
 VESK_CT_ASSERT(sizeof(VeskReloc) == 20 && __builtin_offsetof(VeskReloc, module) == 12 &&
                    __builtin_offsetof(VeskReloc, ordinal) == 14 && __builtin_offsetof(VeskReloc, target) == 16,
                "VeskReloc");
+// The kind predicates test ranges: every family must be contiguous and in its documented order.
+VESK_CT_ASSERT(VeskCtIntCmpEq - VeskCtIntCmpLt == VeskRelEq && VeskCtL32CmpEq - VeskCtL32CmpLt == VeskRelEq &&
+                   VeskCtRealCmpEq - VeskCtRealCmpLt == VeskRelEq && VeskCtBigCmpEq - VeskCtBigCmpLt == VeskRelEq &&
+                   VeskCtBigIntCmpLt == VeskCtBigCmpEq + 1 && VeskCtIntBigCmpLt == VeskCtBigIntCmpEq + 1 &&
+                   VeskCtIntBigCmpEq - VeskCtIntBigCmpLt == VeskRelEq &&
+                   VeskCtIntRealCmpEq - VeskCtIntRealCmpLt == VeskRelEq &&
+                   VeskCtRealIntCmpEq - VeskCtRealIntCmpLt == VeskRelEq &&
+                   VeskCtBigRealCmpEq - VeskCtBigRealCmpLt == VeskRelEq &&
+                   VeskCtRealBigCmpEq - VeskCtRealBigCmpLt == VeskRelEq,
+               "comparison families");
+VESK_CT_ASSERT(VeskCtIntRealDiv - VeskCtIntRealMul == 3 && VeskCtRealIntDiv - VeskCtRealIntMul == 3 &&
+                   VeskCtBigRealDiv - VeskCtBigRealMul == 3 && VeskCtRealBigDiv - VeskCtRealBigMul == 3,
+               "mixed arithmetic families");
 #undef VESK_CT_ASSERT
 #endif

@@ -1,18 +1,15 @@
 // Code-tree builders and the structural equality that lets the generator share case arms.
+#include <stddef.h>
 #include <string.h>
+#include <syntax.h>
 #include "veskint.h"
 
 VeskBuildState veskBuild;
 
 namespace {
 
-// The parse-tree node header: kind byte and three zero bytes, column, line, parent.
-struct SyntHeader {
-  DWORD kind;
-  DWORD column;
-  DWORD line;
-  void* parent;
-};
+// The bytes a node takes after its kind and attribute (what veskNewCtree adds them to).
+#define CT_BYTES(type) ((int)sizeof(type) - 4)
 
 VeskCtree* pushStatement(VeskCtree* node) {
   node->link = (DWORD)(ULONG_PTR)veskBuild.statements;
@@ -32,7 +29,7 @@ VeskCtree* veskNewCtree(int kind, int bytes) {
 }
 
 VeskCtree* veskCallNode(int module, int ordinal, int n) {
-  VeskCtCall* c = (VeskCtCall*)veskNewCtree(VeskCtStmtCall, 14 + 4 * n);
+  VeskCtCall* c = (VeskCtCall*)veskNewCtree(VeskCtStmtCall, (int)offsetof(VeskCtCall, args) - 4 + 4 * n);
   if (!c) return NULL;
   c->h.attr = (WORD)n;
   c->module = (BYTE)module;
@@ -42,7 +39,7 @@ VeskCtree* veskCallNode(int module, int ordinal, int n) {
 }
 
 VeskCtree* veskEntryAddress(int module, int entry, DWORD target) {
-  VeskCtEntry* e = (VeskCtEntry*)veskNewCtree(VeskCtEntryKind, 16);
+  VeskCtEntry* e = (VeskCtEntry*)veskNewCtree(VeskCtEntryKind, CT_BYTES(VeskCtEntry));
   if (!e) return NULL;
   e->h.link = (DWORD)module == sm.moduleIndex ? 1 : 0;
   e->module = (DWORD)module;
@@ -69,7 +66,7 @@ VeskCtree* veskCallStatement2(int module, int ordinal, VeskCtree* arg1, VeskCtre
 }
 
 VeskCtree* veskAssignNode(VeskCtree* destination, VeskCtree* source) {
-  VeskCtAssign* a = (VeskCtAssign*)veskNewCtree(VeskCtStmtAssign, 12);
+  VeskCtAssign* a = (VeskCtAssign*)veskNewCtree(VeskCtStmtAssign, CT_BYTES(VeskCtAssign));
   if (!a) return NULL;
   a->destination = destination;
   a->source = source;
@@ -77,7 +74,7 @@ VeskCtree* veskAssignNode(VeskCtree* destination, VeskCtree* source) {
 }
 
 VeskCtree* veskBranch(VeskCtree* condition, int sense, int label) {
-  VeskCtBranch* b = (VeskCtBranch*)veskNewCtree(VeskCtStmtBranch, 16);
+  VeskCtBranch* b = (VeskCtBranch*)veskNewCtree(VeskCtStmtBranch, CT_BYTES(VeskCtBranch));
   if (!b) return NULL;
   b->sense = (DWORD)sense;
   b->condition = condition;
@@ -87,11 +84,11 @@ VeskCtree* veskBranch(VeskCtree* condition, int sense, int label) {
 
 VeskCtree* veskPosition(const void* syntNode, int kind) {
   if (!syntNode) return NULL;
-  const SyntHeader* s = (const SyntHeader*)syntNode;
-  VeskCtPosition* p = (VeskCtPosition*)veskNewCtree(VeskCtStmtPosition, 16);
+  const SyntNode* s = (const SyntNode*)syntNode;
+  VeskCtPosition* p = (VeskCtPosition*)veskNewCtree(VeskCtStmtPosition, CT_BYTES(VeskCtPosition));
   if (!p) return NULL;
-  p->line = s->line;
-  p->column = s->column;
+  p->line = (DWORD)s->line;
+  p->column = (DWORD)s->column;
   p->syntKind = (DWORD)kind;
   return pushStatement(&p->h);
 }
@@ -101,7 +98,7 @@ VeskCtree* veskOffset(VeskCtree* operand, LONG displacement) {
     veskBuild.term = operand;
     return operand;
   }
-  VeskCtOffset* o = (VeskCtOffset*)veskNewCtree(VeskCtOffsetKind, 8);
+  VeskCtOffset* o = (VeskCtOffset*)veskNewCtree(VeskCtOffsetKind, CT_BYTES(VeskCtOffset));
   if (!o) return NULL;
   o->h.link = (DWORD)(ULONG_PTR)operand;
   o->displacement = displacement;
@@ -109,7 +106,7 @@ VeskCtree* veskOffset(VeskCtree* operand, LONG displacement) {
 }
 
 VeskCtree* veskDataOperand(int module, int ordinal, LONG offset) {
-  VeskCtData* d = (VeskCtData*)veskNewCtree(VeskCtDataKind, 8);
+  VeskCtData* d = (VeskCtData*)veskNewCtree(VeskCtDataKind, CT_BYTES(VeskCtData));
   if (!d) return NULL;
   d->h.link = (DWORD)module;
   d->ordinal = ordinal;
@@ -117,14 +114,14 @@ VeskCtree* veskDataOperand(int module, int ordinal, LONG offset) {
 }
 
 VeskCtree* veskDeref(VeskCtree* operand) {
-  VeskCtree* d = veskNewCtree(VeskCtDerefKind, 4);
+  VeskCtree* d = veskNewCtree(VeskCtDerefKind, CT_BYTES(VeskCtDeref));
   if (!d) return NULL;
   d->link = (DWORD)(ULONG_PTR)operand;
   return d;
 }
 
 VeskCtree* veskIndex(VeskCtree* array, VeskCtree* index, int size, int check) {
-  VeskCtIndex* x = (VeskCtIndex*)veskNewCtree(VeskCtIndexKind, 14);
+  VeskCtIndex* x = (VeskCtIndex*)veskNewCtree(VeskCtIndexKind, CT_BYTES(VeskCtIndex));
   if (!x) return NULL;
   x->h.link = (DWORD)(ULONG_PTR)array;
   x->index = index;
@@ -166,20 +163,34 @@ int sameBig(const DWORD* a, const DWORD* b) {
   return n == 0 || memcmp(la, lb, n * 4) == 0;
 }
 
+// The binary kinds compared by weight and both operands: the L comparisons, the I comparisons
+// and arithmetic, the R comparisons and arithmetic.
+bool sameAsBinary(int k) {
+  return veskCtIsBigCompare(k) || veskCtIsIntCompare(k) || veskCtIn(k, VeskCtIntAdd, VeskCtIntMod) ||
+         veskCtIsRealCompare(k) || veskCtIn(k, VeskCtRealAdd, VeskCtRealDiv);
+}
+
 int sameTree(const VeskCtree* a, const VeskCtree* b) {
   for (;;) {
     if (a == b) return 1;
     if (!a || !b || a->kind != b->kind) return 0;
     int k = a->kind;
     switch (k) {
-      case 1:
+      case VeskCtOffsetKind:
         if (((const VeskCtOffset*)a)->displacement != ((const VeskCtOffset*)b)->displacement || a->attr != b->attr)
           return 0;
         break;
-      case 2: case 37: case 53: case 55: case 71: case 72: case 73: case 116:
+      case VeskCtDerefKind:
+      case VeskCtBigUnary:
+      case VeskCtIntNeg:
+      case VeskCtIntLoad:
+      case VeskCtRealNeg:
+      case VeskCtIntToReal:
+      case VeskCtBigToReal:
+      case VeskCtRealLoad:
         if (a->attr != b->attr) return 0;
         break;
-      case 3: {
+      case VeskCtIndexKind: {
         const VeskCtIndex* x = (const VeskCtIndex*)a;
         const VeskCtIndex* y = (const VeskCtIndex*)b;
         if (x->size != y->size || a->attr != b->attr || x->check != y->check) return 0;
@@ -187,36 +198,37 @@ int sameTree(const VeskCtree* a, const VeskCtree* b) {
         if (!sameTree(x->index, y->index)) return 0;
         break;
       }
-      case 4:
+      case VeskCtSlotKind:
         return a->link == b->link && ((const VeskCtSlot*)a)->scope == ((const VeskCtSlot*)b)->scope;
-      case 5:
+      case VeskCtDataKind:
         return a->link == b->link && ((const VeskCtData*)a)->ordinal == ((const VeskCtData*)b)->ordinal;
-      case 6: case 46:
+      case VeskCtStackKind:
+      case VeskCtIntConst:
         return a->link == b->link;
-      case 32:
+      case VeskCtBigKind:
         return sameBig((const DWORD*)(ULONG_PTR)a->link, (const DWORD*)(ULONG_PTR)b->link);
-      case 66: {
+      case VeskCtRealConst: {
         double x = ((const VeskCtReal*)a)->value, y = ((const VeskCtReal*)b)->value;
         return memcmp(&x, &y, sizeof x) == 0;
       }
-      case 199: {
+      case VeskCtString: {
         const char* x = (const char*)(ULONG_PTR)a->link;
         const char* y = (const char*)(ULONG_PTR)b->link;
         return x == y || (x && y && strcmp(x, y) == 0);
       }
-      case 52: {
+      case VeskCtIntRange: {
         const VeskCtRange* x = (const VeskCtRange*)a;
         const VeskCtRange* y = (const VeskCtRange*)b;
         if (a->attr != b->attr || x->high != y->high || x->low != y->low || x->label != y->label) return 0;
         break;
       }
-      case 200: {
+      case VeskCtStmtAssign: {
         const VeskCtAssign* x = (const VeskCtAssign*)a;
         const VeskCtAssign* y = (const VeskCtAssign*)b;
         if (!sameTree(x->destination, y->destination) || !sameTree(x->source, y->source)) return 0;
         break;
       }
-      case 201: {
+      case VeskCtStmtCall: {
         const VeskCtCall* x = (const VeskCtCall*)a;
         const VeskCtCall* y = (const VeskCtCall*)b;
         // The form and the stack adjustment change the code as much as the target does.
@@ -227,7 +239,7 @@ int sameTree(const VeskCtree* a, const VeskCtree* b) {
           if (!sameTree(x->args[i], y->args[i])) return 0;
         break;
       }
-      case 202: {
+      case VeskCtStmtTable: {
         const VeskCtTable* x = (const VeskCtTable*)a;
         const VeskCtTable* y = (const VeskCtTable*)b;
         if (a->attr != b->attr || !sameTree(x->selector, y->selector)) return 0;
@@ -235,21 +247,24 @@ int sameTree(const VeskCtree* a, const VeskCtree* b) {
           if (!sameTree(x->arms[i], y->arms[i])) return 0;
         break;
       }
-      case 204: {
+      case VeskCtStmtBranch: {
         const VeskCtBranch* x = (const VeskCtBranch*)a;
         const VeskCtBranch* y = (const VeskCtBranch*)b;
         if (x->sense != y->sense || !sameTree(x->condition, y->condition)) return 0;
         break;
       }
-      case 205: {
+      case VeskCtStmtReturn: {
         const VeskCtReturn* x = (const VeskCtReturn*)a;
         const VeskCtReturn* y = (const VeskCtReturn*)b;
         if (x->label != y->label || !sameTree(x->heapMark, y->heapMark)) return 0;
         break;
       }
-      case 206: case 207: case 208: case 212:
+      case VeskCtStmtJump:
+      case VeskCtStmtLabel:
+      case VeskCtStmtJumpBack:
+      case VeskCtStmtPosition:
         break;
-      case 210: {
+      case VeskCtStmtScope: {
         const VeskCtScope* x = (const VeskCtScope*)a;
         const VeskCtScope* y = (const VeskCtScope*)b;
         if (x->blockBytes != y->blockBytes || a->attr != b->attr || x->adjustment != y->adjustment ||
@@ -258,14 +273,13 @@ int sameTree(const VeskCtree* a, const VeskCtree* b) {
         break;
       }
       default:
-        if ((k >= 10 && k <= 27) || (k >= 40 && k <= 45) || (k >= 47 && k <= 51) || (k >= 60 && k <= 65) ||
-            (k >= 67 && k <= 70)) {
+        if (sameAsBinary(k)) {
           if (a->attr != b->attr || !sameTree(PTR(a->link), PTR(b->link))) return 0;
           a = ((const VeskCtBinary*)a)->right;
           b = ((const VeskCtBinary*)b)->right;
           continue;
         }
-        return 0;  // among them 203, 209, 211, 213, 214 and the L32 kinds
+        return 0;  // among them 203, 209, 211, 213, 214, the mixed R kinds and the L32 kinds
     }
     a = PTR(a->link);
     b = PTR(b->link);

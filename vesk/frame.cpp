@@ -26,7 +26,7 @@ void checkAbort() {
 }
 
 void verbose(LPCSTR text) {
-  if (gIDEFlags & 0x4000) MsgPrintf(text);
+  if (gIDEFlags & IdeFlagVerbose) MsgPrintf(text);
 }
 
 }  // namespace

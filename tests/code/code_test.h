@@ -217,10 +217,13 @@ class Linked {
   void put(BYTE* p, DWORD v) { memcpy(p, &v, 4); }
   void apply(VeskReloc* r, BYTE* site) {
     switch (r->flags) {
-      case 0x28: case 0x21: put(site, W(data) + r->target); return;
-      case 0x18: case 0x11: put(site, W(code) + r->target); return;
-      case 0x2C: case 0x05: ASSERT_EQ(r->module, 0); put(site, W(&slots[r->ordinal])); return;
-      case 0x1C:
+      case VeskRelocCodeToData:
+      case VeskRelocDataToData: put(site, W(data) + r->target); return;
+      case VeskRelocCodeToCode:
+      case VeskRelocDataToCode: put(site, W(code) + r->target); return;
+      case VeskRelocCodeToDataExport:
+      case VeskRelocDataToExport: ASSERT_EQ(r->module, 0); put(site, W(&slots[r->ordinal])); return;
+      case VeskRelocCodeToExport:
         if (r->module == c.moduleIndex) {
           ASSERT_TRUE(ownEntries.count(r->ordinal)) << r->ordinal;
           put(site, ownEntries[r->ordinal] - (DWORD)(site - code) - 4);
@@ -229,7 +232,7 @@ class Linked {
           put(site, W(&slots[r->ordinal]));
         }
         return;
-      case 0x0E: put(site, W(code) + ownEntries[r->ordinal] + r->target); return;
+      case VeskRelocCodeToOwnEntry: put(site, W(code) + ownEntries[r->ordinal] + r->target); return;
     }
     ADD_FAILURE() << "relocation flags " << std::hex << r->flags;
   }

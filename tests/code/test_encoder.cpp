@@ -68,16 +68,16 @@ TEST_F(EncoderTest, FormsGiveTheirExactBytes) {
   ownBased.base = ECX;
   const Case cases[] = {
       // group 1 with the accumulator's short form always taking imm32
-      {"add eax, 100", [] { eGroup1(0, EAX, 100); }, "05 64 00 00 00"},
-      {"add ecx, 100", [] { eGroup1(0, ECX, 100); }, "83 C1 64"},
-      {"add ecx, 1000", [] { eGroup1(0, ECX, 1000); }, "81 C1 E8 03 00 00"},
-      {"sbb eax, -1", [] { eGroup1(3, EAX, -1); }, "1D FF FF FF FF"},
-      {"sbb edx, -1", [] { eGroup1(3, EDX, -1); }, "83 DA FF"},
-      {"and edx, 7", [] { eGroup1(4, EDX, 7); }, "83 E2 07"},
-      {"and eax, 255", [] { eGroup1(4, EAX, 255); }, "25 FF 00 00 00"},
-      {"sub esp, 8", [] { eGroup1(5, ESP, 8); }, "83 EC 08"},
-      {"sub eax, -128", [] { eGroup1(5, EAX, -128); }, "2D 80 FF FF FF"},
-      {"sub ebx, 128", [] { eGroup1(5, EBX, 128); }, "81 EB 80 00 00 00"},
+      {"add eax, 100", [] { eGroup1(AluAdd, EAX, 100); }, "05 64 00 00 00"},
+      {"add ecx, 100", [] { eGroup1(AluAdd, ECX, 100); }, "83 C1 64"},
+      {"add ecx, 1000", [] { eGroup1(AluAdd, ECX, 1000); }, "81 C1 E8 03 00 00"},
+      {"sbb eax, -1", [] { eGroup1(AluSbb, EAX, -1); }, "1D FF FF FF FF"},
+      {"sbb edx, -1", [] { eGroup1(AluSbb, EDX, -1); }, "83 DA FF"},
+      {"and edx, 7", [] { eGroup1(AluAnd, EDX, 7); }, "83 E2 07"},
+      {"and eax, 255", [] { eGroup1(AluAnd, EAX, 255); }, "25 FF 00 00 00"},
+      {"sub esp, 8", [] { eGroup1(AluSub, ESP, 8); }, "83 EC 08"},
+      {"sub eax, -128", [] { eGroup1(AluSub, EAX, -128); }, "2D 80 FF FF FF"},
+      {"sub ebx, 128", [] { eGroup1(AluSub, EBX, 128); }, "81 EB 80 00 00 00"},
       // cmp
       {"cmp eax, 1000", [] { eCmpImm(EAX, 1000); }, "3D E8 03 00 00"},
       {"cmp eax, 0", [] { eCmpImm(EAX, 0); }, "85 C0"},
@@ -100,22 +100,22 @@ TEST_F(EncoderTest, FormsGiveTheirExactBytes) {
       {"mov eax, own data address", [&] { eMovImmReloc(EAX, &own); }, "B8 40 00 00 00"},
       {"mov dword [ecx-4], 7", [&] { eMovMImm(&ecxm4, 7); }, "C7 41 FC 07 00 00 00"},
       // arithmetic
-      {"add ecx, [ebx+8]", [&] { eAluRM(0x03, ECX, &ebx8); }, "03 4B 08"},
-      {"sub eax, [ebp]", [&] { eAluRM(0x2B, EAX, &ebp0); }, "2B 45 00"},
-      {"cmp edx, [esp]", [&] { eAluRM(0x3B, EDX, &esp0); }, "3B 14 24"},
-      {"add eax, ecx", [] { eAluRR(0x03, EAX, ECX); }, "03 C1"},
-      {"sub esi, edi", [] { eAluRR(0x2B, ESI, EDI); }, "2B F7"},
-      {"cmp esp, ebp", [] { eAluRR(0x3B, ESP, EBP); }, "3B E5"},
+      {"add ecx, [ebx+8]", [&] { eAluRM(AluAdd, ECX, &ebx8); }, "03 4B 08"},
+      {"sub eax, [ebp]", [&] { eAluRM(AluSub, EAX, &ebp0); }, "2B 45 00"},
+      {"cmp edx, [esp]", [&] { eAluRM(AluCmp, EDX, &esp0); }, "3B 14 24"},
+      {"add eax, ecx", [] { eAluRR(AluAdd, EAX, ECX); }, "03 C1"},
+      {"sub esi, edi", [] { eAluRR(AluSub, ESI, EDI); }, "2B F7"},
+      {"cmp esp, ebp", [] { eAluRR(AluCmp, ESP, EBP); }, "3B E5"},
       {"imul eax, ecx", [] { eImulRR(EAX, ECX); }, "0F AF C1"},
       {"imul edx, [ebx+8]; into", [&] { eImulRM(EDX, &ebx8); }, "0F AF 53 08 CE"},
       {"imul ecx (one operand)", [] { eImul1(ECX); }, "F7 E9"},
       {"neg ebx", [] { eNeg(EBX); }, "F7 DB"},
       {"test eax, eax", [] { eTest(EAX, EAX); }, "85 C0"},
       {"xor eax, eax", [] { eXor(EAX, EAX); }, "33 C0"},
-      {"shl ecx, 3", [] { eShift(4, ECX, 3); }, "C1 E1 03"},
-      {"shr eax, 31", [] { eShift(5, EAX, 31); }, "C1 E8 1F"},
-      {"sar edx, 2", [] { eShift(7, EDX, 2); }, "C1 FA 02"},
-      {"sar ecx, 1", [] { eShift(7, ECX, 1); }, "D1 F9"},
+      {"shl ecx, 3", [] { eShift(ShiftShl, ECX, 3); }, "C1 E1 03"},
+      {"shr eax, 31", [] { eShift(ShiftShr, EAX, 31); }, "C1 E8 1F"},
+      {"sar edx, 2", [] { eShift(ShiftSar, EDX, 2); }, "C1 FA 02"},
+      {"sar ecx, 1", [] { eShift(ShiftSar, ECX, 1); }, "D1 F9"},
       {"cdq; into", [] { eCdq(); eInto(); }, "99 CE"},
       // stack
       {"push ebp; pop ebp", [] { ePush(EBP); ePop(EBP); }, "55 5D"},
@@ -141,19 +141,19 @@ TEST_F(EncoderTest, FormsGiveTheirExactBytes) {
        "0F 83 00 00 00 00 0F 87 00 00 00 00 0F 86 00 00 00 00 0F 82 00 00 00 00 0F 8D 00 00 00 00 "
        "0F 8F 00 00 00 00 0F 8E 00 00 00 00 0F 8C 00 00 00 00 0F 84 00 00 00 00 0F 85 00 00 00 00"},
       // x87
-      {"fild dword [ebp]", [&] { eFpuMem(0xDB, 0, &ebp0); }, "DB 45 00 9B"},
-      {"fld qword [ebx+8]", [&] { eFpuMem(0xDD, 0, &ebx8); }, "DD 43 08 9B"},
-      {"fstp qword [esp]", [&] { eFpuMem(0xDD, 3, &esp0); }, "DD 1C 24 9B"},
+      {"fild dword [ebp]", [&] { eFpuMem(FpuFild32, &ebp0); }, "DB 45 00 9B"},
+      {"fld qword [ebx+8]", [&] { eFpuMem(FpuFld64, &ebx8); }, "DD 43 08 9B"},
+      {"fstp qword [esp]", [&] { eFpuMem(FpuFstp64, &esp0); }, "DD 1C 24 9B"},
       {"register forms",
        [] {
-         eFpu2(0xDE, 0xD9);
-         eFpu2(0xD9, 0xE0);
-         eFpu2(0xD9, 0xEE);
-         eFpu2(0xD9, 0xE8);
-         eFpu2(0xDE, 0xC9);
-         eFpu2(0xDE, 0xC1);
-         eFpu2(0xDE, 0xF9);
-         eFpu2(0xDE, 0xE9);
+         eFpu(FpuFcompp);
+         eFpu(FpuFchs);
+         eFpu(FpuFldz);
+         eFpu(FpuFld1);
+         eFpu(FpuFmulp);
+         eFpu(FpuFaddp);
+         eFpu(FpuFdivp);
+         eFpu(FpuFsubp);
        },
        "DE D9 9B D9 E0 9B D9 EE 9B D9 E8 9B DE C9 9B DE C1 9B DE F9 9B DE E9 9B"},
       {"fnstsw ax; sahf", [] { eStatusToFlags(); }, "DF E0 9E"},
@@ -269,7 +269,7 @@ TEST_F(EncoderTest, DivisionKeepsDivisorAndLiveRegisters) {
 TEST_F(EncoderTest, AnAbsoluteOperandCannotUseEspAsBase) {
   CodeOperand bad = codeAbsolute(1, -1, 0);
   bad.base = ESP;
-  EXPECT_EQ(emit([&] { eMovRM(EAX, &bad); }).error, 702);
+  EXPECT_EQ(emit([&] { eMovRM(EAX, &bad); }).error, CodeErrTree);
 }
 
 }  // namespace

@@ -33,10 +33,10 @@ bool fits8(LONG v) { return v >= -128 && v <= 127; }
 
 // The operand as objdump prints it (and as accepts it).
 std::string memText(const CodeOperand& m) {
-  bool idx = m.scale != 0 && m.index != ESP;
+  bool idx = m.scale != 0 && m.index != CodeNoReg;
   std::string ix = idx ? std::string(kReg[m.index]) + "*" + std::to_string(m.scale) : "";
   if (m.absolute) {
-    if (m.base == EBP) return idx ? "[" + ix + "+" + hx((DWORD)m.disp) + "]" : "ds:" + hx((DWORD)m.disp);
+    if (m.base == CodeNoReg) return idx ? "[" + ix + "+" + hx((DWORD)m.disp) + "]" : "ds:" + hx((DWORD)m.disp);
     std::string s = "[" + std::string(kReg[m.base]) + (idx ? "+" + ix : "");
     return s + "+" + hx((DWORD)m.disp) + "]";
   }
@@ -187,14 +187,14 @@ class OracleTest : public CodeTest {
     return m;
   }
 
-  static std::string pre(const CodeOperand& m) { return m.absolute && m.base != EBP ? "{disp32} " : ""; }
+  static std::string pre(const CodeOperand& m) { return m.absolute && m.base != CodeNoReg ? "{disp32} " : ""; }
 
   void build() {
     // register to register
     struct RR {
       const char* name;
       int opcode;
-    } rrs[] = {{"add", 0x03}, {"sub", 0x2B}, {"cmp", 0x3B}, {"xor", 0x33}};
+    } rrs[] = {{"add", AluAdd}, {"sub", AluSub}, {"cmp", AluCmp}, {"xor", AluXor}};
     for (int r = 0; r < 8; r++)
       for (int s = 0; s < 8; s++) {
         std::string a = kReg[r], b = kReg[s];
@@ -210,7 +210,7 @@ class OracleTest : public CodeTest {
     // register and immediate
     const LONG imms[] = {0, 1, -1, 127, -128, 128, -129, 1000, (LONG)0x80000000};
     const char* g1[] = {"add", "", "", "sbb", "and", "sub"};
-    const int g1ops[] = {0, 3, 4, 5};
+    const int g1ops[] = {AluAdd, AluSbb, AluAnd, AluSub};
     for (int r = 0; r < 8; r++) {
       std::string a = kReg[r];
       for (LONG v : imms) {
@@ -228,9 +228,9 @@ class OracleTest : public CodeTest {
       }
       const int counts[] = {1, 3, 31};
       const char* sh[] = {"", "", "", "", "shl", "shr", "", "sar"};
-      for (int sub : {4, 5, 7})
+      for (int sub : {ShiftShl, ShiftShr, ShiftSar})
         for (int n : counts) {
-          bool d1 = sub == 7 && n == 1;
+          bool d1 = sub == ShiftSar && n == 1;
           std::string t = std::string(sh[sub]) + " " + a + "," + (d1 ? "1" : hx((DWORD)n));
           add([=] { eShift(sub, r, n); }, {t}, n == 1 && !d1 ? "" : t);
         }
@@ -252,14 +252,14 @@ class OracleTest : public CodeTest {
           std::string a = kReg[r];
           CodeOperand o = m;
           // The assembler moves EAX to and from a bare address with A1/A3: not our form.
-          bool moffs = r == EAX && m.absolute && m.base == EBP && (m.scale == 0 || m.index == ESP);
+          bool moffs = r == EAX && m.absolute && m.base == CodeNoReg && (m.scale == 0 || m.index == CodeNoReg);
           add([=] { eMovRM(r, &o); }, {"mov " + a + ",DWORD PTR " + mt},
               moffs ? "" : p + "mov " + a + ",DWORD PTR " + mt);
           add([=] { eMovMR(&o, r); }, {"mov DWORD PTR " + mt + "," + a},
               moffs ? "" : p + "mov DWORD PTR " + mt + "," + a);
           add([=] { eLea(r, &o); }, {"lea " + a + "," + mt}, p + "lea " + a + "," + mt);
           const char* names[] = {"add", "sub", "cmp"};
-          const int ops[] = {0x03, 0x2B, 0x3B};
+          const int ops[] = {AluAdd, AluSub, AluCmp};
           for (int i = 0; i < 3; i++) {
             int op = ops[i];
             std::string t = std::string(names[i]) + " " + a + ",DWORD PTR " + mt;
@@ -277,11 +277,11 @@ class OracleTest : public CodeTest {
         t = "mov DWORD PTR " + mt + ",0x12345";
         add([=] { eMovMImm(&o, 0x12345); }, {t}, p + t);
         t = "fild DWORD PTR " + mt;
-        add([=] { eFpuMem(0xDB, 0, &o); }, {t, "fwait"}, p + t + ";fwait");
+        add([=] { eFpuMem(FpuFild32, &o); }, {t, "fwait"}, p + t + ";fwait");
         t = "fld QWORD PTR " + mt;
-        add([=] { eFpuMem(0xDD, 0, &o); }, {t, "fwait"}, p + t + ";fwait");
+        add([=] { eFpuMem(FpuFld64, &o); }, {t, "fwait"}, p + t + ";fwait");
         t = "fstp QWORD PTR " + mt;
-        add([=] { eFpuMem(0xDD, 3, &o); }, {t, "fwait"}, p + t + ";fwait");
+        add([=] { eFpuMem(FpuFstp64, &o); }, {t, "fwait"}, p + t + ";fwait");
       }
     }
     // single forms
@@ -289,16 +289,16 @@ class OracleTest : public CodeTest {
     same([] { eRet(12); }, "ret 0xc");
     same([] { eCdq(); }, "cdq");
     same([] { eInto(); }, "into");
-    same([] { eCallExport(0, 21, 1); }, "call DWORD PTR ds:0x0");
+    same([] { eCallExport(0, OrdFail, 1); }, "call DWORD PTR ds:0x0");
     struct X87 {
-      int a, b;
+      int op;
       const char* text;
-    } x87[] = {{0xDE, 0xD9, "fcompp"},         {0xD9, 0xE0, "fchs"},           {0xD9, 0xEE, "fldz"},
-               {0xD9, 0xE8, "fld1"},           {0xDE, 0xC9, "fmulp st(1),st"}, {0xDE, 0xC1, "faddp st(1),st"},
-               {0xDE, 0xF9, "fdivp st(1),st"}, {0xDE, 0xE9, "fsubp st(1),st"}};
+    } x87[] = {{FpuFcompp, "fcompp"},         {FpuFchs, "fchs"},           {FpuFldz, "fldz"},
+               {FpuFld1, "fld1"},             {FpuFmulp, "fmulp st(1),st"}, {FpuFaddp, "faddp st(1),st"},
+               {FpuFdivp, "fdivp st(1),st"}, {FpuFsubp, "fsubp st(1),st"}};
     for (auto& f : x87) {
-      int a = f.a, b = f.b;
-      add([=] { eFpu2(a, b); }, {f.text, "fwait"}, std::string(f.text) + ";fwait");
+      int op = f.op;
+      add([=] { eFpu(op); }, {f.text, "fwait"}, std::string(f.text) + ";fwait");
     }
     add([] { eStatusToFlags(); }, {"fnstsw ax", "sahf"}, "fnstsw ax;sahf");
     // jumps: the text names the target, the source the distance from the instruction's start

@@ -426,15 +426,21 @@ TEST_F(StatementTest, QueryEntryCallsInitWithItsBody) {
   EXPECT_TRUE(init);
 }
 
+// The entry points take the caller-cleans convention: the build driver binds them through
+// pointers of that type (a callee-cleans declaration does not convert).
 TEST_F(StatementTest, EntryStubAndAlignment) {
-  EXPECT_EQ(CodeGetBuildNumber(), 39);
+  int(__cdecl * buildNumber)(void) = &CodeGetBuildNumber;
+  int(__cdecl * init)(int, const char*) = &CodeInit;
+  int(__cdecl * generateRoutine)(void) = &CodeGenerate;
+  (void)generateRoutine;  // the binding itself is the check
+  EXPECT_EQ(buildNumber(), 39);
   struct {
     int stub;
     DWORD codeflags, size;
   } cases[] = {{0, 0, 0}, {1, 0, 16}, {1, CODE_OPTIMIZE, 32}};
   for (auto& t : cases) {
     c.codeflags = t.codeflags;
-    ASSERT_EQ(CodeInit(!t.stub, "m.zq"), 1);
+    ASSERT_EQ(init(!t.stub, "m.zq"), 1);
     EXPECT_EQ(c.routineSize, t.size);
     if (t.stub) {
       EXPECT_EQ(hex(c.codeBase, 16), "55 8B EC B8 01 00 00 00 5D C2 0C 00 90 90 90 90");
