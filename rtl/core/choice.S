@@ -1,14 +1,69 @@
 // Setchoice, Fail, SetCP, the routine epilogues, the skeleton of nondeterministic routines and
 // the search driver.  i386, position-independent: data is reached through the GOT, whose address
 // LOAD_GOT computes into a scratch register.  See choice.h and skeleton.h.
+#include "choice.h"
 #include "skeleton.h"
 
-#define RTL_ERR_CHOICE_POINT 1010
+// A routine's frame record, addressed by its EBP.
+        .equ FRAME_CALLER, 0                // the caller's EBP
+        .equ FRAME_RETURN, 4                // the return address
+// The objective context (the solution collections' RtlSolutionContext): its cut choice point.
+        .equ OBJECTIVE_CUT, 6
 
         .macro LOAD_GOT reg
         call 9f
 9:      popl \reg
         addl $_GLOBAL_OFFSET_TABLE_+(.-9b), \reg
+        .endm
+
+// Undoes one trail of the choice point in EDI, newest entry first: a record stores its older
+// record back into its linking word, a byte, word or double entry its old value into its
+// address.  Clobbers EAX, ECX, EDX.
+        .macro UNDO_TRAIL trail, kind
+        movl \trail(%edi), %ecx
+        testl %ecx, %ecx
+        jz 2f
+1:
+        .ifc \kind, record
+        movl RTL_RECORD_OLDER(%ecx), %eax
+        movl RTL_RECORD_LINK(%ecx), %edx
+        movl %eax, (%edx)
+        .endif
+        .ifc \kind, byte
+        movb RTL_TRAIL_OLD(%ecx), %al
+        movl RTL_TRAIL_ADDRESS(%ecx), %edx
+        movb %al, (%edx)
+        .endif
+        .ifc \kind, word
+        movl RTL_TRAIL_OLD(%ecx), %eax
+        movl RTL_TRAIL_ADDRESS(%ecx), %edx
+        movl %eax, (%edx)
+        .endif
+        .ifc \kind, double
+        movl RTL_TRAIL_ADDRESS(%ecx), %edx
+        movl RTL_TRAIL_OLD(%ecx), %eax
+        movl %eax, (%edx)
+        movl RTL_TRAIL_OLD_HIGH(%ecx), %eax
+        movl %eax, 4(%edx)
+        .endif
+        movl RTL_TRAIL_NEXT(%ecx), %ecx
+        testl %ecx, %ecx
+        jnz 1b
+2:
+        .endm
+
+// The end of a routine whose frame EBP addresses: when a choice point pushed since the routine
+// was entered is still alive (CP below EBP), leaves the routine at once, back to its caller with
+// the caller's EBP, and the frame and the choice points stay on the stack; otherwise goes on at
+// `stay`.  Clobbers ECX and EDX.
+        .macro LEAVE_IF_CHOICE_POINTS stay
+        LOAD_GOT %edx
+        movl CP@GOT(%edx), %ecx
+        cmpl %ebp, (%ecx)
+        jae \stay
+        movl FRAME_RETURN(%ebp), %ecx
+        movl FRAME_CALLER(%ebp), %ebp
+        jmp *%ecx
         .endm
 
         .text
@@ -27,20 +82,20 @@ rtlSetchoiceLocal:
         testl %eax, %eax
         jz 1f
         LOAD_GOT %edx
-        pushl %ebp                          // +24 saved frame pointer
+        pushl %ebp                          // saved frame pointer
         movl MNEXT@GOT(%edx), %ecx
-        pushl (%ecx)                        // +20 saved heap top
-        pushl $0                            // +16 double trail
-        pushl $0                            // +12 word trail
-        pushl $0                            // +8  byte trail
-        pushl $0                            // +4  record trail
+        pushl (%ecx)                        // saved heap top
+        pushl $0                            // double trail
+        pushl $0                            // word trail
+        pushl $0                            // byte trail
+        pushl $0                            // record trail
         movl CP@GOT(%edx), %ecx
-        pushl (%ecx)                        // +0  previous
+        pushl (%ecx)                        // previous
         movl %esp, (%ecx)
         movl rtlChoicePointCount@GOT(%edx), %ecx
         addl $1, (%ecx)
         adcl $0, 4(%ecx)
-        jmp *28(%esp)
+        jmp *RTL_CP_CONTINUATION(%esp)
 1:      ret $8
         .size Setchoice, . - Setchoice
 
@@ -58,64 +113,29 @@ rtlFailLocal:
         movl (%esi), %edi                   // f
         cmpl $-4, %edi
         je .Lno_choice_point
-        movl 24(%edi), %ebp
-        // Records: store each record's older record back into its linking word.
-        movl 4(%edi), %ecx
-        testl %ecx, %ecx
-        jz 2f
-1:      movl 4(%ecx), %eax
-        movl 8(%ecx), %edx
-        movl %eax, (%edx)
-        movl (%ecx), %ecx
-        testl %ecx, %ecx
-        jnz 1b
-2:      movl 8(%edi), %ecx                  // bytes
-        testl %ecx, %ecx
-        jz 2f
-1:      movb 8(%ecx), %al
-        movl 4(%ecx), %edx
-        movb %al, (%edx)
-        movl (%ecx), %ecx
-        testl %ecx, %ecx
-        jnz 1b
-2:      movl 12(%edi), %ecx                 // words
-        testl %ecx, %ecx
-        jz 2f
-1:      movl 8(%ecx), %eax
-        movl 4(%ecx), %edx
-        movl %eax, (%edx)
-        movl (%ecx), %ecx
-        testl %ecx, %ecx
-        jnz 1b
-2:      movl 16(%edi), %ecx                 // doubles
-        testl %ecx, %ecx
-        jz 2f
-1:      movl 4(%ecx), %edx
-        movl 8(%ecx), %eax
-        movl %eax, (%edx)
-        movl 12(%ecx), %eax
-        movl %eax, 4(%edx)
-        movl (%ecx), %ecx
-        testl %ecx, %ecx
-        jnz 1b
-2:      xorl %eax, %eax
-        movl %eax, 4(%edi)
-        movl %eax, 8(%edi)
-        movl %eax, 12(%edi)
-        movl %eax, 16(%edi)
-        movl 20(%edi), %eax
+        movl RTL_CP_SAVED_FRAME(%edi), %ebp
+        UNDO_TRAIL RTL_CP_RECORD_TRAIL, record
+        UNDO_TRAIL RTL_CP_BYTE_TRAIL, byte
+        UNDO_TRAIL RTL_CP_WORD_TRAIL, word
+        UNDO_TRAIL RTL_CP_DOUBLE_TRAIL, double
+        xorl %eax, %eax
+        movl %eax, RTL_CP_RECORD_TRAIL(%edi)
+        movl %eax, RTL_CP_BYTE_TRAIL(%edi)
+        movl %eax, RTL_CP_WORD_TRAIL(%edi)
+        movl %eax, RTL_CP_DOUBLE_TRAIL(%edi)
+        movl RTL_CP_SAVED_TOP(%edi), %eax
         movl MNEXT@GOT(%ebx), %edx
         movl %eax, (%edx)
         movl rtlBacktrackCount@GOT(%ebx), %edx
         addl $1, (%edx)
         adcl $0, 4(%edx)
-        movl 28(%edi), %ecx                 // continuation
-        movl 32(%edi), %eax
+        movl RTL_CP_CONTINUATION(%edi), %ecx
+        movl RTL_CP_REMAINING(%edi), %eax
         decl %eax                           // k
-        movl 36(%edi), %edx
+        movl RTL_CP_ALTERNATIVE(%edi), %edx
         movl %eax, (%edx)
         jz .Llast_alternative
-        movl %eax, 32(%edi)
+        movl %eax, RTL_CP_REMAINING(%edi)
         movl %edi, %esp
         movl rtlObjectiveContext@GOT(%ebx), %edx
         movl (%edx), %eax
@@ -123,15 +143,15 @@ rtlFailLocal:
         jnz .Lpost_bound
         jmp *%ecx
 .Llast_alternative:
-        movl (%edi), %eax
+        movl RTL_CP_PREVIOUS(%edi), %eax
         movl %eax, (%esi)                   // pop f
-        leal 40(%edi), %esp
+        leal RTL_CP_BYTES(%edi), %esp
         movl rtlObjectiveContext@GOT(%ebx), %edx
         movl (%edx), %eax
         testl %eax, %eax
         jnz 1f
         jmp *%ecx
-1:      cmpl 6(%eax), %edi                  // popped the collection's own cut choice point?
+1:      cmpl OBJECTIVE_CUT(%eax), %edi                  // popped the collection's own cut choice point?
         jne .Lpost_bound
         jmp *%ecx
 .Lpost_bound:
@@ -159,13 +179,7 @@ SetCP:
         .type rtlLeaveRoutine, @function
         .p2align 4
 rtlLeaveRoutine:
-        LOAD_GOT %edx
-        movl CP@GOT(%edx), %ecx
-        cmpl %ebp, (%ecx)
-        jae 1f
-        movl 4(%ebp), %ecx
-        movl (%ebp), %ebp
-        jmp *%ecx
+        LEAVE_IF_CHOICE_POINTS 1f
 1:      ret
         .size rtlLeaveRoutine, . - rtlLeaveRoutine
 
@@ -174,13 +188,7 @@ rtlLeaveRoutine:
         .p2align 4
 rtlLeaveRoutineResult:
         movl 4(%esp), %eax
-        LOAD_GOT %edx
-        movl CP@GOT(%edx), %ecx
-        cmpl %ebp, (%ecx)
-        jae 1f
-        movl 4(%ebp), %ecx
-        movl (%ebp), %ebp
-        jmp *%ecx
+        LEAVE_IF_CHOICE_POINTS 1f
 1:      ret $4
         .size rtlLeaveRoutineResult, . - rtlLeaveRoutineResult
 
@@ -228,18 +236,12 @@ rtlNondetEnterLocal:
         testl %eax, %eax
         jz rtlFailLocal
         movl -12(%ebp), %eax                // the result
-        LOAD_GOT %edx
-        movl CP@GOT(%edx), %ecx
-        cmpl %ebp, (%ecx)
-        jae 1f
-        movl 4(%ebp), %ecx                  // choice points of ours are alive: jump out
-        movl (%ebp), %ebp
-        jmp *%ecx
-1:      movl 4(%ebp), %ecx
+        LEAVE_IF_CHOICE_POINTS 1f           // choice points of ours are alive: jump out
+1:      movl FRAME_RETURN(%ebp), %ecx
         movl -4(%ebp), %edx
         movl 4(%edx), %edx
         leal 8(%ebp,%edx), %edx
-        movl (%ebp), %ebp
+        movl FRAME_CALLER(%ebp), %ebp
         movl %edx, %esp
         jmp *%ecx
 .Lnondet_choice:
@@ -250,7 +252,8 @@ rtlNondetEnterLocal:
         jmp .Lnondet_step
         .size rtlNondetEnter, . - rtlNondetEnter
 
-// rtlRunSearch(search), cdecl.
+// rtlRunSearch(search), cdecl.  Its bottom choice point lies below the alternative word at EBP-20.
+        .equ SEARCH_BOTTOM, -20 - RTL_CP_BYTES
         .globl rtlRunSearch
         .type rtlRunSearch, @function
         .p2align 4
@@ -265,7 +268,7 @@ rtlRunSearch:
         leal -20(%ebp), %eax
         pushl %eax
         pushl $1
-        call rtlSetchoiceLocal              // the bottom choice point sits at EBP-60
+        call rtlSetchoiceLocal              // the bottom choice point: SEARCH_BOTTOM
         cmpl $0, -20(%ebp)
         je .Lsearch_done
         movl 8(%ebp), %esi
@@ -290,7 +293,7 @@ rtlRunSearch:
         testl %eax, %eax
         jnz rtlFailLocal
         movl $1, -16(%ebp)
-        leal -60(%ebp), %eax
+        leal SEARCH_BOTTOM(%ebp), %eax
         pushl %eax
         call rtlCutChain
         jmp rtlFailLocal

@@ -4,6 +4,33 @@
 #include "rtl_errors.h"
 #include "rtl_values.h"
 
+// Generated code and choice.S hard-wire these offsets.
+static_assert(offsetof(RtlChoicePoint, previous) == RTL_CP_PREVIOUS &&
+                  offsetof(RtlChoicePoint, recordTrail) == RTL_CP_RECORD_TRAIL &&
+                  offsetof(RtlChoicePoint, byteTrail) == RTL_CP_BYTE_TRAIL &&
+                  offsetof(RtlChoicePoint, wordTrail) == RTL_CP_WORD_TRAIL &&
+                  offsetof(RtlChoicePoint, doubleTrail) == RTL_CP_DOUBLE_TRAIL &&
+                  offsetof(RtlChoicePoint, savedTop) == RTL_CP_SAVED_TOP &&
+                  offsetof(RtlChoicePoint, savedFrame) == RTL_CP_SAVED_FRAME &&
+                  offsetof(RtlChoicePoint, continuation) == RTL_CP_CONTINUATION &&
+                  offsetof(RtlChoicePoint, continuation) == RTL_CP_FRAME_BYTES &&
+                  offsetof(RtlChoicePoint, remaining) == RTL_CP_REMAINING &&
+                  offsetof(RtlChoicePoint, alternative) == RTL_CP_ALTERNATIVE &&
+                  sizeof(RtlChoicePoint) == RTL_CP_BYTES && RTL_CP_FRAME_BYTES == 28,
+              "RtlChoicePoint");
+static_assert(offsetof(RtlTrailEntry, next) == RTL_TRAIL_NEXT && offsetof(RtlTrailEntry, address) == RTL_TRAIL_ADDRESS &&
+                  offsetof(RtlTrailEntry, old) == RTL_TRAIL_OLD && sizeof(RtlTrailEntry) == 12,
+              "RtlTrailEntry");
+static_assert(offsetof(RtlTrailDouble, next) == RTL_TRAIL_NEXT &&
+                  offsetof(RtlTrailDouble, address) == RTL_TRAIL_ADDRESS &&
+                  offsetof(RtlTrailDouble, old) == RTL_TRAIL_OLD &&
+                  offsetof(RtlTrailDouble, old) + 4 == RTL_TRAIL_OLD_HIGH && sizeof(RtlTrailDouble) == 16,
+              "RtlTrailDouble");
+static_assert(offsetof(RtlConstraintRecord, trail) == RTL_TRAIL_NEXT &&
+                  offsetof(RtlConstraintRecord, older) == RTL_RECORD_OLDER &&
+                  offsetof(RtlConstraintRecord, link) == RTL_RECORD_LINK,
+              "RtlConstraintRecord on the record trail");
+
 extern "C" {
 
 ZQRTL_API DWORD CP = RTL_NO_CHOICE_POINT;

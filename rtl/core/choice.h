@@ -14,6 +14,29 @@
 // undoes in registers only, so cells that lie in stack frames about to be discarded can be written
 // safely.  Trail entries live on the run-time heap; all of them share word 0 as the link.
 #pragma once
+
+// The layout of the choice point and the trail entries, by byte offset, for the assembly that
+// builds and undoes them (choice.S); choice.cpp checks every offset against the records below.
+#define RTL_CP_PREVIOUS 0
+#define RTL_CP_RECORD_TRAIL 4
+#define RTL_CP_BYTE_TRAIL 8
+#define RTL_CP_WORD_TRAIL 12
+#define RTL_CP_DOUBLE_TRAIL 16
+#define RTL_CP_SAVED_TOP 20
+#define RTL_CP_SAVED_FRAME 24
+#define RTL_CP_FRAME_BYTES 28     // what Setchoice pushes; the call's own words follow
+#define RTL_CP_CONTINUATION 28
+#define RTL_CP_REMAINING 32
+#define RTL_CP_ALTERNATIVE 36
+#define RTL_CP_BYTES 40           // with the call's return address and arguments
+#define RTL_TRAIL_NEXT 0          // every trail entry and constraint record links through word 0
+#define RTL_TRAIL_ADDRESS 4
+#define RTL_TRAIL_OLD 8           // a double entry's low word; its high word follows
+#define RTL_TRAIL_OLD_HIGH 12
+#define RTL_RECORD_OLDER 4        // RtlConstraintRecord: the value its linking word gets back
+#define RTL_RECORD_LINK 8
+
+#ifndef __ASSEMBLER__
 #include <stddef.h>
 #include <windows.h>
 #include "heap.h"
@@ -49,16 +72,6 @@ typedef struct RtlTrailDouble {  // 16 bytes
 } RtlTrailDouble;
 
 #define RTL_NO_CHOICE_POINT 0xFFFFFFFCu
-
-#ifdef __cplusplus
-// Generated code and Fail hard-wire these offsets.
-static_assert(sizeof(RtlChoicePoint) == 40 && offsetof(RtlChoicePoint, recordTrail) == 4 &&
-                  offsetof(RtlChoicePoint, savedTop) == 20 && offsetof(RtlChoicePoint, savedFrame) == 24 &&
-                  offsetof(RtlChoicePoint, continuation) == 28 && offsetof(RtlChoicePoint, alternative) == 36,
-              "RtlChoicePoint");
-static_assert(sizeof(RtlTrailEntry) == 12 && sizeof(RtlTrailDouble) == 16 && offsetof(RtlTrailDouble, old) == 8,
-              "RtlTrailEntry");
-#endif
 
 // Exported data: CP (export 7, -4 when there is none) and STW (export 8, 8 bytes, 8-aligned:
 // scratch of generated code; the library never uses it).
@@ -121,3 +134,5 @@ ZQRTL_API int rtlCellAgeOrder(DWORD a, DWORD b);
 #ifdef __cplusplus
 }
 #endif
+
+#endif  // __ASSEMBLER__

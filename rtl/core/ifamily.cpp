@@ -488,6 +488,7 @@ struct LabelState {
   int upper;
   RtlIRecord* cur;
 };
+static_assert(sizeof(LabelState) <= RTL_I_STEP_STATE_BYTES, "the state ifamily.S gives each step");
 
 // The next disequality at or below r whose other side is 0 or constrained.
 RtlIRecord* nextDisequality(RtlIRecord* r) {

@@ -10,6 +10,12 @@
 // Propagation runs on an explicit stack of its own, depth first, so long chains never deepen the
 // machine stack.
 #pragma once
+
+// The state of each nondeterministic export (ifamily.S): one LabelState of ifamily.cpp, which
+// checks that it fits.
+#define RTL_I_STEP_STATE_BYTES 16
+
+#ifndef __ASSEMBLER__
 #include <windows.h>
 #include "rtl_exports.h"
 #include "rtl_values.h"
@@ -54,3 +60,5 @@ ZQRTL_API int rtlIStackHighWater(void);
 #ifdef __cplusplus
 }
 #endif
+
+#endif  // __ASSEMBLER__

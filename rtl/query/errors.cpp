@@ -21,39 +21,15 @@ ULONG_PTR missingFamilyAt = 0;
 
 struct ErrorMessage {
   int code;
-  const char* text;  // may hold one %d, filled with `arg`
+  const char* text;  // may hold one %d, filled with `arg`; NULL: no message of its own
   int arg;
 };
 
 const ErrorMessage kMessages[] = {
-    {1000, "\nToo many backtracks", 0},
-    {1001, "\nType Check Error", 0},
-    {1002, "\nInteger Overflow", 0},
-    {1004, "\nNo Heap Memory", 0},
-    {1006, "\nAttempt to access elements of an array of zero length", 0},
-    {1007, "\nAttempt to execute an unimplemented feature", 0},
-    {1008, "\nNumber of L constrained variables exceeded maximum limit of %d", 200},
-    {1013, "\nPrecision loss due to conversion of floating point to integer type", 0},
-    {1014, "\nFailed to create results redirection file", 0},
-    {1015, "\nError writing to redirection file", 0},
-    {1016, "\nUnconstrained variable", 0},
-    {1017, "\nError writing to log file", 0},
-    {2001, "\nAttempt to execute an unimplemented feature", 0},
-    {2004, "\nFile alias error. File already open.", 0},
-    {2005, "\nFile open error", 0},
-    {2006, "\nInvalid database file", 0},
-    {2007, "\nCorrupted index file", 0},
-    {2009, "\nFailed to allocate memory.", 0},
-    {2015, "\nFile type mismatch", 0},
-    {2016, "\nInternal error: Failed to allocate pool block", 0},
-    {2017, "\nASCII string longer than %d characters", 4096},
+#define RTL_ERROR_MESSAGE(name, number, message, argument) {number, message, argument},
+    RTL_ERRORS(RTL_ERROR_MESSAGE)
+#undef RTL_ERROR_MESSAGE
 };
-
-const DWORD kDivideByZero = 0xC0000094;
-const DWORD kIntegerOverflow = 0xC0000095;
-const DWORD kStackOverflow = 0xC00000FD;
-const DWORD kAccessViolation = 0xC0000005;
-const DWORD kPrivilegedInstruction = 0xC0000096;
 
 void append(char* buf, size_t size, const char* format, int arg) {
   size_t used = std::strlen(buf);
@@ -153,14 +129,14 @@ int WINAPI rtlCrashText(const EXCEPTION_POINTERS* ep, LPSTR buf, int size) {
   auto more = [&](int k) {
     if (k > 0) n = n + k < size ? n + k : size - 1;
   };
-  if (rec->ExceptionCode == kAccessViolation) {
+  if (rec->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) {
     const char* op = rec->NumberParameters > 0 && rec->ExceptionInformation[0] ? "write" : "read";
     unsigned target = rec->NumberParameters > 1 ? (unsigned)rec->ExceptionInformation[1] : 0;
     more(std::snprintf(buf + n, size - n,
                        "\r\nSTATUS_ACCESS_VIOLATION\r\n\r\nThe instruction at 0x%08X failed to %s memory at "
                        "0x%08X\r\n\r\n",
                        (unsigned)(ULONG_PTR)rec->ExceptionAddress, op, target));
-  } else if (rec->ExceptionCode == kPrivilegedInstruction) {
+  } else if (rec->ExceptionCode == EXCEPTION_PRIV_INSTRUCTION) {
     more(std::snprintf(buf + n, size - n,
                        "\r\nSTATUS_PRIVILEGED_INSTRUCTION\r\n\r\nPrivileged instruction at address 0x%08X\r\n",
                        (unsigned)c->Eip));
@@ -219,26 +195,26 @@ int WINAPI rtlReportException(DWORD code, EXCEPTION_POINTERS* ep) {
     rtlConsolePrint("\n\nTask aborted by user request.");
     return 1;
   }
-  if (!(n >= 1000 && n <= 2999) && n != kDivideByZero && n != kIntegerOverflow && n != kStackOverflow &&
-      n != kAccessViolation && n != kPrivilegedInstruction)
+  if (!(n >= 1000 && n <= 2999) && n != EXCEPTION_INT_DIVIDE_BY_ZERO && n != EXCEPTION_INT_OVERFLOW &&
+      n != EXCEPTION_STACK_OVERFLOW && n != EXCEPTION_ACCESS_VIOLATION && n != EXCEPTION_PRIV_INSTRUCTION)
     return 0;
   std::snprintf(reportText, sizeof reportText, "Exception %Xh [%d] at %xh", (unsigned)n, (int)n, (unsigned)where);
   if (n >= 1000 && n <= 2999) {
     const char* text = "\nUnspecified runtime error";
     int arg = 0;
     for (const ErrorMessage& m : kMessages)
-      if (m.code == (int)n) text = m.text, arg = m.arg;
+      if (m.code == (int)n && m.text) text = m.text, arg = m.arg;
     append(reportText, sizeof reportText, text, arg);
     if (n == RTL_ERR_UNIMPLEMENTED && missingFamilyAt && where == missingFamilyAt) {
       size_t used = std::strlen(reportText);
       std::snprintf(reportText + used, sizeof reportText - used, "\nNot built yet: the %s family", missingFamily);
       missingFamilyAt = 0;
     }
-  } else if (n == kDivideByZero) {
+  } else if (n == EXCEPTION_INT_DIVIDE_BY_ZERO) {
     append(reportText, sizeof reportText, "\nDivide by zero", 0);
-  } else if (n == kIntegerOverflow) {
+  } else if (n == EXCEPTION_INT_OVERFLOW) {
     append(reportText, sizeof reportText, "\nInteger Overflow", 0);
-  } else if (n == kStackOverflow) {
+  } else if (n == EXCEPTION_STACK_OVERFLOW) {
     // The layer re-arms the stack's guard itself when the guard is left (on Windows
     // ZqGuardedCall resets it), so the thread can overflow again later.
     append(reportText, sizeof reportText, "\nStack overflow", 0);
@@ -252,7 +228,7 @@ int WINAPI rtlReportException(DWORD code, EXCEPTION_POINTERS* ep) {
     rtlConsolePrint("Task aborted.");
     return 1;
   }
-  if (n == kStackOverflow)
+  if (n == EXCEPTION_STACK_OVERFLOW)
     rtlConsolePrint(reportText);  // no box: the stack is short
   else
     MessageBoxA(nullptr, reportText, "Runtime error", MB_OK | MB_TOPMOST);

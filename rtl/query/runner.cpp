@@ -39,6 +39,10 @@ bool selfPausing = false;
 bool inGuard = false;
 bool abortRequested = false;     // guarded by the console lock: the query is on its way to stop itself
 bool zqRtlInitRan = false;
+// A query started while a host session (ZqRtlInit) holds the heap runs above the host's heap top,
+// kept here, and gives back only its own part at the end: the host's values, and its thread's
+// big integers, stay where they are.  0 when the query owns the whole heap.
+DWORD hostHeapTop = 0;
 char elapsed[32] = "00:00:00";
 // Backtracks when the search was ended by a solution (the cut that ends it is no backtrack).
 unsigned long long backtracksAtStop = 0;
@@ -175,6 +179,26 @@ DWORD terminateFiles(void*) {
   return 0;
 }
 
+// The heap of a query that begins: the host's heap when a host session holds one, else a fresh
+// heap.  0 when there is none.
+int beginQueryHeap() {
+  hostHeapTop = 0;
+  if (zqRtlInitRan && rtlHeapBase()) {
+    hostHeapTop = rtlHeapGetTop();
+    return 1;
+  }
+  return rtlHeapInit(kHeapUnit);
+}
+
+// The end of the query's heap: back to the host's top, or released when the query owned it.
+void endQueryHeap() {
+  if (hostHeapTop && zqRtlInitRan)
+    rtlHeapSetTop(hostHeapTop);
+  else
+    rtlHeapRelease();
+  hostHeapTop = 0;
+}
+
 // The query state of Init and ZqRtlInit.
 void resetQueryState(DWORD flags) {
   rtlChoiceReset();
@@ -215,7 +239,7 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
     OutputDebugStringA("ZqRTL: a query is already running\n");
     return 0;
   }
-  if (!rtlHeapInit(kHeapUnit)) return 0;  // the heap's own box has told the user
+  if (!beginQueryHeap()) return 0;  // the heap's own box has told the user
   resetQueryState(flags);
   show(RTL_SHOWN_STOPPED);
   InterlockedExchange(&closeAllowed, FALSE);
@@ -232,7 +256,7 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
   if (!t) {
     runState = 0;
     rtlConsoleUnlock();
-    rtlHeapRelease();
+    endQueryHeap();
     InterlockedExchange(&closeAllowed, TRUE);
     return 0;
   }
@@ -256,8 +280,8 @@ void WINAPI Terminate(void) {
   ZqGuardedCall(&terminateSummary, NULL, &queryFilter, NULL, NULL, NULL);
   InterlockedExchange(&closeAllowed, TRUE);
   ZqGuardedCall(&terminateFiles, NULL, &queryFilter, NULL, NULL, NULL);
-  rtlGmpResetHeap();
-  rtlHeapRelease();
+  rtlGmpResetHeap();  // this (the query) thread's; a host thread keeps its own
+  endQueryHeap();
   CP = RTL_NO_CHOICE_POINT;  // the query's frames are gone
   if (callingThread) SetThreadPriority(callingThread, THREAD_PRIORITY_NORMAL);
   rtlConsoleLock();
@@ -289,6 +313,13 @@ HWND WINAPI ZqRtlInit(void) {
   rtlConsoleNewLine();
   zqRtlInitRan = true;
   return NULL;
+}
+
+void WINAPI rtlEndHostSession(void) {
+  if (!zqRtlInitRan) return;
+  zqRtlInitRan = false;
+  rtlGmpResetHeap();
+  if (!rtlQueryThread()) rtlHeapRelease();
 }
 
 RtlQueryDoneCallback WINAPI RegisterQueryDoneCallback(RtlQueryDoneCallback callback) {

@@ -46,6 +46,13 @@ ZQRTL_API void WINAPI Terminate(void);                        // 24
 ZQRTL_API int WINAPI Pause(int seconds);                      // 14
 ZQRTL_API HWND WINAPI ZqRtlInit(void);                        // 460
 ZQRTL_API RtlQueryDoneCallback WINAPI RegisterQueryDoneCallback(RtlQueryDoneCallback callback);  // 168
+// ZqRtlInit begins a host session: the heap it creates and its thread's routing of big-integer
+// memory to that heap last as long as the process.  A query that the host starts later runs on
+// the same heap above the host's top and gives back only its own part when it ends.
+// rtlEndHostSession (on the host's thread; for tests) ends the session: the thread's GMP memory
+// goes to the process heap again, the heap is released unless a query runs, and ZqRtlInit may
+// run again.
+ZQRTL_API void WINAPI rtlEndHostSession(void);
 
 // ---- query state --------------------------------------------------------------------------
 ZQRTL_API extern DWORD InitFlags;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <zqguard.h>
+#include <zqtest.h>
 #include <cstring>
 #include <map>
 #include <string>

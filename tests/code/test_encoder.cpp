@@ -35,16 +35,7 @@ Emitted emit(const std::function<void()>& f) {
   return e;
 }
 
-std::string hex(const std::vector<BYTE>& b) {
-  std::string s;
-  char t[4];
-  for (BYTE x : b) {
-    snprintf(t, sizeof t, "%02X ", x);
-    s += t;
-  }
-  if (!s.empty()) s.pop_back();
-  return s;
-}
+using zqtest::hex;
 
 struct Case {
   const char* what;

@@ -10,16 +10,7 @@ namespace {
 
 const DWORD kOverflow = 0xC0000095, kDivZero = 0xC0000094;
 
-std::string hex(const BYTE* p, size_t n) {
-  std::string s;
-  char t[4];
-  for (size_t i = 0; i < n; i++) {
-    snprintf(t, sizeof t, "%02X ", p[i]);
-    s += t;
-  }
-  if (!s.empty()) s.pop_back();
-  return s;
-}
+using zqtest::hex;
 
 bool contains(const std::vector<BYTE>& hay, std::initializer_list<BYTE> needle) {
   std::vector<BYTE> n(needle);

@@ -6,16 +6,7 @@ using namespace ct;
 
 namespace {
 
-std::string hex(const BYTE* p, size_t n) {
-  std::string s;
-  char t[4];
-  for (size_t i = 0; i < n; i++) {
-    snprintf(t, sizeof t, "%02X ", p[i]);
-    s += t;
-  }
-  if (!s.empty()) s.pop_back();
-  return s;
-}
+using zqtest::hex;
 
 VeskCtree* Deref(VeskCtree* op) { return veskDeref(op); }
 

@@ -72,6 +72,11 @@ RtlBig* big(const std::string& s) {
 
 class BigTest : public RtlTest {
  protected:
+  // A test that runs this thread as a query thread and stops early must not leave it so.
+  void TearDown() override {
+    rtlGmpResetHeap();
+    RtlTest::TearDown();
+  }
   Operands ops;
 };
 

@@ -1,6 +1,7 @@
 // The console screen buffer: grid, cursor, wrap, tabs, scrolling, the log file, the redirection
 // file and the keyboard ring.
 #include <gtest/gtest.h>
+#include <zqtest.h>
 #include <windows.h>
 
 #include <atomic>
@@ -60,12 +61,9 @@ DWORD raisedBy(void (*print)()) {
 
 class Console : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    ASSERT_TRUE(rtlConsoleSetup(W, H, 8, FALSE));
-    dir = fs::temp_directory_path() / ("zq_console_" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(dir);
-  }
+  zqtest::TempFolder tmp{"zq_console"};
+  fs::path dir = tmp.path();
+  void SetUp() override { ASSERT_TRUE(rtlConsoleSetup(W, H, 8, FALSE)); }
   void TearDown() override {
     HANDLE log = rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
     if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
@@ -74,7 +72,6 @@ class Console : public ::testing::Test {
     rtlConsoleSetMinimised(FALSE);
     rtlConsoleRelease();
     rtlKeyFlush();
-    fs::remove_all(dir);
   }
 };
 

@@ -1,5 +1,6 @@
 // Run-time errors: raising, the report texts, the crash text and the crash report's mail form.
 #include <gtest/gtest.h>
+#include <zqtest.h>
 #include <windows.h>
 #include <w32/testhooks.h>
 
@@ -280,15 +281,10 @@ TEST_F(Errors, RealFaultsAreReported) {
 
 class MailForm : public Errors {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    Errors::SetUp();
-    dir = fs::temp_directory_path() / ("zq_mail_" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(dir);
-  }
+  zqtest::TempFolder tmp{"zq_mail"};
+  fs::path dir = tmp.path();
   void TearDown() override {
     SetEnvironmentVariableA("ZQ_SUPPORT_MAIL", nullptr);
-    fs::remove_all(dir);
     Errors::TearDown();
   }
 };

@@ -1,5 +1,6 @@
 // The query runner end to end: Init starts a hand-made entry routine on the query thread, and the
 // console buffer's text is compared with what Success and Terminate print.
+#include <gmp.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <w32/testhooks.h>
@@ -135,6 +136,7 @@ class Runner : public ::testing::Test {
       WaitForSingleObject(queryDone, kWait);
     }
     while (rtlQueryThread()) Sleep(10);
+    rtlEndHostSession();  // a test that began one ends it here too, should it stop early
     RegisterQueryDoneCallback(NULL);
     w32SetMessageBoxHook(NULL);
     rtlSetClock(NULL);
@@ -385,20 +387,61 @@ TEST_F(Runner, SecondInitWhileRunningIsRefused) {
   waitDone();
 }
 
-// A host without a query entry: the run-time state once, with a heap; no query thread.
+// A host without a query entry: the run-time state once, with a heap and its thread's big
+// integers on it; no query thread.  Ending the session gives the process back as it was.
 TEST_F(Runner, ZqRtlInitPreparesTheStateOnce) {
-  static bool ran = false;
-  if (ran) GTEST_SKIP() << "ZqRtlInit works once per process";
-  ran = true;
   rtlConsolePrint("x");
   ZqRtlInit();
   EXPECT_NE(rtlHeapBase(), 0u);
+  EXPECT_EQ(rtlGmpUsesHeap(), 1);
   EXPECT_EQ(CP, RTL_NO_CHOICE_POINT);
   EXPECT_EQ(InitFlags, 0u);
   EXPECT_EQ(rtlQueryThread(), (HANDLE)NULL);
   rtlConsolePrint("y");
   ZqRtlInit();
   EXPECT_EQ(screen(), "x\ny\n");
+  rtlEndHostSession();
+  EXPECT_EQ(rtlGmpUsesHeap(), 0);
+  EXPECT_EQ(rtlHeapBase(), 0u);
+}
+
+std::string decimal(mpz_srcptr z) {
+  std::vector<char> buf(mpz_sizeinbase(z, 10) + 2);
+  return mpz_get_str(buf.data(), 10, z);
+}
+
+// A host (ZqRtlInit) that runs a query: the query works above the host's heap top and gives back
+// only its own part, so what the host made before (through the exports, or with GMP on its
+// thread) keeps its value, the host's thread stays on the heap, and the host goes on computing.
+TEST_F(Runner, QueryInAHostSessionLeavesTheHostsValuesAndHeap) {
+  ZqRtlInit();
+  ASSERT_NE(rtlHeapBase(), 0u);
+  RtlBig* made = BigIntToBig(nullptr, 2147483647);
+  made = BigMulBB(nullptr, made, BigMulBB(nullptr, made, made));
+  mpz_t own;
+  mpz_init_set_str(own, "-123456789012345678901234567890123456789", 10);
+  const std::string madeText = decimal((mpz_srcptr)made), ownText = decimal(own);
+  const DWORD hostTop = MNEXT;
+  plan.bigs = true;  // the query fills the heap with big integers of its own
+  run(0);
+  EXPECT_TRUE(queryLimbsOnHeap);
+  ASSERT_NE(rtlHeapBase(), 0u) << "the query released the host's heap";
+  EXPECT_EQ(MNEXT, hostTop);
+  EXPECT_EQ(rtlGmpUsesHeap(), 1);
+  EXPECT_EQ(decimal((mpz_srcptr)made), madeText);
+  EXPECT_EQ(decimal(own), ownText);
+  RtlBig* sum = nullptr;
+  EXPECT_EQ(rtltest::raisedBy([&] {
+              sum = BigAddBB(nullptr, made, made);
+              mpz_mul(own, own, own);
+            }),
+            0u);
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(BigCompareBB(sum, BigMulBH(nullptr, made, 2)), 0);
+  EXPECT_EQ(decimal(own), "15241578753238836750495351562566681945005334557625361987875019051998750190521");
+  mpz_clear(own);  // while its limbs are on the heap, whose blocks GMP never frees
+  rtlEndHostSession();
+  EXPECT_EQ(rtlHeapBase(), 0u);
 }
 
 TEST_F(Runner, PauseWithSecondsSleepsAndReturnsOne) { EXPECT_EQ(Pause(0), 1); }
