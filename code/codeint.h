@@ -1,9 +1,6 @@
 // Internal interfaces of the code generator: the frame (code image, work arena, labels,
 // relocations, internal errors), the instruction encoder, and the translators.
 #pragma once
-#ifndef CODE_BUILD
-#define CODE_BUILD
-#endif
 #include <windows.h>
 #include <setjmp.h>
 #include <code.h>

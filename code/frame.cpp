@@ -2,6 +2,7 @@
 // commits, labels and their fix-up chains, code relocations, internal errors, and the two entry
 // points.
 #include <string.h>
+#include <durel.h>
 #include <orbin.h>
 #include <zqguard.h>
 #include "codeint.h"
@@ -245,13 +246,7 @@ void codeFailJump(int cond, int label) {
 // ---- entry points ------------------------------------------------------------------------------
 
 int __cdecl CodeGetBuildNumber(void) {
-  static const char rev[] = " $Revision: 39 $";
-  const char* p = strchr(rev, ':');
-  int n = 0;
-  for (p++; *p == ' '; p++) {
-  }
-  for (; *p >= '0' && *p <= '9'; p++) n = n * 10 + (*p - '0');
-  return n;
+  return static_cast<int>(BasRevisionNumber(" $Revision: 39 $"));
 }
 
 int __cdecl CodeInit(int noStub, const char* sourcePath) {

@@ -1,6 +1,8 @@
 // The IDE's globals that every library shares, the main window and thread, and the build number.
 #include "orbint.h"
 
+#include <durel.h>
+
 #include <cstring>
 
 extern "C" {
@@ -43,14 +45,6 @@ int WINAPI HelpInit(HWND mainWindow) {
   return 1;
 }
 
-int WINAPI OrbinGetBuildNumber(void) {
-  const char* p = std::strchr(kRevision, ':');
-  if (!p) return 0;
-  int n = 0;
-  for (p++; *p == ' '; p++) {
-  }
-  for (; *p >= '0' && *p <= '9'; p++) n = n * 10 + (*p - '0');
-  return n;
-}
+int WINAPI OrbinGetBuildNumber(void) { return static_cast<int>(BasRevisionNumber(kRevision)); }
 
 }  // extern "C"
