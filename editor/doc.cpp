@@ -155,8 +155,9 @@ void ediArenaCompact(EdiDoc* doc, EdiLine** carry) {
 // ---- documents ------------------------------------------------------------------------------
 
 EdiDoc* ediNewDocument(void) {
-  EdiDoc* doc = static_cast<EdiDoc*>(BasClearAlloc(sizeof(EdiDoc), TRUE));
-  if (!doc) return nullptr;
+  EdiDocBlock* block = static_cast<EdiDocBlock*>(BasClearAlloc(sizeof(EdiDocBlock), TRUE));
+  if (!block) return nullptr;
+  EdiDoc* doc = &block->doc;  // first in the block: freed through the same address
   doc->arena = static_cast<LPBYTE>(BasAlloc(kEdiArenaStep));
   if (!doc->arena) {
     BasFree(doc);

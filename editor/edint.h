@@ -19,6 +19,22 @@ inline DWORD ediNodeSize(DWORD c) { return (c + 19) & ~3UL; }
 // The list head as a node (only its link fields and flags are ever used).
 inline EdiLine* ediHead(EdiDoc* doc) { return reinterpret_cast<EdiLine*>(&doc->head); }
 
+// What the library notes of a document's file beyond the public record, whose time is in whole
+// seconds: the full last-write time (100 ns units) and the size, so that a change within the
+// second is seen too; and the fileTime they go with, so that a time the owner stores itself
+// (an outside change it chose to ignore) is noticed.
+struct EdiFileStamp {
+  ULONGLONG written;
+  ULONGLONG size;
+  LONGLONG seconds;
+};
+// A document's allocation: the public record, then the library's own part.
+struct EdiDocBlock {
+  EdiDoc doc;
+  EdiFileStamp stamp;
+};
+inline EdiFileStamp* ediStamp(EdiDoc* doc) { return &reinterpret_cast<EdiDocBlock*>(doc)->stamp; }
+
 EdiDoc* ediNewDocument(void);
 void ediFreeDocument(EdiDoc* doc);
 // Makes the text one empty line after the head (no line may be linked): line 0 current.

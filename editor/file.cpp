@@ -110,16 +110,90 @@ bool readHex(EdiDoc* doc, const BYTE* data, DWORD size) {
   return true;
 }
 
+// The full last-write time and the size of a file (opened for reading, shared for reading, in
+// the mode that also opens folders); false when it cannot be opened.
+bool readStamp(LPCSTR path, EdiFileStamp* stamp) {
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME written;
+  LARGE_INTEGER size;
+  BOOL ok = GetFileTime(h, NULL, NULL, &written);
+  if (!GetFileSizeEx(h, &size)) size.QuadPart = 0;  // a folder
+  CloseHandle(h);
+  if (!ok) return false;
+  stamp->written = (static_cast<ULONGLONG>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  stamp->size = static_cast<ULONGLONG>(size.QuadPart);
+  return true;
+}
+
+LONGLONG secondsSince1970(ULONGLONG fileTime) {
+  return (static_cast<LONGLONG>(fileTime) - static_cast<LONGLONG>(kEpochDelta)) / static_cast<LONGLONG>(kTicksPerSecond);
+}
+
 // The saved state after the document's own file was written or read anew.
 void markSaved(EdiDoc* doc) {
   ediStateClear(doc, EDI_STATE_MODIFIED | EDI_STATE_NEWFILE);
   ediShowModified(doc);
-  doc->fileTime = EdiGetFileMtime(doc);
+  EdiFileStamp stamp{};
+  doc->fileTime = readStamp(doc->fileName, &stamp) ? secondsSince1970(stamp.written) : 0;
+  stamp.seconds = doc->fileTime;
+  *ediStamp(doc) = stamp;
   doc->fileMode = EdiGetFileMode(doc);
 }
 
 int putAll(BasOutFile* out, const void* data, DWORD length) {
   return length == 0 || BasPutBytes(out, data, length) == 0;
+}
+
+// Writes the whole text to a new or emptied file and puts it on the disk: 0, or the error of the
+// first step that failed.
+DWORD writeTo(LPCSTR file, EdiDoc* doc) {
+  BasOutFile out{};
+  BYTE buffer[BAS_OUTBUF_SIZE];
+  DWORD error = BasOpenf(&out, file, buffer, BAS_OPEN_WRITE);
+  if (error) return error;
+  int written = EdiDoWriteFileOut(&out, doc);
+  DWORD flushed = BasFlushf(&out);
+  if (!flushed && !FlushFileBuffers(out.file)) flushed = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+  DWORD closed = BasClosef(&out);
+  return closed ? closed : flushed ? flushed : written ? 0 : ERROR_WRITE_FAULT;
+}
+
+// The folder part of a path ("." for a bare name), for a file beside it.
+void folderOf(LPCSTR path, LPSTR folder) {
+  int cut = -1;
+  for (int i = 0; path[i]; i++)
+    if (path[i] == '\\' || path[i] == '/') cut = i;
+  if (cut >= 0)
+    lstrcpynA(folder, path, cut + 2);  // with the separator, so that a root stays one
+  else if (path[0] && path[1] == ':')
+    lstrcpynA(folder, path, 3);
+  else
+    lstrcpyA(folder, ".");
+}
+
+// Writes the text to a new file beside path, and only when all of it is on the disk does that
+// file take the place of path (keeping the attributes of the file it replaces).  So a save that
+// fails, on a full disk say, leaves the old file as it was and no other file behind.  A folder
+// that takes no new files still lets an existing file be written where it is.
+DWORD writeReplacing(EdiDoc* doc, LPCSTR path) {
+  DWORD attrs = GetFileAttributesA(path);
+  bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return ERROR_ACCESS_DENIED;
+  char folder[MAX_PATH], temp[MAX_PATH];
+  folderOf(path, folder);
+  if (!GetTempFileNameA(folder, "~zq", 0, temp)) {
+    DWORD error = GetLastError();
+    if (exists && (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE)) return writeTo(path, doc);
+    return error ? error : ERROR_WRITE_FAULT;
+  }
+  DWORD error = writeTo(temp, doc);
+  if (!error) {
+    BOOL moved = exists ? ReplaceFileA(path, temp, NULL, 0, NULL, NULL) : MoveFileExA(temp, path, 0);
+    if (!moved) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+  }
+  if (error) DeleteFileA(temp);
+  return error;
 }
 
 }  // namespace
@@ -187,19 +261,10 @@ int ediLoadFile(EdiDoc* doc) {
 }
 
 int ediWriteFile(EdiDoc* doc, LPCSTR path, bool own) {
-  BasOutFile out{};
-  BYTE buffer[BAS_OUTBUF_SIZE];
-  DWORD error = BasOpenf(&out, path, buffer, BAS_OPEN_WRITE);
+  // A failed write leaves the document as it was: still modified, its undo list kept.
+  DWORD error = writeReplacing(doc, path);
   if (error) {
     SetLastError(error);
-    return 0;
-  }
-  int written = EdiDoWriteFileOut(&out, doc);
-  DWORD flushed = BasFlushf(&out);
-  DWORD closed = BasClosef(&out);
-  // A failed write leaves the document as it was: still modified, its undo list kept.
-  if (!written || flushed || closed) {
-    SetLastError(closed ? closed : flushed ? flushed : ERROR_WRITE_FAULT);
     return 0;
   }
   if (own) {
@@ -327,16 +392,8 @@ int WINAPI EdiIsFileReadOnly(LPCSTR path) {
 }
 
 LONGLONG WINAPI EdiGetFileMtime(EdiDoc* doc) {
-  if (!doc) return 0;
-  HANDLE h = CreateFileA(doc->fileName, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, NULL);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  FILETIME written;
-  BOOL ok = GetFileTime(h, NULL, NULL, &written);
-  CloseHandle(h);
-  if (!ok) return 0;
-  ULONGLONG t = (static_cast<ULONGLONG>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-  return (static_cast<LONGLONG>(t) - static_cast<LONGLONG>(kEpochDelta)) / static_cast<LONGLONG>(kTicksPerSecond);
+  EdiFileStamp stamp;
+  return doc && readStamp(doc->fileName, &stamp) ? secondsSince1970(stamp.written) : 0;
 }
 
 // The permission word as the C library's stat gives it on Windows: file or folder, readable by
@@ -351,16 +408,35 @@ DWORD WINAPI EdiGetFileMode(EdiDoc* doc) {
   return mode;
 }
 
+// The whole seconds alone would miss a change made within the second the file was read or
+// saved, so the full time and the size are compared as well.  A time in fileTime that the owner
+// stored itself takes the file's present full time and size with it.  A change within the second
+// answers 0 once and is then recorded, as a changed permission word is; another second stays out
+// of step until the owner records it (or the file is read or saved again).
 int WINAPI EdiIsFileInSync(EdiDoc* doc) {
   if (!doc) return 0;
-  LONGLONG t = EdiGetFileMtime(doc);
+  EdiFileStamp now;
+  if (!readStamp(doc->fileName, &now)) return -1;
+  LONGLONG t = secondsSince1970(now.written);
   if (t == 0) return -1;
   DWORD mode = EdiGetFileMode(doc);
   if (mode != doc->fileMode) {
     doc->fileMode = mode;
     return 0;
   }
-  return t == doc->fileTime ? 1 : 0;
+  EdiFileStamp* seen = ediStamp(doc);
+  if (seen->seconds != doc->fileTime) {
+    seen->written = now.written;
+    seen->size = now.size;
+    seen->seconds = doc->fileTime;
+  }
+  if (t != doc->fileTime) return 0;
+  if (now.written != seen->written || now.size != seen->size) {
+    seen->written = now.written;
+    seen->size = now.size;
+    return 0;
+  }
+  return 1;
 }
 
 int WINAPI EdiIsFileChanged(EdiDoc* doc) { return doc && ediHas(doc, EDI_STATE_MODIFIED) ? 1 : 0; }

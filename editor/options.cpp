@@ -23,14 +23,6 @@ int WINAPI EdiSetTabSize(int size) {
 
 int WINAPI EdiGetTabSize(void) { return gTabSize.load(); }
 
-int WINAPI EdiGetBuildNumber(void) {
-  const char* p = std::strchr(kRevision, ':');
-  if (!p) return 0;
-  int n = 0;
-  for (p++; *p == ' '; p++) {
-  }
-  for (; *p >= '0' && *p <= '9'; p++) n = n * 10 + (*p - '0');
-  return n;
-}
+int WINAPI EdiGetBuildNumber(void) { return static_cast<int>(BasRevisionNumber(kRevision)); }
 
 }  // extern "C"

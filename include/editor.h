@@ -229,7 +229,9 @@ EDI_API EdiDoc* WINAPI EdiFileNew(HWND parent, LPCSTR fileName);
 EDI_API int WINAPI EdiReloadFile(EdiDoc* doc);
 EDI_API int WINAPI EdiFileSave(EdiDoc* doc);
 // Writes the text to path; with rename set (and the document not locked) the document takes the
-// path as its file.  Only a write of the document's own file counts as a save.
+// path as its file.  Only a write of the document's own file counts as a save.  Saves write a new
+// file beside the target that replaces it only when all of it is on the disk: a failed save
+// leaves the old file (or, for a new one, none) and no other file behind.
 EDI_API int WINAPI EdiFileSaveAs(EdiDoc* doc, LPCSTR path, int rename);
 // Writes every line to an open output file of durel; 1, or 0 when a write failed.
 EDI_API int WINAPI EdiDoWriteFileOut(struct BasOutFile* outFile, EdiDoc* doc);
@@ -238,7 +240,8 @@ EDI_API int WINAPI EdiIsFileReadOnly(LPCSTR path);
 EDI_API LONGLONG WINAPI EdiGetFileMtime(EdiDoc* doc);
 EDI_API DWORD WINAPI EdiGetFileMode(EdiDoc* doc);
 // -1 when the file's time cannot be read, 1 when time and permission word are those recorded,
-// else 0 (a changed permission word is recorded).
+// else 0 (a changed permission word is recorded).  The file's full time and size are compared as
+// well: a change within the recorded second answers 0 once and is then recorded.
 EDI_API int WINAPI EdiIsFileInSync(EdiDoc* doc);
 EDI_API int WINAPI EdiIsFileChanged(EdiDoc* doc);
 EDI_API int WINAPI EdiIsFileBinary(EdiDoc* doc);

@@ -1,18 +1,25 @@
 // Reading and writing files: line-break styles, empty files, byte-order marks and encodings,
-// binary files in the hex view (checked against od), long lines, the save and lock state, and
-// outside changes.
+// binary files in the hex view (checked against od), long lines, the save and lock state, saves
+// that run out of room, and outside changes.
 #include "edint.h"
 
 #include <gtest/gtest.h>
+#include <zqtest.h>
 #include <w32/testhooks.h>
 
+#include <sys/mount.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -43,18 +50,12 @@ void edit(EdiDoc* doc, const std::string& text) {
 class EdiFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("edi_files_" + std::to_string(GetCurrentProcessId()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     w32SetMessageBoxHook(boxHook);
     gBoxText.clear();
   }
   void TearDown() override {
     for (EdiDoc* d : docs) EdiFileClose(d);
     w32SetMessageBoxHook(nullptr);
-    for (auto& e : fs::directory_iterator(dir)) SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-    fs::remove_all(dir);
   }
   std::string path(const std::string& name) { return (dir / name).string(); }
   void write(const std::string& name, const std::string& bytes) {
@@ -76,8 +77,45 @@ class EdiFiles : public ::testing::Test {
     return read(name);
   }
 
-  fs::path dir;
+  std::set<std::string> names(const fs::path& folder) {
+    std::set<std::string> out;
+    for (auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+    return out;
+  }
+
+  zqtest::TempFolder tmp{"edi_files"};
+  fs::path dir = tmp.path();
   std::vector<EdiDoc*> docs;
+};
+
+// A file system of 1 MB of its own in the test's folder, for saves that run out of room.  Only
+// the test code mounts it (that takes root); the editor sees an ordinary folder.
+class EdiFullDisk : public EdiFiles {
+ protected:
+  void SetUp() override {
+    EdiFiles::SetUp();
+    disk = dir / "disk";
+    fs::create_directories(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+      GTEST_SKIP() << "cannot mount a 1 MB tmpfs (needs root): " << std::strerror(errno);
+    mounted = true;
+  }
+  void TearDown() override {
+    for (EdiDoc* d : docs) EdiFileClose(d);
+    docs.clear();
+    if (mounted) umount2(disk.c_str(), MNT_DETACH);
+    EdiFiles::TearDown();
+  }
+  // Takes every byte the file system has left.
+  void fill() {
+    std::ofstream out(disk / "filler", std::ios::binary);
+    std::string block(4096, 'f');
+    while (out.write(block.data(), block.size()) && out.flush()) {
+    }
+  }
+
+  fs::path disk;
+  bool mounted = false;
 };
 
 }  // namespace
@@ -378,6 +416,84 @@ TEST_F(EdiFiles, SaveState) {
   EXPECT_EQ(read("b.zq"), "three\n");
 }
 
+// A save puts the whole new text in place at once: the file keeps its permission bits and its
+// hidden name, and nothing else is left in the folder.
+TEST_F(EdiFiles, SaveKeepsTheFilesAttributes) {
+  write(".hidden.zq", "one\n");
+  fs::permissions(path(".hidden.zq"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec |
+                                          fs::perms::group_read);
+  auto perms = fs::status(path(".hidden.zq")).permissions();
+  EdiDoc* d = open(".hidden.zq", EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  edit(d, "two");
+  ASSERT_EQ(EdiFileSave(d), 1);
+  EXPECT_EQ(read(".hidden.zq"), "two\n");
+  EXPECT_EQ(fs::status(path(".hidden.zq")).permissions(), perms);
+  EXPECT_TRUE(GetFileAttributesA(path(".hidden.zq").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(names(dir), std::set<std::string>{".hidden.zq"});
+  EXPECT_EQ(EdiIsFileInSync(d), 1);
+}
+
+// Where no name beside the file is left (a path close to MAX_PATH), the file is written in place.
+TEST_F(EdiFiles, SaveWithoutRoomForATemporaryName) {
+  fs::path folder = dir;
+  while (folder.string().size() < MAX_PATH - 12) folder /= std::string(std::min<size_t>(40, MAX_PATH - 12 - folder.string().size()), 'd');
+  fs::create_directories(folder);
+  std::string file = (folder / "a.zq").string();
+  ASSERT_LT(file.size(), static_cast<size_t>(MAX_PATH));
+  std::ofstream(file, std::ios::binary) << "one\n";
+  EdiDoc* d = EdiReadFileIn(file.c_str(), NULL, EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  docs.push_back(d);
+  edit(d, "two");
+  ASSERT_EQ(EdiFileSave(d), 1);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{}), "two\n");
+  EXPECT_EQ(names(folder), std::set<std::string>{"a.zq"});
+}
+
+// A save that runs out of room leaves the old file as it was and no other file behind; the
+// document stays modified and the error is the full disk.
+TEST_F(EdiFullDisk, FailedSaveKeepsTheOldFile) {
+  std::string old;
+  for (int i = 0; i < 800; i++) old += "line " + std::to_string(i) + " of the module as it was read\n";
+  std::string target = (disk / "m.zq").string();
+  std::ofstream(target, std::ios::binary) << old;
+  EdiDoc* d = EdiReadFileIn(target.c_str(), NULL, EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  docs.push_back(d);
+  EdiGoLine(d, d->lineCount - 1);
+  const std::string more = "a line that makes the module grow";
+  for (int i = 0; i < 800; i++) ASSERT_TRUE(ediInsertLine(d, static_cast<int>(more.size()), more.c_str()));
+  ediMarkModified(d);
+  fill();
+  auto before = names(disk);
+
+  SetLastError(0);
+  EXPECT_EQ(EdiFileSave(d), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(EdiIsFileChanged(d), 1);
+  std::ifstream in(target, std::ios::binary);
+  std::string now(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+  EXPECT_TRUE(now == old) << "the file holds " << now.size() << " bytes instead of its " << old.size();
+  EXPECT_EQ(names(disk), before);
+
+  // Save as of a new file: no file at all.
+  EdiDoc* n = EdiFileNew(NULL, "UNTITLED_1");
+  ASSERT_NE(n, nullptr);
+  docs.push_back(n);
+  const std::string text = "the text of a file that was never saved";
+  for (int i = 0; i < 200; i++) ASSERT_TRUE(ediInsertLine(n, static_cast<int>(text.size()), text.c_str()));
+  ediMarkModified(n);
+  std::string fresh = (disk / "new.zq").string();
+  SetLastError(0);
+  EXPECT_EQ(EdiFileSaveAs(n, fresh.c_str(), 1), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(std::string(EdiGetFileName(n)), "UNTITLED_1");
+  EXPECT_EQ(EdiIsFileChanged(n), 1);
+  EXPECT_EQ(names(disk), before);
+}
+
 TEST_F(EdiFiles, ReadOnlyAndNoEditFiles) {
   write("ro.zq", "x\n");
   ASSERT_TRUE(SetFileAttributesA(path("ro.zq").c_str(), FILE_ATTRIBUTE_READONLY));
@@ -502,6 +618,41 @@ TEST_F(EdiFiles, OutsideChanges) {
   fs::remove(path("s.zq"));
   EXPECT_EQ(EdiIsFileInSync(d), -1);
   EXPECT_EQ(EdiGetFileMode(d), 0u);
+}
+
+// A change within the second of the time recorded is noticed by the full file time or by the
+// size, and answers 0 once (the change is then recorded, as a changed permission word is).
+TEST_F(EdiFiles, OutsideChangesWithinOneSecond) {
+  using namespace std::chrono;
+  auto at = [](milliseconds ms) { return file_clock::from_sys(sys_seconds(seconds(1700000000))) + ms; };
+  write("s.zq", "x\n");
+  fs::last_write_time(path("s.zq"), at(milliseconds(100)));
+  EdiDoc* d = open("s.zq", EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fileTime, 1700000000);
+  struct Case {
+    const char* name;
+    std::string text;
+    milliseconds when;
+  } cases[] = {
+      {"same size, later in the same second", "y\n", milliseconds(600)},
+      {"other size, same time", "yy\n", milliseconds(600)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("s.zq", c.text);
+    fs::last_write_time(path("s.zq"), at(c.when));
+    EXPECT_EQ(EdiIsFileInSync(d), 0);
+    EXPECT_EQ(EdiIsFileInSync(d), 1);
+    EXPECT_EQ(d->fileTime, 1700000000);
+  }
+
+  // A reading records the full time: a save or reload is in step at once.
+  ASSERT_EQ(EdiReloadFile(d), 1);
+  EXPECT_EQ(EdiIsFileInSync(d), 1);
+  write("s.zq", "zz\n");
+  fs::last_write_time(path("s.zq"), at(milliseconds(900)));
+  EXPECT_EQ(EdiIsFileInSync(d), 0);
 }
 
 TEST_F(EdiFiles, ReloadReadsTheFileAfresh) {

@@ -1,7 +1,8 @@
 // Files: creation dispositions, sharing, 64-bit offsets, locks, times, names, directories,
-// finding files, attributes, pipes and the standard handles.
+// replacing files, finding files, attributes, pipes and the standard handles.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <zqtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,19 +16,6 @@ namespace {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zq-files-" + std::to_string(GetCurrentProcessId()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (auto& e : fs::recursive_directory_iterator(dir_, ec))
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
   std::string p(const std::string& name) const { return (dir_ / name).string(); }
   void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
   std::string read(const std::string& name) const {
@@ -36,7 +24,8 @@ class FileTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  fs::path dir_;
+  zqtest::TempFolder tmp_{"zq-files"};
+  fs::path dir_ = tmp_.path();
 };
 
 HANDLE openRW(const std::string& path, DWORD disp, DWORD share = 0) {
@@ -312,6 +301,31 @@ TEST_F(FileTest, Times) {
   EXPECT_EQ(static_cast<ULONGLONG>(secs) + 11644473600ULL, t.QuadPart / 10000000ULL);
 }
 
+// Times set by the host (another program's write) keep their fraction of a second, to the
+// 100 ns unit, through every call that reports them.
+TEST_F(FileTest, HostTimesKeepFractionsOfASecond) {
+  write("f", "x");
+  auto when = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(981173106))) +
+              std::chrono::nanoseconds(123456789);
+  fs::last_write_time(dir_ / "f", when);
+  const ULONGLONG want = (981173106ULL + 11644473600ULL) * 10000000ULL + 1234567ULL;
+  auto value = [](const FILETIME& ft) { return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; };
+  HANDLE h = CreateFileA(p("f").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME got;
+  ASSERT_TRUE(GetFileTime(h, NULL, NULL, &got));
+  CloseHandle(h);
+  EXPECT_EQ(value(got), want);
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  ASSERT_TRUE(GetFileAttributesExA(p("f").c_str(), GetFileExInfoStandard, &d));
+  EXPECT_EQ(value(d.ftLastWriteTime), want);
+  WIN32_FIND_DATAA fd;
+  HANDLE f = FindFirstFileA(p("f").c_str(), &fd);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  FindClose(f);
+  EXPECT_EQ(value(fd.ftLastWriteTime), want);
+}
+
 TEST_F(FileTest, DeleteMoveCopy) {
   EXPECT_FALSE(DeleteFileA(p("missing").c_str()));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
@@ -357,6 +371,61 @@ TEST_F(FileTest, DeleteMoveCopy) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(CopyFileA(p("B").c_str(), p("B").c_str(), FALSE));  // onto itself: refused, kept
   EXPECT_EQ(read("B"), "AAA");
+}
+
+TEST_F(FileTest, ReplaceKeepsTheReplacedFilesAttributes) {
+  write("t", "old");
+  write("n", "new");
+  fs::permissions(dir_ / "t", fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec |
+                                  fs::perms::group_read);
+  fs::permissions(dir_ / "n", fs::perms::owner_read | fs::perms::owner_write);
+  auto before = fs::status(dir_ / "t").permissions();
+  ASSERT_TRUE(ReplaceFileA(p("t").c_str(), p("n").c_str(), NULL, 0, NULL, NULL));
+  EXPECT_EQ(read("t"), "new");
+  EXPECT_EQ(fs::status(dir_ / "t").permissions(), before);
+  EXPECT_FALSE(fs::exists(dir_ / "n"));
+
+  // Through a link the linked file is replaced and the link stays.
+  fs::create_symlink(dir_ / "t", dir_ / "l");
+  write("n", "newer");
+  ASSERT_TRUE(ReplaceFileA(p("l").c_str(), p("n").c_str(), NULL, REPLACEFILE_WRITE_THROUGH, NULL, NULL));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "l"));
+  EXPECT_EQ(read("t"), "newer");
+  EXPECT_EQ(fs::status(dir_ / "t").permissions(), before);
+}
+
+// A refused replace leaves both files as they were.
+TEST_F(FileTest, RefusedReplaceKeepsBothFiles) {
+  write("ro", "old");
+  ASSERT_TRUE(SetFileAttributesA(p("ro").c_str(), FILE_ATTRIBUTE_READONLY));
+  write("busy", "old");
+  HANDLE open = CreateFileA(p("busy").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+  write("t", "old");
+  struct Case {
+    const char* replaced;
+    const char* replacement;
+    const char* backup;
+    DWORD error;
+  } cases[] = {
+      {"missing", "n", NULL, ERROR_FILE_NOT_FOUND},
+      {"t", "missing", NULL, ERROR_FILE_NOT_FOUND},
+      {"ro", "n", NULL, ERROR_ACCESS_DENIED},
+      {"busy", "n", NULL, ERROR_SHARING_VIOLATION},
+      {"t", "n", "bak", ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replaced);
+    write("n", "new");
+    std::string backup = c.backup ? p(c.backup) : "";
+    EXPECT_FALSE(ReplaceFileA(p(c.replaced).c_str(), p(c.replacement).c_str(), c.backup ? backup.c_str() : NULL, 0,
+                              NULL, NULL));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(read("n"), "new");
+    if (fs::exists(dir_ / c.replaced)) EXPECT_EQ(read(c.replaced), "old");
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  }
+  CloseHandle(open);
 }
 
 TEST_F(FileTest, Directories) {

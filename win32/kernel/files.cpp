@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -253,6 +254,16 @@ bool deleteBlocked(const struct stat& st) {
   if (it == gInodes.end()) return false;
   for (FileObj* o : it->second->opens)
     if (!(o->share & FILE_SHARE_DELETE)) return true;
+  return false;
+}
+
+// Whether a handle with data access is open on the file: an open that shares nothing fails then.
+bool openWithAccess(const struct stat& st) {
+  std::lock_guard<std::mutex> g(gFilesLock);
+  auto it = gInodes.find({st.st_dev, st.st_ino});
+  if (it == gInodes.end()) return false;
+  for (FileObj* o : it->second->opens)
+    if (o->access != 0) return true;
   return false;
 }
 
@@ -887,6 +898,45 @@ BOOL WINAPI MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
 }
 
 BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) { return MoveFileExA(from, to, MOVEFILE_COPY_ALLOWED); }
+
+// The replacement is renamed over the replaced file in one step, so that the name always holds
+// either the old or the new content.  It first takes the replaced file's owner (where we may give
+// it) and permission bits; the other attributes follow the name or the permission bits.
+BOOL WINAPI ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude,
+                         LPVOID reserved) {
+  if (backup || exclude || reserved) return fail(ERROR_INVALID_PARAMETER);
+  HostPath dst, src;
+  if (!resolvePath(replaced, &dst) || !resolvePath(replacement, &src)) return FALSE;
+  if (!dst.exists()) return fail(dst.missingError());
+  if (!src.exists()) return fail(src.missingError());
+  std::string target = dst.path;
+  struct stat lst, dstt, sst;
+  if (lstat(target.c_str(), &lst) != 0) return failErrno(errno);
+  if (S_ISLNK(lst.st_mode)) {  // the file the link names is replaced, the link stays
+    char* real = realpath(target.c_str(), nullptr);
+    if (!real) return failErrno(errno);
+    target = real;
+    free(real);
+  }
+  if (stat(target.c_str(), &dstt) != 0 || lstat(src.path.c_str(), &sst) != 0) return failErrno(errno);
+  if (!S_ISREG(dstt.st_mode) || !S_ISREG(sst.st_mode) || readOnlyMode(dstt.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (dstt.st_dev == sst.st_dev && dstt.st_ino == sst.st_ino) return fail(ERROR_SHARING_VIOLATION);
+  if (deleteBlocked(dstt) || openWithAccess(sst)) return fail(ERROR_SHARING_VIOLATION);
+  if (dstt.st_dev != sst.st_dev) return fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+  if ((sst.st_uid != dstt.st_uid || sst.st_gid != dstt.st_gid) && chown(src.path.c_str(), dstt.st_uid, dstt.st_gid) != 0)
+    (void)!chown(src.path.c_str(), static_cast<uid_t>(-1), dstt.st_gid);  // a group of ours at least
+  mode_t mode = dstt.st_mode & 07777;
+  if (chmod(src.path.c_str(), mode) != 0 && !(flags & REPLACEFILE_IGNORE_ACL_ERRORS)) return failErrno(errno);
+  if (rename(src.path.c_str(), target.c_str()) != 0) return fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+  if (flags & REPLACEFILE_WRITE_THROUGH) {
+    int dfd = open(target.substr(0, target.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      fsync(dfd);
+      close(dfd);
+    }
+  }
+  return TRUE;
+}
 
 BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   HostPath src, dst;

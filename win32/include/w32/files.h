@@ -47,6 +47,12 @@
 #define MOVEFILE_COPY_ALLOWED       0x00000002
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
 #define MOVEFILE_WRITE_THROUGH      0x00000008
+#define REPLACEFILE_WRITE_THROUGH       0x00000001
+#define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002
+#define REPLACEFILE_IGNORE_ACL_ERRORS   0x00000004
+#define ERROR_UNABLE_TO_REMOVE_REPLACED   1175L
+#define ERROR_UNABLE_TO_MOVE_REPLACEMENT  1176L
+#define ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 1177L
 
 typedef struct _OVERLAPPED {
   ULONG_PTR Internal;
@@ -105,6 +111,12 @@ W32_API BOOL WINAPI UnlockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFile
 W32_API BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
 W32_API BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 W32_API BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+// The replacement takes the replaced file's name and keeps its attributes: the permission bits
+// (and, where the caller may give it, the owner) of the replaced file; a link as the replaced name
+// replaces the file it names.  Both must exist on one file system.  Backup copies are not made
+// here: a backup name fails with ERROR_INVALID_PARAMETER.
+W32_API BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
+                                 DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
 W32_API BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 W32_API BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 W32_API BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName);
@@ -125,6 +137,7 @@ W32_API UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, U
 #define MoveFile MoveFileA
 #define MoveFileEx MoveFileExA
 #define CopyFile CopyFileA
+#define ReplaceFile ReplaceFileA
 #define CreateDirectory CreateDirectoryA
 #define RemoveDirectory RemoveDirectoryA
 #define FindFirstFile FindFirstFileA
