@@ -30,96 +30,116 @@
 // ---- SyntKind: the one code set of tokens and parse-tree nodes ------------------------------
 // An unsigned 8-bit code.  Where a token and a node share a code the node is built from that
 // token (or, for the few node-only meanings, described beside the code).
+//
+// SYNT_KINDS is the one list of the codes; the enum below, the lexer's keyword table and the
+// short node names of listings are all made from it.
+//
+// SYNT_KIND(code, name, keyword, label):
+//   name     the enumerator is SYNT_<name>;
+//   keyword  the keyword's spelling for the lexer's keyword table, or 0 when the code is no
+//            keyword (codes 121 to 128 are keywords the lexer delivers as names, SYNT_NAME);
+//   label    the node's short name in parse-tree listings, or 0 when the code is never a node.
+// Code 9 is unused (`mod` is 66, among the operators).  Codes 250 and 251 are reserved: they were
+// set aside as kinds for the scoping pass's transient marks, and are never a token or a node
+// (the pass keeps its marks, SYNT_MARK_*, in a header pad byte instead).
+#define SYNT_KINDS(SYNT_KIND) \
+  SYNT_KIND(0, CASE, "case", "case")              /* node: case statement {subject, arms} */ \
+  SYNT_KIND(1, FILE, "file", "file")              /* node: file type {inner} */ \
+  SYNT_KIND(2, END, "end", 0) \
+  SYNT_KIND(3, FALSE, "false", "false")           /* node: false */ \
+  SYNT_KIND(4, ALL, "all", "all")                 /* node: collector */ \
+  SYNT_KIND(5, IN, "in", "in")                    /* node: relation `in` {left, right} */ \
+  SYNT_KIND(6, LOCAL, "local", 0) \
+  SYNT_KIND(7, IF, "if", "if")                    /* node: one arm of `if` or `case` {guard, rest, first arm} */ \
+  SYNT_KIND(8, IFF, "iff", 0) \
+  SYNT_KIND(10, OF, "of", 0) \
+  SYNT_KIND(11, PRED, "pred", "pred")             /* node: routine head */ \
+  SYNT_KIND(12, PROC, "proc", "proc")             /* node: routine head */ \
+  SYNT_KIND(13, SUBR, "subr", "subr")             /* node: routine head, or the root of a plain query (a collector) */ \
+  SYNT_KIND(14, REL, "rel", "rel")                /* node: rel type {inner} */ \
+  SYNT_KIND(15, LIST, "list", "listof")           /* node: list type {inner} */ \
+  SYNT_KIND(16, EXTERNAL, "external", "external") /* node: where an external routine lives {DLL name, routine name} */ \
+  SYNT_KIND(17, THEN, "then", 0) \
+  SYNT_KIND(18, ELSE, "else", "else")             /* node: the `else` label of a `case` arm */ \
+  SYNT_KIND(19, ELSIF, "elsif", 0) \
+  SYNT_KIND(20, TRUE, "true", "true")             /* node: true, also the end of a list */ \
+  SYNT_KIND(21, ONE, "one", "one")                /* node: collector */ \
+  SYNT_KIND(22, MIN, "min", "min")                /* node: collector */ \
+  SYNT_KIND(23, USE, "use", 0) \
+  SYNT_KIND(24, MAX, "max", "max")                /* node: collector */ \
+  SYNT_KIND(25, CDECL, "_cdecl", 0) \
+  SYNT_KIND(26, STDCALL, "_stdcall", 0) \
+  SYNT_KIND(30, NOT, 0, "~")                      /* `~`; node: negation {operand, alternative, chain top} */ \
+  SYNT_KIND(31, OR, 0, "|")                       /* `|`; node: disjunction {left, right, chain top} */ \
+  SYNT_KIND(32, AND, 0, "&")                      /* `&`; node: conjunction {left, right} */ \
+  SYNT_KIND(35, LT, 0, "<")                       /* `<`; relation nodes 35 to 41: {left, right} */ \
+  SYNT_KIND(36, GT, 0, ">")                       /* `>` */ \
+  SYNT_KIND(37, LE, 0, "<=")                      /* `<=` */ \
+  SYNT_KIND(38, GE, 0, ">=")                      /* `>=` */ \
+  SYNT_KIND(39, NE, 0, "<>")                      /* `<>` */ \
+  SYNT_KIND(40, EQ, 0, "=")                       /* `=` */ \
+  SYNT_KIND(41, ASSIGN, 0, ":=")                  /* `:=` */ \
+  SYNT_KIND(50, MODE_LOGICAL, 0, "::")            /* `::`; node: parameter or mode relation {variable or left, type} */ \
+  SYNT_KIND(51, MODE_IN, 0, ":<")                 /* `:<` */ \
+  SYNT_KIND(52, MODE_OUT, 0, ":>")                /* `:>` */ \
+  SYNT_KIND(53, MODE_IO, 0, ":.")                 /* `:.` */ \
+  SYNT_KIND(54, COLON, 0, ":")                    /* `:`; node: type annotation {term, type} */ \
+  SYNT_KIND(60, APPLY, 0, "apply")                /* node: application Name(...) {name, arguments} */ \
+  SYNT_KIND(61, COMMA, 0, ",")                    /* `,`; node: comma cell {head, tail} */ \
+  SYNT_KIND(62, PLUS, 0, "+")                     /* `+`; node {left, right} */ \
+  SYNT_KIND(63, MINUS, 0, "-")                    /* `-`; node {left, right} */ \
+  SYNT_KIND(64, SLASH, 0, "/")                    /* `/`; node {left, right} */ \
+  SYNT_KIND(65, STAR, 0, "*")                     /* `*`; node {left, right} */ \
+  SYNT_KIND(66, MOD, "mod", "mod")                /* node {left, right} */ \
+  SYNT_KIND(69, NEGATE, 0, "neg")                 /* node: arithmetic negation {operand} */ \
+  SYNT_KIND(80, ANON, 0, "_")                     /* `_` alone */ \
+  SYNT_KIND(81, NAME, 0, "Name")                  /* name; node: text */ \
+  SYNT_KIND(82, INTEGER, 0, "int")                /* integer or character constant; node: 32-bit value */ \
+  SYNT_KIND(83, BIGINT, 0, "big")                 /* big integer; node: limbs */ \
+  SYNT_KIND(84, STRING, 0, "string")              /* string; node: text */ \
+  SYNT_KIND(85, REAL, 0, "real")                  /* real; node: double */ \
+  SYNT_KIND(86, LISTVAL, 0, "list")               /* node: list [...] {first cell} */ \
+  SYNT_KIND(87, VARIABLE, 0, "var")               /* variable; node: occurrence */ \
+  SYNT_KIND(88, INDEX, 0, "index")                /* node: index {base, index}, or field declaration {name, type} */ \
+  SYNT_KIND(90, DOT, 0, "dot")                    /* `.`; node: field access {base, field name} */ \
+  SYNT_KIND(91, DOTDOT, 0, "range")               /* `..`; node: range type {base name, lower, upper} */ \
+  SYNT_KIND(92, ARROW, 0, "->")                   /* `->`; node {left, right} */ \
+  SYNT_KIND(93, ARROW2, 0, "->>")                 /* `->>`; node {left, right} */ \
+  SYNT_KIND(94, KEYS, 0, "keys")                  /* node: an indexed type Name[keys] {base name, keys} */ \
+  SYNT_KIND(100, LBRACKET, 0, 0)                  /* `[` */ \
+  SYNT_KIND(101, RBRACKET, 0, 0)                  /* `]` */ \
+  SYNT_KIND(102, LPAREN, 0, 0)                    /* `(` */ \
+  SYNT_KIND(103, RPAREN, 0, 0)                    /* `)` */ \
+  SYNT_KIND(104, SEMICOLON, 0, 0)                 /* `;` */ \
+  SYNT_KIND(105, IMPLIES, 0, 0)                   /* `=>` */ \
+  SYNT_KIND(111, EOD, 0, 0)                       /* end of the document */ \
+  SYNT_KIND(112, TYPEDEF, 0, "type")              /* node: type definition Name = ... {next, name, local, type} */ \
+  SYNT_KIND(113, CONSTDEF, 0, "const")            /* node: typed constant Name :< T = v {next, name, local, type, value} */ \
+  SYNT_KIND(115, NOARGS, 0, "()")                 /* node: empty argument list () */ \
+  SYNT_KIND(116, ADDRESSOF, "_addressof", "_addressof") /* node {name} */ \
+  SYNT_KIND(117, PREDCONST, "_pred", "_pred") \
+  SYNT_KIND(118, FILECONST, "_file", "_file") \
+  SYNT_KIND(119, LINECONST, "_line", "_line") \
+  SYNT_KIND(121, ALLDIFFERENT, "_AllDifferent", 0) /* built-in routine names 121 to 128 */ \
+  SYNT_KIND(122, ALLASCENDING, "_AllAscending", 0) \
+  SYNT_KIND(123, ALLDESCENDING, "_AllDescending", 0) \
+  SYNT_KIND(124, ASCENDING, "_Ascending", 0) \
+  SYNT_KIND(125, DESCENDING, "_Descending", 0) \
+  SYNT_KIND(126, ISEVEN, "_IsEven", 0) \
+  SYNT_KIND(127, ISODD, "_IsOdd", 0) \
+  SYNT_KIND(128, SQRT, "_Sqrt", 0)
+
 enum SyntKind {
-  SYNT_CASE = 0,        // `case`; node: case statement {subject, arms}
-  SYNT_FILE = 1,        // `file`; node: file type {inner}
-  SYNT_END = 2,         // `end`
-  SYNT_FALSE = 3,       // `false`; node: false
-  SYNT_ALL = 4,         // `all`; node: collector
-  SYNT_IN = 5,          // `in`; node: relation `in` {left, right}
-  SYNT_LOCAL = 6,       // `local`
-  SYNT_IF = 7,          // `if`; node: one arm of `if` or `case` {guard, rest, first arm}
-  SYNT_IFF = 8,         // `iff`
-  SYNT_OF = 10,         // `of`
-  SYNT_PRED = 11,       // `pred`; node: routine head
-  SYNT_PROC = 12,       // `proc`; node: routine head
-  SYNT_SUBR = 13,       // `subr`; node: routine head, or the root of a plain query (a collector)
-  SYNT_REL = 14,        // `rel`; node: rel type {inner}
-  SYNT_LIST = 15,       // `list`; node: list type {inner}
-  SYNT_EXTERNAL = 16,   // `external`; node: where an external routine lives {DLL name, routine name}
-  SYNT_THEN = 17,       // `then`
-  SYNT_ELSE = 18,       // `else`; node: the `else` label of a `case` arm
-  SYNT_ELSIF = 19,      // `elsif`
-  SYNT_TRUE = 20,       // `true`; node: true, also the end of a list
-  SYNT_ONE = 21,        // `one`; node: collector
-  SYNT_MIN = 22,        // `min`; node: collector
-  SYNT_USE = 23,        // `use`
-  SYNT_MAX = 24,        // `max`; node: collector
-  SYNT_CDECL = 25,      // `_cdecl`
-  SYNT_STDCALL = 26,    // `_stdcall`
-  SYNT_NOT = 30,        // `~`; node: negation {operand, alternative, chain top}
-  SYNT_OR = 31,         // `|`; node: disjunction {left, right, chain top}
-  SYNT_AND = 32,        // `&`; node: conjunction {left, right}
-  SYNT_LT = 35,         // `<`
-  SYNT_GT = 36,         // `>`
-  SYNT_LE = 37,         // `<=`
-  SYNT_GE = 38,         // `>=`
-  SYNT_NE = 39,         // `<>`
-  SYNT_EQ = 40,         // `=`
-  SYNT_ASSIGN = 41,     // `:=`
-  SYNT_MODE_LOGICAL = 50,  // `::`; node: parameter or mode relation {variable or left, type}
-  SYNT_MODE_IN = 51,       // `:<`
-  SYNT_MODE_OUT = 52,      // `:>`
-  SYNT_MODE_IO = 53,       // `:.`
-  SYNT_COLON = 54,      // `:`; node: type annotation {term, type}
-  SYNT_APPLY = 60,      // node: application Name(...) {name, arguments}
-  SYNT_COMMA = 61,      // `,`; node: comma cell {head, tail}
-  SYNT_PLUS = 62,       // `+`; node {left, right}
-  SYNT_MINUS = 63,      // `-`; node {left, right}
-  SYNT_SLASH = 64,      // `/`; node {left, right}
-  SYNT_STAR = 65,       // `*`; node {left, right}
-  SYNT_MOD = 66,        // `mod`; node {left, right}
-  SYNT_NEGATE = 69,     // node: arithmetic negation {operand}
-  SYNT_ANON = 80,       // `_` alone
-  SYNT_NAME = 81,       // name; node: text
-  SYNT_INTEGER = 82,    // integer or character constant; node: 32-bit value
-  SYNT_BIGINT = 83,     // big integer; node: limbs
-  SYNT_STRING = 84,     // string; node: text
-  SYNT_REAL = 85,       // real; node: double
-  SYNT_LISTVAL = 86,    // node: list [...] {first cell}
-  SYNT_VARIABLE = 87,   // variable; node: occurrence
-  SYNT_INDEX = 88,      // node: index {base, index}, or field declaration {name, type}
-  SYNT_DOT = 90,        // `.`; node: field access {base, field name}
-  SYNT_DOTDOT = 91,     // `..`; node: range type {base name, lower, upper}
-  SYNT_ARROW = 92,      // `->`; node {left, right}
-  SYNT_ARROW2 = 93,     // `->>`; node {left, right}
-  SYNT_KEYS = 94,       // node: an indexed type Name[keys] {base name, keys}
-  SYNT_LBRACKET = 100,  // `[`
-  SYNT_RBRACKET = 101,  // `]`
-  SYNT_LPAREN = 102,    // `(`
-  SYNT_RPAREN = 103,    // `)`
-  SYNT_SEMICOLON = 104, // `;`
-  SYNT_IMPLIES = 105,   // `=>`
-  SYNT_EOD = 111,       // end of the document
-  SYNT_NOARGS = 115,    // node: empty argument list ()
-  SYNT_ADDRESSOF = 116, // `_addressof`; node {name}
-  SYNT_PREDCONST = 117, // `_pred`
-  SYNT_FILECONST = 118, // `_file`
-  SYNT_LINECONST = 119, // `_line`
-  // Built-in routine names: the lexer delivers them as SYNT_NAME tokens.
-  SYNT_ALLDIFFERENT = 121,
-  SYNT_ALLASCENDING = 122,
-  SYNT_ALLDESCENDING = 123,
-  SYNT_ASCENDING = 124,
-  SYNT_DESCENDING = 125,
-  SYNT_ISEVEN = 126,
-  SYNT_ISODD = 127,
-  SYNT_SQRT = 128,
-  // Codes reserved for the scoping pass's transient marks; never in a tree (the pass keeps its
-  // marks in the header's first pad byte and clears them).
-  SYNT_MARK_PLAIN = 250,
-  SYNT_MARK_BRANCH = 251,
+#define SYNT_KIND_ENUM(code, name, keyword, label) SYNT_##name = code,
+  SYNT_KINDS(SYNT_KIND_ENUM)
+#undef SYNT_KIND_ENUM
 };
+
+// Marks of the scoping pass: while it works on one variable, every ancestor of an occurrence
+// carries one of these in its header's first pad byte; the pass clears them again, so a finished
+// tree has only zero pad bytes.
+#define SYNT_MARK_PLAIN  1  // an ancestor that is no branching node
+#define SYNT_MARK_BRANCH 2  // an ancestor of kind 7, 30 or 31 (if arm, negation, disjunction)
 
 // ---- diagnostic codes of the parser ---------------------------------------------------------
 #define SYNT_FATAL_BIT 0x80000000UL
@@ -138,6 +158,20 @@ enum SyntKind {
 #define SYNT_MAX_PARAMS 39
 // Entries of the variable name table.
 #define SYNT_MAX_NAMES 512
+
+// The parsers recurse once per level of nesting, so the depth of input they take is set by the
+// stack of the thread that calls them.  SYNT_NESTING_DEPTH is the nesting a compiler thread is
+// sized for: code trees keep a scope's depth in 16 bits, so no routine the compiler can translate
+// nests deeper than 65535 scopes, and the parser takes that depth of any of its constructs
+// (parentheses, arguments, lists, negations, if and case arms).  Deeper input ends the call with
+// a fatal diagnostic at the token where the stack ran out.
+#define SYNT_NESTING_DEPTH 65535
+// Stack reservation, in bytes, for a thread that runs the parser (the build threads): the
+// costliest nesting, a parenthesised formula, takes about 470 bytes of stack per level, so 65535
+// levels need some 31 MB; the rest leaves room for other code generations of the library and for
+// what the caller runs below it.  Pass it to CreateThread with STACK_SIZE_PARAM_IS_A_RESERVATION,
+// so that the stack is only committed as it is used.
+#define SYNT_THREAD_STACK_SIZE 0x4000000
 
 #pragma pack(push, 4)
 
@@ -167,8 +201,6 @@ typedef struct SyntRoutineNode {
 } SyntRoutineNode;
 
 // Type definition (112) and typed constant (113).
-#define SYNT_TYPEDEF 112
-#define SYNT_CONSTDEF 113
 typedef struct SyntDefNode {
   SyntNode h;
   SyntNode* next;

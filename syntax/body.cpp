@@ -494,13 +494,15 @@ SyntNode* parseConj() {
 
 // ---- the scoping pass -------------------------------------------------------------------------
 
-enum { kMarkPlain = 1, kMarkBranch = 2 };
+// No mark: every node outside the pass, and every node again when the pass is done.
+constexpr BYTE kUnmarked = 0;
 
+// The mark of a node while the pass works on it (SYNT_MARK_PLAIN, SYNT_MARK_BRANCH or kUnmarked).
 inline BYTE& mark(SyntNode* n) { return n->pad[0]; }
 
 SyntNode* nearestMarked(SyntNode* o) {
   SyntNode* a = o->parent;
-  while (a && !mark(a)) a = a->parent;
+  while (a && mark(a) == kUnmarked) a = a->parent;
   return a;
 }
 
@@ -561,17 +563,37 @@ bool mayStayUnassigned(SyntVarNode** group, int size, int at, SyntNode* m) {
   return false;
 }
 
+// Fields of the nodes the pass reads.
+constexpr int kChainTopField = 2;     // 7, 30 and 31 nodes: the first arm, the negation itself,
+                                      // the first node of the disjunction chain
+constexpr int kModeSubjectField = 0;  // 50 to 53 nodes: the variable or left side
+// Index into a group of the occurrence that must give the variable its value: the first
+// occurrence, or the second when the first is an output (`:>`) or i/o (`:.`) parameter, which
+// receives no value itself.
+constexpr int kFirstOccurrence = 0;
+constexpr int kAfterOutputParameter = 1;
+constexpr int kNoAssigningOccurrence = -1;  // an output parameter that never occurs again
+
+// The scoping pass for one name: splits the entry's occurrence list (newest first) into groups,
+// each the occurrences that meet below a plain (non-branching) node.  Every occurrence of a group
+// gets the group's scope: the node that delimits the variable's life (the chain top of the
+// nearest enclosing branching node, or the root); the group is relinked oldest first through
+// prev.  The group's first occurrence gets SYNT_VAR_UNASSIGNED when the variable may stay without
+// a value on some path (tested occurrences get SYNT_VAR_TESTED).  The ancestors of the newest
+// occurrence are marked (SYNT_MARK_*) while its group is formed, and unmarked after.  Empties
+// the entry's list.
 void closeEntry(SyntNameEntry* entry) {
   SyntVarNode* list = entry->occurrences;
   while (list) {
     SyntVarNode* h = list;
-    for (SyntNode* a = h->h.parent; a; a = a->parent) mark(a) = isBranch(a) ? kMarkBranch : kMarkPlain;
+    for (SyntNode* a = h->h.parent; a; a = a->parent) mark(a) = isBranch(a) ? SYNT_MARK_BRANCH : SYNT_MARK_PLAIN;
+    // m: the meeting node of h with the oldest occurrence g that meets it below a plain node.
     SyntNode* m = &h->h;
     SyntVarNode* g = h;
     int size = 0;
     for (SyntVarNode* o = list; o; o = o->prev) {
       SyntNode* a = nearestMarked(&o->h);
-      if (a && mark(a) == kMarkPlain) {
+      if (a && mark(a) == SYNT_MARK_PLAIN) {
         m = a;
         g = o;
       }
@@ -583,8 +605,8 @@ void closeEntry(SyntNameEntry* entry) {
     // The scope.
     SyntNode* s = m;
     for (;;) {
-      if (mark(s) != kMarkPlain) {
-        s = SyntNodeField(s, 2);
+      if (mark(s) != SYNT_MARK_PLAIN) {
+        s = SyntNodeField(s, kChainTopField);
         break;
       }
       if (!s->parent) break;
@@ -602,13 +624,14 @@ void closeEntry(SyntNameEntry* entry) {
       group[i]->prev = i + 1 < size ? group[i + 1] : nullptr;
       group[i]->scope = s;
     }
-    SyntVarNode* f = group[0];
-    int b = 0;
+    SyntVarNode* f = group[kFirstOccurrence];
+    int b = kFirstOccurrence;
     SyntNode* parent = f->h.parent;
-    if (parent && (parent->kind == SYNT_MODE_OUT || parent->kind == SYNT_MODE_IO) && SyntNodeField(parent, 0) == &f->h)
-      b = size > 1 ? 1 : -1;
-    if (b < 0 || mayStayUnassigned(group, size, b, m)) f->flagB |= SYNT_VAR_UNASSIGNED;
-    for (SyntNode* a = h->h.parent; a; a = a->parent) mark(a) = 0;
+    if (parent && (parent->kind == SYNT_MODE_OUT || parent->kind == SYNT_MODE_IO) &&
+        SyntNodeField(parent, kModeSubjectField) == &f->h)
+      b = size > 1 ? kAfterOutputParameter : kNoAssigningOccurrence;
+    if (b == kNoAssigningOccurrence || mayStayUnassigned(group, size, b, m)) f->flagB |= SYNT_VAR_UNASSIGNED;
+    for (SyntNode* a = h->h.parent; a; a = a->parent) mark(a) = kUnmarked;
   }
   entry->occurrences = nullptr;
 }

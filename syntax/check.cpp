@@ -218,11 +218,11 @@ void checkArms(bool isCase) {
 void checkCollector() {
   bool all = tok() == SYNT_ALL;
   next();
+  // The variable list: a non-variable in it is reported and passed over like a variable, so
+  // that each one is reported once and the body after the list is checked from its start.
   for (;;) {
-    if (tok() == SYNT_VARIABLE)
-      next();
-    else
-      syntError(303, "a variable expected");
+    if (tok() != SYNT_VARIABLE) syntError(303, "a variable expected");
+    next();
     if (tok() != SYNT_COMMA) break;
     next();
   }

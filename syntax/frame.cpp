@@ -2,6 +2,7 @@
 // error limit and the fatal exits, and the parse driver behind the exported entry points.
 #include "syntint.h"
 
+#include <durel.h>
 #include <zqguard.h>
 
 #include <stdio.h>
@@ -105,11 +106,18 @@ int syntParse(int line, int column, SyntNode* (*routine)(int*), int* argument) {
   ParseJob job = {line, column, routine, argument, nullptr, 0, 0};
   LONG noted = sy.errorCount;
   gInParse = true;
-  int faulted = ZqGuardedCall(parseRun, &job, guardFilter, nullptr, nullptr, nullptr);
+  EXCEPTION_RECORD fault;
+  int faulted = ZqGuardedCall(parseRun, &job, guardFilter, nullptr, nullptr, &fault);
   gInParse = false;
   // Whatever way the parse ended, nothing of it is pending for the next one.
   syntLexRelease();
   if (faulted) {
+    // A stack overflow is nesting deeper than the thread's stack holds: the token where the
+    // parse stopped is a fatal diagnostic, with the fault's code.  (After an access violation
+    // the document itself may be what faulted, so nothing of it is read.)
+    if (fault.ExceptionCode == EXCEPTION_STACK_OVERFLOW)
+      MsgPrintf("\n%s:%d:%d: error %04X: Fatal error", messageFileName(), sy.line + 1, displayColumn() + 1,
+                fault.ExceptionCode);
     MsgPrintf("\n\nFatal syntax error, compilation aborted.\n");
     sy.errorCount++;
     sy.result = nullptr;
@@ -221,13 +229,7 @@ void __cdecl SyntTerminate(void) {
 }
 
 int __cdecl SyntaxGetBuildNumber(void) {
-  static const char revision[] = " $Revision: 40 $";
-  const char* p = strchr(revision, ':');
-  int n = 0;
-  for (p = p ? p + 1 : revision; *p == ' '; p++) {
-  }
-  for (; *p >= '0' && *p <= '9'; p++) n = n * 10 + (*p - '0');
-  return n;
+  return static_cast<int>(BasRevisionNumber(" $Revision: 40 $"));
 }
 
 }  // extern "C"

@@ -14,18 +14,32 @@ struct Keyword {
   int code;
 };
 
-// Searched in this order; the comparison is case-sensitive.
-const Keyword kKeywords[] = {
-    {"case", 0},         {"file", 1},          {"end", 2},           {"false", 3},       {"all", 4},
-    {"in", 5},           {"local", 6},         {"if", 7},            {"iff", 8},         {"mod", 66},
-    {"of", 10},          {"pred", 11},         {"proc", 12},         {"subr", 13},       {"rel", 14},
-    {"list", 15},        {"external", 16},     {"then", 17},         {"else", 18},       {"elsif", 19},
-    {"true", 20},        {"one", 21},          {"min", 22},          {"use", 23},        {"max", 24},
-    {"_cdecl", 25},      {"_stdcall", 26},     {"_addressof", 116},  {"_pred", 117},     {"_file", 118},
-    {"_line", 119},      {"_AllDifferent", 121}, {"_AllAscending", 122}, {"_AllDescending", 123},
-    {"_Ascending", 124}, {"_Descending", 125}, {"_IsEven", 126},     {"_IsOdd", 127},    {"_Sqrt", 128},
+// Every kind with its keyword spelling or null, in code order.
+#define SYNT_KIND_KEYWORD(code, name, keyword, label) {keyword, code},
+constexpr Keyword kKinds[] = {SYNT_KINDS(SYNT_KIND_KEYWORD)};
+#undef SYNT_KIND_KEYWORD
+
+constexpr int kKeywordCount = [] {
+  int n = 0;
+  for (const Keyword& k : kKinds) n += k.text != nullptr;
+  return n;
+}();
+static_assert(kKeywordCount == 39, "the keyword table has 39 rows");
+
+struct KeywordTable {
+  Keyword row[kKeywordCount];
 };
-static_assert(sizeof kKeywords / sizeof kKeywords[0] == 39, "the keyword table has 39 rows");
+
+// The keyword table: the kinds that are keywords, in code order.  The comparison is
+// case-sensitive.
+constexpr KeywordTable kKeywords = [] {
+  KeywordTable t{};
+  int n = 0;
+  for (const Keyword& k : kKinds) {
+    if (k.text) t.row[n++] = k;
+  }
+  return t;
+}();
 
 char gLine[SYNT_LINE_CAPACITY + 3];
 char gToken[SYNT_TOKEN_CAPACITY + 3];
@@ -492,7 +506,7 @@ bool scanPunctuation() {
 }  // namespace
 
 int syntLookupKeyword(const char* text) {
-  for (const Keyword& k : kKeywords) {
+  for (const Keyword& k : kKeywords.row) {
     if (strcmp(k.text, text) == 0) return k.code;
   }
   return SYNT_VARIABLE;

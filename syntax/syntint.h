@@ -5,7 +5,6 @@
 // body checker a recovery buffer around every body.  No function between a buffer and its
 // longjmp owns an object with a destructor: the parser is plain procedural code.
 #pragma once
-#define SYNTAX_BUILD
 #include <syntax.h>
 
 #include <orbin.h>

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <unordered_map>
 #include <sstream>
 #include <vector>
 
@@ -76,77 +76,28 @@ SyntNode* lexAll(int*) {
   }
 }
 
+// The node names of the listing, by code ("?" for a code that is never a node).
+struct KindLabels {
+  const char* text[256];
+};
+constexpr KindLabels kLabels = [] {
+  KindLabels t{};
+#define SYNT_KIND_LABEL(code, name, keyword, label) t.text[code] = label;
+  SYNT_KINDS(SYNT_KIND_LABEL)
+#undef SYNT_KIND_LABEL
+  return t;
+}();
+
 const char* kindName(int kind, bool asQuery) {
-  switch (kind) {
-    case 0: return "case";
-    case 1: return "file";
-    case 3: return "false";
-    case 4: return "all";
-    case 5: return "in";
-    case 7: return "if";
-    case 11: return "pred";
-    case 12: return "proc";
-    case 13: return asQuery ? "query" : "subr";
-    case 14: return "rel";
-    case 15: return "listof";
-    case 16: return "external";
-    case 18: return "else";
-    case 20: return "true";
-    case 21: return "one";
-    case 22: return "min";
-    case 24: return "max";
-    case 30: return "~";
-    case 31: return "|";
-    case 32: return "&";
-    case 35: return "<";
-    case 36: return ">";
-    case 37: return "<=";
-    case 38: return ">=";
-    case 39: return "<>";
-    case 40: return "=";
-    case 41: return ":=";
-    case 50: return "::";
-    case 51: return ":<";
-    case 52: return ":>";
-    case 53: return ":.";
-    case 54: return ":";
-    case 60: return "apply";
-    case 61: return ",";
-    case 62: return "+";
-    case 63: return "-";
-    case 64: return "/";
-    case 65: return "*";
-    case 66: return "mod";
-    case 69: return "neg";
-    case 80: return "_";
-    case 81: return "Name";
-    case 82: return "int";
-    case 83: return "big";
-    case 84: return "string";
-    case 85: return "real";
-    case 86: return "list";
-    case 87: return "var";
-    case 88: return "index";
-    case 90: return "dot";
-    case 91: return "range";
-    case 92: return "->";
-    case 93: return "->>";
-    case 94: return "keys";
-    case 112: return "type";
-    case 113: return "const";
-    case 115: return "()";
-    case 116: return "_addressof";
-    case 117: return "_pred";
-    case 118: return "_file";
-    case 119: return "_line";
-    default: return "?";
-  }
+  if (kind == SYNT_SUBR && asQuery) return "query";
+  const char* label = kind >= 0 && kind < 256 ? kLabels.text[kind] : nullptr;
+  return label ? label : "?";
 }
 
 // The fields of a node: label and whether it holds a pointer ('p') or a word ('w'); "*" repeats
 // the last label count times.
 struct Field {
-  std::string label;
+  const char* label;
   bool pointer;
 };
 
@@ -196,22 +147,52 @@ std::vector<Field> fieldsOf(const SyntNode* n, bool asQuery) {
   }
 }
 
+// Prints trees without recursion, in time linear in the nodes and the text printed: the tree
+// walks keep their own stacks (a deep tree would exhaust the thread's stack), node ids are found
+// by hashing, and each line is appended to the output in place.
 struct Dumper {
-  std::map<const SyntNode*, int> ids;
+  std::unordered_map<const SyntNode*, int> ids;
   int nextId = 1;
   std::string out;
 
   bool asQueryRoot(const SyntNode* n, bool query) const { return query && !n->parent; }
 
-  void assign(const SyntNode* n, bool query) {
-    if (!n || ids.count(n)) return;
-    ids[n] = nextId++;
+  // The pointer fields of n that hold its own children (their parent is n), in field order.
+  static void childFields(const SyntNode* n, const std::vector<Field>& f, std::vector<int>& into) {
+    into.clear();
     if (n->kind == SYNT_VARIABLE) return;
-    std::vector<Field> f = fieldsOf(n, asQueryRoot(n, query));
     for (size_t i = 0; i < f.size(); i++) {
       if (!f[i].pointer) continue;
       SyntNode* c = SyntNodeField(n, static_cast<int>(i));
-      if (c && c->parent == n) assign(c, false);
+      if (c && c->parent == n) into.push_back(static_cast<int>(i));
+    }
+  }
+
+  // Numbers the nodes of the tree in preorder, children in field order.  A node numbered
+  // already (reached twice) is not entered again.
+  void assign(const SyntNode* root, bool query) {
+    struct Frame {
+      const SyntNode* node;
+      std::vector<int> children;
+      size_t next;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](const SyntNode* n, bool q) {
+      if (!n || ids.count(n)) return;
+      ids[n] = nextId++;
+      Frame f{n, {}, 0};
+      childFields(n, fieldsOf(n, asQueryRoot(n, q)), f.children);
+      stack.push_back(std::move(f));
+    };
+    enter(root, query);
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (top.next == top.children.size()) {
+        stack.pop_back();
+        continue;
+      }
+      int i = top.children[top.next++];
+      enter(SyntNodeField(top.node, i), false);
     }
   }
 
@@ -223,16 +204,23 @@ struct Dumper {
            std::to_string(n->column + 1);
   }
 
-  void line(const SyntNode* n, int depth, const std::string& label, bool query) {
-    std::string s(static_cast<size_t>(depth) * 2, ' ');
-    if (!label.empty()) s += label + ": ";
+  // Prints one node's line (indented by depth) and gives the fields whose children are printed
+  // under it: those numbered after the node (the ones it owns in the numbering).
+  void nodeLine(const SyntNode* n, int depth, const char* label, bool query, std::vector<Field>& f,
+                std::vector<int>& children) {
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+    if (*label) {
+      out += label;
+      out += ": ";
+    }
+    children.clear();
     if (!n) {
-      out += s + "-\n";
+      out += "-\n";
       return;
     }
     bool rootQuery = asQueryRoot(n, query);
-    s += ref(n) + " " + kindName(n->kind, rootQuery) + "@" + std::to_string(n->line + 1) + ":" +
-         std::to_string(n->column + 1);
+    std::string s = ref(n) + " " + kindName(n->kind, rootQuery) + "@" + std::to_string(n->line + 1) + ":" +
+                    std::to_string(n->column + 1);
     if (n->pad[0] || n->pad[1] || n->pad[2]) s += " !pad";
     // Nodes start on 8-byte boundaries, so that their pointers and doubles are aligned.
     if (reinterpret_cast<ULONG_PTR>(n) & 7) s += " !align";
@@ -274,30 +262,60 @@ struct Dumper {
       default:
         break;
     }
-    std::vector<Field> f = fieldsOf(n, rootQuery);
-    std::vector<size_t> children;
+    f = fieldsOf(n, rootQuery);
     if (n->kind != SYNT_VARIABLE) {
       for (size_t i = 0; i < f.size(); i++) {
         LONG w = SyntNodeWord(n, static_cast<int>(i));
+        const char* l = f[i].label;
         if (!f[i].pointer) {
-          if (f[i].label == "zero") {
+          if (!std::strcmp(l, "zero")) {
             if (w) s += " !zero";
-          } else if (!(f[i].label == "local" && !w)) {
+          } else if (!(!std::strcmp(l, "local") && !w)) {
             char t[48];
-            std::snprintf(t, sizeof t, " %s=%ld", f[i].label.c_str(), static_cast<long>(w));
+            std::snprintf(t, sizeof t, " %s=%ld", l, static_cast<long>(w));
             s += t;
           }
           continue;
         }
         SyntNode* c = SyntNodeField(n, static_cast<int>(i));
-        if (c && c->parent == n && ids.count(c) && ids.at(c) > ids.at(n))
-          children.push_back(i);
-        else if (c || f[i].label == "dest" || f[i].label == "body" || f[i].label == "name")
-          s += " " + f[i].label + "=" + ref(c);
+        auto own = c ? ids.find(c) : ids.end();
+        if (c && c->parent == n && own != ids.end() && own->second > ids.at(n))
+          children.push_back(static_cast<int>(i));
+        else if (c || !std::strcmp(l, "dest") || !std::strcmp(l, "body") || !std::strcmp(l, "name"))
+          s += std::string(" ") + l + "=" + ref(c);
       }
     }
-    out += s + "\n";
-    for (size_t i : children) line(SyntNodeField(n, static_cast<int>(i)), depth + 1, f[i].label, false);
+    out += s;
+    out += '\n';
+  }
+
+  // The tree from root: each node's line, then its children's subtrees one level deeper under
+  // their field labels, in field order.
+  void line(const SyntNode* root, int depth, const char* label, bool query) {
+    struct Frame {
+      const SyntNode* node;
+      std::vector<Field> fields;
+      std::vector<int> children;
+      size_t next;
+    };
+    std::vector<Frame> stack;
+    auto print = [&](const SyntNode* n, const char* l, bool q) {
+      Frame f{n, {}, {}, 0};
+      nodeLine(n, depth + static_cast<int>(stack.size()), l, q, f.fields, f.children);
+      stack.push_back(std::move(f));
+    };
+    print(root, label, query);
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (top.next == top.children.size()) {
+        stack.pop_back();
+        continue;
+      }
+      int i = top.children[top.next++];
+      const SyntNode* child = SyntNodeField(top.node, i);
+      const char* l = top.fields[static_cast<size_t>(i)].label;
+      print(child, l, false);
+    }
   }
 };
 

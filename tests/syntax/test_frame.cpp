@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -268,29 +269,89 @@ TEST_F(SyntFrame, RescannedTextReportsOnce) {
   }
 }
 
-// Nesting is limited by the stack: deep but reasonable nesting parses; nesting that exhausts the
-// stack ends the call like a fault, and the next call works.
-TEST_F(SyntFrame, DeepNesting) {
-  auto nested = [](int depth, bool closed) {
-    std::string s = "pred P(x::I) iff ";
-    std::string open, close;
-    for (int i = 0; i < depth; i++) {
-      open += '(';
-      if (i % 400 == 399) open += '\n';
-      close += ')';
-      if (i % 400 == 399) close += '\n';
+// depth levels of unit (an opening that closers close), around a formula, 400 levels a line (200 of a two-character unit).
+std::string nested(int depth, const std::string& unit, const std::string& closer, bool closed) {
+  std::string open, close;
+  int perLine = unit.size() > 1 ? 200 : 400;
+  for (int i = 0; i < depth; i++) {
+    open += unit;
+    close += closer;
+    if (i % perLine == perLine - 1) {
+      open += '\n';
+      close += '\n';
     }
-    return s + open + "x = 1" + (closed ? close : std::string()) + "\n";
-  };
-  std::string deep = synt_test::runText(nested(2000, true), "deep.zq", Options());
+  }
+  return "pred P(x::I) iff\n" + open + "\nx = 1\n" + (closed ? close : std::string()) + "\n";
+}
+
+// Nesting is limited by the stack: deep but reasonable nesting parses; nesting that exhausts the
+// stack ends the call like a fault, at the token where it stopped, and the next call works.
+TEST_F(SyntFrame, DeepNesting) {
+  std::string deep = synt_test::runText(nested(2000, "(", ")", true), "deep.zq", Options());
   EXPECT_NE(deep.find("== SyntDecl: 1 (errors 0"), std::string::npos) << deep.substr(0, 300);
   EXPECT_NE(deep.find("== SyntPred P: 1 (errors 0"), std::string::npos) << deep.substr(0, 300);
-  std::string overflow = synt_test::runText(nested(300000, false), "deep.zq", Options());
-  EXPECT_NE(overflow.find("== SyntDecl: 0 (errors 1, warnings 0)\n-- messages\n|\n|\n|Fatal syntax error, compilation aborted.\n"),
-            std::string::npos)
+  std::string text = nested(300000, "(", ")", false);
+  std::string overflow = synt_test::runText(text, "deep.zq", Options());
+  const std::string head = "== SyntDecl: 0 (errors 1, warnings 0)\n-- messages\n|\n|deep.zq:";
+  ASSERT_EQ(overflow.compare(0, head.size(), head), 0) << overflow.substr(0, 300);
+  int line = 0, column = 0;
+  char rest[64] = "";
+  ASSERT_EQ(std::sscanf(overflow.c_str() + head.size(), "%d:%d: %63[^\n]", &line, &column, rest), 3)
       << overflow.substr(0, 300);
+  EXPECT_STREQ(rest, "error C00000FD: Fatal error");
+  EXPECT_NE(overflow.find(": Fatal error\n|\n|Fatal syntax error, compilation aborted.\n"), std::string::npos)
+      << overflow.substr(0, 300);
+  // The position is a `(` well inside the nesting.
+  EXPECT_GT(line, 2);
+  ASSERT_GE(column, 1);
+  size_t at = 0;
+  for (int i = 1; i < line; i++) at = text.find('\n', at) + 1;
+  EXPECT_EQ(text[at + static_cast<size_t>(column) - 1], '(') << line << ":" << column;
   std::string after = synt_test::runText(bigModule(2), "deep.zq", Options());
   EXPECT_EQ(after.find("-- messages"), std::string::npos) << after;
+}
+
+// A thread made with the parser's stack size takes the nesting depth it is sized for, in the
+// declaration pass and the routine pass, for the constructs that cost the most stack per level.
+struct NestingJob {
+  EdiDoc* doc;
+  int decl, pred;
+};
+
+DWORD WINAPI parseNested(LPVOID p) {
+  NestingJob* job = static_cast<NestingJob*>(p);
+  sy.document = job->doc;
+  sy.errorCount = 0;
+  sy.errorLimit = 100;
+  sy.abortWord = 0;
+  job->decl = SyntDecl();
+  sy.line = 0;
+  sy.column = 0;
+  int external = 0;
+  job->pred = SyntPred(&external);
+  return 0;
+}
+
+TEST_F(SyntFrame, ThreadStackHoldsTheNestingDepth) {
+  static_assert(SYNT_NESTING_DEPTH >= 65535, "the depth of a code tree's scope");
+  const struct {
+    const char* unit;
+    const char* closer;
+  } kUnits[] = {{"(", ")"}, {"F(", ")"}};
+  for (const auto& u : kUnits) {
+    std::string text = nested(SYNT_NESTING_DEPTH, u.unit, u.closer, true);
+    EdiDoc* doc = synt_test::openText(text, "deep.zq");
+    ASSERT_NE(doc, nullptr);
+    NestingJob job = {doc, -1, -1};
+    HANDLE thread = CreateThread(NULL, SYNT_THREAD_STACK_SIZE, parseNested, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, NULL);
+    ASSERT_NE(thread, static_cast<HANDLE>(NULL));
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(job.decl, 1) << u.unit;
+    EXPECT_EQ(job.pred, 1) << u.unit;
+    EXPECT_EQ(synt_test::takeMessages(), "") << u.unit;
+    synt_test::closeText(doc);
+  }
 }
 
 TEST_F(SyntFrame, SyntPredAcceptsNoExternalFlag) {

@@ -41,6 +41,16 @@ const Case kCases[] = {
      "\nm.zq:1:19: error 0145: \"then\" expected"},
     {"checker: all with two destinations", false, "pred P() iff all x in l, m Q(x) end\n",
      "\nm.zq:1:24: error 8000012D: \"in\" destination: single variable expected"},
+    // Every non-variable of a collector's list is reported on its own, and the body after the
+    // list is checked from its start (no spurious "end" expected).
+    {"checker: collector list with a number", false, "pred P() iff one x, 5, y Q(x, y) end\n",
+     "\nm.zq:1:21: error 012F: a variable expected"},
+    {"checker: collector list with two non-variables", false,
+     "pred P() iff min 'a', x, B Q(x) end & R()\npred S() iff true\n",
+     "\nm.zq:1:18: error 012F: a variable expected"
+     "\nm.zq:1:26: error 012F: a variable expected"},
+    {"checker: all list with a non-variable", false, "pred P() iff all 1, x in l Q(x) end\n",
+     "\nm.zq:1:18: error 012F: a variable expected"},
     {"checker: tab before the error", false, "pred P() iff\n\tx = [1 2]\n",
      "\nm.zq:2:12: error 012C: \"]\" expected"},
 };
