@@ -233,6 +233,8 @@ rtlNondetEnterLocal:
         call *%ecx
         cmpl $RTL_STEP_CHOICE, %eax
         je .Lnondet_choice
+        cmpl $RTL_STEP_CALL, %eax
+        je .Lnondet_call
         testl %eax, %eax
         jz rtlFailLocal
         movl -12(%ebp), %eax                // the result
@@ -249,6 +251,26 @@ rtlNondetEnterLocal:
         pushl %eax
         pushl -16(%ebp)
         call rtlSetchoiceLocal
+        jmp .Lnondet_step
+// RTL_STEP_CALL: EBP-16 holds the RtlStepCall.  The arguments are pushed so that the first lies
+// on a 16-byte boundary; the routine returns here once per solution, with only EBP valid.
+.Lnondet_call:
+        movl -16(%ebp), %esi
+        movl 4(%esi), %ecx                  // argc
+        leal (,%ecx,4), %edx
+        movl %esp, %eax
+        subl %edx, %eax
+        andl $-16, %eax
+        addl %edx, %eax
+        movl %eax, %esp
+        testl %ecx, %ecx
+        jz 2f
+1:      pushl 4(%esi,%ecx,4)                // args[ecx - 1]
+        decl %ecx
+        jnz 1b
+2:      call *(%esi)
+        movl %eax, -12(%ebp)                // the result
+        movl $RTL_STEP_RETURNED, -8(%ebp)
         jmp .Lnondet_step
         .size rtlNondetEnter, . - rtlNondetEnter
 

@@ -167,6 +167,38 @@ __attribute__((visibility("hidden"))) void rtlCutChain(DWORD keep) {
 
 ZQRTL_API void rtlCutTo(DWORD keep) { rtlCutChain(keep); }
 
+ZQRTL_API void rtlUndoAllTrails(DWORD skipLow, DWORD skipHigh) {
+  auto live = [&](const void* a) {
+    DWORD w = (DWORD)(ULONG_PTR)a;
+    return w < skipLow || w >= skipHigh;
+  };
+  for (DWORD c = CP; c != RTL_NO_CHOICE_POINT;) {
+    RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)c;
+    for (DWORD r = f->recordTrail; r; r = ((DWORD*)(ULONG_PTR)r)[0]) {
+      RtlConstraintRecord* rec = (RtlConstraintRecord*)(ULONG_PTR)r;
+      if (live(rec->link)) *rec->link = rec->older;
+    }
+    for (DWORD e = f->byteTrail; e; e = ((RtlTrailEntry*)(ULONG_PTR)e)->next) {
+      RtlTrailEntry* t = (RtlTrailEntry*)(ULONG_PTR)e;
+      if (live(t->address)) *(BYTE*)t->address = (BYTE)t->old;
+    }
+    for (DWORD e = f->wordTrail; e; e = ((RtlTrailEntry*)(ULONG_PTR)e)->next) {
+      RtlTrailEntry* t = (RtlTrailEntry*)(ULONG_PTR)e;
+      if (live(t->address)) *t->address = t->old;
+    }
+    for (DWORD e = f->doubleTrail; e; e = ((RtlTrailDouble*)(ULONG_PTR)e)->next) {
+      RtlTrailDouble* t = (RtlTrailDouble*)(ULONG_PTR)e;
+      if (live(t->address)) {
+        t->address[0] = t->old[0];
+        t->address[1] = t->old[1];
+      }
+    }
+    f->recordTrail = f->byteTrail = f->wordTrail = f->doubleTrail = 0;
+    c = (DWORD)(ULONG_PTR)f->previous;
+  }
+  CP = RTL_NO_CHOICE_POINT;
+}
+
 // Fail found no choice point (choice.S).
 __attribute__((visibility("hidden"), noreturn)) void rtlNoChoicePoint(void) {
   rtlRaise(RTL_ERR_CHOICE_POINT);

@@ -119,6 +119,12 @@ ZQRTL_API void rtlTrailRecord(DWORD* record);
 // run-time error RTL_ERR_CHOICE_POINT.  (SetCP is this followed by Fail.)
 ZQRTL_API void rtlCutTo(DWORD keep);
 
+// Undoes the trails of every choice point from CP down to the oldest, newest first, as failing
+// into each of them would, and leaves CP = -4.  Words in [skipLow, skipHigh) are not written:
+// the caller passes the part of a stack that is no longer live (frames popped before a run-time
+// error was raised).  For the end of a query that did not fail back to its bottom choice point.
+ZQRTL_API void rtlUndoAllTrails(DWORD skipLow, DWORD skipHigh);
+
 // The epilogue of a run-time routine with a standard frame (EBP -> {caller's EBP, return}) that
 // may have pushed choice points: called as the last thing before the routine's own epilogue.
 // Returns normally when CP lies at or above EBP; otherwise returns from the routine to its caller

@@ -5,6 +5,7 @@
 
 #include "bigint.h"
 #include "choice.h"
+#include "compound.h"
 #include "ifamily.h"
 #include "rfamily.h"
 #include "rtl_errors.h"
@@ -65,7 +66,9 @@ int WINAPI tinitl(const void* type, DWORD* x) {
     case RtlKindR: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
       if (*x) htrailio(x, 0);  // a fresh variable: its family builds records on demand
       return 1;
-    case RtlKindL32: case RtlKindL: case RtlKindTuple: case RtlKindArray: case RtlKindInjArray:
+    case RtlKindTuple: rtlTupleInit(type, x); return 1;
+    case RtlKindArray: case RtlKindInjArray: rtlArrayInit(type, x); return 1;
+    case RtlKindL32: case RtlKindL:
       missing(kindOf(type));
     default: badKind();
   }
@@ -75,8 +78,9 @@ int WINAPI teqll(const void* type, DWORD* x, DWORD* y) {
   switch (kindOf(type)) {
     case RtlKindI: return heql(x, y, 0);
     case RtlKindR: return reql(x, 0.0, y);
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
-    case RtlKindArray: case RtlKindInjArray:
+    case RtlKindTuple: rtlTupleEqual(type, x, y); return 1;
+    case RtlKindArray: case RtlKindInjArray: rtlArrayEqual(type, x, y); return 1;
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList:
       missing(kindOf(type));
     default: badKind();
   }
@@ -86,8 +90,9 @@ int WINAPI tnell(const void* type, DWORD* x, DWORD* y) {
   switch (kindOf(type)) {
     case RtlKindI: return hnel(x, y, 0);
     case RtlKindR: return rnel(x, 0.0, y);
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
-    case RtlKindArray: case RtlKindInjArray:
+    case RtlKindTuple: rtlTupleNotEqual(type, x, y); return 1;
+    case RtlKindArray: case RtlKindInjArray: rtlArrayNotEqual(type, x, y); return 1;
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList:
       missing(kindOf(type));
     default: badKind();
   }
@@ -96,8 +101,9 @@ int WINAPI tnell(const void* type, DWORD* x, DWORD* y) {
 int WINAPI teqlv(const void* type, DWORD* x, DWORD value) {
   switch (kindOf(type)) {
     case RtlKindI: return heqlabs(x, (int)value);
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
-    case RtlKindArray: case RtlKindInjArray:
+    case RtlKindTuple: rtlTupleEqualValue(type, x, value); return 1;
+    case RtlKindArray: case RtlKindInjArray: rtlArrayEqualValue(type, x, value); return 1;
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList:
       missing(kindOf(type));
     default: badKind();  // R (a value does not fit the slot), relations and the invalid kinds
   }
@@ -115,9 +121,25 @@ void rtlNotEqualValue(const void* type, DWORD* x, DWORD value) {
 int rtlEqualityStatus(const void* type, DWORD* x, DWORD* y) {
   switch (kindOf(type)) {
     case RtlKindI: return rtlEqualityEntailedI(x, y);
-    case RtlKindL: case RtlKindS: case RtlKindTuple: case RtlKindArray: case RtlKindInjArray:
+    case RtlKindR: {
+      if (x == y) return 1;
+      double xl, xh, yl, yh;
+      if (rtlRealBounds(x, &xl, &xh) == 3 && rtlRealBounds(y, &yl, &yh) == 3 && xl == xh && yl == yh)
+        return xl == yl ? 1 : 0;
+      // Disjoint ranges never meet; anything else is left undecided (a pending disequality
+      // then settles it by posting x != y, which the R family decides).
+      if ((rtlRealBounds(x, &xl, &xh) & 2) && (rtlRealBounds(y, &yl, &yh) & 1) && xh < yl) return 0;
+      if ((rtlRealBounds(y, &yl, &yh) & 2) && (rtlRealBounds(x, &xl, &xh) & 1) && yh < xl) return 0;
+      return -1;
+    }
+    case RtlKindTuple: return rtlTupleStatus(type, x, y);
+    case RtlKindArray: case RtlKindInjArray: return rtlArrayStatus(type, x, y);
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList:
+      // The families of these kinds define the status through their records; a variable that
+      // has none is free, and two free variables are undecided unless they are one.
+      if (x == y) return 1;
+      if (!*x && !*y) return -1;
       missing(kindOf(type));
-    case RtlKindUnion: unsupported();
     default: badKind();
   }
 }
@@ -127,8 +149,9 @@ int WINAPI tkwakes(const void* type, DWORD* x) {
   switch (kindOf(type)) {
     case RtlKindI: return hkwakes(x);
     case RtlKindL32: case RtlKindR: case RtlKindS: case RtlKindL: return 1;
-    case RtlKindUnion: case RtlKindList: case RtlKindTuple: case RtlKindArray: case RtlKindInjArray:
-    case RtlKindRelation:
+    case RtlKindTuple: return ckwakes(type, x);
+    case RtlKindArray: case RtlKindInjArray: return akwakes(x);
+    case RtlKindUnion: case RtlKindList: case RtlKindRelation:
       missing(kindOf(type));
     default: badKind();
   }
@@ -169,8 +192,9 @@ Target rtlResolveTelim(const void* type) {
   switch (kindOf(type)) {
     case RtlKindI: return drop((const void*)&Zqpred_helim);
     case RtlKindR: return keep((const void*)&nothing2);
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
-    case RtlKindArray: case RtlKindInjArray: case RtlKindRelation:
+    case RtlKindTuple: return keep((const void*)&Zqpred_celim);
+    case RtlKindArray: case RtlKindInjArray: return drop((const void*)&Zqpred_aelim);
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
       missing(kindOf(type));
     default: badKind();
   }
@@ -182,8 +206,9 @@ Target rtlResolveTforce(const void* type) {
     case RtlKindR: return drop((const void*)&realForce);
     // L32 and L choose between enumerating a narrow domain and their solver's labelling; both
     // belong to their families.
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
-    case RtlKindArray: case RtlKindInjArray: case RtlKindRelation:
+    case RtlKindTuple: return keep((const void*)&Zqpred_cforce);
+    case RtlKindArray: case RtlKindInjArray: return drop((const void*)&Zqpred_aforce);
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
       missing(kindOf(type));
     default: badKind();
   }

@@ -32,6 +32,13 @@
 //     RTL_STEP_CHOICE   Setchoice(s->choices, &s->alt) and call step again.  The step thus sees
 //                       s->alt = choices now, and each time Fail resumes this choice point the
 //                       next lower number, down to 0 (when the choice point is gone again).
+//     RTL_STEP_CALL     call another routine that may leave choice points (an RtlStepCall that
+//                       the step stored with rtlStepSetCall, normally in its state): its
+//                       arguments are pushed as generated code pushes them and the routine is
+//                       called.  Every time it returns, on the first pass or after Fail resumed
+//                       one of its choice points, the step is called again with s->alt =
+//                       RTL_STEP_RETURNED and s->result = the routine's result (EAX).  The record
+//                       is read only at the call, so it may be reused for the next one.
 // A step may itself call Fail (or any constraint operation that fails): its C++ frame is simply
 // abandoned, so it must hold no object with a destructor at that moment.
 //
@@ -51,6 +58,11 @@
 #define RTL_STEP_FAIL 0
 #define RTL_STEP_SUCCEED 1
 #define RTL_STEP_CHOICE 2
+#define RTL_STEP_CALL 3
+// s->alt after the routine of an RTL_STEP_CALL returned.
+#define RTL_STEP_RETURNED (-2)
+// The longest argument list of an RTL_STEP_CALL.
+#define RTL_STEP_CALL_ARGS 6
 
 #ifdef __ASSEMBLER__
 
@@ -97,6 +109,18 @@ typedef struct RtlStep {
 typedef int (*RtlStepFn)(RtlStep* s, void* state);
 
 static inline DWORD* rtlStepArgs(RtlStep* s) { return (DWORD*)(s + 1); }
+
+// The call of an RTL_STEP_CALL: a stdcall routine with argc words, first argument first.
+typedef struct RtlStepCall {
+  const void* routine;
+  int argc;
+  DWORD args[RTL_STEP_CALL_ARGS];
+} RtlStepCall;
+
+static inline int rtlStepSetCall(RtlStep* s, RtlStepCall* call) {
+  s->choices = (int)(DWORD)(ULONG_PTR)call;
+  return RTL_STEP_CALL;
+}
 
 // The shared entry of every routine built with RTL_NONDET (assembly; not called directly).  A
 // routine made at run time (a test) is the 5-byte E8 call of this address followed by an

@@ -50,20 +50,20 @@
   ZQ_EXPORT(23, Success, STD, 0, Y) \
   ZQ_EXPORT(24, Terminate, STD, 0, Y) \
   ZQ_EXPORT(25, Zqpred_allsols, STD, 20, N) \
-  ZQ_EXPORT(26, tprintl, STD, 8, N) \
-  ZQ_EXPORT(27, TprintV, STD, 8, N) \
-  ZQ_EXPORT(28, TpriresL, STD, 12, N) \
-  ZQ_EXPORT(29, TpriresV, STD, 12, N) \
+  ZQ_EXPORT(26, tprintl, STD, 8, Y) \
+  ZQ_EXPORT(27, TprintV, STD, 8, Y) \
+  ZQ_EXPORT(28, TpriresL, STD, 12, Y) \
+  ZQ_EXPORT(29, TpriresV, STD, 12, Y) \
   ZQ_EXPORT(30, T_HBIN, DATA, 0, Y) \
-  ZQ_EXPORT(31, printrv, STD, 8, N) \
+  ZQ_EXPORT(31, printrv, STD, 8, Y) \
   ZQ_EXPORT(32, Atan2, MATH, 20, N) \
-  ZQ_EXPORT(33, priresrv, STD, 12, N) \
+  ZQ_EXPORT(33, priresrv, STD, 12, Y) \
   ZQ_EXPORT(34, onesol, STD, 8, N) \
   ZQ_EXPORT(35, Atan, MATH, 12, N) \
   ZQ_EXPORT(36, Zqpred_ForceParams, STD, 4, N) \
-  ZQ_EXPORT(37, resredir, STD, 4, N) \
+  ZQ_EXPORT(37, resredir, STD, 4, Y) \
   ZQ_EXPORT(38, T_FILEUTF8, DATA, 0, Y) \
-  ZQ_EXPORT(39, printl64v, STD, 8, N) \
+  ZQ_EXPORT(39, printl64v, STD, 8, Y) \
   ZQ_EXPORT(40, iovarass, STD, 16, Y) \
   ZQ_EXPORT(41, sltll, STD, 8, N) \
   ZQ_EXPORT(42, sgtll, STD, 8, N) \
@@ -98,12 +98,12 @@
   ZQ_EXPORT(71, bigkwakes, STD, 4, N) \
   ZQ_EXPORT(72, Zqpred_ielim, STD, 4, N) \
   ZQ_EXPORT(73, Zqpred_iforce, STD, 4, N) \
-  ZQ_EXPORT(74, Zqpred_aelim, STD, 4, N) \
-  ZQ_EXPORT(75, Zqpred_aforce, STD, 4, N) \
-  ZQ_EXPORT(76, akwakes, STD, 4, N) \
-  ZQ_EXPORT(77, Zqpred_celim, STD, 8, N) \
-  ZQ_EXPORT(78, Zqpred_cforce, STD, 8, N) \
-  ZQ_EXPORT(79, ckwakes, STD, 8, N) \
+  ZQ_EXPORT(74, Zqpred_aelim, STD, 4, Y) \
+  ZQ_EXPORT(75, Zqpred_aforce, STD, 4, Y) \
+  ZQ_EXPORT(76, akwakes, STD, 4, Y) \
+  ZQ_EXPORT(77, Zqpred_celim, STD, 8, Y) \
+  ZQ_EXPORT(78, Zqpred_cforce, STD, 8, Y) \
+  ZQ_EXPORT(79, ckwakes, STD, 8, Y) \
   ZQ_EXPORT(80, reql, STD, 16, Y) \
   ZQ_EXPORT(81, rnel, STD, 16, Y) \
   ZQ_EXPORT(82, rltel, STD, 16, Y) \
@@ -112,8 +112,8 @@
   ZQ_EXPORT(85, Zqpred_filelo, STD, 8, N) \
   ZQ_EXPORT(86, filevi, STD, 8, N) \
   ZQ_EXPORT(87, Floor, MATH, 12, N) \
-  ZQ_EXPORT(88, Zqpred_aelim_h, STD, 4, N) \
-  ZQ_EXPORT(89, Zqpred_aforce_h, STD, 4, N) \
+  ZQ_EXPORT(88, Zqpred_aelim_h, STD, 4, Y) \
+  ZQ_EXPORT(89, Zqpred_aforce_h, STD, 4, Y) \
   ZQ_EXPORT(90, dbopen, STD, 16, N) \
   ZQ_EXPORT(91, dbclose, STD, 4, N) \
   ZQ_EXPORT(92, dbput, STD, 8, N) \
@@ -137,11 +137,11 @@
   ZQ_EXPORT(110, dball, STD, 8, N) \
   ZQ_EXPORT(111, sindexv, STD, 12, N) \
   ZQ_EXPORT(112, newindex, STD, 8, N) \
-  ZQ_EXPORT(113, cinitv, STD, 8, N) \
+  ZQ_EXPORT(113, cinitv, STD, 8, Y) \
   ZQ_EXPORT(114, uinitv, STD, 12, N) \
   ZQ_EXPORT(115, utestl, STD, 16, N) \
   ZQ_EXPORT(116, ltestl, STD, 12, N) \
-  ZQ_EXPORT(117, ainitv, STD, 12, N) \
+  ZQ_EXPORT(117, ainitv, STD, 12, Y) \
   ZQ_EXPORT(118, linitv, STD, 8, N) \
   ZQ_EXPORT(119, atestinject, STD, 8, N) \
   ZQ_EXPORT(120, RtoH, STD, 12, N) \
@@ -157,18 +157,18 @@
   ZQ_EXPORT(130, llenv, STD, 8, N) \
   ZQ_EXPORT(131, Zqpred_llenl, STD, 12, N) \
   ZQ_EXPORT(132, slenv, STD, 8, N) \
-  ZQ_EXPORT(133, flen, STD, 8, N) \
+  ZQ_EXPORT(133, flen, STD, 8, Y) \
   ZQ_EXPORT(134, sappendv, STD, 12, N) \
   ZQ_EXPORT(135, appendv, STD, 16, N) \
   ZQ_EXPORT(136, Zqpred_appendl, STD, 16, N) \
   ZQ_EXPORT(137, cnvtype, STD, 16, N) \
   ZQ_EXPORT(138, Zqpred_newindeces, STD, 8, N) \
-  ZQ_EXPORT(139, Zqpred_aixvtov, STD, 8, N) \
+  ZQ_EXPORT(139, Zqpred_aixvtov, STD, 8, Y) \
   ZQ_EXPORT(140, acontv, STD, 12, N) \
   ZQ_EXPORT(141, acontll, STD, 8, N) \
-  ZQ_EXPORT(142, ancontll, STD, 8, N) \
+  ZQ_EXPORT(142, ancontll, STD, 8, Y) \
   ZQ_EXPORT(143, acontvr, STD, 12, N) \
-  ZQ_EXPORT(144, ancontlv, STD, 8, N) \
+  ZQ_EXPORT(144, ancontlv, STD, 8, Y) \
   ZQ_EXPORT(145, ancontlvr, STD, 12, N) \
   ZQ_EXPORT(146, tltvv, STD, 12, N) \
   ZQ_EXPORT(147, tltevv, STD, 12, N) \
@@ -195,10 +195,10 @@
   ZQ_EXPORT(168, RegisterQueryDoneCallback, STD, 4, Y) \
   ZQ_EXPORT(169, hdescending, STD, 8, Y) \
   ZQ_EXPORT(170, idescending, STD, 8, N) \
-  ZQ_EXPORT(171, aallascending, STD, 4, N) \
-  ZQ_EXPORT(172, aalldescending, STD, 4, N) \
-  ZQ_EXPORT(173, aascending, STD, 4, N) \
-  ZQ_EXPORT(174, adescending, STD, 4, N) \
+  ZQ_EXPORT(171, aallascending, STD, 4, Y) \
+  ZQ_EXPORT(172, aalldescending, STD, 4, Y) \
+  ZQ_EXPORT(173, aascending, STD, 4, Y) \
+  ZQ_EXPORT(174, adescending, STD, 4, Y) \
   ZQ_EXPORT(175, ieqll, STD, 4, N) \
   ZQ_EXPORT(176, inell, STD, 4, N) \
   ZQ_EXPORT(177, iltell, STD, 4, N) \
@@ -217,7 +217,7 @@
   ZQ_EXPORT(190, l32alldescending, STD, 8, N) \
   ZQ_EXPORT(191, l32ascending, STD, 8, N) \
   ZQ_EXPORT(192, l32descending, STD, 8, N) \
-  ZQ_EXPORT(193, aalldifferent, STD, 4, N) \
+  ZQ_EXPORT(193, aalldifferent, STD, 4, Y) \
   ZQ_EXPORT(194, Round, MATH, 12, N) \
   ZQ_EXPORT(195, SetCommInfo, STD, 4, N) \
   ZQ_EXPORT(196, heven, STD, 4, N) \
@@ -235,7 +235,7 @@
   ZQ_EXPORT(208, Tanh, MATH, 12, N) \
   ZQ_EXPORT(209, Trunc, MATH, 12, N) \
   ZQ_EXPORT(249, ltestl_ex, STD, 16, N) \
-  ZQ_EXPORT(250, acontvh, STD, 8, N) \
+  ZQ_EXPORT(250, acontvh, STD, 8, Y) \
   ZQ_EXPORT(270, heql, STD, 12, Y) \
   ZQ_EXPORT(271, hnel, STD, 12, Y) \
   ZQ_EXPORT(272, hltel, STD, 12, Y) \

@@ -82,8 +82,27 @@ void leaveGuard() {
   rtlConsoleUnlock();
 }
 
-// The query's filter; an abort that comes while it reports finds nothing to abort.
+// The highest address of the query thread's stack that the search uses (set by runEntry).
+DWORD queryStackTop = 0;
+
+// The query's filter; an abort that comes while it reports finds nothing to abort.  A run-time
+// error or an abort leaves the search where it stands: its trails are undone here, while the
+// choice points still lie on the stack, so that module data and type marks are as before the
+// query.  Stack words below the newest choice point belong to frames that are gone, or to the
+// frames of this filter, and are skipped.
 LONG queryFilter(EXCEPTION_POINTERS* ep, void*) {
+  leaveGuard();
+  if (!rtlReportException(ep->ExceptionRecord->ExceptionCode, ep)) return EXCEPTION_CONTINUE_SEARCH;
+  if (queryStackTop) {
+    DWORD low = queryStackTop > kQueryStack + 65536 ? queryStackTop - kQueryStack - 65536 : 0;
+    if (CP != RTL_NO_CHOICE_POINT) rtlUndoAllTrails(low, CP > low ? CP : low);
+    queryStackTop = 0;
+  }
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Terminate's filter: the search is over, nothing to undo.
+LONG terminateFilter(EXCEPTION_POINTERS* ep, void*) {
   leaveGuard();
   return rtlReportException(ep->ExceptionRecord->ExceptionCode, ep) ? EXCEPTION_EXECUTE_HANDLER
                                                                     : EXCEPTION_CONTINUE_SEARCH;
@@ -132,7 +151,11 @@ DWORD runEntry(void* p) {
   rtlConsoleUnlock();
   if (aborted) rtlRaise(RTL_ERR_USER_ABORT);
   RtlSearch s = {q->entry, 0, NULL, q->failOnZero, &onSolution, NULL};
+  queryStackTop = (DWORD)(ULONG_PTR)&s;
+  // Both ends of the search, a solution that stops it and exhaustion, fail back into the bottom
+  // choice point, which undoes every trail.
   if (rtlRunSearch(&s)) rtlBacktrackCount = backtracksAtStop;
+  queryStackTop = 0;
   leaveGuard();
   return 0;
 }
@@ -277,9 +300,9 @@ void WINAPI Success(void) {
 
 void WINAPI Terminate(void) {
   leaveGuard();  // from here on an abort finds nothing to abort
-  ZqGuardedCall(&terminateSummary, NULL, &queryFilter, NULL, NULL, NULL);
+  ZqGuardedCall(&terminateSummary, NULL, &terminateFilter, NULL, NULL, NULL);
   InterlockedExchange(&closeAllowed, TRUE);
-  ZqGuardedCall(&terminateFiles, NULL, &queryFilter, NULL, NULL, NULL);
+  ZqGuardedCall(&terminateFiles, NULL, &terminateFilter, NULL, NULL, NULL);
   rtlGmpResetHeap();  // this (the query) thread's; a host thread keeps its own
   endQueryHeap();
   CP = RTL_NO_CHOICE_POINT;  // the query's frames are gone

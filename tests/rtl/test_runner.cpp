@@ -15,6 +15,7 @@
 #include "console.h"
 #include "rtl_test_code.h"
 #include "runner.h"
+#include "ifamily.h"
 
 namespace {
 
@@ -73,7 +74,11 @@ struct Plan {
   bool pause = false;       // Pause(-1) at the first step
   HANDLE redirect = INVALID_HANDLE_VALUE;  // results redirection taken at the first step
   bool bigs = false;        // the first step makes a big integer and notes where GMP put it
+  bool touchModuleData = false;  // the first step trails module-data cells before anything else
 };
+// Module data that a query changes through the trails: a word and an I variable.
+DWORD moduleWord = 0;
+DWORD moduleVar = 0;
 // What the query thread saw of GMP (plan.bigs).
 int queryUsedHeap = -1;
 bool queryLimbsOnHeap = false;
@@ -84,6 +89,10 @@ volatile bool release = false;
 
 int entryStep(RtlStep* s, void*) {
   if (s->alt < 0) {
+    if (plan.touchModuleData) {
+      htrailio(&moduleWord, 77);
+      heqlabs(&moduleVar, 5);
+    }
     if (plan.limit) rtlSolutionLimit = plan.limit;
     if (plan.raise) rtlRaise(plan.raise);
     if (plan.redirect != INVALID_HANDLE_VALUE) rtlConsoleSetRedirection(plan.redirect);
@@ -442,6 +451,53 @@ TEST_F(Runner, QueryInAHostSessionLeavesTheHostsValuesAndHeap) {
   mpz_clear(own);  // while its limbs are on the heap, whose blocks GMP never frees
   rtlEndHostSession();
   EXPECT_EQ(rtlHeapBase(), 0u);
+}
+
+// However a query ends, what it changed in module data is undone before the next query: the
+// first solution stops it, an error or an abort ends it in the middle of the search, or it
+// fails.  The second query of each pair runs the same as the first.
+TEST_F(Runner, EveryEndOfAQueryLeavesModuleDataAsItWas) {
+  struct Case {
+    const char* name;
+    DWORD flags;
+    int raise;
+    unsigned failMask;
+    std::vector<int> tried;
+  } cases[] = {
+      {"first solution", 0, 0, 0, {2}},
+      {"all solutions", RTL_INIT_ALL, 0, 0, {2, 1, 0}},
+      {"run-time error", 0, RTL_ERR_TYPE_CHECK, 0, {}},
+      {"failure", 0, 0, 7, {2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int pass = 0; pass < 2; ++pass) {
+      plan = Plan();
+      plan.touchModuleData = true;
+      plan.raise = c.raise;
+      plan.failMask = c.failMask;
+      tried.clear();
+      boxes.clear();
+      run(c.flags);
+      EXPECT_EQ(tried, c.tried) << "pass " << pass;
+      EXPECT_EQ(moduleWord, 0u) << "pass " << pass;
+      EXPECT_EQ(moduleVar, 0u) << "pass " << pass;
+      EXPECT_EQ(CP, RTL_NO_CHOICE_POINT);
+    }
+  }
+}
+
+TEST_F(Runner, AbortInTheMiddleOfTheSearchUndoesModuleData) {
+  plan.touchModuleData = true;
+  plan.spin = true;
+  start(0);
+  waitEntered();
+  EXPECT_EQ(moduleWord, 77u);
+  EXPECT_NE(moduleVar, 0u);
+  EXPECT_EQ(rtlAbortQuery(), 1);
+  waitDone();
+  EXPECT_EQ(moduleWord, 0u);
+  EXPECT_EQ(moduleVar, 0u);
 }
 
 TEST_F(Runner, PauseWithSecondsSleepsAndReturnsOne) { EXPECT_EQ(Pause(0), 1); }

@@ -1,0 +1,569 @@
+// Tuple and array logical variables.  See compound.h.
+#include "compound.h"
+
+#include <cstring>
+
+#include "choice.h"
+#include "dispatch.h"
+#include "heap.h"
+#include "ifamily.h"
+#include "rfamily.h"
+#include "rtl_errors.h"
+#include "skeleton.h"
+
+namespace {
+
+inline unsigned tagOf(const RtlConstraintRecord* r) { return r->tag & 0xFF; }
+inline unsigned kindOf(const void* t) { return rtlTypeKindOf(t); }
+inline DWORD A(const void* p) { return (DWORD)(ULONG_PTR)p; }
+
+// A head record of `words` cells (and `extra` words after them), linked as the cell's newest
+// record and pushed on the record trail.
+RtlConstraintRecord* pushHead(DWORD* cell, unsigned tag, unsigned words) {
+  DWORD bytes = (DWORD)(sizeof(RtlConstraintRecord) - sizeof(RtlWord) + 4 * words);
+  RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
+  std::memset(r, 0, bytes);
+  r->older = *cell;
+  r->link = cell;
+  r->tag = tag;
+  *cell = A(r);
+  rtlTrailRecord((DWORD*)r);
+  return r;
+}
+
+// The head record of a tuple variable, made when the variable has none yet.
+RtlConstraintRecord* tupleHead(const void* type, DWORD* cell) {
+  RtlConstraintRecord* r = rtlHeadRecord(cell);
+  if (!r) {
+    rtlTupleInit(type, cell);
+    r = rtlHeadRecord(cell);
+  }
+  if (tagOf(r) != RtlTagTupleFields) rtlRaise(RTL_ERR_TYPE_CHECK);
+  return r;
+}
+
+RtlConstraintRecord* arrayHead(DWORD* cell) {
+  RtlConstraintRecord* r = rtlHeadRecord(cell);
+  if (!r || tagOf(r) != RtlTagArrayElements) rtlRaise(RTL_ERR_TYPE_CHECK);
+  return r;
+}
+
+// The head of an array variable whose elements are needed: 1006 while the length is open.
+RtlConstraintRecord* knownArray(DWORD* cell) {
+  RtlConstraintRecord* r = arrayHead(cell);
+  if (rtlArrayRecordLength(r) < 0) rtlRaise(RTL_ERR_EMPTY_ARRAY);
+  return r;
+}
+
+// A pending disequality of `tag` below head naming other.
+bool pendingNames(RtlConstraintRecord* head, unsigned tag, DWORD* other) {
+  for (DWORD w = head->older; w; w = ((RtlConstraintRecord*)(ULONG_PTR)w)->older) {
+    RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)w;
+    if (tagOf(r) == tag && r->datum == A(other)) return true;
+  }
+  return false;
+}
+
+// x and y in age order: the younger first.
+void byAge(DWORD*& x, DWORD*& y) {
+  if (rtlCellAgeOrder(A(x), A(y)) == 0) {
+    DWORD* t = x;
+    x = y;
+    y = t;
+  }
+}
+
+void fillArray(RtlConstraintRecord* r, const void* type, int n) {
+  r->datum = A(type);
+  DWORD* cells = rtlArrayRecordCells(r);
+  const void* et = rtlArrayElemType(type);
+  for (int i = 0; i < n; i++) tinitl(et, &cells[i]);
+  if (kindOf(type) == RtlKindInjArray)
+    for (int i = 0; i < n; i++)
+      for (int j = i + 1; j < n; j++) tnell(et, &cells[i], &cells[j]);
+}
+
+// A copy of an open array type with length n, on the run-time heap.
+const void* typeWithLength(const void* open, int n) {
+  RtlTypeDescArray* t = (RtlTypeDescArray*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlTypeDescArray));
+  std::memcpy(t, open, sizeof *t);
+  t->head.mark = 0;
+  t->length = n;
+  return t;
+}
+
+// The cells of an array variable as a list of cell addresses on the run-time heap.
+DWORD** cellList(RtlConstraintRecord* r, int n) {
+  DWORD** list = (DWORD**)(ULONG_PTR)rtlHeapAllocExact((DWORD)(4 * (n ? n : 1)));
+  DWORD* cells = rtlArrayRecordCells(r);
+  for (int i = 0; i < n; i++) list[i] = &cells[i];
+  return list;
+}
+
+enum Order { Strict, Loose };
+void postOrder(DWORD* cell, Order order, bool descending) {
+  RtlConstraintRecord* r = knownArray(cell);
+  int n = rtlArrayRecordLength(r);
+  if (n == 0) rtlRaise(RTL_ERR_EMPTY_ARRAY);
+  const void* et = rtlArrayElemType(rtlArrayRecordType(r));
+  DWORD* c = rtlArrayRecordCells(r);
+  for (int i = 0; i + 1 < n; i++) {
+    DWORD* a = descending ? &c[i + 1] : &c[i];
+    DWORD* b = descending ? &c[i] : &c[i + 1];
+    switch (kindOf(et)) {
+      case RtlKindI: hltel(a, b, order == Strict ? -1 : 0); break;
+      case RtlKindR:
+        if (order == Strict) rltl(a, 0.0, b);
+        else rltel(a, 0.0, b);
+        break;
+      case RtlKindL32: rtlRaiseMissingFamily("L32");
+      case RtlKindL: rtlRaiseMissingFamily("L");
+      case RtlKindS: rtlRaiseMissingFamily("string");
+      default: rtlRaise(RTL_ERR_TYPE_CHECK);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- field lists -----------------------------------------------------------------------------
+
+void rtlFieldsInit(const RtlFieldListHead* f, DWORD* cells) {
+  for (int i = 0; i < f->count; i++) tinitl(rtlFieldType(rtlFieldAt(f, i)), &cells[i]);
+}
+
+void rtlFieldsEqual(const RtlFieldListHead* f, DWORD* a, DWORD* b) {
+  for (int i = 0; i < f->count; i++) teqll(rtlFieldType(rtlFieldAt(f, i)), &a[i], &b[i]);
+}
+
+void rtlFieldsEqualValue(const RtlFieldListHead* f, DWORD* cells, const void* value) {
+  const BYTE* v = (const BYTE*)value;
+  for (int i = 0; i < f->count; i++) {
+    const void* ft = rtlFieldType(rtlFieldAt(f, i));
+    if (kindOf(ft) == RtlKindR) rtlRaise(RTL_ERR_UNIMPLEMENTED);
+    DWORD w;
+    std::memcpy(&w, v, 4);
+    teqlv(ft, &cells[i], w);
+    v += rtlValueWidth(ft);
+  }
+}
+
+int rtlFieldsStatus(const RtlFieldListHead* f, DWORD* a, DWORD* b) {
+  int status = 1;
+  for (int i = 0; i < f->count; i++) {
+    int s = rtlEqualityStatus(rtlFieldType(rtlFieldAt(f, i)), &a[i], &b[i]);
+    if (s == 0) return 0;
+    if (s < 0) status = -1;
+  }
+  return status;
+}
+
+void rtlFieldsWake(const RtlFieldListHead* f, DWORD* cells) {
+  for (int i = 0; i < f->count; i++) tkwakes(rtlFieldType(rtlFieldAt(f, i)), &cells[i]);
+}
+
+// ---- tuples ----------------------------------------------------------------------------------
+
+void rtlTupleInit(const void* type, DWORD* cell) {
+  const RtlFieldListHead* f = rtlTypeFields(type);
+  RtlConstraintRecord* r = pushHead(cell, RtlTagTupleFields, (unsigned)f->count);
+  rtlFieldsInit(f, rtlTupleCells(r));
+}
+
+void rtlTupleEqual(const void* type, DWORD* x, DWORD* y) {
+  if (x == y) return;
+  byAge(x, y);
+  RtlConstraintRecord* a = tupleHead(type, x);
+  RtlConstraintRecord* b = tupleHead(type, y);
+  if (pendingNames(a, RtlTagTupleNe, y)) Fail();
+  rtlFieldsEqual(rtlTypeFields(type), rtlTupleCells(a), rtlTupleCells(b));
+}
+
+int rtlTupleStatus(const void* type, DWORD* x, DWORD* y) {
+  if (x == y) return 1;
+  return rtlFieldsStatus(rtlTypeFields(type), rtlTupleCells(tupleHead(type, x)), rtlTupleCells(tupleHead(type, y)));
+}
+
+void rtlTupleNotEqual(const void* type, DWORD* x, DWORD* y) {
+  byAge(x, y);
+  switch (rtlTupleStatus(type, x, y)) {
+    case 1: Fail();
+    case 0: return;
+    default: rtlRecordInsert(x, RtlTagTupleNe, A(y));
+  }
+}
+
+void rtlTupleEqualValue(const void* type, DWORD* x, DWORD value) {
+  rtlFieldsEqualValue(rtlTypeFields(type), rtlTupleCells(tupleHead(type, x)), (const void*)(ULONG_PTR)value);
+}
+
+int WINAPI cinitv(const void* type, DWORD* out) {
+  *out = rtlHeapAlloc(rtlTypeFields(type)->size);
+  return 1;
+}
+
+int WINAPI ckwakes(const void* type, DWORD* cell) {
+  RtlConstraintRecord* r = rtlHeadRecord(cell);
+  if (r) rtlFieldsWake(rtlTypeFields(type), rtlTupleCells(r));
+  return 1;
+}
+
+// ---- arrays ----------------------------------------------------------------------------------
+
+void rtlArrayInit(const void* type, DWORD* cell) {
+  int n = ((const RtlTypeDescArray*)type)->length;
+  RtlConstraintRecord* r = pushHead(cell, RtlTagArrayElements, (unsigned)(1 + (n > 0 ? n : 0) + 1));
+  fillArray(r, type, n > 0 ? n : 0);
+}
+
+int WINAPI flen(DWORD* cell, int n) {
+  RtlConstraintRecord* r = arrayHead(cell);
+  int have = rtlArrayRecordLength(r);
+  if (have >= 0) {
+    if (have != n) Fail();
+    return 1;
+  }
+  if (n < 0) Fail();
+  const void* t = typeWithLength(rtlArrayRecordType(r), n);
+  RtlConstraintRecord* nr = pushHead(cell, RtlTagArrayElements, (unsigned)(1 + n + 1));
+  fillArray(nr, t, n);
+  return 1;
+}
+
+int rtlArrayStatus(const void*, DWORD* x, DWORD* y) {
+  if (x == y) return 1;
+  RtlConstraintRecord* a = arrayHead(x);
+  RtlConstraintRecord* b = arrayHead(y);
+  int n = rtlArrayRecordLength(a);
+  if (n < 0 || rtlArrayRecordLength(b) < 0) return -1;
+  if (n != rtlArrayRecordLength(b)) return 0;
+  const void* et = rtlArrayElemType(rtlArrayRecordType(a));
+  int status = 1;
+  for (int i = 0; i < n; i++) {
+    int s = rtlEqualityStatus(et, &rtlArrayRecordCells(a)[i], &rtlArrayRecordCells(b)[i]);
+    if (s == 0) return 0;
+    if (s < 0) status = -1;
+  }
+  return status;
+}
+
+void rtlArrayEqual(const void*, DWORD* x, DWORD* y) {
+  if (x == y) return;
+  byAge(x, y);
+  RtlConstraintRecord* a = knownArray(x);
+  RtlConstraintRecord* b = knownArray(y);
+  int n = rtlArrayRecordLength(a);
+  if (n != rtlArrayRecordLength(b)) Fail();
+  if (pendingNames(a, RtlTagArrayNe, y)) Fail();
+  const void* et = rtlArrayElemType(rtlArrayRecordType(a));
+  for (int i = 0; i < n; i++) teqll(et, &rtlArrayRecordCells(a)[i], &rtlArrayRecordCells(b)[i]);
+}
+
+void rtlArrayNotEqual(const void* type, DWORD* x, DWORD* y) {
+  byAge(x, y);
+  knownArray(x);
+  knownArray(y);
+  switch (rtlArrayStatus(type, x, y)) {
+    case 1: Fail();
+    case 0: return;
+    default: rtlRecordInsert(x, RtlTagArrayNe, A(y));
+  }
+}
+
+void rtlArrayEqualValue(const void*, DWORD* x, DWORD value) {
+  const RtlArrayValue* v = (const RtlArrayValue*)(ULONG_PTR)value;
+  RtlConstraintRecord* r = arrayHead(x);
+  if (rtlArrayRecordLength(r) < 0) {
+    flen(x, v->count);
+    r = arrayHead(x);
+  }
+  int n = rtlArrayRecordLength(r);
+  if (n != v->count) Fail();
+  const void* et = rtlArrayElemType(rtlArrayRecordType(r));
+  const BYTE* e = (const BYTE*)(v + 1);
+  for (int i = 0; i < n; i++) {
+    DWORD* c = &rtlArrayRecordCells(r)[i];
+    if (kindOf(et) == RtlKindR) {
+      double d;
+      std::memcpy(&d, e, 8);
+      reql(c, d, 0);
+    } else {
+      DWORD w;
+      std::memcpy(&w, e, 4);
+      teqlv(et, c, w);
+    }
+    e += rtlValueWidth(et);
+  }
+}
+
+int WINAPI ainitv(const void* type, int n, DWORD* out) {
+  DWORD bytes = 4 + (DWORD)n * rtlValueWidth(rtlArrayElemType(type));
+  RtlArrayValue* a = (RtlArrayValue*)(ULONG_PTR)rtlHeapAlloc(bytes);
+  a->count = n;
+  *out = A(a);
+  return 1;
+}
+
+int WINAPI akwakes(DWORD* cell) {
+  RtlConstraintRecord* r = arrayHead(cell);
+  int n = rtlArrayRecordLength(r);
+  const void* et = rtlArrayElemType(rtlArrayRecordType(r));
+  for (int i = n - 1; i >= 0; i--) tkwakes(et, &rtlArrayRecordCells(r)[i]);
+  return 1;
+}
+
+int WINAPI aallascending(DWORD* cell) {
+  postOrder(cell, Strict, false);
+  RtlTypeDesc* t = (RtlTypeDesc*)(ULONG_PTR)rtlArrayRecordType(arrayHead(cell));
+  rtlTrailByte(&t->mark, (BYTE)(t->mark | 0x02));
+  return 1;
+}
+int WINAPI aalldescending(DWORD* cell) {
+  postOrder(cell, Strict, true);
+  return 1;
+}
+int WINAPI aascending(DWORD* cell) {
+  postOrder(cell, Loose, false);
+  return 1;
+}
+int WINAPI adescending(DWORD* cell) {
+  postOrder(cell, Loose, true);
+  return 1;
+}
+
+int WINAPI aalldifferent(DWORD* cell) {
+  RtlConstraintRecord* r = knownArray(cell);
+  int n = rtlArrayRecordLength(r);
+  if (n == 0) rtlRaise(RTL_ERR_EMPTY_ARRAY);
+  const void* et = rtlArrayElemType(rtlArrayRecordType(r));
+  DWORD** cells = cellList(r, n);  // on the run-time heap: nothing to free when a posting fails
+  switch (kindOf(et)) {
+    case RtlKindI: halldifferent(n, cells); break;
+    case RtlKindR: ralldifferent(n, cells); break;
+    default: talldifferent(et, n, cells); break;
+  }
+  return 1;
+}
+
+int WINAPI ancontll(DWORD* cell, DWORD* y) {
+  RtlConstraintRecord* r = knownArray(cell);
+  const void* et = rtlArrayElemType(rtlArrayRecordType(r));
+  for (int i = 0; i < rtlArrayRecordLength(r); i++) tnell(et, &rtlArrayRecordCells(r)[i], y);
+  return 1;
+}
+
+int WINAPI ancontlv(DWORD* cell, DWORD v) {
+  RtlConstraintRecord* r = knownArray(cell);
+  const void* et = rtlArrayElemType(rtlArrayRecordType(r));
+  for (int i = 0; i < rtlArrayRecordLength(r); i++) rtlNotEqualValue(et, &rtlArrayRecordCells(r)[i], v);
+  return 1;
+}
+
+int WINAPI acontvh(const RtlArrayValue* a, int v) {
+  const int* e = (const int*)(a + 1);
+  for (int i = 0; i < a->count; i++)
+    if (e[i] == v) return 1;
+  return 0;
+}
+
+// ---- the nondeterministic routines (compound.S) -----------------------------------------------
+//
+// Each runs a list of nondeterministic calls one after the other (labelling or elimination of
+// every element or field), resumed after each return, and then settles the pending
+// disequalities of the variable by choosing the position where the two differ.
+
+struct SequenceState {
+  int next;             // the next call of the list; trailed, as it changes after choice points
+  int count;            // calls in the list
+  DWORD* cells;         // the element or field cells
+  const void* arrayType;  // the array type in force, or the tuple type
+  DWORD pending;        // the pending disequality being settled (trailed)
+  int* order;           // call i labels cells[order[i]]
+  DWORD routine;        // 0: Zqpred_tforce (type, cell), 1: Zqpred_telim, 2: Zqpred_hforce (cell), 3: Zqpred_helim
+  RtlStepCall* call;
+};
+static_assert(sizeof(SequenceState) <= RTL_COMPOUND_STEP_STATE_BYTES, "SequenceState");
+
+enum { kForce, kElim, kForceI, kElimI };
+
+const void* cellType(const SequenceState* st, int i) {
+  if (kindOf(st->arrayType) == RtlKindTuple) return rtlFieldType(rtlFieldAt(rtlTypeFields(st->arrayType), i));
+  return rtlArrayElemType(st->arrayType);
+}
+
+int pendingTag(const SequenceState* st) {
+  return kindOf(st->arrayType) == RtlKindTuple ? RtlTagTupleNe : RtlTagArrayNe;
+}
+
+int cellCount(const SequenceState* st, DWORD* other) {
+  RtlConstraintRecord* r = rtlHeadRecord(other);
+  if (kindOf(st->arrayType) == RtlKindTuple) return rtlTypeFields(st->arrayType)->count;
+  return rtlArrayRecordLength(r);
+}
+
+DWORD* otherCells(const SequenceState* st, DWORD* other) {
+  RtlConstraintRecord* r = rtlHeadRecord(other);
+  return kindOf(st->arrayType) == RtlKindTuple ? rtlTupleCells(r) : rtlArrayRecordCells(r);
+}
+
+int status(const SequenceState* st, DWORD* a, DWORD* b) {
+  if (kindOf(st->arrayType) == RtlKindTuple) return rtlTupleStatus(st->arrayType, a, b);
+  return rtlArrayStatus(st->arrayType, a, b);
+}
+
+// The first pending disequality at or older than w that is still undecided; decided ones are
+// settled here (equal: Fail).
+DWORD undecidedFrom(SequenceState* st, DWORD* self, DWORD w) {
+  for (; w; w = ((RtlConstraintRecord*)(ULONG_PTR)w)->older) {
+    RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)w;
+    if ((int)tagOf(r) != pendingTag(st)) continue;
+    int s = status(st, self, (DWORD*)(ULONG_PTR)r->datum);
+    if (s == 1) Fail();
+    if (s < 0) return w;
+  }
+  return 0;
+}
+
+int nextCall(RtlStep* s, SequenceState* st) {
+  int i = st->order[st->next];
+  RtlStepCall* c = st->call;
+  DWORD* cell = &st->cells[i];
+  switch (st->routine) {
+    case kForce: *c = RtlStepCall{(const void*)&Zqpred_tforce, 2, {A(cellType(st, i)), A(cell)}}; break;
+    case kElim: *c = RtlStepCall{(const void*)&Zqpred_telim, 2, {A(cellType(st, i)), A(cell)}}; break;
+    case kForceI: *c = RtlStepCall{(const void*)&Zqpred_hforce, 1, {A(cell)}}; break;
+    default: *c = RtlStepCall{(const void*)&Zqpred_helim, 1, {A(cell)}}; break;
+  }
+  return rtlStepSetCall(s, c);
+}
+
+// After the calls: settle the pending disequalities, newest first.
+int settle(RtlStep* s, SequenceState* st, DWORD* self, DWORD from) {
+  DWORD w = undecidedFrom(st, self, from);
+  if (!w) return RTL_STEP_SUCCEED;
+  htrailio(&st->pending, w);
+  int n = cellCount(st, self);
+  if (n <= 0) Fail();
+  s->choices = n - 1;
+  return RTL_STEP_CHOICE;
+}
+
+int sequenceStep(RtlStep* s, SequenceState* st, DWORD* self) {
+  if (s->alt == RTL_STEP_RETURNED) {
+    if (s->result == 0) return RTL_STEP_FAIL;
+    htrailio((DWORD*)&st->next, (DWORD)(st->next + 1));
+    if (st->next < st->count) return nextCall(s, st);
+    return settle(s, st, self, rtlHeadRecord(self)->older);
+  }
+  // Alternative k of a pending disequality: position k differs.
+  RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)st->pending;
+  DWORD* other = (DWORD*)(ULONG_PTR)r->datum;
+  int k = s->alt;
+  tnell(cellType(st, k), &st->cells[k], &otherCells(st, other)[k]);
+  return settle(s, st, self, r->older);
+}
+
+// The first step: the list of calls over the n cells in `order` (0: last cell first).
+int sequenceStart(RtlStep* s, SequenceState* st, DWORD* self, const void* type, DWORD* cells, int n, DWORD routine,
+                  int* order) {
+  st->cells = cells;
+  st->arrayType = type;
+  st->count = n;
+  st->routine = routine;
+  st->call = (RtlStepCall*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlStepCall));
+  if (!order) {
+    order = (int*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(4 * (n ? n : 1)));
+    for (int i = 0; i < n; i++) order[i] = n - 1 - i;
+  }
+  st->order = order;
+  st->next = 0;
+  if (n == 0) return settle(s, st, self, rtlHeadRecord(self)->older);
+  return nextCall(s, st);
+}
+
+// The labelling order of an array of I: the narrowest domain first; among equal widths the
+// smaller upper bound, then the lower position.
+int* narrowestFirst(DWORD* cells, int n) {
+  int* order = (int*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(4 * (n ? n : 1)));
+  long long* width = (long long*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(8 * (n ? n : 1)));
+  int* high = (int*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(4 * (n ? n : 1)));
+  for (int i = 0; i < n; i++) {
+    int lo, hi;
+    rtlBoundsI(&cells[i], &lo, &hi);
+    width[i] = (long long)hi - lo;
+    high[i] = hi;
+    order[i] = i;
+  }
+  auto before = [&](int a, int b) {  // a is labelled before b
+    if (width[a] != width[b]) return width[a] < width[b];
+    if (high[a] != high[b]) return high[a] < high[b];
+    return a < b;
+  };
+  for (int i = 1; i < n; i++) {  // insertion sort: stable, no allocation
+    int v = order[i], j = i;
+    while (j > 0 && before(v, order[j - 1])) {
+      order[j] = order[j - 1];
+      j--;
+    }
+    order[j] = v;
+  }
+  return order;
+}
+
+int arrayStep(RtlStep* s, void* state, bool force, bool iOnly) {
+  SequenceState* st = (SequenceState*)state;
+  DWORD* cell = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[0];
+  if (s->alt != -1) return sequenceStep(s, st, cell);
+  RtlConstraintRecord* r = arrayHead(cell);
+  int n = rtlArrayRecordLength(r);
+  const void* type = rtlArrayRecordType(r);
+  if (force && n <= 0) rtlRaise(RTL_ERR_EMPTY_ARRAY);
+  if (n < 0) n = 0;
+  const void* et = rtlArrayElemType(type);
+  bool isI = kindOf(et) == RtlKindI;
+  if (iOnly && !isI) rtlRaise(RTL_ERR_TYPE_CHECK);
+  DWORD* cells = rtlArrayRecordCells(r);
+  if (!force) return sequenceStart(s, st, cell, type, cells, n, isI ? kElimI : kElim, nullptr);
+  bool plain = (((const RtlTypeDesc*)type)->mark & 0x02) != 0;
+  int* order = (isI && !plain) ? narrowestFirst(cells, n) : nullptr;
+  return sequenceStart(s, st, cell, type, cells, n, isI ? kForceI : kForce, order);
+}
+
+int rtlAForceStep(RtlStep* s, void* state) { return arrayStep(s, state, true, false); }
+int rtlAForceHStep(RtlStep* s, void* state) { return arrayStep(s, state, true, true); }
+int rtlAElimStep(RtlStep* s, void* state) { return arrayStep(s, state, false, false); }
+int rtlAElimHStep(RtlStep* s, void* state) { return arrayStep(s, state, false, true); }
+
+int tupleStep(RtlStep* s, void* state, bool force) {
+  SequenceState* st = (SequenceState*)state;
+  const void* type = (const void*)(ULONG_PTR)rtlStepArgs(s)[0];
+  DWORD* cell = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
+  if (s->alt != -1) return sequenceStep(s, st, cell);
+  RtlConstraintRecord* r = rtlHeadRecord(cell);
+  if (!r) {
+    if (force) rtlRaise(RTL_ERR_UNCONSTRAINED);
+    return RTL_STEP_SUCCEED;
+  }
+  return sequenceStart(s, st, cell, type, rtlTupleCells(r), rtlTypeFields(type)->count, force ? kForce : kElim,
+                       nullptr);
+}
+
+int rtlCForceStep(RtlStep* s, void* state) { return tupleStep(s, state, true); }
+int rtlCElimStep(RtlStep* s, void* state) { return tupleStep(s, state, false); }
+
+// 0, 1, ..., count - 1.
+int rtlAixvtovStep(RtlStep* s, void*) {
+  const RtlArrayValue* a = (const RtlArrayValue*)(ULONG_PTR)rtlStepArgs(s)[0];
+  int* out = (int*)(ULONG_PTR)rtlStepArgs(s)[1];
+  if (s->alt == -1) {
+    if (a->count <= 0) return RTL_STEP_FAIL;
+    s->choices = a->count - 1;
+    return RTL_STEP_CHOICE;
+  }
+  *out = a->count - 1 - s->alt;
+  return RTL_STEP_SUCCEED;
+}
+
+}  // extern "C"

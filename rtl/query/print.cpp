@@ -1,0 +1,342 @@
+// Printing of values and logical variables.  See print.h.  Text goes out piece by piece (no
+// objects with destructors are alive while a run-time error may leave a printer).
+#include "print.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bigint.h"
+#include "compound.h"
+#include "console.h"
+#include "heap.h"
+#include "ifamily.h"
+#include "rtl_errors.h"
+#include "rtl_types.h"
+#include "rtl_values.h"
+#include "runner.h"
+
+namespace {
+
+void out(const char* s) { rtlConsolePrint(s); }
+
+void outInt(long long v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%lld", v);
+  out(b);
+}
+
+void outBig(const RtlBig* b) {
+  char* text = rtlBigToDecimal(b);
+  rtlConsolePrint(text);  // a write error raises with the block still held: it is small
+  rtlFree(text);
+}
+
+void outReal(double x) {
+  char b[48];
+  rtlFormatReal(x, b, sizeof b);
+  out(b);
+}
+
+void outAnonymous(const DWORD* cell) {
+  char b[16];
+  std::snprintf(b, sizeof b, "_%08x", (unsigned)(ULONG_PTR)cell);
+  out(b);
+}
+
+inline const char* enumName(const void* type, int v) {
+  const RtlTypeDescI* t = (const RtlTypeDescI*)type;
+  return t->names ? t->names[v] : nullptr;
+}
+
+void outI(const void* type, int v) {
+  if (const char* n = enumName(type, v))
+    out(n);
+  else
+    outInt(v);
+}
+
+void printValue(const void* type, DWORD v, bool inside);
+
+// The fields of a run of storage, as a tuple (the flag: parenthesised when there are several).
+void printFields(const RtlFieldListHead* fields, const BYTE* storage, bool inside) {
+  bool paren = inside && fields->count > 1;
+  if (paren) out("(");
+  unsigned off = 0;
+  for (int i = 0; i < fields->count; i++) {
+    if (i) out(",");
+    const void* ft = rtlFieldType(rtlFieldAt(fields, i));
+    unsigned k = rtlTypeKindOf(ft);
+    if (k == RtlKindR) {
+      double d;
+      std::memcpy(&d, storage + off, 8);
+      outReal(d);
+    } else {
+      DWORD w;
+      std::memcpy(&w, storage + off, 4);
+      printValue(ft, w, k == RtlKindS || k == RtlKindList || k == RtlKindTuple);
+    }
+    off += rtlValueWidth(ft);
+  }
+  if (paren) out(")");
+}
+
+// " {name} " before array element i when the index type is an enumeration.
+void printIndexName(const void* arrayType, int i) {
+  const void* it = rtlArrayIndexType(arrayType);
+  if (rtlTypeKindOf(it) != RtlKindI) return;
+  const RtlTypeDescI* t = (const RtlTypeDescI*)it;
+  if (!t->names) return;
+  out(" {");
+  out(t->names[t->low + i]);
+  out("} ");
+}
+
+void printValue(const void* type, DWORD v, bool inside) {
+  switch (rtlTypeKindOf(type)) {
+    case RtlKindI: outI(type, (int)v); return;
+    case RtlKindL32: outInt((int)v); return;
+    case RtlKindL: outBig((const RtlBig*)(ULONG_PTR)v); return;
+    case RtlKindS:
+      if (inside) out("'");
+      out((const char*)(ULONG_PTR)v);
+      if (inside) out("'");
+      return;
+    case RtlKindUnion: {
+      const RtlUnionValue* u = (const RtlUnionValue*)(ULONG_PTR)v;
+      if (u->alternative < 0 || u->alternative >= rtlUnionCount(type)) rtlRaise(RTL_ERR_TYPE_CHECK);
+      const RtlUnionAlternative* a = rtlUnionAlternativeAt(type, u->alternative);
+      out(a->name);
+      if (a->payload && a->payload->count > 0) {
+        out("(");
+        printFields(a->payload, (const BYTE*)(u + 1), false);
+        out(")");
+      }
+      return;
+    }
+    case RtlKindList: {
+      const RtlListCell* c = (const RtlListCell*)(ULONG_PTR)v;
+      if (!c) {
+        out("Nil");
+        return;
+      }
+      if (inside) out("(");
+      for (; c; c = c->next) {
+        printFields(rtlTypeFields(type), (const BYTE*)(c + 1), true);
+        out(",");
+      }
+      out("Nil");
+      if (inside) out(")");
+      return;
+    }
+    case RtlKindTuple: printFields(rtlTypeFields(type), (const BYTE*)(ULONG_PTR)v, inside); return;
+    case RtlKindArray:
+    case RtlKindInjArray: {
+      const RtlArrayValue* a = (const RtlArrayValue*)(ULONG_PTR)v;
+      const void* et = rtlArrayElemType(type);
+      unsigned k = rtlTypeKindOf(et);
+      const BYTE* e = (const BYTE*)(a + 1);
+      out("[");
+      for (int i = 0; i < a->count; i++) {
+        if (i) out(",");
+        printIndexName(type, i);
+        if (k == RtlKindR) {
+          double d;
+          std::memcpy(&d, e, 8);
+          outReal(d);
+        } else {
+          DWORD w;
+          std::memcpy(&w, e, 4);
+          printValue(et, w, k == RtlKindList || k == RtlKindTuple);
+        }
+        e += rtlValueWidth(et);
+      }
+      out("]");
+      return;
+    }
+    case RtlKindFile: out("_FILE"); return;  // no file handle is ever open before the file family
+    default: rtlRaise(RTL_ERR_TYPE_CHECK);
+  }
+}
+
+void printLogical(const void* type, DWORD* cell, bool inside);
+
+// A run of cells as a tuple of logical variables.
+void printFieldCells(const RtlFieldListHead* fields, DWORD* cells, bool inside) {
+  bool paren = inside && fields->count > 1;
+  if (paren) out("(");
+  for (int i = 0; i < fields->count; i++) {
+    if (i) out(",");
+    const void* ft = rtlFieldType(rtlFieldAt(fields, i));
+    unsigned k = rtlTypeKindOf(ft);
+    printLogical(ft, &cells[i], k == RtlKindS || k == RtlKindList || k == RtlKindTuple);
+  }
+  if (paren) out(")");
+}
+
+void printLogicalI(const void* type, DWORD* cell) {
+  long long sum = 0;
+  DWORD* root = rtlResolveI(cell, &sum);
+  if (!root)
+    outI(type, (int)sum);
+  else if (root != cell && sum == 0)
+    outAnonymous(root);
+  else
+    outAnonymous(cell);
+}
+
+void printLogicalR(DWORD* cell) {
+  double sum = 0;
+  for (DWORD* c = cell; c;) {
+    const RtlRRecord* r = (const RtlRRecord*)(ULONG_PTR)*c;
+    if (!r || (r->tag & 0xFF) != RtlTagRealAlias) break;
+    sum += r->offset;
+    if (!r->other) {
+      outReal(sum);
+      return;
+    }
+    c = r->other;
+  }
+  outAnonymous(cell);
+}
+
+void printLogical(const void* type, DWORD* cell, bool inside) {
+  unsigned k = rtlTypeKindOf(type);
+  switch (k) {
+    case RtlKindI: printLogicalI(type, cell); return;
+    case RtlKindR: printLogicalR(cell); return;
+    case RtlKindTuple: {
+      RtlConstraintRecord* r = rtlHeadRecord(cell);
+      if (!r || (r->tag & 0xFF) != RtlTagTupleFields) {
+        outAnonymous(cell);
+        return;
+      }
+      printFieldCells(rtlTypeFields(type), rtlTupleCells(r), inside);
+      return;
+    }
+    case RtlKindArray:
+    case RtlKindInjArray: {
+      RtlConstraintRecord* r = rtlHeadRecord(cell);
+      if (!r || (r->tag & 0xFF) != RtlTagArrayElements) {
+        outAnonymous(cell);
+        return;
+      }
+      const void* at = rtlArrayRecordType(r);
+      int n = rtlArrayRecordLength(r);
+      const void* et = rtlArrayElemType(at);
+      unsigned ek = rtlTypeKindOf(et);
+      DWORD* cells = rtlArrayRecordCells(r);
+      out("[");
+      for (int i = 0; i < n; i++) {
+        if (i) out(",");
+        printIndexName(at, i);
+        printLogical(et, &cells[i], ek == RtlKindList || ek == RtlKindTuple);
+      }
+      out("]");
+      return;
+    }
+    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
+      // Their families record what is known about a variable; until a family is part of the
+      // library no record of it can exist, and a free variable prints as anonymous.
+      if (*cell) rtlRaise(RTL_ERR_UNIMPLEMENTED);
+      outAnonymous(cell);
+      return;
+    default: rtlRaise(RTL_ERR_TYPE_CHECK);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void rtlFormatReal(double x, char* buf, int size) {
+  if (!std::isfinite(x)) {
+    std::snprintf(buf, (size_t)size, "%g", x);
+    return;
+  }
+  const char* sign = (std::signbit(x) && x != 0) ? "-" : "";
+  double a = std::fabs(x);
+  char digits[24] = "";
+  int e = 0;
+  if (a != 0) {
+    // The fewest significant digits (up to 17) that read back to the same double.
+    char sci[40];
+    for (int p = 1; p <= 17; p++) {
+      std::snprintf(sci, sizeof sci, "%.*e", p - 1, a);
+      if (std::strtod(sci, nullptr) == a) break;
+    }
+    int n = 0;
+    const char* s = sci;
+    for (; *s && *s != 'e'; s++)
+      if (*s >= '0' && *s <= '9') digits[n++] = *s;
+    while (n > 0 && digits[n - 1] == '0') n--;
+    digits[n] = 0;
+    e = std::atoi(s + 1) + 1;  // 0.digits x 10^e
+  }
+  int n = (int)std::strlen(digits);
+  if (e < 0)
+    std::snprintf(buf, (size_t)size, "%s0.%se%d", sign, digits, e);
+  else if (e == 0)
+    std::snprintf(buf, (size_t)size, "%s0.%s", sign, digits);
+  else if (e < n)
+    std::snprintf(buf, (size_t)size, "%s%.*s.%s", sign, e, digits, digits + e);
+  else if (e - n > 3)
+    std::snprintf(buf, (size_t)size, "%s%se%d", sign, digits, e - n);
+  else
+    std::snprintf(buf, (size_t)size, "%s%s%.*s.", sign, digits, e - n, "000");
+}
+
+int WINAPI TprintV(const void* type, DWORD value) {
+  printValue(type, value, false);
+  return 1;
+}
+
+int WINAPI tprintl(const void* type, DWORD* cell) {
+  if (!(InitFlags & RTL_INIT_HIDE_VARS)) printLogical(type, cell, false);
+  return 1;
+}
+
+int WINAPI TpriresV(const void* type, LPCSTR name, DWORD value) {
+  rtlConsoleNewLine();
+  out(name);
+  out(" = ");
+  return TprintV(type, value);
+}
+
+int WINAPI TpriresL(const void* type, LPCSTR name, DWORD* cell) {
+  rtlConsoleNewLine();
+  out(name);
+  out(" = ");
+  return tprintl(type, cell);
+}
+
+int WINAPI printrv(double x) {
+  outReal(x);
+  return 1;
+}
+
+int WINAPI priresrv(LPCSTR name, double x) {
+  rtlConsoleNewLine();
+  out(name);
+  out(" = ");
+  outReal(x);
+  return 1;
+}
+
+int WINAPI printl64v(long long v) {
+  outInt(v);
+  return 1;
+}
+
+int WINAPI resredir(LPCSTR fileName) {
+  HANDLE h = CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+  if (h == INVALID_HANDLE_VALUE) rtlRaise(RTL_ERR_REDIRECTION_CREATE);
+  // A second redirection in one query replaces the first, whose file is closed.
+  HANDLE old = rtlConsoleSetRedirection(h);
+  if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
+  return 1;
+}
+
+}  // extern "C"

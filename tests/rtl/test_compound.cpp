@@ -1,0 +1,391 @@
+// Nondeterministic routines that call nondeterministic routines, and the tuple and array
+// families on top of them: N-queens and graph colouring on arrays of I variables against
+// brute-force enumeration, array-wide constraints, pending disequalities and their undoing.
+#include <algorithm>
+#include <functional>
+#include <set>
+#include "compound.h"
+#include "dispatch.h"
+#include "ifamily.h"
+#include "rtl_test_solver.h"
+
+using namespace rtltest;
+
+namespace {
+
+typedef std::vector<int> Row;
+
+// ---- a routine that calls another routine once per slot, resumed after each return ----------
+
+// inner(out): out := 2, 1, 0 (one solution each).
+int innerStep(RtlStep* s, void*) {
+  int* out = (int*)(ULONG_PTR)rtlStepArgs(s)[0];
+  if (s->alt == -1) {
+    s->choices = 2;
+    return RTL_STEP_CHOICE;
+  }
+  *out = s->alt;
+  return RTL_STEP_SUCCEED;
+}
+
+void* inner = nullptr;
+int slots[3];
+
+// outer(): inner(&slots[0]), inner(&slots[1]), inner(&slots[2]); the slot index is trailed.
+struct OuterState {
+  int next;
+  RtlStepCall call;
+};
+int outerStep(RtlStep* s, void* state) {
+  OuterState* st = (OuterState*)state;
+  if (s->alt == RTL_STEP_RETURNED) htrailio((DWORD*)&st->next, (DWORD)(st->next + 1));
+  if (st->next == 3) return RTL_STEP_SUCCEED;
+  st->call = RtlStepCall{inner, 1, {A(&slots[st->next])}};
+  return rtlStepSetCall(s, &st->call);
+}
+
+// labelAll(count, cells): Zqpred_hforce on each cell in order.
+struct LabelAllState {
+  int next;
+  RtlStepCall call;
+};
+int labelAllStep(RtlStep* s, void* state) {
+  LabelAllState* st = (LabelAllState*)state;
+  int n = (int)rtlStepArgs(s)[0];
+  DWORD** cells = (DWORD**)(ULONG_PTR)rtlStepArgs(s)[1];
+  if (s->alt == RTL_STEP_RETURNED) htrailio((DWORD*)&st->next, (DWORD)(st->next + 1));
+  if (st->next == n) return RTL_STEP_SUCCEED;
+  st->call = RtlStepCall{(const void*)&Zqpred_hforce, 1, {A(cells[st->next])}};
+  return rtlStepSetCall(s, &st->call);
+}
+
+// ---- a problem: post, then call one labelling routine; every solution is read back ----------
+
+struct Problem {
+  std::function<void()> post;
+  RtlStepCall label;
+  std::function<Row()> read;
+  std::set<Row> solutions;
+  int count = 0;
+};
+Problem* problem = nullptr;
+
+int problemStep(RtlStep* s, void*) {
+  if (s->alt == -1) {
+    problem->post();
+    return rtlStepSetCall(s, &problem->label);
+  }
+  return RTL_STEP_SUCCEED;
+}
+
+int collect(void*, DWORD) {
+  problem->solutions.insert(problem->read());
+  problem->count++;
+  return 1;
+}
+
+void solve(Problem& p) {
+  static Code* code = nullptr;
+  static void* routine = nullptr;
+  if (!code) {
+    code = new Code;
+    routine = code->nondet(&problemStep, 0, 0);
+  }
+  problem = &p;
+  RtlSearch s{routine, 0, nullptr, 0, &collect, nullptr};
+  rtlRunSearch(&s);
+  problem = nullptr;
+}
+
+int valueOf(DWORD* cell) {
+  int lo, hi;
+  rtlBoundsI(cell, &lo, &hi);
+  EXPECT_EQ(lo, hi);
+  return lo;
+}
+
+// Module data: the array variable, an I range and the array type over it.
+DWORD arrayCell;
+RtlTypeDescI elemType = {{RtlKindI, 0, 0, 0}, 0, 0, nullptr};
+RtlTypeDescArray arrayType = {{RtlKindArray, 0, 0, 0}, 0, &rtlTypeIndex, &elemType};
+
+DWORD* element(int i) { return &rtlArrayRecordCells(rtlHeadRecord(&arrayCell))[i]; }
+Row arrayValues(int n) {
+  Row r;
+  for (int i = 0; i < n; i++) r.push_back(valueOf(element(i)));
+  return r;
+}
+
+std::set<Row> queensBrute(int n) {
+  std::set<Row> all;
+  Row p(n);
+  for (int i = 0; i < n; i++) p[i] = i;
+  do {
+    bool ok = true;
+    for (int i = 0; i < n && ok; i++)
+      for (int j = i + 1; j < n && ok; j++) ok = std::abs(p[i] - p[j]) != j - i;
+    if (ok) all.insert(p);
+  } while (std::next_permutation(p.begin(), p.end()));
+  return all;
+}
+
+void postQueens(int n, const std::function<DWORD*(int)>& cell) {
+  for (int i = 0; i < n; i++)
+    for (int j = i + 1; j < n; j++) {
+      hnel(cell(i), cell(j), i - j);
+      hnel(cell(i), cell(j), j - i);
+    }
+}
+
+class CompoundTest : public RtlTest {
+ protected:
+  void SetUp() override {
+    RtlTest::SetUp();
+    InitFlags |= RTL_INIT_SOLVER;
+    arrayCell = 0;
+    arrayType.head.mark = 0;
+  }
+  Code code;
+};
+
+TEST_F(CompoundTest, NestedCallIsResumedAfterEachReturnOfTheCallee) {
+  inner = code.nondet(&innerStep, 4, 0);
+  void* outer = code.nondet(&outerStep, 0, sizeof(OuterState));
+  static std::vector<Row> seen;
+  seen.clear();
+  RtlSearch s{outer, 0, nullptr, 0,
+              [](void*, DWORD) {
+                seen.push_back({slots[0], slots[1], slots[2]});
+                return 1;
+              },
+              nullptr};
+  DWORD cpBefore = CP;
+  EXPECT_EQ(rtlRunSearch(&s), 0);
+  EXPECT_EQ(CP, cpBefore);
+  // Every combination once, the last slot varying fastest: a stale slot index (not trailed)
+  // would skip or repeat combinations.
+  std::vector<Row> expected;
+  for (int a = 2; a >= 0; a--)
+    for (int b = 2; b >= 0; b--)
+      for (int c = 2; c >= 0; c--) expected.push_back({a, b, c});
+  EXPECT_EQ(seen, expected);
+}
+
+// N-queens on an array of I variables, labelled by the array family, and the same problem on
+// plain I variables labelled by a nested routine: both give the brute-force set of solutions,
+// and afterwards the array variable in module data is free again.
+TEST_F(CompoundTest, QueensOnAnArrayEqualBruteForce) {
+  void* labelAll = code.nondet(&labelAllStep, 8, sizeof(LabelAllState));
+  for (int n : {4, 6, 8, 10}) {
+    SCOPED_TRACE(n);
+    std::set<Row> brute = queensBrute(n);
+    elemType.high = n - 1;
+    arrayType.length = n;
+    Problem onArray;
+    onArray.post = [n] {
+      tinitl(&arrayType, &arrayCell);
+      aalldifferent(&arrayCell);
+      postQueens(n, element);
+    };
+    onArray.label = RtlStepCall{(const void*)&Zqpred_aforce_h, 1, {A(&arrayCell)}};
+    onArray.read = [n] { return arrayValues(n); };
+    solve(onArray);
+    EXPECT_EQ(onArray.solutions, brute);
+    EXPECT_EQ(onArray.count, (int)brute.size());
+    EXPECT_EQ(arrayCell, 0u);
+
+    static DWORD q[10];
+    static DWORD* qs[10];
+    Problem plain;
+    plain.post = [n] {
+      for (int i = 0; i < n; i++) {
+        q[i] = 0;
+        qs[i] = &q[i];
+        hinitl(&elemType, &q[i]);
+      }
+      halldifferent(n, qs);
+      postQueens(n, [](int i) { return &q[i]; });
+    };
+    plain.label = RtlStepCall{labelAll, 2, {(DWORD)n, A(qs)}};
+    plain.read = [n] {
+      Row r;
+      for (int i = 0; i < n; i++) r.push_back(valueOf(&q[i]));
+      return r;
+    };
+    solve(plain);
+    EXPECT_EQ(plain.solutions, brute);
+  }
+  EXPECT_EQ(queensBrute(8).size(), 92u);
+}
+
+// The Petersen graph in three colours, through the dispatch layer's labelling (Zqpred_tforce on
+// the array type reaches the array family).
+TEST_F(CompoundTest, GraphColouringOnAnArrayEqualsBruteForce) {
+  const int n = 10, colours = 3;
+  static const int edges[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}, {0, 5}, {1, 6}, {2, 7},
+                                 {3, 8}, {4, 9}, {5, 7}, {7, 9}, {9, 6}, {6, 8}, {8, 5}};
+  std::set<Row> brute;
+  Row c(n, 0);
+  for (int code = 0; code < 59049; code++) {
+    for (int i = 0, v = code; i < n; i++, v /= colours) c[i] = v % colours;
+    bool ok = true;
+    for (auto& e : edges) ok = ok && c[e[0]] != c[e[1]];
+    if (ok) brute.insert(c);
+  }
+  elemType.high = colours - 1;
+  arrayType.length = n;
+  Problem p;
+  p.post = [] {
+    tinitl(&arrayType, &arrayCell);
+    for (auto& e : edges) hnel(element(e[0]), element(e[1]), 0);
+  };
+  p.label = RtlStepCall{(const void*)&Zqpred_tforce, 2, {A(&arrayType), A(&arrayCell)}};
+  p.read = [] { return arrayValues(10); };
+  solve(p);
+  EXPECT_FALSE(brute.empty());
+  EXPECT_EQ(p.solutions, brute);
+  EXPECT_EQ(p.count, (int)brute.size());
+  EXPECT_EQ(arrayCell, 0u);
+}
+
+// Array-wide orders: the solutions of a 3-element array over 0..2 under each constraint.
+TEST_F(CompoundTest, ArrayWideConstraintsTable) {
+  struct Case {
+    const char* name;
+    int (*WINAPI post)(DWORD*);
+    std::function<bool(const Row&)> holds;
+  } cases[] = {
+      {"strictly ascending", &aallascending, [](const Row& r) { return r[0] < r[1] && r[1] < r[2]; }},
+      {"strictly descending", &aalldescending, [](const Row& r) { return r[0] > r[1] && r[1] > r[2]; }},
+      {"ascending", &aascending, [](const Row& r) { return r[0] <= r[1] && r[1] <= r[2]; }},
+      {"descending", &adescending, [](const Row& r) { return r[0] >= r[1] && r[1] >= r[2]; }},
+      {"all different", &aalldifferent,
+       [](const Row& r) { return r[0] != r[1] && r[1] != r[2] && r[0] != r[2]; }},
+  };
+  elemType.high = 2;
+  arrayType.length = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<Row> brute;
+    for (int a = 0; a < 3; a++)
+      for (int b = 0; b < 3; b++)
+        for (int d = 0; d < 3; d++)
+          if (c.holds({a, b, d})) brute.insert({a, b, d});
+    static int (*WINAPI post)(DWORD*);
+    post = c.post;
+    Problem p;
+    p.post = [] {
+      tinitl(&arrayType, &arrayCell);
+      post(&arrayCell);
+    };
+    p.label = RtlStepCall{(const void*)&Zqpred_aforce_h, 1, {A(&arrayCell)}};
+    p.read = [] { return arrayValues(3); };
+    solve(p);
+    EXPECT_EQ(p.solutions, brute);
+    EXPECT_EQ(arrayType.head.mark, 0) << "the mark bit is undone with the search";
+  }
+}
+
+// Two undecided arrays declared different: the record lands on the younger (the lower module
+// address), whose labelling settles it by the position where they differ; x != y followed by
+// x = y fails.
+TEST_F(CompoundTest, PendingArrayDisequality) {
+  elemType.high = 1;
+  arrayType.length = 2;
+  static DWORD pairCells[2];
+  pairCells[0] = pairCells[1] = 0;
+  Problem p;
+  p.post = [] {
+    tinitl(&arrayType, &pairCells[0]);
+    tinitl(&arrayType, &pairCells[1]);
+    tnell(&arrayType, &pairCells[1], &pairCells[0]);
+    teqlv(&elemType, &rtlArrayRecordCells(rtlHeadRecord(&pairCells[1]))[0], 1);
+    teqlv(&elemType, &rtlArrayRecordCells(rtlHeadRecord(&pairCells[1]))[1], 0);
+  };
+  p.label = RtlStepCall{(const void*)&Zqpred_aforce_h, 1, {A(&pairCells[0])}};
+  p.read = [] {
+    DWORD* c = rtlArrayRecordCells(rtlHeadRecord(&pairCells[0]));
+    return Row{valueOf(&c[0]), valueOf(&c[1])};
+  };
+  solve(p);
+  EXPECT_EQ(p.solutions, (std::set<Row>{{0, 0}, {0, 1}, {1, 1}}));
+  EXPECT_EQ(p.count, 3);
+
+  EXPECT_FALSE(trial([] {
+    tinitl(&arrayType, &pairCells[0]);
+    tinitl(&arrayType, &pairCells[1]);
+    tnell(&arrayType, &pairCells[0], &pairCells[1]);
+    teqll(&arrayType, &pairCells[1], &pairCells[0]);
+  }));
+  EXPECT_EQ(pairCells[0], 0u);
+  EXPECT_EQ(pairCells[1], 0u);
+}
+
+// Tuples: creation through tinitl, equality field by field, and the Part's enumeration order
+// of labelling (the last field first, so the first field varies fastest).
+TEST_F(CompoundTest, TupleLabellingAndEquality) {
+  static RtlTypeDescI bit = {{RtlKindI, 0, 0, 0}, 0, 1, nullptr};
+  static struct {
+    RtlTypeDesc head;
+    RtlFieldList2 fields;
+  } pair = {{RtlKindTuple, 0, 0, 0}, {{8, 2}, {{"a", &bit, 0}, {"b", &bit, 0}}}};
+  static DWORD t, u;
+  t = u = 0;
+  static std::vector<Row> order;
+  order.clear();
+  Problem p;
+  p.post = [] { tinitl(&pair, &t); };
+  p.label = RtlStepCall{(const void*)&Zqpred_tforce, 2, {A(&pair), A(&t)}};
+  p.read = [] {
+    DWORD* c = rtlTupleCells(rtlHeadRecord(&t));
+    Row r{valueOf(&c[0]), valueOf(&c[1])};
+    order.push_back(r);
+    return r;
+  };
+  solve(p);
+  EXPECT_EQ(order, (std::vector<Row>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+
+  EXPECT_TRUE(trial(
+      [] {
+        tinitl(&pair, &t);
+        tinitl(&pair, &u);
+        teqll(&pair, &t, &u);
+        teqlv(&bit, &rtlTupleCells(rtlHeadRecord(&u))[1], 1);
+      },
+      [] { EXPECT_EQ(valueOf(&rtlTupleCells(rtlHeadRecord(&t))[1]), 1); }));
+  EXPECT_FALSE(trial([] {
+    tinitl(&pair, &t);
+    tinitl(&pair, &u);
+    tnell(&pair, &t, &u);
+    teqll(&pair, &t, &u);
+  }));
+  EXPECT_EQ(t, 0u);
+  EXPECT_EQ(u, 0u);
+}
+
+TEST_F(CompoundTest, OpenLengthAndFlen) {
+  static RtlTypeDescArray open = {{RtlKindArray, 0, 0, 0}, -1, &rtlTypeIndex, &elemType};
+  elemType.high = 5;
+  EXPECT_TRUE(trial([] {
+    tinitl(&open, &arrayCell);
+    EXPECT_EQ(rtlArrayRecordLength(rtlHeadRecord(&arrayCell)), -1);
+    flen(&arrayCell, 3);
+    flen(&arrayCell, 3);
+    EXPECT_EQ(rtlArrayRecordLength(rtlHeadRecord(&arrayCell)), 3);
+  }));
+  EXPECT_FALSE(trial([] {
+    tinitl(&open, &arrayCell);
+    flen(&arrayCell, 3);
+    flen(&arrayCell, 4);
+  }));
+  EXPECT_EQ(raisedBy([] {
+              trial([] {
+                tinitl(&open, &arrayCell);
+                ancontll(&arrayCell, &arrayCell);
+              });
+            }),
+            RTL_EXCEPTION_BASE | RTL_ERR_EMPTY_ARRAY);
+  rtlChoiceReset();  // the error left the trial's choice point behind
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// Printing of values and logical variables, the result printers and the redirection file: each
+// kind's text against the language's notation, reals that read back to the same double.
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <zqtest.h>
+#include "bigint.h"
+#include "compound.h"
+#include "console.h"
+#include "dispatch.h"
+#include "ifamily.h"
+#include "print.h"
+#include "rfamily.h"
+#include "rtl_test_solver.h"
+
+using namespace rtltest;
+
+namespace {
+
+std::string realText(double x) {
+  char b[48];
+  rtlFormatReal(x, b, sizeof b);
+  return b;
+}
+
+TEST(PrintReal, Table) {
+  struct Case {
+    double x;
+    const char* text;
+  } cases[] = {
+      {12.5, "12.5"},       {1500, "1500."},      {0.5, "0.5"},         {0.001, "0.1e-2"},
+      {1.5e10, "15e9"},     {0, "0."},            {1e8, "1e8"},         {1000, "1000."},
+      {0.25, "0.25"},       {-12.5, "-12.5"},     {-0.5, "-0.5"},       {-1500, "-1500."},
+      {-0.001, "-0.1e-2"},  {0.1 + 0.2, "0.30000000000000004"},        {0.1, "0.1"},
+      {-0.0, "0."},         {1.0 / 3, "0.3333333333333333"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(realText(c.x), c.text) << c.x;
+  EXPECT_EQ(realText(std::numeric_limits<double>::infinity()), "inf");
+  EXPECT_EQ(realText(-std::numeric_limits<double>::infinity()), "-inf");
+  EXPECT_EQ(realText(std::nan("")).find("nan") != std::string::npos, true);
+}
+
+// Printed reals read back to the same double: the text without its exponent style is turned
+// back into standard notation first.
+TEST(PrintReal, RoundTrip) {
+  const double samples[] = {0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1e-300, 5e-324, 1.7976931348623157e308,
+                            123456789.123456789, -9.87654321e-7, 4503599627370497.0, 0.3};
+  for (double x : samples) {
+    std::string t = realText(x);
+    std::string s = t;
+    // "digits e r" means digits * 10^r; "0.digits e e" is already standard.
+    double back = std::strtod(s.c_str(), nullptr);
+    EXPECT_EQ(back, x) << t;
+  }
+}
+
+class PrintTest : public RtlTest {
+ protected:
+  void SetUp() override {
+    RtlTest::SetUp();
+    file = folder / "out.txt";
+  }
+  void TearDown() override {
+    HANDLE h = rtlConsoleSetRedirection(INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    RtlTest::TearDown();
+  }
+  // What fn printed, through resredir into a file.
+  std::string printed(const std::function<void()>& fn) {
+    resredir(file.c_str());
+    fn();
+    HANDLE h = rtlConsoleSetRedirection(INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    return folder.read("out.txt");
+  }
+  zqtest::TempFolder folder{"rtl_print"};
+  std::string file;
+};
+
+const char* const colourNames[] = {"red", "green", "blue"};
+RtlTypeDescI colour = {{RtlKindI, 0, 0, 0}, 0, 2, colourNames};
+const char* const abNames[] = {"a", "b"};
+RtlTypeDescI ab = {{RtlKindI, 0, 0, 0}, 0, 1, abNames};
+RtlTypeDescI small = {{RtlKindI, 0, 0, 0}, 0, 9, nullptr};
+
+struct {
+  RtlTypeDesc head;
+  RtlFieldList1 fields;
+} listOfI = {{RtlKindList, 0, 0, 0}, {{4, 1}, {{nullptr, &T_H, 0}}}};
+struct {
+  RtlTypeDesc head;
+  RtlFieldList1 fields;
+} listOfLists = {{RtlKindList, 0, 0, 0}, {{4, 1}, {{nullptr, &listOfI, 0}}}};
+struct {
+  RtlTypeDesc head;
+  RtlFieldList2 fields;
+} strPair = {{RtlKindTuple, 0, 0, 0}, {{8, 2}, {{"s", &T_S, 0}, {"n", &T_H, 0}}}};
+struct {
+  RtlTypeDesc head;
+  RtlFieldList2 fields;
+} realPair = {{RtlKindTuple, 0, 0, 0}, {{12, 2}, {{"r", &T_R, 0}, {"c", &colour, 0}}}};
+RtlTypeDescArray byAb = {{RtlKindArray, 0, 0, 0}, 2, &ab, &T_H};
+RtlTypeDescArray ofSmall = {{RtlKindArray, 0, 0, 0}, 3, &rtlTypeIndex, &small};
+
+// A list of I values on the run-time heap.
+RtlListCell* listOf(std::initializer_list<int> v) {
+  RtlListCell* head = nullptr;
+  RtlListCell** link = &head;
+  for (int x : v) {
+    RtlListCell* c = (RtlListCell*)(ULONG_PTR)rtlHeapAlloc(8);
+    c->next = nullptr;
+    ((int*)(c + 1))[0] = x;
+    *link = c;
+    link = &c->next;
+  }
+  return head;
+}
+
+TEST_F(PrintTest, ValuesOfEveryKind) {
+  static char hello[] = "hello";
+  static DWORD pairStorage[2] = {A(hello), 7};
+  static DWORD realStorage[3];
+  double r = -0.5;
+  memcpy(realStorage, &r, 8);
+  realStorage[2] = 2;
+  static DWORD abValue[3] = {2, 1, 2};
+  static DWORD uValue[3];
+  uValue[0] = 1;  // T_U's S(s)
+  uValue[1] = A(hello);
+  static DWORD uNoPayload = 0;
+  (void)uNoPayload;
+  RtlListCell* inner = listOf({1, 2});
+  RtlListCell* outer = (RtlListCell*)(ULONG_PTR)rtlHeapAlloc(8);
+  outer->next = nullptr;
+  ((DWORD*)(outer + 1))[0] = A(inner);
+  struct Case {
+    const char* name;
+    std::function<void()> print;
+    std::string text;
+  } cases[] = {
+      {"integer", [] { TprintV(&T_H, (DWORD)-42); }, "-42"},
+      {"enumeration", [] { TprintV(&colour, 1); }, "green"},
+      {"string at the top", [] { TprintV(&T_S, A(hello)); }, "hello"},
+      {"string inside a tuple", [] { TprintV(&strPair, A(pairStorage)); }, "'hello',7"},
+      {"real field of a tuple", [] { TprintV(&realPair, A(realStorage)); }, "-0.5,blue"},
+      {"list", [] { TprintV(&listOfI, A(listOf({1, 2}))); }, "1,2,Nil"},
+      {"empty list", [] { TprintV(&listOfI, 0); }, "Nil"},
+      {"list of lists", [=] { TprintV(&listOfLists, A(outer)); }, "(1,2,Nil),Nil"},
+      {"union with payload", [] { TprintV(&T_U, A(uValue)); }, "S('hello')"},
+      {"array by enumeration", [] { TprintV(&byAb, A(abValue)); }, "[ {a} 1, {b} 2]"},
+      {"L integer", [] { TprintV(&T_L, A(rtlBigFromInt(-123456))); }, "-123456"},
+      {"result value", [] { TpriresV(&T_H, "X", 5); }, "\nX = 5"},
+      {"result real", [] { priresrv("R", 1.5e10); }, "\nR = 15e9"},
+      {"64-bit", [] { printl64v(-9000000000LL); }, "-9000000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printed(c.print), c.text) << c.name;
+  EXPECT_EQ(raisedBy([] { TprintV(&T_R, 0); }), RTL_EXCEPTION_BASE | RTL_ERR_TYPE_CHECK);
+  HANDLE h = rtlConsoleSetRedirection(INVALID_HANDLE_VALUE);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
+
+std::string anon(const DWORD* cell) {
+  char b[16];
+  snprintf(b, sizeof b, "_%08x", (unsigned)(ULONG_PTR)cell);
+  return b;
+}
+
+TEST_F(PrintTest, LogicalVariables) {
+  static DWORD x, rx, arr, tup;
+  x = rx = arr = tup = 0;
+  std::string text;
+  EXPECT_EQ(printed([] { tprintl(&T_H, &x); }), anon(&x));
+  EXPECT_TRUE(trial([&] {
+    heqlabs(&x, 2);
+    reql(&rx, -12.5, 0);
+    tinitl(&ofSmall, &arr);
+    heqlabs(&rtlArrayRecordCells(rtlHeadRecord(&arr))[1], 4);
+    tinitl(&realPair, &tup);
+    text = printed([] {
+      TpriresL(&colour, "X", &x);
+      tprintl(&T_R, &rx);
+      tprintl(&ofSmall, &arr);
+      tprintl(&realPair, &tup);
+    });
+  }));
+  // The array's and the tuple's cells are gone with the trial; their anonymous names are the
+  // cells' addresses, so only the shape is compared there.
+  ASSERT_GE(text.size(), 20u);
+  EXPECT_EQ(text.substr(0, 11), "\nX = blue-1");
+  EXPECT_EQ(text.substr(11, 4), "2.5[");
+  size_t open = text.find('[');
+  size_t close = text.find(']');
+  ASSERT_NE(close, std::string::npos);
+  std::string elems = text.substr(open + 1, close - open - 1);
+  EXPECT_EQ(elems.size(), 9u + 1 + 1 + 1 + 9) << elems;  // _xxxxxxxx,4,_xxxxxxxx
+  EXPECT_EQ(elems.substr(9, 3), ",4,");
+  EXPECT_EQ(text.substr(close + 1).size(), 19u) << text;  // _xxxxxxxx,_xxxxxxxx
+
+  InitFlags |= RTL_INIT_HIDE_VARS;
+  EXPECT_EQ(printed([] { tprintl(&T_H, &x); }), "");
+}
+
+TEST_F(PrintTest, RedirectionToAFolderThatIsMissingRaises1014) {
+  std::string bad = folder / "missing/out.txt";
+  EXPECT_EQ(raisedBy([&] { resredir(bad.c_str()); }), RTL_EXCEPTION_BASE | RTL_ERR_REDIRECTION_CREATE);
+}
+
+}  // namespace
