@@ -40,7 +40,25 @@ typedef struct VeskShared {
 
 VESK_API extern VeskShared sm;
 
+// The bits of sm.veskflags (the file's analyser options, set by the build driver).
+enum VeskOptionFlags {
+  VeskOptLeafPass = 0x01,         // run the leaf pass (the driver's decision)
+  VeskOptPoolBigs = 0x02,         // pool equal big-integer constants
+  VeskOptPoolStrings = 0x04,      // pool equal string constants
+  VeskOptHeapRecalc = 0x08,       // garbage collection: compact the output values of proc and subr
+  VeskOptHeapRecalcMax = 0x10,    // the thorough form of it (only together with 0x08)
+  VeskOptWarnImplicitLogical = 0x20  // warn when a logical variable is declared implicitly
+};
+
 // The analyser's exports take the caller-cleans convention under their plain names.
+
+// Binds the analyser to module index of the module array, allocates the tables anew and takes
+// the run-time library's built-in symbols as that module's list; 1, or 0 (no memory, a basic
+// type missing).
+VESK_API int __cdecl VeskInit(int index, void* modules);
+// Defines the declarations of the module (sm.input: the declaration list); 1, or 0.
+VESK_API int __cdecl VeskDecl(void);
+VESK_API int __cdecl VeskGetBuildNumber(void);
 
 // Data image allocation for the code generator: a pointer into the image or 0 (no room, or the
 // image had to move when it grew: pointers handed out before would dangle).
@@ -65,8 +83,13 @@ VESK_API void* veskAllocData(DWORD bytes);
 // Capacities, for the growth protocol and tests.
 VESK_API DWORD veskHeapCapacity(void);
 VESK_API DWORD veskDataCapacity(void);
-// Test and driver hook: replace the capacities (takes effect at the next allocation of a table).
+VESK_API DWORD veskSymbolCapacity(void);
+// Test and driver hook: replace the first capacities (takes effect at the next allocation of a
+// table; 0 restores the standard size).
 VESK_API void veskSetTableSizes(DWORD heapBytes, DWORD dataBytes);
+VESK_API void veskSetSymbolTableSize(DWORD bytes);
+// Test hook: the address space reserved per table (0 restores the standard reservation).
+VESK_API void veskSetTableReserves(DWORD symbolBytes, DWORD dataBytes, DWORD heapBytes);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,8 @@
 // Symbol nodes of the analyser's symbol lists (module 0's list is the run-time library's
 // ZqRTLSymbols, in the same layout).
 #pragma once
+#include <windows.h>
+#include <vesk_api.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -55,6 +57,26 @@ enum VeskSymbKind {
 enum VeskSymbMode { VeskModeLogical = 50, VeskModeIn = 51, VeskModeOut = 52, VeskModeFile = 53 };
 
 enum VeskSymbConvention { VeskConvNone = 0, VeskConvCdecl = 1, VeskConvStdcall = 2 };
+
+// ---- exported queries on symbol lists (plain names, caller-cleans) ---------------------------
+// The symbol of a name in module index of the array (all its symbols), else in the modules below
+// it down to 0 (public symbols only); 0 when there is none or the lists cannot be read.
+VESK_API struct VeskSymbNode* __cdecl VeskSymbLocateSymbol(const char* name, void* moduleArray, int index);
+// The first 'R' symbol of the name in the list: its value and 1; else value 0 and 0.
+VESK_API int __cdecl VeskSymbGetHiddenSymbolConst(struct VeskSymbNode* list, const char* name, int* value);
+// Adds a non-public I constant to the module being compiled (sm's module record; list unused);
+// called after a compilation, it never leaves through a jump buffer.  1, or 0 without room.
+VESK_API int __cdecl VeskSymbAddHiddenSymbolConst(struct VeskSymbNode* list, const char* name, int value);
+// The length field of the routine, type or typed constant of the name (its public bit to
+// *isPublic when given); 0 when there is none.
+VESK_API unsigned int __cdecl VeskSymbGetLength(struct VeskSymbNode* list, const char* name, int* isPublic);
+// Stores a routine's code size; 1, or 0 when the list has no routine of the name.
+VESK_API int __cdecl VeskSymbSetPredLength(struct VeskSymbNode* list, const char* name, unsigned int length);
+// Warning 555 for every symbol that is neither public nor referenced (an enumeration's names
+// excepted).
+VESK_API void __cdecl VeskSymbCheckUsedSymbols(struct VeskSymbNode* list);
+// Reverses the list in place; returns the new head.
+VESK_API struct VeskSymbNode* __cdecl VeskSymbReverseSymbols(struct VeskSymbNode* list);
 
 #ifdef __cplusplus
 }

@@ -33,32 +33,60 @@ void* veskAllocSymbol(DWORD bytes);
 VeskSymbNode* veskDefine(const SyntNode* nameNode, BYTE kind, DWORD value, BOOL isPublic, DWORD payloadBytes);
 VeskSymbNode* veskLookup(const SyntNode* nameNode);
 VeskSymbNode* veskTypeLookup(const SyntNode* nameNode);
+// A symbol of the own module without a name node (no clash check): position 0, 0.
+VeskSymbNode* veskDefineHidden(const char* name, BYTE kind, DWORD value, DWORD payloadBytes);
 // The module records of the compile: sm.usedModules[index].
 static inline ModuleTableEntry* veskModule(DWORD index) { return ((ModuleTableEntry**)sm.usedModules)[index]; }
 static inline ModuleTableEntry* veskOwnModule(void) { return (ModuleTableEntry*)sm.module; }
 
 // ---- data image, references, relocations, pools (data.cpp) ------------------------------------
-// (module index, ordinal, offset) of a pointer; 0 with (0, 0, 0) when it lies nowhere reachable
-// (reported as error 459 when report is set).
+// (module index, ordinal, offset) of a pointer: own data (own index, 0, offset); an exported
+// descriptor of the run-time library (0, ordinal, 0); an entry row of a used module (index, row
+// ordinal, 0); elsewhere in a used module's data (index, 0, offset from its data start).  FALSE
+// with (0, 0, 0) when it lies nowhere reachable (reported as error 459 when report is set).
 BOOL veskResolvePointer(const void* p, DWORD* module, DWORD* ordinal, DWORD* offset, BOOL report);
+// The kind-5 operand of an address (own data: ordinal -1); 0 (or an unreachable pointer, after
+// its 459) gives an empty operand (kind 6, link 0).
 VeskCtree* veskAddressOperand(const void* p);
-// Store a pointer into a data word and relocate it: 0 for own data (or no relocation needed),
-// 1 when it goes through another module's export.
+// Stores a pointer into a data word and relocates it (0x21 for own data).  Result 1 only when the
+// target is a type descriptor exported by another module (relocation 0x05: the word will hold the
+// address of an import slot, so the caller sets the indirect marks).  Any other pointer into
+// another module is a value that cannot be reached through an import slot: error 459 and the
+// word is left 0 (copy values with veskStoreValue instead).  A slot outside the data image only
+// receives the pointer.
 int veskStorePointer(void* slot, const void* target);
 // As veskStorePointer for a type descriptor; a foreign descriptor that is not an export row is
-// copied into the own image first.  1 when the reference goes through another module's export
-// (the caller sets the indirect marks).
+// copied into the own image first (veskCopyTypeDesc; a kind it cannot copy gives 459).  1 when
+// the reference goes through another module's export (the caller sets the indirect marks).
 int veskStoreTypeRef(void* slot, const void* desc);
+// Stores one value of the type into a slot of the data image (4 bytes, 8 for R): value is the
+// address of the source slot.  Integers and doubles are copied; pointers into the own image are
+// relocated; a value that lies in another module's data (a used module's typed constant) is
+// copied into the own image with everything it points to.
+void veskStoreValue(void* slot, const RtlTypeDesc* type, const void* value);
+// The same for consecutive fields laid out by a field list.
+void veskStoreFields(void* dest, const RtlFieldListHead* fields, const void* src);
+// A data relocation record pushed on sm's list: site = the slot's offset in the image.
 VeskReloc* veskDataReloc(DWORD target, void* slot, DWORD flags);
 VeskReloc* veskExportReloc(void* slot, DWORD flags, DWORD module, DWORD ordinal);
+// The text's copy in the image (one copy per text when veskflags bit 2 pools them); 0 stays 0.
 const char* veskPoolString(const char* text);
 VeskCtree* veskStringOperand(const char* text);
 // Big integers as the run-time library stores them: signed size (sign times limbs in use) and
-// limbs, least significant first.  The record is {limb count, signed size, limb pointer, limbs}.
+// limbs, least significant first.  The record is {limb count, signed size, limb pointer, limbs}
+// with at least one limb (0 has limb count 1, size 0); pooled with veskflags bit 1.
 void* veskPoolBig(LONG signedSize, const DWORD* limbs);
 VeskCtree* veskBigOperand(LONG signedSize, const DWORD* limbs);
+// The same record in the heap table, for compile-time use (absolute limb pointer, no relocation).
 void* veskHeapBig(LONG signedSize, const DWORD* limbs);
+// For an 'r' symbol: an 8-byte record {descriptor, file name} filled by two assignments pushed on
+// the statement list; the result is the record's address operand.
 VeskCtree* veskFileRecord(VeskSymbNode* symbol);
+// For the symbol-table and entry-table exports, which the IDE calls outside the compile entry
+// points: runs body(arg) with the analyser's jump buffer armed (a diagnostic at the error limit
+// or a fatal one returns 0) under an access-violation guard (a fault returns 0); the caller's
+// jump buffer is restored afterwards.  (symtab.cpp)
+int veskRunArmed(int (*body)(void*), void* arg);
 
 // ---- type descriptors (types.cpp) -------------------------------------------------------------
 // The type most recently built (statements and expressions read it).
@@ -68,6 +96,30 @@ void veskDefineType(VeskSymbNode* typeSymbol, const SyntNode* typeNode);
 RtlTypeDesc* veskNewTypeDesc(BYTE kind, DWORD bodyBytes);
 RtlTypeDesc* veskCopyTypeDesc(const RtlTypeDesc* desc);
 DWORD veskTypeCompat(const RtlTypeDesc* target, const RtlTypeDesc* source);
+// A definition's `|` chain (or a single Name(fields)): an enumeration or a union; its names are
+// defined as 'R' constants or union tags (public like the type).
+RtlTypeDesc* veskUnionType(const SyntNode* alternatives, BOOL isPublic);
+// Reading type references: an indirect reference whose word is not itself a known descriptor
+// (own data, a used module's data, a descriptor of the run-time library) is read through.
+const RtlTypeDesc* veskFieldType(const RtlField* field);
+const RtlTypeDesc* veskArrayElemType(const RtlTypeDesc* array);
+const RtlTypeDesc* veskArrayIndexType(const RtlTypeDesc* array);
+BOOL veskKnownDescriptor(const void* p);
+// The byte offset of a named field among the first count fields (-1 when missing); the field's
+// type becomes current.
+LONG veskFieldOffset(const RtlFieldListHead* list, int count, const char* name);
+// Fields inside a tuple type, counted depth first (0 for other types).
+int veskNestedFieldCount(const RtlTypeDesc* type);
+// The type of collected results: one variable of a tuple type gives that tuple (a list or
+// relation over its fields for those kinds); otherwise a descriptor of the kind with one field
+// per variable, named after it (a variable without a type yet: error 416 at its node, taken as I).
+RtlTypeDesc* veskResultType(BYTE kind, int count, const char* const* names, const RtlTypeDesc* const* types,
+                            const SyntNode* const* nodes);
+// An array over the index range 0..length-1 (open when length is negative).
+RtlTypeDesc* veskOpenArrayType(BYTE kind, LONG length, const RtlTypeDesc* elem);
+// Forgets the forward references of the last run of definitions (VeskDecl does it first).
+void veskTypesReset(void);
+int veskForwardsPending(void);
 // The basic types that VeskInit looked up: Nil, U, R, S, L, I, L32.
 extern RtlTypeDesc* veskTypeNil;
 extern RtlTypeDesc* veskTypeU;
@@ -80,11 +132,27 @@ extern RtlTypeDesc* veskTypeL32;
 // ---- constants (consts.cpp) -------------------------------------------------------------------
 void veskDefineConstant(const SyntNode* nameNode, BOOL isPublic, const SyntNode* typeNode, const SyntNode* valueNode);
 int veskConstValue(const RtlTypeDesc* type, const SyntNode* valueNode, void* slot);
+int veskConstFields(const RtlFieldListHead* fields, const SyntNode* valueNode, void* dest);
+// Constant terms of declarations (bounds, constants): the value of the expression as the kind,
+// folded at compile time with the conversions of numeric constants; 0 (and the value 0 or the
+// empty text) after an error.  The L and string forms return the pooled record and text.
+int veskConstI(const SyntNode* node, LONG* out);
+int veskConstL32(const SyntNode* node, LONG* out);
+int veskConstR(const SyntNode* node, double* out);
+const void* veskConstL(const SyntNode* node);
+const char* veskConstString(const SyntNode* node);
+// The sign of a - b for two big-integer records {limb count, signed size, limbs pointer, limbs}.
+int veskCompareBigRecords(const void* a, const void* b);
 
 // ---- comparison of values and types (compare.cpp) ---------------------------------------------
-// Compile-time equality of two stored values of a type.
+// Compile-time equality of two stored values of a type: a and b are the addresses of the two
+// value slots (the integer, the double, or the pointer to the value's record).
 BOOL veskSameValue(const RtlTypeDesc* type, const void* a, const void* b);
+// The same for consecutive fields laid out by a field list (a and b: the first field's storage).
+BOOL veskSameFields(const RtlFieldListHead* fields, const void* a, const void* b);
 // Structural equality of two descriptors, possibly of different modules (the interface check).
+// typeSymbol: compare a recursive type by its structure, not by its flags alone (the top level of
+// a 'p' symbol).  A kind that is no type is fatal 454.
 BOOL veskSameType(const RtlTypeDesc* a, const RtlTypeDesc* b, BOOL typeSymbol);
 
 #ifdef __cplusplus

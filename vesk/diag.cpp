@@ -11,8 +11,6 @@
 
 namespace {
 
-// Codes raised with bit 31 (0x8000019D) are shown without it.
-const DWORD kCodeMask = 0x7FFFFFFF;
 // A position at or beyond this byte column is not shown.
 const LONG kMaxColumn = 512;
 
@@ -24,28 +22,40 @@ const char* messageFileName() {
   return name ? name : "";
 }
 
-// Prints one diagnostic; word is "error" or "warning".
-void printDiagnostic(const char* word, DWORD code, const void* node, const char* text) {
+bool hasPosition(const SyntNode* n) {
+  return n && sy.document && n->column >= 0 && n->column < kMaxColumn && n->line >= 0 &&
+         n->line < sy.document->lineCount;
+}
+
+// Prints one diagnostic; word is "error" or "warning".  A code with bit 31 (the fatal 413,
+// 0x8000019D) prints with all its digits.  positionless is the text for the form without a
+// position.
+void printDiagnostic(const char* word, DWORD code, const void* node, const char* text, const char* positionless) {
   const SyntNode* n = static_cast<const SyntNode*>(node);
-  code &= kCodeMask;
-  if (n && sy.document && n->column >= 0 && n->column < kMaxColumn && n->line >= 0 &&
-      n->line < sy.document->lineCount) {
+  if (hasPosition(n)) {
     int column = EdiCalculateCursorCol(sy.document, static_cast<int>(n->line), static_cast<int>(n->column));
     MsgPrintf("\n%s:%d:%d: %s %04X: %s", messageFileName(), static_cast<int>(n->line) + 1, column + 1, word,
               code, text);
   } else {
-    MsgPrintf("\n%s: %s %04X: %s", messageFileName(), word, code, text);
+    MsgPrintf("\n%s: %s %04X: %s", messageFileName(), word, code, positionless);
   }
 }
 
-__attribute__((noreturn)) void leave(DWORD code) { longjmp(veskJumpBuf, static_cast<int>(code)); }
+// Leaves through the analyser's buffer; outside an entry point (nobody armed it) the caller
+// goes on instead.
+void leave(DWORD code) {
+  if (veskJumpArmed) longjmp(veskJumpBuf, static_cast<int>(code));
+}
 
 }  // namespace
 
 void veskError(DWORD code, const void* node, const char* text) {
   sy.errorCount++;
-  printDiagnostic("error", code, node, text);
-  if (sy.errorCount >= sy.errorLimit) leave(code);
+  printDiagnostic("error", code, node, text, text);
+  if (sy.errorCount >= sy.errorLimit) {
+    leave(code);
+    return;
+  }
   if (code & 0x80000000UL) {
     MsgPrintf("\n\nFatal error, compilation aborted.\n");
     leave(code);
@@ -54,15 +64,17 @@ void veskError(DWORD code, const void* node, const char* text) {
 
 void veskWarning(DWORD code, const void* node, const char* text) {
   sy.warningCount++;
-  printDiagnostic("warning", code, node, text);
+  printDiagnostic("warning", code, node, text, text);
 }
 
 void veskFatal(DWORD code, const void* node) {
   sy.errorCount++;
-  printDiagnostic("error", code, node, "Fatal error.");
+  printDiagnostic("error", code, node, "Fatal error.", "Fatal error");
   MsgPrintf("\n\nFatal error, compilation aborted.\n");
   if (node) sm.input = const_cast<void*>(node);
   leave(code);
+  // Outside an entry point there is nowhere to go: the process cannot go on with the unit.
+  longjmp(CompileRestartBuf, CompileAborted);
 }
 
 const char* veskFormat(const char* format, ...) {
