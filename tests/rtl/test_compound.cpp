@@ -321,7 +321,7 @@ TEST_F(CompoundTest, PendingArrayDisequality) {
   EXPECT_EQ(pairCells[1], 0u);
 }
 
-// Tuples: creation through tinitl, equality field by field, and the Part's enumeration order
+// Tuples: creation through tinitl, equality field by field, and their enumeration order
 // of labelling (the last field first, so the first field varies fastest).
 TEST_F(CompoundTest, TupleLabellingAndEquality) {
   static RtlTypeDescI bit = {{RtlKindI, 0, 0, 0}, 0, 1, nullptr};
