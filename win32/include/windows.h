@@ -5,4 +5,5 @@
 #include "w32/errors.h"
 #include "w32/kernel.h"
 #include "w32/files.h"
+#include "w32/loader.h"
 #include "w32/user.h"

@@ -18,6 +18,7 @@
 #define _FILE_OFFSET_BITS 64
 #include "object.h"
 #include "paths.h"
+#include "loader_internal.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -669,6 +670,7 @@ bool isLoadedMap(const void* h) {
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
   if (!name) return reinterpret_cast<HMODULE>(mainMap());
+  if (HMODULE pe = peModuleHandle(name)) return pe;  // a mapped PE image
   std::string n = ansiToUtf8(name);
   void* h = dlopen(n.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (h) {
@@ -695,6 +697,8 @@ DWORD WINAPI GetModuleFileNameA(HMODULE h, LPSTR buf, DWORD size) {
   std::string path;
   if (!h || h == reinterpret_cast<HMODULE>(mainMap())) {
     path = exePath();
+  } else if (peModulePath(h, &path)) {
+    // a mapped PE image
   } else if (isLoadedMap(h)) {
     const char* n = reinterpret_cast<struct link_map*>(h)->l_name;
     path = (n && *n) ? std::string(n) : exePath();

@@ -1,0 +1,462 @@
+// The module loader: PE DLLs built by the MinGW cross compiler (pe/), mapped, relocated, bound to
+// each other and to the run-time library; data-file mapping; damaged files; file views.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <rtl_exports.h>
+#include "zqtest.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uintptr_t kPreferredBase = 0x68000000;
+
+std::string fixture(const std::string& name) { return std::string(ZQ_PE_FIXTURES) + "/" + name; }
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <class F>
+F proc(HMODULE h, const char* name) {
+  return reinterpret_cast<F>(GetProcAddress(h, name));
+}
+template <class F>
+F procOrdinal(HMODULE h, WORD ordinal) {
+  return reinterpret_cast<F>(GetProcAddress(h, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal))));
+}
+
+using StdFn = int(WINAPI*)(int, int);
+using CdeclFn = int (*)(int, int);
+using PtrFn = int* (*)(int);
+using PtrFn0 = int* (*)();
+using IntFn0 = int (*)();
+
+unsigned short controlWord() {
+  unsigned short cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+void setControlWord(unsigned short cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
+
+// Calls a stdcall function of up to three arguments the way generated code may: with the stack
+// only 4-byte aligned (4 bytes off a multiple of 16 at the call).
+extern "C" uintptr_t misalignedCall(const void* fn, uintptr_t a, uintptr_t b, uintptr_t c);
+__asm__(".text\n"
+        ".globl misalignedCall\n"
+        "misalignedCall:\n"
+        "  pushl %ebp\n"
+        "  movl %esp, %ebp\n"
+        "  andl $-16, %esp\n"
+        "  subl $8, %esp\n"
+        "  pushl 20(%ebp)\n"
+        "  pushl 16(%ebp)\n"
+        "  pushl 12(%ebp)\n"
+        "  call *8(%ebp)\n"
+        "  movl %ebp, %esp\n"
+        "  popl %ebp\n"
+        "  ret\n");
+
+// A PE file's bytes with the few offsets the tests patch.
+struct PeFile {
+  std::string b;
+  explicit PeFile(std::string bytes) : b(std::move(bytes)) {}
+  uint32_t u32(size_t off) const {
+    uint32_t v;
+    std::memcpy(&v, b.data() + off, 4);
+    return v;
+  }
+  uint16_t u16(size_t off) const {
+    uint16_t v;
+    std::memcpy(&v, b.data() + off, 2);
+    return v;
+  }
+  void set32(size_t off, uint32_t v) { std::memcpy(&b[off], &v, 4); }
+  void set16(size_t off, uint16_t v) { std::memcpy(&b[off], &v, 2); }
+  size_t coff() const { return u32(0x3C) + 4; }
+  size_t opt() const { return coff() + 20; }
+  size_t dir(int i) const { return opt() + 96 + 8 * i; }
+  size_t section(int i) const { return opt() + u16(coff() + 16) + 40 * i; }
+  int sections() const { return u16(coff() + 2); }
+  size_t fileOff(uint32_t rva) const {
+    for (int i = 0; i < sections(); ++i) {
+      size_t s = section(i);
+      uint32_t va = u32(s + 12), size = std::max(u32(s + 8), u32(s + 16));
+      if (rva >= va && rva < va + size) return u32(s + 20) + (rva - va);
+    }
+    ADD_FAILURE() << "rva " << rva << " not in a section";
+    return 0;
+  }
+  // Replaces every occurrence of a string by another of the same length.
+  void replace(const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    size_t n = 0;
+    for (size_t k = b.find(from); k != std::string::npos; k = b.find(from, k + 1), ++n) b.replace(k, to.size(), to);
+    ASSERT_GT(n, 0u) << from;
+  }
+};
+
+class Loader : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    // No test leaves a module mapped.
+    for (const char* n : {"pe_a.dll", "pe_b.dll", "pe_fwd.dll", "pe_rtl.dll", "pe_initfail.dll"})
+      EXPECT_EQ(GetModuleHandleA(n), nullptr) << n;
+  }
+};
+
+// Load, call by name and ordinal in both conventions, data exports, the entry point run once
+// through the trampoline, reference counts down to the detach.
+TEST_F(Loader, MapsCallsAndCountsReferences) {
+  std::string path = fixture("pe_a.dll");
+  setControlWord(0x037F);
+  HMODULE h = LoadLibraryA(path.c_str());
+  ASSERT_NE(h, nullptr) << GetLastError();
+  EXPECT_EQ(controlWord(), 0x037F) << "the caller's control word is restored";
+  EXPECT_EQ(*proc<unsigned short*>(h, "entryControlWord"), 0x027F);
+  int* attach = proc<int*>(h, "attachCount");
+  ASSERT_NE(attach, nullptr);
+  EXPECT_EQ(*attach, 1);
+
+  EXPECT_EQ(proc<StdFn>(h, "AddStd")(2, 3), 5);
+  EXPECT_EQ(proc<CdeclFn>(h, "SubC")(9, 4), 5);
+  EXPECT_EQ(procOrdinal<StdFn>(h, 1), proc<StdFn>(h, "AddStd"));
+  EXPECT_EQ(procOrdinal<IntFn0>(h, 6)(), 77) << "an export by ordinal only";
+  EXPECT_EQ(proc<int*>(h, "table")[3], 40);
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(h, "NoSuchExport"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(GetProcAddress(h, "addstd"), nullptr) << "export names keep their case";
+  EXPECT_EQ(procOrdinal<IntFn0>(h, 12), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+
+  EXPECT_EQ(GetModuleHandleA("PE_A.DLL"), h);
+  EXPECT_EQ(GetModuleHandleA("pe_a"), h);
+  EXPECT_EQ(GetModuleHandleA(path.c_str()), h);
+  char name[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(h, name, sizeof name), 0u);
+  EXPECT_EQ(std::string(name), path);
+
+  EXPECT_EQ(LoadLibraryA("pe_a.dll"), h) << "a mapped module is found by its file name";
+  EXPECT_EQ(*attach, 1) << "the entry point runs once";
+  int detaches = 0;
+  *proc<int**>(h, "detachCounter") = &detaches;
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(GetModuleHandleA("pe_a.dll"), h);
+  EXPECT_EQ(detaches, 0);
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(detaches, 1);
+  EXPECT_EQ(GetModuleHandleA("pe_a.dll"), nullptr);
+  EXPECT_FALSE(FreeLibrary(h));
+  EXPECT_EQ(GetProcAddress(h, "AddStd"), nullptr);
+  setControlWord(0x027F);
+}
+
+// The same file at two paths: two modules, the second relocated; absolute addresses in code and
+// data are right in both.
+TEST_F(Loader, SecondCopyIsRelocated) {
+  zqtest::TempFolder dir("w32_loader");
+  std::string copy = dir.write("pe_a.dll", readBytes(fixture("pe_a.dll")));
+  HMODULE h1 = LoadLibraryA(fixture("pe_a.dll").c_str());
+  HMODULE h2 = LoadLibraryA(copy.c_str());
+  ASSERT_NE(h1, nullptr);
+  ASSERT_NE(h2, nullptr);
+  ASSERT_NE(h1, h2);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(h1), kPreferredBase) << "the first gets its preferred base";
+  for (HMODULE h : {h1, h2}) {
+    int* table = proc<int*>(h, "table");
+    ASSERT_NE(table, nullptr);
+    EXPECT_GE(reinterpret_cast<uintptr_t>(table), reinterpret_cast<uintptr_t>(h));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(proc<PtrFn>(h, "TableEntry")(i), table + i) << i;
+    EXPECT_EQ(proc<PtrFn0>(h, "TableDirect")(), table + 2);
+    EXPECT_EQ(proc<CdeclFn>(h, "CallThroughPointer")(4, 5), 9);
+    EXPECT_EQ(*proc<int*>(h, "attachCount"), 1);
+  }
+  EXPECT_TRUE(FreeLibrary(h2));
+  EXPECT_TRUE(FreeLibrary(h1));
+}
+
+// B imports A by name and a forwarded export through FWD, which reaches A again (a diamond): A is
+// mapped once, and everything goes with B.
+TEST_F(Loader, BindsImportsAndForwarders) {
+  HMODULE b = LoadLibraryA(fixture("pe_b.dll").c_str());
+  ASSERT_NE(b, nullptr) << GetLastError();
+  HMODULE a = GetModuleHandleA("pe_a.dll");
+  HMODULE fwd = GetModuleHandleA("pe_fwd.dll");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(fwd, nullptr);
+  EXPECT_EQ(proc<CdeclFn>(b, "UseA")(7, 2), 905);
+  EXPECT_EQ(proc<CdeclFn>(b, "UseForwarded")(2, 3), 5);
+  EXPECT_EQ(proc<PtrFn0>(b, "AttachCountOfA")(), proc<int*>(a, "attachCount"));
+  EXPECT_EQ(*proc<int*>(a, "attachCount"), 1);
+
+  EXPECT_EQ(proc<StdFn>(fwd, "FwdAdd"), proc<StdFn>(a, "AddStd"));
+  EXPECT_EQ(proc<CdeclFn>(fwd, "FwdSub"), proc<CdeclFn>(a, "SubC"));
+  EXPECT_EQ(procOrdinal<CdeclFn>(fwd, 2), proc<CdeclFn>(a, "SubC"));
+  EXPECT_EQ(GetProcAddress(fwd, "FwdMissing"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(reinterpret_cast<const void*>(GetProcAddress(fwd, "FwdToRtl")),
+            ZqRtlLookupExportByName("ZqRTLGetBuildNumber"))
+      << "a forwarder into the run-time library";
+  EXPECT_TRUE(FreeLibrary(b));
+}
+
+// A forwarder by ordinal ("pe_a.#2") and one to itself, made by patching a copy of FWD; the loop
+// ends in ERROR_PROC_NOT_FOUND and leaves no reference behind.
+TEST_F(Loader, ForwardersByOrdinalAndInALoop) {
+  zqtest::TempFolder dir("w32_loader");
+  PeFile f(readBytes(fixture("pe_fwd.dll")));
+  f.replace(std::string("pe_a.SubC\0", 10), std::string("pe_a.#2\0\0\0", 10));
+  f.replace("pe_a.NoSuchExport", "pe_fwd.FwdMissing");
+  std::string path = dir.write("pe_fwd.dll", f.b);
+  HMODULE a = LoadLibraryA(fixture("pe_a.dll").c_str());
+  HMODULE fwd = LoadLibraryA(path.c_str());
+  ASSERT_NE(fwd, nullptr);
+  EXPECT_EQ(proc<CdeclFn>(fwd, "FwdSub"), proc<CdeclFn>(a, "SubC"));
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(fwd, "FwdMissing"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+  EXPECT_TRUE(FreeLibrary(fwd));
+  EXPECT_TRUE(FreeLibrary(a));
+}
+
+// Imports of "ZqRTL.dll" bind to the run-time library, which is a host library here; a wrong
+// hint still binds by name.
+TEST_F(Loader, BindsTheRunTimeLibrary) {
+  using BuildFn = int(WINAPI*)();
+  auto build = reinterpret_cast<BuildFn>(ZqRtlLookupExportByName("ZqRTLGetBuildNumber"));
+  ASSERT_NE(build, nullptr);
+  zqtest::TempFolder dir("w32_loader");
+  PeFile wrongHint(readBytes(fixture("pe_rtl.dll")));
+  size_t k = wrongHint.b.find(std::string("ZqRTLGetBuildNumber\0", 20));
+  ASSERT_NE(k, std::string::npos);
+  ASSERT_EQ(wrongHint.u16(k - 2), 51);
+  wrongHint.set16(k - 2, 1);  // the ordinal of T_H
+  for (const std::string& path : {fixture("pe_rtl.dll"), dir.write("pe_rtl.dll", wrongHint.b)}) {
+    HMODULE h = LoadLibraryA(path.c_str());
+    ASSERT_NE(h, nullptr) << path << " " << GetLastError();
+    EXPECT_EQ(proc<IntFn0>(h, "RtlBuildNumber")(), build());
+    EXPECT_EQ(reinterpret_cast<const void*>(proc<void* (*)()>(h, "RtlDataAddress")()), ZqRtlLookupExportByName("T_H"));
+    EXPECT_TRUE(FreeLibrary(h));
+  }
+
+  HMODULE rtl = LoadLibraryA("ZqRTL.DLL");
+  ASSERT_NE(rtl, nullptr);
+  EXPECT_EQ(rtl, GetModuleHandleA("ZqRTL.dll"));
+  EXPECT_EQ(reinterpret_cast<const void*>(GetProcAddress(rtl, "ZqRTLGetBuildNumber")), reinterpret_cast<void*>(build));
+  EXPECT_EQ(reinterpret_cast<const void*>(procOrdinal<BuildFn>(rtl, 51)), reinterpret_cast<void*>(build));
+  EXPECT_EQ(GetProcAddress(rtl, "NoSuchExport"), nullptr);
+  EXPECT_TRUE(FreeLibrary(rtl));
+}
+
+// The loader's entry points, called from code that keeps only 4-byte stack alignment (generated
+// code, DLL entry points).
+TEST_F(Loader, EntriesTakeFourByteAlignment) {
+  std::string path = fixture("pe_b.dll");
+  auto h = reinterpret_cast<HMODULE>(
+      misalignedCall(reinterpret_cast<const void*>(&LoadLibraryExA), reinterpret_cast<uintptr_t>(path.c_str()), 0, 0));
+  ASSERT_NE(h, nullptr);
+  uintptr_t p = misalignedCall(reinterpret_cast<const void*>(&GetProcAddress), reinterpret_cast<uintptr_t>(h),
+                               reinterpret_cast<uintptr_t>("UseA"), 0);
+  EXPECT_EQ(reinterpret_cast<CdeclFn>(p)(1, 1), 200);
+  EXPECT_EQ(misalignedCall(reinterpret_cast<const void*>(&FreeLibrary), reinterpret_cast<uintptr_t>(h), 0, 0), 1u);
+}
+
+// A data file: nothing runs, no import is resolved, nothing is executable.
+TEST_F(Loader, DataFileRunsNothing) {
+  zqtest::TempFolder dir("w32_loader");
+  PeFile orphan(readBytes(fixture("pe_b.dll")));
+  orphan.replace("pe_a.dll", "pe_q.dll");  // imports from a DLL that does not exist
+  std::string orphanPath = dir.write("pe_orphan.dll", orphan.b);
+  for (const std::string& path : {fixture("pe_a.dll"), fixture("pe_b.dll"), fixture("pe_initfail.dll"), orphanPath}) {
+    HMODULE h = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(h, nullptr) << path << " " << GetLastError();
+    EXPECT_EQ(GetModuleHandleA("pe_a.dll"), nullptr) << path;
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr) << path;
+    char name[MAX_PATH];
+    EXPECT_GT(GetModuleFileNameA(h, name, sizeof name), 0u);
+    EXPECT_EQ(std::string(name), path);
+    MEMORY_BASIC_INFORMATION mbi;
+    ASSERT_EQ(VirtualQuery(h, &mbi, sizeof mbi), sizeof mbi);
+    EXPECT_EQ(mbi.Protect, (DWORD)PAGE_READONLY) << path;
+    EXPECT_TRUE(FreeLibrary(h));
+  }
+  HMODULE h = LoadLibraryExA(fixture("pe_a.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(*proc<int*>(h, "attachCount"), 0) << "the entry point did not run";
+  EXPECT_EQ(proc<int*>(h, "table")[1], 20);
+  MEMORY_BASIC_INFORMATION mbi;
+  ASSERT_EQ(VirtualQuery(reinterpret_cast<void*>(GetProcAddress(h, "AddStd")), &mbi, sizeof mbi), sizeof mbi);
+  EXPECT_EQ(mbi.Protect, (DWORD)PAGE_READONLY) << "code of a data file is not executable";
+  EXPECT_TRUE(FreeLibrary(h));
+
+  // Mapped as an image, code is executable and read-only.
+  h = LoadLibraryA(fixture("pe_a.dll").c_str());
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(VirtualQuery(reinterpret_cast<void*>(GetProcAddress(h, "AddStd")), &mbi, sizeof mbi), sizeof mbi);
+  EXPECT_EQ(mbi.Protect, (DWORD)PAGE_EXECUTE_READ);
+  EXPECT_TRUE(FreeLibrary(h));
+}
+
+// Errors as Windows gives them; a failed load leaves nothing mapped.
+TEST_F(Loader, ReportsErrors) {
+  zqtest::TempFolder dir("w32_loader");
+  for (const char* dep : {"pe_a.dll", "pe_fwd.dll"}) dir.write(dep, readBytes(fixture(dep)));  // found beside
+  PeFile missingProc(readBytes(fixture("pe_b.dll")));
+  missingProc.replace(std::string("SubC\0", 5), std::string("SubX\0", 5));
+  PeFile missingDll(readBytes(fixture("pe_b.dll")));
+  missingDll.replace("pe_fwd.dll", "pe_xyz.dll");  // pe_a.dll is bound first
+  struct Case {
+    const char* what;
+    std::string path;
+    DWORD flags, error;
+  } cases[] = {
+      {"no such file", dir / "none.dll", 0, ERROR_MOD_NOT_FOUND},
+      {"no such file, bare name", "pe_none_here.dll", 0, ERROR_MOD_NOT_FOUND},
+      {"no such data file", dir / "none.dll", LOAD_LIBRARY_AS_DATAFILE, ERROR_FILE_NOT_FOUND},
+      {"not a PE file", dir.write("text.dll", "just some text, not a module\n"), 0, ERROR_BAD_EXE_FORMAT},
+      {"empty file", dir.write("empty.dll", ""), 0, ERROR_BAD_EXE_FORMAT},
+      {"import missing", dir.write("pe_mp.dll", missingProc.b), 0, ERROR_PROC_NOT_FOUND},
+      {"imported DLL missing", dir.write("pe_md.dll", missingDll.b), 0, ERROR_MOD_NOT_FOUND},
+      {"entry point refuses", fixture("pe_initfail.dll"), 0, ERROR_DLL_INIT_FAILED},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExA(c.path.c_str(), nullptr, c.flags), nullptr) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  // pe_a.dll was bound for the failed loads and is released again (TearDown checks).
+  EXPECT_EQ(GetModuleHandleA("pe_mp.dll"), nullptr);
+  EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(0x12340000), "x"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+  EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(0x12340000)));
+}
+
+// Damaged files: every one is refused with ERROR_BAD_EXE_FORMAT, none crashes, none stays mapped.
+// Relocation faults show only when the image moves: pe_a is kept at its preferred base meanwhile.
+TEST_F(Loader, RefusesDamagedFiles) {
+  zqtest::TempFolder dir("w32_loader");
+  const std::string a = readBytes(fixture("pe_a.dll")), b = readBytes(fixture("pe_b.dll"));
+  for (const char* dep : {"pe_a.dll", "pe_fwd.dll"}) dir.write(dep, readBytes(fixture(dep)));
+  const PeFile pa(a);
+  auto exportField = [&](PeFile& f, size_t field) { return f.fileOff(f.u32(f.dir(0))) + field; };
+  auto importDesc = [&](PeFile& f, size_t field) { return f.fileOff(f.u32(f.dir(1))) + field; };
+  auto relocBlock = [&](PeFile& f, size_t field) { return f.fileOff(f.u32(f.dir(5))) + field; };
+  struct Case {
+    const char* what;
+    const std::string* base;
+    std::function<void(PeFile&)> damage;
+  } cases[] = {
+      {"cut in the DOS header", &a, [](PeFile& f) { f.b.resize(0x30); }},
+      {"cut in the PE headers", &a, [](PeFile& f) { f.b.resize(f.opt() + 40); }},
+      {"cut in the section table", &a, [](PeFile& f) { f.b.resize(f.section(1) + 10); }},
+      {"cut in a section", &a, [&](PeFile& f) { f.b.resize(pa.u32(pa.section(1) + 20) + 8); }},
+      {"e_lfanew beyond the file", &a, [](PeFile& f) { f.set32(0x3C, 0xFFFFFFF0); }},
+      {"no PE signature", &a, [](PeFile& f) { f.b[f.coff() - 4] = 'X'; }},
+      {"x86-64 machine", &a, [](PeFile& f) { f.set16(f.coff(), 0x8664); }},
+      {"no sections", &a, [](PeFile& f) { f.set16(f.coff() + 2, 0); }},
+      {"too many sections", &a, [](PeFile& f) { f.set16(f.coff() + 2, 0xFFFF); }},
+      {"optional header too large", &a, [](PeFile& f) { f.set16(f.coff() + 16, 0xF000); }},
+      {"PE32+ magic", &a, [](PeFile& f) { f.set16(f.opt(), 0x20B); }},
+      {"image size 0", &a, [](PeFile& f) { f.set32(f.opt() + 56, 0); }},
+      {"image size 4 GB", &a, [](PeFile& f) { f.set32(f.opt() + 56, 0xFFFFF000); }},
+      {"headers beyond the file", &a, [](PeFile& f) { f.set32(f.opt() + 60, 0x7FFFFFF0); }},
+      {"entry beyond the image", &a, [](PeFile& f) { f.set32(f.opt() + 16, 0x7FFFFFF0); }},
+      {"section beyond the file", &a, [](PeFile& f) { f.set32(f.section(0) + 20, 0x7FFFFF00); }},
+      {"section size beyond the file", &a, [](PeFile& f) { f.set32(f.section(1) + 16, 0x7FFFFF00); }},
+      {"last section beyond the image", &a, [](PeFile& f) { f.set32(f.section(f.sections() - 1) + 12, 0x7FFF0000); }},
+      {"sections overlap", &a, [](PeFile& f) { f.set32(f.section(1) + 12, f.u32(f.section(0) + 12)); }},
+      {"export directory beyond the image", &a, [](PeFile& f) { f.set32(f.dir(0), 0xFFFFFF00); }},
+      {"export count huge", &a, [&](PeFile& f) { f.set32(exportField(f, 20), 0x7FFFFFFF); }},
+      {"export functions beyond the image", &a, [&](PeFile& f) { f.set32(exportField(f, 28), 0x7FFFFFF0); }},
+      {"export names beyond the image", &a, [&](PeFile& f) { f.set32(exportField(f, 32), 0xFFFFFFF0); }},
+      {"export name string beyond the image", &a,
+       [&](PeFile& f) { f.set32(f.fileOff(f.u32(exportField(f, 32))), 0x7FFFFFF0); }},
+      {"export ordinal beyond the functions", &a,
+       [&](PeFile& f) { f.set16(f.fileOff(f.u32(exportField(f, 36))), 0x7FFF); }},
+      {"export address beyond the image", &a,
+       [&](PeFile& f) { f.set32(f.fileOff(f.u32(exportField(f, 28))), 0x7FFFFFF0); }},
+      {"relocation block size 0", &a, [&](PeFile& f) { f.set32(relocBlock(f, 4), 0); }},
+      {"relocation block beyond the directory", &a, [&](PeFile& f) { f.set32(relocBlock(f, 4), 0x10000); }},
+      {"relocation beyond the image", &a, [&](PeFile& f) { f.set32(relocBlock(f, 0), 0x7FFF0000); }},
+      {"relocation of an unknown type", &a, [&](PeFile& f) { f.set16(relocBlock(f, 8), 0x9000); }},
+      {"import directory beyond the image", &b, [](PeFile& f) { f.set32(f.dir(1), 0xFFFFFF00); }},
+      {"import DLL name beyond the image", &b, [&](PeFile& f) { f.set32(importDesc(f, 12), 0x7FFFFFF0); }},
+      {"import lookup table beyond the image", &b, [&](PeFile& f) { f.set32(importDesc(f, 0), 0x7FFFFFF0); }},
+      {"import name entry beyond the image", &b,
+       [&](PeFile& f) { f.set32(f.fileOff(f.u32(importDesc(f, 0))), 0x7FFFFFF0); }},
+      {"import address table beyond the image", &b, [&](PeFile& f) { f.set32(importDesc(f, 16), 0x7FFFFFF0); }},
+      {"imports itself", &b, [](PeFile& f) { f.replace("pe_a.dll", "pe_s.dll"); }},
+  };
+  HMODULE keeper = LoadLibraryA(fixture("pe_a.dll").c_str());
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(keeper), kPreferredBase);
+  int n = 0;
+  for (const Case& c : cases) {
+    PeFile f(*c.base);
+    c.damage(f);
+    // "imports itself" must be found under the name it imports.
+    std::string name = std::string(c.what) == "imports itself" ? "pe_s.dll" : "pe_d" + std::to_string(n++) + ".dll";
+    std::string path = dir.write(name, f.b);
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA(path.c_str()), nullptr) << c.what;
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_BAD_EXE_FORMAT) << c.what;
+    EXPECT_EQ(GetModuleHandleA(name.c_str()), nullptr) << c.what;
+  }
+  EXPECT_TRUE(FreeLibrary(keeper));
+
+  // An import cycle: X imports Y, Y imports X.
+  PeFile x(b), y(b);
+  x.replace("pe_a.dll", "pe_y.dll");
+  y.replace("pe_a.dll", "pe_x.dll");
+  dir.write("pe_y.dll", y.b);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryA(dir.write("pe_x.dll", x.b).c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(GetModuleHandleA("pe_x.dll"), nullptr);
+  EXPECT_EQ(GetModuleHandleA("pe_y.dll"), nullptr);
+}
+
+// File views as the module readers use them.
+TEST(FileMapping, MapsFilesForReading) {
+  zqtest::TempFolder dir("w32_mapping");
+  std::string text(70000, 'x');
+  text.replace(0, 5, "begin");
+  text.replace(text.size() - 3, 3, "end");
+  std::string path = dir.write("data.bin", text);
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  HANDLE m = CreateFileMappingA(f, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0), nullptr) << "a read-only mapping";
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  const char* v = static_cast<const char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(std::string(v, 5), "begin");
+  EXPECT_EQ(std::string(v + text.size() - 3, 3), "end");
+  const char* w = static_cast<const char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0x10000, 0));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w[0], 'x');
+  EXPECT_EQ(MapViewOfFile(m, FILE_MAP_READ, 0, 100, 0), nullptr) << "offsets are multiples of 64 KB";
+  EXPECT_TRUE(CloseHandle(m));
+  EXPECT_TRUE(CloseHandle(f));
+  EXPECT_EQ(std::string(v + text.size() - 3, 3), "end") << "a view outlives its handles";
+  EXPECT_TRUE(UnmapViewOfFile(v));
+  EXPECT_TRUE(UnmapViewOfFile(w + 10));
+  EXPECT_FALSE(UnmapViewOfFile(v));
+
+  HANDLE e = CreateFileA(dir.write("empty.bin", "").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  ASSERT_NE(e, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileMappingA(e, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_INVALID);
+  EXPECT_TRUE(CloseHandle(e));
+}
+
+}  // namespace

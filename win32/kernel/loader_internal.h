@@ -1,0 +1,15 @@
+// What the process services need of the module loader (loader.cpp).
+#pragma once
+#include <windows.h>
+#include <string>
+
+namespace w32 {
+
+// The mapped PE module (not one mapped as a data file) that a GetModuleHandle name stands for: a
+// full path, or a file name without folder (".dll" added when it has no extension), compared
+// without regard to case.  NULL when none is mapped; the last error is left alone.
+HMODULE peModuleHandle(LPCSTR ansiName);
+// The full host path (UTF-8) of a mapped PE module, data files included; false when h is none.
+bool peModulePath(HMODULE h, std::string* path);
+
+}  // namespace w32
