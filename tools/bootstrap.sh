@@ -19,6 +19,8 @@ PACKAGES=(
   qemu-user
   g++-mingw-w64-i686
   binutils
+  libcairo2-dev:i386 libfontconfig-dev:i386 libfreetype-dev:i386 libpng-dev:i386 libx11-dev:i386
+  fonts-liberation2 xvfb
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -7,3 +7,4 @@
 #include "w32/files.h"
 #include "w32/loader.h"
 #include "w32/user.h"
+#include "w32/gdi.h"

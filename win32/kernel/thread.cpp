@@ -318,6 +318,7 @@ BOOL whileStopped(Thread* t, Use use) {
 void threadEnded(Thread* t, DWORD code) {
   tNoSuspend = 0;
   tSuspendDeferred = 0;
+  threadEnding();
   sehTeardownThread(&t->stacks);
   {
     std::lock_guard<std::mutex> g(t->lock);
@@ -430,6 +431,8 @@ struct Init {
 }  // namespace
 
 int suspendSignal() { return SIGRTMIN + 4; }
+
+__attribute__((weak)) void threadEnding() {}
 
 NoSuspendScope::NoSuspendScope() {
   tNoSuspend = tNoSuspend + 1;

@@ -56,6 +56,10 @@ void copyContextGroups(CONTEXT* dst, const CONTEXT* src, DWORD groups);
 // layer did not start it and it has none yet.
 void ensureThreadRecord();
 
+// Called on an ending thread before it counts as finished (the user half ends the thread's
+// message queue and windows there); does nothing when that half is not linked in.
+void threadEnding();
+
 // The signal that stops a thread for SuspendThread.
 int suspendSignal();
 

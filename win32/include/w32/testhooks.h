@@ -2,8 +2,40 @@
 // include this header.
 #pragma once
 #include "types.h"
+#include "user.h"
 
 // Called instead of showing a message box; returns the button pressed.  NULL restores the default
 // (headless: the box is printed to standard error and its default button is returned).
 typedef int (*W32MessageBoxHook)(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 W32_API W32MessageBoxHook w32SetMessageBoxHook(W32MessageBoxHook hook);
+
+// ---- windows ------------------------------------------------------------------------------
+// The pixels of a window as the screen shows it (0x00RRGGBB, rows top down): its window area,
+// or with client its client area.  With pixels NULL only the size is returned.  FALSE when the
+// window does not exist or the buffer (*cx x *cy on entry) is too small.
+W32_API BOOL w32CaptureWindow(HWND hWnd, BOOL client, DWORD* pixels, int* cx, int* cy);
+// The same as a PNG file; and the whole screen (every visible top-level window, bottom up).
+W32_API BOOL w32CaptureWindowPng(HWND hWnd, BOOL client, LPCSTR path);
+W32_API BOOL w32CaptureScreenPng(LPCSTR path);
+// Input as the display delivers it: to the focus (keys) or the window under the point or the
+// capture (mouse, screen coordinates; msg is WM_MOUSEMOVE, WM_xBUTTONDOWN/UP or WM_MOUSEWHEEL).
+W32_API void w32InjectKey(UINT vk, BOOL down);
+W32_API void w32InjectChar(HWND hWnd, UINT ch);
+W32_API void w32InjectMouse(UINT msg, int x, int y, int wheel);
+// Runs the calling thread's messages until none is left; returns how many it dispatched.
+W32_API int w32RunUntilIdle(void);
+// Waits until thread tid waits for messages with nothing left in its queue; FALSE on time-out.
+W32_API BOOL w32WaitThreadIdle(DWORD tid, DWORD ms);
+// Makes every timer of thread tid (0: of every thread) due now.
+W32_API void w32FireTimers(DWORD tid);
+// The window tree as text, one window a line (see the implementation for the fields); returns
+// the length, writing at most n - 1 characters.
+W32_API int w32DumpWindows(LPSTR buf, int n);
+// The caret: its window, rectangle (client coordinates) and whether it shows.
+W32_API BOOL w32GetCaret(HWND* hWnd, LPRECT rect, BOOL* shown);
+// "headless" or "x11".
+W32_API LPCSTR w32DisplayKind(void);
+// With the X11 display: waits until the server has everything drawn so far, and reads a
+// top-level window's pixels back from the server's screen.  FALSE without an X11 display.
+W32_API BOOL w32DisplayFlush(void);
+W32_API BOOL w32CaptureX11Window(HWND hWnd, DWORD* pixels, int* cx, int* cy);

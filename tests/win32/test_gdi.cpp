@@ -1,0 +1,403 @@
+// Drawing, probed on captures of headless windows: opaque and clipped text, fixed-pitch widths,
+// the raster operations, clipping to the update region and to child windows, the layer's frame,
+// regions and memory DCs.
+#include <windows.h>
+#include <w32/testhooks.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::function<void(HWND, HDC, const RECT&)> gPaint;
+
+LRESULT CALLBACK paintProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT && gPaint) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    gPaint(h, dc, ps.rcPaint);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+struct Capture {
+  std::vector<DWORD> px;
+  int w = 0, h = 0;
+  COLORREF at(int x, int y) const {
+    DWORD p = px[y * w + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  }
+};
+
+Capture capture(HWND h, bool client = true) {
+  Capture c;
+  w32CaptureWindow(h, client, nullptr, &c.w, &c.h);
+  c.px.resize(static_cast<size_t>(c.w) * c.h);
+  EXPECT_TRUE(w32CaptureWindow(h, client, c.px.data(), &c.w, &c.h));
+  return c;
+}
+
+class Gdi : public testing::Test {
+ protected:
+  void SetUp() override {
+    gPaint = nullptr;
+    WNDCLASSA wc{};
+    if (!GetClassInfoExA(NULL, "ZqPaint", nullptr)) {
+      wc.lpfnWndProc = paintProc;
+      wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+      wc.lpszClassName = "ZqPaint";
+      RegisterClassA(&wc);
+    }
+  }
+  void TearDown() override {
+    gPaint = nullptr;
+    for (HWND h : made) DestroyWindow(h);
+  }
+  HWND popup(int w = 200, int h = 100, DWORD style = WS_POPUP | WS_VISIBLE) {
+    HWND hw = CreateWindowExA(0, "ZqPaint", "p", style, 50, 50, w, h, NULL, NULL, NULL, NULL);
+    made.push_back(hw);
+    w32RunUntilIdle();
+    return hw;
+  }
+  std::vector<HWND> made;
+};
+
+bool isWhite(COLORREF c) { return c == RGB(255, 255, 255); }
+
+TEST_F(Gdi, OpaqueExtTextOutFillsItsRectangleAndClipsTheTextToIt) {
+  HWND h = popup();
+  HDC dc = GetDC(h);
+  SetBkColor(dc, RGB(255, 0, 0));
+  SetTextColor(dc, RGB(0, 0, 255));
+  HFONT f = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH, "Courier New");
+  SelectObject(dc, f);
+  RECT r = {5, 5, 60, 30};
+  const char* text = "WWWWWWWWWWWWWWWW";
+  EXPECT_TRUE(ExtTextOutA(dc, 10, 8, ETO_OPAQUE | ETO_CLIPPED, &r, text, (UINT)strlen(text), NULL));
+  ReleaseDC(h, dc);
+  Capture c = capture(h);
+  int red = 0, ink = 0;
+  for (int y = 0; y < c.h; y++)
+    for (int x = 0; x < c.w; x++) {
+      COLORREF p = c.at(x, y);
+      bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+      if (!inside) {
+        ASSERT_TRUE(isWhite(p)) << x << "," << y;  // neither the fill nor the text leaks out
+      } else {
+        ASSERT_FALSE(isWhite(p)) << x << "," << y;
+        if (p == RGB(255, 0, 0)) red++;
+        if (GetBValue(p) > 128 && GetRValue(p) < 128) ink++;
+      }
+    }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(ink, 20);
+  // The corners of the rectangle are background.
+  EXPECT_EQ(c.at(5, 5), RGB(255, 0, 0));
+  EXPECT_EQ(c.at(59, 29), RGB(255, 0, 0));
+  DeleteObject(f);
+}
+
+TEST_F(Gdi, FixedPitchFontsAreNCellsWideWhateverTheText) {
+  struct Case {
+    const char* face;
+    int height;
+    BYTE charset, pitch;
+    int stock;  // or a stock font
+  };
+  const Case cases[] = {
+      {"Courier New", -13, OEM_CHARSET, FIXED_PITCH | FF_MODERN, -1},
+      {"Courier New", 16, ANSI_CHARSET, DEFAULT_PITCH, -1},
+      {"Fixedsys", -12, ANSI_CHARSET, DEFAULT_PITCH, -1},
+      {"NoSuchFace", -15, ANSI_CHARSET, FIXED_PITCH, -1},
+      {nullptr, 0, 0, 0, ANSI_FIXED_FONT},
+      {nullptr, 0, 0, 0, SYSTEM_FIXED_FONT},
+  };
+  HWND h = popup(600, 60);
+  for (const Case& k : cases) {
+    HDC dc = GetDC(h);
+    RECT all = {0, 0, 600, 60};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    HFONT f = k.face ? CreateFontA(k.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, k.charset, 0, 0, 0, k.pitch, k.face)
+                     : (HFONT)GetStockObject(k.stock);
+    SelectObject(dc, f);
+    TEXTMETRICA tm;
+    ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+    std::string label = k.face ? k.face : "stock";
+    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << label;  // clear: fixed pitch
+    EXPECT_EQ(tm.tmAveCharWidth, tm.tmMaxCharWidth) << label;
+    EXPECT_GT(tm.tmAveCharWidth, 3) << label;
+    for (const char* s : {"iiiiiiiiii", "WWWWWWWWWW", "a1.W |;M_x", "\xe9\xfc\xdf\x80\x99mmmmm"}) {
+      SIZE sz;
+      ASSERT_TRUE(GetTextExtentPoint32A(dc, s, 10, &sz));
+      EXPECT_EQ(sz.cx, 10 * tm.tmAveCharWidth) << label << " " << s;
+      EXPECT_EQ(sz.cy, tm.tmHeight) << label;
+    }
+    // Drawn, the ink of n characters stays within n cells.
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 10, 5, "MMMMMMMMMMMMMMMMMMMM", 20);
+    ReleaseDC(h, dc);
+    Capture c = capture(h);
+    int right = -1;
+    for (int y = 0; y < c.h; y++)
+      for (int x = 0; x < c.w; x++)
+        if (!isWhite(c.at(x, y))) right = std::max(right, x);
+    EXPECT_GT(right, 10 + 19 * tm.tmAveCharWidth - 2) << label;
+    EXPECT_LT(right, 10 + 20 * tm.tmAveCharWidth + 1) << label;
+    if (k.face) DeleteObject(f);
+  }
+  // A proportional face is not.
+  HDC dc = GetDC(h);
+  HFONT arial = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, DEFAULT_PITCH, "Arial");
+  SelectObject(dc, arial);
+  SIZE narrow, wide;
+  GetTextExtentPoint32A(dc, "iiii", 4, &narrow);
+  GetTextExtentPoint32A(dc, "WWWW", 4, &wide);
+  EXPECT_LT(narrow.cx * 2, wide.cx);
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  EXPECT_NE(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
+  ReleaseDC(h, dc);
+  DeleteObject(arial);
+}
+
+TEST_F(Gdi, RasterOperationsCombinePatternSourceAndDestinationBitByBit) {
+  const COLORREF D = RGB(0xF0, 0x0F, 0x55), S = RGB(0xCC, 0x33, 0xAA), P = RGB(0x99, 0xE4, 0x18);
+  auto pix = [](COLORREF c) { return (DWORD)((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); };
+  DWORD d = pix(D), s = pix(S), p = pix(P);
+  struct Case {
+    DWORD rop;
+    DWORD expect;
+    const char* name;
+  };
+  const Case cases[] = {
+      {SRCCOPY, s, "SRCCOPY"},          {SRCPAINT, s | d, "SRCPAINT"},
+      {SRCAND, s & d, "SRCAND"},        {SRCINVERT, s ^ d, "SRCINVERT"},
+      {SRCERASE, s & ~d, "SRCERASE"},   {NOTSRCCOPY, ~s, "NOTSRCCOPY"},
+      {NOTSRCERASE, ~(s | d), "NOTSRCERASE"}, {MERGECOPY, p & s, "MERGECOPY"},
+      {MERGEPAINT, ~s | d, "MERGEPAINT"}, {PATCOPY, p, "PATCOPY"},
+      {PATINVERT, p ^ d, "PATINVERT"},  {DSTINVERT, ~d, "DSTINVERT"},
+      {BLACKNESS, 0, "BLACKNESS"},      {WHITENESS, 0xFFFFFF, "WHITENESS"},
+  };
+  HDC screen = GetDC(NULL);
+  HDC src = CreateCompatibleDC(screen), dst = CreateCompatibleDC(screen);
+  HBITMAP sb = CreateCompatibleBitmap(screen, 4, 4), db = CreateCompatibleBitmap(screen, 4, 4);
+  SelectObject(src, sb);
+  SelectObject(dst, db);
+  HBRUSH pb = CreateSolidBrush(P);
+  SelectObject(dst, pb);
+  for (const Case& k : cases) {
+    SetPixel(src, 1, 1, S);
+    SetPixel(dst, 1, 1, D);
+    ASSERT_TRUE(BitBlt(dst, 1, 1, 1, 1, src, 1, 1, k.rop)) << k.name;
+    EXPECT_EQ(pix(GetPixel(dst, 1, 1)), k.expect & 0xFFFFFF) << k.name;
+    EXPECT_EQ(GetPixel(dst, 0, 0), RGB(0, 0, 0)) << k.name;  // outside the rectangle: untouched
+  }
+  SelectObject(dst, GetStockObject(WHITE_BRUSH));
+  DeleteObject(pb);
+  DeleteDC(src);
+  DeleteDC(dst);
+  DeleteObject(sb);
+  DeleteObject(db);
+  ReleaseDC(NULL, screen);
+}
+
+TEST_F(Gdi, SrcAndFromAMemoryBitmapOntoAWindow) {
+  HWND h = popup(100, 40);
+  HDC dc = GetDC(h);
+  RECT all = {0, 0, 100, 40};
+  HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
+  FillRect(dc, &all, yellow);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = CreateCompatibleBitmap(dc, 20, 20);
+  HGDIOBJ old = SelectObject(mem, bm);
+  EXPECT_EQ(GetObjectType(old), (DWORD)OBJ_BITMAP);
+  RECT left = {0, 0, 10, 20}, right = {10, 0, 20, 20};
+  FillRect(mem, &left, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  HBRUSH cyan = CreateSolidBrush(RGB(0, 255, 255));
+  FillRect(mem, &right, cyan);
+  EXPECT_FALSE(DeleteObject(bm));  // still selected
+  BitBlt(dc, 30, 10, 20, 20, mem, 0, 0, SRCAND);
+  ReleaseDC(h, dc);
+  Capture c = capture(h);
+  EXPECT_EQ(c.at(35, 15), RGB(255, 255, 0));  // white AND yellow
+  EXPECT_EQ(c.at(45, 15), RGB(0, 255, 0));    // cyan AND yellow
+  EXPECT_EQ(c.at(25, 15), RGB(255, 255, 0));  // outside
+  SelectObject(mem, old);
+  EXPECT_TRUE(DeleteObject(bm));
+  DeleteDC(mem);
+  DeleteObject(yellow);
+  DeleteObject(cyan);
+}
+
+TEST_F(Gdi, PaintingIsClippedToTheUpdateRegion) {
+  HWND h = popup(100, 60);
+  int paints = 0;
+  RECT seenPaint{};
+  gPaint = [&](HWND, HDC dc, const RECT& r) {
+    paints++;
+    seenPaint = r;
+    RECT all = {0, 0, 100, 60};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  };
+  RECT a = {10, 10, 30, 20}, b = {50, 30, 60, 55};
+  InvalidateRect(h, &a, FALSE);
+  InvalidateRect(h, &b, FALSE);
+  w32RunUntilIdle();
+  EXPECT_EQ(paints, 1);  // both rectangles in one WM_PAINT
+  EXPECT_EQ(seenPaint.left, 10);
+  EXPECT_EQ(seenPaint.bottom, 55);
+  Capture c = capture(h);
+  for (int y = 0; y < c.h; y++)
+    for (int x = 0; x < c.w; x++) {
+      POINT p = {x, y};
+      bool in = PtInRect(&a, p) || PtInRect(&b, p);
+      ASSERT_EQ(c.at(x, y), in ? RGB(0, 0, 0) : RGB(255, 255, 255)) << x << "," << y;
+    }
+  w32RunUntilIdle();
+  EXPECT_EQ(paints, 1);  // validated: no second paint
+}
+
+TEST_F(Gdi, ChildrenAreLeftOutOfAParentThatClipsThem) {
+  for (bool clip : {true, false}) {
+    HWND p = popup(120, 60, WS_POPUP | WS_VISIBLE | (clip ? WS_CLIPCHILDREN : 0));
+    HWND c = CreateWindowExA(0, "ZqPaint", "c", WS_CHILD | WS_VISIBLE, 60, 10, 40, 30, p, (HMENU)1, NULL, NULL);
+    made.push_back(c);
+    w32RunUntilIdle();
+    HDC dc = GetDC(p);
+    RECT all = {0, 0, 120, 60};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    ReleaseDC(p, dc);
+    Capture cap = capture(p);
+    EXPECT_EQ(cap.at(10, 10), RGB(0, 0, 0));
+    EXPECT_EQ(cap.at(70, 20), clip ? RGB(255, 255, 255) : RGB(0, 0, 0)) << clip;
+    // The child's own DC stays inside the child.
+    dc = GetDC(c);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    ReleaseDC(c, dc);
+    DeleteObject(red);
+    cap = capture(p);
+    EXPECT_EQ(cap.at(70, 20), RGB(255, 0, 0));
+    EXPECT_EQ(cap.at(59, 20), RGB(0, 0, 0));
+    EXPECT_EQ(cap.at(100, 20), RGB(0, 0, 0));
+  }
+}
+
+TEST_F(Gdi, TheLayerDrawsTheFrameCaptionAndEdgesInTheClassicColours) {
+  HWND a = popup(200, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Capture c = capture(a, false);
+  EXPECT_EQ(c.at(40, 10), GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_EQ(c.at(0, 50), GetSysColor(COLOR_3DLIGHT));  // raised outer edge, top-left
+  EXPECT_EQ(c.at(199, 50), GetSysColor(COLOR_3DDKSHADOW));
+  HWND b = popup(150, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_EQ(GetActiveWindow(), b);
+  w32RunUntilIdle();
+  c = capture(a, false);
+  EXPECT_EQ(c.at(40, 10), GetSysColor(COLOR_INACTIVECAPTION));
+  HDC dc = GetDC(b);
+  RECT r = {5, 5, 40, 30};
+  DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  EXPECT_EQ(r.left, 7);
+  EXPECT_EQ(r.bottom, 28);
+  ReleaseDC(b, dc);
+  c = capture(b);
+  EXPECT_EQ(c.at(5, 5), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(c.at(39, 29), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(c.at(6, 6), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(c.at(38, 28), GetSysColor(COLOR_3DLIGHT));
+}
+
+TEST_F(Gdi, RegionsCombineAndClip) {
+  struct Case {
+    int mode;
+    int kind;
+    RECT box;
+  };
+  const Case cases[] = {
+      {RGN_AND, SIMPLEREGION, {5, 5, 10, 10}},
+      {RGN_OR, COMPLEXREGION, {0, 0, 15, 15}},
+      {RGN_XOR, COMPLEXREGION, {0, 0, 15, 15}},
+      {RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10}},
+      {RGN_COPY, SIMPLEREGION, {0, 0, 10, 10}},
+  };
+  for (const Case& k : cases) {
+    HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), d = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(d, a, b, k.mode), k.kind) << k.mode;
+    RECT box;
+    GetRgnBox(d, &box);
+    EXPECT_TRUE(EqualRect(&box, &k.box)) << k.mode;
+    EXPECT_EQ(PtInRegion(d, 7, 7), k.mode == RGN_AND || k.mode == RGN_OR || k.mode == RGN_COPY) << k.mode;
+    DeleteObject(a);
+    DeleteObject(b);
+    DeleteObject(d);
+  }
+  HWND h = popup(60, 40);
+  HDC dc = GetDC(h);
+  HRGN clip = CreateRectRgn(10, 10, 20, 20);
+  SelectClipRgn(dc, clip);
+  ExcludeClipRect(dc, 12, 12, 14, 14);
+  RECT cb;
+  EXPECT_EQ(GetClipBox(dc, &cb), COMPLEXREGION);
+  RECT all = {0, 0, 60, 40};
+  FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(h, dc);
+  DeleteObject(clip);
+  Capture c = capture(h);
+  EXPECT_EQ(c.at(10, 10), RGB(0, 0, 0));
+  EXPECT_EQ(c.at(12, 12), RGB(255, 255, 255));
+  EXPECT_EQ(c.at(20, 20), RGB(255, 255, 255));
+  EXPECT_EQ(c.at(19, 19), RGB(0, 0, 0));
+}
+
+TEST_F(Gdi, CapturesAreWrittenAsPngFiles) {
+  HWND h = popup(33, 21);
+  std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/zq_gdi_" +
+                     std::to_string(GetCurrentProcessId()) + ".png";
+  ASSERT_TRUE(w32CaptureWindowPng(h, TRUE, path.c_str()));
+  FILE* f = fopen(path.c_str(), "rb");
+  ASSERT_TRUE(f);
+  unsigned char hdr[24];
+  ASSERT_EQ(fread(hdr, 1, 24, f), 24u);
+  fclose(f);
+  remove(path.c_str());
+  EXPECT_EQ(memcmp(hdr + 1, "PNG", 3), 0);
+  EXPECT_EQ((hdr[16] << 24) | (hdr[17] << 16) | (hdr[18] << 8) | hdr[19], 33);
+  EXPECT_EQ((hdr[20] << 24) | (hdr[21] << 16) | (hdr[22] << 8) | hdr[23], 21);
+}
+
+TEST_F(Gdi, DrawTextMeasuresCentresAndUnderlinesMnemonics) {
+  HWND h = popup(200, 60);
+  HDC dc = GetDC(h);
+  SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  RECT r = {0, 0, 1000, 0};
+  DrawTextA(dc, "&File", -1, &r, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(r.right, 4 * tm.tmAveCharWidth);  // the prefix mark takes no room
+  EXPECT_EQ(r.bottom, tm.tmHeight);
+  RECT two = {0, 0, 1000, 0};
+  DrawTextA(dc, "one\ntwo three", -1, &two, DT_CALCRECT);
+  EXPECT_EQ(two.bottom, 2 * tm.tmHeight);
+  EXPECT_EQ(two.right, 9 * tm.tmAveCharWidth);
+  RECT box = {0, 0, 200, 60};
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextA(dc, "X", 1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  ReleaseDC(h, dc);
+  Capture c = capture(h);
+  int minX = 999, maxX = -1;
+  for (int y = 0; y < c.h; y++)
+    for (int x = 0; x < c.w; x++)
+      if (!isWhite(c.at(x, y))) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  EXPECT_NEAR((minX + maxX) / 2.0, 100, 3);
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+// Input injected as the display delivers it: keys and the characters they make, Alt and system
+// keys, key names, mouse clicks and double clicks, mouse activation, hit tests, capture, the wheel,
+// and the clipboard.
+#include <windows.h>
+#include <w32/testhooks.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  bool shift;
+};
+std::vector<Seen> gSeen;
+LRESULT gMouseActivate = 0;  // 0: the default
+LRESULT gHitTest = 0;
+
+bool interesting(UINT m) {
+  return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+         (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK && m != WM_NCMOUSEMOVE) || m == WM_MOUSEACTIVATE ||
+         m == WM_CAPTURECHANGED || m == WM_VSCROLL || m == WM_HSCROLL || m == WM_ENTERSIZEMOVE ||
+         m == WM_EXITSIZEMOVE || m == WM_SIZING || m == WM_MOVING;
+}
+
+LRESULT CALLBACK inputProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (interesting(m) && m != WM_MOUSEMOVE) gSeen.push_back({h, m, wp, lp, (GetKeyState(VK_SHIFT) & 0x8000) != 0});
+  if (m == WM_MOUSEACTIVATE && gMouseActivate) return gMouseActivate;
+  if (m == WM_NCHITTEST && gHitTest) return gHitTest;
+  if (m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {150, 120};
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+std::vector<Seen> take(UINT only = 0) {
+  std::vector<Seen> out;
+  for (const Seen& s : gSeen)
+    if (!only || s.msg == only) out.push_back(s);
+  return out;
+}
+
+class Input : public testing::Test {
+ protected:
+  void SetUp() override {
+    gSeen.clear();
+    gMouseActivate = gHitTest = 0;
+    for (auto [name, style] : {std::pair<const char*, UINT>{"ZqInput", 0}, {"ZqInputDbl", CS_DBLCLKS}}) {
+      WNDCLASSA wc{};
+      if (GetClassInfoExA(NULL, name, nullptr)) continue;
+      wc.style = style;
+      wc.lpfnWndProc = inputProc;
+      wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+      wc.lpszClassName = name;
+      RegisterClassA(&wc);
+    }
+  }
+  void TearDown() override {
+    for (HWND h : made) DestroyWindow(h);
+    for (UINT vk : {(UINT)VK_SHIFT, (UINT)VK_CONTROL, (UINT)VK_MENU})
+      if (GetKeyState(vk) & 0x8000) w32InjectKey(vk, FALSE);
+    w32RunUntilIdle();
+  }
+  HWND window(const char* cls = "ZqInput", int x = 100, int y = 100) {
+    HWND h = CreateWindowExA(0, cls, "w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, 200, 150, NULL, NULL, NULL, NULL);
+    made.push_back(h);
+    w32RunUntilIdle();
+    gSeen.clear();
+    return h;
+  }
+  void key(UINT vk) {
+    w32InjectKey(vk, TRUE);
+    w32InjectKey(vk, FALSE);
+  }
+  std::vector<HWND> made;
+};
+
+TEST_F(Input, KeysMakeCharactersOnTheUsLayout) {
+  HWND h = window();
+  ASSERT_EQ(GetFocus(), h);
+  struct Case {
+    std::vector<UINT> mods;
+    UINT vk;
+    int ch;  // 0: no WM_CHAR
+  };
+  const Case cases[] = {
+      {{}, 'A', 'a'},           {{VK_SHIFT}, 'A', 'A'},      {{}, '1', '1'},
+      {{VK_SHIFT}, '1', '!'},   {{VK_CONTROL}, 'C', 3},      {{}, VK_RETURN, '\r'},
+      {{}, VK_OEM_PERIOD, '.'}, {{VK_SHIFT}, VK_OEM_2, '?'}, {{}, VK_F5, 0},
+      {{}, VK_LEFT, 0},         {{}, VK_SPACE, ' '},         {{}, VK_BACK, '\b'},
+  };
+  for (const Case& c : cases) {
+    gSeen.clear();
+    for (UINT m : c.mods) w32InjectKey(m, TRUE);
+    key(c.vk);
+    for (UINT m : c.mods) w32InjectKey(m, FALSE);
+    w32RunUntilIdle();
+    auto downs = take(WM_KEYDOWN);
+    bool found = false;
+    for (const Seen& s : downs) found |= s.wp == c.vk;
+    EXPECT_TRUE(found) << c.vk;
+    auto chars = take(WM_CHAR);
+    if (c.ch) {
+      ASSERT_EQ(chars.size(), 1u) << c.vk;
+      EXPECT_EQ((int)chars[0].wp, c.ch) << c.vk;
+    } else {
+      EXPECT_TRUE(chars.empty()) << c.vk;
+    }
+  }
+  // Shift is down while its key's messages are handled.
+  gSeen.clear();
+  w32InjectKey(VK_SHIFT, TRUE);
+  key('B');
+  w32InjectKey(VK_SHIFT, FALSE);
+  w32RunUntilIdle();
+  for (const Seen& s : take(WM_KEYDOWN))
+    if (s.wp == 'B') EXPECT_TRUE(s.shift);
+  EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+}
+
+TEST_F(Input, AltMakesSystemKeysAndMnemonicCharacters) {
+  HWND h = window();
+  w32InjectKey(VK_MENU, TRUE);
+  key('F');
+  w32InjectKey(VK_MENU, FALSE);
+  w32RunUntilIdle();
+  auto sys = take(WM_SYSKEYDOWN);
+  ASSERT_GE(sys.size(), 2u);  // Alt itself, then F
+  EXPECT_EQ(sys[1].wp, (WPARAM)'F');
+  EXPECT_TRUE(HIWORD(sys[1].lp) & KF_ALTDOWN);
+  auto sc = take(WM_SYSCHAR);
+  ASSERT_EQ(sc.size(), 1u);
+  EXPECT_EQ(sc[0].wp, (WPARAM)'f');
+  EXPECT_TRUE(take(WM_CHAR).empty());
+  EXPECT_TRUE(take(WM_KEYDOWN).empty());
+  // Alt+F4 closes the window.
+  w32InjectKey(VK_MENU, TRUE);
+  key(VK_F4);
+  w32InjectKey(VK_MENU, FALSE);
+  w32RunUntilIdle();
+  EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(Input, KeyNamesAndScanCodes) {
+  struct Case {
+    UINT vk;
+    bool extended;
+    const char* name;
+  };
+  const Case cases[] = {{'A', false, "A"},          {VK_F5, false, "F5"},        {VK_DELETE, true, "Delete"},
+                        {VK_DECIMAL, false, "Num Del"}, {VK_PRIOR, true, "Page Up"}, {VK_NUMPAD9, false, "Num 9"},
+                        {VK_RETURN, false, "Enter"},  {VK_SPACE, false, "Space"},  {VK_OEM_COMMA, false, ","}};
+  for (const Case& c : cases) {
+    UINT scan = MapVirtualKeyA(c.vk, MAPVK_VK_TO_VSC);
+    ASSERT_NE(scan, 0u) << c.name;
+    char buf[32];
+    LONG lp = (LONG)((scan << 16) | (c.extended ? 1u << 24 : 0));
+    EXPECT_GT(GetKeyNameTextA(lp, buf, sizeof buf), 0) << c.name;
+    EXPECT_STREQ(buf, c.name);
+  }
+  EXPECT_EQ(MapVirtualKeyA('A', MAPVK_VK_TO_CHAR), (UINT)'A');
+  EXPECT_EQ(VkKeyScanA('?'), (SHORT)(VK_OEM_2 | 0x100));
+}
+
+TEST_F(Input, ClicksArriveInClientCoordinatesAndDoubleClicksNeedTheClassStyle) {
+  for (bool dbl : {false, true}) {
+    HWND h = window(dbl ? "ZqInputDbl" : "ZqInput");
+    POINT o = {0, 0};
+    ClientToScreen(h, &o);
+    for (int i = 0; i < 2; i++) {
+      w32InjectMouse(WM_LBUTTONDOWN, o.x + 30, o.y + 40, 0);
+      w32InjectMouse(WM_LBUTTONUP, o.x + 30, o.y + 40, 0);
+    }
+    w32RunUntilIdle();
+    auto downs = take(WM_LBUTTONDOWN);
+    ASSERT_FALSE(downs.empty());
+    EXPECT_EQ(GET_X_LPARAM(downs[0].lp), 30);
+    EXPECT_EQ(GET_Y_LPARAM(downs[0].lp), 40);
+    EXPECT_TRUE(downs[0].wp & MK_LBUTTON);
+    EXPECT_EQ(downs.size(), dbl ? 1u : 2u) << dbl;
+    EXPECT_EQ(take(WM_LBUTTONDBLCLK).size(), dbl ? 1u : 0u) << dbl;
+    EXPECT_EQ(take(WM_LBUTTONUP).size(), 2u);
+    DestroyWindow(h);
+    made.pop_back();
+  }
+}
+
+TEST_F(Input, MouseActivationCanEatTheClickThatActivates) {
+  HWND a = window("ZqInput", 50, 50);
+  HWND b = window("ZqInput", 400, 50);
+  ASSERT_EQ(GetActiveWindow(), b);
+  gMouseActivate = MA_ACTIVATEANDEAT;
+  POINT o = {10, 10};
+  ClientToScreen(a, &o);
+  w32InjectMouse(WM_LBUTTONDOWN, o.x, o.y, 0);
+  w32InjectMouse(WM_LBUTTONUP, o.x, o.y, 0);
+  w32RunUntilIdle();
+  EXPECT_EQ(GetActiveWindow(), a);
+  auto ma = take(WM_MOUSEACTIVATE);
+  ASSERT_EQ(ma.size(), 1u);
+  EXPECT_EQ(LOWORD(ma[0].lp), HTCLIENT);
+  EXPECT_EQ(HIWORD(ma[0].lp), WM_LBUTTONDOWN);
+  EXPECT_TRUE(take(WM_LBUTTONDOWN).empty());  // eaten
+  EXPECT_EQ(take(WM_LBUTTONUP).size(), 1u);
+  // Now active: the next click arrives.
+  w32InjectMouse(WM_LBUTTONDOWN, o.x, o.y, 0);
+  w32RunUntilIdle();
+  EXPECT_EQ(take(WM_LBUTTONDOWN).size(), 1u);
+  w32InjectMouse(WM_LBUTTONUP, o.x, o.y, 0);
+  w32RunUntilIdle();
+}
+
+TEST_F(Input, TheHitTestDecidesBetweenClientAndFrameMessages) {
+  HWND h = window();
+  RECT wr;
+  GetWindowRect(h, &wr);
+  struct Case {
+    int x, y;  // window coordinates
+    LRESULT hit;
+  };
+  const Case cases[] = {{60, 10, HTCAPTION}, {1, 60, HTLEFT},          {199, 149, HTBOTTOMRIGHT},
+                        {60, 1, HTTOP},      {190, 10, HTCLOSE},       {60, 60, HTCLIENT}};
+  for (const Case& c : cases)
+    EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(wr.left + c.x, wr.top + c.y)), c.hit) << c.x << "," << c.y;
+  // A window that says its client area is caption gets frame messages there.
+  gHitTest = HTCAPTION;
+  w32InjectMouse(WM_LBUTTONDOWN, wr.left + 60, wr.top + 60, 0);
+  w32InjectMouse(WM_LBUTTONUP, wr.left + 60, wr.top + 60, 0);
+  w32RunUntilIdle();
+  auto nc = take(WM_NCLBUTTONDOWN);
+  ASSERT_EQ(nc.size(), 1u);
+  EXPECT_EQ(nc[0].wp, (WPARAM)HTCAPTION);
+  EXPECT_EQ(GET_X_LPARAM(nc[0].lp), wr.left + 60);
+  EXPECT_TRUE(take(WM_LBUTTONDOWN).empty());
+}
+
+TEST_F(Input, CaptureTakesTheMouseEverywhereAndTheWheelGoesToTheFocus) {
+  HWND h = window();
+  SetCapture(h);
+  POINT o = {0, 0};
+  ClientToScreen(h, &o);
+  w32InjectMouse(WM_LBUTTONDOWN, o.x - 20, o.y - 30, 0);
+  w32RunUntilIdle();
+  auto d = take(WM_LBUTTONDOWN);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(GET_X_LPARAM(d[0].lp), -20);
+  EXPECT_EQ(GET_Y_LPARAM(d[0].lp), -30);
+  ReleaseCapture();
+  EXPECT_EQ(take(WM_CAPTURECHANGED).size(), 1u);
+  w32InjectMouse(WM_LBUTTONUP, o.x - 20, o.y - 30, 0);
+  w32InjectMouse(WM_MOUSEWHEEL, 900, 700, -WHEEL_DELTA);
+  w32RunUntilIdle();
+  auto w = take(WM_MOUSEWHEEL);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].hwnd, h);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(w[0].wp), -WHEEL_DELTA);
+}
+
+TEST_F(Input, WindowScrollBarsKeepTheirPositionInRangeAndAnswerClicks) {
+  HWND h = CreateWindowExA(0, "ZqInput", "s", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 100, 100, 200, 216, NULL, NULL, NULL, NULL);
+  made.push_back(h);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 20, 500, 0};
+  EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), 80);  // the last page starts at 80
+  EXPECT_EQ(SetScrollPos(h, SB_VERT, -5, TRUE), 80);
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);
+  SetScrollPos(h, SB_VERT, 40, TRUE);
+  int lo, hi;
+  EXPECT_TRUE(GetScrollRange(h, SB_VERT, &lo, &hi));
+  EXPECT_EQ(hi, 99);
+  w32RunUntilIdle();
+  // The bar is 216 high: arrows of 16, a track of 184, a thumb of 184 * 20 / 100 = 36 at
+  // 16 + 40 * (184 - 36) / 80 = 90.
+  RECT wr;
+  GetWindowRect(h, &wr);
+  int barX = 200 - 8;
+  std::vector<DWORD> px(200 * 216);
+  int w = 200, ht = 216;
+  ASSERT_TRUE(w32CaptureWindow(h, FALSE, px.data(), &w, &ht));
+  auto at = [&](int y) { DWORD p = px[y * w + barX]; return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); };
+  EXPECT_EQ(at(100), GetSysColor(COLOR_BTNFACE));  // the thumb
+  EXPECT_NE(at(60), GetSysColor(COLOR_BTNFACE));   // the track above it
+  EXPECT_NE(at(150), GetSysColor(COLOR_BTNFACE));  // and below
+  struct Case {
+    int y;
+    WORD code;
+  };
+  const Case cases[] = {{5, SB_LINEUP}, {210, SB_LINEDOWN}, {60, SB_PAGEUP}, {150, SB_PAGEDOWN}, {100, SB_THUMBPOSITION}};
+  for (const Case& c : cases) {
+    gSeen.clear();
+    w32InjectMouse(WM_LBUTTONDOWN, wr.left + barX, wr.top + c.y, 0);
+    w32InjectMouse(WM_LBUTTONUP, wr.left + barX, wr.top + c.y, 0);
+    w32RunUntilIdle();
+    auto v = take(WM_VSCROLL);
+    ASSERT_EQ(v.size(), 2u) << c.y;
+    EXPECT_EQ(LOWORD(v[0].wp), c.code) << c.y;
+    EXPECT_EQ(LOWORD(v[1].wp), SB_ENDSCROLL);
+  }
+}
+
+TEST_F(Input, DraggingTheCaptionMovesAndDraggingAnEdgeSizesWithinTheTrackSize) {
+  struct Case {
+    POINT grab;  // window coordinates
+    int dx, dy;
+    RECT expect;  // screen
+    UINT loopMsg;
+  };
+  const Case cases[] = {
+      {{60, 10}, 100, 40, {200, 140, 400, 290}, WM_MOVING},
+      {{199, 75}, -100, 0, {100, 100, 250, 250}, WM_SIZING},   // no narrower than 150
+      {{199, 149}, 50, 30, {100, 100, 350, 280}, WM_SIZING},
+      {{0, 75}, 30, 0, {130, 100, 300, 250}, WM_SIZING},
+  };
+  for (const Case& c : cases) {
+    HWND h = window();
+    gSeen.clear();
+    POINT p = {100 + c.grab.x, 100 + c.grab.y};
+    w32InjectMouse(WM_LBUTTONDOWN, p.x, p.y, 0);
+    std::thread mover([&] {
+      Sleep(50);
+      w32InjectMouse(WM_MOUSEMOVE, p.x + c.dx / 2, p.y + c.dy / 2, 0);
+      w32InjectMouse(WM_MOUSEMOVE, p.x + c.dx, p.y + c.dy, 0);
+      w32InjectMouse(WM_LBUTTONUP, p.x + c.dx, p.y + c.dy, 0);
+    });
+    w32RunUntilIdle();
+    mover.join();
+    w32RunUntilIdle();
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_TRUE(EqualRect(&r, &c.expect)) << c.grab.x << "," << c.grab.y << ": " << r.left << "," << r.top << "-"
+                                          << r.right << "," << r.bottom;
+    EXPECT_EQ(take(WM_ENTERSIZEMOVE).size(), 1u);
+    EXPECT_EQ(take(WM_EXITSIZEMOVE).size(), 1u);
+    EXPECT_FALSE(take(c.loopMsg).empty());
+    EXPECT_EQ(GetCapture(), (HWND)NULL);
+    DestroyWindow(h);
+    made.clear();
+  }
+}
+
+TEST_F(Input, TheClipboardKeepsTextUntilEmptied) {
+  HWND h = window();
+  ASSERT_TRUE(OpenClipboard(h));
+  EXPECT_TRUE(EmptyClipboard());
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, 6);
+  strcpy((char*)GlobalLock(mem), "hello");
+  GlobalUnlock(mem);
+  EXPECT_EQ(SetClipboardData(CF_TEXT, mem), mem);
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_FALSE(GetClipboardData(CF_TEXT));  // not open
+  ASSERT_TRUE(OpenClipboard(NULL));
+  HANDLE got = GetClipboardData(CF_TEXT);
+  ASSERT_TRUE(got);
+  EXPECT_STREQ((const char*)GlobalLock(got), "hello");
+  GlobalUnlock(got);
+  EmptyClipboard();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  CloseClipboard();
+}
+
+}  // namespace

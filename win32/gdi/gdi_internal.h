@@ -1,0 +1,88 @@
+// What GDI shares inside the layer: surfaces, device contexts and the drawing objects.
+//
+// Every window and bitmap draws into a 32-bit cairo image surface (x8r8g8b8).  A top-level window
+// owns one surface; its children draw into it at an offset, clipped to what of them can be seen.
+// Each drawing call holds the surface's lock (as a LayerLock) for the call only, so any thread may
+// draw into any window.
+#pragma once
+#include "object.h"
+
+#include <cairo.h>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace w32::gdi {
+
+struct Surface {
+  cairo_surface_t* img = nullptr;
+  int w = 0, h = 0;
+  std::mutex lock;
+  std::atomic<int> refs{1};
+  std::atomic<unsigned> serial{0};  // moves on with every change of the pixels (the display looks)
+  void ref() { refs.fetch_add(1); }
+  void unref();
+  void touched() { serial.fetch_add(1, std::memory_order_relaxed); }
+};
+// A new surface filled with white.
+Surface* newSurface(int w, int h);
+// Gives s a new size, keeping what fits of its pixels.
+void resizeSurface(Surface* s, int w, int h);
+
+enum : uint32_t { kObjMagic = 0x4F494447, kDcMagic = 0x43444447 };
+
+struct Obj {
+  uint32_t magic = kObjMagic;
+  int type = 0;  // OBJ_*
+  bool stock = false;
+  std::atomic<int> refs{1};
+  virtual ~Obj() = default;
+};
+
+struct FontData;
+struct Pen : Obj { LOGPEN lp{}; };
+struct Brush : Obj { LOGBRUSH lb{}; };
+struct Font : Obj { LOGFONTA lf{}; FontData* data = nullptr; };
+struct Bitmap : Obj { Surface* s = nullptr; int bpp = 32; HDC selectedIn = nullptr; };
+struct Region : Obj { cairo_region_t* r = nullptr; };
+
+struct DC {
+  uint32_t magic = kDcMagic;
+  bool memory = false;
+  HWND hwnd = nullptr;
+  Surface* s = nullptr;           // a reference
+  POINT origin{};                 // where the DC's (0,0) lies in the surface
+  cairo_region_t* vis = nullptr;  // surface coordinates: where the DC may draw at all
+  cairo_region_t* clip = nullptr; // DC coordinates: the selected clip region (NULL: none)
+  Pen* pen = nullptr;
+  Brush* brush = nullptr;
+  Font* font = nullptr;
+  Bitmap* bitmap = nullptr;
+  COLORREF text = 0, bk = 0xFFFFFF, dcBrush = 0xFFFFFF, dcPen = 0;
+  int bkMode = OPAQUE, rop2 = R2_COPYPEN;
+  UINT align = 0;
+  POINT cur{}, vp{};
+  struct Saved;
+  std::vector<Saved*> saved;
+};
+
+// A DC over a window's pixels: origin in the surface, vis (taken over) the visible area.
+HDC newWindowDC(HWND hwnd, Surface* s, POINT origin, cairo_region_t* vis);
+void deleteWindowDC(HDC hdc);
+DC* dcOf(HDC h);  // NULL when h is not a DC
+Region* regionOf(HRGN h);
+Obj* trackFont(Font* f);
+
+// The colour a brush paints with (system colour brushes included); false for a null brush.
+bool brushColor(HBRUSH h, COLORREF* c);
+// Fills a rectangle (logical coordinates) with a colour, clipped, as FillRect does.
+void fillRectColor(HDC hdc, const RECT& r, COLORREF c);
+HBRUSH sysColorBrush(int index);
+
+// Fonts: metrics, widths and drawing of code page 1252 text.
+FontData* fontData(Font* f);
+const TEXTMETRICA& fontMetrics(FontData* d);
+int charAdvance(FontData* d, unsigned char c);
+Font* currentFont(DC* dc);
+
+}  // namespace w32::gdi

@@ -1,0 +1,773 @@
+// Input: one state for the whole process, as if every thread were attached to one input queue -
+// the active window, focus, capture and the keyboard - with a US keyboard layout and code page
+// 1252.  Input the display delivers goes to the queue of the thread that owns the target window
+// as raw events; that thread turns a mouse event into the message it becomes (hit test, mouse
+// activation, double clicks) when it takes it from its queue.  Also the caret, cursors and the
+// clipboard.
+#include "user_internal.h"
+
+#include <w32/testhooks.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace w32::ui {
+
+namespace {
+
+struct InputState {
+  HWND active = nullptr, focus = nullptr, capture = nullptr;
+  BYTE keys[256] = {};  // bit 7: down; bit 0: toggled
+  POINT cursor = {0, 0};
+  HCURSOR cursorShape = nullptr;
+  int cursorCount = 0;
+  // The last button press, for double clicks.
+  UINT lastButton = 0;
+  HWND lastWnd = nullptr;
+  DWORD lastTime = 0;
+  POINT lastPt = {0, 0};
+  // The caret.
+  HWND caretWnd = nullptr;
+  POINT caretPos = {0, 0};
+  SIZE caretSize = {0, 0};
+  int caretHide = 1;
+  // The clipboard.
+  HWND clipOwner = nullptr;
+  DWORD clipThread = 0;
+  std::map<UINT, HGLOBAL> clip;
+};
+InputState gIn;
+
+// Sends to a window of this thread; a window of another thread is notified without waiting,
+// so that focus changes never wait for another thread's message loop.
+LRESULT sendOrNotify(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!h) return 0;
+  if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) return SendMessageA(h, msg, wp, lp);
+  SendNotifyMessageA(h, msg, wp, lp);
+  return 0;
+}
+
+struct ScanCode {
+  UINT vk, scan;
+  bool extended;
+  const char* name;
+};
+// The US layout's keys: virtual key, scan code, extended flag and name.
+const ScanCode kScan[] = {
+    {VK_ESCAPE, 0x01, false, "Esc"},    {'1', 0x02, false, "1"},         {'2', 0x03, false, "2"},
+    {'3', 0x04, false, "3"},            {'4', 0x05, false, "4"},         {'5', 0x06, false, "5"},
+    {'6', 0x07, false, "6"},            {'7', 0x08, false, "7"},         {'8', 0x09, false, "8"},
+    {'9', 0x0A, false, "9"},            {'0', 0x0B, false, "0"},         {VK_OEM_MINUS, 0x0C, false, "-"},
+    {VK_OEM_PLUS, 0x0D, false, "="},    {VK_BACK, 0x0E, false, "Backspace"}, {VK_TAB, 0x0F, false, "Tab"},
+    {'Q', 0x10, false, "Q"},            {'W', 0x11, false, "W"},         {'E', 0x12, false, "E"},
+    {'R', 0x13, false, "R"},            {'T', 0x14, false, "T"},         {'Y', 0x15, false, "Y"},
+    {'U', 0x16, false, "U"},            {'I', 0x17, false, "I"},         {'O', 0x18, false, "O"},
+    {'P', 0x19, false, "P"},            {VK_OEM_4, 0x1A, false, "["},    {VK_OEM_6, 0x1B, false, "]"},
+    {VK_RETURN, 0x1C, false, "Enter"},  {VK_CONTROL, 0x1D, false, "Ctrl"}, {'A', 0x1E, false, "A"},
+    {'S', 0x1F, false, "S"},            {'D', 0x20, false, "D"},         {'F', 0x21, false, "F"},
+    {'G', 0x22, false, "G"},            {'H', 0x23, false, "H"},         {'J', 0x24, false, "J"},
+    {'K', 0x25, false, "K"},            {'L', 0x26, false, "L"},         {VK_OEM_1, 0x27, false, ";"},
+    {VK_OEM_7, 0x28, false, "'"},       {VK_OEM_3, 0x29, false, "`"},    {VK_SHIFT, 0x2A, false, "Shift"},
+    {VK_OEM_5, 0x2B, false, "\\"},      {'Z', 0x2C, false, "Z"},         {'X', 0x2D, false, "X"},
+    {'C', 0x2E, false, "C"},            {'V', 0x2F, false, "V"},         {'B', 0x30, false, "B"},
+    {'N', 0x31, false, "N"},            {'M', 0x32, false, "M"},         {VK_OEM_COMMA, 0x33, false, ","},
+    {VK_OEM_PERIOD, 0x34, false, "."},  {VK_OEM_2, 0x35, false, "/"},    {VK_MULTIPLY, 0x37, false, "Num *"},
+    {VK_MENU, 0x38, false, "Alt"},      {VK_SPACE, 0x39, false, "Space"}, {VK_CAPITAL, 0x3A, false, "Caps Lock"},
+    {VK_F1, 0x3B, false, "F1"},         {VK_F2, 0x3C, false, "F2"},      {VK_F3, 0x3D, false, "F3"},
+    {VK_F4, 0x3E, false, "F4"},         {VK_F5, 0x3F, false, "F5"},      {VK_F6, 0x40, false, "F6"},
+    {VK_F7, 0x41, false, "F7"},         {VK_F8, 0x42, false, "F8"},      {VK_F9, 0x43, false, "F9"},
+    {VK_F10, 0x44, false, "F10"},       {VK_NUMLOCK, 0x45, true, "Num Lock"}, {VK_SCROLL, 0x46, false, "Scroll Lock"},
+    {VK_NUMPAD7, 0x47, false, "Num 7"}, {VK_NUMPAD8, 0x48, false, "Num 8"}, {VK_NUMPAD9, 0x49, false, "Num 9"},
+    {VK_SUBTRACT, 0x4A, false, "Num -"}, {VK_NUMPAD4, 0x4B, false, "Num 4"}, {VK_NUMPAD5, 0x4C, false, "Num 5"},
+    {VK_NUMPAD6, 0x4D, false, "Num 6"}, {VK_ADD, 0x4E, false, "Num +"},  {VK_NUMPAD1, 0x4F, false, "Num 1"},
+    {VK_NUMPAD2, 0x50, false, "Num 2"}, {VK_NUMPAD3, 0x51, false, "Num 3"}, {VK_NUMPAD0, 0x52, false, "Num 0"},
+    {VK_DECIMAL, 0x53, false, "Num Del"}, {VK_F11, 0x57, false, "F11"},  {VK_F12, 0x58, false, "F12"},
+    {VK_HOME, 0x47, true, "Home"},      {VK_UP, 0x48, true, "Up"},       {VK_PRIOR, 0x49, true, "Page Up"},
+    {VK_LEFT, 0x4B, true, "Left"},      {VK_RIGHT, 0x4D, true, "Right"}, {VK_END, 0x4F, true, "End"},
+    {VK_DOWN, 0x50, true, "Down"},      {VK_NEXT, 0x51, true, "Page Down"}, {VK_INSERT, 0x52, true, "Insert"},
+    {VK_DELETE, 0x53, true, "Delete"},  {VK_DIVIDE, 0x35, true, "Num /"}, {VK_APPS, 0x5D, true, "Application"},
+    {VK_PAUSE, 0x45, false, "Pause"},
+};
+
+const ScanCode* byVk(UINT vk) {
+  for (const ScanCode& s : kScan)
+    if (s.vk == vk) return &s;
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT) return byVk(VK_SHIFT);
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL) return byVk(VK_CONTROL);
+  if (vk == VK_LMENU || vk == VK_RMENU) return byVk(VK_MENU);
+  return nullptr;
+}
+
+// The character a key makes on the US layout, 0 for none.
+int charOf(UINT vk, bool shift, bool ctrl, bool caps) {
+  if (vk >= 'A' && vk <= 'Z') {
+    if (ctrl) return static_cast<int>(vk - 'A' + 1);
+    return (shift != caps) ? static_cast<int>(vk) : static_cast<int>(vk - 'A' + 'a');
+  }
+  if (ctrl) {
+    switch (vk) {
+      case VK_OEM_4: return 0x1B;
+      case VK_OEM_5: return 0x1C;
+      case VK_OEM_6: return 0x1D;
+      case VK_RETURN: return 0x0A;
+      case VK_BACK: return 0x7F;
+      default: return 0;
+    }
+  }
+  static const char digitsShifted[] = ")!@#$%^&*(";
+  if (vk >= '0' && vk <= '9') return shift ? digitsShifted[vk - '0'] : static_cast<int>(vk);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<int>('0' + vk - VK_NUMPAD0);
+  switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_BACK: return '\b';
+    case VK_TAB: return '\t';
+    case VK_ESCAPE: return 0x1B;
+    case VK_OEM_MINUS: return shift ? '_' : '-';
+    case VK_OEM_PLUS: return shift ? '+' : '=';
+    case VK_OEM_4: return shift ? '{' : '[';
+    case VK_OEM_6: return shift ? '}' : ']';
+    case VK_OEM_1: return shift ? ':' : ';';
+    case VK_OEM_7: return shift ? '"' : '\'';
+    case VK_OEM_3: return shift ? '~' : '`';
+    case VK_OEM_5: return shift ? '|' : '\\';
+    case VK_OEM_COMMA: return shift ? '<' : ',';
+    case VK_OEM_PERIOD: return shift ? '>' : '.';
+    case VK_OEM_2: return shift ? '?' : '/';
+    case VK_MULTIPLY: return '*';
+    case VK_ADD: return '+';
+    case VK_SUBTRACT: return '-';
+    case VK_DECIMAL: return '.';
+    case VK_DIVIDE: return '/';
+    default: return 0;
+  }
+}
+
+bool down(UINT vk) { return (gIn.keys[vk] & 0x80) != 0; }
+
+WPARAM mouseKeys() {
+  WPARAM k = 0;
+  if (down(VK_LBUTTON)) k |= MK_LBUTTON;
+  if (down(VK_RBUTTON)) k |= MK_RBUTTON;
+  if (down(VK_MBUTTON)) k |= MK_MBUTTON;
+  if (down(VK_SHIFT)) k |= MK_SHIFT;
+  if (down(VK_CONTROL)) k |= MK_CONTROL;
+  return k;
+}
+
+}  // namespace
+
+void forgetWindow(Wnd* w) {
+  if (gIn.active == w->h) gIn.active = nullptr;
+  if (gIn.focus == w->h) gIn.focus = nullptr;
+  if (gIn.capture == w->h) gIn.capture = nullptr;
+  if (gIn.lastWnd == w->h) gIn.lastWnd = nullptr;
+  if (gIn.caretWnd == w->h) gIn.caretWnd = nullptr;
+  if (gIn.clipOwner == w->h) gIn.clipOwner = nullptr;
+}
+
+void trackKeys(Queue* q, const MSG& m) {
+  auto set = [&](UINT vk, bool isDown) {
+    BYTE& k = q->keys[vk & 0xFF];
+    if (isDown && !(k & 0x80)) k ^= 1;
+    k = isDown ? (k | 0x80) : (k & ~0x80);
+  };
+  auto generic = [](UINT vk) -> UINT {
+    return vk == VK_LSHIFT || vk == VK_RSHIFT ? VK_SHIFT : vk == VK_LCONTROL || vk == VK_RCONTROL ? VK_CONTROL
+         : vk == VK_LMENU || vk == VK_RMENU ? VK_MENU : 0;
+  };
+  switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      bool isDown = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+      set(static_cast<UINT>(m.wParam), isDown);
+      if (UINT g = generic(static_cast<UINT>(m.wParam))) set(g, isDown);
+      break;
+    }
+    case WM_LBUTTONDOWN: set(VK_LBUTTON, true); break;
+    case WM_LBUTTONUP: set(VK_LBUTTON, false); break;
+    case WM_RBUTTONDOWN: set(VK_RBUTTON, true); break;
+    case WM_RBUTTONUP: set(VK_RBUTTON, false); break;
+    case WM_MBUTTONDOWN: set(VK_MBUTTON, true); break;
+    case WM_MBUTTONUP: set(VK_MBUTTON, false); break;
+    default: break;
+  }
+}
+
+void deliverKey(bool isDown, UINT vk, bool) {
+  HWND target;
+  UINT msg;
+  LPARAM lp;
+  {
+    LayerLock g(userLock());
+    bool was = down(vk);
+    if (isDown) {
+      if (!was) gIn.keys[vk] ^= 1;
+      gIn.keys[vk] |= 0x80;
+    } else {
+      gIn.keys[vk] &= ~0x80;
+    }
+    UINT generic = vk == VK_LSHIFT || vk == VK_RSHIFT ? VK_SHIFT : vk == VK_LCONTROL || vk == VK_RCONTROL ? VK_CONTROL
+                 : vk == VK_LMENU || vk == VK_RMENU ? VK_MENU : 0;
+    if (generic) gIn.keys[generic] = gIn.keys[vk];
+    target = gIn.focus;
+    bool alt = down(VK_MENU);
+    bool sys = (alt && !down(VK_CONTROL)) || vk == VK_F10 || vk == VK_MENU || !target;
+    if (!target) target = gIn.active;
+    if (!target) return;
+    msg = isDown ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    const ScanCode* sc = byVk(vk);
+    DWORD l = 1 | ((sc ? sc->scan : 0) << 16);
+    if (sc && sc->extended) l |= 1u << 24;
+    if (alt) l |= 1u << 29;
+    if (was) l |= 1u << 30;
+    if (!isDown) l |= 1u << 31 | 1u << 30;
+    lp = static_cast<LPARAM>(l);
+    Wnd* w = find(target);
+    if (!w || !w->q) return;
+    w->q->input.push_back(MSG{target, msg, vk, lp, GetTickCount(), gIn.cursor});
+    w->q->refresh();
+  }
+  wake();
+}
+
+void deliverMouse(UINT msg, POINT pt, WPARAM, short wheel) {
+  HWND target;
+  {
+    LayerLock g(userLock());
+    gIn.cursor = pt;
+    switch (msg) {
+      case WM_LBUTTONDOWN: gIn.keys[VK_LBUTTON] |= 0x80; break;
+      case WM_LBUTTONUP: gIn.keys[VK_LBUTTON] &= ~0x80; break;
+      case WM_RBUTTONDOWN: gIn.keys[VK_RBUTTON] |= 0x80; break;
+      case WM_RBUTTONUP: gIn.keys[VK_RBUTTON] &= ~0x80; break;
+      case WM_MBUTTONDOWN: gIn.keys[VK_MBUTTON] |= 0x80; break;
+      case WM_MBUTTONUP: gIn.keys[VK_MBUTTON] &= ~0x80; break;
+      default: break;
+    }
+    target = gIn.capture;
+    if (msg == WM_MOUSEWHEEL) target = gIn.focus ? gIn.focus : gIn.active;
+  }
+  if (!target) target = WindowFromPoint(pt);
+  if (!target) return;
+  {
+    LayerLock g(userLock());
+    Wnd* w = find(target);
+    if (!w || !w->q) return;
+    // The raw event: screen position, and the wheel delta; the thread cooks it.
+    w->q->input.push_back(MSG{target, msg, static_cast<WPARAM>(static_cast<WORD>(wheel)),
+                              static_cast<LPARAM>(mouseKeys()), GetTickCount(), pt});
+    w->q->refresh();
+  }
+  wake();
+}
+
+}  // namespace w32::ui
+
+using namespace w32;
+using namespace w32::ui;
+
+// Turns a raw mouse event taken from the queue into the message the window gets; false when the
+// event is eaten (mouse activation).  Runs on the window's thread, without the lock.
+bool w32::ui::cookMouse(MSG* m) {
+  if (!(m->message >= WM_MOUSEFIRST && m->message <= WM_MOUSELAST)) return true;
+  HWND h = m->hwnd;
+  POINT pt = m->pt;
+  short wheel = static_cast<short>(m->wParam);
+  HWND capture;
+  WPARAM keys = static_cast<WPARAM>(m->lParam);  // as the buttons and keys were at the event
+  {
+    LayerLock g(userLock());
+    capture = gIn.capture;
+  }
+  if (m->message == WM_MOUSEWHEEL) {
+    m->wParam = MAKEWPARAM(keys, wheel);
+    m->lParam = MAKELPARAM(pt.x, pt.y);
+    return true;
+  }
+  LRESULT hit = HTCLIENT;
+  if (h != capture) hit = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+  bool press = m->message == WM_LBUTTONDOWN || m->message == WM_RBUTTONDOWN || m->message == WM_MBUTTONDOWN;
+  if (press && h != capture) {
+    HWND top = GetAncestor(h, GA_ROOT);
+    if (top && top != GetActiveWindow()) {
+      LRESULT ma = SendMessageA(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, m->message));
+      if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
+        activate(top, true);
+      }
+      if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
+    }
+  }
+  if (m->message != WM_MOUSEMOVE || true)
+    SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(hit, m->message));
+  // Double clicks: a second press of the same button on the same window soon enough and close
+  // enough, for classes that want them.
+  UINT msg = m->message;
+  if (press) {
+    bool dbl = false;
+    {
+      LayerLock g(userLock());
+      Wnd* w = find(h);
+      DWORD t = m->time;
+      dbl = w && (w->cls->style & CS_DBLCLKS) && gIn.lastButton == msg && gIn.lastWnd == h &&
+            t - gIn.lastTime <= GetDoubleClickTime() && std::abs(pt.x - gIn.lastPt.x) <= 2 &&
+            std::abs(pt.y - gIn.lastPt.y) <= 2;
+      if (dbl) {
+        gIn.lastButton = 0;
+      } else {
+        gIn.lastButton = msg;
+        gIn.lastWnd = h;
+        gIn.lastTime = t;
+        gIn.lastPt = pt;
+      }
+    }
+    if (dbl) msg += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+  }
+  if (hit == HTCLIENT || h == capture) {
+    POINT c = pt;
+    ScreenToClient(h, &c);
+    m->message = msg;
+    m->wParam = keys;
+    m->lParam = MAKELPARAM(c.x, c.y);
+  } else {
+    m->message = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+    m->wParam = static_cast<WPARAM>(hit);
+    m->lParam = MAKELPARAM(pt.x, pt.y);
+  }
+  return true;
+}
+
+// Makes a top-level window the active one: the old one learns first.  Returns the old one.
+HWND w32::ui::activate(HWND h, bool mouse) {
+  HWND old;
+  {
+    LayerLock g(userLock());
+    old = gIn.active;
+    if (old == h) return old;
+  }
+  CBTACTIVATESTRUCT cas{mouse, old};
+  bool hooked;
+  if (h && callHook(WH_CBT, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&cas), &hooked) &&
+      hooked)
+    return nullptr;
+  if (old && IsWindow(old)) {
+    sendOrNotify(old, WM_NCACTIVATE, FALSE, 0);
+    sendOrNotify(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(h));
+  }
+  DWORD oldTid = old ? GetWindowThreadProcessId(old, nullptr) : 0;
+  DWORD newTid = h ? GetWindowThreadProcessId(h, nullptr) : 0;
+  if (oldTid != newTid) {
+    if (old) sendOrNotify(old, WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(newTid));
+    if (h) sendOrNotify(h, WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(oldTid));
+  }
+  {
+    LayerLock g(userLock());
+    gIn.active = h && find(h) ? h : nullptr;
+    if (!gIn.active) {
+      HWND f = gIn.focus;
+      gIn.focus = nullptr;
+      if (f) {
+        // Focus leaves with the activation.
+      }
+    }
+  }
+  if (h) {
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    sendOrNotify(h, WM_NCACTIVATE, TRUE, 0);
+    sendOrNotify(h, WM_ACTIVATE, mouse ? WA_CLICKACTIVE : WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+  }
+  return old;
+}
+
+void w32::ui::visibilityChanged(HWND h, bool shown, bool act) {
+  bool top = GetAncestor(h, GA_ROOT) == h && !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD);
+  if (shown) {
+    if (top && act && !(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) activate(h, false);
+    return;
+  }
+  HWND focus = GetFocus();
+  if (focus && (focus == h || IsChild(h, focus))) SetFocus(top ? nullptr : GetParent(h));
+  {
+    LayerLock g(userLock());
+    if (gIn.capture == h) gIn.capture = nullptr;
+  }
+  if (top && GetActiveWindow() == h) {
+    // Activation goes to the owner, else to the next visible top-level window.
+    HWND next = GetWindow(h, GW_OWNER);
+    if (!next || !IsWindowVisible(next)) {
+      next = nullptr;
+      LayerLock g(userLock());
+      for (Wnd* t : topLevels())
+        if (t->h != h && (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED)) {
+          next = t->h;
+          break;
+        }
+    }
+    activate(next, false);
+  }
+}
+
+HWND w32::ui::activeWindowUnlocked() { return gIn.active; }
+
+extern "C" {
+
+HWND WINAPI SetActiveWindow(HWND h) {
+  if (h && !IsWindow(h)) return nullptr;
+  if (h) h = GetAncestor(h, GA_ROOT);
+  HWND old = GetActiveWindow();
+  activate(h, false);
+  return old;
+}
+
+HWND WINAPI GetActiveWindow(void) {
+  LayerLock g(userLock());
+  return gIn.active;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND h) {
+  if (!IsWindow(h)) return FALSE;
+  SetActiveWindow(h);
+  return TRUE;
+}
+
+HWND WINAPI GetForegroundWindow(void) { return GetActiveWindow(); }
+
+HWND WINAPI SetFocus(HWND h) {
+  HWND old;
+  {
+    LayerLock g(userLock());
+    old = gIn.focus;
+    if (h && !find(h)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    if (h == old) return old;
+  }
+  bool hooked;
+  if (callHook(WH_CBT, HCBT_SETFOCUS, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(old), &hooked) && hooked)
+    return nullptr;
+  if (h) {
+    HWND top = GetAncestor(h, GA_ROOT);
+    if (top != GetActiveWindow()) activate(top, false);
+    {
+      LayerLock g(userLock());
+      if (gIn.focus == h) return old;  // the activation gave it the focus
+    }
+  }
+  {
+    LayerLock g(userLock());
+    old = gIn.focus;
+    gIn.focus = h;
+  }
+  if (old && IsWindow(old)) sendOrNotify(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
+  if (h && GetFocus() == h) sendOrNotify(h, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  return old;
+}
+
+HWND WINAPI GetFocus(void) {
+  LayerLock g(userLock());
+  return gIn.focus;
+}
+
+HWND WINAPI SetCapture(HWND h) {
+  HWND old;
+  {
+    LayerLock g(userLock());
+    old = gIn.capture;
+    gIn.capture = h;
+  }
+  if (old && old != h) sendOrNotify(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
+  return old;
+}
+
+BOOL WINAPI ReleaseCapture(void) {
+  HWND old;
+  {
+    LayerLock g(userLock());
+    old = gIn.capture;
+    gIn.capture = nullptr;
+  }
+  if (old) sendOrNotify(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND WINAPI GetCapture(void) {
+  LayerLock g(userLock());
+  return gIn.capture;
+}
+
+SHORT WINAPI GetKeyState(int vk) {
+  Queue* q = currentQueue();
+  LayerLock g(userLock());
+  BYTE k = q->keys[vk & 0xFF];
+  return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+}
+
+SHORT WINAPI GetAsyncKeyState(int vk) {
+  LayerLock g(userLock());
+  return static_cast<SHORT>((gIn.keys[vk & 0xFF] & 0x80) ? 0x8000 : 0);
+}
+
+UINT WINAPI GetDoubleClickTime(void) { return 500; }
+
+BOOL WINAPI TranslateMessage(const MSG* m) {
+  if (!m || (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN)) return FALSE;
+  int ch;
+  Queue* q = currentQueue();
+  {
+    LayerLock g(userLock());
+    auto held = [&](UINT vk) { return (q->keys[vk] & 0x80) != 0; };
+    bool alt = held(VK_MENU);
+    ch = charOf(static_cast<UINT>(m->wParam), held(VK_SHIFT), held(VK_CONTROL) && !alt, (q->keys[VK_CAPITAL] & 1) != 0);
+    if (!ch) return FALSE;
+    Wnd* w = find(m->hwnd);
+    if (!w || !w->q) return FALSE;
+    UINT cm = m->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    w->q->posted.push_front(MSG{m->hwnd, cm, static_cast<WPARAM>(ch), m->lParam, m->time, m->pt});
+    w->q->refresh();
+  }
+  wake();
+  return TRUE;
+}
+
+UINT WINAPI MapVirtualKeyA(UINT code, UINT type) {
+  switch (type) {
+    case MAPVK_VK_TO_VSC: {
+      const ScanCode* s = byVk(code);
+      return s ? s->scan : 0;
+    }
+    case MAPVK_VSC_TO_VK:
+    case MAPVK_VSC_TO_VK_EX:
+      for (const ScanCode& s : kScan)
+        if (s.scan == code && !s.extended) return s.vk;
+      return 0;
+    case MAPVK_VK_TO_CHAR: {
+      if (code >= 'A' && code <= 'Z') return code;
+      return static_cast<UINT>(charOf(code, false, false, false));
+    }
+    default: return 0;
+  }
+}
+
+int WINAPI GetKeyNameTextA(LONG lp, LPSTR buf, int n) {
+  if (!buf || n <= 0) return 0;
+  UINT scan = (static_cast<DWORD>(lp) >> 16) & 0xFF;
+  bool ext = (lp >> 24) & 1;
+  const char* name = nullptr;
+  for (const ScanCode& s : kScan)
+    if (s.scan == scan && s.extended == ext) {
+      name = s.name;
+      break;
+    }
+  if (!name)
+    for (const ScanCode& s : kScan)
+      if (s.scan == scan) {
+        name = s.name;
+        break;
+      }
+  if (!name) {
+    buf[0] = 0;
+    return 0;
+  }
+  int k = std::min(static_cast<int>(strlen(name)), n - 1);
+  memcpy(buf, name, k);
+  buf[k] = 0;
+  return k;
+}
+
+SHORT WINAPI VkKeyScanA(CHAR c) {
+  unsigned char ch = static_cast<unsigned char>(c);
+  for (int shift = 0; shift < 2; shift++)
+    for (const ScanCode& s : kScan)
+      if (charOf(s.vk, shift, false, false) == ch) return static_cast<SHORT>(s.vk | (shift ? 0x100 : 0));
+  return -1;
+}
+
+// ---- caret --------------------------------------------------------------------------------
+
+BOOL WINAPI CreateCaret(HWND h, HBITMAP, int w, int ht) {
+  LayerLock g(userLock());
+  if (!find(h)) return FALSE;
+  gIn.caretWnd = h;
+  gIn.caretSize = {w ? w : 1, ht ? ht : 16};
+  gIn.caretHide = 1;
+  gIn.caretPos = {0, 0};
+  return TRUE;
+}
+
+BOOL WINAPI DestroyCaret(void) {
+  LayerLock g(userLock());
+  gIn.caretWnd = nullptr;
+  return TRUE;
+}
+
+BOOL WINAPI ShowCaret(HWND h) {
+  LayerLock g(userLock());
+  if (!gIn.caretWnd || (h && h != gIn.caretWnd)) return FALSE;
+  if (gIn.caretHide > 0) gIn.caretHide--;
+  return TRUE;
+}
+
+BOOL WINAPI HideCaret(HWND h) {
+  LayerLock g(userLock());
+  if (!gIn.caretWnd || (h && h != gIn.caretWnd)) return FALSE;
+  gIn.caretHide++;
+  return TRUE;
+}
+
+BOOL WINAPI SetCaretPos(int x, int y) {
+  LayerLock g(userLock());
+  if (!gIn.caretWnd) return FALSE;
+  gIn.caretPos = {x, y};
+  return TRUE;
+}
+
+BOOL WINAPI GetCaretPos(LPPOINT p) {
+  LayerLock g(userLock());
+  if (!p) return FALSE;
+  *p = gIn.caretPos;
+  return TRUE;
+}
+
+UINT WINAPI GetCaretBlinkTime(void) { return 530; }
+
+// ---- cursors ------------------------------------------------------------------------------
+// The system cursors and icons are handles that name their resource identifiers.
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE inst, LPCSTR name) {
+  if (!IS_INTRESOURCE(name)) return nullptr;
+  return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x20000 | LOWORD(reinterpret_cast<uintptr_t>(name))));
+}
+
+HICON WINAPI LoadIconA(HINSTANCE inst, LPCSTR name) {
+  if (!IS_INTRESOURCE(name)) return nullptr;
+  return reinterpret_cast<HICON>(static_cast<uintptr_t>(0x30000 | LOWORD(reinterpret_cast<uintptr_t>(name))));
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR c) {
+  LayerLock g(userLock());
+  HCURSOR old = gIn.cursorShape;
+  gIn.cursorShape = c;
+  return old;
+}
+
+HCURSOR WINAPI GetCursor(void) {
+  LayerLock g(userLock());
+  return gIn.cursorShape;
+}
+
+BOOL WINAPI GetCursorPos(LPPOINT p) {
+  if (!p) return FALSE;
+  LayerLock g(userLock());
+  *p = gIn.cursor;
+  return TRUE;
+}
+
+BOOL WINAPI SetCursorPos(int x, int y) {
+  LayerLock g(userLock());
+  gIn.cursor = {x, y};
+  return TRUE;
+}
+
+int WINAPI ShowCursor(BOOL show) {
+  LayerLock g(userLock());
+  return show ? ++gIn.cursorCount : --gIn.cursorCount;
+}
+
+// ---- clipboard ----------------------------------------------------------------------------
+
+BOOL WINAPI OpenClipboard(HWND owner) {
+  LayerLock g(userLock());
+  DWORD tid = GetCurrentThreadId();
+  if (gIn.clipThread && gIn.clipThread != tid) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  gIn.clipThread = tid;
+  gIn.clipOwner = owner;
+  return TRUE;
+}
+
+BOOL WINAPI CloseClipboard(void) {
+  LayerLock g(userLock());
+  if (gIn.clipThread != GetCurrentThreadId()) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  gIn.clipThread = 0;
+  return TRUE;
+}
+
+BOOL WINAPI EmptyClipboard(void) {
+  std::map<UINT, HGLOBAL> old;
+  {
+    LayerLock g(userLock());
+    if (gIn.clipThread != GetCurrentThreadId()) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    old.swap(gIn.clip);
+  }
+  for (auto& [f, m] : old) GlobalFree(m);
+  return TRUE;
+}
+
+HANDLE WINAPI SetClipboardData(UINT format, HANDLE mem) {
+  HGLOBAL old = nullptr;
+  {
+    LayerLock g(userLock());
+    if (gIn.clipThread != GetCurrentThreadId()) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return nullptr;
+    }
+    if (format == CF_OEMTEXT) format = CF_TEXT;
+    auto it = gIn.clip.find(format);
+    if (it != gIn.clip.end()) old = it->second;
+    gIn.clip[format] = mem;
+  }
+  if (old && old != mem) GlobalFree(old);
+  return mem;
+}
+
+HANDLE WINAPI GetClipboardData(UINT format) {
+  LayerLock g(userLock());
+  if (gIn.clipThread != GetCurrentThreadId()) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  if (format == CF_OEMTEXT) format = CF_TEXT;
+  auto it = gIn.clip.find(format);
+  return it == gIn.clip.end() ? nullptr : it->second;
+}
+
+BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
+  LayerLock g(userLock());
+  if (format == CF_OEMTEXT) format = CF_TEXT;
+  return gIn.clip.count(format) != 0;
+}
+
+// ---- test hooks ---------------------------------------------------------------------------
+
+void w32InjectKey(UINT vk, BOOL isDown) { deliverKey(isDown != FALSE, vk, false); }
+
+void w32InjectChar(HWND h, UINT ch) {
+  HWND target = h ? h : GetFocus();
+  if (target) PostMessageA(target, WM_CHAR, ch, 1);
+}
+
+void w32InjectMouse(UINT msg, int x, int y, int wheel) {
+  deliverMouse(msg, POINT{x, y}, 0, static_cast<short>(wheel));
+}
+
+BOOL w32GetCaret(HWND* h, LPRECT r, BOOL* shown) {
+  LayerLock g(userLock());
+  if (h) *h = gIn.caretWnd;
+  if (r) *r = {gIn.caretPos.x, gIn.caretPos.y, gIn.caretPos.x + gIn.caretSize.cx, gIn.caretPos.y + gIn.caretSize.cy};
+  if (shown) *shown = gIn.caretWnd && gIn.caretHide == 0;
+  return gIn.caretWnd != nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,197 @@
+// What the user half shares inside the layer: windows, classes, message queues and the global
+// input state, all under one lock.
+//
+// The user lock guards every window, class, queue and timer.  It is always taken as a LayerLock,
+// so a thread is never suspended while it holds it, and no window procedure, hook or callback
+// ever runs under it: code looks a window up under the lock, copies what it needs and lets go
+// before it calls out.  A Wnd* is valid only while the lock is held.
+#pragma once
+#include "object.h"
+
+#include <cairo.h>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace w32::gdi {
+struct Surface;
+}
+
+namespace w32::ui {
+
+std::mutex& userLock();
+using Clock = std::chrono::steady_clock;
+
+struct Class {
+  std::string name;  // as registered
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0, wndExtra = 0;
+  HINSTANCE inst = nullptr;
+  HICON icon = nullptr, iconSm = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  LPCSTR menuName = nullptr;
+  std::vector<char> extra;
+};
+
+struct Queue;
+
+struct Wnd {
+  HWND h = nullptr;
+  Class* cls = nullptr;
+  std::string text;  // code page 1252, as the A calls give it
+  DWORD style = 0, exStyle = 0;
+  WNDPROC proc = nullptr;
+  HINSTANCE inst = nullptr;
+  UINT_PTR id = 0;  // a child's identifier (the hMenu argument)
+  HMENU menu = nullptr;
+  LONG_PTR userData = 0;
+  std::vector<char> extra;
+  Wnd* parent = nullptr;  // NULL: a top-level window (its rectangles are in screen coordinates)
+  HWND owner = nullptr;
+  std::vector<Wnd*> children;  // z-order: the first is on top
+  RECT wr{};      // the window rectangle in the parent's client coordinates
+  RECT cr{};      // the client rectangle relative to the window rectangle's top left corner
+  RECT normal{};  // the restored rectangle (placement)
+  DWORD tid = 0;
+  Queue* q = nullptr;
+  std::vector<std::pair<std::string, HANDLE>> props;
+  cairo_region_t* update = nullptr;  // client coordinates; NULL: nothing to paint
+  bool erase = false;
+  bool ncDirty = false;
+  bool internalPaint = false;
+  bool pending = false;  // counted in its queue's paintCount
+  bool redraw = true;    // WM_SETREDRAW
+  bool dying = false;    // DestroyWindow has begun
+  gdi::Surface* surface = nullptr;  // a top-level window's pixels
+  HFONT font = nullptr;
+  HICON icons[2] = {nullptr, nullptr};
+  // The window's own scroll bars: [SB_HORZ], [SB_VERT].
+  struct Bar {
+    int min = 0, max = 100, page = 0, pos = 0, track = 0;
+    UINT disabled = 0;  // ESB_DISABLE_* bits
+  } bars[2];
+};
+
+// A message sent to a window of another thread.  Reference counted: the sender holds one
+// reference while it waits, the receiver's queue another.  A sender that stops waiting (a
+// timeout, or a redirect that takes its thread out of SendMessage) simply leaves its reference
+// behind; the answer then goes nowhere.
+struct SendRec {
+  std::atomic<int> refs{1};
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wp = 0;
+  LPARAM lp = 0;
+  LRESULT result = 0;
+  enum State { Pending, Running, Done, Failed } state = Pending;  // under the user lock
+  struct Queue* from = nullptr;  // holds a reference; NULL for a notification
+  SENDASYNCPROC callback = nullptr;
+  ULONG_PTR callbackData = 0;
+  void ref() { refs.fetch_add(1); }
+  void unref();
+};
+
+// A private status bit: an answer to one of this thread's sends has arrived.
+constexpr unsigned kQsReply = 0x10000;
+
+// A thread's message queue.  Waitable: it is signalled when something the thread waits for
+// (wantMask, set by the thread before it waits) has arrived.
+struct Queue : Object {
+  Queue() : Object(Kind::Other) {}
+  bool waitable() const override { return true; }
+  bool isSignaled(DWORD) const override { return (bits.load() & wantMask.load()) != 0; }
+
+  DWORD tid = 0;
+  bool alive = true;
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  std::deque<SendRec*> incoming;
+  std::deque<SendRec*> answered;  // SendMessageCallback results to call back
+  bool quit = false;
+  int quitCode = 0;
+  int paintCount = 0;  // windows of this thread with something to paint
+  std::atomic<unsigned> bits{0};
+  std::atomic<unsigned> wantMask{0};
+  Clock::time_point lastPoll = Clock::now();  // when it last looked for messages (hung test)
+  MSG last{};
+  BYTE keys[256] = {};  // the key state as of the last input message the thread took
+  // Status bits from the lists (under the user lock); the reply bit is left as it is.
+  void refresh();
+};
+
+// The calling thread's queue, made on first need.
+Queue* currentQueue();
+// Under the user lock.
+Wnd* find(HWND h);
+Queue* queueOfThread(DWORD tid);
+std::vector<Wnd*>& topLevels();  // z-order, the first on top
+// Every window, in creation order (under the lock).
+std::vector<Wnd*> allWindows();
+
+// Wakes the threads waiting in the layer (after queue changes made under the lock).
+inline void wake() { signalChanged(); }
+
+// Window geometry (under the lock).
+POINT clientOrigin(const Wnd* w);  // client (0,0) in screen coordinates
+POINT windowOrigin(const Wnd* w);  // window (0,0) in screen coordinates
+Wnd* topLevelOf(Wnd* w);
+// Where a window's client or window area lies in its top-level window's surface.
+POINT surfaceOffset(const Wnd* w, bool client);
+// The part of w's client (or window) area that can be seen, in surface coordinates of its
+// top-level window; a new region the caller destroys.
+cairo_region_t* visibleRegion(Wnd* w, bool client);
+bool reallyVisible(const Wnd* w);
+// Non-client insets of a window with this style (without scroll bars).
+RECT frameInsets(DWORD style, DWORD exStyle, bool menu);
+
+// Invalidation (under the lock).  rect in client coordinates, NULL for all of it.
+void invalidateLocked(Wnd* w, const RECT* rect, const cairo_region_t* rgn, bool erase, bool children);
+void validateLocked(Wnd* w, const RECT* rect);
+void updatePending(Wnd* w);  // recounts w in its queue's paintCount
+
+// Messages
+LRESULT sendLocal(HWND h, UINT msg, WPARAM wp, LPARAM lp);  // to a window of this thread
+bool postTo(Queue* q, const MSG& m);  // under the lock
+// Destroys the windows of an ending thread and fails the sends waiting for it.
+void threadGone(Queue* q);
+// Hooks of the calling thread; *called false when none is set.
+LRESULT callHook(int id, int code, WPARAM wp, LPARAM lp, bool* called);
+// Focus, activation and capture forget a window that goes away (under the lock).
+void forgetWindow(Wnd* w);
+// Timers (under the lock).
+void timersForget(HWND h, DWORD tid);
+Clock::time_point nextTimer(DWORD tid);
+bool takeTimer(DWORD tid, HWND filter, UINT lo, UINT hi, bool remove, MSG* out);
+
+// Input the display delivers (test injection, X11 events): routed to the owning thread.
+void deliverMouse(UINT msg, POINT screen, WPARAM keys, short wheel);
+void deliverKey(bool down, UINT vk, bool sys);
+
+// Brings the thread's key state up to an input message it takes (under the lock).
+void trackKeys(Queue* q, const MSG& m);
+// Turns a raw mouse event into the message its window gets; false when activation eats it.
+bool cookMouse(MSG* m);
+// Makes a top-level window the active one; returns the one that was.
+HWND activate(HWND h, bool mouse);
+// Focus and activation follow a window that was shown or hidden.
+void visibilityChanged(HWND h, bool shown, bool activate);
+HWND activeWindowUnlocked();  // under the lock
+// Destroys a window and its children without messages.
+void destroySilently(HWND h);
+
+// The display learns that a top-level window exists (X11 starts its connection then).
+void displayNotify();
+
+COLORREF sysColor(int index);
+HFONT guiFont();
+// Draws the non-client area of a window (the layer's classic frame).
+void drawNonClient(HWND h);
+// Default message handling of the non-client area; *handled false when not such a message.
+LRESULT nonClientDefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool* handled);
+
+}  // namespace w32::ui
