@@ -7,6 +7,7 @@
 #include "choice.h"
 #include "compound.h"
 #include "ifamily.h"
+#include "lfamily.h"
 #include "rfamily.h"
 #include "rtl_errors.h"
 #include "skeleton.h"
@@ -68,8 +69,8 @@ int WINAPI tinitl(const void* type, DWORD* x) {
       return 1;
     case RtlKindTuple: rtlTupleInit(type, x); return 1;
     case RtlKindArray: case RtlKindInjArray: rtlArrayInit(type, x); return 1;
-    case RtlKindL32: case RtlKindL:
-      missing(kindOf(type));
+    case RtlKindL32: rtlL32Init(type, x); return 1;
+    case RtlKindL: rtlLInit(type, x); return 1;
     default: badKind();
   }
 }
@@ -80,7 +81,9 @@ int WINAPI teqll(const void* type, DWORD* x, DWORD* y) {
     case RtlKindR: return reql(x, 0.0, y);
     case RtlKindTuple: rtlTupleEqual(type, x, y); return 1;
     case RtlKindArray: case RtlKindInjArray: rtlArrayEqual(type, x, y); return 1;
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList:
+    case RtlKindL32: rtlL32Relate(0, x, y, 0); return 1;
+    case RtlKindL: rtlLRelate(0, x, y, nullptr); return 1;
+    case RtlKindS: case RtlKindUnion: case RtlKindList:
       missing(kindOf(type));
     default: badKind();
   }
@@ -92,7 +95,9 @@ int WINAPI tnell(const void* type, DWORD* x, DWORD* y) {
     case RtlKindR: return rnel(x, 0.0, y);
     case RtlKindTuple: rtlTupleNotEqual(type, x, y); return 1;
     case RtlKindArray: case RtlKindInjArray: rtlArrayNotEqual(type, x, y); return 1;
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList:
+    case RtlKindL32: rtlL32Relate(1, x, y, 0); return 1;
+    case RtlKindL: rtlLRelate(1, x, y, nullptr); return 1;
+    case RtlKindS: case RtlKindUnion: case RtlKindList:
       missing(kindOf(type));
     default: badKind();
   }
@@ -103,7 +108,9 @@ int WINAPI teqlv(const void* type, DWORD* x, DWORD value) {
     case RtlKindI: return heqlabs(x, (int)value);
     case RtlKindTuple: rtlTupleEqualValue(type, x, value); return 1;
     case RtlKindArray: case RtlKindInjArray: rtlArrayEqualValue(type, x, value); return 1;
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList:
+    case RtlKindL32: rtlL32Relate(0, nullptr, x, (int)value); return 1;  // value - x = 0
+    case RtlKindL: rtlLRelate(0, nullptr, x, (const RtlBig*)(ULONG_PTR)value); return 1;
+    case RtlKindS: case RtlKindUnion: case RtlKindList:
       missing(kindOf(type));
     default: badKind();  // R (a value does not fit the slot), relations and the invalid kinds
   }
@@ -112,7 +119,8 @@ int WINAPI teqlv(const void* type, DWORD* x, DWORD value) {
 void rtlNotEqualValue(const void* type, DWORD* x, DWORD value) {
   switch (kindOf(type)) {
     case RtlKindI: hnelabs(x, (int)value); return;
-    case RtlKindL: case RtlKindS: case RtlKindArray: case RtlKindInjArray: missing(kindOf(type));
+    case RtlKindL: rtlLRelate(1, nullptr, x, (const RtlBig*)(ULONG_PTR)value); return;
+    case RtlKindS: case RtlKindArray: case RtlKindInjArray: missing(kindOf(type));
     case RtlKindUnion: case RtlKindTuple: unsupported();
     default: badKind();
   }
@@ -134,7 +142,10 @@ int rtlEqualityStatus(const void* type, DWORD* x, DWORD* y) {
     }
     case RtlKindTuple: return rtlTupleStatus(type, x, y);
     case RtlKindArray: case RtlKindInjArray: return rtlArrayStatus(type, x, y);
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList:
+    case RtlKindL: return x == y ? 1 : rtlEqualityEntailedL(x, y);
+    // L32 has no equality test: one variable is equal to itself, anything else is undecided.
+    case RtlKindL32: return x == y ? 1 : -1;
+    case RtlKindS: case RtlKindUnion: case RtlKindList:
       // The families of these kinds define the status through their records; a variable that
       // has none is free, and two free variables are undecided unless they are one.
       if (x == y) return 1;
@@ -169,7 +180,9 @@ Target rtlResolveTltov(const void* type) {
   switch (kindOf(type)) {
     case RtlKindI: return drop((const void*)&Zqpred_hltov);
     case RtlKindR: return drop((const void*)&realValue);
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
+    case RtlKindL32: return drop((const void*)&rtlL32ValueOf);
+    case RtlKindL: return drop((const void*)&rtlLValueOf);
+    case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
     case RtlKindArray: case RtlKindInjArray:
       missing(kindOf(type));
     case RtlKindRelation: unsupported();
@@ -194,7 +207,9 @@ Target rtlResolveTelim(const void* type) {
     case RtlKindR: return keep((const void*)&nothing2);
     case RtlKindTuple: return keep((const void*)&Zqpred_celim);
     case RtlKindArray: case RtlKindInjArray: return drop((const void*)&Zqpred_aelim);
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
+    case RtlKindL32: return drop((const void*)&Zqpred_l32elim);
+    case RtlKindL: return drop((const void*)&Zqpred_ielim);
+    case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
       missing(kindOf(type));
     default: badKind();
   }
@@ -204,11 +219,25 @@ Target rtlResolveTforce(const void* type) {
   switch (kindOf(type)) {
     case RtlKindI: return drop((const void*)&Zqpred_hforce);
     case RtlKindR: return drop((const void*)&realForce);
-    // L32 and L choose between enumerating a narrow domain and their solver's labelling; both
-    // belong to their families.
+    // L32 and L enumerate a narrow range type's domain (fewer than 512 more values than one)
+    // and otherwise label through their solver.
+    case RtlKindL32: {
+      const RtlTypeDescL32* t = (const RtlTypeDescL32*)type;
+      if (t->low != (-2147483647 - 1) && t->high != 2147483647 && (i64)t->high - t->low < 512)
+        return keep((const void*)&rtlL32DomainForce);
+      return drop((const void*)&Zqpred_l32force);
+    }
+    case RtlKindL: {
+      const RtlTypeDescL* t = (const RtlTypeDescL*)type;
+      int width;
+      if (t->low && t->high &&
+          rtlBigToInt32(rtlBigSubTemp((const RtlBig*)t->high, (const RtlBig*)t->low), &width) && width < 512)
+        return keep((const void*)&rtlLDomainForce);
+      return drop((const void*)&Zqpred_iforce);
+    }
     case RtlKindTuple: return keep((const void*)&Zqpred_cforce);
     case RtlKindArray: case RtlKindInjArray: return drop((const void*)&Zqpred_aforce);
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
+    case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
       missing(kindOf(type));
     default: badKind();
   }

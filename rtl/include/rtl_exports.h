@@ -60,7 +60,7 @@
   ZQ_EXPORT(33, priresrv, STD, 12, Y) \
   ZQ_EXPORT(34, onesol, STD, 8, N) \
   ZQ_EXPORT(35, Atan, MATH, 12, N) \
-  ZQ_EXPORT(36, Zqpred_ForceParams, STD, 4, N) \
+  ZQ_EXPORT(36, Zqpred_ForceParams, STD, 4, Y) \
   ZQ_EXPORT(37, resredir, STD, 4, Y) \
   ZQ_EXPORT(38, T_FILEUTF8, DATA, 0, Y) \
   ZQ_EXPORT(39, printl64v, STD, 8, Y) \
@@ -95,9 +95,9 @@
   ZQ_EXPORT(68, Zqpred_telim, STD, 8, Y) \
   ZQ_EXPORT(69, Zqpred_tforce, STD, 8, Y) \
   ZQ_EXPORT(70, tkwakes, STD, 8, Y) \
-  ZQ_EXPORT(71, bigkwakes, STD, 4, N) \
-  ZQ_EXPORT(72, Zqpred_ielim, STD, 4, N) \
-  ZQ_EXPORT(73, Zqpred_iforce, STD, 4, N) \
+  ZQ_EXPORT(71, bigkwakes, STD, 4, Y) \
+  ZQ_EXPORT(72, Zqpred_ielim, STD, 4, Y) \
+  ZQ_EXPORT(73, Zqpred_iforce, STD, 4, Y) \
   ZQ_EXPORT(74, Zqpred_aelim, STD, 4, Y) \
   ZQ_EXPORT(75, Zqpred_aforce, STD, 4, Y) \
   ZQ_EXPORT(76, akwakes, STD, 4, Y) \
@@ -108,7 +108,7 @@
   ZQ_EXPORT(81, rnel, STD, 16, Y) \
   ZQ_EXPORT(82, rltel, STD, 16, Y) \
   ZQ_EXPORT(83, rltl, STD, 16, Y) \
-  ZQ_EXPORT(84, Zqpred_iforce_asc, STD, 4, N) \
+  ZQ_EXPORT(84, Zqpred_iforce_asc, STD, 4, Y) \
   ZQ_EXPORT(85, Zqpred_filelo, STD, 8, N) \
   ZQ_EXPORT(86, filevi, STD, 8, N) \
   ZQ_EXPORT(87, Floor, MATH, 12, N) \
@@ -182,26 +182,26 @@
   ZQ_EXPORT(155, lnotinav, STD, 12, N) \
   ZQ_EXPORT(156, talldifferent, STD, 12, Y) \
   ZQ_EXPORT(157, halldifferent, STD, 8, Y) \
-  ZQ_EXPORT(158, ialldifferent, STD, 8, N) \
+  ZQ_EXPORT(158, ialldifferent, STD, 8, Y) \
   ZQ_EXPORT(159, Log, MATH, 12, N) \
   ZQ_EXPORT(160, hallascending, STD, 8, Y) \
-  ZQ_EXPORT(161, iallascending, STD, 8, N) \
+  ZQ_EXPORT(161, iallascending, STD, 8, Y) \
   ZQ_EXPORT(162, Mod, MATH, 20, N) \
   ZQ_EXPORT(163, halldescending, STD, 8, Y) \
-  ZQ_EXPORT(164, ialldescending, STD, 8, N) \
+  ZQ_EXPORT(164, ialldescending, STD, 8, Y) \
   ZQ_EXPORT(165, Pow, MATH, 20, N) \
   ZQ_EXPORT(166, hascending, STD, 8, Y) \
-  ZQ_EXPORT(167, iascending, STD, 8, N) \
+  ZQ_EXPORT(167, iascending, STD, 8, Y) \
   ZQ_EXPORT(168, RegisterQueryDoneCallback, STD, 4, Y) \
   ZQ_EXPORT(169, hdescending, STD, 8, Y) \
-  ZQ_EXPORT(170, idescending, STD, 8, N) \
+  ZQ_EXPORT(170, idescending, STD, 8, Y) \
   ZQ_EXPORT(171, aallascending, STD, 4, Y) \
   ZQ_EXPORT(172, aalldescending, STD, 4, Y) \
   ZQ_EXPORT(173, aascending, STD, 4, Y) \
   ZQ_EXPORT(174, adescending, STD, 4, Y) \
-  ZQ_EXPORT(175, ieqll, STD, 4, N) \
-  ZQ_EXPORT(176, inell, STD, 4, N) \
-  ZQ_EXPORT(177, iltell, STD, 4, N) \
+  ZQ_EXPORT(175, ieqll, STD, 4, Y) \
+  ZQ_EXPORT(176, inell, STD, 4, Y) \
+  ZQ_EXPORT(177, iltell, STD, 4, Y) \
   ZQ_EXPORT(178, ralldifferent, STD, 8, Y) \
   ZQ_EXPORT(179, rallascending, STD, 8, Y) \
   ZQ_EXPORT(180, ralldescending, STD, 8, Y) \
@@ -212,11 +212,11 @@
   ZQ_EXPORT(185, salldescending, STD, 8, N) \
   ZQ_EXPORT(186, sascending, STD, 8, N) \
   ZQ_EXPORT(187, sdescending, STD, 8, N) \
-  ZQ_EXPORT(188, l32alldifferent, STD, 8, N) \
-  ZQ_EXPORT(189, l32allascending, STD, 8, N) \
-  ZQ_EXPORT(190, l32alldescending, STD, 8, N) \
-  ZQ_EXPORT(191, l32ascending, STD, 8, N) \
-  ZQ_EXPORT(192, l32descending, STD, 8, N) \
+  ZQ_EXPORT(188, l32alldifferent, STD, 8, Y) \
+  ZQ_EXPORT(189, l32allascending, STD, 8, Y) \
+  ZQ_EXPORT(190, l32alldescending, STD, 8, Y) \
+  ZQ_EXPORT(191, l32ascending, STD, 8, Y) \
+  ZQ_EXPORT(192, l32descending, STD, 8, Y) \
   ZQ_EXPORT(193, aalldifferent, STD, 4, Y) \
   ZQ_EXPORT(194, Round, MATH, 12, N) \
   ZQ_EXPORT(195, SetCommInfo, STD, 4, N) \
@@ -256,13 +256,13 @@
   ZQ_EXPORT(302, casestrcompare, REG, 0, N) \
   ZQ_EXPORT(303, casebigcompare, REG, 0, N) \
   ZQ_EXPORT(330, T_L32, DATA, 0, Y) \
-  ZQ_EXPORT(340, ieqll32, STD, 4, N) \
-  ZQ_EXPORT(341, inell32, STD, 4, N) \
-  ZQ_EXPORT(342, iltell32, STD, 4, N) \
-  ZQ_EXPORT(343, Zqpred_l32force, STD, 4, N) \
-  ZQ_EXPORT(344, Zqpred_l32elim, STD, 4, N) \
-  ZQ_EXPORT(345, Zqpred_l32force_asc, STD, 4, N) \
-  ZQ_EXPORT(346, l32kwakes, STD, 4, N) \
+  ZQ_EXPORT(340, ieqll32, STD, 4, Y) \
+  ZQ_EXPORT(341, inell32, STD, 4, Y) \
+  ZQ_EXPORT(342, iltell32, STD, 4, Y) \
+  ZQ_EXPORT(343, Zqpred_l32force, STD, 4, Y) \
+  ZQ_EXPORT(344, Zqpred_l32elim, STD, 4, Y) \
+  ZQ_EXPORT(345, Zqpred_l32force_asc, STD, 4, Y) \
+  ZQ_EXPORT(346, l32kwakes, STD, 4, Y) \
   ZQ_EXPORT(347, L32toH, STD, 8, N) \
   ZQ_EXPORT(350, System, STD, 4, N) \
   ZQ_EXPORT(351, KeyGet, STD, 4, N) \

@@ -12,6 +12,7 @@
 #include "console.h"
 #include "heap.h"
 #include "ifamily.h"
+#include "lfamily.h"
 #include "rtl_errors.h"
 #include "rtl_types.h"
 #include "rtl_values.h"
@@ -236,7 +237,17 @@ void printLogical(const void* type, DWORD* cell, bool inside) {
       out("]");
       return;
     }
-    case RtlKindL32: case RtlKindL: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
+    case RtlKindL32: case RtlKindL: {
+      char* text = *cell ? rtlLinearText(rtlTypeKindOf(type) == RtlKindL, cell) : nullptr;
+      if (!text) {
+        outAnonymous(cell);
+        return;
+      }
+      out(text);
+      rtlFree(text);
+      return;
+    }
+    case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
       // Their families record what is known about a variable; until a family is part of the
       // library no record of it can exist, and a free variable prints as anonymous.
       if (*cell) rtlRaise(RTL_ERR_UNIMPLEMENTED);

@@ -85,20 +85,22 @@ struct Row {
 
 TEST_F(DispatchTest, KindTables) {
   static const DWORD value = 2;
+  // An L value is a big integer.
+  static auto valueFor = [](const void* t) { return rtlTypeKindOf(t) == RtlKindL ? A(&lowBig) : value; };
   const Row rows[] = {
       {"tinitl", [](const void* t, DWORD* x, DWORD*) { tinitl(t, x); },
-       {"-", "L32", "E1001", "L", "-", "-", "E1001", "-", "-", "-", "-", "-", "-", "E1001", "E1001"}},
+       {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "-", "-", "-", "-", "E1001", "E1001"}},
       {"teqll", [](const void* t, DWORD* x, DWORD* y) { teqll(t, x, y); },
-       {"-", "L32", "E1001", "L", "-", "string", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
+       {"-", "-", "E1001", "-", "-", "string", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
         "E1001", "E1001"}},
       {"tnell", [](const void* t, DWORD* x, DWORD* y) { tnell(t, x, y); },
-       {"-", "L32", "E1001", "L", "-", "string", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
+       {"-", "-", "E1001", "-", "-", "string", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
         "E1001", "E1001"}},
-      {"teqlv", [](const void* t, DWORD* x, DWORD*) { teqlv(t, x, value); },
-       {"-", "L32", "E1001", "L", "E1001", "string", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
+      {"teqlv", [](const void* t, DWORD* x, DWORD*) { teqlv(t, x, valueFor(t)); },
+       {"-", "-", "E1001", "-", "E1001", "string", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
         "E1001", "E1001"}},
-      {"rtlNotEqualValue", [](const void* t, DWORD* x, DWORD*) { rtlNotEqualValue(t, x, value); },
-       {"-", "E1001", "E1001", "L", "E1001", "string", "E1001", "E1007", "E1001", "E1007", "array", "array",
+      {"rtlNotEqualValue", [](const void* t, DWORD* x, DWORD*) { rtlNotEqualValue(t, x, valueFor(t)); },
+       {"-", "E1001", "E1001", "-", "E1001", "string", "E1001", "E1007", "E1001", "E1007", "array", "array",
         "E1001", "E1001", "E1001"}},
       {"rtlEqualityStatus", [](const void* t, DWORD* x, DWORD* y) { rtlEqualityStatus(t, x, y); },
        {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "-", "E1001", "E1001", "E1001", "E1001",
@@ -140,13 +142,13 @@ TEST_F(DispatchTest, NondeterministicKindTables) {
     const char* byKind[15];
   } rows[] = {
       {"Zqpred_tltov", (void*)&Zqpred_tltov, 3,
-       {"E1016", "L32", "E1001", "L", "E1000", "string", "E1001", "union", "list", "tuple", "array", "array",
+       {"E1016", "E1016", "E1001", "E1016", "E1000", "string", "E1001", "union", "list", "tuple", "array", "array",
         "E1007", "E1001", "E1001"}},
       {"Zqpred_telim", (void*)&Zqpred_telim, 2,
-       {"-", "L32", "E1001", "L", "-", "string", "E1001", "union", "list", "-", "E1001", "E1001", "relation",
+       {"-", "-", "E1001", "-", "-", "string", "E1001", "union", "list", "-", "E1001", "E1001", "relation",
         "E1001", "E1001"}},
       {"Zqpred_tforce", (void*)&Zqpred_tforce, 2,
-       {"-", "L32", "E1001", "L", "-", "string", "E1001", "union", "list", "E1016", "E1001", "E1001", "relation",
+       {"-", "-", "E1001", "-", "-", "string", "E1001", "union", "list", "E1016", "E1001", "E1001", "relation",
         "E1001", "E1001"}},
       {"Zqpred_tvtov", (void*)&Zqpred_tvtov, 1,
        {"-", "-", "E1001", "-", "E1001", "E1001", "E1001", "union", "E1001", "tuple", "array", "array", "E1001",

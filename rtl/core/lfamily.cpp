@@ -1,0 +1,1462 @@
+// The L and L32 families' solver.  See lfamily.h.
+//
+// One algorithm, `Solver<T>`, over a family's numbers T:
+//   T::W      the working number: long long for L32 (checked: an overflow raises the processor's
+//             integer overflow exception), an immutable heap RtlBig* for L;
+//   T::Acc    the accumulator of a sum of up to 200 products (128 bits for L32);
+//   store/load   a record's 4-byte number (int32 or RtlBig*); storing an L32 number that does
+//             not fit 32 bits raises the overflow exception, never wraps;
+// and the few rules where the families differ: which tags are pushed only once, the L32 "none"
+// bounds and the error of a missing bound (1000 for L32, 1016 for L), the parameter list.
+//
+// Records: the general head, then {constant, count, count pairs {coefficient, variable}};
+// a congruence record has its modulus first.  A record hangs on its leading (youngest) variable.
+// Nothing here keeps an object with a destructor across a call that may Fail.
+#include "lfamily.h"
+
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "bigint.h"
+#include "choice.h"
+#include "heap.h"
+#include "rtl_errors.h"
+#include "runner.h"
+#include "skeleton.h"
+
+namespace {
+
+typedef long long i64;
+typedef unsigned long long u64;
+
+enum : unsigned { kSolved = 51, kNotEqual = 53, kUpper = 55, kLower = 57, kCongruence = 59, kParameter = 23 };
+
+const i64 kEnumWidth = 144;
+const i64 kWidest = 0x40000000;
+
+__attribute__((noreturn)) void overflow() {
+  RaiseException(EXCEPTION_INT_OVERFLOW, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  __builtin_trap();
+}
+
+// ---- 128-bit sums of 64-bit products (L32 bounds) --------------------------------------------
+
+struct I128 {
+  u64 lo;
+  i64 hi;
+};
+inline I128 i128(i64 v) { return I128{(u64)v, v < 0 ? -1 : 0}; }
+inline I128 add128(I128 a, I128 b) {
+  I128 r;
+  r.lo = a.lo + b.lo;
+  r.hi = (i64)((u64)a.hi + (u64)b.hi + (r.lo < a.lo ? 1 : 0));
+  return r;
+}
+inline I128 neg128(I128 a) {
+  I128 r;
+  r.lo = ~a.lo + 1;
+  r.hi = (i64)(~(u64)a.hi + (r.lo == 0 ? 1 : 0));
+  return r;
+}
+I128 mul128(i64 a, i64 b) {
+  bool neg = (a < 0) != (b < 0);
+  u64 ua = a < 0 ? (u64)0 - (u64)a : (u64)a, ub = b < 0 ? (u64)0 - (u64)b : (u64)b;
+  u64 a0 = ua & 0xFFFFFFFFu, a1 = ua >> 32, b0 = ub & 0xFFFFFFFFu, b1 = ub >> 32;
+  u64 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  u64 mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  I128 r;
+  r.lo = (p00 & 0xFFFFFFFFu) | (mid << 32);
+  r.hi = (i64)(p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32));
+  return neg ? neg128(r) : r;
+}
+inline int sign128(I128 a) { return a.hi < 0 ? -1 : (a.hi == 0 && a.lo == 0) ? 0 : 1; }
+// The value, or the nearest end of the 64-bit range (far beyond every 32-bit quotient).
+inline i64 saturate128(I128 a) {
+  if (a.hi == 0 && a.lo <= (u64)LLONG_MAX) return (i64)a.lo;
+  if (a.hi == -1 && a.lo >= (u64)1 << 63) return (i64)a.lo;
+  return a.hi < 0 ? -LLONG_MAX : LLONG_MAX;
+}
+
+// ---- the L32 numbers -------------------------------------------------------------------------
+
+i64 gcd64(i64 a, i64 b);
+
+struct N32 {
+  typedef i64 W;
+  typedef I128 Acc;
+  static const bool big = false;
+  static DWORD* listHead() { return &rtlL32ListHead; }
+  static DWORD* firstParam();
+  static int missingBoundError() { return RTL_ERR_TOO_MANY_BACKTRACKS; }
+  // Tags pushed only when no equal record exists: every tag but the solved one.
+  static bool once(unsigned tag) { return tag != kSolved; }
+
+  static W load(DWORD d) { return (int)d; }
+  static DWORD store(W w) {
+    if (w < INT_MIN || w > INT_MAX) overflow();
+    return (DWORD)(int)w;
+  }
+  static W of(int v) { return v; }
+  static W add(W a, W b) {
+    W r;
+    if (__builtin_add_overflow(a, b, &r)) overflow();
+    return r;
+  }
+  static W sub(W a, W b) {
+    W r;
+    if (__builtin_sub_overflow(a, b, &r)) overflow();
+    return r;
+  }
+  static W mul(W a, W b) {
+    W r;
+    if (__builtin_mul_overflow(a, b, &r)) overflow();
+    return r;
+  }
+  static W neg(W a) { return sub(0, a); }
+  static int sgn(W a) { return a < 0 ? -1 : a > 0; }
+  static int cmp(W a, W b) { return a < b ? -1 : a > b; }
+  static bool isOne(W a) { return a == 1; }
+  static bool isUnit(W a) { return a == 1 || a == -1; }
+  static W divExact(W a, W b) {
+    if (b == -1) return neg(a);
+    return a / b;
+  }
+  static bool divides(W d, W c) { return d == 1 || d == -1 || c % d == 0; }
+  static W floorDiv(W c, W a) {  // a > 0
+    W q = c / a;
+    return (c % a < 0) ? q - 1 : q;
+  }
+  static W ceilDiv(W c, W a) {
+    W q = c / a;
+    return (c % a > 0) ? q + 1 : q;
+  }
+  static W rem(W a, W m) { return a % m; }
+  static W gcd(W a, W b) { return gcd64(a, b); }
+  static void extGcd(W a, W b, W* g, W* s, W* t) {
+    // a*s + b*t = g > 0, with the usual Euclidean cofactors (|s| <= |b|, |t| <= |a|).
+    i64 r0 = a, r1 = b, s0 = 1, s1 = 0, t0 = 0, t1 = 1;
+    while (r1 != 0) {
+      i64 q = r0 / r1;
+      i64 r2 = sub(r0, mul(q, r1)), s2 = sub(s0, mul(q, s1)), t2 = sub(t0, mul(q, t1));
+      r0 = r1, r1 = r2, s0 = s1, s1 = s2, t0 = t1, t1 = t2;
+    }
+    if (r0 < 0) r0 = neg(r0), s0 = neg(s0), t0 = neg(t0);
+    *g = r0, *s = s0, *t = t0;
+  }
+  static Acc acc(W c) { return i128(c); }
+  static void accMul(Acc& acc, W a, W b) { acc = add128(acc, mul128(a, b)); }
+  static int accSgn(const Acc& a) { return sign128(a); }
+  static W accValue(const Acc& a) { return saturate128(a); }
+  // The L32 "none" bounds: an upper bound of 2147483647 or more, a lower bound of -2147483647 or
+  // less, says nothing about a 32-bit variable.
+  static bool upperIsNone(W b) { return b >= INT_MAX; }
+  static bool lowerIsNone(W b) { return b <= -INT_MAX; }
+  // A one-term bound x <= v (upper) or x >= v: 1 always holds for 32-bit values, -1 never, 0 keep.
+  static int boundClass(W v, bool upper) {
+    if (upper) return v > INT_MAX ? 1 : v < INT_MIN ? -1 : 0;
+    return v < INT_MIN ? 1 : v > INT_MAX ? -1 : 0;
+  }
+  static bool toInt(W a, int* out) {
+    if (a < INT_MIN || a > INT_MAX) return false;
+    *out = (int)a;
+    return true;
+  }
+  static char* text(W a) {
+    char* t = (char*)rtlMalloc(24);
+    snprintf(t, 24, "%d", (int)a);
+    return t;
+  }
+};
+
+i64 gcd64(i64 a, i64 b) {
+  u64 x = a < 0 ? (u64)0 - (u64)a : (u64)a, y = b < 0 ? (u64)0 - (u64)b : (u64)b;
+  if (x == 1 || y == 1) return 1;
+  if (x == 0) return (i64)y;
+  if (y == 0) return (i64)x;
+  if (x < 10 && y < 10) return rtlGcd32((int)x, (int)y);
+  int shift = __builtin_ctzll(x | y);
+  x >>= __builtin_ctzll(x);
+  do {
+    y >>= __builtin_ctzll(y);
+    if (x > y) {
+      u64 t = x;
+      x = y;
+      y = t;
+    }
+    y -= x;
+  } while (y);
+  u64 g = x << shift;
+  if (g > (u64)LLONG_MAX) overflow();
+  return (i64)g;
+}
+
+int gcdTable[10][10];
+struct GcdTableInit {
+  GcdTableInit() {
+    for (int i = 0; i < 10; i++)
+      for (int j = 0; j < 10; j++) {
+        int a = i, b = j;
+        while (b) {
+          int t = a % b;
+          a = b;
+          b = t;
+        }
+        gcdTable[i][j] = a;
+      }
+  }
+} gcdTableInit;
+
+// ---- the L numbers ---------------------------------------------------------------------------
+
+struct NBig {
+  typedef const RtlBig* W;
+  typedef const RtlBig* Acc;
+  static const bool big = true;
+  static DWORD* listHead() { return &rtlLListHead; }
+  static DWORD* firstParam();
+  static int missingBoundError() { return RTL_ERR_UNCONSTRAINED; }
+  static bool once(unsigned tag) { return tag == kSolved || tag == kNotEqual; }
+
+  static W load(DWORD d) { return (const RtlBig*)(ULONG_PTR)d; }
+  static DWORD store(W w) { return (DWORD)(ULONG_PTR)w; }  // every W is a fresh, never changed
+  static W of(int v) { return rtlBigFromInt(v); }
+  static W add(W a, W b) { return BigAddBB(nullptr, a, b); }
+  static W sub(W a, W b) { return BigSubBB(nullptr, a, b); }
+  static W mul(W a, W b) {
+    if (isOne(a)) return b;
+    if (isOne(b)) return a;
+    return rtlBigMul(a, b);
+  }
+  static W neg(W a) { return BigNegB(nullptr, a); }
+  static int sgn(W a) { return a->size < 0 ? -1 : a->size > 0; }
+  static int cmp(W a, W b) {
+    int c = rtlBigCompare(a, b);
+    return c < 0 ? -1 : c > 0;
+  }
+  static bool isOne(W a) { return a->size == 1 && a->limbs[0] == 1; }
+  static bool isUnit(W a) { return (a->size == 1 || a->size == -1) && a->limbs[0] == 1; }
+  static W divExact(W a, W b) { return isOne(b) ? a : rtlBigDivExact(a, b); }
+  static bool divides(W d, W c) { return isUnit(d) || sgn(BigModBB(nullptr, c, d)) == 0; }
+  static W floorDiv(W c, W a) {
+    if (isOne(a)) return c;
+    W q = rtlBigDiv(c, a);
+    return sgn(BigModBB(nullptr, c, a)) < 0 ? BigSubBH(nullptr, q, 1) : q;
+  }
+  static W ceilDiv(W c, W a) {
+    if (isOne(a)) return c;
+    W q = rtlBigDiv(c, a);
+    return sgn(BigModBB(nullptr, c, a)) > 0 ? BigAddBH(nullptr, q, 1) : q;
+  }
+  static W rem(W a, W m) { return BigModBB(nullptr, a, m); }
+  static W gcd(W a, W b) {
+    if (isUnit(a) || isUnit(b)) return rtlBigConstant(1);
+    return rtlBigGcd(a, b);
+  }
+  static void extGcd(W a, W b, W* g, W* s, W* t) {
+    RtlBig *rg, *rs, *rt;
+    rtlBigGcdExt(a, b, &rg, &rs, &rt);
+    *g = rg, *s = rs, *t = rt;
+  }
+  static Acc acc(W c) { return c; }
+  static void accMul(Acc& acc, W a, W b) { acc = add(acc, mul(a, b)); }
+  static int accSgn(const Acc& a) { return sgn(a); }
+  static W accValue(const Acc& a) { return a; }
+  static bool upperIsNone(W) { return false; }
+  static bool lowerIsNone(W) { return false; }
+  static int boundClass(W, bool) { return 0; }
+  static bool toInt(W a, int* out) { return rtlBigToInt32(a, out) != 0; }
+  static char* text(W a) { return rtlBigToDecimal(a); }
+};
+
+DWORD lFirstParam = 0, l32FirstParam = 0;  // the oldest parameter record of each list
+DWORD* N32::firstParam() { return &l32FirstParam; }
+DWORD* NBig::firstParam() { return &lFirstParam; }
+
+// ---- records ---------------------------------------------------------------------------------
+
+inline RtlConstraintRecord* newest(const DWORD* x) { return (RtlConstraintRecord*)(ULONG_PTR)*x; }
+inline RtlConstraintRecord* olderOf(const RtlConstraintRecord* r) { return (RtlConstraintRecord*)(ULONG_PTR)r->older; }
+inline unsigned tagOf(const RtlConstraintRecord* r) { return r->tag & 0xFF; }
+inline DWORD* payload(const RtlConstraintRecord* r) { return (DWORD*)&((RtlConstraintRecord*)r)->datum; }
+inline DWORD* formWords(const RtlConstraintRecord* r) { return payload(r) + (tagOf(r) == kCongruence ? 1 : 0); }
+inline int termCount(const RtlConstraintRecord* r) { return (int)formWords(r)[1]; }
+inline bool isLinearTag(unsigned t) { return t == kSolved || t == kNotEqual || t == kUpper || t == kLower || t == kCongruence; }
+inline bool isSolved(const DWORD* x) {
+  const RtlConstraintRecord* r = newest(x);
+  return r && tagOf(r) == kSolved;
+}
+inline bool isParameter(const DWORD* cell) { return cell[-1] == kParameter; }
+
+// Whether variable a comes before b in the term order (the younger first, parameters last).
+inline bool precedes(DWORD* a, DWORD* b) {
+  int o = rtlCellAgeOrder((DWORD)(ULONG_PTR)a, (DWORD)(ULONG_PTR)b);
+  return o < 0 ? a < b : o == 1;
+}
+
+template <class T>
+struct Form {
+  typedef typename T::W W;
+  W c;
+  int n;
+  W a[RTL_L_MAX_TERMS];
+  DWORD* v[RTL_L_MAX_TERMS];
+};
+
+template <class T>
+struct Solver {
+  typedef typename T::W W;
+  typedef typename T::Acc Acc;
+  typedef Form<T> F;
+
+  // ---- forms ---------------------------------------------------------------------------------
+
+  static void addTerm(F& f, W a, DWORD* v) {
+    if (T::sgn(a) == 0) return;
+    int i = 0;
+    for (; i < f.n; i++) {
+      if (f.v[i] == v) {
+        W s = T::add(f.a[i], a);
+        if (T::sgn(s) == 0) {
+          memmove(&f.a[i], &f.a[i + 1], sizeof(W) * (f.n - i - 1));
+          memmove(&f.v[i], &f.v[i + 1], sizeof(DWORD*) * (f.n - i - 1));
+          f.n--;
+        } else {
+          f.a[i] = s;
+        }
+        return;
+      }
+      if (precedes(v, f.v[i])) break;
+    }
+    if (f.n == RTL_L_MAX_TERMS) rtlRaise(RTL_ERR_TOO_MANY_L_VARIABLES);
+    memmove(&f.a[i + 1], &f.a[i], sizeof(W) * (f.n - i));
+    memmove(&f.v[i + 1], &f.v[i], sizeof(DWORD*) * (f.n - i));
+    f.a[i] = a;
+    f.v[i] = v;
+    f.n++;
+  }
+
+  static void load(const RtlConstraintRecord* r, F& f) {
+    const DWORD* w = formWords(r);
+    f.c = T::load(w[0]);
+    f.n = (int)w[1];
+    for (int i = 0; i < f.n; i++) {
+      f.a[i] = T::load(w[2 + 2 * i]);
+      f.v[i] = (DWORD*)(ULONG_PTR)w[3 + 2 * i];
+    }
+  }
+
+  static void negate(F& f) {
+    f.c = T::neg(f.c);
+    for (int i = 0; i < f.n; i++) f.a[i] = T::neg(f.a[i]);
+  }
+  static void scale(F& f, W k) {
+    f.c = T::mul(f.c, k);
+    for (int i = 0; i < f.n; i++) f.a[i] = T::mul(f.a[i], k);
+  }
+  static void divideAll(F& f, W g) {
+    f.c = T::divExact(f.c, g);
+    for (int i = 0; i < f.n; i++) f.a[i] = T::divExact(f.a[i], g);
+  }
+  // The gcd of the coefficients, stopping at 1.
+  static W coefficientGcd(const F& f) {
+    W g = f.a[0];
+    for (int i = 1; i < f.n && !T::isOne(g); i++) g = T::gcd(g, f.a[i]);
+    return T::sgn(g) < 0 ? T::neg(g) : g;
+  }
+  static bool anyUnit(const F& f) {
+    for (int i = 0; i < f.n; i++)
+      if (T::isUnit(f.a[i])) return true;
+    return false;
+  }
+  static bool sameTerms(const RtlConstraintRecord* r, const F& f) {
+    const DWORD* w = formWords(r);
+    if ((int)w[1] != f.n) return false;
+    for (int i = 0; i < f.n; i++)
+      if ((DWORD*)(ULONG_PTR)w[3 + 2 * i] != f.v[i] || T::cmp(T::load(w[2 + 2 * i]), f.a[i]) != 0) return false;
+    return true;
+  }
+  static W constantOf(const RtlConstraintRecord* r) { return T::load(formWords(r)[0]); }
+
+  // Every solved variable replaced by its equation; the result is a positive multiple of f.
+  static void substitute(F& f) { substituteTracked(f, nullptr); }
+
+  // A solved equation's form over unsolved variables: its first term, then the rest resolved.
+  static void resolveSolved(const RtlConstraintRecord* s, F& rest, W* lead) {
+    load(s, rest);
+    *lead = rest.a[0];
+    memmove(&rest.a[0], &rest.a[1], sizeof(W) * (rest.n - 1));
+    memmove(&rest.v[0], &rest.v[1], sizeof(DWORD*) * (rest.n - 1));
+    rest.n--;
+    substituteTracked(rest, lead);  // the lead scales with the rest
+  }
+  // substitute() with the coefficient *lead of a term outside f scaled along.
+  static void substituteTracked(F& f, W* lead) {
+    for (;;) {
+      int i = 0;
+      while (i < f.n && !isSolved(f.v[i])) i++;
+      if (i == f.n) return;
+      const RtlConstraintRecord* s = newest(f.v[i]);
+      const DWORD* w = formWords(s);
+      W b = T::load(w[2]);
+      W a = f.a[i];
+      W bs = b, as = a;
+      if (!T::isOne(a) && !T::isOne(b)) {
+        W g = T::gcd(a, b);
+        if (!T::isOne(g)) bs = T::divExact(b, g), as = T::divExact(a, g);
+      }
+      memmove(&f.a[i], &f.a[i + 1], sizeof(W) * (f.n - i - 1));
+      memmove(&f.v[i], &f.v[i + 1], sizeof(DWORD*) * (f.n - i - 1));
+      f.n--;
+      if (!T::isOne(bs)) {
+        scale(f, bs);
+        if (lead) *lead = T::mul(*lead, bs);
+      }
+      int n = (int)w[1];
+      for (int j = 1; j < n; j++)
+        addTerm(f, T::neg(T::mul(as, T::load(w[2 + 2 * j]))), (DWORD*)(ULONG_PTR)w[3 + 2 * j]);
+      f.c = T::sub(f.c, T::mul(as, T::load(w[0])));
+    }
+  }
+
+  // ---- pushing ------------------------------------------------------------------------------
+
+  static bool hasEqual(DWORD* x, unsigned tag, const F& f, const W* modulus) {
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+      if (tagOf(r) != tag || !sameTerms(r, f) || T::cmp(constantOf(r), f.c) != 0) continue;
+      if (modulus && T::cmp(T::load(payload(r)[0]), *modulus) != 0) continue;
+      return true;
+    }
+    return false;
+  }
+
+  static void push(unsigned tag, const F& f, const W* modulus = nullptr) {
+    DWORD* x = f.v[0];
+    if (T::once(tag) && hasEqual(x, tag, f, modulus)) return;
+    DWORD extra = modulus ? 1 : 0;
+    DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (extra + 2 + 2 * (DWORD)f.n);
+    RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
+    DWORD* p = payload(r);
+    if (modulus) p[0] = T::store(*modulus);
+    DWORD* w = p + extra;
+    w[0] = T::store(f.c);
+    w[1] = (DWORD)f.n;
+    for (int i = 0; i < f.n; i++) {
+      w[2 + 2 * i] = T::store(f.a[i]);
+      w[3 + 2 * i] = (DWORD)(ULONG_PTR)f.v[i];
+    }
+    r->older = *x;
+    r->link = (RtlWord*)x;
+    r->family = 0;
+    r->tag = tag;
+    *x = (DWORD)(ULONG_PTR)r;
+    rtlTrailRecord((DWORD*)r);
+  }
+
+  static DWORD* newParameter() {
+    DWORD* head = T::listHead();
+    DWORD* rec = (DWORD*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlConstraintRecord) + 4);
+    RtlConstraintRecord* r = (RtlConstraintRecord*)rec;
+    DWORD previous = *head;
+    r->older = previous;
+    r->link = (RtlWord*)head;
+    r->family = 0;
+    r->tag = kParameter;
+    r->datum = 0;  // the parameter's cell
+    rec[6] = 0;    // the next newer parameter record
+    *head = (DWORD)(ULONG_PTR)rec;
+    rtlTrailRecord(rec);
+    if (previous) htrailio((DWORD*)(ULONG_PTR)previous + 6, (DWORD)(ULONG_PTR)rec);
+    else htrailio(T::firstParam(), (DWORD)(ULONG_PTR)rec);
+    return rec + 5;
+  }
+
+  // ---- posting -------------------------------------------------------------------------------
+
+  // f = 0.
+  static void postEqual(F& f) {
+    substitute(f);
+    if (f.n == 0) {
+      if (T::sgn(f.c) != 0) Fail();
+      return;
+    }
+    if (T::sgn(f.a[0]) < 0) negate(f);
+    if (f.n == 1) {
+      if (!T::isOne(f.a[0])) {
+        if (T::sgn(f.c) != 0 && !T::divides(f.a[0], f.c)) Fail();
+        f.c = T::divExact(f.c, f.a[0]);
+        f.a[0] = T::of(1);
+      }
+    } else if (f.n == 2 || !anyUnit(f)) {
+      W g = coefficientGcd(f);
+      if (!T::isOne(g)) {
+        if (T::sgn(f.c) != 0 && !T::divides(g, f.c)) Fail();
+        divideAll(f, g);
+      }
+    }
+    solveAndWake(f);
+  }
+
+  // Combination of a record's form g = b*x + R_G with the equation w = a*x + R_W (a > 0): the
+  // multiple of g with x eliminated, into out; the factor of g in *fa.
+  static void eliminate(const F& w, const F& g, F& out, W* fa) {
+    W a = w.a[0], b = g.a[0];
+    W ka = a, kb = b;
+    if (!T::isOne(a) && !T::isOne(b)) {
+      W d = T::gcd(a, b);
+      if (!T::isOne(d)) ka = T::divExact(a, d), kb = T::divExact(b, d);
+    }
+    out.c = T::sub(T::mul(ka, g.c), T::mul(kb, w.c));
+    out.n = 0;
+    for (int j = 1; j < g.n; j++) addTerm(out, T::mul(ka, g.a[j]), g.v[j]);
+    for (int j = 1; j < w.n; j++) addTerm(out, T::neg(T::mul(kb, w.a[j])), w.v[j]);
+    *fa = ka;
+  }
+
+  // w normalised, substituted, leading coefficient > 0: w's leading variable is solved by it.
+  static void solveAndWake(F& w) {
+    DWORD* x = w.v[0];
+    RtlConstraintRecord* before = newest(x);
+    push(kSolved, w);
+    bool congruenceSeen = false;
+    for (RtlConstraintRecord* r = before; r; r = olderOf(r)) {
+      unsigned tag = tagOf(r);
+      if (tag != kNotEqual && tag != kUpper && tag != kLower && tag != kCongruence) continue;
+      if (tag == kCongruence) {
+        if (congruenceSeen) continue;  // older congruences are superseded
+        congruenceSeen = true;
+      }
+      F g, out;
+      load(r, g);
+      W fa;
+      eliminate(w, g, out, &fa);
+      switch (tag) {
+        case kNotEqual: postNotEqual(out); break;
+        case kUpper: postAtMost(out); break;
+        case kLower: negate(out); postAtMost(out); break;
+        case kCongruence: {
+          W m = T::mul(T::load(payload(r)[0]), fa);
+          if (T::cmp(m, T::of(1)) > 0) postCongruence(m, out);
+          break;
+        }
+      }
+    }
+  }
+
+  // f != 0.
+  static void postNotEqual(F& f) {
+    substitute(f);
+    if (f.n == 0) {
+      if (T::sgn(f.c) == 0) Fail();
+      return;
+    }
+    if (T::sgn(f.a[0]) < 0) negate(f);
+    if (f.n == 1 ? !T::isOne(f.a[0]) : !anyUnit(f)) {
+      W g = coefficientGcd(f);
+      if (!T::isOne(g)) {
+        if (T::sgn(f.c) != 0 && !T::divides(g, f.c)) return;  // no integer makes f zero
+        divideAll(f, g);
+      }
+    }
+    DWORD* x = f.v[0];
+    if (f.n == 1) {
+      for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+        unsigned tag = tagOf(r);
+        if (tag == kCongruence || tag == kSolved || !isLinearTag(tag) || termCount(r) != 1) continue;
+        int c = T::cmp(f.c, constantOf(r));
+        if (tag == kNotEqual && c == 0) return;
+        if (tag == kUpper) {
+          if (c < 0) return;
+          if (c == 0) {
+            f.c = T::add(f.c, T::of(1));
+            postAtMost(f);
+            return;
+          }
+        }
+        if (tag == kLower) {
+          if (c > 0) return;
+          if (c == 0) {
+            negate(f);
+            f.c = T::add(f.c, T::of(1));
+            postAtMost(f);
+            return;
+          }
+        }
+      }
+    }
+    push(kNotEqual, f);
+  }
+
+  // f <= 0.
+  static void postAtMost(F& f) {
+    substitute(f);
+    if (f.n == 0) {
+      if (T::sgn(f.c) > 0) Fail();
+      return;
+    }
+    if (f.n == 1) {
+      if (T::sgn(f.a[0]) > 0) {
+        postBound(f, true);
+      } else {
+        negate(f);
+        postBound(f, false);
+      }
+      return;
+    }
+    if (!anyUnit(f)) {
+      W g = coefficientGcd(f);
+      if (!T::isOne(g)) {
+        f.c = T::ceilDiv(f.c, g);
+        for (int i = 0; i < f.n; i++) f.a[i] = T::divExact(f.a[i], g);
+      }
+    }
+    bool lower = T::sgn(f.a[0]) < 0;
+    if (lower) negate(f);  // f >= 0 from here
+    DWORD* x = f.v[0];
+  restart:
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+      unsigned tag = tagOf(r);
+      if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
+      if (!sameTerms(r, f)) continue;
+      int c = T::cmp(f.c, constantOf(r));
+      if (tag == kNotEqual) {
+        if (c == 0) {
+          f.c = lower ? T::sub(f.c, T::of(1)) : T::add(f.c, T::of(1));
+          goto restart;
+        }
+      } else if ((tag == kUpper) != lower) {  // the same sense
+        if (lower ? c >= 0 : c <= 0) return;
+      } else {
+        if (lower ? c < 0 : c > 0) Fail();
+        if (c == 0) {
+          solveAndWake(f);
+          return;
+        }
+      }
+    }
+    push(lower ? kLower : kUpper, f);
+    propagate(f, lower);
+  }
+
+  // a*x + c <= 0 (upper) or a*x + c >= 0 with a > 0.
+  static void postBound(F& f, bool upper) {
+    DWORD* x = f.v[0];
+    if (!T::isOne(f.a[0])) {
+      f.c = upper ? T::ceilDiv(f.c, f.a[0]) : T::floorDiv(f.c, f.a[0]);
+      f.a[0] = T::of(1);
+    }
+  restart:
+    switch (T::boundClass(T::neg(f.c), upper)) {
+      case 1: return;
+      case -1: Fail();
+    }
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+      unsigned tag = tagOf(r);
+      if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
+      if (termCount(r) != 1) continue;
+      int c = T::cmp(f.c, constantOf(r));
+      if (tag == kNotEqual) {
+        if (c == 0) {
+          f.c = upper ? T::add(f.c, T::of(1)) : T::sub(f.c, T::of(1));
+          goto restart;
+        }
+      } else if ((tag == kUpper) == upper) {
+        if (upper ? c <= 0 : c >= 0) return;
+      } else {
+        if (upper ? c > 0 : c < 0) Fail();
+        if (c == 0) {
+          solveAndWake(f);
+          return;
+        }
+      }
+    }
+    push(upper ? kUpper : kLower, f);
+  }
+
+  // The newest one-term bound of v: the lower (x + c >= 0: -c) or the upper.
+  static bool recordBound(DWORD* v, bool lower, W* out) {
+    unsigned want = lower ? kLower : kUpper;
+    for (const RtlConstraintRecord* r = newest(v); r; r = olderOf(r))
+      if (tagOf(r) == want && termCount(r) == 1) {
+        *out = T::neg(constantOf(r));
+        return true;
+      }
+    return false;
+  }
+
+  // One pass of bounds after the record f <= 0 (or f >= 0 when lower).
+  static void propagate(const F& f, bool lower) {
+    W b[RTL_L_MAX_TERMS];
+    Acc r = T::acc(f.c);
+    int missing = 0, k = -1;
+    for (int i = 0; i < f.n; i++) {
+      bool needLower = (T::sgn(f.a[i]) > 0) != lower;
+      if (!recordBound(f.v[i], needLower, &b[i])) {
+        if (++missing > 1) return;
+        k = i;
+        continue;
+      }
+      T::accMul(r, f.a[i], b[i]);
+    }
+    F one;
+    one.n = 1;
+    if (missing == 1) {
+      one.a[0] = f.a[k];
+      one.v[0] = f.v[k];
+      one.c = T::accValue(r);
+      if (lower) negate(one);
+      postAtMost(one);
+      return;
+    }
+    if (lower ? T::accSgn(r) < 0 : T::accSgn(r) > 0) Fail();
+    for (int i = 0; i < f.n; i++) {
+      Acc ri = r;
+      T::accMul(ri, T::neg(f.a[i]), b[i]);
+      one.a[0] = f.a[i];
+      one.v[0] = f.v[i];
+      one.c = T::accValue(ri);
+      one.n = 1;
+      if (lower) negate(one);
+      postAtMost(one);
+    }
+  }
+
+  // m | f, m > 1.
+  static void postCongruence(W m, F& f) {
+    substitute(f);
+    if (f.n == 0) {
+      if (T::sgn(f.c) == 0 || T::isUnit(m) || T::divides(m, f.c)) return;
+      Fail();
+    }
+    if (T::sgn(f.a[0]) < 0) negate(f);
+    if (f.n == 1) {
+      W g, s, t;
+      T::extGcd(f.a[0], m, &g, &s, &t);
+      if (!T::isOne(g) && T::sgn(f.c) != 0 && !T::divides(g, f.c)) Fail();
+      if (T::cmp(g, m) == 0) return;
+      m = T::divExact(m, g);
+      f.c = T::rem(T::mul(T::divExact(f.c, g), s), m);
+      f.a[0] = T::of(1);
+    }
+    if (T::isOne(m)) return;
+    DWORD* x = f.v[0];
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r))
+      if (tagOf(r) == kCongruence) {
+        // A second congruence on x: m | f becomes f + m*t = 0 over a new parameter t, which
+        // solves x and combines the two exactly.
+        addTerm(f, m, newParameter());
+        postEqual(f);
+        return;
+      }
+    push(kCongruence, f, &m);
+  }
+
+  // ---- bounds over the graph -----------------------------------------------------------------
+
+  struct Memo {
+    DWORD* cell;
+    unsigned generation;
+    unsigned char has[2];
+    W value[2];
+  };
+  enum { kMemo = 512 };
+  static Memo memo[kMemo];
+  static unsigned generation;
+  static int depth;
+
+  static Memo* memoFor(DWORD* x) {
+    unsigned h = (unsigned)(((ULONG_PTR)x >> 2) * 2654435761u) % kMemo;
+    for (int probe = 0; probe < 8; probe++) {
+      Memo* m = &memo[(h + probe) % kMemo];
+      if (m->generation != generation) {
+        m->generation = generation;
+        m->cell = x;
+        m->has[0] = m->has[1] = 2;  // not computed
+        return m;
+      }
+      if (m->cell == x) return m;
+    }
+    return nullptr;
+  }
+
+  // The bound of x (upper or lower) derived from its records; false when there is none.
+  static bool bound(DWORD* x, bool upper, W* out) {
+    if (depth == 0) generation++;
+    Memo* m = memoFor(x);
+    int which = upper ? 0 : 1;
+    if (m && m->has[which] != 2) {
+      if (m->has[which]) *out = m->value[which];
+      return m->has[which] != 0;
+    }
+    depth++;
+    bool has = computeBound(x, upper, out);
+    depth--;
+    m = memoFor(x);  // the table may have moved on while recursing
+    if (m) {
+      m->has[which] = has ? 1 : 0;
+      if (has) m->value[which] = *out;
+    }
+    return has;
+  }
+
+  static bool computeBound(DWORD* x, bool upper, W* out) {
+    bool has = false;
+    W best = W();
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+      unsigned tag = tagOf(r);
+      F f;
+      W a;
+      if (tag == kSolved) {
+        resolveSolved(r, f, &a);
+        if (f.n == 0) {
+          *out = T::divExact(T::neg(f.c), a);
+          return true;
+        }
+      } else if (tag == (upper ? kUpper : kLower)) {
+        load(r, f);
+        a = f.a[0];
+        memmove(&f.a[0], &f.a[1], sizeof(W) * (f.n - 1));
+        memmove(&f.v[0], &f.v[1], sizeof(DWORD*) * (f.n - 1));
+        f.n--;
+      } else {
+        continue;
+      }
+      // a*x <= -c - sum(a_i*x_i) (upper), a*x >= ... (lower)
+      Acc n = T::acc(T::neg(f.c));
+      bool ok = true;
+      for (int i = 0; i < f.n && ok; i++) {
+        bool useUpper = upper ? T::sgn(f.a[i]) < 0 : T::sgn(f.a[i]) > 0;
+        W bi;
+        if (!bound(f.v[i], useUpper, &bi)) ok = false;
+        else T::accMul(n, T::neg(f.a[i]), bi);
+      }
+      if (!ok) continue;
+      W v = upper ? T::floorDiv(T::accValue(n), a) : T::ceilDiv(T::accValue(n), a);
+      if (upper ? T::upperIsNone(v) : T::lowerIsNone(v)) continue;
+      if (!has || (upper ? T::cmp(v, best) < 0 : T::cmp(v, best) > 0)) best = v, has = true;
+    }
+    if (has) *out = best;
+    return has;
+  }
+};
+
+template <class T> typename Solver<T>::Memo Solver<T>::memo[Solver<T>::kMemo];
+template <class T> unsigned Solver<T>::generation = 0;
+template <class T> int Solver<T>::depth = 0;
+
+typedef Solver<N32> S32;
+typedef Solver<NBig> SL;
+
+// ---- forms handed over by generated code ---------------------------------------------------
+
+void normalise32(const RtlLinear32Form* in, Form<N32>& f) {
+  f.c = in->constant;
+  f.n = 0;
+  for (int i = 0; i < in->count; i++) S32::addTerm(f, in->terms[i].coefficient, in->terms[i].variable);
+}
+void normaliseL(const RtlLinearForm* in, Form<NBig>& f) {
+  f.c = in->constant;
+  f.n = 0;
+  for (int i = 0; i < in->count; i++) SL::addTerm(f, in->terms[i].coefficient, in->terms[i].variable);
+}
+
+template <class T>
+void relate(int rel, DWORD* x, DWORD* y, typename T::W c) {
+  Form<T> f;
+  f.c = c;
+  f.n = 0;
+  if (x) Solver<T>::addTerm(f, T::of(1), x);
+  if (y) Solver<T>::addTerm(f, T::of(-1), y);
+  if (rel == 0) Solver<T>::postEqual(f);
+  else if (rel == 1) Solver<T>::postNotEqual(f);
+  else Solver<T>::postAtMost(f);
+}
+
+// The pairwise exports: kind 0 x_i != x_j for all pairs, 1 x_i - x_(i+1) + 1 <= 0, 2 descending
+// strictly, 3 x_i <= x_(i+1), 4 x_(i+1) <= x_i.
+template <class T>
+void pairwise(int kind, int count, DWORD** cells) {
+  if (kind == 0) {
+    for (int i = 0; i < count; i++)
+      for (int j = i + 1; j < count; j++) relate<T>(1, cells[i], cells[j], T::of(0));
+    return;
+  }
+  for (int i = 0; i + 1 < count; i++) {
+    DWORD *a = cells[i], *b = cells[i + 1];
+    if (kind == 2 || kind == 4) a = cells[i + 1], b = cells[i];
+    relate<T>(2, a, b, T::of(kind <= 2 ? 1 : 0));
+  }
+}
+
+// ---- labelling and elimination -------------------------------------------------------------
+
+enum Mode { FORCE, FORCE_ASC, ELIM, VALUE };
+enum Stage { START, SEGMENT, VALUES, SPLIT };
+
+struct Segment {
+  DWORD next;  // the next higher segment
+  DWORD lo, hi;
+};
+
+struct LabelState {
+  int stage;
+  int asc;
+  Segment* segments;
+  int count;
+  DWORD lo, hi;  // the chosen segment
+  const RtlConstraintRecord* cur;  // elimination: the disequality being split
+  DWORD* out;
+};
+static_assert(sizeof(LabelState) <= RTL_L_STEP_STATE_BYTES, "the state lfamily.S gives each step");
+
+template <class T>
+struct Labeller {
+  typedef typename T::W W;
+  typedef Solver<T> S;
+  typedef Form<T> F;
+
+  static void postValue(DWORD* x, W v) { relate<T>(0, x, nullptr, T::neg(v)); }
+
+  // The value segments of x within [lo, hi], ascending, without its one-term disequalities.
+  static Segment* segments(DWORD* x, W lo, W hi, int* count) {
+    Segment* first = (Segment*)(ULONG_PTR)rtlHeapAllocExact(sizeof(Segment));
+    first->next = 0;
+    first->lo = T::store(lo);
+    first->hi = T::store(hi);
+    int n = 1;
+    for (const RtlConstraintRecord* r = newest(x); r && first; r = olderOf(r)) {
+      if (tagOf(r) != kNotEqual || termCount(r) != 1) continue;
+      W v = T::neg(S::constantOf(r));
+      Segment** link = &first;
+      for (Segment* s = first; s; link = (Segment**)&s->next, s = (Segment*)(ULONG_PTR)s->next) {
+        W slo = T::load(s->lo), shi = T::load(s->hi);
+        if (T::cmp(v, slo) < 0 || T::cmp(v, shi) > 0) continue;
+        if (T::cmp(slo, shi) == 0) {
+          *link = (Segment*)(ULONG_PTR)s->next;
+          n--;
+        } else if (T::cmp(v, slo) == 0) {
+          s->lo = T::store(T::add(slo, T::of(1)));
+        } else if (T::cmp(v, shi) == 0) {
+          s->hi = T::store(T::sub(shi, T::of(1)));
+        } else {
+          Segment* upper = (Segment*)(ULONG_PTR)rtlHeapAllocExact(sizeof(Segment));
+          upper->next = s->next;
+          upper->lo = T::store(T::add(v, T::of(1)));
+          upper->hi = s->hi;
+          s->hi = T::store(T::sub(v, T::of(1)));
+          s->next = (DWORD)(ULONG_PTR)upper;
+          n++;
+        }
+        break;
+      }
+    }
+    *count = n;
+    return first;
+  }
+
+  static int enumerate(RtlStep* s, LabelState* st, DWORD* x, bool asc) {
+    W lo, hi;
+    bool hasHi = S::bound(x, true, &hi);
+    bool hasLo = S::bound(x, false, &lo);
+    if (!hasHi || !hasLo) rtlRaise(T::missingBoundError());
+    if (T::cmp(hi, lo) < 0) return RTL_STEP_FAIL;
+    st->asc = asc;
+    st->segments = segments(x, lo, hi, &st->count);
+    if (!st->segments) return RTL_STEP_FAIL;
+    if (st->count > 1) {
+      st->stage = SEGMENT;
+      s->choices = st->count - 1;
+      return RTL_STEP_CHOICE;
+    }
+    return chooseSegment(s, st, x, 0);
+  }
+
+  static int chooseSegment(RtlStep* s, LabelState* st, DWORD* x, int index) {
+    Segment* seg = st->segments;
+    for (int i = 0; i < index; i++) seg = (Segment*)(ULONG_PTR)seg->next;
+    W width = T::sub(T::load(seg->hi), T::load(seg->lo));
+    int w;
+    if (!T::toInt(width, &w) || w > kWidest) rtlRaise(RTL_ERR_TOO_MANY_BACKTRACKS);
+    st->lo = seg->lo;
+    st->hi = seg->hi;
+    if (w == 0) return valueAlternative(s, st, x, 0);
+    htrailio((DWORD*)&st->stage, VALUES);
+    s->choices = w;
+    return RTL_STEP_CHOICE;
+  }
+
+  static int valueAlternative(RtlStep*, LabelState* st, DWORD* x, int k) {
+    W v = st->asc ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
+    postValue(x, v);
+    if (st->out) *st->out = T::store(v);
+    return RTL_STEP_SUCCEED;
+  }
+
+  // A solved x with coefficient a > 1 split over two new parameters (or fixed when it is alone).
+  static void split(DWORD* x, const RtlConstraintRecord* solved) {
+    F rest;
+    W a;
+    S::resolveSolved(solved, rest, &a);
+    if (rest.n == 0) {
+      if (T::sgn(rest.c) != 0 && !T::divides(a, rest.c)) Fail();
+      F f;
+      f.n = 1;
+      f.a[0] = T::of(1);
+      f.v[0] = x;
+      f.c = T::divExact(rest.c, a);
+      S::push(kSolved, f);
+      return;
+    }
+    DWORD* y = rest.v[0];
+    W b = rest.a[0];
+    DWORD* p = S::newParameter();
+    DWORD* q = S::newParameter();
+    W g, u, v;
+    T::extGcd(a, b, &g, &u, &v);  // a*u + b*v = g
+    F fx;
+    fx.c = T::of(0);
+    fx.n = 0;
+    S::addTerm(fx, T::of(1), x);
+    S::addTerm(fx, T::divExact(b, g), p);
+    S::addTerm(fx, T::neg(u), q);
+    S::push(kSolved, fx);
+    // a*x + b*y = g*q in the equation
+    rest.a[0] = g;
+    rest.v[0] = q;
+    F reduced;
+    reduced.c = rest.c;
+    reduced.n = 0;
+    for (int i = 0; i < rest.n; i++) S::addTerm(reduced, rest.a[i], rest.v[i]);
+    S::postEqual(reduced);
+    F fy;
+    fy.c = T::of(0);
+    fy.n = 0;
+    S::addTerm(fy, T::of(1), y);
+    S::addTerm(fy, T::neg(T::divExact(a, g)), p);
+    S::addTerm(fy, T::neg(v), q);
+    S::postEqual(fy);
+  }
+
+  static const RtlConstraintRecord* newestCongruence(DWORD* x) {
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r))
+      if (tagOf(r) == kCongruence) return r;
+    return nullptr;
+  }
+
+  static int forceFirst(RtlStep* s, LabelState* st, DWORD* x, bool asc) {
+    for (;;) {
+      if (!*x) {
+        if (InitFlags & RTL_INIT_SOLVER) rtlRaise(RTL_ERR_UNCONSTRAINED);
+        return RTL_STEP_SUCCEED;
+      }
+      const RtlConstraintRecord* r = newest(x);
+      if (tagOf(r) == kSolved) {
+        if (!T::isOne(T::load(formWords(r)[2]))) split(x, r);
+        return RTL_STEP_SUCCEED;
+      }
+      const RtlConstraintRecord* c = newestCongruence(x);
+      if (!c) break;
+      // m | F becomes F + m*t = 0; then x is looked at again.
+      F f;
+      S::load(c, f);
+      S::addTerm(f, T::load(payload(c)[0]), S::newParameter());
+      S::postEqual(f);
+    }
+    if (InitFlags & RTL_INIT_SOLVER) return enumerate(s, st, x, asc);
+    return elimFirst(s, st, x);
+  }
+
+  struct Counts {
+    int lower, upper, notEqual;
+    bool unit;  // every leading coefficient is 1
+    bool congruence;
+  };
+  static Counts count(DWORD* x) {
+    Counts k = {0, 0, 0, true, false};
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+      unsigned tag = tagOf(r);
+      if (tag == kLower) k.lower++;
+      else if (tag == kUpper) k.upper++;
+      else if (tag == kNotEqual) k.notEqual++;
+      else if (tag == kCongruence) k.congruence = true;
+      else continue;
+      if (!T::isOne(T::load(formWords(r)[2]))) k.unit = false;
+    }
+    return k;
+  }
+
+  static const RtlConstraintRecord* nextNotEqual(const RtlConstraintRecord* r) {
+    for (; r; r = olderOf(r))
+      if (tagOf(r) == kNotEqual) return r;
+    return nullptr;
+  }
+
+  static int elimFirst(RtlStep* s, LabelState* st, DWORD* x) {
+    if (!*x) return RTL_STEP_SUCCEED;
+    const RtlConstraintRecord* r = newest(x);
+    if (tagOf(r) == kSolved) {
+      F rest;
+      W a;
+      S::resolveSolved(r, rest, &a);
+      if (T::cmp(a, T::of(2)) >= 0) S::postCongruence(a, rest);  // integrality: a | R
+      return RTL_STEP_SUCCEED;
+    }
+    W lo, hi;
+    if (S::bound(x, true, &hi) && S::bound(x, false, &lo)) {
+      if (T::cmp(hi, lo) < 0) return RTL_STEP_FAIL;
+      if (T::cmp(T::sub(hi, lo), T::of((int)kEnumWidth)) < 0) return enumerate(s, st, x, false);
+    }
+    Counts k = count(x);
+    if (!k.lower || !k.upper) return RTL_STEP_SUCCEED;
+    st->cur = nextNotEqual(newest(x));
+    if (st->cur) {
+      st->stage = SPLIT;
+      s->choices = 1;
+      return RTL_STEP_CHOICE;
+    }
+    return elimFinish(x);
+  }
+
+  // Alternative 1: F + 1 <= 0; alternative 0: -F + 1 <= 0.
+  static int splitAlternative(RtlStep* s, LabelState* st, DWORD* x, int alt) {
+    const RtlConstraintRecord* r = st->cur;
+    F f;
+    S::load(r, f);
+    if (alt == 0) S::negate(f);
+    f.c = T::add(f.c, T::of(1));
+    S::postAtMost(f);
+    const RtlConstraintRecord* next = nextNotEqual(olderOf(r));
+    if (next) {
+      htrailio((DWORD*)&st->cur, (DWORD)(ULONG_PTR)next);
+      s->choices = 1;
+      return RTL_STEP_CHOICE;
+    }
+    return elimFinish(x);
+  }
+
+  // Every upper record against every lower one: x's exact shadow when all its leading
+  // coefficients are 1.
+  static int elimFinish(DWORD* x) {
+    Counts k = count(x);
+    if (!k.lower || !k.upper) return RTL_STEP_SUCCEED;
+    if (!k.unit || k.congruence) rtlRaise(RTL_ERR_UNIMPLEMENTED);
+    const RtlConstraintRecord** uppers =
+        (const RtlConstraintRecord**)(ULONG_PTR)rtlHeapAlloc(sizeof(void*) * (DWORD)(k.upper + k.lower));
+    const RtlConstraintRecord** lowers = uppers + k.upper;
+    int nu = 0, nl = 0;
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+      if (tagOf(r) == kUpper) uppers[nu++] = r;
+      if (tagOf(r) == kLower) lowers[nl++] = r;
+    }
+    for (int i = 0; i < nu; i++)
+      for (int j = 0; j < nl; j++) {
+        F u, d, f;
+        S::load(uppers[i], u);
+        S::load(lowers[j], d);
+        f.c = T::sub(u.c, d.c);
+        f.n = 0;
+        for (int t = 1; t < u.n; t++) S::addTerm(f, u.a[t], u.v[t]);
+        for (int t = 1; t < d.n; t++) S::addTerm(f, T::neg(d.a[t]), d.v[t]);
+        S::postAtMost(f);
+      }
+    return RTL_STEP_SUCCEED;
+  }
+
+  static int valueFirst(RtlStep* s, LabelState* st, DWORD* x) {
+    if (!*x) rtlRaise(RTL_ERR_UNCONSTRAINED);
+    const RtlConstraintRecord* r = newest(x);
+    if (tagOf(r) == kSolved) {
+      F rest;
+      W a;
+      S::resolveSolved(r, rest, &a);
+      if (rest.n == 0) {
+        if (T::sgn(rest.c) != 0 && !T::divides(a, rest.c)) return RTL_STEP_FAIL;
+        *st->out = T::store(T::divExact(T::neg(rest.c), a));
+        return RTL_STEP_SUCCEED;
+      }
+    }
+    return enumerate(s, st, x, false);
+  }
+
+  static int step(RtlStep* s, LabelState* st, DWORD* x, Mode mode) {
+    if (s->alt >= 0) {
+      switch (st->stage) {
+        case SEGMENT: return chooseSegment(s, st, x, s->alt);
+        case VALUES: return valueAlternative(s, st, x, s->alt);
+        case SPLIT: return splitAlternative(s, st, x, s->alt);
+      }
+      return RTL_STEP_FAIL;
+    }
+    switch (mode) {
+      case FORCE: return forceFirst(s, st, x, false);
+      case FORCE_ASC: return forceFirst(s, st, x, true);
+      case ELIM: return elimFirst(s, st, x);
+      case VALUE: return valueFirst(s, st, x);
+    }
+    return RTL_STEP_FAIL;
+  }
+
+  // Every value of [low, high] posted on x, ascending.
+  static int domainStep(RtlStep* s, LabelState* st, DWORD* x, W low, W high) {
+    if (s->alt < 0) {
+      W width = T::sub(high, low);
+      int w;
+      if (!T::toInt(width, &w) || w > kWidest) rtlRaise(RTL_ERR_TOO_MANY_BACKTRACKS);
+      if (w < 0) return RTL_STEP_FAIL;
+      st->hi = T::store(high);
+      s->choices = w;
+      return RTL_STEP_CHOICE;
+    }
+    postValue(x, T::sub(T::load(st->hi), T::of(s->alt)));
+    return RTL_STEP_SUCCEED;
+  }
+};
+
+// Zqpred_ForceParams: the parameters of the L list, oldest first, then those of the L32 list.
+struct ParamsState {
+  int list;  // 0 L, 1 L32
+  DWORD record;
+  RtlStepCall call;
+};
+static_assert(sizeof(ParamsState) <= RTL_L_STEP_STATE_BYTES, "the state lfamily.S gives each step");
+
+DWORD firstOf(int list) {
+  if (list == 0) return rtlLListHead ? lFirstParam : 0;
+  return rtlL32ListHead ? l32FirstParam : 0;
+}
+
+int callForce(RtlStep* s, ParamsState* st) {
+  st->call.routine = st->list == 0 ? (const void*)&Zqpred_iforce : (const void*)&Zqpred_l32force;
+  st->call.argc = 1;
+  st->call.args[0] = st->record + 20;  // the parameter's cell
+  return rtlStepSetCall(s, &st->call);
+}
+
+// The text of a printed form (see rtlLinearText).
+struct Text {
+  char* p = nullptr;
+  int n = 0, cap = 0;
+  void add(const char* s) {
+    int k = (int)strlen(s);
+    if (n + k + 1 > cap) {
+      cap = (n + k + 1) * 2 + 32;
+      p = (char*)rtlRealloc(p, (DWORD)cap);
+    }
+    memcpy(p + n, s, (size_t)k + 1);
+    n += k;
+  }
+  void addNumber(char* t) {
+    add(t);
+    rtlFree(t);
+  }
+  void addCell(const DWORD* cell) {
+    char b[16];
+    snprintf(b, sizeof b, "_%08x", (unsigned)(ULONG_PTR)cell);
+    add(b);
+  }
+};
+
+template <class T>
+char* linearText(DWORD* cell) {
+  typedef typename T::W W;
+  const RtlConstraintRecord* r = newest(cell);
+  if (!r || tagOf(r) != kSolved) return nullptr;
+  Form<T> rest;
+  W a;
+  Solver<T>::resolveSolved(r, rest, &a);
+  Text t;
+  if (rest.n == 0) {
+    W v = T::neg(rest.c);
+    if (!T::isOne(a)) v = T::sgn(T::rem(v, a)) == 0 ? T::divExact(v, a) : v;
+    t.addNumber(T::text(v));
+    return t.p;
+  }
+  if (isParameter(rest.v[0])) {
+    for (int i = 0; i < rest.n; i++) {
+      W c = T::neg(rest.a[i]);
+      if (i && T::sgn(c) > 0) t.add("+");
+      t.addNumber(T::text(c));
+      t.add("*");
+      t.addCell(rest.v[i]);
+    }
+    W c = T::neg(rest.c);
+    if (T::sgn(c) != 0) {
+      if (T::sgn(c) > 0) t.add("+");
+      t.addNumber(T::text(c));
+    }
+    return t.p;
+  }
+  if (rest.n == 1 && T::sgn(rest.c) == 0 && T::isOne(a) && T::isOne(T::neg(rest.a[0]))) {
+    t.addCell(rest.v[0]);
+    return t.p;
+  }
+  return nullptr;
+}
+
+template <class T>
+void initRange(DWORD* cell, typename T::W low, bool hasLow, typename T::W high, bool hasHigh) {
+  if (*cell) htrailio(cell, 0);  // a fresh variable; the old state comes back on backtracking
+  if (hasHigh) relate<T>(2, cell, nullptr, T::neg(high));
+  if (hasLow) relate<T>(2, nullptr, cell, low);
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- steps of the nondeterministic exports (lfamily.S) -------------------------------------
+
+#define L_STEP(name, T, mode)                                                       \
+  int name(RtlStep* s, void* state) {                                               \
+    LabelState* st = (LabelState*)state;                                            \
+    DWORD* x = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[0];                                \
+    if (mode == VALUE && s->alt < 0) st->out = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1]; \
+    return Labeller<T>::step(s, st, x, mode);                                       \
+  }
+L_STEP(rtlL32ForceStep, N32, FORCE)
+L_STEP(rtlL32ForceAscStep, N32, FORCE_ASC)
+L_STEP(rtlL32ElimStep, N32, ELIM)
+L_STEP(rtlL32ValueStep, N32, VALUE)
+L_STEP(rtlLForceStep, NBig, FORCE)
+L_STEP(rtlLForceAscStep, NBig, FORCE_ASC)
+L_STEP(rtlLElimStep, NBig, ELIM)
+L_STEP(rtlLValueStep, NBig, VALUE)
+#undef L_STEP
+
+int rtlL32DomainStep(RtlStep* s, void* state) {
+  const RtlTypeDescL32* t = (const RtlTypeDescL32*)(ULONG_PTR)rtlStepArgs(s)[0];
+  DWORD* x = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
+  return Labeller<N32>::domainStep(s, (LabelState*)state, x, t->low, t->high);
+}
+int rtlLDomainStep(RtlStep* s, void* state) {
+  const RtlTypeDescL* t = (const RtlTypeDescL*)(ULONG_PTR)rtlStepArgs(s)[0];
+  DWORD* x = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
+  return Labeller<NBig>::domainStep(s, (LabelState*)state, x, (const RtlBig*)t->low, (const RtlBig*)t->high);
+}
+
+int rtlForceParamsStep(RtlStep* s, void* state) {
+  ParamsState* st = (ParamsState*)state;
+  DWORD next;
+  if (s->alt != RTL_STEP_RETURNED) {
+    st->list = 0;
+    st->record = firstOf(0);
+    if (!st->record) {
+      st->list = 1;
+      st->record = firstOf(1);
+    }
+    if (!st->record) return RTL_STEP_SUCCEED;
+    return callForce(s, st);
+  }
+  next = ((DWORD*)(ULONG_PTR)st->record)[6];
+  if (!next && st->list == 0) {
+    htrailio((DWORD*)&st->list, 1);
+    next = firstOf(1);
+  }
+  if (!next) return RTL_STEP_SUCCEED;
+  htrailio(&st->record, next);
+  return callForce(s, st);
+}
+
+// ---- exports -------------------------------------------------------------------------------
+
+int WINAPI ieqll32(const RtlLinear32Form* in) {
+  Form<N32> f;
+  normalise32(in, f);
+  S32::postEqual(f);
+  return 1;
+}
+int WINAPI inell32(const RtlLinear32Form* in) {
+  Form<N32> f;
+  normalise32(in, f);
+  S32::postNotEqual(f);
+  return 1;
+}
+int WINAPI iltell32(const RtlLinear32Form* in) {
+  Form<N32> f;
+  normalise32(in, f);
+  S32::postAtMost(f);
+  return 1;
+}
+int WINAPI ieqll(const RtlLinearForm* in) {
+  Form<NBig> f;
+  normaliseL(in, f);
+  SL::postEqual(f);
+  return 1;
+}
+int WINAPI inell(const RtlLinearForm* in) {
+  Form<NBig> f;
+  normaliseL(in, f);
+  SL::postNotEqual(f);
+  return 1;
+}
+int WINAPI iltell(const RtlLinearForm* in) {
+  Form<NBig> f;
+  normaliseL(in, f);
+  SL::postAtMost(f);
+  return 1;
+}
+
+int WINAPI l32alldifferent(int n, DWORD** c) { pairwise<N32>(0, n, c); return 1; }
+int WINAPI l32allascending(int n, DWORD** c) { pairwise<N32>(1, n, c); return 1; }
+int WINAPI l32alldescending(int n, DWORD** c) { pairwise<N32>(2, n, c); return 1; }
+int WINAPI l32ascending(int n, DWORD** c) { pairwise<N32>(3, n, c); return 1; }
+int WINAPI l32descending(int n, DWORD** c) { pairwise<N32>(4, n, c); return 1; }
+int WINAPI ialldifferent(int n, DWORD** c) { pairwise<NBig>(0, n, c); return 1; }
+int WINAPI iallascending(int n, DWORD** c) { pairwise<NBig>(1, n, c); return 1; }
+int WINAPI ialldescending(int n, DWORD** c) { pairwise<NBig>(2, n, c); return 1; }
+int WINAPI iascending(int n, DWORD** c) { pairwise<NBig>(3, n, c); return 1; }
+int WINAPI idescending(int n, DWORD** c) { pairwise<NBig>(4, n, c); return 1; }
+int WINAPI l32kwakes(DWORD*) { return 1; }
+int WINAPI bigkwakes(DWORD*) { return 1; }
+
+// ---- internal ------------------------------------------------------------------------------
+
+void rtlL32Relate(int rel, DWORD* x, DWORD* y, int c) { relate<N32>(rel, x, y, c); }
+void rtlLRelate(int rel, DWORD* x, DWORD* y, const RtlBig* c) {
+  relate<NBig>(rel, x, y, c ? c : rtlBigConstant(0));
+}
+
+void rtlL32Init(const void* type, DWORD* cell) {
+  const RtlTypeDescL32* t = (const RtlTypeDescL32*)type;
+  initRange<N32>(cell, t->low, t->low != INT_MIN, t->high, t->high != INT_MAX);
+}
+void rtlLInit(const void* type, DWORD* cell) {
+  const RtlTypeDescL* t = (const RtlTypeDescL*)type;
+  initRange<NBig>(cell, (const RtlBig*)t->low, t->low != nullptr, (const RtlBig*)t->high, t->high != nullptr);
+}
+
+int rtlUpperBound32(DWORD* x, int* out) {
+  i64 v;
+  if (!S32::bound(x, true, &v)) return 0;
+  *out = v < INT_MIN ? INT_MIN : (int)v;
+  return 1;
+}
+int rtlLowerBound32(DWORD* x, int* out) {
+  i64 v;
+  if (!S32::bound(x, false, &v)) return 0;
+  *out = v > INT_MAX ? INT_MAX : (int)v;
+  return 1;
+}
+int rtlUpperBoundL(DWORD* x, const RtlBig** out) { return SL::bound(x, true, out) ? 1 : 0; }
+int rtlLowerBoundL(DWORD* x, const RtlBig** out) { return SL::bound(x, false, out) ? 1 : 0; }
+
+int rtlEqualityEntailedL(DWORD* x, DWORD* y) {
+  const RtlBig *xl, *xh, *yl, *yh;
+  if (!SL::bound(x, false, &xl) || !SL::bound(x, true, &xh) || !SL::bound(y, false, &yl) ||
+      !SL::bound(y, true, &yh))
+    return -1;
+  if (rtlBigCompare(xh, yl) < 0 || rtlBigCompare(yh, xl) < 0) return 0;
+  if (!rtlBigCompare(xl, xh) && !rtlBigCompare(yl, yh) && !rtlBigCompare(xl, yl)) return 1;
+  return -1;
+}
+
+char* rtlLinearText(int big, DWORD* cell) { return big ? linearText<NBig>(cell) : linearText<N32>(cell); }
+
+int rtlGcd32(int a, int b) {
+  unsigned x = a < 0 ? 0u - (unsigned)a : (unsigned)a, y = b < 0 ? 0u - (unsigned)b : (unsigned)b;
+  if (x == 1 || y == 1) return 1;
+  if (x < 10 && y < 10) return gcdTable[x][y];
+  return (int)gcd64((i64)x, (i64)y);
+}
+
+}  // extern "C"

@@ -1,0 +1,841 @@
+// The L32 and L families: posting and propagation, labelling and elimination, parameters, and
+// oracles: SEND+MORE=MONEY, random bounded systems against brute force (also after elimination),
+// L32 at the ends of the 32-bit range, L beyond 64 bits against the big-integer exports.
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include "bigint.h"
+#include "lfamily.h"
+#include "rtl_errors.h"
+#include "rtl_test_solver.h"
+#include "runner.h"
+
+using namespace rtltest;
+
+namespace {
+
+const int kMin = -2147483647 - 1;
+const int kMax = 2147483647;
+
+// Cells in static data: the lower address is the younger variable.
+DWORD cell[10];
+DWORD* const x = &cell[0];
+DWORD* const y = &cell[1];
+DWORD* const z = &cell[2];
+std::vector<DWORD*> allCells() {
+  std::vector<DWORD*> v;
+  for (DWORD& c : cell) v.push_back(&c);
+  return v;
+}
+
+// ---- forms ----------------------------------------------------------------------------------
+
+struct Term {
+  long long a;
+  DWORD* v;
+};
+
+// An L32 form in storage that lives as long as the test (generated code keeps its forms in
+// frames or data).
+RtlLinear32Form* f32(int c, std::vector<Term> terms) {
+  static std::deque<std::vector<DWORD>> store;
+  store.emplace_back(2 + 2 * terms.size() + 2);
+  DWORD* w = store.back().data();
+  w[0] = (DWORD)c;
+  w[1] = (DWORD)terms.size();
+  for (size_t i = 0; i < terms.size(); i++) {
+    w[2 + 2 * i] = (DWORD)(int)terms[i].a;
+    w[3 + 2 * i] = A(terms[i].v);
+  }
+  return (RtlLinear32Form*)w;
+}
+
+// Big integers made once for the process (the run-time heap is reset between tests).
+const RtlBig* big(const std::string& decimal) {
+  static std::map<std::string, RtlBig*> made;
+  auto it = made.find(decimal);
+  if (it != made.end()) return it->second;
+  // decimal = sign? digits, built with the Big exports on a scratch heap and copied out
+  RtlBig* r = (RtlBig*)rtlMalloc(sizeof(RtlBig) + 64);
+  bool neg = decimal[0] == '-';
+  unsigned long long limbs[8] = {0};
+  int n = 0;
+  for (size_t i = neg ? 1 : 0; i < decimal.size(); i++) {
+    unsigned long long carry = (unsigned long long)(decimal[i] - '0');
+    for (int k = 0; k < 16; k++) {
+      unsigned long long v = (limbs[k / 2] >> (32 * (k % 2))) & 0xFFFFFFFFu;
+      v = v * 10 + carry;
+      carry = v >> 32;
+      limbs[k / 2] = (limbs[k / 2] & ~(0xFFFFFFFFull << (32 * (k % 2)))) | ((v & 0xFFFFFFFFu) << (32 * (k % 2)));
+    }
+  }
+  unsigned int* l = (unsigned int*)(r + 1);
+  for (int k = 0; k < 16; k++) {
+    l[k] = (unsigned int)(limbs[k / 2] >> (32 * (k % 2)));
+    if (l[k]) n = k + 1;
+  }
+  r->alloc = 16;
+  r->size = neg ? -n : n;
+  r->limbs = l;
+  made[decimal] = r;
+  return r;
+}
+const RtlBig* big(long long v) { return big(std::to_string(v)); }
+
+struct BigTerm {
+  const RtlBig* a;
+  DWORD* v;
+};
+RtlLinearForm* fl(const RtlBig* c, std::vector<BigTerm> terms) {
+  static std::deque<std::vector<DWORD>> store;
+  store.emplace_back(2 + 2 * terms.size() + 2);
+  DWORD* w = store.back().data();
+  w[0] = A(c);
+  w[1] = (DWORD)terms.size();
+  for (size_t i = 0; i < terms.size(); i++) {
+    w[2 + 2 * i] = A(terms[i].a);
+    w[3 + 2 * i] = A(terms[i].v);
+  }
+  return (RtlLinearForm*)w;
+}
+RtlLinearForm* fl(long long c, std::vector<Term> terms) {
+  std::vector<BigTerm> b;
+  for (const Term& t : terms) b.push_back({big(t.a), t.v});
+  return fl(big(c), b);
+}
+
+std::string dec(const RtlBig* b) {
+  char* t = rtlBigToDecimal(b);
+  std::string s = t;
+  rtlFree(t);
+  return s;
+}
+
+// The records of a cell's chain: tag and, for linear records, constant and term count.
+int chainLength(DWORD* c) {
+  int n = 0;
+  for (DWORD r = *c; r; r = ((const RtlConstraintRecord*)(ULONG_PTR)r)->older) n++;
+  return n;
+}
+
+class LFamilyTest : public RtlTest {
+ protected:
+  void SetUp() override {
+    RtlTest::SetUp();
+    memset(cell, 0, sizeof cell);
+    rtlBigInitConstants();
+  }
+};
+
+// ---- solutions of a pred ----------------------------------------------------------------------
+
+// The labelled values: L32 outs are ints, L outs big integers (read while the heap holds them).
+struct Solutions {
+  std::vector<DWORD*> outs;
+  bool big = false;
+  std::vector<std::vector<std::string>> rows;
+};
+int collect(void* ctx, DWORD) {
+  Solutions* s = (Solutions*)ctx;
+  std::vector<std::string> row;
+  for (DWORD* o : s->outs)
+    row.push_back(s->big ? dec((const RtlBig*)(ULONG_PTR)*o) : std::to_string((int)*o));
+  s->rows.push_back(row);
+  return 1;
+}
+// A search ended by an exception leaves its cells and lists as they were at the raise: the
+// tests start the next case afresh.
+void forgetRaisedSearch() {
+  memset(cell, 0, sizeof cell);
+  rtlLListHead = rtlL32ListHead = 0;
+  rtlChoiceReset();
+}
+// Runs the pred; the raised exception code, 0 when the search ended normally.
+DWORD runPred(void* routine, Solutions& s) {
+  DWORD code = raisedBy([&] {
+    RtlSearch search{routine, 0, nullptr, 0, &collect, &s};
+    rtlRunSearch(&search);
+  });
+  if (code) forgetRaisedSearch();
+  return code;
+}
+std::set<std::vector<std::string>> asSet(const Solutions& s) { return {s.rows.begin(), s.rows.end()}; }
+
+DWORD outs[10];
+
+// ---- posting --------------------------------------------------------------------------------
+
+TEST_F(LFamilyTest, PostingEdgeCases) {
+  struct Case {
+    const char* name;
+    std::function<void()> post;
+    bool holds;
+    int lo, hi;  // x's derived bounds (kMin/kMax when missing)
+    int xRecords;
+  } cases[] = {
+      {"3x - 7 = 0 fails", [] { ieqll32(f32(-7, {{3, x}})); }, false, 0, 0, 0},
+      {"3x - 9 = 0 records x = 3", [] { ieqll32(f32(-9, {{3, x}})); }, true, 3, 3, 1},
+      {"2x + 3 <= 0 is x <= -2", [] { iltell32(f32(3, {{2, x}})); }, true, kMin, -2, 1},
+      {"-2x - 3 <= 0 is x >= -1", [] { iltell32(f32(-3, {{-2, x}})); }, true, -1, kMax, 1},
+      {"x <= 5 twice pushes one record", [] { iltell32(f32(-5, {{1, x}})); iltell32(f32(-5, {{1, x}})); }, true, kMin, 5, 1},
+      {"a weaker bound is ignored", [] { iltell32(f32(-5, {{1, x}})); iltell32(f32(-7, {{1, x}})); }, true, kMin, 5, 1},
+      {"2x + 3 != 0 records nothing", [] { inell32(f32(3, {{2, x}})); }, true, kMin, kMax, 0},
+      {"x != 5 at the upper bound 5 moves it to 4",
+       [] { iltell32(f32(-5, {{1, x}})); inell32(f32(-5, {{1, x}})); }, true, kMin, 4, 2},
+      {"x <= 5 and x >= 5 solve x", [] { iltell32(f32(-5, {{1, x}})); iltell32(f32(5, {{-1, x}})); }, true, 5, 5, 2},
+      {"x = y + 1, y in 2..4 gives x in 3..5",
+       [] { iltell32(f32(-4, {{1, y}})); iltell32(f32(2, {{-1, y}})); ieqll32(f32(-1, {{1, x}, {-1, y}})); },
+       true, 3, 5, 1},
+      {"x + y <= 3 with x, y >= 0 bounds both",
+       [] { iltell32(f32(0, {{-1, x}})); iltell32(f32(0, {{-1, y}})); iltell32(f32(-3, {{1, x}, {1, y}})); },
+       true, 0, 3, 3},
+      {"x + y <= -1 with x, y >= 0 fails",
+       [] { iltell32(f32(0, {{-1, x}})); iltell32(f32(0, {{-1, y}})); iltell32(f32(1, {{1, x}, {1, y}})); },
+       false, 0, 0, 0},
+      {"x = 2, x != 2 fails", [] { ieqll32(f32(-2, {{1, x}})); inell32(f32(-2, {{1, x}})); }, false, 0, 0, 0},
+      {"2x + 2y = 3 has no integer solution", [] { ieqll32(f32(-3, {{2, x}, {2, y}})); }, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellState before = snapshot(allCells());
+    bool ok = trial(c.post, [&] {
+      int lo = kMin, hi = kMax;
+      rtlLowerBound32(x, &lo);
+      rtlUpperBound32(x, &hi);
+      EXPECT_EQ(lo, c.lo);
+      EXPECT_EQ(hi, c.hi);
+      EXPECT_EQ(chainLength(x), c.xRecords);
+    });
+    EXPECT_EQ(ok, c.holds);
+    EXPECT_TRUE(snapshot(allCells()) == before);
+  }
+}
+
+// 2x + 2y - 3 <= 0 is divided by the gcd with the ceiling: x + y - 1 <= 0.
+TEST_F(LFamilyTest, InequalityDividedByItsGcd) {
+  for (int family = 0; family < 2; family++) {
+    SCOPED_TRACE(family ? "L" : "L32");
+    EXPECT_TRUE(trial([&] { family ? iltell(fl(-3, {{2, x}, {2, y}})) : iltell32(f32(-3, {{2, x}, {2, y}})); }, [&] {
+      const RtlConstraintRecord* r = (const RtlConstraintRecord*)(ULONG_PTR)*x;
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->tag & 0xFF, 55u);
+      const DWORD* w = &r->datum;
+      if (family) {
+        EXPECT_EQ(dec((const RtlBig*)(ULONG_PTR)w[0]), "-1");
+        EXPECT_EQ(dec((const RtlBig*)(ULONG_PTR)w[2]), "1");
+      } else {
+        EXPECT_EQ((int)w[0], -1);
+        EXPECT_EQ((int)w[2], 1);
+      }
+      EXPECT_EQ(w[1], 2u);
+    }));
+  }
+}
+
+TEST_F(LFamilyTest, PairwiseExportsAndTheTermLimit) {
+  DWORD* cs[3] = {x, y, z};
+  EXPECT_TRUE(trial([&] { l32allascending(3, cs); }, [&] {
+    EXPECT_EQ(chainLength(x), 1);  // x0 - x1 + 1 <= 0 on x0
+    EXPECT_EQ(chainLength(y), 1);  // x1 - x2 + 1 <= 0 on x1
+  }));
+  EXPECT_TRUE(trial([&] { ialldifferent(3, cs); }, [&] {
+    EXPECT_EQ(chainLength(x), 2);
+    EXPECT_EQ(chainLength(y), 1);
+  }));
+  EXPECT_FALSE(trial([&] { l32alldescending(3, cs); l32ascending(2, cs); }));
+  // 200 distinct variables are accepted, 201 raise 1008.
+  static DWORD many[201];
+  for (int n : {200, 201}) {
+    std::vector<Term> t;
+    for (int i = 0; i < n; i++) t.push_back({1, &many[i]});
+    RtlLinear32Form* f = f32(0, t);
+    DWORD code = 0;
+    trial([&] { code = raisedBy([&] { inell32(f); }); });
+    EXPECT_EQ(code, n == 200 ? 0u : errorCode(RTL_ERR_TOO_MANY_L_VARIABLES)) << n;
+  }
+}
+
+// ---- overflow --------------------------------------------------------------------------------
+
+// Substitution scales a form; a coefficient that leaves 32 bits raises the overflow exception and
+// never wraps into a record.
+TEST_F(LFamilyTest, ScalingOverflowRaises) {
+  DWORD code = 0;
+  CellState before = snapshot(allCells());
+  trial([&] {
+    ieqll32(f32(0, {{3, x}, {1, y}}));  // x solved with coefficient 3
+    code = raisedBy([&] { iltell32(f32(0, {{(1 << 30) + 1, x}, {1 << 30, z}})); });
+  });
+  EXPECT_EQ(code, (DWORD)EXCEPTION_INT_OVERFLOW);
+  EXPECT_TRUE(snapshot(allCells()) == before);
+}
+
+// ---- labelling --------------------------------------------------------------------------------
+
+void range32(DWORD* v, int lo, int hi) {
+  iltell32(f32(-hi, {{1, v}}));
+  iltell32(f32(lo, {{-1, v}}));
+}
+void rangeL(DWORD* v, long long lo, long long hi) {
+  iltell(fl(-hi, {{1, v}}));
+  iltell(fl(lo, {{-1, v}}));
+}
+void WINAPI setupExcluded32(DWORD* v) {
+  range32(v, 0, 5);
+  inell32(f32(-3, {{1, v}}));
+}
+void WINAPI setupExcludedL(DWORD* v) {
+  rangeL(v, 0, 5);
+  inell(fl(-3, {{1, v}}));
+}
+
+TEST_F(LFamilyTest, LabellingOrderBySegments) {
+  InitFlags |= RTL_INIT_SOLVER;
+  struct Case {
+    const char* name;
+    bool big;
+    const void* setup;
+    const void* force;
+    const void* value;
+    std::vector<std::string> expect;
+  } cases[] = {
+      {"L32 descending", false, (void*)&setupExcluded32, (void*)&Zqpred_l32force, (void*)&rtlL32ValueOf, {"5", "4", "2", "1", "0"}},
+      {"L32 ascending", false, (void*)&setupExcluded32, (void*)&Zqpred_l32force_asc, (void*)&rtlL32ValueOf, {"4", "5", "0", "1", "2"}},
+      {"L descending", true, (void*)&setupExcludedL, (void*)&Zqpred_iforce, (void*)&rtlLValueOf, {"5", "4", "2", "1", "0"}},
+      {"L ascending", true, (void*)&setupExcludedL, (void*)&Zqpred_iforce_asc, (void*)&rtlLValueOf, {"4", "5", "0", "1", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Code code;
+    Pred p(code);
+    p.call(c.setup, {A(x)}).call(c.force, {A(x)}).call(c.value, {A(x), A(&outs[0])});
+    Solutions s;
+    s.big = c.big;
+    s.outs = {&outs[0]};
+    CellState before = snapshot(allCells());
+    EXPECT_EQ(runPred(p.end(), s), 0u);
+    std::vector<std::vector<std::string>> want;
+    for (const std::string& v : c.expect) want.push_back({v});
+    EXPECT_EQ(s.rows, want);
+    EXPECT_TRUE(snapshot(allCells()) == before);
+  }
+}
+
+void WINAPI onlyUpperAtTheLimit(DWORD* v) { iltell32(f32(-kMax, {{1, v}})); }
+void WINAPI lowerOnly(DWORD* v) { iltell32(f32(0, {{-1, v}})); }
+
+TEST_F(LFamilyTest, LabellingErrors) {
+  struct Case {
+    const char* name;
+    unsigned flags;
+    const void* setup;  // 0: unconstrained
+    DWORD code;
+  } cases[] = {
+      {"unconstrained in solver mode", RTL_INIT_SOLVER, nullptr, errorCode(RTL_ERR_UNCONSTRAINED)},
+      {"unconstrained eliminated", 0, nullptr, 0},
+      {"x <= 2147483647 counts as unbounded", RTL_INIT_SOLVER, (void*)&onlyUpperAtTheLimit, errorCode(RTL_ERR_TOO_MANY_BACKTRACKS)},
+      {"no upper bound", RTL_INIT_SOLVER, (void*)&lowerOnly, errorCode(RTL_ERR_TOO_MANY_BACKTRACKS)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitFlags = (InitFlags & ~RTL_INIT_SOLVER) | c.flags;
+    Code code;
+    Pred p(code);
+    if (c.setup) p.call(c.setup, {A(x)});
+    p.call((void*)&Zqpred_l32force, {A(x)});
+    Solutions s;
+    EXPECT_EQ(runPred(p.end(), s), c.code);
+  }
+  // The value of an unconstrained variable.
+  Code code;
+  Pred p(code);
+  p.call((void*)&rtlL32ValueOf, {A(x), A(&outs[0])});
+  Solutions s;
+  EXPECT_EQ(runPred(p.end(), s), errorCode(RTL_ERR_UNCONSTRAINED));
+}
+
+// A solved variable with a coefficient of 2 splits into two parameters; the parameters are
+// labelled by ForceParams.  2x = y + 1 with y in 0..9: x in 1..5.
+void WINAPI setupSplit(DWORD*) {
+  range32(y, 0, 9);
+  ieqll32(f32(-1, {{2, x}, {-1, y}}));
+}
+TEST_F(LFamilyTest, SplittingASolvedVariableOverParameters) {
+  InitFlags |= RTL_INIT_SOLVER;
+  Code code;
+  Pred p(code);
+  p.call((void*)&setupSplit, {0}).call((void*)&Zqpred_l32force, {A(x)}).call((void*)&Zqpred_ForceParams, {0});
+  p.call((void*)&rtlL32ValueOf, {A(x), A(&outs[0])}).call((void*)&rtlL32ValueOf, {A(y), A(&outs[1])});
+  Solutions s;
+  s.outs = {&outs[0], &outs[1]};
+  EXPECT_EQ(runPred(p.end(), s), 0u);
+  std::set<std::vector<std::string>> want{{"1", "1"}, {"2", "3"}, {"3", "5"}, {"4", "7"}, {"5", "9"}};
+  EXPECT_EQ(asSet(s), want);
+  EXPECT_EQ(rtlL32ListHead, 0u);  // every parameter popped again
+}
+
+// Eliminating a solved x with coefficient 2 posts 2 | y + 1 (y odd); labelling y turns the
+// congruence into an equation over a parameter, which prints as the parameter's multiple.
+void WINAPI setupCongruence(DWORD*) {
+  range32(y, 0, 5);
+  ieqll32(f32(1, {{2, x}, {-1, y}}));  // 2x = y - 1
+}
+char* printed = nullptr;
+void WINAPI printY(DWORD*) {
+  if (printed) rtlFree(printed);
+  printed = rtlLinearText(0, y);
+}
+TEST_F(LFamilyTest, CongruenceParametersAndTheirPrintedForm) {
+  InitFlags |= RTL_INIT_SOLVER;
+  Code code;
+  Pred p(code);
+  p.call((void*)&setupCongruence, {0}).call((void*)&Zqpred_l32elim, {A(x)}).call((void*)&Zqpred_l32force, {A(y)});
+  p.call((void*)&printY, {0}).call((void*)&Zqpred_ForceParams, {0}).call((void*)&rtlL32ValueOf, {A(y), A(&outs[0])});
+  Solutions s;
+  s.outs = {&outs[0]};
+  EXPECT_EQ(runPred(p.end(), s), 0u);
+  std::set<std::vector<std::string>> want{{"1"}, {"3"}, {"5"}};
+  EXPECT_EQ(asSet(s), want);
+  ASSERT_NE(printed, nullptr);
+  // 2 | y - 1 becomes y - 1 + 2t = 0, printed as -2*t + 1 over the parameter's cell.
+  std::string text = printed;
+  EXPECT_EQ(text.substr(0, 4), "-2*_");
+  EXPECT_EQ(text.substr(text.size() - 2), "+1");
+  EXPECT_EQ(text.size(), 4u + 8u + 2u);
+}
+
+TEST_F(LFamilyTest, PrintedValuesAndAliases) {
+  EXPECT_TRUE(trial([&] { ieqll32(f32(-9, {{3, x}})); }, [&] {
+    char* t = rtlLinearText(0, x);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t, "3");
+    rtlFree(t);
+  }));
+  EXPECT_TRUE(trial([&] { ieqll(fl(big("-100000000000000000000000"), {{big(1), x}})); }, [&] {
+    char* t = rtlLinearText(1, x);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t, "100000000000000000000000");
+    rtlFree(t);
+  }));
+  EXPECT_TRUE(trial([&] { ieqll32(f32(0, {{1, x}, {-1, y}})); }, [&] {
+    char* t = rtlLinearText(0, x);
+    ASSERT_NE(t, nullptr);
+    char want[16];
+    snprintf(want, sizeof want, "_%08x", (unsigned)A(y));
+    EXPECT_STREQ(t, want);
+    rtlFree(t);
+    EXPECT_EQ(rtlLinearText(0, y), nullptr);  // free: anonymous
+  }));
+}
+
+// ---- elimination -----------------------------------------------------------------------------
+
+void WINAPI setupShadow(DWORD*) {
+  iltell32(f32(0, {{1, x}, {-1, y}}));  // x <= y
+  iltell32(f32(0, {{-1, x}, {1, z}}));  // x >= z
+}
+void WINAPI setupNonUnit(DWORD*) {
+  iltell32(f32(0, {{-2, x}, {1, y}}));  // 2x - y >= 0
+  iltell32(f32(0, {{1, x}, {-1, z}}));  // x - z <= 0
+}
+void WINAPI setupRange143(DWORD*) { range32(x, 0, 143); }
+void WINAPI setupRange144(DWORD*) { range32(x, 0, 144); }
+// y = 0, z = 1 contradicts only the shadow z <= y (x's own records are not woken by y and z).
+void WINAPI contradictShadow(DWORD*) {
+  ieqll32(f32(0, {{1, y}}));
+  ieqll32(f32(-1, {{1, z}}));
+}
+void WINAPI nothing(DWORD*) {}
+
+int countSolution(void* ctx, DWORD) {
+  ++*(int*)ctx;
+  return 1;
+}
+
+TEST_F(LFamilyTest, Elimination) {
+  struct Case {
+    const char* name;
+    const void* setup;
+    bool eliminate;
+    const void* after;
+    DWORD code;
+    int solutions;
+    unsigned long long choicePoints;  // besides the search's own
+  } cases[] = {
+      {"x <= y, x >= z: the shadow z <= y, no choice point", (void*)&setupShadow, true, (void*)&nothing, 0, 1, 0},
+      {"the shadow then fails y = 0, z = 1", (void*)&setupShadow, true, (void*)&contradictShadow, 0, 0, 0},
+      {"without elimination y = 0, z = 1 is not refuted", (void*)&setupShadow, false, (void*)&contradictShadow, 0, 1, 0},
+      {"non-unit coefficients raise 1007", (void*)&setupNonUnit, true, (void*)&nothing, errorCode(RTL_ERR_UNIMPLEMENTED), 0, 0},
+      {"0..143 enumerates", (void*)&setupRange143, true, (void*)&nothing, 0, 144, 1},
+      {"0..144 does not", (void*)&setupRange144, true, (void*)&nothing, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Code code;
+    Pred p(code);
+    p.call(c.setup, {0});
+    if (c.eliminate) p.call((void*)&Zqpred_l32elim, {A(x)});
+    p.call(c.after, {0});
+    void* routine = p.end();
+    int n = 0;
+    unsigned long long cps = rtlChoicePointCount;
+    DWORD got = raisedBy([&] {
+      RtlSearch search{routine, 0, nullptr, 0, &countSolution, &n};
+      rtlRunSearch(&search);
+    });
+    if (got) forgetRaisedSearch();
+    EXPECT_EQ(got, c.code);
+    EXPECT_EQ(n, c.solutions);
+    if (!got) {
+      EXPECT_EQ(rtlChoicePointCount - cps - 1, c.choicePoints);
+    }
+  }
+}
+
+// ---- SEND + MORE = MONEY ------------------------------------------------------------------------
+
+// The letters S E N D M O R Y in cells 7..0 (S the oldest); all different, 0..9, S, M >= 1.
+DWORD* letter(int i) { return &cell[7 - i]; }
+const int kCoeff[8] = {1000, 91, -90, 1, -9000, -900, 10, -1};  // S E N D M O R Y
+
+void WINAPI sendMore32(DWORD*) {
+  DWORD* cs[8];
+  for (int i = 0; i < 8; i++) {
+    cs[i] = letter(i);
+    range32(cs[i], 0, 9);
+  }
+  iltell32(f32(1, {{-1, letter(0)}}));
+  iltell32(f32(1, {{-1, letter(4)}}));
+  l32alldifferent(8, cs);
+  std::vector<Term> t;
+  for (int i = 0; i < 8; i++) t.push_back({kCoeff[i], letter(i)});
+  ieqll32(f32(0, t));
+}
+void WINAPI sendMoreL(DWORD*) {
+  DWORD* cs[8];
+  for (int i = 0; i < 8; i++) {
+    cs[i] = letter(i);
+    rangeL(cs[i], 0, 9);
+  }
+  iltell(fl(1, {{-1, letter(0)}}));
+  iltell(fl(1, {{-1, letter(4)}}));
+  ialldifferent(8, cs);
+  std::vector<Term> t;
+  for (int i = 0; i < 8; i++) t.push_back({kCoeff[i], letter(i)});
+  ieqll(fl(0, t));
+}
+
+TEST_F(LFamilyTest, SendMoreMoneyHasOneSolution) {
+  InitFlags |= RTL_INIT_SOLVER;
+  for (int family = 0; family < 2; family++) {
+    SCOPED_TRACE(family ? "L" : "L32");
+    Code code;
+    Pred p(code);
+    p.call(family ? (void*)&sendMoreL : (void*)&sendMore32, {0});
+    for (int i = 0; i < 8; i++) p.call(family ? (void*)&Zqpred_iforce : (void*)&Zqpred_l32force, {A(letter(i))});
+    p.call((void*)&Zqpred_ForceParams, {0});
+    Solutions s;
+    s.big = family == 1;
+    for (int i = 0; i < 8; i++) {
+      p.call(family ? (void*)&rtlLValueOf : (void*)&rtlL32ValueOf, {A(letter(i)), A(&outs[i])});
+      s.outs.push_back(&outs[i]);
+    }
+    CellState before = snapshot(allCells());
+    EXPECT_EQ(runPred(p.end(), s), 0u);
+    std::vector<std::vector<std::string>> want{{"9", "5", "6", "7", "1", "0", "8", "2"}};
+    EXPECT_EQ(s.rows, want);
+    EXPECT_TRUE(snapshot(allCells()) == before);
+  }
+}
+
+// ---- random bounded systems against brute force -------------------------------------------------
+
+struct Rel {
+  int kind;  // 0 =, 1 !=, 2 <=
+  long long c;
+  std::vector<long long> a;  // one per variable
+};
+
+struct System {
+  int n;
+  std::vector<long long> lo, hi;
+  std::vector<Rel> rels;
+};
+
+bool holds(const System& s, const std::vector<long long>& v) {
+  for (const Rel& r : s.rels) {
+    long long sum = r.c;
+    for (int i = 0; i < s.n; i++) sum += r.a[i] * v[i];
+    if (r.kind == 0 ? sum != 0 : r.kind == 1 ? sum == 0 : sum > 0) return false;
+  }
+  return true;
+}
+
+// The brute-force solutions projected on the variables from `from` on.
+std::set<std::vector<std::string>> bruteForce(const System& s, int from) {
+  std::set<std::vector<std::string>> out;
+  std::vector<long long> v(s.n);
+  std::function<void(int)> walk = [&](int i) {
+    if (i == s.n) {
+      if (!holds(s, v)) return;
+      std::vector<std::string> row;
+      for (int k = from; k < s.n; k++) row.push_back(std::to_string(v[k]));
+      out.insert(row);
+      return;
+    }
+    for (long long x = s.lo[i]; x <= s.hi[i]; x++) v[i] = x, walk(i + 1);
+  };
+  walk(0);
+  return out;
+}
+
+// Cells: variable i is cell[i] (variable 0 the youngest).  The system is posted by a routine that
+// reads it from here; `offset` moves every value (L32 near its limits, L beyond 64 bits).
+const System* posted;
+bool postBig;
+std::string bigOffset;  // L: the values are offset + v
+long long smallOffset;  // L32
+
+void WINAPI postSystem(DWORD*) {
+  const System& s = *posted;
+  for (int i = 0; i < s.n; i++) {
+    if (postBig) {
+      // offset + lo <= x <= offset + hi
+      RtlBig* lo = BigAddBB(nullptr, big(bigOffset), big(s.lo[i]));
+      RtlBig* hi = BigAddBB(nullptr, big(bigOffset), big(s.hi[i]));
+      iltell(fl(BigNegB(nullptr, hi), {{big(1), &cell[i]}}));
+      iltell(fl(lo, {{big(-1), &cell[i]}}));
+    } else {
+      range32(&cell[i], (int)(s.lo[i] + smallOffset), (int)(s.hi[i] + smallOffset));
+    }
+  }
+  for (const Rel& r : s.rels) {
+    // sum a_i (x_i - offset) + c  =  sum a_i x_i + (c - offset * sum a_i)
+    long long asum = 0;
+    for (long long a : r.a) asum += a;
+    if (postBig) {
+      std::vector<BigTerm> t;
+      for (int i = 0; i < s.n; i++) t.push_back({big(r.a[i]), &cell[i]});
+      RtlBig* c = BigSubBB(nullptr, big(r.c), BigMulBB(nullptr, big(bigOffset), big(asum)));
+      RtlLinearForm* f = fl(c, t);
+      r.kind == 0 ? ieqll(f) : r.kind == 1 ? inell(f) : iltell(f);
+    } else {
+      std::vector<Term> t;
+      for (int i = 0; i < s.n; i++) t.push_back({r.a[i], &cell[i]});
+      long long c = r.c - smallOffset * asum;
+      if (c < kMin || c > kMax) RaiseException(EXCEPTION_INT_OVERFLOW, 0, 0, nullptr);  // not a form
+      RtlLinear32Form* f = f32((int)c, t);
+      r.kind == 0 ? ieqll32(f) : r.kind == 1 ? inell32(f) : iltell32(f);
+    }
+  }
+}
+
+System randomSystem(std::mt19937& rng, int n, int span, int coeff) {
+  System s;
+  s.n = n;
+  for (int i = 0; i < n; i++) {
+    int lo = (int)(rng() % (2 * span + 1)) - span;
+    s.lo.push_back(lo);
+    s.hi.push_back(lo + (int)(rng() % (span + 1)));
+  }
+  int m = 1 + (int)(rng() % 4);
+  for (int k = 0; k < m; k++) {
+    Rel r;
+    r.kind = (int)(rng() % 3);
+    r.c = (int)(rng() % 11) - 5;
+    for (int i = 0; i < n; i++) r.a.push_back(rng() % 3 == 0 ? 0 : (int)(rng() % (2 * coeff + 1)) - coeff);
+    s.rels.push_back(r);
+  }
+  return s;
+}
+
+// The solutions the solver finds: eliminate the first `elim` variables (the youngest), then label
+// the rest oldest first and read their values.
+struct Outcome {
+  DWORD code;
+  std::set<std::vector<std::string>> rows;
+};
+Outcome solve(const System& s, int elim, bool isBig) {
+  posted = &s;
+  postBig = isBig;
+  Code code;
+  Pred p(code);
+  p.call((void*)&postSystem, {0});
+  for (int i = 0; i < elim; i++) p.call(isBig ? (void*)&Zqpred_ielim : (void*)&Zqpred_l32elim, {A(&cell[i])});
+  for (int i = s.n - 1; i >= elim; i--) p.call(isBig ? (void*)&Zqpred_iforce : (void*)&Zqpred_l32force, {A(&cell[i])});
+  p.call((void*)&Zqpred_ForceParams, {0});
+  Solutions sol;
+  sol.big = isBig;
+  for (int i = elim; i < s.n; i++) {
+    p.call(isBig ? (void*)&rtlLValueOf : (void*)&rtlL32ValueOf, {A(&cell[i]), A(&outs[i])});
+    sol.outs.push_back(&outs[i]);
+  }
+  Outcome o;
+  o.code = runPred(p.end(), sol);
+  o.rows = asSet(sol);
+  return o;
+}
+
+std::set<std::vector<std::string>> shifted(const std::set<std::vector<std::string>>& rows, bool isBig) {
+  std::set<std::vector<std::string>> out;
+  for (const auto& r : rows) {
+    std::vector<std::string> row;
+    for (const std::string& v : r) {
+      if (isBig) row.push_back(dec(BigAddBB(nullptr, big(bigOffset), big(std::stoll(v)))));
+      else row.push_back(std::to_string(std::stoll(v) + smallOffset));
+    }
+    out.insert(row);
+  }
+  return out;
+}
+
+// Every system either gives exactly the brute-force set or raises one of the errors a sound
+// refusal may give (1000 and 1016 for a missing bound of a parameter, 1007 for an elimination
+// that needs non-unit coefficients, the overflow exception); the counts show both happen.
+void checkRandom(bool isBig, int elim, int trials, unsigned seed, int* exact, int* refused) {
+  std::mt19937 rng(seed);
+  InitFlags |= RTL_INIT_SOLVER;
+  for (int t = 0; t < trials; t++) {
+    System s = randomSystem(rng, 3, 3, 3);
+    std::set<std::vector<std::string>> want = shifted(bruteForce(s, elim), isBig);
+    memset(cell, 0, sizeof cell);
+    Outcome o = solve(s, elim, isBig);
+    if (o.code == 0) {
+      EXPECT_EQ(o.rows, want) << "trial " << t;
+      ++*exact;
+    } else {
+      EXPECT_TRUE(o.code == errorCode(RTL_ERR_TOO_MANY_BACKTRACKS) || o.code == errorCode(RTL_ERR_UNCONSTRAINED) ||
+                  o.code == errorCode(RTL_ERR_UNIMPLEMENTED) || o.code == (DWORD)EXCEPTION_INT_OVERFLOW)
+          << "trial " << t << " code " << std::hex << o.code;
+      // A refusal is never a wrong answer, and refusing is only allowed where the solver needs
+      // what it lacks: with no solutions at all a refusal still must not hide them.
+      ++*refused;
+    }
+  }
+}
+
+TEST_F(LFamilyTest, RandomSystemsAgainstBruteForce) {
+  struct Case {
+    const char* name;
+    bool big;
+    int elim;
+    long long offset;
+    const char* bigOffset;
+  } cases[] = {
+      {"L32", false, 0, 0, "0"},
+      {"L32 after eliminating the youngest", false, 1, 0, "0"},
+      {"L", true, 0, 0, "0"},
+      {"L after eliminating the youngest", true, 1, 0, "0"},
+      {"L beyond 64 bits", true, 0, 0, "1267650600228229401496703205376"},  // 2^100
+      {"L beyond 64 bits after elimination", true, 1, 0, "-1267650600228229401496703205376"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    smallOffset = c.offset;
+    bigOffset = c.bigOffset;
+    int exact = 0, refused = 0;
+    checkRandom(c.big, c.elim, 150, 7u + (unsigned)c.elim, &exact, &refused);
+    EXPECT_GT(exact, 100) << "refused " << refused;
+  }
+}
+
+// L32 near the ends of the range: values within a few units of -2^31 and 2^31 - 1, coefficients
+// up to 3, forms whose sums leave 32 bits.  Never a wrong answer: either the brute-force set or
+// a refusal.
+TEST_F(LFamilyTest, L32NearTheLimitsNeverAnswersWrongly) {
+  int exact = 0, refused = 0;
+  for (long long offset : {(long long)kMax - 8, (long long)kMin + 5}) {
+    SCOPED_TRACE(offset);
+    smallOffset = offset;
+    std::mt19937 rng(99);
+    InitFlags |= RTL_INIT_SOLVER;
+    for (int t = 0; t < 150; t++) {
+      System s = randomSystem(rng, 3, 2, 3);
+      std::set<std::vector<std::string>> want = shifted(bruteForce(s, 0), false);
+      memset(cell, 0, sizeof cell);
+      Outcome o = solve(s, 0, false);
+      if (o.code == 0) {
+        EXPECT_EQ(o.rows, want) << "trial " << t;
+        exact++;
+      } else {
+        EXPECT_TRUE(o.code == (DWORD)EXCEPTION_INT_OVERFLOW || o.code == errorCode(RTL_ERR_TOO_MANY_BACKTRACKS) ||
+                    o.code == errorCode(RTL_ERR_UNCONSTRAINED))
+            << "trial " << t << " code " << std::hex << o.code;
+        refused++;
+      }
+    }
+  }
+  EXPECT_GT(exact, 50);
+  EXPECT_GT(refused, 0);
+}
+
+// Bounds of forms whose sums of products leave 64 bits: eight terms of about 2^31 * 2^31 add up
+// to about 2^65.
+TEST_F(LFamilyTest, L32SumsOfProductsBeyond64Bits) {
+  const int a = kMax, m = kMax;
+  struct Case {
+    const char* name;
+    int positive;  // terms with +a; the others have -a
+    bool holds;
+  } cases[] = {
+      {"eight positive terms: the least sum is above 0", 8, false},
+      {"four against four: the least sum is negative", 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trial([&] {
+      std::vector<Term> t;
+      for (int i = 0; i < 8; i++) {
+        range32(&cell[i], m - 2, m - 1);
+        long long k = i % 2 ? a : a - 1;  // coprime coefficients: no gcd to divide by
+        t.push_back({i < c.positive ? k : -k, &cell[i]});
+      }
+      iltell32(f32(0, t));
+    }, [&] {
+      for (int i = 0; i < 8; i++) {
+        int lo = 0, hi = 0;
+        EXPECT_TRUE(rtlLowerBound32(&cell[i], &lo) && rtlUpperBound32(&cell[i], &hi));
+        EXPECT_EQ(lo, m - 2);
+        EXPECT_EQ(hi, m - 1);
+      }
+    }), c.holds);
+  }
+}
+
+// L values beyond 64 bits with big coefficients: x*2^70 + y = c, checked with the big-integer
+// exports.
+TEST_F(LFamilyTest, LBeyond64BitsAgainstTheBigExports) {
+  InitFlags |= RTL_INIT_SOLVER;
+  // y in 0..9, x in 0..3, x*2^70 + y - (2*2^70 + 7) = 0 → x = 2, y = 7
+  struct Setup {
+    static void WINAPI run(DWORD*) {
+      const RtlBig* t70 = big("1180591620717411303424");
+      rangeL(x, 0, 3);
+      rangeL(y, 0, 9);
+      RtlBig* c = BigNegB(nullptr, BigAddBB(nullptr, BigMulBB(nullptr, t70, big(2)), big(7)));
+      ieqll(fl(c, {{t70, x}, {big(1), y}}));
+    }
+  };
+  Code code;
+  Pred p(code);
+  p.call((void*)&Setup::run, {0}).call((void*)&Zqpred_iforce, {A(y)}).call((void*)&Zqpred_iforce, {A(x)});
+  p.call((void*)&rtlLValueOf, {A(x), A(&outs[0])}).call((void*)&rtlLValueOf, {A(y), A(&outs[1])});
+  Solutions s;
+  s.big = true;
+  s.outs = {&outs[0], &outs[1]};
+  EXPECT_EQ(runPred(p.end(), s), 0u);
+  std::vector<std::vector<std::string>> want{{"2", "7"}};
+  EXPECT_EQ(s.rows, want);
+}
+
+TEST_F(LFamilyTest, Gcd32) {
+  struct Case {
+    int a, b, g;
+  } cases[] = {{0, 0, 0}, {0, 7, 7}, {-4, 6, 2}, {9, 6, 3}, {1, 123456, 1}, {1 << 20, 3 << 18, 1 << 18},
+               {kMax, kMax - 1, 1}, {-27, -36, 9}, {7, 0, 7}};
+  for (const Case& c : cases) EXPECT_EQ(rtlGcd32(c.a, c.b), c.g) << c.a << " " << c.b;
+}
+
+}  // namespace
