@@ -91,6 +91,27 @@ VESK_API void veskSetSymbolTableSize(DWORD bytes);
 // Test hook: the address space reserved per table (0 restores the standard reservation).
 VESK_API void veskSetTableReserves(DWORD symbolBytes, DWORD dataBytes, DWORD heapBytes);
 
+
+// ---- routines -----------------------------------------------------------------------------------
+// The routine's variables, newest first, handed to the build driver through sm.paramList: the
+// slot operand, the mode (50 to 53), an own copy of the name and the type descriptor.
+typedef struct VeskParamInfo {
+  struct VeskParamInfo* next;
+  VeskCtree* slot;
+  DWORD mode;
+  const char* name;
+  const void* type;
+} VeskParamInfo;
+
+// Translates the routine whose head is sm.input (a SyntPred result) and whose symbol is
+// sm.routineSymbol: sm.statements, paramBytes, frameBytes, labelCount, scopeCount, routineFlags,
+// callFlags and paramList describe it afterwards.  1, or 0 after an error.
+VESK_API int __cdecl VeskPred(void);
+// The same routine again for the leaf pass (call flags bit 1; its restarts are of the plain form).
+VESK_API int __cdecl VeskPredLeaf(void);
+// Translates the query (sm.input: the SyntQuery result) into the routine "QueryEntryPoint".
+VESK_API int __cdecl VeskQuery(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -155,6 +155,150 @@ BOOL veskSameFields(const RtlFieldListHead* fields, const void* a, const void* b
 // a 'p' symbol).  A kind that is no type is fatal 454.
 BOOL veskSameType(const RtlTypeDesc* a, const RtlTypeDesc* b, BOOL typeSymbol);
 
+
+// ---- routine translation (routine.cpp, stmt.cpp, local.cpp, expr.cpp, call.cpp, rel.cpp,
+// arith.cpp, case.cpp, convert.cpp, builtin.cpp) ------------------------------------------------
+// Run-time library ordinals by export name: VeskOrd_heql and so on.
+enum VeskRtlOrdinal {
+#define VESK_ORD_(ordinal, name, convention, bytes, built) VeskOrd_##name = ordinal,
+  ZQRTL_EXPORTS(VESK_ORD_)
+#undef VESK_ORD_
+};
+
+// Modes of a term besides the parameter modes 50 to 53: 54 an i/o variable not yet assigned,
+// 55 the destination of an assignment to an i/o variable.
+enum { VeskModeIoUnset = 54, VeskModeIoDest = 55 };
+
+// A translated term: its tree, type and mode.  Logical (50): the tree is the address of the
+// variable's cell, or an I linear term {cell, constant} (kind 47).  Value (51, 53): the tree
+// computes the value.  Unbound output (52) and unassigned i/o (54): the address to store into.
+typedef struct VeskTerm {
+  VeskCtree* tree;
+  const RtlTypeDesc* type;
+  int mode;
+} VeskTerm;
+
+// One scope of the routine being translated (kept on the C stack of the construct that opened
+// it).  Lists are newest first.
+typedef struct VeskScope {
+  struct VeskScope* outer;
+  int depth;
+  const SyntNode* node;  // the parse node that opened it (0 for a scope of no node)
+  VeskCtree* before;     // statements before the current arm
+  VeskCtree* saved;      // the enclosing statement list
+  VeskCtree* init;       // run when the arm is entered (oldest last)
+  VeskCtree* end;        // run at its end, newest first
+  VeskCtree* wake;       // run after the end list
+} VeskScope;
+
+// The translation state of the routine being analysed (reset by veskRoutineBegin).
+typedef struct VeskRoutineState {
+  VeskScope* scope;         // the current scope
+  VeskCtree* afterCall;     // statements to splice behind the call being built, newest first
+  DWORD total;              // frame bytes in use: parameters, 8, then every local slot
+  DWORD kind;               // 11 pred, 12 proc, 13 subr
+  const SyntNode* head;     // the routine head or the query node
+  VeskCtree* mark2;         // the heap mark of tail self-calls (0 until one needs it)
+  const VeskSymbNode* self; // the routine's symbol
+  int conditionDepth;       // depth of the scope of the condition being translated, or -1
+} VeskRoutineState;
+extern VeskRoutineState veskRoutine;
+
+// routine.cpp
+void veskRoutineBegin(DWORD kind, DWORD flags, VeskScope* outermost);
+void veskRoutineEnd(VeskCtree* mark);
+int veskHeapRecalc(VeskCtree* mark);
+VeskCtree* veskListAppend(VeskCtree* list, VeskCtree* tail);
+VeskCtree* veskListReverse(VeskCtree* list, VeskCtree* tail);
+BOOL veskCarriesHeapOut(int mode, const RtlTypeDesc* type);
+
+// stmt.cpp
+void veskStatement(const SyntNode* node);
+void veskScopeOpen(VeskScope* record, const SyntNode* node);
+void veskArmOpen(VeskCtree* before);
+VeskCtree* veskArmClose(int chained);
+void veskScopeClose(VeskCtree* list);
+void veskScopedStatement(const SyntNode* node);
+void veskLabelStatement(int kind, LONG value);
+LONG veskNewLabel(void);
+VeskCtree* veskPush(VeskCtree* statement);            // onto the statement list
+void veskPushAfterCall(VeskCtree* statement);
+// Whether the routine runs deterministic code here (a proc or subr outside collector bodies).
+static inline BOOL veskDeterministic(void) { return (sm.routineFlags & 0x01) != 0; }
+static inline BOOL veskInCondition(void) { return (sm.routineFlags & 0x20) != 0; }
+
+// local.cpp
+VeskCtree* veskNewSlot(DWORD bytes);                  // a frame slot operand of the routine
+DWORD veskSlotBytes(int mode, const RtlTypeDesc* type);
+VeskTerm veskNewTemp(int mode, const RtlTypeDesc* type);
+VeskTerm veskNewLogicalTemp(const RtlTypeDesc* type);
+void veskDeclareParameter(SyntVarNode* occurrence, int mode, const RtlTypeDesc* type);
+void veskDeclareLocal(SyntVarNode* occurrence, int mode, const RtlTypeDesc* type);
+void veskImplicitDeclare(const RtlTypeDesc* type, int mode, SyntVarNode* occurrence);
+VeskTerm veskVariableUse(const SyntNode* node);
+void veskDeclarationStatement(const SyntNode* node);
+void veskQueryResult(SyntVarNode* occurrence);
+VeskCtree* veskLoadValue(VeskCtree* address, const RtlTypeDesc* type);
+// The variable fields of an occurrence: mode in flagA, type at +24, address operand at +32.
+static inline const RtlTypeDesc* veskVarType(const SyntVarNode* v) { return (const RtlTypeDesc*)(ULONG_PTR)v->zero1; }
+static inline VeskCtree* veskVarAddress(const SyntVarNode* v) { return (VeskCtree*)(ULONG_PTR)v->zero2; }
+BOOL veskIsPlainVariable(const SyntNode* node);
+BOOL veskIsVariableForm(const SyntNode* node);
+
+// expr.cpp
+VeskTerm veskTerm(const SyntNode* node);
+VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* destination, const SyntNode* node);
+VeskTerm veskTermValue(VeskTerm term, const RtlTypeDesc* type, const SyntNode* node);
+VeskTerm veskTermLogical(VeskTerm term, const RtlTypeDesc* type, const SyntNode* node);
+void veskTermStore(VeskTerm term, int mode, const VeskTerm* destination, const SyntNode* node);
+VeskTerm veskNumericOperand(const SyntNode* node, BOOL unary);
+VeskTerm veskNamedConstant(const VeskSymbNode* symbol);
+static inline int veskMirror(int mode) { return mode == 51 ? 52 : mode == 52 ? 51 : mode; }
+static inline int veskKind(const RtlTypeDesc* t) { return t ? (int)t->kind : (int)RtlKindI; }
+
+// call.cpp
+void veskCall(const SyntNode* arguments, const VeskSymbNode* symbol, const VeskTerm* destination, const SyntNode* node);
+void veskCallStatement(const SyntNode* node);
+VeskTerm veskLabel(VeskTerm logical, const SyntNode* node);
+VeskTerm veskGenerate(VeskTerm unbound, const SyntNode* node);
+VeskCtree* veskRtlCall(int ordinal, int n, VeskCtree* const* args);
+VeskCtree* veskTypeOperand(const RtlTypeDesc* type);
+const VeskSymbParam* veskRoutineParams(const VeskSymbNode* s, DWORD* convention, LONG* count);
+
+// rel.cpp
+void veskRelation(const SyntNode* node);
+void veskAssign(const SyntNode* node);
+void veskIoStore(const RtlTypeDesc* type, int destinationMode, VeskCtree* destination, VeskTerm source, const SyntNode* node);
+void veskRelate(int relation, VeskTerm left, VeskTerm right, const SyntNode* node);
+int veskMirrorRelation(int relation);
+
+// arith.cpp
+VeskTerm veskArith(int op, VeskTerm left, VeskTerm right, const SyntNode* node);
+void veskConstraintI(int relation, VeskTerm left, VeskTerm right, const SyntNode* node);
+void veskFixedOutcome(int relation, const SyntNode* node, int sign);
+VeskCtree* veskCtConstI(LONG value);
+VeskCtree* veskCtConstL32(LONG value);
+VeskCtree* veskCtConstR(double value);
+VeskCtree* veskCtConstLFromInt(LONG value);           // an L constant (pooled record operand)
+VeskCtree* veskCtConstString(const char* text);
+BOOL veskIsConstI(const VeskCtree* t, LONG* value);
+VeskCtree* veskCompareNode(int relation, VeskTerm left, VeskTerm right, const SyntNode* node);
+
+// case.cpp
+void veskCase(const SyntNode* node);
+void veskChoiceOr(const SyntNode* node);
+VeskCtree* veskArmList(const SyntNode* formula);
+
+// convert.cpp
+VeskTerm veskConvert(VeskTerm term, const RtlTypeDesc* target, DWORD ignore, const SyntNode* node);
+VeskTerm veskWiden(VeskTerm term, int targetKind, const SyntNode* node);
+VeskTerm veskNarrow(VeskTerm term, int targetKind, const SyntNode* node);
+
+// builtin.cpp
+void veskBuiltinStatement(const VeskSymbNode* symbol, const SyntNode* arguments, const SyntNode* node);
+VeskTerm veskBuiltinFunction(const VeskSymbNode* symbol, const RtlTypeDesc* type, const SyntNode* arguments,
+                             const SyntNode* node);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,328 @@
+// Modules compiled from source text by the analyser, generated, linked in memory against the
+// real run-time library and run the way the query thread runs a goal: L and I factorials,
+// N-queens over scalar I variables, alternatives of a pred, case tables and conversions.
+#include "../vesk/vesk_test.h"
+#include "bigint.h"
+#include "code_test.h"
+
+#include <cmath>
+#include <set>
+
+using namespace ct;
+
+extern "C" {
+// casestrcompare is not built in the run-time library yet: a stand-in with its register
+// contract (selector in EAX, row at EBX, EAX, EBX and ECX kept, zero flag on a match).
+void analysedCaseStrCompare(void);
+__asm__(
+    ".text\n"
+    ".globl analysedCaseStrCompare\n"
+    "analysedCaseStrCompare:\n"
+    "  pushl %esi\n"
+    "  pushl %edi\n"
+    "  pushl %eax\n"
+    "  movl %eax, %esi\n"
+    "  movl (%ebx), %edi\n"
+    "1:\n"
+    "  movb (%esi), %al\n"
+    "  cmpb (%edi), %al\n"
+    "  jne 2f\n"
+    "  testb %al, %al\n"
+    "  je 2f\n"
+    "  incl %esi\n"
+    "  incl %edi\n"
+    "  jmp 1b\n"
+    "2:\n"
+    "  popl %eax\n"
+    "  popl %edi\n"
+    "  popl %esi\n"
+    "  ret\n");
+}
+
+namespace {
+
+class AnalysedTest : public CodeTest {
+ protected:
+  vant::Compile compile;
+  vant::Unit unit;
+  Linked linked;
+  std::map<std::string, LONG> at;
+
+  // Analyses the module (no diagnostics expected), generates every routine and links them.
+  void build(const std::string& text) {
+    unit = compile.module(text);
+    ASSERT_EQ(unit.declared, 1) << unit.messages;
+    ASSERT_EQ(unit.messages, "") << text;
+    for (const vant::Routine& r : unit.routines) {
+      ASSERT_EQ(r.result, 1) << r.name;
+      Routine g;
+      g.params = r.paramBytes;
+      g.frame = r.frameBytes;
+      g.labels = r.labelCount;
+      g.scopes = r.scopeCount;
+      g.flags = r.routineFlags;
+      g.callFlags = r.callFlags;
+      g.name = r.name.c_str();
+      g.body = r.statements;
+      LONG offset = generate(g);
+      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
+      at[r.name] = offset;
+      linked.ownEntries[(int)r.number] = (DWORD)offset;
+    }
+    linked.overrides[302] = W((void*)&analysedCaseStrCompare);
+    linked.link();
+  }
+  const void* entry(const char* name) { return linked.at(at.at(name)); }
+};
+
+// 30! by schoolbook multiplication in base 10^9, as decimal text.
+std::string factorialText(int n) {
+  std::vector<unsigned long long> d{1};
+  for (int k = 2; k <= n; k++) {
+    unsigned long long carry = 0;
+    for (auto& x : d) {
+      unsigned long long v = x * (unsigned long long)k + carry;
+      x = v % 1000000000ull;
+      carry = v / 1000000000ull;
+    }
+    while (carry) d.push_back(carry % 1000000000ull), carry /= 1000000000ull;
+  }
+  std::string s = std::to_string(d.back());
+  for (size_t i = d.size() - 1; i-- > 0;) {
+    std::string part = std::to_string(d[i]);
+    s += std::string(9 - part.size(), '0') + part;
+  }
+  return s;
+}
+
+struct BigCapture {
+  const DWORD* slot;
+  std::vector<std::string> texts;
+};
+
+int captureBig(void* ctx, DWORD) {
+  BigCapture* c = (BigCapture*)ctx;
+  const RtlBig* b = (const RtlBig*)(ULONG_PTR)*c->slot;
+  char* text = b ? rtlBigToDecimal(b) : nullptr;
+  c->texts.push_back(text ? text : "(none)");
+  return 1;
+}
+
+const char kFactorials[] =
+    "proc Fact(n:<I, f:>L) iff\n"
+    "  if n <= 1 then f = 1 else Fact(n - 1, g) & f = g * n end\n"
+    "proc FactI(n:<I, f:>I) iff\n"
+    "  if n <= 1 then f = 1 else FactI(n - 1, g) & f = g * n end\n";
+
+TEST_F(AnalysedTest, FactorialOfThirtyInBigIntegers) {
+  build(kFactorials);
+  DWORD slot = 0;
+  BigCapture cap{&slot, {}};
+  DWORD args[2] = {30, W(&slot)};
+  RtlSearch s{entry("Fact"), 2, args, 1, &captureBig, &cap};
+  setX87();
+  EXCEPTION_RECORD rec;
+  DWORD result = 0;
+  struct Box {
+    static DWORD go(void* p) { return (DWORD)rtlRunSearch((RtlSearch*)p); }
+  };
+  ASSERT_EQ(ZqGuardedCall(&Box::go, &s, NULL, NULL, &result, &rec), 0) << std::hex << rec.ExceptionCode;
+  ASSERT_EQ(cap.texts.size(), 1u);
+  EXPECT_EQ(cap.texts[0], factorialText(30));
+  EXPECT_EQ(cap.texts[0], "265252859812191058636308480000000");
+}
+
+TEST_F(AnalysedTest, FactorialInIOverflowsAtRunTime) {
+  build(kFactorials);
+  DWORD out = 0;
+  Outcome o = run(entry("FactI"), {12, W(&out)}, {&out});
+  ASSERT_EQ(o.exception, 0u);
+  ASSERT_EQ(o.seen.size(), 1u);
+  EXPECT_EQ(o.seen[0][0], 479001600u);
+  // 13! does not fit 32 bits: the multiplication traps instead of wrapping.
+  o = run(entry("FactI"), {13, W(&out)});
+  EXPECT_NE(o.exception, 0u);
+}
+
+// N queens over scalar I variables; Show labels each column into a number c1 c2 ... cN.
+std::string queensModule(int n) {
+  std::string s = "Col = [1.." + std::to_string(n) + "]\n";
+  s += "local pred Apart(a::Col, b::Col, d:<I) iff a <> b + d & b <> a + d\n";
+  auto vars = [&](const char* sep, const char* suffix) {
+    std::string v;
+    for (int i = 1; i <= n; i++) v += (i > 1 ? sep : "") + std::string("c") + std::to_string(i) + suffix;
+    return v;
+  };
+  s += "pred Queens(" + vars(", ", "::Col") + ") iff\n  _AllDifferent(" + vars(", ", "") + ")";
+  for (int i = 1; i <= n; i++)
+    for (int j = i + 1; j <= n; j++)
+      s += " &\n  Apart(c" + std::to_string(i) + ", c" + std::to_string(j) + ", " + std::to_string(j - i) + ")";
+  s += "\npred Solve(v:>I) iff Queens(" + vars(", ", "") + ") & v = ";
+  for (int i = 1; i <= n; i++) s += (i > 1 ? " + " : "") + std::string("c") + std::to_string(i) + " * " + std::to_string((int)std::pow(10, n - i));
+  s += "\n";
+  return s;
+}
+
+bool validPlacement(DWORD v, int n) {
+  std::vector<int> c(n);
+  for (int i = n - 1; i >= 0; i--, v /= 10) c[i] = (int)(v % 10);
+  for (int i = 0; i < n; i++)
+    for (int j = i + 1; j < n; j++)
+      if (c[i] == c[j] || c[i] - c[j] == j - i || c[j] - c[i] == j - i || c[i] < 1 || c[i] > n) return false;
+  return true;
+}
+
+TEST_F(AnalysedTest, QueensOverScalarIVariables) {
+  const int expected[] = {2, 10, 4, 40, 92};
+  for (int n = 4; n <= 8; n++) {
+    SCOPED_TRACE(n);
+    startModule();
+    Linked fresh;
+    at.clear();
+    unit = compile.module(queensModule(n));
+    ASSERT_EQ(unit.messages, "");
+    for (const vant::Routine& r : unit.routines) {
+      Routine g;
+      g.params = r.paramBytes;
+      g.frame = r.frameBytes;
+      g.labels = r.labelCount;
+      g.scopes = r.scopeCount;
+      g.flags = r.routineFlags;
+      g.callFlags = r.callFlags;
+      g.name = r.name.c_str();
+      g.body = r.statements;
+      LONG offset = generate(g);
+      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
+      at[r.name] = offset;
+      fresh.ownEntries[(int)r.number] = (DWORD)offset;
+    }
+    fresh.link();
+    DWORD v = 0;
+    Outcome o = run(fresh.at(at["Solve"]), {W(&v)}, {&v});
+    ASSERT_EQ(o.exception, 0u) << std::hex << o.exception;
+    ASSERT_EQ(o.seen.size(), (size_t)expected[n - 4]);
+    std::set<DWORD> distinct;
+    for (auto& row : o.seen) {
+      EXPECT_TRUE(validPlacement(row[0], n)) << row[0];
+      distinct.insert(row[0]);
+    }
+    EXPECT_EQ(distinct.size(), o.seen.size());
+  }
+}
+
+TEST_F(AnalysedTest, AlternativesOfAPredRunOnceEachAndMayCallPreds) {
+  build(
+      "pred One(x:>I) iff x = 1\n"
+      "pred Two(x:>I) iff x = 1 | x = 2\n"
+      "pred Mixed(x:>I) iff One(x) | x = 3\n"
+      "pred Three(x:>I) iff x = 1 | x = 2 | x = 3\n"
+      "pred Nested(x:>I) iff (x = 1 | x = 2) & (y = 10 | y = 20) & x <> 2 | x = 5\n");
+  struct Case {
+    const char* name;
+    std::vector<DWORD> values;
+  } cases[] = {{"Two", {1, 2}}, {"Mixed", {1, 3}}, {"Three", {1, 2, 3}}, {"Nested", {1, 1, 5}}};
+  for (const Case& c : cases) {
+    DWORD x = 0;
+    Outcome o = run(entry(c.name), {W(&x)}, {&x});
+    ASSERT_EQ(o.exception, 0u) << c.name;
+    std::vector<DWORD> got;
+    for (auto& row : o.seen) got.push_back(row[0]);
+    EXPECT_EQ(got, c.values) << c.name;
+  }
+}
+
+TEST_F(AnalysedTest, CaseOverIntegersAndStrings) {
+  build(
+      "Small = [0..5]\n"
+      "proc Dense(n:<Small, r:>I) iff case n of 1 => r = 10; 2 | 3 => r = 20; else r = 0 end\n"
+      "proc Sparse(n:<I, r:>I) iff case n of 1000 => r = 1; -7 => r = 2; else r = 3 end\n"
+      "proc Word(s:<S, r:>I) iff case s of 'a' => r = 1; 'bc' => r = 2; else r = 3 end\n");
+  struct Case {
+    const char* name;
+    DWORD arg;
+    DWORD expected;
+  };
+  static const char a[] = "a", bc[] = "bc", b[] = "b";
+  const Case cases[] = {{"Dense", 0, 0},      {"Dense", 1, 10},        {"Dense", 3, 20},     {"Dense", 5, 0},
+                        {"Sparse", 1000, 1},  {"Sparse", (DWORD)-7, 2}, {"Sparse", 0, 3},     {"Word", W(a), 1},
+                        {"Word", W(bc), 2},   {"Word", W(b), 3}};
+  for (const Case& c : cases) {
+    DWORD r = 0;
+    Outcome o = run(entry(c.name), {c.arg, W(&r)}, {&r});
+    ASSERT_EQ(o.exception, 0u) << c.name << " " << c.arg;
+    ASSERT_EQ(o.seen.size(), 1u) << c.name << " " << c.arg;
+    EXPECT_EQ(o.seen[0][0], c.expected) << c.name << " " << c.arg;
+  }
+}
+
+TEST_F(AnalysedTest, ConversionsWithRangeChecks) {
+  build(
+      "Digit = [0..9]\n"
+      "proc ToDigit(n:<I, d:>Digit) iff d = n\n"
+      "proc Shift(d:<Digit, r:>[3..7]) iff r = d\n"
+      "proc Wide(n:<I, l:>L) iff l = n\n"
+      "proc Half(n:<I, r:>R) iff r = n / 2.0\n");
+  struct Case {
+    const char* name;
+    DWORD arg;
+    bool succeeds;
+    DWORD expected;
+  } cases[] = {{"ToDigit", 7, true, 7}, {"ToDigit", 10, false, 0}, {"ToDigit", (DWORD)-1, false, 0},
+               {"Shift", 3, true, 3},   {"Shift", 7, true, 7},     {"Shift", 2, false, 0},
+               {"Shift", 8, false, 0}};
+  for (const Case& c : cases) {
+    DWORD r = 0;
+    Outcome o = run(entry(c.name), {c.arg, W(&r)}, {&r});
+    ASSERT_EQ(o.exception, 0u) << c.name;
+    ASSERT_EQ(o.results.size(), 1u);
+    EXPECT_EQ(o.results[0], c.succeeds ? 1u : 0u) << c.name << " " << (LONG)c.arg;
+    if (c.succeeds) {
+      EXPECT_EQ(o.seen[0][0], c.expected);
+    }
+  }
+  DWORD slot = 0;
+  BigCapture cap{&slot, {}};
+  DWORD args[2] = {(DWORD)-123456789, W(&slot)};
+  RtlSearch s{entry("Wide"), 2, args, 1, &captureBig, &cap};
+  struct Box {
+    static DWORD go(void* p) { return (DWORD)rtlRunSearch((RtlSearch*)p); }
+  };
+  EXCEPTION_RECORD rec;
+  DWORD result = 0;
+  ASSERT_EQ(ZqGuardedCall(&Box::go, &s, NULL, NULL, &result, &rec), 0);
+  ASSERT_EQ(cap.texts.size(), 1u);
+  EXPECT_EQ(cap.texts[0], "-123456789");
+  double half = 0;
+  Outcome o = run(entry("Half"), {7, W(&half)});
+  ASSERT_EQ(o.exception, 0u);
+  EXPECT_EQ(half, 3.5);
+}
+
+}  // namespace
+
+namespace {
+
+// The example module of big integers: IsHuge compares with a typed L constant and its negation.
+TEST_F(AnalysedTest, CorpusBigIntegersCompareWithTypedConstants) {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / ".." / "corpus" / "bigfact.zq", std::ios::binary);
+  build(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  static unsigned int huge[3] = {1, 0, 1}, small[1] = {5};
+  RtlBig big{3, 3, huge}, negBig{3, -3, huge}, five{1, 1, small}, minusFive{1, -1, small};
+  struct Case {
+    const RtlBig* x;
+    DWORD expected;
+  } cases[] = {{&big, 1}, {&negBig, 1}, {&five, 0}, {&minusFive, 0}};
+  for (const Case& c : cases) {
+    Outcome o = run(entry("IsHuge"), {W(c.x)});
+    ASSERT_EQ(o.exception, 0u);
+    ASSERT_EQ(o.results.size(), 1u);
+    EXPECT_EQ(o.results[0], c.expected) << c.x->size;
+  }
+  DWORD n = 0;
+  Outcome o = run(entry("Digits"), {W(&big), W(&n)}, {&n});
+  ASSERT_EQ(o.exception, 0u);
+  ASSERT_EQ(o.seen.size(), 1u);
+  EXPECT_EQ(o.seen[0][0], 20u);  // 2^64 + 1 = 18446744073709551617
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// Arithmetic and constant folding: the value operations of I, L and R with their register
+// needs, the folding of constants (never computing what the generated code would trap on), the
+// zero rules, big-integer calls, linear I terms of logical variables and the I constraints.
+#include <climits>
+#include <cstring>
+
+#include "analyser.h"
+#include "veskint.h"
+
+namespace {
+
+VeskTerm none(void) {
+  VeskTerm t = {nullptr, veskTypeI, VeskModeIn};
+  return t;
+}
+
+VeskTerm val(VeskCtree* tree, const RtlTypeDesc* type) {
+  VeskTerm t = {tree, type, VeskModeIn};
+  return t;
+}
+
+int weight(const VeskCtree* t) { return t ? t->attr : 0; }
+int cap4(int w) { return w > 4 ? 4 : w; }
+
+VeskCtree* binary(int kind, VeskCtree* l, VeskCtree* r, int w) {
+  VeskCtBinary* b = (VeskCtBinary*)veskNewCtree(kind, (int)sizeof(VeskCtBinary) - 4);
+  b->h.link = (DWORD)(ULONG_PTR)l;
+  b->right = r;
+  b->h.attr = (WORD)w;
+  return &b->h;
+}
+
+VeskCtree* unary(int kind, VeskCtree* operand) {
+  VeskCtree* u = veskNewCtree(kind, 4);
+  u->link = (DWORD)(ULONG_PTR)operand;
+  u->attr = (WORD)(weight(operand) ? weight(operand) : 1);
+  return u;
+}
+
+// The operator's index in the families * + - / and the I kinds.
+int intKind(int op) {
+  switch (op) {
+    case SYNT_PLUS: return VeskCtIntAdd;
+    case SYNT_MINUS: return VeskCtIntSub;
+    case SYNT_STAR: return VeskCtIntMul;
+    case SYNT_SLASH: return VeskCtIntDiv;
+    default: return VeskCtIntMod;
+  }
+}
+int mixedIndex(int op) { return op == SYNT_STAR ? 0 : op == SYNT_PLUS ? 1 : op == SYNT_MINUS ? 2 : 3; }
+
+int intWeight(int op, int l, int r) {
+  if (op == SYNT_STAR || op == SYNT_SLASH || op == SYNT_MOD) return 4;
+  if (op == SYNT_PLUS) return l == r ? cap4(r + 1) : (l > r ? l : r);
+  return l > r ? l : cap4(r + 1);
+}
+
+BOOL isConstR(const VeskCtree* t, double* v) {
+  if (!t || t->kind != VeskCtRealConst) return FALSE;
+  *v = ((const VeskCtReal*)t)->value;
+  return TRUE;
+}
+
+// Folds an I operation in 64 bits: 436 when the result does not fit or the machine would trap.
+BOOL foldI(int op, LONG a, LONG b, LONG* out, const SyntNode* node) {
+  long long x = a, y = b, v;
+  if ((op == SYNT_SLASH || op == SYNT_MOD) && y == 0) {
+    veskError(455, node, "divide by zero");
+    return FALSE;
+  }
+  switch (op) {
+    case SYNT_PLUS: v = x + y; break;
+    case SYNT_MINUS: v = x - y; break;
+    case SYNT_STAR: v = x * y; break;
+    case SYNT_SLASH: v = x / y; break;
+    default:
+      // The machine's division traps on INT_MIN mod -1 as on INT_MIN / -1.
+      if (x == INT_MIN && y == -1) v = (long long)INT_MAX + 1;
+      else v = x % y;
+      break;
+  }
+  if (v < INT_MIN || v > INT_MAX) {
+    veskError(436, node, "numerical value exceeds I (32 bit) range");
+    return FALSE;
+  }
+  *out = (LONG)v;
+  return TRUE;
+}
+
+VeskTerm intOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  LONG a = 0, b = 0;
+  BOOL ca = veskIsConstI(l.tree, &a), cb = veskIsConstI(r.tree, &b);
+  const RtlTypeDesc* type = l.type && l.type->kind == RtlKindI && ((const RtlTypeDescI*)l.type)->names ? l.type : veskTypeI;
+  if (ca && cb) {
+    LONG v;
+    if (!foldI(op, a, b, &v, node)) return none();
+    return val(veskCtConstI(v), veskTypeI);
+  }
+  if (ca && a == 0) {
+    if (op == SYNT_PLUS) return r;
+    if (op == SYNT_MINUS) return val(unary(VeskCtIntNeg, r.tree), r.type);
+    if (op != SYNT_MOD) return val(veskCtConstI(0), veskTypeI);
+  }
+  if (cb && b == 0) {
+    if (op == SYNT_PLUS || op == SYNT_MINUS) return l;
+    if (op == SYNT_SLASH || op == SYNT_MOD) {
+      veskError(455, node, "divide by zero");
+      return none();
+    }
+    return val(veskCtConstI(0), veskTypeI);
+  }
+  return val(binary(intKind(op), l.tree, r.tree, intWeight(op, weight(l.tree), weight(r.tree))), type);
+}
+
+VeskTerm realOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* node) {
+  if (op == SYNT_MOD) {
+    veskError(421, node, (lk == RtlKindL || rk == RtlKindL) ? "unsupported operation" : "\"mod\" operation not supported");
+    return none();
+  }
+  double a, b;
+  if (lk == RtlKindR && rk == RtlKindR && isConstR(l.tree, &a) && isConstR(r.tree, &b)) {
+    if (op == SYNT_SLASH && b == 0.0) {
+      veskError(455, node, "divide by zero");
+      return none();
+    }
+    double v = op == SYNT_PLUS ? a + b : op == SYNT_MINUS ? a - b : op == SYNT_STAR ? a * b : a / b;
+    return val(veskCtConstR(v), veskTypeR);
+  }
+  int kind, w;
+  int wl = weight(l.tree), wr = weight(r.tree);
+  if (lk == RtlKindR && rk == RtlKindR) {
+    static const int k[4] = {VeskCtRealMul, VeskCtRealAdd, VeskCtRealSub, VeskCtRealDiv};
+    kind = k[mixedIndex(op)];
+    w = op == SYNT_MINUS ? (wr >= wl ? 1 : wl) : (wl == wr ? 1 : (wl > wr ? wl : wr));
+  } else if (lk == RtlKindR && rk == RtlKindI) {
+    kind = VeskCtRealIntMul + mixedIndex(op);
+    w = 1;
+  } else if (lk == RtlKindI && rk == RtlKindR) {
+    kind = VeskCtIntRealMul + mixedIndex(op);
+    w = 4;
+  } else if (lk == RtlKindL && rk == RtlKindR) {
+    kind = VeskCtBigRealMul + mixedIndex(op);
+    w = 4;
+  } else {
+    kind = VeskCtRealBigMul + mixedIndex(op);
+    w = 4;
+  }
+  if (w < 1) w = 1;
+  return val(binary(kind, l.tree, r.tree, w), veskTypeR);
+}
+
+VeskTerm bigOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* node) {
+  LONG b;
+  if (rk == RtlKindI && veskIsConstI(r.tree, &b) && b == 0) {
+    if (op == SYNT_SLASH || op == SYNT_MOD) {
+      veskError(455, node, "divide by zero");
+      return none();
+    }
+    if (op == SYNT_PLUS || op == SYNT_MINUS) return l;
+    return val(veskCtConstI(0), veskTypeI);
+  }
+  LONG a;
+  if (lk == RtlKindI && veskIsConstI(l.tree, &a) && a == 0) {
+    if (op == SYNT_PLUS) return r;
+    if (op == SYNT_STAR || op == SYNT_SLASH) return val(veskCtConstI(0), veskTypeI);
+  }
+  static const int kBB[5] = {VeskOrd_BigAddBB, VeskOrd_BigSubBB, VeskOrd_BigDivBB, VeskOrd_BigMulBB, VeskOrd_BigModBB};
+  static const int kBH[5] = {VeskOrd_BigAddBH, VeskOrd_BigSubBH, VeskOrd_BigDivBH, VeskOrd_BigMulBH, VeskOrd_BigModBH};
+  static const int kHB[5] = {VeskOrd_BigAddHB, VeskOrd_BigSubHB, VeskOrd_BigDivHB, VeskOrd_BigMulHB, VeskOrd_BigModHB};
+  int i = op - SYNT_PLUS;  // + - / * mod
+  int ord = lk == RtlKindL && rk == RtlKindL ? kBB[i] : lk == RtlKindL ? kBH[i] : kHB[i];
+  VeskCtree* slot = veskNewSlot(4);
+  veskPush(veskAssignNode(slot, veskCtConstI(0)));
+  VeskCtree* args[3] = {slot, l.tree, r.tree};
+  veskPush(veskRtlCall(ord, 3, args));
+  return val(veskLoadValue(slot, veskTypeL), veskTypeL);
+}
+
+// The parts of an I side of a constraint: the logical variable (or 0) and the value part.
+void splitI(VeskTerm t, VeskCtree** cell, VeskTerm* part) {
+  *cell = nullptr;
+  *part = val(veskCtConstI(0), veskTypeI);
+  if (t.mode == VeskModeLogical) {
+    if (t.tree->kind == VeskCtIntAdd) {
+      *cell = (VeskCtree*)(ULONG_PTR)t.tree->link;
+      *part = val(((VeskCtBinary*)t.tree)->right, veskTypeI);
+    } else {
+      *cell = t.tree;
+    }
+  } else {
+    *part = t;
+  }
+}
+
+VeskTerm linear(VeskCtree* cell, VeskTerm k, const RtlTypeDesc* type, const SyntNode* node) {
+  (void)node;
+  LONG c;
+  if (veskIsConstI(k.tree, &c) && c == 0) {
+    VeskTerm t = {cell, type, VeskModeLogical};
+    return t;
+  }
+  VeskTerm t = {binary(VeskCtIntAdd, cell, k.tree, 4), type, VeskModeLogical};
+  return t;
+}
+
+VeskTerm logicalI(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  LONG c;
+  if (l.mode == VeskModeLogical && r.mode != VeskModeLogical && veskIsConstI(r.tree, &c) &&
+      (op == SYNT_PLUS || op == SYNT_MINUS)) {
+    VeskCtree* cell;
+    VeskTerm part;
+    splitI(l, &cell, &part);
+    VeskTerm k = veskArith(op, part, r, node);
+    if (!k.tree) return none();
+    return linear(cell, k, veskTypeI, node);
+  }
+  if (r.mode == VeskModeLogical && l.mode != VeskModeLogical && veskIsConstI(l.tree, &c) && op == SYNT_PLUS) {
+    VeskCtree* cell;
+    VeskTerm part;
+    splitI(r, &cell, &part);
+    VeskTerm k = veskArith(op, l, part, node);
+    if (!k.tree) return none();
+    return linear(cell, k, veskTypeI, node);
+  }
+  if (l.mode == VeskModeLogical) l = veskLabel(l, node);
+  if (r.mode == VeskModeLogical) r = veskLabel(r, node);
+  return veskArith(op, l, r, node);
+}
+
+int numericOrder(int k) { return k == RtlKindI ? 0 : k == RtlKindL32 ? 1 : k == RtlKindL ? 2 : k == RtlKindR ? 3 : -1; }
+
+}  // namespace
+
+VeskCtree* veskCtConstI(LONG value) {
+  VeskCtree* t = veskNewCtree(VeskCtIntConst, 4);
+  t->link = (DWORD)value;
+  return t;
+}
+
+VeskCtree* veskCtConstL32(LONG value) {
+  VeskCtree* t = veskNewCtree(VeskCtL32Const, 4);
+  t->link = (DWORD)value;
+  return t;
+}
+
+VeskCtree* veskCtConstR(double value) {
+  VeskCtReal* t = (VeskCtReal*)veskNewCtree(VeskCtRealConst, 8);
+  t->value = value;
+  return (VeskCtree*)t;
+}
+
+VeskCtree* veskCtConstLFromInt(LONG value) {
+  DWORD limb = value < 0 ? (DWORD)(-(long long)value) : (DWORD)value;
+  return veskBigOperand(value < 0 ? -1 : value > 0 ? 1 : 0, &limb);
+}
+
+VeskCtree* veskCtConstString(const char* text) {
+  VeskCtree* t = veskNewCtree(VeskCtString, 4);
+  t->link = (DWORD)(ULONG_PTR)veskPoolString(text ? text : "");
+  return t;
+}
+
+BOOL veskIsConstI(const VeskCtree* t, LONG* value) {
+  if (!t || t->kind != VeskCtIntConst) return FALSE;
+  *value = (LONG)t->link;
+  return TRUE;
+}
+
+void veskFixedOutcome(int relation, const SyntNode* node, int sign) {
+  BOOL truth;
+  switch (relation) {
+    case VeskRelLt: truth = sign < 0; break;
+    case VeskRelGt: truth = sign > 0; break;
+    case VeskRelLe: truth = sign <= 0; break;
+    case VeskRelGe: truth = sign >= 0; break;
+    case VeskRelNe: truth = sign != 0; break;
+    default: truth = sign == 0; break;
+  }
+  if (truth) veskWarning(558, node, "expression is always true");
+  else veskWarning(560, node, "expression is always false");
+}
+
+VeskTerm veskArith(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  if (!l.tree || !r.tree) return none();
+  if (l.mode == VeskModeFile) l.mode = VeskModeIn;
+  if (r.mode == VeskModeFile) r.mode = VeskModeIn;
+  int lk = veskKind(l.type), rk = veskKind(r.type);
+  int lo = numericOrder(lk), ro = numericOrder(rk);
+  if (lo < 0 || ro < 0 || (lk == RtlKindL32 && rk == RtlKindR) || (lk == RtlKindR && rk == RtlKindL32)) {
+    veskError(421, node, "unsupported type for arithmetic operations");
+    return none();
+  }
+  BOOL logical = l.mode == VeskModeLogical || r.mode == VeskModeLogical;
+  int unified = lo > ro ? lk : rk;
+  if (unified == RtlKindI) return logical ? logicalI(op, l, r, node) : intOp(op, l, r, node);
+  if (logical) {
+    if (l.mode == VeskModeLogical) l = veskLabel(l, node);
+    if (r.mode == VeskModeLogical) r = veskLabel(r, node);
+  }
+  if (unified == RtlKindL32 || lk == RtlKindL32 || rk == RtlKindL32) {
+    veskError(421, node, "Currently unsupported syntax. (L32 arithmetic is not translated yet)");
+    return none();
+  }
+  if (unified == RtlKindL) return bigOp(op, l, r, lk, rk, node);
+  return realOp(op, l, r, lk, rk, node);
+}
+
+VeskCtree* veskCompareNode(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  if (!l.tree || !r.tree) return nullptr;
+  int lk = veskKind(l.type), rk = veskKind(r.type);
+  LONG a = 0, b = 0;
+  double x, y;
+  if (veskIsConstI(l.tree, &a) && veskIsConstI(r.tree, &b)) veskFixedOutcome(relation, node, a < b ? -1 : a > b);
+  if (isConstR(l.tree, &x) && isConstR(r.tree, &y)) veskFixedOutcome(relation, node, x < y ? -1 : x > y);
+  int wl = weight(l.tree), wr = weight(r.tree);
+  int kind, w;
+  if (lk == RtlKindI && rk == RtlKindI) {
+    kind = VeskCtIntCmpLt + relation;
+    w = (relation == VeskRelNe || relation == VeskRelEq) ? (wl == wr ? cap4(wr + 1) : (wl > wr ? wl : wr))
+                                                          : (wl > wr ? wl : cap4(wr + 1));
+  } else if (lk == RtlKindL && rk == RtlKindL) {
+    kind = VeskCtBigCmpLt + relation;
+    w = 4;
+  } else if (lk == RtlKindL && rk == RtlKindI) {
+    kind = VeskCtBigIntCmpLt + relation;
+    w = 4;
+  } else if (lk == RtlKindI && rk == RtlKindL) {
+    kind = VeskCtIntBigCmpLt + relation;
+    w = 4;
+  } else if (lk == RtlKindR && rk == RtlKindR) {
+    kind = VeskCtRealCmpLt + relation;
+    w = wl == wr ? 1 : (wl > wr ? wl : wr);
+  } else if (lk == RtlKindR && rk == RtlKindI) {
+    kind = VeskCtRealIntCmpLt + relation;
+    w = 1;
+  } else if (lk == RtlKindI && rk == RtlKindR) {
+    kind = VeskCtIntRealCmpLt + relation;
+    w = 4;
+  } else if (lk == RtlKindL && rk == RtlKindR) {
+    kind = VeskCtBigRealCmpLt + relation;
+    w = 4;
+  } else if (lk == RtlKindR && rk == RtlKindL) {
+    kind = VeskCtRealBigCmpLt + relation;
+    w = 4;
+  } else {
+    veskError(421, node, "unsupported type for arithmetic operations");
+    return nullptr;
+  }
+  if (w < 1) w = 1;
+  return binary(kind, l.tree, r.tree, w);
+}
+
+void veskConstraintI(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  if (r.mode == VeskModeLogical && veskKind(r.type) != RtlKindI) {
+    veskError(421, node, "unsupported type for arithmetic operations");
+    return;
+  }
+  VeskCtree *x, *y;
+  VeskTerm lp, rp;
+  splitI(l, &x, &lp);
+  splitI(r, &y, &rp);
+  if (!x && y) {
+    // Only the right side has a variable: the sides change places.
+    VeskCtree* t = x;
+    x = y;
+    y = t;
+    VeskTerm tp = lp;
+    lp = rp;
+    rp = tp;
+    relation = veskMirrorRelation(relation);
+  }
+  VeskTerm k = veskArith(SYNT_MINUS, rp, lp, node);  // x REL y + k
+  if (!k.tree) return;
+  VeskTerm one = val(veskCtConstI(1), veskTypeI);
+  VeskTerm zero = val(veskCtConstI(0), veskTypeI);
+  VeskCtree* a = x;
+  VeskCtree* b = y;
+  int ord;
+  switch (relation) {
+    case VeskRelEq: ord = VeskOrd_heql; break;
+    case VeskRelNe: ord = VeskOrd_hnel; break;
+    case VeskRelLe: ord = VeskOrd_hltel; break;
+    case VeskRelLt:  // x <= y + k - 1
+      ord = VeskOrd_hltel;
+      k = veskArith(SYNT_MINUS, k, one, node);
+      break;
+    case VeskRelGt:  // y <= x - k - 1
+      ord = VeskOrd_hltel;
+      k = veskArith(SYNT_MINUS, veskArith(SYNT_MINUS, zero, k, node), one, node);
+      a = y;
+      b = x;
+      break;
+    default:  // >=: y <= x - k
+      ord = VeskOrd_hltel;
+      k = veskArith(SYNT_MINUS, zero, k, node);
+      a = y;
+      b = x;
+      break;
+  }
+  if (!k.tree) return;
+  if (!b) {
+    int abs = ord == VeskOrd_heql ? VeskOrd_heqlabs : ord == VeskOrd_hnel ? VeskOrd_hnelabs : VeskOrd_hltelabs;
+    VeskCtree* args[2] = {a, k.tree};
+    veskPush(veskRtlCall(abs, 2, args));
+    return;
+  }
+  VeskCtree* args[3] = {a ? a : veskCtConstI(0), b, k.tree};
+  veskPush(veskRtlCall(ord, 3, args));
+}

@@ -1,0 +1,312 @@
+// Routine calls: the call node, the matching of arguments to parameters by mode with the copies
+// that run after the call, the test around deterministic callees, tail self-calls, and the small
+// calls that label logical variables and generate values.
+#include <cstring>
+
+#include "analyser.h"
+#include "veskint.h"
+
+namespace {
+
+VeskTerm noneTerm(void) {
+  VeskTerm t = {nullptr, veskTypeI, VeskModeIn};
+  return t;
+}
+
+// Whether a plain variable occurs in one of the later arguments.
+BOOL occursIn(const SyntVarNode* v, const SyntNode* n) {
+  if (!n) return FALSE;
+  if (n->kind == SYNT_VARIABLE) {
+    const SyntVarNode* w = (const SyntVarNode*)n;
+    return w->name && v->name && std::strcmp(w->name, v->name) == 0 && w->scope == v->scope;
+  }
+  switch (n->kind) {
+    case SYNT_COMMA:
+    case SYNT_PLUS:
+    case SYNT_MINUS:
+    case SYNT_SLASH:
+    case SYNT_STAR:
+    case SYNT_MOD:
+    case SYNT_INDEX:
+    case SYNT_COLON: return occursIn(v, SyntNodeField(n, 0)) || occursIn(v, SyntNodeField(n, 1));
+    case SYNT_NEGATE:
+    case SYNT_DOT: return occursIn(v, SyntNodeField(n, 0));
+    case SYNT_APPLY: return occursIn(v, SyntNodeField(n, 1));
+    default: return FALSE;
+  }
+}
+
+// One argument; returns its byte count.
+DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, const SyntNode* later,
+                    BOOL calleeDeterministic, VeskCtree** operand) {
+  *operand = nullptr;
+  DWORD bytes = 4;
+  switch (mode) {
+    case VeskModeIn: {
+      VeskTerm t = veskTermAs(type, VeskModeIn, nullptr, arg);
+      *operand = t.tree;
+      int k = veskKind(type);
+      if (k == RtlKindR || k == RtlKindWide) bytes = 8;
+      return bytes;
+    }
+    case VeskModeOut: {
+      if (arg && arg->kind == SYNT_VARIABLE) {
+        SyntVarNode* v = (SyntVarNode*)arg;
+        if (!v->flagA) veskDeclareLocal(v, VeskModeOut, type);
+        if (occursIn(v, later)) veskError(457, arg, "aliasing, currently not supported");
+        if (v->flagA == VeskModeOut && !(veskTypeCompat(veskVarType(v), type) & ~0x100u)) {
+          *operand = veskVarAddress(v);
+          return bytes;
+        }
+      }
+      VeskTerm slot = veskNewTemp(VeskModeOut, type);
+      *operand = slot.tree;
+      // After the call the slot's value is matched with the argument.
+      VeskCtree* saved = veskBuild.statements;
+      veskBuild.statements = nullptr;
+      VeskTerm v = {veskLoadValue(slot.tree, type), type, VeskModeIn};
+      veskTermAs(type, VeskModeOut, &v, arg);
+      VeskCtree* after = veskBuild.statements;
+      veskBuild.statements = saved;
+      // after is newest first: keep that order on the after-call list.
+      while (after) {
+        VeskCtree* next = (VeskCtree*)(ULONG_PTR)after->link;
+        after->link = 0;
+        veskPushAfterCall(after);
+        after = next;
+      }
+      return bytes;
+    }
+    case VeskModeLogical: {
+      if (arg && arg->kind == SYNT_VARIABLE) {
+        SyntVarNode* v = (SyntVarNode*)arg;
+        if (!v->flagA) veskImplicitDeclare(type, VeskModeLogical, v);
+        if (v->flagA == VeskModeOut && !occursIn(v, later)) {
+          VeskTerm cell = veskNewLogicalTemp(type);
+          *operand = cell.tree;
+          VeskCtree* saved = veskBuild.statements;
+          veskBuild.statements = nullptr;
+          veskIoStore(type, VeskModeIn, veskVarAddress(v), cell, arg);
+          VeskCtree* after = veskBuild.statements;
+          veskBuild.statements = saved;
+          while (after) {
+            VeskCtree* next = (VeskCtree*)(ULONG_PTR)after->link;
+            after->link = 0;
+            veskPushAfterCall(after);
+            after = next;
+          }
+          return bytes;
+        }
+      }
+      VeskTerm t = veskTermAs(type, VeskModeLogical, nullptr, arg);
+      if (t.tree && t.mode == VeskModeLogical && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
+        VeskTerm cell = veskNewLogicalTemp(type);
+        veskRelate(VeskRelEq, cell, t, arg);
+        t = cell;
+      }
+      *operand = t.tree;
+      return bytes;
+    }
+    default: {
+      if (!calleeDeterministic) {
+      } else if (!veskDeterministic()) {
+        veskError(433, arg, "operation not supported (\"proc\" with i/o arguments called from \"pred\" )");
+        return bytes;
+      }
+      if (!veskIsVariableForm(arg)) {
+        veskError(421, arg, "operation not supported");
+        return bytes;
+      }
+      VeskTerm t = veskVariableUse(arg);
+      if (t.mode == VeskModeIoUnset) {
+        veskError(421, arg, "uninitialized i/o variable");
+      } else if (t.mode != VeskModeFile) {
+        veskError(421, arg, "i/o variable, operation not supported");
+      } else if (t.type != type) {
+        veskError(412, arg, "incompatible type");
+      }
+      const SyntVarNode* v = (const SyntVarNode*)arg;
+      *operand = arg->kind == SYNT_VARIABLE ? veskVarAddress(v) : nullptr;
+      return bytes;
+    }
+  }
+}
+
+DWORD matchArguments(const SyntNode* args, const VeskSymbParam* params, LONG n, BOOL calleeDeterministic,
+                     VeskCtree** operands, const SyntNode* node) {
+  if (n == 0) {
+    if (args && args->kind != SYNT_NOARGS) veskError(410, args, "too many arguments");
+    return 0;
+  }
+  DWORD total = 0;
+  const SyntNode* rest = args && args->kind == SYNT_NOARGS ? nullptr : args;
+  for (LONG i = 0; i < n; i++) {
+    const SyntNode* arg;
+    if (i < n - 1) {
+      if (!rest || rest->kind != SYNT_COMMA) {
+        veskError(409, rest ? rest : node, "arguments missing");
+        return total;
+      }
+      arg = SyntNodeField(rest, 0);
+      rest = SyntNodeField(rest, 1);
+    } else {
+      arg = rest;
+      rest = nullptr;
+      if (!arg) {
+        veskError(409, node, "arguments missing");
+        return total;
+      }
+    }
+    const RtlTypeDesc* type;
+    std::memcpy(&type, &params[i].type, sizeof type);
+    total += matchArgument((int)params[i].mode, type, arg, rest, calleeDeterministic, &operands[i]);
+  }
+  return total;
+}
+
+}  // namespace
+
+const VeskSymbParam* veskRoutineParams(const VeskSymbNode* s, DWORD* convention, LONG* count) {
+  const BYTE* p = (const BYTE*)s + 30;
+  std::memcpy(convention, p, 4);
+  std::memcpy(count, p + 4, 4);
+  if (*count < 0) *count = 0;
+  return (const VeskSymbParam*)(p + 8);
+}
+
+VeskCtree* veskTypeOperand(const RtlTypeDesc* type) { return veskAddressOperand(type ? type : veskTypeI); }
+
+VeskCtree* veskRtlCall(int ordinal, int n, VeskCtree* const* args) {
+  VeskCtCall* c = (VeskCtCall*)veskCallNode(0, ordinal, n);
+  for (int i = 0; i < n; i++) c->args[i] = args[i] ? args[i] : veskNewCtree(VeskCtStackKind, 4);
+  c->h.attr = (WORD)n;
+  return &c->h;
+}
+
+void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest, const SyntNode* node) {
+  VeskCtree* savedAfter = veskRoutine.afterCall;
+  veskRoutine.afterCall = nullptr;
+  DWORD convention = 0;
+  LONG n = 0;
+  const VeskSymbParam* params = veskRoutineParams(s, &convention, &n);
+  int kind = s->kind == VeskSymbFunction ? (int)VeskSymbProc : (int)s->kind;
+  BOOL deterministic = kind != VeskSymbPred;
+  VeskCtCall* call = (VeskCtCall*)veskCallNode((int)s->module, (int)s->value, (int)n);
+  LONG matched = n;
+  if (dest && n > 0) {
+    call->args[n - 1] = dest->tree;
+    matched = n - 1;
+  }
+  VeskCtree* operands[SYNT_MAX_PARAMS + 1] = {};
+  DWORD total = matchArguments(args, params, matched, deterministic, operands, node);
+  for (LONG i = 0; i < matched; i++) call->args[i] = operands[i] ? operands[i] : veskNewCtree(VeskCtStackKind, 4);
+  if (s->flags & VeskSymbExternal) call->form = 1;
+  if (convention & VeskConvCdecl) call->adjust = (LONG)(total + (dest ? 4 : 0));
+  if (!deterministic) {
+    veskPush(&call->h);
+  } else {
+    veskBranch(&call->h, 0, veskBuild.failLabel);
+  }
+  // The copies into the arguments, in the order they were made.
+  VeskCtree* after = veskRoutine.afterCall;
+  veskRoutine.afterCall = savedAfter;
+  VeskCtree* ordered = veskListReverse(after, nullptr);
+  while (ordered) {
+    VeskCtree* next = (VeskCtree*)(ULONG_PTR)ordered->link;
+    veskPush(ordered);
+    ordered = next;
+  }
+}
+
+void veskCallStatement(const SyntNode* node) {
+  const SyntNode* name = SyntNodeField(node, 0);
+  const SyntNode* args = SyntNodeField(node, 1);
+  VeskSymbNode* s = veskLookup(name);
+  if (!s) {
+    veskError(415, name, veskFormat("unknown identifier \"%s\"", SyntNodeText(name)));
+    VeskSymbNode* p = veskDefine(name, VeskSymbProc, 0, FALSE, 8);
+    std::memset(veskPayload(p), 0, 8);
+    return;
+  }
+  if (s->kind == VeskSymbNamedConst) {
+    veskError(421, node, "Currently unsupported syntax. (membership is not translated yet)");
+    return;
+  }
+  DWORD convention = 0;
+  LONG n = 0;
+  if (VESK_SYMB_IS_ROUTINE(s->kind) || s->kind == VeskSymbFunction) veskRoutineParams(s, &convention, &n);
+  if (!VESK_SYMB_IS_ROUTINE(s->kind) && s->kind != VeskSymbFunction) {
+    veskError(438, name, veskFormat("unknown predicate \"%s\"", SyntNodeText(name)));
+    return;
+  }
+  if (n > 0 && !args) {
+    veskError(409, node, "arguments missing");
+    return;
+  }
+  if (s->kind == VeskSymbPred) {
+    if (veskDeterministic()) {
+      veskError(440, node, "a \"pred\" can only be called from a \"pred\"");
+    } else if (veskInCondition()) {
+      veskError(475, node, "logical operation not allowed");
+      return;
+    }
+  }
+  if (s->kind == VeskSymbSubr && veskRoutine.kind != VeskSymbSubr)
+    veskError(441, node, "a \"subr\" can only be called from a \"subr\"");
+  if (s->module == 0 && (s->value < 350 || s->value > 399)) {
+    if (!args || args->kind == SYNT_NOARGS) {
+      veskError(409, node, "argument(s) missing");
+      return;
+    }
+    veskBuiltinStatement(s, args, node);
+    return;
+  }
+  veskCall(args, s, nullptr, node);
+}
+
+VeskTerm veskLabel(VeskTerm t, const SyntNode* node) {
+  if (t.mode != VeskModeLogical || !t.tree) return t;
+  const RtlTypeDesc* type = t.type ? t.type : veskTypeI;
+  VeskCtree* cell = t.tree;
+  LONG k = 0;
+  if (cell->kind == VeskCtIntAdd) {
+    veskIsConstI(((VeskCtBinary*)cell)->right, &k);
+    cell = (VeskCtree*)(ULONG_PTR)cell->link;
+  }
+  VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, type));
+  if (type->kind == RtlKindI) {
+    VeskCtree* args[2] = {cell, slot};
+    veskPush(veskRtlCall(VeskOrd_Zqpred_hltov, 2, args));
+  } else {
+    VeskCtree* args[3] = {veskTypeOperand(type), cell, slot};
+    veskPush(veskRtlCall(VeskOrd_Zqpred_tltov, 3, args));
+  }
+  VeskTerm v = {veskLoadValue(slot, type), type, VeskModeIn};
+  if (k) {
+    VeskTerm c = {veskCtConstI(k), veskTypeI, VeskModeIn};
+    v = veskArith(SYNT_PLUS, v, c, node);
+  }
+  return v;
+}
+
+VeskTerm veskGenerate(VeskTerm t, const SyntNode* node) {
+  if (t.mode != VeskModeOut || !t.tree) return t;
+  const RtlTypeDesc* type = t.type ? t.type : veskTypeI;
+  if (veskDeterministic()) {
+    veskError(440, node, "undefined variable or illegal use of backtracking variables (allowed in \"pred\" only)");
+    return noneTerm();
+  }
+  if (type->flags & RtlTypeNotEnumerable) {
+    veskError(452, node, "variable type does not allow backtracking");
+    return noneTerm();
+  }
+  if (type->kind == RtlKindI) {
+    VeskCtree* args[2] = {veskTypeOperand(type), t.tree};
+    veskPush(veskRtlCall(VeskOrd_Zqpred_hvtov, 2, args));
+  } else {
+    VeskCtree* args[2] = {veskTypeOperand(type), t.tree};
+    veskPush(veskRtlCall(VeskOrd_Zqpred_tvtov, 2, args));
+  }
+  VeskTerm v = {veskLoadValue(t.tree, type), type, VeskModeIn};
+  return v;
+}

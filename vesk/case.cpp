@@ -1,0 +1,255 @@
+// Case statements over I and strings, and the disjunction of a pred: selection tables whose
+// arms are finished statement lists.
+#include <cstring>
+
+#include "analyser.h"
+#include "veskint.h"
+
+namespace {
+
+VeskCtTable* denseTable(VeskCtree* selector, int n) {
+  VeskCtTable* t = (VeskCtTable*)veskNewCtree(VeskCtStmtTable, 8 + 4 * n);
+  t->h.attr = (WORD)n;
+  t->selector = selector;
+  return t;
+}
+
+const VeskCtree* const kUnfilled = (const VeskCtree*)1;
+
+// The label alternatives of one arm (a `|` chain of labels).
+int armLabels(const SyntNode* label, const SyntNode** out, int most) {
+  int n = 0;
+  while (label && label->kind == SYNT_OR && n < most - 1) {
+    out[n++] = SyntNodeField(label, 0);
+    label = SyntNodeField(label, 1);
+  }
+  if (label) out[n++] = label;
+  return n;
+}
+
+// An I constant term of a label: 429 when it is none.
+BOOL labelValue(const SyntNode* label, LONG* v) {
+  VeskTerm t = veskTerm(label);
+  if (t.tree && veskIsConstI(t.tree, v) && veskKind(t.type) == RtlKindI) return TRUE;
+  if (t.tree) veskError(429, label, "I constant expected");
+  return FALSE;
+}
+
+void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
+  const RtlTypeDescI* type = (const RtlTypeDescI*)subject.type;
+  long long low = type->low, high = type->high;
+  long long size = high - low + 1;
+  if (size < 256 && size > 0) {
+    int n = (int)size;
+    VeskTerm sel = subject;
+    if (low != 0) {
+      VeskTerm lo = {veskCtConstI((LONG)low), veskTypeI, VeskModeIn};
+      sel = veskArith(SYNT_MINUS, subject, lo, node);
+      if (!sel.tree) return;
+    }
+    VeskScope s;
+    veskScopeOpen(&s, node);
+    VeskCtTable* t = denseTable(sel.tree, n);
+    for (int i = 0; i < n; i++) t->arms[i] = (VeskCtree*)kUnfilled;
+    BOOL hadElse = FALSE;
+    for (const SyntNode* arm = arms; arm && arm->kind == SYNT_IF; arm = SyntNodeField(arm, 1)) {
+      const SyntNode* guard = SyntNodeField(arm, 0);
+      const SyntNode* label = SyntNodeField(guard, 0);
+      const SyntNode* formula = SyntNodeField(guard, 1);
+      VeskCtree* list = veskArmList(formula);
+      if (label && label->kind == SYNT_ELSE) {
+        hadElse = TRUE;
+        BOOL any = FALSE;
+        for (int i = 0; i < n; i++)
+          if (t->arms[i] == kUnfilled) {
+            t->arms[i] = list;
+            any = TRUE;
+          }
+        if (!any) veskWarning(554, label, "\"else\" statement never reached");
+        continue;
+      }
+      const SyntNode* labels[256];
+      int m = armLabels(label, labels, 256);
+      for (int j = 0; j < m; j++) {
+        LONG v;
+        if (!labelValue(labels[j], &v)) continue;
+        long long e = (long long)v - low;
+        if (e < 0 || e >= n) {
+          veskError(436, labels[j], "Case out of range");
+          continue;
+        }
+        if (t->arms[e] != kUnfilled) veskError(446, labels[j], "Case already defined");
+        t->arms[e] = list;
+      }
+    }
+    BOOL reported = FALSE;
+    for (int i = 0; i < n; i++)
+      if (t->arms[i] == kUnfilled) {
+        if (!hadElse && !reported) {
+          veskError(447, node, "Not all case values are specified");
+          reported = TRUE;
+        }
+        t->arms[i] = nullptr;
+      }
+    veskPush(&t->h);
+    veskScopeClose(veskBuild.statements);
+    return;
+  }
+  // Sparse: the labels in source order.
+  const int kMost = 1024;
+  static LONG keys[kMost];
+  static VeskCtree* lists[kMost];
+  int rows = 0;
+  VeskCtree* elseList = nullptr;
+  BOOL hadElse = FALSE;
+  for (const SyntNode* arm = arms; arm && arm->kind == SYNT_IF; arm = SyntNodeField(arm, 1)) {
+    const SyntNode* guard = SyntNodeField(arm, 0);
+    const SyntNode* label = SyntNodeField(guard, 0);
+    VeskCtree* list = veskArmList(SyntNodeField(guard, 1));
+    if (label && label->kind == SYNT_ELSE) {
+      hadElse = TRUE;
+      elseList = list;
+      continue;
+    }
+    const SyntNode* labels[256];
+    int m = armLabels(label, labels, 256);
+    for (int j = 0; j < m; j++) {
+      LONG v;
+      if (!labelValue(labels[j], &v)) continue;
+      BOOL dup = FALSE;
+      for (int i = 0; i < rows; i++) dup = dup || keys[i] == v;
+      if (dup) {
+        veskError(465, labels[j], "case alternative already exists");
+        continue;
+      }
+      if (rows < kMost) {
+        keys[rows] = v;
+        lists[rows++] = list;
+      }
+    }
+  }
+  if (!hadElse && rows < size) veskError(447, node, "Not all case values are specified, \"else\" missing");
+  if (hadElse && rows == size) veskWarning(554, node, "\"else\" never reached");
+  VeskCtCase* c = (VeskCtCase*)veskNewCtree(VeskCtStmtCase, 20 + 8 * rows);
+  c->h.attr = VeskCaseKeyInt;
+  c->selector = subject.tree;
+  c->defaultList = elseList;
+  c->count = (DWORD)rows;
+  c->dataBase = (DWORD)(ULONG_PTR)sm.dataBase;
+  for (int i = 0; i < rows; i++) {
+    c->arms[i].key = (DWORD)(ULONG_PTR)veskCtConstI(keys[i]);
+    c->arms[i].list = lists[i];
+  }
+  veskPush(&c->h);
+}
+
+void caseString(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
+  const int kMost = 1024;
+  static const char* keys[kMost];
+  static VeskCtree* lists[kMost];
+  int rows = 0;
+  VeskCtree* elseList = nullptr;
+  BOOL hadElse = FALSE;
+  for (const SyntNode* arm = arms; arm && arm->kind == SYNT_IF; arm = SyntNodeField(arm, 1)) {
+    const SyntNode* guard = SyntNodeField(arm, 0);
+    const SyntNode* label = SyntNodeField(guard, 0);
+    VeskCtree* list = veskArmList(SyntNodeField(guard, 1));
+    if (label && label->kind == SYNT_ELSE) {
+      hadElse = TRUE;
+      elseList = list;
+      continue;
+    }
+    const SyntNode* labels[256];
+    int m = armLabels(label, labels, 256);
+    for (int j = 0; j < m; j++) {
+      VeskTerm t = veskTerm(labels[j]);
+      if (!t.tree || t.tree->kind != VeskCtString) {
+        veskError(466, labels[j], "string or string identifier expected");
+        continue;
+      }
+      const char* text = (const char*)(ULONG_PTR)t.tree->link;
+      BOOL dup = FALSE;
+      for (int i = 0; i < rows; i++) dup = dup || std::strcmp(keys[i], text) == 0;
+      if (dup) {
+        veskError(465, labels[j], "case alternative already exists");
+        continue;
+      }
+      if (rows < kMost) {
+        keys[rows] = text;
+        lists[rows++] = list;
+      }
+    }
+  }
+  if (!hadElse) veskError(447, node, "\"else\" missing");
+  VeskCtree* selector = subject.tree;
+  if (selector->kind == VeskCtString) selector = veskStringOperand((const char*)(ULONG_PTR)selector->link);
+  VeskCtCase* c = (VeskCtCase*)veskNewCtree(VeskCtStmtCase, 20 + 8 * rows);
+  c->h.attr = VeskCaseKeyString;
+  c->selector = selector;
+  c->defaultList = elseList;
+  c->count = (DWORD)rows;
+  c->dataBase = (DWORD)(ULONG_PTR)sm.dataBase;
+  for (int i = 0; i < rows; i++) {
+    c->arms[i].key = (DWORD)(ULONG_PTR)keys[i];
+    c->arms[i].list = lists[i];
+  }
+  veskPush(&c->h);
+}
+
+}  // namespace
+
+VeskCtree* veskArmList(const SyntNode* formula) {
+  veskArmOpen(nullptr);
+  veskStatement(formula);
+  return veskArmClose(0);
+}
+
+void veskCase(const SyntNode* node) {
+  DWORD flags = sm.routineFlags;
+  sm.routineFlags |= 0x20;
+  VeskTerm subject = veskTerm(SyntNodeField(node, 0));
+  sm.routineFlags = flags;
+  if (!subject.tree) return;
+  if (subject.mode == VeskModeLogical) subject = veskLabel(subject, node);
+  const SyntNode* arms = SyntNodeField(node, 1);
+  switch (veskKind(subject.type)) {
+    case RtlKindI: caseInt(node, subject, arms); return;
+    case RtlKindS: caseString(node, subject, arms); return;
+    case RtlKindL:
+    case RtlKindUnion:
+    case RtlKindList:
+      veskError(421, node, "Currently unsupported syntax. (case over this type is not translated yet)");
+      return;
+    default: veskError(412, node, "Unsupported variable type for \"case\""); return;
+  }
+}
+
+void veskChoiceOr(const SyntNode* node) {
+  // Every count of alternatives, two included, goes through the table over k: the ordered form
+  // would keep k's choice point while the second alternative runs and refuses pred calls.
+  const SyntNode* alts[256];
+  int m = 0;
+  const SyntNode* cell = node;
+  while (cell && cell->kind == SYNT_OR && SyntNodeField(cell, 2) == node && m < 255) {
+    alts[m++] = SyntNodeField(cell, 0);
+    cell = SyntNodeField(cell, 1);
+  }
+  alts[m++] = cell;
+  VeskCtree* k = veskNewSlot(4);
+  VeskCtree* args[2] = {veskCtConstI(m - 1), k};
+  veskPush(veskRtlCall(VeskOrd_Setchoice, 2, args));
+  VeskScope s;
+  veskScopeOpen(&s, node);
+  VeskCtTable* t = denseTable(veskLoadValue(k, veskTypeI), m);
+  for (int i = 0; i < m; i++) {
+    VeskCtree* list = veskArmList(alts[i]);
+    for (int j = 0; j < i; j++)
+      if (VeskSameCtree(list, t->arms[m - 1 - j])) {
+        veskWarning(550, alts[i], "identical alternative(s) in OR");
+        break;
+      }
+    t->arms[m - 1 - i] = list;
+  }
+  veskPush(&t->h);
+  veskScopeClose(veskBuild.statements);
+}

@@ -1,0 +1,338 @@
+// Terms: literals, named constants, variables, function calls and arithmetic, translated without
+// context or against an expected type and mode, made values or logical variables, and stored
+// into destinations.
+#include <cstring>
+
+#include "analyser.h"
+#include "veskint.h"
+
+namespace {
+
+VeskTerm none(void) {
+  VeskTerm t = {nullptr, veskTypeI, VeskModeIn};
+  return t;
+}
+
+VeskTerm value(VeskCtree* tree, const RtlTypeDesc* type) {
+  VeskTerm t = {tree, type, VeskModeIn};
+  return t;
+}
+
+const RtlTypeDesc* payloadType(const VeskSymbNode* s) {
+  const RtlTypeDesc* t;
+  std::memcpy(&t, (const BYTE*)s + 30, sizeof t);
+  return t;
+}
+
+VeskTerm functionCall(const SyntNode* node, const RtlTypeDesc* expected) {
+  const SyntNode* name = SyntNodeField(node, 0);
+  const SyntNode* args = SyntNodeField(node, 1);
+  VeskSymbNode* s = veskLookup(name);
+  if (!s) {
+    veskError(415, name, veskFormat("unknown identifier \"%s\"", SyntNodeText(name)));
+    return none();
+  }
+  if (s->kind == VeskSymbTypedConst) {
+    veskError(421, node, "Currently unsupported syntax. (indexing is not translated yet)");
+    return none();
+  }
+  if (s->kind == VeskSymbProc && s->module == 0) {
+    if (!args || args->kind == SYNT_NOARGS) {
+      veskError(409, node, "argument(s) missing");
+      return none();
+    }
+    return veskBuiltinFunction(s, expected, args, node);
+  }
+  if (s->kind == VeskSymbFunction) {
+    DWORD convention = 0;
+    LONG n = 0;
+    const VeskSymbParam* params = veskRoutineParams(s, &convention, &n);
+    const RtlTypeDesc* type;
+    std::memcpy(&type, &params[n - 1].type, sizeof type);
+    VeskTerm out = veskNewTemp(VeskModeOut, type);
+    veskCall(args, s, &out, node);
+    return value(veskLoadValue(out.tree, type), type);
+  }
+  if (s->kind == VeskSymbTag || s->kind == VeskSymbType) {
+    veskError(421, node, "Currently unsupported syntax. (union values are not translated yet)");
+    return none();
+  }
+  veskFatal(419, node);
+}
+
+VeskTerm named(const SyntNode* node, const RtlTypeDesc* expected, int mode) {
+  VeskSymbNode* s = veskLookup(node);
+  if (!s) {
+    veskError(415, node, veskFormat("unknown identifier \"%s\"", SyntNodeText(node)));
+    return none();
+  }
+  if (s->module == 0 && std::strcmp(SyntNodeText(node), "Nil") == 0) {
+    if (!expected) {
+      veskError(416, node, "ambiguous variable type");
+      return none();
+    }
+    if (expected->kind == RtlKindList) {
+      // The list pointer itself: 0 is Nil.  The caller compares or stores it.
+      return value(veskCtConstI(0), expected);
+    }
+    if (expected == veskTypeU) {
+      VeskTerm zero = value(veskCtConstI(0), veskTypeI);
+      return veskConvert(zero, veskTypeU, 0, node);
+    }
+    veskError(416, node, "incorrect use of the identifier \"Nil\"");
+    return none();
+  }
+  switch (s->kind) {
+    case VeskSymbIntConst:
+    case VeskSymbRealConst:
+    case VeskSymbL32Const:
+    case VeskSymbTypedConst:
+    case VeskSymbNamedConst: return veskNamedConstant(s);
+    default: break;
+  }
+  veskError(418, node, veskFormat("incorrect use of the identifier \"%s\"", SyntNodeText(node)));
+  return none();
+}
+
+BOOL isNumericKind(int k, BOOL unary) { return unary ? k <= RtlKindR : (k <= RtlKindS || k == RtlKindList); }
+
+}  // namespace
+
+VeskTerm veskNamedConstant(const VeskSymbNode* s) {
+  switch (s->kind) {
+    case VeskSymbIntConst: {
+      const RtlTypeDesc* t = payloadType(s);
+      return value(veskCtConstI((LONG)s->value), t ? t : veskTypeI);
+    }
+    case VeskSymbRealConst: {
+      double d;
+      std::memcpy(&d, (const BYTE*)s + 30, sizeof d);
+      return value(veskCtConstR(d), veskTypeR);
+    }
+    case VeskSymbL32Const: {
+      LONG v;
+      std::memcpy(&v, (const BYTE*)s + 30, sizeof v);
+      return value(veskCtConstL32(v), veskTypeL32);
+    }
+    case VeskSymbTypedConst: {
+      // The payload holds the type and then the constant's value word (8 bytes for R): the
+      // number itself, or the address of the value's record in the module data.
+      const RtlTypeDesc* t = payloadType(s);
+      const BYTE* word = (const BYTE*)s + 34;
+      int k = veskKind(t);
+      if (k == RtlKindR) {
+        double d;
+        std::memcpy(&d, word, sizeof d);
+        return value(veskCtConstR(d), t);
+      }
+      LONG v;
+      std::memcpy(&v, word, sizeof v);
+      if (k == RtlKindI) return value(veskCtConstI(v), t);
+      if (k == RtlKindL32) return value(veskCtConstL32(v), t);
+      if (k == RtlKindS) return value(veskCtConstString((const char*)(ULONG_PTR)v), t);
+      return value(veskAddressOperand((const void*)(ULONG_PTR)v), t);
+    }
+    default: break;
+  }
+  // A relation or file constant: a reference to the variable.
+  const RtlTypeDesc* t = payloadType(s);
+  return value(veskFileRecord((VeskSymbNode*)s), t);
+}
+
+VeskTerm veskTerm(const SyntNode* node) {
+  if (!node) return none();
+  switch (node->kind) {
+    case SYNT_VARIABLE:
+    case SYNT_INDEX:
+    case SYNT_DOT: {
+      VeskTerm t = veskVariableUse(node);
+      if (t.mode == VeskModeOut) t = veskGenerate(t, node);
+      return t;
+    }
+    case SYNT_NAME: return named(node, nullptr, VeskModeIn);
+    case SYNT_APPLY: return functionCall(node, nullptr);
+    case SYNT_INTEGER: return value(veskCtConstI(SyntNodeWord(node, 0)), veskTypeI);
+    case SYNT_BIGINT: {
+      const SyntBigNode* b = (const SyntBigNode*)node;
+      return value(veskBigOperand(b->signedSize, b->limb), veskTypeL);
+    }
+    case SYNT_STRING: return value(veskCtConstString(SyntNodeText(node)), veskTypeS);
+    case SYNT_REAL: return value(veskCtConstR(SyntNodeReal(node)), veskTypeR);
+    case SYNT_LINECONST: return value(veskCtConstI(node->line + 1), veskTypeI);
+    case SYNT_FILECONST: return value(veskCtConstString(sm.sourceName ? sm.sourceName : ""), veskTypeS);
+    case SYNT_PREDCONST: {
+      const VeskSymbNode* self = veskRoutine.self;
+      const char* name = (sm.routineFlags & 0x02) ? "Query" : self && self->name ? self->name : "";
+      return value(veskCtConstString(name), veskTypeS);
+    }
+    case SYNT_PLUS:
+    case SYNT_MINUS:
+    case SYNT_SLASH:
+    case SYNT_STAR:
+    case SYNT_MOD: {
+      VeskTerm l = veskNumericOperand(SyntNodeField(node, 0), FALSE);
+      VeskTerm r = veskNumericOperand(SyntNodeField(node, 1), FALSE);
+      if (node->kind == SYNT_PLUS && veskKind(l.type) == RtlKindS && veskKind(r.type) == RtlKindS) {
+        if (l.tree && r.tree && l.tree->kind == VeskCtString && r.tree->kind == VeskCtString) {
+          const char* a = (const char*)(ULONG_PTR)l.tree->link;
+          const char* b = (const char*)(ULONG_PTR)r.tree->link;
+          DWORD na = (DWORD)std::strlen(a), nb = (DWORD)std::strlen(b);
+          char* joined = (char*)veskAllocHeap(na + nb + 1);
+          std::memcpy(joined, a, na);
+          std::memcpy(joined + na, b, nb + 1);
+          return value(veskCtConstString(joined), veskTypeS);
+        }
+        veskError(421, node, "Currently unsupported syntax. (string concatenation is not translated yet)");
+        return none();
+      }
+      if (veskKind(l.type) > RtlKindR || veskKind(r.type) > RtlKindR) {
+        veskError(420, node, "incompatible types (numeric type expected)");
+        return none();
+      }
+      return veskArith(node->kind, l, r, node);
+    }
+    case SYNT_NEGATE: {
+      VeskTerm r = veskNumericOperand(SyntNodeField(node, 0), TRUE);
+      int k = veskKind(r.type);
+      VeskTerm zero = value(k == RtlKindR ? veskCtConstR(0.0) : k == RtlKindL ? veskCtConstLFromInt(0)
+                            : k == RtlKindL32 ? veskCtConstL32(0) : veskCtConstI(0),
+                            k == RtlKindR ? veskTypeR : k == RtlKindL ? veskTypeL : k == RtlKindL32 ? veskTypeL32 : veskTypeI);
+      return veskArith(SYNT_MINUS, zero, r, node);
+    }
+    case SYNT_COMMA:
+      veskWarning(556, node, "ambiguous type, assuming U");
+      veskError(421, node, "Currently unsupported syntax. (U values are not translated yet)");
+      return none();
+    case SYNT_COLON:
+      veskError(421, node, "Currently unsupported syntax. (type casts are not translated yet)");
+      return none();
+    case SYNT_ADDRESSOF:
+      veskError(421, node, "Currently unsupported syntax. (_addressof is not translated yet)");
+      return none();
+    case SYNT_ANON:
+    case SYNT_LISTVAL:
+      veskError(416, node, "unresolved statement due to lack of context (ambiguous variable type?)");
+      return none();
+    default: veskFatal(417, node);
+  }
+}
+
+VeskTerm veskNumericOperand(const SyntNode* node, BOOL unary) {
+  VeskTerm t = veskTerm(node);
+  if (t.mode == VeskModeFile) t.mode = VeskModeIn;
+  if (!t.tree) return t;
+  if (!isNumericKind(veskKind(t.type), unary)) {
+    veskError(420, node, "incompatible types (numeric type expected)");
+    t.tree = nullptr;
+  }
+  return t;
+}
+
+VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest, const SyntNode* node) {
+  if (!node) return none();
+  VeskTerm t;
+  switch (node->kind) {
+    case SYNT_APPLY: t = functionCall(node, type); break;
+    case SYNT_ANON:
+      if (dest) {
+        if (mode == VeskModeLogical || mode == VeskModeOut || mode == VeskModeFile) return none();
+        return *dest;
+      }
+      if (mode == VeskModeLogical) return veskNewTemp(VeskModeLogical, type);
+      return veskGenerate(veskNewTemp(VeskModeOut, type), node);
+    case SYNT_NAME: t = named(node, type, mode); break;
+    case SYNT_VARIABLE: {
+      SyntVarNode* v = (SyntVarNode*)node;
+      if (!v->flagA) veskImplicitDeclare(type, mode, v);
+      t = veskVariableUse(node);
+      break;
+    }
+    case SYNT_INDEX:
+    case SYNT_DOT: t = veskVariableUse(node); break;
+    case SYNT_LISTVAL:
+      veskError(421, node, "Currently unsupported syntax. (array literals are not translated yet)");
+      return none();
+    case SYNT_NOARGS: veskError(409, node, "argument(s) expected"); return none();
+    case SYNT_COMMA:
+      veskError(412, node, "type (or number of arguments) mismatch");
+      return none();
+    default:
+      if (node->kind > SYNT_NEGATE && node->kind != SYNT_INTEGER && node->kind != SYNT_BIGINT &&
+          node->kind != SYNT_STRING && node->kind != SYNT_REAL && node->kind != SYNT_LINECONST &&
+          node->kind != SYNT_FILECONST && node->kind != SYNT_PREDCONST && node->kind != SYNT_ADDRESSOF) {
+        veskError(417, node, "a term expression expected");
+        return none();
+      }
+      t = veskTerm(node);
+      break;
+  }
+  if (!t.tree) return t;
+  if (!dest) return mode == VeskModeLogical ? veskTermLogical(t, type, node) : veskTermValue(t, type, node);
+  veskTermStore(t, mode, dest, node);
+  return t;
+}
+
+VeskTerm veskTermValue(VeskTerm t, const RtlTypeDesc* type, const SyntNode* node) {
+  if (!t.tree) return t;
+  if (t.mode == VeskModeOut) t = veskGenerate(t, node);
+  if (t.mode == VeskModeLogical) {
+    t = veskLabel(t, node);
+  } else if (t.mode == VeskModeFile) {
+    t.mode = VeskModeIn;
+  }
+  if (type) t = veskConvert(t, type, 0, node);
+  return t;
+}
+
+VeskTerm veskTermLogical(VeskTerm t, const RtlTypeDesc* type, const SyntNode* node) {
+  if (!t.tree) return t;
+  if (t.mode == VeskModeOut) t = veskGenerate(t, node);
+  if (t.mode == VeskModeLogical) {
+    if (type) t = veskConvert(t, type, 0, node);
+    return t;
+  }
+  if (type) t = veskConvert(t, type, 4, node);
+  // A value becomes a new logical variable constrained equal to it.
+  VeskTerm v = veskNewLogicalTemp(type ? type : t.type);
+  veskRelate(VeskRelEq, v, t, node);
+  return v;
+}
+
+void veskTermStore(VeskTerm t, int mode, const VeskTerm* dest, const SyntNode* node) {
+  if (!t.tree || !dest || !dest->tree) return;
+  VeskTerm d = *dest;
+  if (t.mode == VeskModeOut) {
+    if (mode == VeskModeIn || mode == VeskModeIoUnset || mode == VeskModeIoDest) {
+      t = veskGenerate(t, node);
+    } else if (mode == VeskModeOut) {
+      // output = value: the value flows into the output.
+      VeskTerm swap = t;
+      t = d;
+      d = swap;
+      mode = VeskModeIn;
+    }
+  }
+  const RtlTypeDesc* type = d.type ? d.type : t.type;
+  switch (mode) {
+    case VeskModeIn:
+    case VeskModeIoUnset:
+    case VeskModeIoDest:
+      if (t.mode == VeskModeLogical) {
+        veskIoStore(type, mode, d.tree, t, node);
+        return;
+      }
+      t = veskConvert(t, type, 0, node);
+      veskIoStore(type, mode, d.tree, t, node);
+      return;
+    case VeskModeOut:
+      // The destination's value flows into a term that already has one: compared.
+      veskRelate(VeskRelEq, d, t, node);
+      return;
+    case VeskModeLogical:
+      veskRelate(VeskRelEq, d, t, node);
+      return;
+    default:
+      veskError(421, node, "operation not supported");
+      return;
+  }
+}

@@ -1,0 +1,221 @@
+// Relations and assignments: orientation, `=` as assignment, test or constraint, the other
+// comparisons, `:=` on i/o variables, and the store into a slot (trailed in a pred).
+#include <cstring>
+
+#include "analyser.h"
+#include "veskint.h"
+
+namespace {
+
+int relationOf(int syntKind) { return syntKind - SYNT_LT; }  // 35..40 -> VeskRelLt..VeskRelEq
+
+BOOL undeclaredVariable(const SyntNode* n) { return n && n->kind == SYNT_VARIABLE && !((const SyntVarNode*)n)->flagA; }
+
+BOOL numericKind(int k) { return k == RtlKindI || k == RtlKindL32 || k == RtlKindL || k == RtlKindR; }
+
+const int kStringOrd[6] = {VeskOrd_sltvv, VeskOrd_sgtvv, VeskOrd_sltevv, VeskOrd_sgtevv, VeskOrd_snevv, VeskOrd_seqvv};
+const int kStringLogical[6] = {VeskOrd_sltll, VeskOrd_sgtll, VeskOrd_sltell, VeskOrd_sgtell, VeskOrd_snell, VeskOrd_seqll};
+
+VeskCtree* stringOperand(VeskCtree* t) {
+  if (t && t->kind == VeskCtString) return veskStringOperand((const char*)(ULONG_PTR)t->link);
+  return t;
+}
+
+void relationTest(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  int k = veskKind(l.type);
+  if (l.type && (l.type->flags & RtlTypeNoCompare)) {
+    veskError(407, node, "illegal operation");
+    return;
+  }
+  if (numericKind(k)) {
+    VeskCtree* cmp = veskCompareNode(relation, l, r, node);
+    if (cmp) veskBranch(cmp, 0, veskBuild.failLabel);
+    return;
+  }
+  if (k == RtlKindS) {
+    if (l.tree && r.tree && l.tree->kind == VeskCtString && r.tree->kind == VeskCtString) {
+      int c = std::strcmp((const char*)(ULONG_PTR)l.tree->link, (const char*)(ULONG_PTR)r.tree->link);
+      veskFixedOutcome(relation, node, c < 0 ? -1 : c > 0);
+    }
+    VeskCtree* args[2] = {stringOperand(l.tree), stringOperand(r.tree)};
+    veskBranch(veskRtlCall(kStringOrd[relation], 2, args), 0, veskBuild.failLabel);
+    return;
+  }
+  static const int kOrd[6] = {VeskOrd_tltvv, VeskOrd_tgtvv, VeskOrd_tltevv, VeskOrd_tgtevv, VeskOrd_teqvv, VeskOrd_teqvv};
+  VeskCtree* args[3] = {veskTypeOperand(l.type), l.tree, r.tree};
+  veskBranch(veskRtlCall(kOrd[relation], 3, args), relation == VeskRelNe ? 1 : 0, veskBuild.failLabel);
+}
+
+void relationLogical(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  int k = veskKind(l.type);
+  if (k == RtlKindI) {
+    veskConstraintI(relation, l, r, node);
+    return;
+  }
+  if (k == RtlKindS) {
+    if (r.mode == VeskModeLogical) {
+      VeskCtree* args[2] = {l.tree, r.tree};
+      veskPush(veskRtlCall(kStringLogical[relation], 2, args));
+    } else if (relation == VeskRelEq) {
+      VeskCtree* args[2] = {l.tree, stringOperand(r.tree)};
+      veskPush(veskRtlCall(VeskOrd_seqlv, 2, args));
+    } else {
+      veskError(435, node, "operation not supported");
+    }
+    return;
+  }
+  if (numericKind(k)) {
+    veskError(421, node, "Currently unsupported syntax. (constraints of this numeric kind are not translated yet)");
+    return;
+  }
+  if (relation != VeskRelEq && relation != VeskRelNe) {
+    veskError(435, node, "operation not supported");
+    return;
+  }
+  int ord = r.mode == VeskModeLogical ? (relation == VeskRelEq ? VeskOrd_teqll : VeskOrd_tnell) : VeskOrd_teqlv;
+  if (r.mode != VeskModeLogical && relation != VeskRelEq) {
+    veskError(435, node, "operation not supported");
+    return;
+  }
+  VeskCtree* args[3] = {veskTypeOperand(l.type), l.tree, r.tree};
+  veskPush(veskRtlCall(ord, 3, args));
+}
+
+}  // namespace
+
+int veskMirrorRelation(int r) {
+  switch (r) {
+    case VeskRelLt: return VeskRelGt;
+    case VeskRelGt: return VeskRelLt;
+    case VeskRelLe: return VeskRelGe;
+    case VeskRelGe: return VeskRelLe;
+    default: return r;
+  }
+}
+
+void veskRelate(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  if (!l.tree || !r.tree) return;
+  if (l.mode == VeskModeFile) l.mode = VeskModeIn;
+  if (r.mode == VeskModeFile) r.mode = VeskModeIn;
+  if (l.mode == VeskModeLogical) {
+    relationLogical(relation, l, r, node);
+  } else if (r.mode == VeskModeLogical) {
+    relationLogical(veskMirrorRelation(relation), r, l, node);
+  } else {
+    relationTest(relation, l, r, node);
+  }
+}
+
+void veskRelation(const SyntNode* node) {
+  const SyntNode* left = SyntNodeField(node, 0);
+  const SyntNode* right = SyntNodeField(node, 1);
+  int relation = relationOf(node->kind);
+  BOOL swap = undeclaredVariable(left) ||
+              (!veskIsVariableForm(left) && veskIsVariableForm(right) && !undeclaredVariable(right)) ||
+              (!veskIsVariableForm(left) && !veskIsVariableForm(right) && left &&
+               (left->kind == SYNT_COMMA || left->kind == SYNT_LISTVAL));
+  if (swap) {
+    const SyntNode* t = left;
+    left = right;
+    right = t;
+    relation = veskMirrorRelation(relation);
+  }
+  if (relation == VeskRelEq) {
+    VeskTerm l;
+    if (veskIsVariableForm(left)) {
+      if (undeclaredVariable(left)) {
+        // Both sides undeclared: nothing gives a type.
+        veskError(416, left, veskFormat("unresolved statement due to lack of context (undefined variable \"%s\"?)",
+                                        ((const SyntVarNode*)left)->name));
+        return;
+      }
+      l = veskVariableUse(left);
+    } else {
+      l = veskTerm(left);
+    }
+    if (!l.tree) return;
+    veskTermAs(l.type, veskMirror(l.mode), &l, right);
+    return;
+  }
+  VeskTerm l = veskTerm(left);
+  if (!l.tree) return;
+  int k = veskKind(l.type);
+  if (!numericKind(k)) {
+    if (l.type && (l.type->flags & RtlTypeNoCompare)) {
+      veskError(407, node, "illegal operation");
+      return;
+    }
+    int mode = l.mode == VeskModeFile ? VeskModeIn : l.mode;
+    VeskTerm r = veskTermAs(l.type, mode == VeskModeLogical ? VeskModeLogical : VeskModeIn, nullptr, right);
+    veskRelate(relation, l, r, node);
+    return;
+  }
+  VeskTerm r = veskNumericOperand(right, FALSE);
+  if (!r.tree) return;
+  veskRelate(relation, l, r, node);
+}
+
+void veskAssign(const SyntNode* node) {
+  const SyntNode* left = SyntNodeField(node, 0);
+  const SyntNode* right = SyntNodeField(node, 1);
+  if (!veskIsVariableForm(left)) {
+    veskError(434, left ? left : node, "variable expected");
+    return;
+  }
+  if (left->kind != SYNT_VARIABLE) {
+    veskError(421, left, "Currently unsupported syntax. (assignment to parts of variables is not translated yet)");
+    return;
+  }
+  SyntVarNode* v = (SyntVarNode*)left;
+  if (!v->flagA) {
+    VeskTerm r = veskTerm(right);
+    if (!r.tree) return;
+    if (r.mode == VeskModeLogical) r = veskLabel(r, right);
+    veskDeclareLocal(v, VeskModeFile, r.type);
+    veskIoStore(r.type, VeskModeIoUnset, veskVarAddress(v), r, node);
+    return;
+  }
+  int mode = v->flagA;
+  if (mode != VeskModeFile && mode != VeskModeIoUnset) {
+    veskError(434, left, "input/output variable expected");
+    return;
+  }
+  const RtlTypeDesc* type = veskVarType(v);
+  VeskTerm r = veskTermAs(type, VeskModeIn, nullptr, right);
+  if (!r.tree) return;
+  veskIoStore(type, mode == VeskModeIoUnset ? VeskModeIoUnset : VeskModeIoDest, veskVarAddress(v), r, node);
+}
+
+void veskIoStore(const RtlTypeDesc* type, int destMode, VeskCtree* dest, VeskTerm source, const SyntNode* node) {
+  if (!dest || !source.tree) return;
+  int k = veskKind(type);
+  if (source.mode == VeskModeLogical) {
+    if (destMode != VeskModeIoDest && k == RtlKindI && source.tree->kind != VeskCtIntAdd) {
+      VeskCtree* args[2] = {source.tree, dest};
+      veskPush(veskRtlCall(VeskOrd_Zqpred_hltov, 2, args));
+      return;
+    }
+    source = veskLabel(source, node);
+  }
+  VeskCtree* value = source.tree;
+  if (value->kind == VeskCtString) value = veskStringOperand((const char*)(ULONG_PTR)value->link);
+  if (veskDeterministic()) {
+    veskPush(veskAssignNode(dest, value));
+    return;
+  }
+  // In a pred the old value comes back on backtracking.
+  if (k == RtlKindI || k == RtlKindL32 || k == RtlKindS) {
+    VeskCtree* args[2] = {dest, value};
+    veskPush(veskRtlCall(VeskOrd_htrailio, 2, args));
+  } else if (k == RtlKindR) {
+    VeskCtree* args[2] = {dest, value};
+    veskPush(veskRtlCall(VeskOrd_rtrailio, 2, args));
+  } else {
+    VeskCtree* args[3] = {veskTypeOperand(type), dest, veskNewCtree(VeskCtStackKind, 4)};
+    // ptrailio takes the address of the value: the value is put into a slot first.
+    VeskCtree* slot = veskNewSlot(4);
+    veskPush(veskAssignNode(slot, value));
+    args[2] = slot;
+    veskPush(veskRtlCall(VeskOrd_ptrailio, 3, args));
+  }
+}
