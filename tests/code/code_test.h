@@ -19,6 +19,10 @@
 #include "heap.h"
 #include "skeleton.h"
 
+// casestrcompare's register contract as a stand-in (defined in test_runtime_calls.cpp): selector in
+// EAX (a string), row at EBX ({key, address}), EAX, EBX and ECX kept, zero flag set on a match.
+extern "C" void testCaseStrCompare(void);
+
 namespace ct {
 
 inline VeskCtree* P(DWORD v) { return (VeskCtree*)(ULONG_PTR)v; }

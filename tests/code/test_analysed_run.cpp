@@ -10,35 +10,6 @@
 
 using namespace ct;
 
-extern "C" {
-// casestrcompare is not built in the run-time library yet: a stand-in with its register
-// contract (selector in EAX, row at EBX, EAX, EBX and ECX kept, zero flag on a match).
-void analysedCaseStrCompare(void);
-__asm__(
-    ".text\n"
-    ".globl analysedCaseStrCompare\n"
-    "analysedCaseStrCompare:\n"
-    "  pushl %esi\n"
-    "  pushl %edi\n"
-    "  pushl %eax\n"
-    "  movl %eax, %esi\n"
-    "  movl (%ebx), %edi\n"
-    "1:\n"
-    "  movb (%esi), %al\n"
-    "  cmpb (%edi), %al\n"
-    "  jne 2f\n"
-    "  testb %al, %al\n"
-    "  je 2f\n"
-    "  incl %esi\n"
-    "  incl %edi\n"
-    "  jmp 1b\n"
-    "2:\n"
-    "  popl %eax\n"
-    "  popl %edi\n"
-    "  popl %esi\n"
-    "  ret\n");
-}
-
 namespace {
 
 class AnalysedTest : public CodeTest {
@@ -48,11 +19,8 @@ class AnalysedTest : public CodeTest {
   Linked linked;
   std::map<std::string, LONG> at;
 
-  // Analyses the module (no diagnostics expected), generates every routine and links them.
-  void build(const std::string& text) {
-    unit = compile.module(text);
-    ASSERT_EQ(unit.declared, 1) << unit.messages;
-    ASSERT_EQ(unit.messages, "") << text;
+  // Generates every routine of the analysed unit into the image and enters it in the links.
+  void generateUnit(Linked& into) {
     for (const vant::Routine& r : unit.routines) {
       ASSERT_EQ(r.result, 1) << r.name;
       Routine g;
@@ -67,9 +35,18 @@ class AnalysedTest : public CodeTest {
       LONG offset = generate(g);
       ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
       at[r.name] = offset;
-      linked.ownEntries[(int)r.number] = (DWORD)offset;
+      into.ownEntries[(int)r.number] = (DWORD)offset;
     }
-    linked.overrides[302] = W((void*)&analysedCaseStrCompare);
+  }
+
+  // Analyses the module (no diagnostics expected), generates every routine and links them.
+  void build(const std::string& text) {
+    unit = compile.module(text);
+    ASSERT_EQ(unit.declared, 1) << unit.messages;
+    ASSERT_EQ(unit.messages, "") << text;
+    generateUnit(linked);
+    // casestrcompare is not built in the run-time library yet (test_runtime_calls.cpp).
+    linked.overrides[302] = W((void*)&testCaseStrCompare);
     linked.link();
   }
   const void* entry(const char* name) { return linked.at(at.at(name)); }
@@ -181,21 +158,7 @@ TEST_F(AnalysedTest, QueensOverScalarIVariables) {
     at.clear();
     unit = compile.module(queensModule(n));
     ASSERT_EQ(unit.messages, "");
-    for (const vant::Routine& r : unit.routines) {
-      Routine g;
-      g.params = r.paramBytes;
-      g.frame = r.frameBytes;
-      g.labels = r.labelCount;
-      g.scopes = r.scopeCount;
-      g.flags = r.routineFlags;
-      g.callFlags = r.callFlags;
-      g.name = r.name.c_str();
-      g.body = r.statements;
-      LONG offset = generate(g);
-      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
-      at[r.name] = offset;
-      fresh.ownEntries[(int)r.number] = (DWORD)offset;
-    }
+    generateUnit(fresh);
     fresh.link();
     DWORD v = 0;
     Outcome o = run(fresh.at(at["Solve"]), {W(&v)}, {&v});

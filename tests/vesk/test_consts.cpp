@@ -9,29 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../vesk/analyser.h"
-#include "../../vesk/veskint.h"
+#include "decl_harness.h"
 
-// The harness of test_decl.cpp.
-namespace vtest {
-struct Result {
-  int result;
-  int restarts;
-  std::string messages;
-};
-struct Image {
-  std::vector<DWORD> words;
-  std::vector<const void*> slots;
-  BYTE* base() { return (BYTE*)words.data(); }
-  const BYTE* at(const void* original) { return base() + ((const BYTE*)original - sm.dataBase); }
-};
-void init(const std::vector<ModuleTableEntry*>& used = {});
-Result declare(const std::string& text, int errorLimit = 100);
-VeskSymbNode* symbol(const char* name);
-const void* payloadWord(const VeskSymbNode* s, int i);
-void relocate(Image& img);
-std::string unrelocatedWords();
-}  // namespace vtest
 
 namespace {
 

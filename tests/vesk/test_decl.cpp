@@ -15,60 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "../../vesk/analyser.h"
-#include "../../vesk/veskint.h"
+#include "decl_harness.h"
 
-// ---- the harness (also used by test_types.cpp, test_consts.cpp, test_symbols.cpp) ------------
+// ---- the harness (decl_harness.h) ------------------------------------------------------------
 namespace vtest {
 
-int WINAPI onDblClk(EdiDoc*) { return 0; }
-
-void initPanes() {
-  static bool done = false;
-  if (done) return;
-  HelpInit(NULL);
-  IDEMsgInitPanes(onDblClk, 0);
-  done = true;
-}
-
-std::string takeMessages() {
-  initPanes();
-  MsgPrintQueued();
-  EdiDoc* pane = IDEMsgGetEditor(MSG_PANE_BUILD);
-  std::string s;
-  bool first = true;
-  for (EdiLine* n = pane ? pane->head.next : nullptr; n; n = n->next) {
-    if (!first) s += "\n";
-    s.append(n->text, n->length);
-    first = false;
-  }
-  IDEMsgClearWindow(MSG_PANE_BUILD);
-  return s;
-}
-
-// A hidden document holding text whose parameter word names a document called displayName.
-EdiDoc* openText(const std::string& text, const std::string& displayName) {
-  static int serial = 0;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "vesk_tests";
-  std::filesystem::create_directories(dir);
-  std::filesystem::path file =
-      dir / (std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial) + "_" + displayName);
-  std::ofstream(file, std::ios::binary) << text;
-  EdiDoc* doc = EdiReadFileIn(file.string().c_str(), NULL, EDI_OPEN_MODULE);
-  std::filesystem::remove(file);
-  if (!doc) return nullptr;
-  EdiDoc* user = EdiOpenWindow(displayName.c_str(), NULL, NULL);
-  EdiSetParam(doc, static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(user)));
-  return doc;
-}
-
-void closeText(EdiDoc* doc) {
-  if (!doc) return;
-  EdiFileClose(reinterpret_cast<EdiDoc*>(static_cast<ULONG_PTR>(EdiGetParam(doc))));
-  EdiFileClose(doc);
-}
-
-// The compile: the run-time library in entry 0, the used modules, the module itself last.
 ModuleTableEntry gRtl, gSelf;
 std::vector<ModuleTableEntry*> gModules;
 EdiDoc* gDoc;
@@ -84,21 +35,12 @@ void bind(const std::vector<ModuleTableEntry*>& used) {
   veskSymbolIndexReset();
 }
 
-// VeskInit with fresh tables, then bound to the module itself.
-void init(const std::vector<ModuleTableEntry*>& used = {}) {
+void init(const std::vector<ModuleTableEntry*>& used) {
   bind(used);
   ASSERT_EQ(VeskInit(0, gModules.data()), 1);
 }
 
-struct Result {
-  int result;    // VeskDecl's result; -1 when the parse failed; the code of a jump otherwise
-  int restarts;  // restarts through CompileRestartBuf (414, 431, 453)
-  std::string messages;
-};
-
-// Runs SyntDecl and VeskDecl on text as the build driver does: a grown table restarts the unit
-// from the parse.  The document stays open until the next call (symbols name its nodes' texts).
-Result declare(const std::string& text, int errorLimit = 100) {
+Result declare(const std::string& text, int errorLimit) {
   closeText(gDoc);
   gDoc = openText(text, "m.zq");
   takeMessages();
@@ -174,16 +116,6 @@ const void* rtlExport(DWORD ordinal) {
   }
 }
 
-// A copy of the data image relocated as the loader would: 0x21 words get the copy's address of
-// their target, 0x05 words the address of an import slot holding the export.
-struct Image {
-  std::vector<DWORD> words;  // the copy, 4-aligned
-  std::vector<const void*> slots;
-  BYTE* base() { return (BYTE*)words.data(); }
-  // The copy's address of a pointer into the image.
-  const BYTE* at(const void* original) { return base() + offsetOf(original); }
-};
-
 void relocate(Image& img) {
   img.words.assign(sm.dataSize / 4 + 2, 0);
   std::memcpy(img.words.data(), sm.dataBase, sm.dataSize);
@@ -200,7 +132,6 @@ void relocate(Image& img) {
   }
 }
 
-// Every word of the image that holds an address inside the image is a relocation site.
 std::string unrelocatedWords() {
   std::map<DWORD, bool> sites;
   for (VeskReloc* r = sm.dataRelocs; r; r = r->next) sites[r->site] = true;

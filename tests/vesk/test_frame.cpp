@@ -9,22 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../vesk/analyser.h"
-#include "../../vesk/veskint.h"
+#include "decl_harness.h"
 
-// The harness of test_decl.cpp.
-namespace vtest {
-struct Result {
-  int result;
-  int restarts;
-  std::string messages;
-};
-extern ModuleTableEntry gSelf;
-extern EdiDoc* gDoc;
-void init(const std::vector<ModuleTableEntry*>& used = {});
-Result declare(const std::string& text, int errorLimit = 100);
-std::string takeMessages();
-}  // namespace vtest
 
 namespace {
 
