@@ -199,7 +199,9 @@ TEST_F(AnalysedTest, CaseOverIntegersAndStrings) {
       "Small = [0..5]\n"
       "proc Dense(n:<Small, r:>I) iff case n of 1 => r = 10; 2 | 3 => r = 20; else r = 0 end\n"
       "proc Sparse(n:<I, r:>I) iff case n of 1000 => r = 1; -7 => r = 2; else r = 3 end\n"
-      "proc Word(s:<S, r:>I) iff case s of 'a' => r = 1; 'bc' => r = 2; else r = 3 end\n");
+      "proc Word(s:<S, r:>I) iff case s of 'a' => r = 1; 'bc' => r = 2; else r = 3 end\n"
+      "proc Nested(n:<I, r:>I) iff case n of 100 => r = 1; "
+      "200 => case n of 7 => r = 5; 9 => r = 6; else r = 2 end; else r = 3 end\n");
   struct Case {
     const char* name;
     DWORD arg;
@@ -208,7 +210,8 @@ TEST_F(AnalysedTest, CaseOverIntegersAndStrings) {
   static const char a[] = "a", bc[] = "bc", b[] = "b";
   const Case cases[] = {{"Dense", 0, 0},      {"Dense", 1, 10},        {"Dense", 3, 20},     {"Dense", 5, 0},
                         {"Sparse", 1000, 1},  {"Sparse", (DWORD)-7, 2}, {"Sparse", 0, 3},     {"Word", W(a), 1},
-                        {"Word", W(bc), 2},   {"Word", W(b), 3}};
+                        {"Word", W(bc), 2},   {"Word", W(b), 3},         {"Nested", 100, 1},   {"Nested", 200, 2},
+                        {"Nested", 0, 3}};
   for (const Case& c : cases) {
     DWORD r = 0;
     Outcome o = run(entry(c.name), {c.arg, W(&r)}, {&r});
