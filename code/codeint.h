@@ -51,11 +51,8 @@ enum CodeFpuOp {
   FpuFcompp = 0xDED9
 };
 
-// Run-time exports by name, from the run-time library's export list (OrdFail, OrdBigCompareBB, ...):
-// an ordinal cannot be mistyped.
-#define CODE_RTL_ORD_(ordinal, name, convention, argBytes, built) Ord##name = ordinal,
-enum CodeRtlOrdinal { ZQRTL_EXPORTS(CODE_RTL_ORD_) };
-#undef CODE_RTL_ORD_
+// Run-time exports are called by the ordinals that rtl_exports.h names from its export list
+// (RtlOrd_Fail, RtlOrd_BigCompareBB, ...): an ordinal cannot be mistyped.
 // The argument bytes the export removes (0 for data and register exports).
 int codeRtlArgBytes(int ordinal);
 

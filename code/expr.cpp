@@ -72,7 +72,7 @@ void constant(int n, LONG v, int mode) {
       } else if (v == 1) {
         eFpu(FpuFld1);
       } else {
-        codeLoadImport(r, 0, OrdSTW);
+        codeLoadImport(r, 0, RtlOrd_STW);
         CodeOperand s = codeReg(r, 0);
         eMovMImm(&s, v);
         eFpuMem(FpuFild32, &s);
@@ -319,7 +319,7 @@ void codeExpr(const VeskCtree* t, int n, int mode) {
   }
   if (mode == ModeReal) {
     codeExpr(t, n, ModeLoad);
-    codeLoadImport(EDI, 0, OrdSTW);
+    codeLoadImport(EDI, 0, RtlOrd_STW);
     CodeOperand s = codeReg(EDI, 0);
     eMovMR(&s, R(n));
     eFpuMem(FpuFild32, &s);

@@ -208,7 +208,7 @@ void codeDefineLabel(int label) {
 
 void codeJump(int cond, int label) {
   if (label == -1) {
-    eJumpExport(cond, 0, OrdFail);
+    eJumpExport(cond, 0, RtlOrd_Fail);
     return;
   }
   checkLabel(label);

@@ -14,7 +14,7 @@ void need(int depth) {
   if (depth >= 8) codeFail(CodeErrX87Depth);
 }
 
-void stw(int r) { codeLoadImport(r, 0, OrdSTW); }
+void stw(int r) { codeLoadImport(r, 0, RtlOrd_STW); }
 
 // I operand onto the x87 stack.
 void intOnto(const VeskCtree* t, int depth) {
@@ -159,7 +159,7 @@ void codeReal(const VeskCtree* t, int depth, int mode) {
     case VeskCtBigToReal:
       need(depth);
       pushBig(l);
-      callRtl(OrdBigToR);
+      callRtl(RtlOrd_BigToR);
       return;
     case VeskCtIntRealMul:
     case VeskCtIntRealAdd:
@@ -181,7 +181,7 @@ void codeReal(const VeskCtree* t, int depth, int mode) {
     case VeskCtBigRealAdd:
     case VeskCtBigRealSub:
     case VeskCtBigRealDiv: {
-      static const short ord[] = {OrdBigMulBR, OrdBigAddBR, OrdBigSubBR, OrdBigDivBR};
+      static const short ord[] = {RtlOrd_BigMulBR, RtlOrd_BigAddBR, RtlOrd_BigSubBR, RtlOrd_BigDivBR};
       need(depth);
       pushRealAt(r, depth);
       pushBig(l);
@@ -192,7 +192,7 @@ void codeReal(const VeskCtree* t, int depth, int mode) {
     case VeskCtRealBigAdd:
     case VeskCtRealBigSub:
     case VeskCtRealBigDiv: {
-      static const short ord[] = {OrdBigMulRB, OrdBigAddRB, OrdBigSubRB, OrdBigDivRB};
+      static const short ord[] = {RtlOrd_BigMulRB, RtlOrd_BigAddRB, RtlOrd_BigSubRB, RtlOrd_BigDivRB};
       need(depth);
       pushBig(r);
       pushRealAt(l, depth);
@@ -223,12 +223,12 @@ void codeRealCondition(const VeskCtree* t) {
   } else if (veskCtIsBigRealCompare(k)) {
     pushRealAt(r, 0);
     pushBig(l);
-    callRtl(OrdBigCompareBR);
+    callRtl(RtlOrd_BigCompareBR);
     eTest(EAX, EAX);
   } else if (veskCtIsRealBigCompare(k)) {
     pushBig(r);
     pushRealAt(l, 0);
-    callRtl(OrdBigCompareRB);
+    callRtl(RtlOrd_BigCompareRB);
     eTest(EAX, EAX);
   } else {
     codeFail(CodeErrRealKind);
@@ -243,15 +243,15 @@ void codeBigCompare(const VeskCtree* t, int n) {
     if (k <= VeskCtBigCmpEq) {
       pushBig(r);
       pushBig(l);
-      callRtl(OrdBigCompareBB);
+      callRtl(RtlOrd_BigCompareBB);
     } else if (k <= VeskCtBigIntCmpEq) {
       pushInt(r);
       pushBig(l);
-      callRtl(OrdBigCompareBH);
+      callRtl(RtlOrd_BigCompareBH);
     } else {
       pushBig(r);
       pushInt(l);
-      callRtl(OrdBigCompareHB);
+      callRtl(RtlOrd_BigCompareHB);
     }
     eTest(EAX, EAX);
     return;
@@ -277,7 +277,7 @@ void codeBigCompare(const VeskCtree* t, int n) {
     CodeOperand a = codeAbsolute((int)c.moduleIndex, -1, (LONG)offset);
     ePushImmReloc(&a);
     ePush(reg);
-    callRtl(OrdBigCompareBB);
+    callRtl(RtlOrd_BigCompareBB);
     eTest(EAX, EAX);
     ePop(reg);
     codeFailJump(bound == 0 ? CondG : CondL, g->label);

@@ -211,7 +211,7 @@ void sparseTable(const VeskCtCase* t) {
       CodeOperand k = codeReg(EBX, 0);
       eAluRM(AluCmp, EAX, &k);
     } else {
-      eCallExport(0, keyKind == VeskCaseKeyString ? Ordcasestrcompare : Ordcasebigcompare, 1);
+      eCallExport(0, keyKind == VeskCaseKeyString ? RtlOrd_casestrcompare : RtlOrd_casebigcompare, 1);
     }
     eJmpShort(CondE, 0);
     DWORD toMatch = c.routineSize - 1;
@@ -304,7 +304,7 @@ void procReturn(const VeskCtReturn* r) {
     CodeOperand m;
     codeAddress(r->heapMark, &m, 3);
     eMovRM(EBX, &m);
-    codeLoadImport(ECX, 0, OrdMNEXT);
+    codeLoadImport(ECX, 0, RtlOrd_MNEXT);
     CodeOperand top = codeReg(ECX, 0);
     eMovMR(&top, EBX);
   }
@@ -437,7 +437,7 @@ void codeQueryEntry(void) {
   DWORD bodyAt = codeHere();
   ePush(EAX);
   ePushImm((LONG)c.initFlags);
-  eCallExport(0, OrdInit, 1);
+  eCallExport(0, RtlOrd_Init, 1);
   eByte(0xC3);
   bodyAt = codeHere();
   ePatchLong(c.codeBase + site, bodyAt);

@@ -4,6 +4,7 @@
 // point that armed the analyser's jump buffer (veskint.h).
 #pragma once
 #include <windows.h>
+#include <rtl_exports.h>
 #include <rtl_types.h>
 #include <syntax.h>
 #include <vesk_module.h>
@@ -158,12 +159,7 @@ BOOL veskSameType(const RtlTypeDesc* a, const RtlTypeDesc* b, BOOL typeSymbol);
 
 // ---- routine translation (routine.cpp, stmt.cpp, local.cpp, expr.cpp, call.cpp, rel.cpp,
 // arith.cpp, case.cpp, convert.cpp, builtin.cpp) ------------------------------------------------
-// Run-time library ordinals by export name: VeskOrd_heql and so on.
-enum VeskRtlOrdinal {
-#define VESK_ORD_(ordinal, name, convention, bytes, built) VeskOrd_##name = ordinal,
-  ZQRTL_EXPORTS(VESK_ORD_)
-#undef VESK_ORD_
-};
+// Run-time library ordinals by export name: RtlOrd_heql and so on (rtl_exports.h).
 
 // Modes of a term besides the parameter modes 50 to 53: 54 an i/o variable not yet assigned,
 // 55 the destination of an assignment to an i/o variable.

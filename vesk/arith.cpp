@@ -164,9 +164,9 @@ VeskTerm bigOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* n
     if (op == SYNT_PLUS) return r;
     if (op == SYNT_STAR || op == SYNT_SLASH) return val(veskCtConstI(0), veskTypeI);
   }
-  static const int kBB[5] = {VeskOrd_BigAddBB, VeskOrd_BigSubBB, VeskOrd_BigDivBB, VeskOrd_BigMulBB, VeskOrd_BigModBB};
-  static const int kBH[5] = {VeskOrd_BigAddBH, VeskOrd_BigSubBH, VeskOrd_BigDivBH, VeskOrd_BigMulBH, VeskOrd_BigModBH};
-  static const int kHB[5] = {VeskOrd_BigAddHB, VeskOrd_BigSubHB, VeskOrd_BigDivHB, VeskOrd_BigMulHB, VeskOrd_BigModHB};
+  static const int kBB[5] = {RtlOrd_BigAddBB, RtlOrd_BigSubBB, RtlOrd_BigDivBB, RtlOrd_BigMulBB, RtlOrd_BigModBB};
+  static const int kBH[5] = {RtlOrd_BigAddBH, RtlOrd_BigSubBH, RtlOrd_BigDivBH, RtlOrd_BigMulBH, RtlOrd_BigModBH};
+  static const int kHB[5] = {RtlOrd_BigAddHB, RtlOrd_BigSubHB, RtlOrd_BigDivHB, RtlOrd_BigMulHB, RtlOrd_BigModHB};
   int i = op - SYNT_PLUS;  // + - / * mod
   int ord = lk == RtlKindL && rk == RtlKindL ? kBB[i] : lk == RtlKindL ? kBH[i] : kHB[i];
   VeskCtree* slot = veskNewSlot(4);
@@ -377,21 +377,21 @@ void veskConstraintI(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
   VeskCtree* b = y;
   int ord;
   switch (relation) {
-    case VeskRelEq: ord = VeskOrd_heql; break;
-    case VeskRelNe: ord = VeskOrd_hnel; break;
-    case VeskRelLe: ord = VeskOrd_hltel; break;
+    case VeskRelEq: ord = RtlOrd_heql; break;
+    case VeskRelNe: ord = RtlOrd_hnel; break;
+    case VeskRelLe: ord = RtlOrd_hltel; break;
     case VeskRelLt:  // x <= y + k - 1
-      ord = VeskOrd_hltel;
+      ord = RtlOrd_hltel;
       k = veskArith(SYNT_MINUS, k, one, node);
       break;
     case VeskRelGt:  // y <= x - k - 1
-      ord = VeskOrd_hltel;
+      ord = RtlOrd_hltel;
       k = veskArith(SYNT_MINUS, veskArith(SYNT_MINUS, zero, k, node), one, node);
       a = y;
       b = x;
       break;
     default:  // >=: y <= x - k
-      ord = VeskOrd_hltel;
+      ord = RtlOrd_hltel;
       k = veskArith(SYNT_MINUS, zero, k, node);
       a = y;
       b = x;
@@ -399,7 +399,7 @@ void veskConstraintI(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
   }
   if (!k.tree) return;
   if (!b) {
-    int abs = ord == VeskOrd_heql ? VeskOrd_heqlabs : ord == VeskOrd_hnel ? VeskOrd_hnelabs : VeskOrd_hltelabs;
+    int abs = ord == RtlOrd_heql ? RtlOrd_heqlabs : ord == RtlOrd_hnel ? RtlOrd_hnelabs : RtlOrd_hltelabs;
     VeskCtree* args[2] = {a, k.tree};
     veskPush(veskRtlCall(abs, 2, args));
     return;

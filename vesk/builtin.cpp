@@ -19,16 +19,16 @@ enum {
 
 // Exports by routine (rows) and element kind (columns I, L, L32, R, S, other, array); 0: none.
 const int kConstraint[5][7] = {
-    {VeskOrd_halldifferent, VeskOrd_ialldifferent, VeskOrd_l32alldifferent, VeskOrd_ralldifferent,
-     VeskOrd_salldifferent, VeskOrd_talldifferent, VeskOrd_aalldifferent},
-    {VeskOrd_hallascending, VeskOrd_iallascending, VeskOrd_l32allascending, VeskOrd_rallascending,
-     VeskOrd_sallascending, 0, VeskOrd_aallascending},
-    {VeskOrd_halldescending, VeskOrd_ialldescending, VeskOrd_l32alldescending, VeskOrd_ralldescending,
-     VeskOrd_salldescending, 0, VeskOrd_aalldescending},
-    {VeskOrd_hascending, VeskOrd_iascending, VeskOrd_l32ascending, VeskOrd_rascending, VeskOrd_sascending, 0,
-     VeskOrd_aascending},
-    {VeskOrd_hdescending, VeskOrd_idescending, VeskOrd_l32descending, VeskOrd_rdescending, VeskOrd_sdescending, 0,
-     VeskOrd_adescending},
+    {RtlOrd_halldifferent, RtlOrd_ialldifferent, RtlOrd_l32alldifferent, RtlOrd_ralldifferent,
+     RtlOrd_salldifferent, RtlOrd_talldifferent, RtlOrd_aalldifferent},
+    {RtlOrd_hallascending, RtlOrd_iallascending, RtlOrd_l32allascending, RtlOrd_rallascending,
+     RtlOrd_sallascending, 0, RtlOrd_aallascending},
+    {RtlOrd_halldescending, RtlOrd_ialldescending, RtlOrd_l32alldescending, RtlOrd_ralldescending,
+     RtlOrd_salldescending, 0, RtlOrd_aalldescending},
+    {RtlOrd_hascending, RtlOrd_iascending, RtlOrd_l32ascending, RtlOrd_rascending, RtlOrd_sascending, 0,
+     RtlOrd_aascending},
+    {RtlOrd_hdescending, RtlOrd_idescending, RtlOrd_l32descending, RtlOrd_rdescending, RtlOrd_sdescending, 0,
+     RtlOrd_adescending},
 };
 
 int column(int kind) {
@@ -129,15 +129,15 @@ void print(const SyntNode* args) {
     if (!t.tree) continue;
     if (t.mode == VeskModeLogical) {
       VeskCtree* a[2] = {veskTypeOperand(t.type), t.tree};
-      veskPush(veskRtlCall(VeskOrd_tprintl, 2, a));
+      veskPush(veskRtlCall(RtlOrd_tprintl, 2, a));
     } else if (veskKind(t.type) == RtlKindR) {
       VeskCtree* a = t.tree;
-      veskPush(veskRtlCall(VeskOrd_printrv, 1, &a));
+      veskPush(veskRtlCall(RtlOrd_printrv, 1, &a));
     } else {
       VeskCtree* value = t.tree;
       if (value->kind == VeskCtString) value = veskStringOperand((const char*)(ULONG_PTR)value->link);
       VeskCtree* a[2] = {veskTypeOperand(t.type), value};
-      veskPush(veskRtlCall(VeskOrd_TprintV, 2, a));
+      veskPush(veskRtlCall(RtlOrd_TprintV, 2, a));
     }
   }
 }
@@ -154,7 +154,7 @@ void veskBuiltinStatement(const VeskSymbNode* s, const SyntNode* args, const Syn
     case kPrint: print(args); return;
     case kPause: {
       VeskTerm t = veskTermAs(veskTypeI, VeskModeIn, nullptr, args);
-      if (t.tree) veskPush(veskRtlCall(VeskOrd_Pause, 1, &t.tree));
+      if (t.tree) veskPush(veskRtlCall(RtlOrd_Pause, 1, &t.tree));
       return;
     }
     default:

@@ -276,10 +276,10 @@ VeskTerm veskLabel(VeskTerm t, const SyntNode* node) {
   VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, type));
   if (type->kind == RtlKindI) {
     VeskCtree* args[2] = {cell, slot};
-    veskPush(veskRtlCall(VeskOrd_Zqpred_hltov, 2, args));
+    veskPush(veskRtlCall(RtlOrd_Zqpred_hltov, 2, args));
   } else {
     VeskCtree* args[3] = {veskTypeOperand(type), cell, slot};
-    veskPush(veskRtlCall(VeskOrd_Zqpred_tltov, 3, args));
+    veskPush(veskRtlCall(RtlOrd_Zqpred_tltov, 3, args));
   }
   VeskTerm v = {veskLoadValue(slot, type), type, VeskModeIn};
   if (k) {
@@ -302,10 +302,10 @@ VeskTerm veskGenerate(VeskTerm t, const SyntNode* node) {
   }
   if (type->kind == RtlKindI) {
     VeskCtree* args[2] = {veskTypeOperand(type), t.tree};
-    veskPush(veskRtlCall(VeskOrd_Zqpred_hvtov, 2, args));
+    veskPush(veskRtlCall(RtlOrd_Zqpred_hvtov, 2, args));
   } else {
     VeskCtree* args[2] = {veskTypeOperand(type), t.tree};
-    veskPush(veskRtlCall(VeskOrd_Zqpred_tvtov, 2, args));
+    veskPush(veskRtlCall(RtlOrd_Zqpred_tvtov, 2, args));
   }
   VeskTerm v = {veskLoadValue(t.tree, type), type, VeskModeIn};
   return v;

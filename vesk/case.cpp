@@ -96,9 +96,10 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
     return;
   }
   // Sparse: the labels in source order.
+  // On the stack: an arm's statements may hold a case statement of their own.
   const int kMost = 1024;
-  static LONG keys[kMost];
-  static VeskCtree* lists[kMost];
+  LONG keys[kMost];
+  VeskCtree* lists[kMost];
   int rows = 0;
   VeskCtree* elseList = nullptr;
   BOOL hadElse = FALSE;
@@ -122,10 +123,12 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
         veskError(465, labels[j], "case alternative already exists");
         continue;
       }
-      if (rows < kMost) {
-        keys[rows] = v;
-        lists[rows++] = list;
+      if (rows == kMost) {
+        veskError(405, labels[j], "too many case alternatives");
+        continue;
       }
+      keys[rows] = v;
+      lists[rows++] = list;
     }
   }
   if (!hadElse && rows < size) veskError(447, node, "Not all case values are specified, \"else\" missing");
@@ -144,9 +147,10 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
 }
 
 void caseString(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
+  // On the stack: an arm's statements may hold a case statement of their own.
   const int kMost = 1024;
-  static const char* keys[kMost];
-  static VeskCtree* lists[kMost];
+  const char* keys[kMost];
+  VeskCtree* lists[kMost];
   int rows = 0;
   VeskCtree* elseList = nullptr;
   BOOL hadElse = FALSE;
@@ -174,10 +178,12 @@ void caseString(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
         veskError(465, labels[j], "case alternative already exists");
         continue;
       }
-      if (rows < kMost) {
-        keys[rows] = text;
-        lists[rows++] = list;
+      if (rows == kMost) {
+        veskError(405, labels[j], "too many case alternatives");
+        continue;
       }
+      keys[rows] = text;
+      lists[rows++] = list;
     }
   }
   if (!hadElse) veskError(447, node, "\"else\" missing");
@@ -237,7 +243,7 @@ void veskChoiceOr(const SyntNode* node) {
   alts[m++] = cell;
   VeskCtree* k = veskNewSlot(4);
   VeskCtree* args[2] = {veskCtConstI(m - 1), k};
-  veskPush(veskRtlCall(VeskOrd_Setchoice, 2, args));
+  veskPush(veskRtlCall(RtlOrd_Setchoice, 2, args));
   VeskScope s;
   veskScopeOpen(&s, node);
   VeskCtTable* t = denseTable(veskLoadValue(k, veskTypeI), m);

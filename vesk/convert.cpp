@@ -81,7 +81,7 @@ VeskTerm veskWiden(VeskTerm t, int target, const SyntNode* node) {
       if (c) return as(t, veskCtConstLFromInt(v), veskTypeL);
       VeskCtree* slot = veskNewSlot(4);
       VeskCtree* args[2] = {slot, t.tree};
-      veskPush(veskRtlCall(VeskOrd_BigIntToBig, 2, args));
+      veskPush(veskRtlCall(RtlOrd_BigIntToBig, 2, args));
       return as(t, veskLoadValue(slot, veskTypeL), veskTypeL);
     }
   }
@@ -115,17 +115,17 @@ VeskTerm veskNarrow(VeskTerm t, int target, const SyntNode* node) {
       return as(t, target == RtlKindI ? veskCtConstI(v) : veskCtConstL32(v), type);
     }
     veskWarning(553, node, "operation may result in loss of precision");
-    if (target == RtlKindL) return intoSlot(t, VeskOrd_RtoBig, type, FALSE, FALSE);
-    return intoSlot(t, VeskOrd_RtoH, type, FALSE, TRUE);
+    if (target == RtlKindL) return intoSlot(t, RtlOrd_RtoBig, type, FALSE, FALSE);
+    return intoSlot(t, RtlOrd_RtoH, type, FALSE, TRUE);
   }
   if (k == RtlKindL) {
     if (t.tree->kind != VeskCtDataKind && t.tree->kind != VeskCtOffsetKind)
       veskWarning(553, node, "operation may result in loss of precision");
-    return intoSlot(t, VeskOrd_BigBigToInt, type, FALSE, TRUE);
+    return intoSlot(t, RtlOrd_BigBigToInt, type, FALSE, TRUE);
   }
   if (k == RtlKindL32 && target == RtlKindI) {
     if (t.tree->kind == VeskCtL32Const) return as(t, veskCtConstI((LONG)t.tree->link), veskTypeI);
-    return intoSlot(t, VeskOrd_L32toH, veskTypeI, FALSE, TRUE);
+    return intoSlot(t, RtlOrd_L32toH, veskTypeI, FALSE, TRUE);
   }
   veskError(470, node, "type mismatch");
   return t;

@@ -66,10 +66,10 @@ void logicalWork(VeskScope* owner, VeskCtree* cell, const RtlTypeDesc* type, BOO
   int k = veskKind(type);
   pushOn(&owner->init, veskAssignNode(cell, veskCtConstI(0)));
   if (k == RtlKindI && type != veskTypeI && type != &T_H.head) {
-    pushOn(&owner->init, call2(VeskOrd_hinitl, veskTypeOperand(type), cell));
+    pushOn(&owner->init, call2(RtlOrd_hinitl, veskTypeOperand(type), cell));
   } else if ((k == RtlKindL32 && type != veskTypeL32) || (k == RtlKindL && type != veskTypeL) || k == RtlKindTuple ||
              k == RtlKindArray || k == RtlKindInjArray) {
-    pushOn(&owner->init, call2(VeskOrd_tinitl, veskTypeOperand(type), cell));
+    pushOn(&owner->init, call2(RtlOrd_tinitl, veskTypeOperand(type), cell));
   }
   if (!always && !(k == RtlKindUnion || k == RtlKindList || k == RtlKindTuple || k == RtlKindArray ||
                    k == RtlKindInjArray))
@@ -77,9 +77,9 @@ void logicalWork(VeskScope* owner, VeskCtree* cell, const RtlTypeDesc* type, BOO
   BOOL force = (sm.routineFlags & 0x04) != 0;
   BOOL ascending = (sm.routineFlags & 0x02) != 0;
   if (!force && !(type->flags & RtlTypeNoWake)) {
-    int wake = k == RtlKindI ? VeskOrd_hkwakes : k == RtlKindUnion ? VeskOrd_ukwakes : k == RtlKindList ? VeskOrd_lkwakes
-               : k == RtlKindTuple ? VeskOrd_ckwakes : (k == RtlKindArray || k == RtlKindInjArray) ? VeskOrd_akwakes
-               : (k == RtlKindL32 || k == RtlKindL || k == RtlKindS) ? 0 : VeskOrd_tkwakes;
+    int wake = k == RtlKindI ? RtlOrd_hkwakes : k == RtlKindUnion ? RtlOrd_ukwakes : k == RtlKindList ? RtlOrd_lkwakes
+               : k == RtlKindTuple ? RtlOrd_ckwakes : (k == RtlKindArray || k == RtlKindInjArray) ? RtlOrd_akwakes
+               : (k == RtlKindL32 || k == RtlKindL || k == RtlKindS) ? 0 : RtlOrd_tkwakes;
     if (wake) {
       BOOL typed = k == RtlKindUnion || k == RtlKindList || k == RtlKindTuple || k > RtlKindInjArray || k == RtlKindR;
       pushOn(&owner->wake, typed ? call2(wake, veskTypeOperand(type), cell) : call1(wake, cell));
@@ -88,21 +88,21 @@ void logicalWork(VeskScope* owner, VeskCtree* cell, const RtlTypeDesc* type, BOO
   int ord = 0;
   BOOL typed = FALSE;
   switch (k) {
-    case RtlKindI: ord = force ? VeskOrd_Zqpred_hforce : VeskOrd_Zqpred_helim; break;
-    case RtlKindL32: ord = force ? (ascending ? VeskOrd_Zqpred_l32force_asc : VeskOrd_Zqpred_l32force) : VeskOrd_Zqpred_l32elim; break;
-    case RtlKindL: ord = force ? (ascending ? VeskOrd_Zqpred_iforce_asc : VeskOrd_Zqpred_iforce) : VeskOrd_Zqpred_ielim; break;
-    case RtlKindS: ord = force ? VeskOrd_sforce : VeskOrd_selim; break;
-    case RtlKindUnion: ord = force ? VeskOrd_Zqpred_uforce : VeskOrd_Zqpred_uelim; typed = TRUE; break;
-    case RtlKindList: ord = force ? VeskOrd_Zqpred_lforce : VeskOrd_Zqpred_lelim; typed = TRUE; break;
-    case RtlKindTuple: ord = force ? VeskOrd_Zqpred_cforce : VeskOrd_Zqpred_celim; typed = TRUE; break;
+    case RtlKindI: ord = force ? RtlOrd_Zqpred_hforce : RtlOrd_Zqpred_helim; break;
+    case RtlKindL32: ord = force ? (ascending ? RtlOrd_Zqpred_l32force_asc : RtlOrd_Zqpred_l32force) : RtlOrd_Zqpred_l32elim; break;
+    case RtlKindL: ord = force ? (ascending ? RtlOrd_Zqpred_iforce_asc : RtlOrd_Zqpred_iforce) : RtlOrd_Zqpred_ielim; break;
+    case RtlKindS: ord = force ? RtlOrd_sforce : RtlOrd_selim; break;
+    case RtlKindUnion: ord = force ? RtlOrd_Zqpred_uforce : RtlOrd_Zqpred_uelim; typed = TRUE; break;
+    case RtlKindList: ord = force ? RtlOrd_Zqpred_lforce : RtlOrd_Zqpred_lelim; typed = TRUE; break;
+    case RtlKindTuple: ord = force ? RtlOrd_Zqpred_cforce : RtlOrd_Zqpred_celim; typed = TRUE; break;
     case RtlKindArray:
     case RtlKindInjArray: {
       const RtlTypeDesc* e = veskArrayElemType(type);
       BOOL h = e && e->kind == RtlKindI;
-      ord = force ? (h ? VeskOrd_Zqpred_aforce_h : VeskOrd_Zqpred_aforce) : (h ? VeskOrd_Zqpred_aelim_h : VeskOrd_Zqpred_aelim);
+      ord = force ? (h ? RtlOrd_Zqpred_aforce_h : RtlOrd_Zqpred_aforce) : (h ? RtlOrd_Zqpred_aelim_h : RtlOrd_Zqpred_aelim);
       break;
     }
-    default: ord = force ? VeskOrd_Zqpred_tforce : VeskOrd_Zqpred_telim; typed = TRUE; break;
+    default: ord = force ? RtlOrd_Zqpred_tforce : RtlOrd_Zqpred_telim; typed = TRUE; break;
   }
   pushOn(&owner->end, typed ? call2(ord, veskTypeOperand(type), cell) : call1(ord, cell));
 }
@@ -295,15 +295,15 @@ void veskQueryResult(SyntVarNode* v) {
   VeskCtree* call;
   if (mode == VeskModeLogical) {
     VeskCtree* args[3] = {veskTypeOperand(type), name, address};
-    call = veskRtlCall(VeskOrd_TpriresL, 3, args);
+    call = veskRtlCall(RtlOrd_TpriresL, 3, args);
   } else if (mode == VeskModeIn || mode == VeskModeOut || mode == VeskModeFile) {
     VeskCtree* value = veskLoadValue(address, type);
     if (veskKind(type) == RtlKindR) {
       VeskCtree* args[2] = {name, value};
-      call = veskRtlCall(VeskOrd_priresrv, 2, args);
+      call = veskRtlCall(RtlOrd_priresrv, 2, args);
     } else {
       VeskCtree* args[3] = {veskTypeOperand(type), name, value};
-      call = veskRtlCall(VeskOrd_TpriresV, 3, args);
+      call = veskRtlCall(RtlOrd_TpriresV, 3, args);
     }
   } else {
     veskError(423, v, veskFormat("variable \"%s\" is not initialized", v->name));

@@ -13,8 +13,8 @@ BOOL undeclaredVariable(const SyntNode* n) { return n && n->kind == SYNT_VARIABL
 
 BOOL numericKind(int k) { return k == RtlKindI || k == RtlKindL32 || k == RtlKindL || k == RtlKindR; }
 
-const int kStringOrd[6] = {VeskOrd_sltvv, VeskOrd_sgtvv, VeskOrd_sltevv, VeskOrd_sgtevv, VeskOrd_snevv, VeskOrd_seqvv};
-const int kStringLogical[6] = {VeskOrd_sltll, VeskOrd_sgtll, VeskOrd_sltell, VeskOrd_sgtell, VeskOrd_snell, VeskOrd_seqll};
+const int kStringOrd[6] = {RtlOrd_sltvv, RtlOrd_sgtvv, RtlOrd_sltevv, RtlOrd_sgtevv, RtlOrd_snevv, RtlOrd_seqvv};
+const int kStringLogical[6] = {RtlOrd_sltll, RtlOrd_sgtll, RtlOrd_sltell, RtlOrd_sgtell, RtlOrd_snell, RtlOrd_seqll};
 
 VeskCtree* stringOperand(VeskCtree* t) {
   if (t && t->kind == VeskCtString) return veskStringOperand((const char*)(ULONG_PTR)t->link);
@@ -41,7 +41,7 @@ void relationTest(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
     veskBranch(veskRtlCall(kStringOrd[relation], 2, args), 0, veskBuild.failLabel);
     return;
   }
-  static const int kOrd[6] = {VeskOrd_tltvv, VeskOrd_tgtvv, VeskOrd_tltevv, VeskOrd_tgtevv, VeskOrd_teqvv, VeskOrd_teqvv};
+  static const int kOrd[6] = {RtlOrd_tltvv, RtlOrd_tgtvv, RtlOrd_tltevv, RtlOrd_tgtevv, RtlOrd_teqvv, RtlOrd_teqvv};
   VeskCtree* args[3] = {veskTypeOperand(l.type), l.tree, r.tree};
   veskBranch(veskRtlCall(kOrd[relation], 3, args), relation == VeskRelNe ? 1 : 0, veskBuild.failLabel);
 }
@@ -58,7 +58,7 @@ void relationLogical(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
       veskPush(veskRtlCall(kStringLogical[relation], 2, args));
     } else if (relation == VeskRelEq) {
       VeskCtree* args[2] = {l.tree, stringOperand(r.tree)};
-      veskPush(veskRtlCall(VeskOrd_seqlv, 2, args));
+      veskPush(veskRtlCall(RtlOrd_seqlv, 2, args));
     } else {
       veskError(435, node, "operation not supported");
     }
@@ -72,7 +72,7 @@ void relationLogical(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
     veskError(435, node, "operation not supported");
     return;
   }
-  int ord = r.mode == VeskModeLogical ? (relation == VeskRelEq ? VeskOrd_teqll : VeskOrd_tnell) : VeskOrd_teqlv;
+  int ord = r.mode == VeskModeLogical ? (relation == VeskRelEq ? RtlOrd_teqll : RtlOrd_tnell) : RtlOrd_teqlv;
   if (r.mode != VeskModeLogical && relation != VeskRelEq) {
     veskError(435, node, "operation not supported");
     return;
@@ -192,7 +192,7 @@ void veskIoStore(const RtlTypeDesc* type, int destMode, VeskCtree* dest, VeskTer
   if (source.mode == VeskModeLogical) {
     if (destMode != VeskModeIoDest && k == RtlKindI && source.tree->kind != VeskCtIntAdd) {
       VeskCtree* args[2] = {source.tree, dest};
-      veskPush(veskRtlCall(VeskOrd_Zqpred_hltov, 2, args));
+      veskPush(veskRtlCall(RtlOrd_Zqpred_hltov, 2, args));
       return;
     }
     source = veskLabel(source, node);
@@ -206,16 +206,16 @@ void veskIoStore(const RtlTypeDesc* type, int destMode, VeskCtree* dest, VeskTer
   // In a pred the old value comes back on backtracking.
   if (k == RtlKindI || k == RtlKindL32 || k == RtlKindS) {
     VeskCtree* args[2] = {dest, value};
-    veskPush(veskRtlCall(VeskOrd_htrailio, 2, args));
+    veskPush(veskRtlCall(RtlOrd_htrailio, 2, args));
   } else if (k == RtlKindR) {
     VeskCtree* args[2] = {dest, value};
-    veskPush(veskRtlCall(VeskOrd_rtrailio, 2, args));
+    veskPush(veskRtlCall(RtlOrd_rtrailio, 2, args));
   } else {
     VeskCtree* args[3] = {veskTypeOperand(type), dest, veskNewCtree(VeskCtStackKind, 4)};
     // ptrailio takes the address of the value: the value is put into a slot first.
     VeskCtree* slot = veskNewSlot(4);
     veskPush(veskAssignNode(slot, value));
     args[2] = slot;
-    veskPush(veskRtlCall(VeskOrd_ptrailio, 3, args));
+    veskPush(veskRtlCall(RtlOrd_ptrailio, 3, args));
   }
 }

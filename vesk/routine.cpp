@@ -13,7 +13,7 @@ const char kQueryName[] = "QueryEntryPoint";
 
 VeskCtree* heapTop(void) {
   // The value of the run-time library's heap top (MNEXT, a data export).
-  VeskCtree* where = veskDataOperand(0, VeskOrd_MNEXT, 0);
+  VeskCtree* where = veskDataOperand(0, RtlOrd_MNEXT, 0);
   VeskCtree* load = veskNewCtree(VeskCtIntLoad, 4);
   load->link = (DWORD)(ULONG_PTR)where;
   load->attr = 1;
@@ -135,10 +135,10 @@ int queryBody(void) {
   }
   if (dest && dest->kind == SYNT_STRING) {
     VeskCtree* file = veskStringOperand(SyntNodeText(dest));
-    veskPush(veskRtlCall(VeskOrd_resredir, 1, &file));
+    veskPush(veskRtlCall(RtlOrd_resredir, 1, &file));
   }
   VeskCtree* empty = veskNewCtree(VeskCtStackKind, 4);
-  VeskCtree* force = veskRtlCall(VeskOrd_Zqpred_ForceParams, 1, &empty);
+  VeskCtree* force = veskRtlCall(RtlOrd_Zqpred_ForceParams, 1, &empty);
   force->link = (DWORD)(ULONG_PTR)top.end;
   top.end = force;
   veskStatement(q->body);
@@ -231,8 +231,8 @@ int veskHeapRecalc(VeskCtree* mark) {
   }
   if (n == 0) return 0;
   int ordinal;
-  if (simple) ordinal = VeskOrd_HeapRecalcSimple;
-  else if (sm.veskflags & VeskOptHeapRecalcMax) ordinal = VeskOrd_HeapRecalc;
+  if (simple) ordinal = RtlOrd_HeapRecalcSimple;
+  else if (sm.veskflags & VeskOptHeapRecalcMax) ordinal = RtlOrd_HeapRecalc;
   else return 0;
   VeskCtree* args[2 + 3 * (SYNT_MAX_PARAMS + 1)];
   args[0] = veskLoadValue(mark, veskTypeI);

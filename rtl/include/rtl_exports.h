@@ -329,6 +329,14 @@
   ZQ_EXPORT(462, ZqRtlHeapRestore, STD, 4, Y) \
   ZQ_EXPORT(463, ZqRtlHeapAllocate, STD, 4, Y)
 
+// Every export's ordinal by its name (RtlOrd_heql, RtlOrd_T_S, ...), for the compiler's libraries
+// that emit calls and references by ordinal.
+#ifdef __cplusplus
+#define ZQ_RTL_ORDINAL_(ordinal, name, convention, argBytes, built) RtlOrd_##name = ordinal,
+enum RtlOrdinal { ZQRTL_EXPORTS(ZQ_RTL_ORDINAL_) };
+#undef ZQ_RTL_ORDINAL_
+#endif
+
 #define ZQRTL_EXPORT_COUNT 303
 
 #ifdef __cplusplus

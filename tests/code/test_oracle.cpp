@@ -289,7 +289,7 @@ class OracleTest : public CodeTest {
     same([] { eRet(12); }, "ret 0xc");
     same([] { eCdq(); }, "cdq");
     same([] { eInto(); }, "into");
-    same([] { eCallExport(0, OrdFail, 1); }, "call DWORD PTR ds:0x0");
+    same([] { eCallExport(0, RtlOrd_Fail, 1); }, "call DWORD PTR ds:0x0");
     struct X87 {
       int op;
       const char* text;

@@ -148,7 +148,7 @@ TEST(RoutineFrames, HeapMarkOnlyWhenNoHeapValueLeaves) {
       ASSERT_EQ(src->kind, VeskCtIntLoad);
       const VeskCtData* d = (const VeskCtData*)(ULONG_PTR)src->link;
       EXPECT_EQ(d->h.kind, VeskCtDataKind);
-      EXPECT_EQ(d->ordinal, VeskOrd_MNEXT);
+      EXPECT_EQ(d->ordinal, RtlOrd_MNEXT);
       s = vant::next(s);
     }
     ASSERT_EQ(s->kind, VeskCtStmtLabel) << c.name;
@@ -169,7 +169,7 @@ TEST(RoutineFrames, CompactionOfStringOutputsWithOptionBit3) {
   vant::collectCalls(r->statements, calls);
   ASSERT_FALSE(calls.empty());
   const VeskCtCall* recalc = calls.back();
-  EXPECT_EQ(recalc->ordinal, VeskOrd_HeapRecalcSimple);
+  EXPECT_EQ(recalc->ordinal, RtlOrd_HeapRecalcSimple);
   EXPECT_EQ(recalc->h.attr, 5);
   EXPECT_EQ(recalc->adjust, 20);
   EXPECT_EQ(((const VeskCtReturn*)lastStatement(*r))->heapMark, nullptr);
@@ -200,7 +200,7 @@ TEST(RoutineFrames, ParameterAndFrameBytesLabelsAndVariables) {
   EXPECT_EQ(logic->routineFlags, 0u);
   EXPECT_EQ(logic->callFlags & 1, 1u);
   // x <> y with y a value: hnelabs (x, y).
-  EXPECT_EQ(vant::callOrdinals(logic->statements), std::vector<LONG>({VeskOrd_htrailio, VeskOrd_hnelabs}));
+  EXPECT_EQ(vant::callOrdinals(logic->statements), std::vector<LONG>({RtlOrd_htrailio, RtlOrd_hnelabs}));
 }
 
 TEST(RoutineCalls, ExternalConventionDecidesWhoPops) {
@@ -229,7 +229,7 @@ TEST(RoutineCalls, TwoAlternativesOfAPredUseTheChoiceTable) {
   while (s && s->kind == VeskCtStmtPosition) s = vant::next(s);
   ASSERT_TRUE(s && s->kind == VeskCtStmtCall);
   const VeskCtCall* set = (const VeskCtCall*)s;
-  EXPECT_EQ(set->ordinal, VeskOrd_Setchoice);
+  EXPECT_EQ(set->ordinal, RtlOrd_Setchoice);
   EXPECT_EQ(set->args[0]->kind, VeskCtIntConst);
   EXPECT_EQ(set->args[0]->link, 1u);
   s = vant::next(s);
@@ -254,7 +254,7 @@ TEST(RoutineQueries, APlainQueryIsASubrNamedQueryEntryPoint) {
   EXPECT_EQ(q.routineFlags, 0x17u);
   EXPECT_EQ(q.paramBytes, 0u);
   // The assignment, then ForceParams after the body and one result print.
-  EXPECT_EQ(vant::callOrdinals(q.statements), std::vector<LONG>({VeskOrd_Zqpred_ForceParams, VeskOrd_TpriresV}));
+  EXPECT_EQ(vant::callOrdinals(q.statements), std::vector<LONG>({RtlOrd_Zqpred_ForceParams, RtlOrd_TpriresV}));
   VeskSymbNode* s = nullptr;
   for (VeskSymbNode* n = compile.self.symbols; n; n = n->next)
     if (std::strcmp(n->name, "QueryEntryPoint") == 0) s = n;
@@ -274,7 +274,7 @@ TEST(RoutineQueries, OnlyTheQuerySetsTheQueryEntryFlag) {
   u = compile.query("all x in 'out.txt' x = 1 | x = 2");
   EXPECT_EQ(u.messages, "");
   EXPECT_EQ(u.routines[0].routineFlags, 0x06u);
-  EXPECT_EQ(vant::callOrdinals(u.routines[0].statements).front(), VeskOrd_resredir);
+  EXPECT_EQ(vant::callOrdinals(u.routines[0].statements).front(), RtlOrd_resredir);
   u = compile.query("all x in Nothing x = 1");
   EXPECT_EQ(u.messages, "\nq.zqq:1:10: error 019F: undefined symbol \"Nothing\"");
 }
