@@ -845,6 +845,27 @@ bool peModulePath(HMODULE h, std::string* path) {
   return true;
 }
 
+bool peModuleResources(HMODULE h, const uint8_t** image, uint32_t* imageSize, uint32_t* rva, uint32_t* size) {
+  std::lock_guard<std::recursive_mutex> g(loaderLock());
+  PeModule* m = peOf(h);
+  if (!m) return false;
+  constexpr uint32_t kDirResource = 2;
+  // The headers were checked when the file was mapped and are copied to the image's start.
+  uint32_t peAt = 0;
+  std::memcpy(&peAt, m->base + 0x3C, 4);
+  OptionalHeader o;
+  std::memcpy(&o, m->base + peAt + 4 + sizeof(CoffHeader), sizeof o);
+  if (o.numberOfRvaAndSizes <= kDirResource) return false;
+  DataDir d;
+  std::memcpy(&d, m->base + peAt + 4 + sizeof(CoffHeader) + sizeof o + kDirResource * sizeof(DataDir), sizeof d);
+  if (!d.size || !inside(d.rva, d.size, m->size)) return false;
+  *image = m->base;
+  *imageSize = m->size;
+  *rva = d.rva;
+  *size = d.size;
+  return true;
+}
+
 }  // namespace w32
 
 using namespace w32;

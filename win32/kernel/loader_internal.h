@@ -11,5 +11,8 @@ namespace w32 {
 HMODULE peModuleHandle(LPCSTR ansiName);
 // The full host path (UTF-8) of a mapped PE module, data files included; false when h is none.
 bool peModulePath(HMODULE h, std::string* path);
+// The resource section of a mapped PE module (data files included): the image's base and the
+// section's RVA and size, checked to lie inside the image; false when h is none or it has none.
+bool peModuleResources(HMODULE h, const uint8_t** image, uint32_t* imageSize, uint32_t* rva, uint32_t* size);
 
 }  // namespace w32

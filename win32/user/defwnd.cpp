@@ -18,7 +18,7 @@ struct Frame {
   UINT clsStyle;
   RECT win;     // the window rectangle at (0, 0)
   RECT client;  // the client rectangle in window coordinates
-  bool active, toolWindow, caption, vscroll, hscroll;
+  bool active, toolWindow, caption, vscroll, hscroll, menu;
   std::string text;
   Wnd::Bar bars[2];
 };
@@ -64,6 +64,7 @@ bool frameOf(HWND h, Frame* f) {
   f->caption = (w->style & WS_CAPTION) == WS_CAPTION;
   f->vscroll = (w->style & WS_VSCROLL) != 0;
   f->hscroll = (w->style & WS_HSCROLL) != 0;
+  f->menu = !w->parent && w->menu;
   f->text = w->text;
   f->bars[0] = w->bars[0];
   f->bars[1] = w->bars[1];
@@ -163,6 +164,11 @@ void drawNonClient(HWND h) {
     }
     r.top = c.bottom + 1;
   }
+  if (f.menu) {
+    RECT bar = {r.left, r.top, r.right, r.top + GetSystemMetrics(SM_CYMENU)};
+    drawMenuBar(h, dc, bar);
+    r.top = bar.bottom;
+  }
   if (f.exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   if (f.exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
   // Scroll bars: two arrows and the track between them.
@@ -236,6 +242,11 @@ static LRESULT hitTest(HWND h, POINT screen) {
       return HTCAPTION;
     }
   }
+  if (f.menu) {
+    RECT b = insideBorders(f);
+    int top = f.caption ? captionRect(f).bottom + 1 : b.top;
+    if (p.y >= top && p.y < top + GetSystemMetrics(SM_CYMENU) && p.x >= b.left && p.x < b.right) return HTMENU;
+  }
   return HTBORDER;
 }
 
@@ -306,6 +317,7 @@ LRESULT nonClientDefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool* handled) 
         return 0;
       }
       switch (wp) {
+        case HTMENU: menuBarLoop(h, 0, menuBarItemAt(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})); return 0;
         case HTCLOSE: PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, lp); return 0;
         case HTMAXBUTTON: PostMessageA(h, WM_SYSCOMMAND, IsZoomed(h) ? SC_RESTORE : SC_MAXIMIZE, lp); return 0;
         case HTMINBUTTON: PostMessageA(h, WM_SYSCOMMAND, SC_MINIMIZE, lp); return 0;
@@ -550,8 +562,16 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(h, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(h, SW_RESTORE); return 0;
+        case SC_KEYMENU:
+          if (lp != ' ' && GetMenu(h)) menuBarLoop(h, static_cast<char>(lp), -1);
+          return 0;
         default: return 0;
       }
+    case WM_SYSCHAR:
+      // Alt and a letter opens the menu bar's item with that mnemonic.
+      if (wp != VK_RETURN && wp != VK_ESCAPE && wp != VK_TAB)
+        SendMessageA(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
+      return 0;
     case WM_SYSKEYDOWN:
       if (wp == VK_F4 && (HIWORD(lp) & KF_ALTDOWN)) PostMessageA(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;

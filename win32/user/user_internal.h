@@ -188,7 +188,17 @@ void destroySilently(HWND h);
 void displayNotify();
 
 COLORREF sysColor(int index);
+// UTF-16 text of resources in code page 1252 ('?' for what it lacks).
+std::string fromUtf16(const uint16_t* s, size_t n);
+// The bytes of a resource, NULL when the module has none of that name and type.
+const uint8_t* resourceBytes(HINSTANCE inst, LPCSTR name, LPCSTR type, DWORD* size);
 HFONT guiFont();
+// Menus (menu.cpp): a window's menu bar drawn into its window DC at bar; the menu loop of a
+// window's bar, started by a mnemonic key (0: none) or a click on bar item clicked (-1: none);
+// the bar item at a screen point (-1: none).
+void drawMenuBar(HWND h, HDC dc, RECT bar);
+void menuBarLoop(HWND h, char key, int clicked);
+int menuBarItemAt(HWND h, POINT screen);
 // Draws the non-client area of a window (the layer's classic frame).
 void drawNonClient(HWND h);
 // Default message handling of the non-client area; *handled false when not such a message.

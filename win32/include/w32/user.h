@@ -4,6 +4,7 @@
 // (ANSI entry points).  The drawing services themselves are in gdi.h.
 #pragma once
 #include "types.h"
+#include "resource.h"
 
 // ---- handles and records ------------------------------------------------------------------
 typedef struct HDC__* HDC;
@@ -28,6 +29,9 @@ typedef DWORD_PTR* PDWORD_PTR;
 #define ERROR_CONTROL_ID_NOT_FOUND  1421
 #define ERROR_CLIPBOARD_NOT_OPEN    1418
 #define ERROR_TLW_WITH_WSCHILD      1406
+#define ERROR_INVALID_MENU_HANDLE   1401
+#define ERROR_MENU_ITEM_NOT_FOUND   1456
+#define ERROR_POPUP_ALREADY_ACTIVE  1446
 
 typedef LRESULT (CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (CALLBACK *TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
@@ -370,6 +374,9 @@ typedef struct tagMONITORINFO {
 #define WM_NCRBUTTONDOWN     0x00A4
 #define WM_NCRBUTTONUP       0x00A5
 #define WM_NCRBUTTONDBLCLK   0x00A6
+#define WM_NCMBUTTONDOWN     0x00A7
+#define WM_NCMBUTTONUP       0x00A8
+#define WM_NCMBUTTONDBLCLK   0x00A9
 #define WM_KEYFIRST          0x0100
 #define WM_KEYDOWN           0x0100
 #define WM_KEYUP             0x0101
@@ -413,6 +420,7 @@ typedef struct tagMONITORINFO {
 #define WM_MOUSEHWHEEL       0x020E
 #define WM_MOUSELAST         0x020E
 #define WM_PARENTNOTIFY      0x0210
+#define WM_UNINITMENUPOPUP   0x0125
 #define WM_ENTERMENULOOP     0x0211
 #define WM_EXITMENULOOP      0x0212
 #define WM_CAPTURECHANGED    0x0215
@@ -898,9 +906,6 @@ typedef struct tagMONITORINFO {
 #define DFCS_MONO           0x8000
 
 // ---- cursors and icons --------------------------------------------------------------------
-#define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
-#define MAKEINTRESOURCE MAKEINTRESOURCEA
-#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 #define MAKEINTATOM(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
 #define IDC_ARROW    MAKEINTRESOURCE(32512)
 #define IDC_IBEAM    MAKEINTRESOURCE(32513)
@@ -1201,6 +1206,541 @@ W32_API BOOL WINAPI SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos
 W32_API BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, int* lpMinPos, int* lpMaxPos);
 W32_API BOOL WINAPI ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 W32_API BOOL WINAPI EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows);
+
+// ---- resources of the user interface --------------------------------------------------------
+typedef struct HACCEL__* HACCEL;
+typedef struct tagACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+} ACCEL, *LPACCEL;
+#define FVIRTKEY  TRUE
+#define FNOINVERT 0x02
+#define FSHIFT    0x04
+#define FCONTROL  0x08
+#define FALT      0x10
+
+#define LR_MONOCHROME 0x00000001
+#define LR_COPYRETURNORG 0x00000004
+#define LR_COPYDELETEORG 0x00000008
+
+W32_API int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
+W32_API HACCEL WINAPI LoadAcceleratorsA(HINSTANCE hInstance, LPCSTR lpTableName);
+W32_API HACCEL WINAPI CreateAcceleratorTableA(LPACCEL paccel, int cAccel);
+W32_API BOOL WINAPI DestroyAcceleratorTable(HACCEL hAccel);
+W32_API int WINAPI CopyAcceleratorTableA(HACCEL hAccelSrc, LPACCEL lpAccelDst, int cAccelEntries);
+W32_API int WINAPI TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg);
+W32_API HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
+W32_API HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
+W32_API BOOL WINAPI DestroyIcon(HICON hIcon);
+W32_API BOOL WINAPI DestroyCursor(HCURSOR hCursor);
+#define LoadString LoadStringA
+#define LoadAccelerators LoadAcceleratorsA
+#define CreateAcceleratorTable CreateAcceleratorTableA
+#define CopyAcceleratorTable CopyAcceleratorTableA
+#define TranslateAccelerator TranslateAcceleratorA
+#define LoadBitmap LoadBitmapA
+#define LoadImage LoadImageA
+
+// ---- menus ----------------------------------------------------------------------------------
+#define MF_INSERT          0x00000000L
+#define MF_CHANGE          0x00000080L
+#define MF_APPEND          0x00000100L
+#define MF_DELETE          0x00000200L
+#define MF_REMOVE          0x00001000L
+#define MF_BYCOMMAND       0x00000000L
+#define MF_BYPOSITION      0x00000400L
+#define MF_SEPARATOR       0x00000800L
+#define MF_ENABLED         0x00000000L
+#define MF_GRAYED          0x00000001L
+#define MF_DISABLED        0x00000002L
+#define MF_UNCHECKED       0x00000000L
+#define MF_CHECKED         0x00000008L
+#define MF_USECHECKBITMAPS 0x00000200L
+#define MF_STRING          0x00000000L
+#define MF_BITMAP          0x00000004L
+#define MF_OWNERDRAW       0x00000100L
+#define MF_POPUP           0x00000010L
+#define MF_MENUBARBREAK    0x00000020L
+#define MF_MENUBREAK       0x00000040L
+#define MF_UNHILITE        0x00000000L
+#define MF_HILITE          0x00000080L
+#define MF_DEFAULT         0x00001000L
+#define MF_SYSMENU         0x00002000L
+#define MF_HELP            0x00004000L
+#define MF_RIGHTJUSTIFY    0x00004000L
+#define MF_MOUSESELECT     0x00008000L
+#define MF_END             0x00000080L
+
+#define MFT_STRING       MF_STRING
+#define MFT_BITMAP       MF_BITMAP
+#define MFT_MENUBARBREAK MF_MENUBARBREAK
+#define MFT_MENUBREAK    MF_MENUBREAK
+#define MFT_OWNERDRAW    MF_OWNERDRAW
+#define MFT_RADIOCHECK   0x00000200L
+#define MFT_SEPARATOR    MF_SEPARATOR
+#define MFT_RIGHTORDER   0x00002000L
+#define MFT_RIGHTJUSTIFY MF_RIGHTJUSTIFY
+#define MFS_GRAYED       0x00000003L
+#define MFS_DISABLED     MFS_GRAYED
+#define MFS_CHECKED      MF_CHECKED
+#define MFS_HILITE       MF_HILITE
+#define MFS_ENABLED      MF_ENABLED
+#define MFS_UNCHECKED    MF_UNCHECKED
+#define MFS_UNHILITE     MF_UNHILITE
+#define MFS_DEFAULT      MF_DEFAULT
+
+#define MIIM_STATE      0x00000001
+#define MIIM_ID         0x00000002
+#define MIIM_SUBMENU    0x00000004
+#define MIIM_CHECKMARKS 0x00000008
+#define MIIM_TYPE       0x00000010
+#define MIIM_DATA       0x00000020
+#define MIIM_STRING     0x00000040
+#define MIIM_BITMAP     0x00000080
+#define MIIM_FTYPE      0x00000100
+
+typedef struct tagMENUITEMINFOA {
+  UINT cbSize;
+  UINT fMask;
+  UINT fType;
+  UINT fState;
+  UINT wID;
+  HMENU hSubMenu;
+  HBITMAP hbmpChecked;
+  HBITMAP hbmpUnchecked;
+  ULONG_PTR dwItemData;
+  LPSTR dwTypeData;
+  UINT cch;
+  HBITMAP hbmpItem;
+} MENUITEMINFOA, *LPMENUITEMINFOA;
+typedef const MENUITEMINFOA* LPCMENUITEMINFOA;
+typedef MENUITEMINFOA MENUITEMINFO;
+
+typedef struct tagTPMPARAMS {
+  UINT cbSize;
+  RECT rcExclude;
+} TPMPARAMS, *LPTPMPARAMS;
+
+#define TPM_LEFTBUTTON   0x0000L
+#define TPM_RIGHTBUTTON  0x0002L
+#define TPM_LEFTALIGN    0x0000L
+#define TPM_CENTERALIGN  0x0004L
+#define TPM_RIGHTALIGN   0x0008L
+#define TPM_TOPALIGN     0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN  0x0020L
+#define TPM_HORIZONTAL   0x0000L
+#define TPM_VERTICAL     0x0040L
+#define TPM_NONOTIFY     0x0080L
+#define TPM_RETURNCMD    0x0100L
+
+#define MNC_IGNORE  0
+#define MNC_CLOSE   1
+#define MNC_EXECUTE 2
+#define MNC_SELECT  3
+
+#define ODT_MENU     1
+#define ODT_LISTBOX  2
+#define ODT_COMBOBOX 3
+#define ODT_BUTTON   4
+#define ODT_STATIC   5
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT     0x0002
+#define ODA_FOCUS      0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_GRAYED   0x0002
+#define ODS_DISABLED 0x0004
+#define ODS_CHECKED  0x0008
+#define ODS_FOCUS    0x0010
+#define ODS_DEFAULT  0x0020
+
+typedef struct tagMEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  ULONG_PTR itemData;
+} MEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
+typedef struct tagDRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  ULONG_PTR itemData;
+} DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
+
+W32_API HMENU WINAPI CreateMenu(void);
+W32_API HMENU WINAPI CreatePopupMenu(void);
+W32_API BOOL WINAPI DestroyMenu(HMENU hMenu);
+W32_API BOOL WINAPI IsMenu(HMENU hMenu);
+W32_API BOOL WINAPI AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
+W32_API BOOL WINAPI InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
+W32_API BOOL WINAPI ModifyMenuA(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
+W32_API BOOL WINAPI InsertMenuItemA(HMENU hmenu, UINT item, BOOL fByPosition, LPCMENUITEMINFOA lpmi);
+W32_API BOOL WINAPI GetMenuItemInfoA(HMENU hmenu, UINT item, BOOL fByPosition, LPMENUITEMINFOA lpmii);
+W32_API BOOL WINAPI SetMenuItemInfoA(HMENU hmenu, UINT item, BOOL fByPositon, LPCMENUITEMINFOA lpmii);
+W32_API BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+W32_API BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+W32_API int WINAPI GetMenuItemCount(HMENU hMenu);
+W32_API UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos);
+W32_API HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos);
+W32_API UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+W32_API int WINAPI GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax, UINT flags);
+W32_API DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
+W32_API BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+W32_API BOOL WINAPI CheckMenuRadioItem(HMENU hmenu, UINT first, UINT last, UINT check, UINT flags);
+W32_API BOOL WINAPI SetMenuDefaultItem(HMENU hMenu, UINT uItem, UINT fByPos);
+W32_API HMENU WINAPI GetMenu(HWND hWnd);
+W32_API BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu);
+W32_API BOOL WINAPI DrawMenuBar(HWND hWnd);
+W32_API HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
+W32_API HMENU WINAPI LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName);
+W32_API HMENU WINAPI LoadMenuIndirectA(const void* lpMenuTemplate);
+W32_API BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
+                                   const RECT* prcRect);
+W32_API BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm);
+W32_API BOOL WINAPI EndMenu(void);
+W32_API BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem);
+#define AppendMenu AppendMenuA
+#define InsertMenu InsertMenuA
+#define ModifyMenu ModifyMenuA
+#define InsertMenuItem InsertMenuItemA
+#define GetMenuItemInfo GetMenuItemInfoA
+#define SetMenuItemInfo SetMenuItemInfoA
+#define GetMenuString GetMenuStringA
+#define LoadMenu LoadMenuA
+#define LoadMenuIndirect LoadMenuIndirectA
+
+// ---- dialogs --------------------------------------------------------------------------------
+typedef INT_PTR (CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+
+#pragma pack(push, 2)
+typedef struct {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  WORD cdit;
+  short x;
+  short y;
+  short cx;
+  short cy;
+} DLGTEMPLATE;
+typedef DLGTEMPLATE* LPDLGTEMPLATEA;
+typedef const DLGTEMPLATE* LPCDLGTEMPLATEA;
+typedef LPCDLGTEMPLATEA LPCDLGTEMPLATE;
+typedef struct {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  short x;
+  short y;
+  short cx;
+  short cy;
+  WORD id;
+} DLGITEMTEMPLATE;
+#pragma pack(pop)
+
+#define DS_ABSALIGN      0x01L
+#define DS_SYSMODAL      0x02L
+#define DS_LOCALEDIT     0x20L
+#define DS_SETFONT       0x40L
+#define DS_MODALFRAME    0x80L
+#define DS_NOIDLEMSG     0x100L
+#define DS_SETFOREGROUND 0x200L
+#define DS_3DLOOK        0x0004L
+#define DS_FIXEDSYS      0x0008L
+#define DS_NOFAILCREATE  0x0010L
+#define DS_CONTROL       0x0400L
+#define DS_CENTER        0x0800L
+#define DS_CENTERMOUSE   0x1000L
+#define DS_CONTEXTHELP   0x2000L
+#define DS_SHELLFONT     (DS_SETFONT | DS_FIXEDSYS)
+
+#define DWL_MSGRESULT 0
+#define DWL_DLGPROC   4
+#define DWL_USER      8
+#define DLGWINDOWEXTRA 30
+
+#define DM_GETDEFID    (WM_USER + 0)
+#define DM_SETDEFID    (WM_USER + 1)
+#define DM_REPOSITION  (WM_USER + 2)
+#define DC_HASDEFID    0x534B
+
+#define WM_NEXTDLGCTL  0x0028
+#define WM_CHANGEUISTATE 0x0127
+#define WM_UPDATEUISTATE 0x0128
+#define WM_QUERYUISTATE  0x0129
+
+#define DLGC_WANTARROWS      0x0001
+#define DLGC_WANTTAB         0x0002
+#define DLGC_WANTALLKEYS     0x0004
+#define DLGC_WANTMESSAGE     0x0004
+#define DLGC_HASSETSEL       0x0008
+#define DLGC_DEFPUSHBUTTON   0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON     0x0040
+#define DLGC_WANTCHARS       0x0080
+#define DLGC_STATIC          0x0100
+#define DLGC_BUTTON          0x2000
+
+W32_API HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                                       DLGPROC lpDialogFunc, LPARAM dwInitParam);
+W32_API HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate, HWND hWndParent,
+                                               DLGPROC lpDialogFunc, LPARAM dwInitParam);
+W32_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                                       DLGPROC lpDialogFunc, LPARAM dwInitParam);
+W32_API INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate, HWND hWndParent,
+                                               DLGPROC lpDialogFunc, LPARAM dwInitParam);
+W32_API BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
+W32_API LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
+W32_API BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
+W32_API BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
+W32_API LONG WINAPI GetDialogBaseUnits(void);
+W32_API HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+W32_API HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+W32_API LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
+W32_API BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString);
+W32_API UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax);
+W32_API BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
+W32_API UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
+W32_API BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
+W32_API UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton);
+W32_API BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+#define CreateDialogParam CreateDialogParamA
+#define CreateDialogIndirectParam CreateDialogIndirectParamA
+#define DialogBoxParam DialogBoxParamA
+#define DialogBoxIndirectParam DialogBoxIndirectParamA
+#define DefDlgProc DefDlgProcA
+#define IsDialogMessage IsDialogMessageA
+#define SendDlgItemMessage SendDlgItemMessageA
+#define SetDlgItemText SetDlgItemTextA
+#define GetDlgItemText GetDlgItemTextA
+#define CreateDialogA(i, t, p, f) CreateDialogParamA(i, t, p, f, 0)
+#define CreateDialog CreateDialogA
+#define DialogBoxA(i, t, p, f) DialogBoxParamA(i, t, p, f, 0)
+#define DialogBox DialogBoxA
+
+// ---- standard controls ----------------------------------------------------------------------
+#define BS_PUSHBUTTON      0x00000000L
+#define BS_DEFPUSHBUTTON   0x00000001L
+#define BS_CHECKBOX        0x00000002L
+#define BS_AUTOCHECKBOX    0x00000003L
+#define BS_RADIOBUTTON     0x00000004L
+#define BS_3STATE          0x00000005L
+#define BS_AUTO3STATE      0x00000006L
+#define BS_GROUPBOX        0x00000007L
+#define BS_USERBUTTON      0x00000008L
+#define BS_AUTORADIOBUTTON 0x00000009L
+#define BS_PUSHBOX         0x0000000AL
+#define BS_OWNERDRAW       0x0000000BL
+#define BS_TYPEMASK        0x0000000FL
+#define BS_LEFTTEXT        0x00000020L
+#define BS_TEXT            0x00000000L
+#define BS_ICON            0x00000040L
+#define BS_BITMAP          0x00000080L
+#define BS_LEFT            0x00000100L
+#define BS_RIGHT           0x00000200L
+#define BS_CENTER          0x00000300L
+#define BS_TOP             0x00000400L
+#define BS_BOTTOM          0x00000800L
+#define BS_VCENTER         0x00000C00L
+#define BS_PUSHLIKE        0x00001000L
+#define BS_MULTILINE       0x00002000L
+#define BS_NOTIFY          0x00004000L
+#define BS_FLAT            0x00008000L
+#define BN_CLICKED       0
+#define BN_DOUBLECLICKED 5
+#define BN_SETFOCUS      6
+#define BN_KILLFOCUS     7
+#define BM_GETCHECK     0x00F0
+#define BM_SETCHECK     0x00F1
+#define BM_GETSTATE     0x00F2
+#define BM_SETSTATE     0x00F3
+#define BM_SETSTYLE     0x00F4
+#define BM_CLICK        0x00F5
+#define BM_GETIMAGE     0x00F6
+#define BM_SETIMAGE     0x00F7
+#define BST_UNCHECKED     0x0000
+#define BST_CHECKED       0x0001
+#define BST_INDETERMINATE 0x0002
+#define BST_PUSHED        0x0004
+#define BST_FOCUS         0x0008
+
+#define SS_LEFT           0x00000000L
+#define SS_CENTER         0x00000001L
+#define SS_RIGHT          0x00000002L
+#define SS_ICON           0x00000003L
+#define SS_BLACKRECT      0x00000004L
+#define SS_GRAYRECT       0x00000005L
+#define SS_WHITERECT      0x00000006L
+#define SS_BLACKFRAME     0x00000007L
+#define SS_GRAYFRAME      0x00000008L
+#define SS_WHITEFRAME     0x00000009L
+#define SS_SIMPLE         0x0000000BL
+#define SS_LEFTNOWORDWRAP 0x0000000CL
+#define SS_OWNERDRAW      0x0000000DL
+#define SS_BITMAP         0x0000000EL
+#define SS_ETCHEDHORZ     0x00000010L
+#define SS_ETCHEDVERT     0x00000011L
+#define SS_ETCHEDFRAME    0x00000012L
+#define SS_TYPEMASK       0x0000001FL
+#define SS_NOPREFIX       0x00000080L
+#define SS_NOTIFY         0x00000100L
+#define SS_CENTERIMAGE    0x00000200L
+#define SS_SUNKEN         0x00001000L
+#define STM_SETICON  0x0170
+#define STM_GETICON  0x0171
+#define STM_SETIMAGE 0x0172
+#define STM_GETIMAGE 0x0173
+#define STN_CLICKED  0
+
+#define ES_LEFT        0x0000L
+#define ES_CENTER      0x0001L
+#define ES_RIGHT       0x0002L
+#define ES_MULTILINE   0x0004L
+#define ES_UPPERCASE   0x0008L
+#define ES_LOWERCASE   0x0010L
+#define ES_PASSWORD    0x0020L
+#define ES_AUTOVSCROLL 0x0040L
+#define ES_AUTOHSCROLL 0x0080L
+#define ES_NOHIDESEL   0x0100L
+#define ES_OEMCONVERT  0x0400L
+#define ES_READONLY    0x0800L
+#define ES_WANTRETURN  0x1000L
+#define ES_NUMBER      0x2000L
+#define EN_SETFOCUS  0x0100
+#define EN_KILLFOCUS 0x0200
+#define EN_CHANGE    0x0300
+#define EN_UPDATE    0x0400
+#define EN_MAXTEXT   0x0501
+#define EM_GETSEL        0x00B0
+#define EM_SETSEL        0x00B1
+#define EM_SCROLLCARET   0x00B7
+#define EM_GETMODIFY     0x00B8
+#define EM_SETMODIFY     0x00B9
+#define EM_GETLINECOUNT  0x00BA
+#define EM_LINEINDEX     0x00BB
+#define EM_LINELENGTH    0x00C1
+#define EM_REPLACESEL    0x00C2
+#define EM_GETLINE       0x00C4
+#define EM_LIMITTEXT     0x00C5
+#define EM_CANUNDO       0x00C6
+#define EM_LINEFROMCHAR  0x00C9
+#define EM_SETREADONLY   0x00CF
+#define EM_GETFIRSTVISIBLELINE 0x00CE
+#define EM_SETLIMITTEXT  EM_LIMITTEXT
+#define EM_GETLIMITTEXT  0x00D5
+
+#define LBS_NOTIFY            0x0001L
+#define LBS_SORT              0x0002L
+#define LBS_NOREDRAW          0x0004L
+#define LBS_MULTIPLESEL       0x0008L
+#define LBS_OWNERDRAWFIXED    0x0010L
+#define LBS_OWNERDRAWVARIABLE 0x0020L
+#define LBS_HASSTRINGS        0x0040L
+#define LBS_USETABSTOPS       0x0080L
+#define LBS_NOINTEGRALHEIGHT  0x0100L
+#define LBS_EXTENDEDSEL       0x0800L
+#define LBS_WANTKEYBOARDINPUT 0x0400L
+#define LBS_DISABLENOSCROLL   0x1000L
+#define LBS_STANDARD (LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER)
+#define LB_OKAY      0
+#define LB_ERR       (-1)
+#define LB_ERRSPACE  (-2)
+#define LBN_ERRSPACE  (-2)
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK    2
+#define LBN_SELCANCEL 3
+#define LBN_SETFOCUS  4
+#define LBN_KILLFOCUS 5
+#define LB_ADDSTRING      0x0180
+#define LB_INSERTSTRING   0x0181
+#define LB_DELETESTRING   0x0182
+#define LB_RESETCONTENT   0x0184
+#define LB_SETSEL         0x0185
+#define LB_SETCURSEL      0x0186
+#define LB_GETSEL         0x0187
+#define LB_GETCURSEL      0x0188
+#define LB_GETTEXT        0x0189
+#define LB_GETTEXTLEN     0x018A
+#define LB_GETCOUNT       0x018B
+#define LB_SELECTSTRING   0x018C
+#define LB_GETTOPINDEX    0x018E
+#define LB_FINDSTRING     0x018F
+#define LB_GETSELCOUNT    0x0190
+#define LB_SETTOPINDEX    0x0197
+#define LB_GETITEMRECT    0x0198
+#define LB_GETITEMDATA    0x0199
+#define LB_SETITEMDATA    0x019A
+#define LB_SETITEMHEIGHT  0x01A0
+#define LB_GETITEMHEIGHT  0x01A1
+#define LB_FINDSTRINGEXACT 0x01A2
+
+#define CBS_SIMPLE            0x0001L
+#define CBS_DROPDOWN          0x0002L
+#define CBS_DROPDOWNLIST      0x0003L
+#define CBS_OWNERDRAWFIXED    0x0010L
+#define CBS_OWNERDRAWVARIABLE 0x0020L
+#define CBS_AUTOHSCROLL       0x0040L
+#define CBS_SORT              0x0100L
+#define CBS_HASSTRINGS        0x0200L
+#define CBS_NOINTEGRALHEIGHT  0x0400L
+#define CB_OKAY     0
+#define CB_ERR      (-1)
+#define CB_ERRSPACE (-2)
+#define CBN_SELCHANGE    1
+#define CBN_DBLCLK       2
+#define CBN_SETFOCUS     3
+#define CBN_KILLFOCUS    4
+#define CBN_EDITCHANGE   5
+#define CBN_EDITUPDATE   6
+#define CBN_DROPDOWN     7
+#define CBN_CLOSEUP      8
+#define CBN_SELENDOK     9
+#define CBN_SELENDCANCEL 10
+#define CB_GETEDITSEL       0x0140
+#define CB_LIMITTEXT        0x0141
+#define CB_SETEDITSEL       0x0142
+#define CB_ADDSTRING        0x0143
+#define CB_DELETESTRING     0x0144
+#define CB_GETCOUNT         0x0146
+#define CB_GETCURSEL        0x0147
+#define CB_GETLBTEXT        0x0148
+#define CB_GETLBTEXTLEN     0x0149
+#define CB_INSERTSTRING     0x014A
+#define CB_RESETCONTENT     0x014B
+#define CB_FINDSTRING       0x014C
+#define CB_SELECTSTRING     0x014D
+#define CB_SETCURSEL        0x014E
+#define CB_SHOWDROPDOWN     0x014F
+#define CB_GETITEMDATA      0x0150
+#define CB_SETITEMDATA      0x0151
+#define CB_GETDROPPEDCONTROLRECT 0x0152
+#define CB_GETDROPPEDSTATE  0x0157
+#define CB_FINDSTRINGEXACT  0x0158
+
+#define SBS_HORZ                    0x0000L
+#define SBS_VERT                    0x0001L
+#define SBS_TOPALIGN                0x0002L
+#define SBS_LEFTALIGN               0x0002L
+#define SBS_BOTTOMALIGN             0x0004L
+#define SBS_RIGHTALIGN              0x0004L
+#define SBS_SIZEBOXTOPLEFTALIGN     0x0002L
+#define SBS_SIZEBOXBOTTOMRIGHTALIGN 0x0004L
+#define SBS_SIZEBOX                 0x0008L
+#define SBS_SIZEGRIP                0x0010L
+#define SBM_SETPOS         0x00E0
+#define SBM_GETPOS         0x00E1
+#define SBM_SETRANGE       0x00E2
+#define SBM_SETRANGEREDRAW 0x00E6
+#define SBM_GETRANGE       0x00E3
+#define SBM_ENABLE_ARROWS  0x00E4
+#define SBM_SETSCROLLINFO  0x00E9
+#define SBM_GETSCROLLINFO  0x00EA
 
 // ---- rectangles ---------------------------------------------------------------------------
 W32_API BOOL WINAPI SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
