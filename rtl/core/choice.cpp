@@ -1,6 +1,7 @@
 // Choice points and trails: the parts that are ordinary deterministic code.  Setchoice, Fail,
 // SetCP and the routine epilogues are in choice.S.
 #include "choice.h"
+#include "collect.h"
 #include "rtl_errors.h"
 #include "rtl_values.h"
 
@@ -46,6 +47,7 @@ ZQRTL_API void rtlChoiceReset(void) {
   rtlBacktrackCount = 0;
   rtlChoicePointCount = 0;
   rtlObjectiveContext = NULL;
+  rtlCollectForget();
 }
 
 ZQRTL_API int WINAPI GetCP(DWORD* where) {
@@ -144,6 +146,7 @@ __attribute__((visibility("hidden"))) void rtlCutChain(DWORD keep) {
     if (c == RTL_NO_CHOICE_POINT) rtlRaise(RTL_ERR_CHOICE_POINT);
     c = (DWORD)(ULONG_PTR)((RtlChoicePoint*)(ULONG_PTR)c)->previous;
   }
+  rtlCollectCut(keep);  // collections whose choice point goes end here
   if (keep == RTL_NO_CHOICE_POINT || keep == CP) {
     CP = keep;
     return;
@@ -172,6 +175,7 @@ ZQRTL_API void rtlUndoAllTrails(DWORD skipLow, DWORD skipHigh) {
     DWORD w = (DWORD)(ULONG_PTR)a;
     return w < skipLow || w >= skipHigh;
   };
+  rtlCollectCut(RTL_NO_CHOICE_POINT);
   for (DWORD c = CP; c != RTL_NO_CHOICE_POINT;) {
     RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)c;
     for (DWORD r = f->recordTrail; r; r = ((DWORD*)(ULONG_PTR)r)[0]) {
@@ -202,13 +206,6 @@ ZQRTL_API void rtlUndoAllTrails(DWORD skipLow, DWORD skipHigh) {
 // Fail found no choice point (choice.S).
 __attribute__((visibility("hidden"), noreturn)) void rtlNoChoicePoint(void) {
   rtlRaise(RTL_ERR_CHOICE_POINT);
-}
-
-// Re-posting the objective bound after a backtrack belongs to the solution collections, which
-// are not part of the library yet: nothing may set rtlObjectiveContext until they are.
-__attribute__((visibility("hidden"))) void rtlPostObjectiveBound(void* context) {
-  (void)context;
-  rtlRaise(RTL_ERR_UNIMPLEMENTED);
 }
 
 }  // extern "C"

@@ -116,13 +116,15 @@ ZQRTL_API void rtlTrailRecord(DWORD* record);
 // A cut that keeps the computation going: makes the choice point `keep` current, moving the
 // trails of every discarded newer choice point onto it, so that failing into `keep` later still
 // restores every cell.  `keep` must be CP or an older choice point of the current chain, else
-// run-time error RTL_ERR_CHOICE_POINT.  (SetCP is this followed by Fail.)
+// run-time error RTL_ERR_CHOICE_POINT.  A solution collection whose choice point is discarded
+// ends first (rtlCollectCut).  (SetCP is this followed by Fail.)
 ZQRTL_API void rtlCutTo(DWORD keep);
 
 // Undoes the trails of every choice point from CP down to the oldest, newest first, as failing
 // into each of them would, and leaves CP = -4.  Words in [skipLow, skipHigh) are not written:
 // the caller passes the part of a stack that is no longer live (frames popped before a run-time
-// error was raised).  For the end of a query that did not fail back to its bottom choice point.
+// error was raised).  For the end of a query that did not fail back to its bottom choice point;
+// every solution collection still active ends first.
 ZQRTL_API void rtlUndoAllTrails(DWORD skipLow, DWORD skipHigh);
 
 // The epilogue of a run-time routine with a standard frame (EBP -> {caller's EBP, return}) that

@@ -10,5 +10,10 @@
         RTL_NONDET Zqpred_aelim, rtlAElimStep, 4, RTL_COMPOUND_STEP_STATE_BYTES
         RTL_NONDET Zqpred_aelim_h, rtlAElimHStep, 4, RTL_COMPOUND_STEP_STATE_BYTES
         RTL_NONDET Zqpred_aixvtov, rtlAixvtovStep, 8, RTL_COMPOUND_STEP_STATE_BYTES
+        RTL_NONDET rtlTupleLtov, rtlTupleLtovStep, 12, RTL_COMPOUND_STEP_STATE_BYTES
+        RTL_NONDET rtlArrayLtov, rtlArrayLtovStep, 12, RTL_COMPOUND_STEP_STATE_BYTES
+        RTL_NONDET rtlTupleVtov, rtlTupleVtovStep, 8, RTL_COMPOUND_STEP_STATE_BYTES
+        RTL_NONDET rtlArrayVtov, rtlArrayVtovStep, 8, RTL_COMPOUND_STEP_STATE_BYTES
+        RTL_NONDET rtlIndexLabel, rtlIndexLabelStep, 4, RTL_COMPOUND_STEP_STATE_BYTES
 
         .section .note.GNU-stack,"",@progbits

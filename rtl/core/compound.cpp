@@ -3,10 +3,13 @@
 
 #include <cstring>
 
+#include "bigint.h"
 #include "choice.h"
 #include "dispatch.h"
+#include "generic.h"
 #include "heap.h"
 #include "ifamily.h"
+#include "lfamily.h"
 #include "rfamily.h"
 #include "rtl_errors.h"
 #include "skeleton.h"
@@ -116,8 +119,15 @@ void postOrder(DWORD* cell, Order order, bool descending) {
         if (order == Strict) rltl(a, 0.0, b);
         else rltel(a, 0.0, b);
         break;
-      case RtlKindL32: rtlRaiseMissingFamily("L32");
-      case RtlKindL: rtlRaiseMissingFamily("L");
+      case RtlKindL32:
+      case RtlKindL: {
+        // The families post the same forms over a list of cells: x_i - x_(i+1) (+ 1) <= 0.
+        DWORD* pair[2] = {a, b};
+        bool l32 = kindOf(et) == RtlKindL32;
+        if (order == Strict) l32 ? l32allascending(2, pair) : iallascending(2, pair);
+        else l32 ? l32ascending(2, pair) : iascending(2, pair);
+        break;
+      }
       case RtlKindS: rtlRaiseMissingFamily("string");
       default: rtlRaise(RTL_ERR_TYPE_CHECK);
     }
@@ -368,6 +378,264 @@ int WINAPI acontvh(const RtlArrayValue* a, int v) {
   return 0;
 }
 
+int WINAPI acontv(const void* type, const RtlArrayValue* a, DWORD v) {
+  const void* et = rtlArrayElemType(type);
+  const BYTE* e = (const BYTE*)(a + 1);
+  unsigned w = rtlValueWidth(et);
+  for (int i = 0; i < a->count; i++, e += w) {
+    DWORD x;
+    std::memcpy(&x, e, 4);
+    if (teqvv(et, x, v)) return 1;
+  }
+  return 0;
+}
+
+int WINAPI acontvr(const RtlArrayValue* a, double x) {
+  const BYTE* e = (const BYTE*)(a + 1);
+  for (int i = 0; i < a->count; i++) {
+    double d;
+    std::memcpy(&d, e + 8 * i, 8);
+    if (d == x) return 1;
+  }
+  return 0;
+}
+
+int WINAPI acontll(DWORD*, DWORD*) { rtlRaise(RTL_ERR_UNIMPLEMENTED); }
+
+int WINAPI ancontlvr(DWORD* cell, double x) {
+  RtlConstraintRecord* r = knownArray(cell);
+  for (int i = 0; i < rtlArrayRecordLength(r); i++) rnel(&rtlArrayRecordCells(r)[i], x, nullptr);
+  return 1;
+}
+
+int WINAPI lnotinav(const void* type, const RtlArrayValue* a, DWORD* x) {
+  const void* et = rtlArrayElemType(type);
+  const BYTE* e = (const BYTE*)(a + 1);
+  unsigned w = rtlValueWidth(et);
+  for (int i = 0; i < a->count; i++, e += w) {
+    if (kindOf(et) == RtlKindR) {
+      double d;
+      std::memcpy(&d, e, 8);
+      rnel(x, d, nullptr);
+    } else {
+      DWORD v;
+      std::memcpy(&v, e, 4);
+      rtlNotEqualValue(et, x, v);
+    }
+  }
+  return 1;
+}
+
+int WINAPI atestinject(const void* type, const RtlArrayValue* a) {
+  const void* et = rtlArrayElemType(type);
+  if (kindOf(et) == RtlKindR) rtlRaise(RTL_ERR_UNIMPLEMENTED);
+  const DWORD* e = (const DWORD*)(a + 1);
+  for (int i = 0; i < a->count; i++)
+    for (int j = i + 1; j < a->count; j++)
+      if (teqvv(et, e[i], e[j])) return 0;
+  return 1;
+}
+
+// ---- index constraints -----------------------------------------------------------------------
+
+DWORD rtlArrayIndexList = 0;
+
+}  // extern "C"
+
+namespace {
+
+struct IndexedArray {
+  DWORD next;
+  RtlConstraintRecord* array;
+};
+
+inline DWORD* indexChain(RtlConstraintRecord* array) {
+  return &rtlArrayRecordCells(array)[rtlArrayRecordLength(array)];
+}
+inline RtlConstraintRecord* indexArray(RtlConstraintRecord* ix) {
+  return (RtlConstraintRecord*)(ULONG_PTR)(&ix->datum)[2];
+}
+inline bool injective(RtlConstraintRecord* array) { return kindOf(rtlArrayRecordType(array)) == RtlKindInjArray; }
+
+// The element type of an index record: the array's element type, or, for an open array element
+// type, the type in force of the elements when all of them have the same known length.
+const void* indexElementType(RtlConstraintRecord* array) {
+  const void* et = rtlArrayElemType(rtlArrayRecordType(array));
+  int k = kindOf(et);
+  if ((k != RtlKindArray && k != RtlKindInjArray) || ((const RtlTypeDescArray*)et)->length >= 0) return et;
+  int n = rtlArrayRecordLength(array);
+  const void* inForce = nullptr;
+  for (int i = 0; i < n; i++) {
+    RtlConstraintRecord* e = rtlHeadRecord(&rtlArrayRecordCells(array)[i]);
+    if (!e || tagOf(e) != RtlTagArrayElements || rtlArrayRecordLength(e) < 0) return et;
+    if (inForce && rtlArrayRecordLength(e) != ((const RtlTypeDescArray*)inForce)->length) return et;
+    inForce = rtlArrayRecordType(e);
+  }
+  return inForce ? inForce : et;
+}
+
+// A variable that carries no constraint: no record, or (I) nothing but bounds of its own that
+// no other variable watches.
+bool unconstrained(DWORD* cell) {
+  for (RtlConstraintRecord* r = rtlHeadRecord(cell); r; r = (RtlConstraintRecord*)(ULONG_PTR)r->older) {
+    unsigned t = tagOf(r);
+    if ((t != RtlTagDiffLe && t != RtlTagDiffGe) || r->datum || r->family) return false;
+  }
+  return true;
+}
+
+// A fresh I variable with bounds low..high.
+void initRange(DWORD* cell, int low, int high) {
+  RtlTypeDescI* t = (RtlTypeDescI*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlTypeDescI));
+  t->head = RtlTypeDesc{RtlKindI, 0, 0, 0};
+  t->low = low;
+  t->high = high;
+  t->names = nullptr;
+  hinitl(t, cell);
+}
+
+// What the new record (kind, v) on one I variable says about its equality with another of
+// domain [lo, hi]: -1 impossible, 1 certain, 0 undecided.
+int compareBound(int kind, int v, int lo, int hi) {
+  switch (kind) {
+    case RtlTagAlias:
+      if (v < lo || v > hi) return -1;
+      return lo == hi && lo == v ? 1 : 0;
+    case RtlTagDiffNe: return lo == hi && lo == v ? -1 : 0;
+    case RtlTagDiffLe: return lo > v ? -1 : 0;
+    case RtlTagDiffGe: return hi < v ? -1 : 0;
+    default: return 0;
+  }
+}
+
+// A variable whose whole domain [lo, hi] changed, against another of domain [l, h].
+int compareDomain(int lo, int hi, int l, int h) {
+  if (hi < l || h < lo) return -1;
+  return lo == hi && l == h && lo == l ? 1 : 0;
+}
+
+int compareWith(DWORD* changed, int kind, int v, DWORD* other) {
+  int l, h;
+  rtlBoundsI(other, &l, &h);
+  if (kind) return compareBound(kind, v, l, h);
+  int lo, hi;
+  rtlBoundsI(changed, &lo, &hi);
+  return compareDomain(lo, hi, l, h);
+}
+
+// The index of ix changed.
+void indexChanged(RtlConstraintRecord* ix, int kind, int v) {
+  RtlConstraintRecord* array = indexArray(ix);
+  int n = rtlArrayRecordLength(array);
+  DWORD* cells = rtlArrayRecordCells(array);
+  DWORD* element = rtlIndexElement(ix);
+  const void* et = indexElementType(array);
+  if (kind == 0) {  // the index became an alias: its bounds say what records would
+    int lo, hi;
+    rtlBoundsI(rtlIndexCell(ix), &lo, &hi);
+    if (lo == hi) return indexChanged(ix, RtlTagAlias, lo);
+    if (!injective(array)) return;
+    indexChanged(ix, RtlTagDiffLe, hi);
+    indexChanged(ix, RtlTagDiffGe, lo);
+    return;
+  }
+  if (kind == RtlTagAlias) {
+    if (v < 0 || v >= n) Fail();
+    teqll(et, element, &cells[v]);
+    return;
+  }
+  if (!injective(array)) return;
+  if (kind == RtlTagDiffNe) {
+    if (v >= 0 && v < n) tnell(et, element, &cells[v]);
+  } else if (kind == RtlTagDiffLe) {
+    for (int j = (v < -1 ? 0 : v + 1); j < n; j++) tnell(et, element, &cells[j]);
+  } else if (kind == RtlTagDiffGe) {
+    for (int j = 0; j < (v < n ? v : n); j++) tnell(et, element, &cells[j]);
+  }
+}
+
+// The element variable of ix changed: positions whose element it cannot equal are excluded
+// from the index (and for injective arrays, the one it certainly equals is taken).
+void elementChanged(RtlConstraintRecord* ix, int kind, int v) {
+  RtlConstraintRecord* array = indexArray(ix);
+  if (kindOf(indexElementType(array)) != RtlKindI) return;
+  int n = rtlArrayRecordLength(array);
+  DWORD* cells = rtlArrayRecordCells(array);
+  for (int c = 0; c < n; c++) {
+    int r = compareWith(rtlIndexElement(ix), kind, v, &cells[c]);
+    if (r < 0) hnelabs(rtlIndexCell(ix), c);
+    else if (r > 0 && injective(array)) heqlabs(rtlIndexCell(ix), c);
+  }
+}
+
+// Element c of an array with index constraints changed.
+void arrayElementChanged(RtlConstraintRecord* array, int c, int kind, int v) {
+  if (kindOf(indexElementType(array)) != RtlKindI) return;
+  DWORD* cell = &rtlArrayRecordCells(array)[c];
+  for (DWORD w = *indexChain(array); w; w = ((RtlConstraintRecord*)(ULONG_PTR)w)->older) {
+    RtlConstraintRecord* ix = (RtlConstraintRecord*)(ULONG_PTR)w;
+    int r = compareWith(cell, kind, v, rtlIndexElement(ix));
+    if (r < 0) hnelabs(rtlIndexCell(ix), c);
+    else if (r > 0 && injective(array)) heqlabs(rtlIndexCell(ix), c);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int WINAPI newindex(DWORD* cell, DWORD* out) {
+  RtlConstraintRecord* array = knownArray(cell);
+  int n = rtlArrayRecordLength(array);
+  DWORD* chain = indexChain(array);
+  if (!*chain) {  // the array's first index constraint: the wake now looks at it
+    IndexedArray* node = (IndexedArray*)(ULONG_PTR)rtlHeapAllocExact(sizeof(IndexedArray));
+    node->next = rtlArrayIndexList;
+    node->array = array;
+    htrailio(&rtlArrayIndexList, A(node));
+  }
+  RtlConstraintRecord* ix = pushHead(chain, RtlTagArrayIndex, 3);
+  (&ix->datum)[2] = A(array);
+  *out = A(ix);
+  if (n == 0) Fail();  // no index can hold
+  initRange(rtlIndexCell(ix), 0, n - 1);
+  const void* et = indexElementType(array);
+  DWORD* element = rtlIndexElement(ix);
+  if (kindOf(et) != RtlKindI) {
+    tinitl(et, element);
+    return 1;
+  }
+  DWORD* cells = rtlArrayRecordCells(array);
+  bool fixed = ((const RtlTypeDescI*)et)->names == nullptr;
+  int low = 0, high = 0;
+  for (int i = 0; fixed && i < n; i++) {
+    int lo, hi;
+    rtlBoundsI(&cells[i], &lo, &hi);
+    if (lo != hi) fixed = false;
+    if (i == 0 || lo < low) low = lo;
+    if (i == 0 || hi > high) high = hi;
+  }
+  if (fixed) initRange(element, low, high);
+  else hinitl(et, element);
+  return 1;
+}
+
+int WINAPI Zqpred_newindeces(DWORD, DWORD) { return 1; }
+
+void rtlArrayIndexWake(DWORD* cell, int kind, int value) {
+  for (DWORD w = rtlArrayIndexList; w; w = ((IndexedArray*)(ULONG_PTR)w)->next) {
+    RtlConstraintRecord* array = ((IndexedArray*)(ULONG_PTR)w)->array;
+    DWORD* cells = rtlArrayRecordCells(array);
+    int n = rtlArrayRecordLength(array);
+    if (cell >= cells && cell < cells + n) arrayElementChanged(array, (int)(cell - cells), kind, value);
+    for (DWORD x = *indexChain(array); x; x = ((RtlConstraintRecord*)(ULONG_PTR)x)->older) {
+      RtlConstraintRecord* ix = (RtlConstraintRecord*)(ULONG_PTR)x;
+      if (cell == rtlIndexCell(ix)) indexChanged(ix, kind, value);
+      else if (cell == rtlIndexElement(ix)) elementChanged(ix, kind, value);
+    }
+  }
+}
+
 // ---- the nondeterministic routines (compound.S) -----------------------------------------------
 //
 // Each runs a list of nondeterministic calls one after the other (labelling or elimination of
@@ -383,6 +651,8 @@ struct SequenceState {
   int* order;           // call i labels cells[order[i]]
   DWORD routine;        // 0: Zqpred_tforce (type, cell), 1: Zqpred_telim, 2: Zqpred_hforce (cell), 3: Zqpred_helim
   RtlStepCall* call;
+  int indexCount;       // the first calls label these index variables
+  DWORD** index;
 };
 static_assert(sizeof(SequenceState) <= RTL_COMPOUND_STEP_STATE_BYTES, "SequenceState");
 
@@ -427,8 +697,12 @@ DWORD undecidedFrom(SequenceState* st, DWORD* self, DWORD w) {
 }
 
 int nextCall(RtlStep* s, SequenceState* st) {
-  int i = st->order[st->next];
   RtlStepCall* c = st->call;
+  if (st->next < st->indexCount) {
+    *c = RtlStepCall{(const void*)&rtlIndexLabel, 1, {A(st->index[st->next])}};
+    return rtlStepSetCall(s, c);
+  }
+  int i = st->order[st->next - st->indexCount];
   DWORD* cell = &st->cells[i];
   switch (st->routine) {
     case kForce: *c = RtlStepCall{(const void*)&Zqpred_tforce, 2, {A(cellType(st, i)), A(cell)}}; break;
@@ -479,8 +753,31 @@ int sequenceStart(RtlStep* s, SequenceState* st, DWORD* self, const void* type, 
   }
   st->order = order;
   st->next = 0;
-  if (n == 0) return settle(s, st, self, rtlHeadRecord(self)->older);
+  st->count = n + st->indexCount;
+  if (st->count == 0) return settle(s, st, self, rtlHeadRecord(self)->older);
   return nextCall(s, st);
+}
+
+// The index variables of an array's index chain, newest first; for elimination only those that
+// need it: an index whose element variable carries no constraint and that still ranges over
+// exactly 0..n - 1 stays open.
+void indexCalls(SequenceState* st, RtlConstraintRecord* array, bool all) {
+  int n = rtlArrayRecordLength(array);
+  int count = 0;
+  for (DWORD w = *indexChain(array); w; w = ((RtlConstraintRecord*)(ULONG_PTR)w)->older) count++;
+  DWORD** list = (DWORD**)(ULONG_PTR)rtlHeapAllocExact((DWORD)(4 * (count ? count : 1)));
+  int k = 0;
+  for (DWORD w = *indexChain(array); w; w = ((RtlConstraintRecord*)(ULONG_PTR)w)->older) {
+    RtlConstraintRecord* ix = (RtlConstraintRecord*)(ULONG_PTR)w;
+    if (!all) {
+      int lo, hi;
+      rtlBoundsI(rtlIndexCell(ix), &lo, &hi);
+      if (lo == 0 && hi == n - 1 && unconstrained(rtlIndexElement(ix))) continue;
+    }
+    list[k++] = rtlIndexCell(ix);
+  }
+  st->index = list;
+  st->indexCount = k;
 }
 
 // The labelling order of an array of I: the narrowest domain first; among equal widths the
@@ -525,6 +822,7 @@ int arrayStep(RtlStep* s, void* state, bool force, bool iOnly) {
   bool isI = kindOf(et) == RtlKindI;
   if (iOnly && !isI) rtlRaise(RTL_ERR_TYPE_CHECK);
   DWORD* cells = rtlArrayRecordCells(r);
+  if (rtlArrayRecordLength(r) >= 0) indexCalls(st, r, force);
   if (!force) return sequenceStart(s, st, cell, type, cells, n, isI ? kElimI : kElim, nullptr);
   bool plain = (((const RtlTypeDesc*)type)->mark & 0x02) != 0;
   int* order = (isI && !plain) ? narrowestFirst(cells, n) : nullptr;
@@ -552,6 +850,152 @@ int tupleStep(RtlStep* s, void* state, bool force) {
 
 int rtlCForceStep(RtlStep* s, void* state) { return tupleStep(s, state, true); }
 int rtlCElimStep(RtlStep* s, void* state) { return tupleStep(s, state, false); }
+
+// ---- value enumeration: a list of nondeterministic calls, one after the other ----------------
+
+struct CallListState {
+  int next;             // trailed
+  int count;
+  RtlStepCall* calls;
+  const void* distinct;  // the element type whose values must all differ (injective arrays), or 0
+  BYTE* slots;           // the elements being filled, in call order
+};
+static_assert(sizeof(CallListState) <= RTL_COMPOUND_STEP_STATE_BYTES, "CallListState");
+
+// Whether the value just made (slot `last`) equals one made before it.
+bool repeats(const void* et, const BYTE* slots, int last) {
+  DWORD v;
+  std::memcpy(&v, slots + 4 * last, 4);
+  for (int i = 0; i < last; i++) {
+    DWORD u;
+    std::memcpy(&u, slots + 4 * i, 4);
+    if (kindOf(et) == RtlKindL ? rtlBigCompare((const RtlBig*)(ULONG_PTR)u, (const RtlBig*)(ULONG_PTR)v) == 0
+                               : teqvv(et, u, v) != 0)
+      return true;
+  }
+  return false;
+}
+
+int callListStep(RtlStep* s, CallListState* st) {
+  if (s->alt == RTL_STEP_RETURNED) {
+    if (s->result == 0) return RTL_STEP_FAIL;
+    if (st->distinct && repeats(st->distinct, st->slots, st->next)) return RTL_STEP_FAIL;
+    htrailio((DWORD*)&st->next, (DWORD)(st->next + 1));
+  }
+  if (st->next >= st->count) return RTL_STEP_SUCCEED;
+  return rtlStepSetCall(s, &st->calls[st->next]);
+}
+
+RtlStepCall* newCalls(int n) {
+  return (RtlStepCall*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(sizeof(RtlStepCall) * (n ? n : 1)));
+}
+
+// A tuple variable's value: every field's value, the last field first.
+int rtlTupleLtovStep(RtlStep* s, void* state) {
+  CallListState* st = (CallListState*)state;
+  if (s->alt != -1) return callListStep(s, st);
+  const void* type = (const void*)(ULONG_PTR)rtlStepArgs(s)[0];
+  DWORD* cell = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
+  DWORD* out = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[2];
+  RtlConstraintRecord* r = tupleHead(type, cell);
+  const RtlFieldListHead* f = rtlTypeFields(type);
+  cinitv(type, out);
+  BYTE* value = (BYTE*)(ULONG_PTR)*out;
+  st->calls = newCalls(f->count);
+  for (int k = 0; k < f->count; k++) {
+    int i = f->count - 1 - k;
+    st->calls[k] = RtlStepCall{(const void*)&Zqpred_tltov, 3,
+                               {A(rtlFieldType(rtlFieldAt(f, i))), A(&rtlTupleCells(r)[i]),
+                                A(value + rtlFieldOffset(f, i))}};
+  }
+  st->count = f->count;
+  return callListStep(s, st);
+}
+
+// An array variable's value: the index variables labelled, then every element's value, the last
+// element first.
+int rtlArrayLtovStep(RtlStep* s, void* state) {
+  CallListState* st = (CallListState*)state;
+  if (s->alt != -1) return callListStep(s, st);
+  DWORD* cell = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
+  DWORD* out = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[2];
+  RtlConstraintRecord* r = knownArray(cell);
+  int n = rtlArrayRecordLength(r);
+  const void* type = rtlArrayRecordType(r);
+  const void* et = rtlArrayElemType(type);
+  ainitv(type, n, out);
+  BYTE* value = (BYTE*)(ULONG_PTR)*out + 4;
+  int ix = 0;
+  for (DWORD w = *indexChain(r); w; w = ((RtlConstraintRecord*)(ULONG_PTR)w)->older) ix++;
+  st->calls = newCalls(ix + n);
+  int k = 0;
+  for (DWORD w = *indexChain(r); w; w = ((RtlConstraintRecord*)(ULONG_PTR)w)->older)
+    st->calls[k++] = RtlStepCall{(const void*)&rtlIndexLabel, 1, {A(rtlIndexCell((RtlConstraintRecord*)(ULONG_PTR)w))}};
+  for (int i = n - 1; i >= 0; i--)
+    st->calls[k++] = RtlStepCall{(const void*)&Zqpred_tltov, 3,
+                                 {A(et), A(&rtlArrayRecordCells(r)[i]), A(value + i * rtlValueWidth(et))}};
+  st->count = k;
+  return callListStep(s, st);
+}
+
+// Every value of a tuple type: a new tuple whose fields are generated in turn, the last field
+// varying fastest.
+int rtlTupleVtovStep(RtlStep* s, void* state) {
+  CallListState* st = (CallListState*)state;
+  if (s->alt != -1) return callListStep(s, st);
+  const void* type = (const void*)(ULONG_PTR)rtlStepArgs(s)[0];
+  DWORD* out = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
+  const RtlFieldListHead* f = rtlTypeFields(type);
+  cinitv(type, out);
+  BYTE* value = (BYTE*)(ULONG_PTR)*out;
+  st->calls = newCalls(f->count);
+  for (int i = 0; i < f->count; i++)
+    st->calls[i] = RtlStepCall{(const void*)&Zqpred_tvtov, 2,
+                               {A(rtlFieldType(rtlFieldAt(f, i))), A(value + rtlFieldOffset(f, i))}};
+  st->count = f->count;
+  return callListStep(s, st);
+}
+
+// Every array of an array type (of known length), the last element varying fastest; for
+// injective arrays only those whose elements all differ.
+int rtlArrayVtovStep(RtlStep* s, void* state) {
+  CallListState* st = (CallListState*)state;
+  if (s->alt != -1) return callListStep(s, st);
+  const void* type = (const void*)(ULONG_PTR)rtlStepArgs(s)[0];
+  DWORD* out = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
+  int n = ((const RtlTypeDescArray*)type)->length;
+  if (n < 0) rtlRaise(RTL_ERR_EMPTY_ARRAY);
+  const void* et = rtlArrayElemType(type);
+  bool inj = kindOf(type) == RtlKindInjArray;
+  if (inj && kindOf(et) == RtlKindR) rtlRaise(RTL_ERR_UNCONSTRAINED);
+  ainitv(type, n, out);
+  BYTE* value = (BYTE*)(ULONG_PTR)*out + 4;
+  st->calls = newCalls(n);
+  for (int i = 0; i < n; i++)
+    st->calls[i] = RtlStepCall{(const void*)&Zqpred_tvtov, 2, {A(et), A(value + i * rtlValueWidth(et))}};
+  st->count = n;
+  st->distinct = inj ? et : nullptr;
+  st->slots = value;
+  return callListStep(s, st);
+}
+
+// lo, lo + 1, ..., hi of an I variable, each posted on it.
+int rtlIndexLabelStep(RtlStep* s, void* state) {
+  DWORD* cell = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[0];
+  int* high = (int*)state;
+  if (s->alt == -1) {
+    int lo, hi;
+    rtlBoundsI(cell, &lo, &hi);
+    if (lo == hi) return RTL_STEP_SUCCEED;
+    long long width = (long long)hi - lo;
+    if (width > 0x40000000) rtlRaise(RTL_ERR_TOO_MANY_BACKTRACKS);
+    *high = hi;
+    s->choices = (int)width;
+    return RTL_STEP_CHOICE;
+  }
+  heqlabs(cell, *high - s->alt);
+  return RTL_STEP_SUCCEED;
+}
 
 // 0, 1, ..., count - 1.
 int rtlAixvtovStep(RtlStep* s, void*) {

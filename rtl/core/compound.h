@@ -66,6 +66,26 @@ ZQRTL_API int WINAPI aalldifferent(DWORD* cell);                           // 19
 ZQRTL_API int WINAPI ancontll(DWORD* cell, DWORD* y);                      // 142
 ZQRTL_API int WINAPI ancontlv(DWORD* cell, DWORD v);                       // 144
 ZQRTL_API int WINAPI acontvh(const RtlArrayValue* a, int v);               // 250
+ZQRTL_API int WINAPI acontv(const void* type, const RtlArrayValue* a, DWORD v);  // 140
+ZQRTL_API int WINAPI acontvr(const RtlArrayValue* a, double x);            // 143
+ZQRTL_API int WINAPI acontll(DWORD* cell, DWORD* y);                       // 141: 1007
+ZQRTL_API int WINAPI ancontlvr(DWORD* cell, double x);                     // 145
+ZQRTL_API int WINAPI lnotinav(const void* type, const RtlArrayValue* a, DWORD* x);  // 155
+ZQRTL_API int WINAPI atestinject(const void* type, const RtlArrayValue* a);  // 119
+// Index constraints.  The index record (tag 1): the five common words, then the index cell (an I
+// variable), the element cell and the array record; it is linked into the index chain that ends
+// the array record.  out receives the record.
+ZQRTL_API int WINAPI newindex(DWORD* cell, DWORD* out);                     // 112
+ZQRTL_API int WINAPI Zqpred_newindeces(DWORD a, DWORD b);                   // 138: nothing
+static inline DWORD* rtlIndexCell(RtlConstraintRecord* r) { return &r->datum; }
+static inline DWORD* rtlIndexElement(RtlConstraintRecord* r) { return &r->datum + 1; }
+// The array records that have index constraints: a trailed chain of heap nodes {next, record};
+// 0 while there are none (the I family then never calls the wake).
+ZQRTL_API extern DWORD rtlArrayIndexList;
+// The I family added the absolute record `kind` (5 =, 7 !=, 9 <=, 11 >= value; 0: the variable
+// became an alias, its whole domain may have changed) to cell; propagates it through the index
+// constraints whose index, element or array element cell is.
+ZQRTL_API void rtlArrayIndexWake(DWORD* cell, int kind, int value);
 // Nondeterministic (compound.S).
 ZQRTL_API int WINAPI Zqpred_cforce(const void* type, DWORD* cell);         // 78
 ZQRTL_API int WINAPI Zqpred_celim(const void* type, DWORD* cell);          // 77
@@ -74,9 +94,14 @@ ZQRTL_API int WINAPI Zqpred_aforce_h(DWORD* cell);                         // 89
 ZQRTL_API int WINAPI Zqpred_aelim(DWORD* cell);                            // 74
 ZQRTL_API int WINAPI Zqpred_aelim_h(DWORD* cell);                          // 88
 ZQRTL_API int WINAPI Zqpred_aixvtov(const RtlArrayValue* a, int* out);     // 139
-// Value enumeration of tuple and array variables, reached through Zqpred_tltov.
+// Value enumeration of tuple and array variables and of their types, reached through
+// Zqpred_tltov and Zqpred_tvtov.
 ZQRTL_API int WINAPI rtlTupleLtov(const void* type, DWORD* cell, DWORD* out);
 ZQRTL_API int WINAPI rtlArrayLtov(const void* type, DWORD* cell, DWORD* out);
+ZQRTL_API int WINAPI rtlTupleVtov(const void* type, DWORD* out);
+ZQRTL_API int WINAPI rtlArrayVtov(const void* type, DWORD* out);
+// Every value of an I variable's domain posted on it, ascending (index variables).
+ZQRTL_API int WINAPI rtlIndexLabel(DWORD* cell);
 
 #ifdef __cplusplus
 }

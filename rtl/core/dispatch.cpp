@@ -9,6 +9,7 @@
 #include "ifamily.h"
 #include "lfamily.h"
 #include "rfamily.h"
+#include "sfamily.h"
 #include "rtl_errors.h"
 #include "skeleton.h"
 
@@ -83,7 +84,8 @@ int WINAPI teqll(const void* type, DWORD* x, DWORD* y) {
     case RtlKindArray: case RtlKindInjArray: rtlArrayEqual(type, x, y); return 1;
     case RtlKindL32: rtlL32Relate(0, x, y, 0); return 1;
     case RtlKindL: rtlLRelate(0, x, y, nullptr); return 1;
-    case RtlKindS: case RtlKindUnion: case RtlKindList:
+    case RtlKindS: return seqll(x, y);
+    case RtlKindUnion: case RtlKindList:
       missing(kindOf(type));
     default: badKind();
   }
@@ -97,7 +99,8 @@ int WINAPI tnell(const void* type, DWORD* x, DWORD* y) {
     case RtlKindArray: case RtlKindInjArray: rtlArrayNotEqual(type, x, y); return 1;
     case RtlKindL32: rtlL32Relate(1, x, y, 0); return 1;
     case RtlKindL: rtlLRelate(1, x, y, nullptr); return 1;
-    case RtlKindS: case RtlKindUnion: case RtlKindList:
+    case RtlKindS: return snell(x, y);
+    case RtlKindUnion: case RtlKindList:
       missing(kindOf(type));
     default: badKind();
   }
@@ -110,7 +113,8 @@ int WINAPI teqlv(const void* type, DWORD* x, DWORD value) {
     case RtlKindArray: case RtlKindInjArray: rtlArrayEqualValue(type, x, value); return 1;
     case RtlKindL32: rtlL32Relate(0, nullptr, x, (int)value); return 1;  // value - x = 0
     case RtlKindL: rtlLRelate(0, nullptr, x, (const RtlBig*)(ULONG_PTR)value); return 1;
-    case RtlKindS: case RtlKindUnion: case RtlKindList:
+    case RtlKindS: return seqlv(x, (const char*)(ULONG_PTR)value);
+    case RtlKindUnion: case RtlKindList:
       missing(kindOf(type));
     default: badKind();  // R (a value does not fit the slot), relations and the invalid kinds
   }
@@ -120,7 +124,8 @@ void rtlNotEqualValue(const void* type, DWORD* x, DWORD value) {
   switch (kindOf(type)) {
     case RtlKindI: hnelabs(x, (int)value); return;
     case RtlKindL: rtlLRelate(1, nullptr, x, (const RtlBig*)(ULONG_PTR)value); return;
-    case RtlKindS: case RtlKindArray: case RtlKindInjArray: missing(kindOf(type));
+    case RtlKindS: rtlStrNotConst(x, (const char*)(ULONG_PTR)value); return;
+    case RtlKindArray: case RtlKindInjArray: missing(kindOf(type));
     case RtlKindUnion: case RtlKindTuple: unsupported();
     default: badKind();
   }
@@ -145,7 +150,8 @@ int rtlEqualityStatus(const void* type, DWORD* x, DWORD* y) {
     case RtlKindL: return x == y ? 1 : rtlEqualityEntailedL(x, y);
     // L32 has no equality test: one variable is equal to itself, anything else is undecided.
     case RtlKindL32: return x == y ? 1 : -1;
-    case RtlKindS: case RtlKindUnion: case RtlKindList:
+    case RtlKindS: return rtlStrStatus(x, y);
+    case RtlKindUnion: case RtlKindList:
       // The families of these kinds define the status through their records; a variable that
       // has none is free, and two free variables are undecided unless they are one.
       if (x == y) return 1;
@@ -182,8 +188,10 @@ Target rtlResolveTltov(const void* type) {
     case RtlKindR: return drop((const void*)&realValue);
     case RtlKindL32: return drop((const void*)&rtlL32ValueOf);
     case RtlKindL: return drop((const void*)&rtlLValueOf);
-    case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindTuple:
-    case RtlKindArray: case RtlKindInjArray:
+    case RtlKindTuple: return keep((const void*)&rtlTupleLtov);
+    case RtlKindArray: case RtlKindInjArray: return keep((const void*)&rtlArrayLtov);
+    case RtlKindS: return drop((const void*)&rtlStrValueOf);
+    case RtlKindUnion: case RtlKindList:
       missing(kindOf(type));
     case RtlKindRelation: unsupported();
     default: badKind();
@@ -196,7 +204,9 @@ Target rtlResolveTvtov(const void* type) {
     case RtlKindI: return keep((const void*)&Zqpred_hvtov);
     case RtlKindL32: return keep((const void*)&rtlL32Vtov);
     case RtlKindL: return keep((const void*)&rtlLVtov);
-    case RtlKindUnion: case RtlKindTuple: case RtlKindArray: case RtlKindInjArray: missing(kindOf(type));
+    case RtlKindTuple: return keep((const void*)&rtlTupleVtov);
+    case RtlKindArray: case RtlKindInjArray: return keep((const void*)&rtlArrayVtov);
+    case RtlKindUnion: missing(kindOf(type));
     default: badKind();
   }
 }
@@ -209,7 +219,8 @@ Target rtlResolveTelim(const void* type) {
     case RtlKindArray: case RtlKindInjArray: return drop((const void*)&Zqpred_aelim);
     case RtlKindL32: return drop((const void*)&Zqpred_l32elim);
     case RtlKindL: return drop((const void*)&Zqpred_ielim);
-    case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
+    case RtlKindS: return drop((const void*)&selim);
+    case RtlKindUnion: case RtlKindList: case RtlKindRelation:
       missing(kindOf(type));
     default: badKind();
   }
@@ -237,7 +248,8 @@ Target rtlResolveTforce(const void* type) {
     }
     case RtlKindTuple: return keep((const void*)&Zqpred_cforce);
     case RtlKindArray: case RtlKindInjArray: return drop((const void*)&Zqpred_aforce);
-    case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
+    case RtlKindS: return drop((const void*)&sforce);
+    case RtlKindUnion: case RtlKindList: case RtlKindRelation:
       missing(kindOf(type));
     default: badKind();
   }
@@ -246,8 +258,7 @@ Target rtlResolveTforce(const void* type) {
 // ---- every value of an L32 or L range type ---------------------------------------------------
 
 struct VtovState {
-  int high;
-  RtlBig* big;
+  int high;  // L32: the high bound; L: the limbs a value needs
 };
 
 // low, low + 1, ..., high: one choice point, alternative k gives high - k.
@@ -267,9 +278,9 @@ int rtlL32VtovStep(RtlStep* s, void* state) {
   return RTL_STEP_SUCCEED;
 }
 
-// One big integer, made before the choice point with room for every value of the range (so
-// that setting it never moves its limbs onto memory that backtracking gives back), handed out
-// with high - k in alternative k.
+// high - k in alternative k, each a big integer of its own made in that alternative: a value
+// already handed out (stored into an element of an array or tuple being enumerated) is never
+// changed by a later alternative.  Its size is known before the choice point.
 int rtlLVtovStep(RtlStep* s, void* state) {
   const RtlTypeDescL* t = (const RtlTypeDescL*)(ULONG_PTR)rtlStepArgs(s)[0];
   DWORD* out = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
@@ -284,12 +295,13 @@ int rtlLVtovStep(RtlStep* s, void* state) {
     if (width < 0) return RTL_STEP_FAIL;
     int limbs = low->size < 0 ? -low->size : low->size;
     int hl = high->size < 0 ? -high->size : high->size;
-    st->big = rtlBigNewSized((limbs > hl ? limbs : hl) + 1);
+    st->high = (limbs > hl ? limbs : hl) + 1;  // limbs of every value
     s->choices = width;
     return RTL_STEP_CHOICE;
   }
-  rtlBigSubSmallTo(st->big, high, (unsigned)s->alt);
-  *out = (DWORD)(ULONG_PTR)st->big;
+  RtlBig* big = rtlBigNewSized(st->high);
+  rtlBigSubSmallTo(big, high, (unsigned)s->alt);
+  *out = (DWORD)(ULONG_PTR)big;
   return RTL_STEP_SUCCEED;
 }
 

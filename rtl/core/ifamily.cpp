@@ -13,6 +13,7 @@
 #include "rtl_errors.h"
 #include "runner.h"
 #include "skeleton.h"
+#include "compound.h"
 
 namespace {
 
@@ -39,7 +40,41 @@ inline bool isAlias(const DWORD* x) {
 }
 inline RtlDependent* dependentsOf(const RtlIRecord* r) { return (RtlDependent*)(ULONG_PTR)r->head.family; }
 
+// ---- the array family's index wake ---------------------------------------------------------
+//
+// While index constraints exist (rtlArrayIndexList is nonzero), every absolute record that a
+// posting adds to a variable is queued and handed to rtlArrayIndexWake once the posting has run
+// to its end: the hook posts constraints of its own, which must not run inside the task stack of
+// the posting that woke it.  Postings the hook makes add to the same queue, which the outermost
+// posting drains.  A Fail abandons the queue; the next posting sees that by the backtrack count
+// and starts with an empty one.
+
+struct IndexWake {
+  DWORD* cell;
+  int kind;  // the record's tag, or 0: x became an alias and its whole domain changed
+  int value;
+};
+IndexWake* wakes = nullptr;
+int wakeCapacity = 0, wakeCount = 0, wakeNext = 0;
+int depth = 0;  // of the task stack (below)
+bool draining = false;
+unsigned long long drainBacktracks = 0;
+DWORD drainCP = 0, drainTop = 0;
+
+void queueWake(DWORD* x, int kind, i64 value) {
+  if (!rtlArrayIndexList || depth == 0) return;
+  if (value < kMin || value > kMax) return;  // a bound beyond 32 bits says nothing about an index
+  if (wakeCount == wakeCapacity) {
+    int grown = wakeCapacity ? wakeCapacity * 2 : 64;
+    wakes = (IndexWake*)rtlRealloc(wakes, (DWORD)grown * sizeof(IndexWake));
+    wakeCapacity = grown;
+  }
+  wakes[wakeCount++] = IndexWake{x, kind, (int)value};
+}
+
 RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
+  if (!other) queueWake(x, (int)tag, offset);
+  else if (tag == RtlTagAlias) queueWake(x, 0, 0);
   bool wide = offset < kMin || offset > kMax;
   RtlIRecord* r = (RtlIRecord*)(ULONG_PTR)rtlHeapAllocExact(wide ? RTL_I_WIDE_RECORD_BYTES : RTL_I_RECORD_BYTES);
   RtlIRecord* covered = newest(x);
@@ -93,7 +128,6 @@ struct Task {
 
 Task* tasks = nullptr;
 int capacity = 0;
-int depth = 0;
 int highWater = 0;
 
 void pushTask(const Task& t) {
@@ -443,6 +477,7 @@ void stepNotify(Task& t) {
       if (otherOf(rz) == t.x) {
         i64 v = t.n + offsetOf(rz);
         if (!impliedFits(t.t, v)) Fail();
+        queueWake(z, t.t, v);
         if (!dependentsOf(rz)) continue;  // nothing to pass on
         Task n = make(NOTIFY, EQ, z, nullptr, v);
         n.t = t.t;
@@ -476,9 +511,24 @@ void step() {
 
 // Runs one posting to the end (or to Fail).
 void run(Rel rel, DWORD* x, DWORD* y, i64 c) {
-  depth = 0;  // whatever a Fail abandoned
+  bool nested = draining && drainBacktracks == rtlBacktrackCount && drainCP == CP && MNEXT >= drainTop;
+  if (!nested) wakeCount = wakeNext = 0;  // whatever a Fail abandoned
+  depth = 0;                              // likewise
   pushTask(make(POST, rel, x, y, c));
   while (depth > 0) step();
+  if (nested) return;  // the outermost posting hands on what this one queued
+  if (wakeNext < wakeCount) {
+    draining = true;
+    drainBacktracks = rtlBacktrackCount;
+    drainCP = CP;
+    drainTop = MNEXT;
+    while (wakeNext < wakeCount) {
+      IndexWake w = wakes[wakeNext++];
+      rtlArrayIndexWake(w.cell, w.kind, w.value);
+    }
+    draining = false;
+  }
+  wakeCount = wakeNext = 0;
 }
 
 // ---- labelling and elimination ---------------------------------------------------------------

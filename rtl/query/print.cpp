@@ -17,6 +17,7 @@
 #include "rtl_types.h"
 #include "rtl_values.h"
 #include "runner.h"
+#include "sfamily.h"
 
 namespace {
 
@@ -247,7 +248,13 @@ void printLogical(const void* type, DWORD* cell, bool inside) {
       rtlFree(text);
       return;
     }
-    case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
+    case RtlKindS: {
+      const char* text;
+      DWORD* end = rtlStrPrintTarget(cell, &text);
+      text ? printValue(type, (DWORD)(ULONG_PTR)text, inside) : outAnonymous(end);
+      return;
+    }
+    case RtlKindUnion: case RtlKindList: case RtlKindRelation:
       // Their families record what is known about a variable; until a family is part of the
       // library no record of it can exist, and a free variable prints as anonymous.
       if (*cell) rtlRaise(RTL_ERR_UNIMPLEMENTED);

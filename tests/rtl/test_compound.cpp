@@ -5,8 +5,11 @@
 #include <functional>
 #include <set>
 #include "compound.h"
+#include "bigint.h"
 #include "dispatch.h"
+#include "generic.h"
 #include "ifamily.h"
+#include "rfamily.h"
 #include "rtl_test_solver.h"
 
 using namespace rtltest;
@@ -386,6 +389,348 @@ TEST_F(CompoundTest, OpenLengthAndFlen) {
             }),
             RTL_EXCEPTION_BASE | RTL_ERR_EMPTY_ARRAY);
   rtlChoiceReset();  // the error left the trial's choice point behind
+}
+
+
+// ---- index constraints -------------------------------------------------------------------------
+
+DWORD indexRecord;
+DWORD* indexOf() { return rtlIndexCell((RtlConstraintRecord*)(ULONG_PTR)indexRecord); }
+DWORD* indexElementOf() { return rtlIndexElement((RtlConstraintRecord*)(ULONG_PTR)indexRecord); }
+Row boundsOf(DWORD* cell) {
+  int lo, hi;
+  rtlBoundsI(cell, &lo, &hi);
+  return {lo, hi};
+}
+
+// Each case posts on a 4-element array (elements 0..9) with one index constraint, then checks
+// the bounds of the index and of its element variable.
+TEST_F(CompoundTest, IndexConstraintPropagation) {
+  static RtlTypeDescArray inj = {{RtlKindInjArray, 0, 0, 0}, 4, &rtlTypeIndex, &elemType};
+  struct Case {
+    const char* name;
+    const void* type;
+    std::function<void()> post;
+    Row index, element;  // expected bounds; empty: the posting fails
+  } cases[] = {
+      {"elements fixed: the element ranges over their min..max", &arrayType,
+       [] {
+         int v[] = {3, 7, 7, 9};
+         for (int i = 0; i < 4; i++) heqlabs(element(i), v[i]);
+         newindex(&arrayCell, &indexRecord);
+       },
+       {0, 3}, {3, 9}},
+      {"index bound: the element equals that array element", &arrayType,
+       [] {
+         newindex(&arrayCell, &indexRecord);
+         heqlabs(element(2), 6);
+         heqlabs(indexOf(), 2);
+       },
+       {2, 2}, {6, 6}},
+      {"element bound: positions that cannot hold it leave the index", &arrayType,
+       [] {
+         int v[] = {1, 4, 6, 8};
+         for (int i = 0; i < 4; i++) heqlabs(element(i), v[i]);
+         newindex(&arrayCell, &indexRecord);
+         hltelabs(indexElementOf(), 5);  // element <= 5: not 6 or 8
+       },
+       {0, 1}, {1, 5}},
+      {"array element bound: the index leaves its position", &arrayType,
+       [] {
+         newindex(&arrayCell, &indexRecord);
+         heqlabs(indexElementOf(), 5);
+         heqlabs(element(0), 3);
+         heqlabs(element(3), 2);
+       },
+       {1, 2}, {5, 5}},
+      {"injective: the element's value binds the index", &inj,
+       [] {
+         int v[] = {1, 4, 6, 8};
+         for (int i = 0; i < 4; i++) heqlabs(element(i), v[i]);
+         newindex(&arrayCell, &indexRecord);
+         heqlabs(indexElementOf(), 6);
+       },
+       {2, 2}, {6, 6}},
+      {"injective: index <= 1 keeps the element off the later elements", &inj,
+       [] {
+         newindex(&arrayCell, &indexRecord);
+         heqlabs(element(2), 0);
+         heqlabs(element(3), 1);
+         hltelabs(indexOf(), 1);
+         hltelabs(indexElementOf(), 1);  // 0 and 1 are elements 2 and 3: impossible
+       },
+       {}, {}},
+      {"an index beyond the array fails", &arrayType,
+       [] {
+         newindex(&arrayCell, &indexRecord);
+         heqlabs(indexOf(), 4);
+       },
+       {}, {}},
+  };
+  elemType.high = 9;
+  arrayType.length = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const Case* now;
+    now = &c;
+    Row index, elem;
+    bool ok = trial(
+        [] {
+          tinitl(now->type, &arrayCell);
+          now->post();
+        },
+        [&] {
+          index = boundsOf(indexOf());
+          elem = boundsOf(indexElementOf());
+        });
+    EXPECT_EQ(ok, !c.index.empty());
+    if (ok) {
+      EXPECT_EQ(index, c.index);
+      EXPECT_EQ(elem, c.element);
+    }
+    EXPECT_EQ(rtlArrayIndexList, 0u) << "the list of indexed arrays is undone with the search";
+    EXPECT_EQ(arrayCell, 0u);
+  }
+}
+
+// a[i] = 2 with a[0..2] in 0..2: labelling the array (the index first, then the elements) gives
+// exactly the brute-force set of (a0, a1, a2, i), for plain and injective arrays.
+TEST_F(CompoundTest, IndexConstraintLabellingEqualsBruteForce) {
+  static RtlTypeDescArray inj = {{RtlKindInjArray, 0, 0, 0}, 3, &rtlTypeIndex, &elemType};
+  elemType.high = 2;
+  arrayType.length = 3;
+  for (const void* type : {(const void*)&arrayType, (const void*)&inj}) {
+    SCOPED_TRACE(type == &inj ? "injective" : "plain");
+    std::set<Row> brute;
+    for (int a = 0; a < 3; a++)
+      for (int b = 0; b < 3; b++)
+        for (int c = 0; c < 3; c++)
+          for (int i = 0; i < 3; i++) {
+            Row r{a, b, c, i};
+            if (r[i] != 2) continue;
+            if (type == &inj && (a == b || b == c || a == c)) continue;
+            brute.insert(r);
+          }
+    static const void* t;
+    t = type;
+    Problem p;
+    p.post = [] {
+      tinitl(t, &arrayCell);
+      newindex(&arrayCell, &indexRecord);
+      heqlabs(indexElementOf(), 2);
+    };
+    p.label = RtlStepCall{(const void*)&Zqpred_aforce, 1, {A(&arrayCell)}};
+    p.read = [] {
+      Row r = arrayValues(3);
+      r.push_back(valueOf(indexOf()));
+      return r;
+    };
+    solve(p);
+    EXPECT_EQ(p.solutions, brute);
+    EXPECT_EQ(p.count, (int)brute.size());
+  }
+
+  // Elimination: an index whose element is free and whose range is the whole array stays open;
+  // one whose element carries a constraint is enumerated.
+  for (bool constrained : {false, true}) {
+    SCOPED_TRACE(constrained ? "constrained element" : "free element");
+    static bool c;
+    c = constrained;
+    Problem e;
+    e.post = [] {
+      tinitl(&arrayType, &arrayCell);
+      newindex(&arrayCell, &indexRecord);
+      if (c) heqlabs(indexElementOf(), 2);
+    };
+    e.label = RtlStepCall{(const void*)&Zqpred_aelim, 1, {A(&arrayCell)}};
+    e.read = [] { return boundsOf(indexOf()); };
+    solve(e);
+    if (constrained) {
+      EXPECT_EQ(e.solutions, (std::set<Row>{{0, 0}, {1, 1}, {2, 2}}));
+    } else {
+      EXPECT_EQ(e.solutions, (std::set<Row>{{0, 2}}));
+    }
+  }
+}
+
+// ---- value enumeration of variables and types --------------------------------------------------
+
+RtlTypeDescI bitType = {{RtlKindI, 0, 0, 0}, 0, 1, nullptr};
+struct {
+  RtlTypeDesc head;
+  RtlFieldList2 fields;
+} bitPair = {{RtlKindTuple, 0, 0, 0}, {{8, 2}, {{"a", &bitType, 0}, {"b", &bitType, 0}}}};
+
+TEST_F(CompoundTest, ValueEnumerationOrders) {
+  static RtlTypeDescI three = {{RtlKindI, 0, 0, 0}, 0, 2, nullptr};
+  static RtlTypeDescArray injThree = {{RtlKindInjArray, 0, 0, 0}, 3, &rtlTypeIndex, &three};
+  static RtlTypeDescArray bits = {{RtlKindArray, 0, 0, 0}, 2, &rtlTypeIndex, &bitType};
+  static DWORD out, var;
+  struct Case {
+    const char* name;
+    std::function<void()> post;  // may be empty
+    RtlStepCall call;
+    std::function<Row()> read;
+    std::vector<Row> expected;
+    bool ordered;  // the order is part of the contract, not only the set
+  } cases[] = {
+      {"tuple variable: the first field varies fastest", [] { tinitl(&bitPair, &var); },
+       RtlStepCall{(const void*)&Zqpred_tltov, 3, {A(&bitPair), A(&var), A(&out)}},
+       [] { return Row{((int*)(ULONG_PTR)out)[0], ((int*)(ULONG_PTR)out)[1]}; },
+       {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, true},
+      {"tuple type: the last field varies fastest", nullptr,
+       RtlStepCall{(const void*)&Zqpred_tvtov, 2, {A(&bitPair), A(&out)}},
+       [] { return Row{((int*)(ULONG_PTR)out)[0], ((int*)(ULONG_PTR)out)[1]}; },
+       {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, true},
+      {"array variable under a <= b", [] {
+         tinitl(&bits, &var);
+         aascending(&var);
+       },
+       RtlStepCall{(const void*)&Zqpred_tltov, 3, {A(&bits), A(&var), A(&out)}},
+       [] {
+         const RtlArrayValue* a = (const RtlArrayValue*)(ULONG_PTR)out;
+         const int* e = (const int*)(a + 1);
+         return Row{a->count, e[0], e[1]};
+       },
+       {{2, 0, 0}, {2, 0, 1}, {2, 1, 1}}, false},
+      {"injective array type: permutations only", nullptr,
+       RtlStepCall{(const void*)&Zqpred_tvtov, 2, {A(&injThree), A(&out)}},
+       [] {
+         const int* e = (const int*)((const RtlArrayValue*)(ULONG_PTR)out + 1);
+         return Row{e[0], e[1], e[2]};
+       },
+       {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const Case* now;
+    static std::vector<Row> order;
+    now = &c;
+    order.clear();
+    var = out = 0;
+    Problem p;
+    p.post = [] {
+      if (now->post) now->post();
+    };
+    p.label = c.call;
+    p.read = [] {
+      order.push_back(now->read());
+      return order.back();
+    };
+    solve(p);
+    if (c.ordered) {
+      EXPECT_EQ(order, c.expected);
+    } else {
+      EXPECT_EQ(std::set<Row>(order.begin(), order.end()), std::set<Row>(c.expected.begin(), c.expected.end()));
+      EXPECT_EQ(order.size(), c.expected.size());
+    }
+  }
+}
+
+// Every array of two L elements over 0..2: each element holds its own big integer, so the nine
+// arrays come out with the right pairs (one shared, mutated integer would make both elements
+// read the same).
+TEST_F(CompoundTest, LRangeEnumerationGivesEveryElementItsOwnInteger) {
+  static RtlTypeDescL range = {{RtlKindL, 0, 0, 0}, nullptr, nullptr};
+  static RtlTypeDescArray pair = {{RtlKindArray, 0, 0, 0}, 2, &rtlTypeIndex, &range};
+  static DWORD out;
+  static std::vector<Row> seen;
+  seen.clear();
+  Problem p;
+  p.post = [] {
+    range.low = rtlBigFromInt(0);
+    range.high = rtlBigFromInt(2);
+  };
+  p.label = RtlStepCall{(const void*)&Zqpred_tvtov, 2, {A(&pair), A(&out)}};
+  p.read = [] {
+    const RtlBig* const* e = (const RtlBig* const*)((const RtlArrayValue*)(ULONG_PTR)out + 1);
+    int a, b;
+    EXPECT_TRUE(rtlBigToInt32(e[0], &a) && rtlBigToInt32(e[1], &b));
+    EXPECT_NE(e[0], e[1]);
+    seen.push_back({a, b});
+    return seen.back();
+  };
+  solve(p);
+  std::vector<Row> expected;
+  for (int a = 0; a <= 2; a++)
+    for (int b = 0; b <= 2; b++) expected.push_back({a, b});
+  EXPECT_EQ(seen, expected);
+}
+
+// ---- membership of array values and the array-wide non-membership ------------------------------
+
+TEST_F(CompoundTest, ArrayValueMembership) {
+  struct {
+    int count;
+    int e[3];
+  } ints = {3, {4, -1, 4}}, distinct = {3, {1, 2, 3}}, none = {0, {}};
+  struct {
+    int count;
+    double e[2];
+  } reals = {2, {0.5, -2.0}};
+  const RtlArrayValue* I = (const RtlArrayValue*)&ints;
+  EXPECT_EQ(acontv(&arrayType, I, 4), 1);
+  EXPECT_EQ(acontv(&arrayType, I, -1), 1);
+  EXPECT_EQ(acontv(&arrayType, I, 5), 0);
+  EXPECT_EQ(acontv(&arrayType, (const RtlArrayValue*)&none, 0), 0);
+  EXPECT_EQ(acontvh(I, -1), 1);
+  EXPECT_EQ(acontvr((const RtlArrayValue*)&reals, -2.0), 1);
+  EXPECT_EQ(acontvr((const RtlArrayValue*)&reals, 2.0), 0);
+  EXPECT_EQ(atestinject(&arrayType, I), 0);
+  EXPECT_EQ(atestinject(&arrayType, (const RtlArrayValue*)&distinct), 1);
+  EXPECT_EQ(atestinject(&arrayType, (const RtlArrayValue*)&none), 1);
+  static RtlTypeDescArray realArray = {{RtlKindArray, 0, 0, 0}, 2, &rtlTypeIndex, &T_R};
+  EXPECT_EQ(raisedBy([&] { atestinject(&realArray, (const RtlArrayValue*)&reals); }), errorCode(RTL_ERR_UNIMPLEMENTED));
+  EXPECT_EQ(raisedBy([] { acontll(&arrayCell, &arrayCell); }), errorCode(RTL_ERR_UNIMPLEMENTED));
+
+  // x not in [4, -1, 4], x in 0..9 and x <= 4: the largest value left is 3.
+  static const RtlArrayValue* value;
+  value = I;
+  elemType.high = 9;
+  static DWORD x;
+  x = 0;
+  int hi = 0;
+  EXPECT_TRUE(trial(
+      [] {
+        tinitl(&elemType, &x);
+        hltelabs(&x, 4);
+        lnotinav(&arrayType, value, &x);
+      },
+      [&] { hi = boundsOf(&x)[1]; }));
+  EXPECT_EQ(hi, 3);
+
+  // Every element of an array of R differs from 1.5: an element fixed to 1.5 fails.
+  static RtlTypeDescArray realVar = {{RtlKindArray, 0, 0, 0}, 2, &rtlTypeIndex, &T_R};
+  EXPECT_FALSE(trial([] {
+    tinitl(&realVar, &arrayCell);
+    ancontlvr(&arrayCell, 1.5);
+    reql(&rtlArrayRecordCells(rtlHeadRecord(&arrayCell))[1], 1.5, nullptr);
+  }));
+  EXPECT_TRUE(trial([] {
+    tinitl(&realVar, &arrayCell);
+    ancontlvr(&arrayCell, 1.5);
+    reql(&rtlArrayRecordCells(rtlHeadRecord(&arrayCell))[1], 2.5, nullptr);
+  }));
+}
+
+// Orderings over arrays of L32 and L elements go to their families' linear forms.
+TEST_F(CompoundTest, OrderingsOverLinearElements) {
+  static RtlTypeDescL32 small = {{RtlKindL32, 0, 0, 0}, 0, 2};
+  static RtlTypeDescArray row = {{RtlKindArray, 0, 0, 0}, 3, &rtlTypeIndex, &small};
+  static DWORD out;
+  Problem p;
+  p.post = [] {
+    tinitl(&row, &arrayCell);
+    aallascending(&arrayCell);
+  };
+  p.label = RtlStepCall{(const void*)&Zqpred_tltov, 3, {A(&row), A(&arrayCell), A(&out)}};
+  p.read = [] {
+    const int* e = (const int*)((const RtlArrayValue*)(ULONG_PTR)out + 1);
+    return Row{e[0], e[1], e[2]};
+  };
+  solve(p);
+  EXPECT_EQ(p.solutions, (std::set<Row>{{0, 1, 2}}));
+  EXPECT_EQ(p.count, 1);
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ Raised report(F fn) {
 }
 
 // Outcome codes of the tables: "-" returns normally; "E1001"/"E1007" the errors; a family name
-// raises 1007 naming it.
+// raises 1007 naming it; "*" is a built family whose operation needs a real descriptor (the empty
+// one here describes no element type), left to that family's own tests.
 struct Row {
   const char* op;
   std::function<void(const void*, DWORD*, DWORD*)> call;
@@ -91,16 +92,16 @@ TEST_F(DispatchTest, KindTables) {
       {"tinitl", [](const void* t, DWORD* x, DWORD*) { tinitl(t, x); },
        {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "-", "-", "-", "-", "E1001", "E1001"}},
       {"teqll", [](const void* t, DWORD* x, DWORD* y) { teqll(t, x, y); },
-       {"-", "-", "E1001", "-", "-", "string", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
+       {"-", "-", "E1001", "-", "-", "-", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
         "E1001", "E1001"}},
       {"tnell", [](const void* t, DWORD* x, DWORD* y) { tnell(t, x, y); },
-       {"-", "-", "E1001", "-", "-", "string", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
+       {"-", "-", "E1001", "-", "-", "-", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
         "E1001", "E1001"}},
       {"teqlv", [](const void* t, DWORD* x, DWORD*) { teqlv(t, x, valueFor(t)); },
-       {"-", "-", "E1001", "-", "E1001", "string", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
+       {"-", "-", "E1001", "-", "E1001", "-", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
         "E1001", "E1001"}},
       {"rtlNotEqualValue", [](const void* t, DWORD* x, DWORD*) { rtlNotEqualValue(t, x, valueFor(t)); },
-       {"-", "E1001", "E1001", "-", "E1001", "string", "E1001", "E1007", "E1001", "E1007", "array", "array",
+       {"-", "E1001", "E1001", "-", "E1001", "-", "E1001", "E1007", "E1001", "E1007", "array", "array",
         "E1001", "E1001", "E1001"}},
       {"rtlEqualityStatus", [](const void* t, DWORD* x, DWORD* y) { rtlEqualityStatus(t, x, y); },
        {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "-", "E1001", "E1001", "E1001", "E1001",
@@ -142,21 +143,22 @@ TEST_F(DispatchTest, NondeterministicKindTables) {
     const char* byKind[15];
   } rows[] = {
       {"Zqpred_tltov", (void*)&Zqpred_tltov, 3,
-       {"E1016", "E1016", "E1001", "E1016", "E1000", "string", "E1001", "union", "list", "tuple", "array", "array",
+       {"E1016", "E1016", "E1001", "E1016", "E1000", "E1016", "E1001", "union", "list", "-", "E1001", "E1001",
         "E1007", "E1001", "E1001"}},
       {"Zqpred_telim", (void*)&Zqpred_telim, 2,
-       {"-", "-", "E1001", "-", "-", "string", "E1001", "union", "list", "-", "E1001", "E1001", "relation",
+       {"-", "-", "E1001", "-", "-", "-", "E1001", "union", "list", "-", "E1001", "E1001", "relation",
         "E1001", "E1001"}},
       {"Zqpred_tforce", (void*)&Zqpred_tforce, 2,
-       {"-", "-", "E1001", "-", "-", "string", "E1001", "union", "list", "E1016", "E1001", "E1001", "relation",
+       {"-", "-", "E1001", "-", "-", "-", "E1001", "union", "list", "E1016", "E1001", "E1001", "relation",
         "E1001", "E1001"}},
       {"Zqpred_tvtov", (void*)&Zqpred_tvtov, 1,
-       {"-", "-", "E1001", "-", "E1001", "E1001", "E1001", "union", "E1001", "tuple", "array", "array", "E1001",
+       {"-", "-", "E1001", "-", "E1001", "E1001", "E1001", "union", "E1001", "*", "*", "*", "E1001",
         "E1001", "E1001"}},
   };
   for (const NRow& row : rows) {
     for (int k = 0; k < 15; k++) {
       SCOPED_TRACE(testing::Message() << row.op << " kind " << k);
+      if (std::string(row.byKind[k]) == "*") continue;
       memset(cells, 0, sizeof cells);
       Code c;
       Pred p(c);

@@ -1,0 +1,1790 @@
+// Index-file databases: the data file's chain of pages with its header and allocation bitmaps,
+// the record encoding, the type signature, and the B-tree indexes kept in step with the records.
+//
+// Everything read from a file is outside input: page links, used-word counts, string lengths,
+// limb counts, list markers, union alternatives and enumeration values are checked, and every
+// walk is bounded, so a damaged file raises 2002, 2006 or 2007 and never crashes or loops.
+//
+// Crash safety: word 4 of the data file's page 1 is 0 in a file that was closed cleanly.  The
+// first change after opening sets it to 1 and forces that page to the disk before anything
+// else is written; closing writes every page, the index roots and the shortened files, forces
+// them to the disk, and only then puts the 0 back.  A file whose writer was killed or failed
+// to write therefore keeps the 1 and is refused as damaged (2006) instead of opening as valid
+// but wrong.
+#include <windows.h>
+
+#include <gmp.h>
+#include <string.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bigint.h"
+#include "fileio.h"
+#include "heap.h"
+#include "rtl_errors.h"
+
+struct RtlDbFile {
+  const void* type;
+  const RtlFieldListHead* fields;
+  std::vector<BYTE> sig;
+  DWORD sigPages;  // S: header pages 1..S
+  int changing;    // the in-change mark is on the disk
+};
+
+namespace {
+
+typedef std::vector<DWORD> Words;
+
+const DWORD kHead = 1;
+const DWORD kDataUsedMax = RTL_PAGE_WORDS;
+
+// ---- readers of encoded words ----------------------------------------------------------------
+struct Reader {
+  virtual DWORD next() = 0;
+  virtual ~Reader() {}
+};
+
+struct VecReader : Reader {
+  const DWORD* w;
+  size_t n, i = 0;
+  int error;
+  VecReader(const DWORD* words, size_t count, int err) : w(words), n(count), error(err) {}
+  DWORD next() override {
+    if (i >= n) rtlRaise(error);
+    return w[i++];
+  }
+};
+
+// ---- types ---------------------------------------------------------------------------------
+const void* fieldType(const RtlFieldListHead* list, int i) { return rtlFieldType(rtlFieldAt(list, i)); }
+
+void checkStorable(unsigned kind) {
+  if (kind == RtlKindL32 || kind == RtlKindWide || kind == RtlKindReserved6 || kind >= RtlKindRelation)
+    rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+}
+
+const unsigned kMaxCount = 1u << 24;  // no stored count is larger: a larger one is damage
+
+// Walks one encoded value of type t, copying its words to out (when given) and building the
+// value at slot (when given) on the run-time heap.
+void walkFields(const RtlFieldListHead* list, Reader& r, Words* out, BYTE* storage, int depth);
+
+DWORD take(Reader& r, Words* out) {
+  DWORD w = r.next();
+  if (out) out->push_back(w);
+  return w;
+}
+
+void walkType(const void* t, Reader& r, Words* out, BYTE* slot, int depth) {
+  if (depth > 64) rtlRaise(RTL_FILE_ERR_INVALID);
+  unsigned kind = rtlTypeKindOf(t);
+  checkStorable(kind);
+  switch (kind) {
+    case RtlKindI: {
+      int v = (int)take(r, out);
+      const RtlTypeDescI* d = (const RtlTypeDescI*)t;
+      if (d->names && (v < d->low || v > d->high)) rtlRaise(RTL_FILE_ERR_INVALID);
+      if (slot) *(int*)slot = v;
+      return;
+    }
+    case RtlKindL: {
+      int size = (int)take(r, out);
+      unsigned n = size < 0 ? 0u - (unsigned)size : (unsigned)size;
+      if (n > kMaxCount) rtlRaise(RTL_FILE_ERR_INVALID);
+      RtlBig* b = nullptr;
+      if (slot) b = rtlBigNewSized((int)n);
+      for (unsigned i = 0; i < n; i++) {
+        DWORD limb = take(r, out);
+        if (b) b->limbs[i] = limb;
+        if (i + 1 == n && limb == 0) rtlRaise(RTL_FILE_ERR_INVALID);  // GMP's top limb is never 0
+      }
+      if (b) {
+        b->size = size;
+        *(RtlBig**)slot = b;
+      }
+      return;
+    }
+    case RtlKindR: {
+      DWORD lo = take(r, out), hi = take(r, out);
+      if (slot) {
+        memcpy(slot, &lo, 4);
+        memcpy(slot + 4, &hi, 4);
+      }
+      return;
+    }
+    case RtlKindS: {
+      DWORD len = take(r, out);
+      if (len == 0 || len > kMaxCount) rtlRaise(RTL_FILE_ERR_INVALID);
+      DWORD words = (len + 3) / 4;
+      char* s = slot ? (char*)(ULONG_PTR)rtlHeapAlloc(words * 4) : nullptr;
+      BYTE last[4];
+      for (DWORD i = 0; i < words; i++) {
+        DWORD w = take(r, out);
+        if (s) memcpy(s + 4 * i, &w, 4);
+        if (i + 1 == words) memcpy(last, &w, 4);
+      }
+      if (last[(len - 1) % 4] != 0) rtlRaise(RTL_FILE_ERR_INVALID);  // the NUL must be there
+      if (s) {
+        if (memchr(s, 0, len - 1)) rtlRaise(RTL_FILE_ERR_INVALID);
+        *(char**)slot = s;
+      }
+      return;
+    }
+    case RtlKindUnion: {
+      DWORD alt = take(r, out);
+      if (alt >= (DWORD)rtlUnionCount(t)) rtlRaise(RTL_FILE_ERR_INVALID);
+      const RtlFieldListHead* payload = rtlUnionAlternativeAt(t, (int)alt)->payload;
+      BYTE* u = nullptr;
+      if (slot) {
+        u = (BYTE*)(ULONG_PTR)rtlHeapAlloc(4 + (payload ? payload->size : 0));
+        *(int*)u = (int)alt;
+        *(BYTE**)slot = u;
+      }
+      if (payload) walkFields(payload, r, out, u ? u + 4 : nullptr, depth + 1);
+      return;
+    }
+    case RtlKindList: {
+      const RtlFieldListHead* elem = rtlTypeFields(t);
+      BYTE** link = slot ? (BYTE**)slot : nullptr;
+      for (unsigned count = 0;; count++) {
+        DWORD marker = take(r, out);
+        if (marker == 0) break;
+        if (marker != 1 || count > kMaxCount) rtlRaise(RTL_FILE_ERR_INVALID);
+        BYTE* cell = nullptr;
+        if (link) {
+          cell = (BYTE*)(ULONG_PTR)rtlHeapAlloc(4 + elem->size);
+          *(DWORD*)cell = 0;
+          *link = cell;
+          link = (BYTE**)cell;
+        }
+        walkFields(elem, r, out, cell ? cell + 4 : nullptr, depth + 1);
+      }
+      if (link) *link = nullptr;
+      return;
+    }
+    case RtlKindTuple: {
+      const RtlFieldListHead* f = rtlTypeFields(t);
+      BYTE* st = nullptr;
+      if (slot) {
+        st = (BYTE*)(ULONG_PTR)rtlHeapAlloc(f->size);
+        *(BYTE**)slot = st;
+      }
+      walkFields(f, r, out, st, depth + 1);
+      return;
+    }
+    case RtlKindArray:
+    case RtlKindInjArray: {
+      DWORD count = take(r, out);
+      if (count > kMaxCount) rtlRaise(RTL_FILE_ERR_INVALID);
+      const void* et = rtlArrayElemType(t);
+      checkStorable(rtlTypeKindOf(et));
+      DWORD width = rtlValueWidth(et);
+      BYTE* a = nullptr;
+      if (slot) {
+        a = (BYTE*)(ULONG_PTR)rtlHeapAlloc(4 + count * width);
+        *(int*)a = (int)count;
+        *(BYTE**)slot = a;
+      }
+      for (DWORD i = 0; i < count; i++) walkType(et, r, out, a ? a + 4 + i * width : nullptr, depth + 1);
+      return;
+    }
+  }
+  rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+}
+
+void walkFields(const RtlFieldListHead* list, Reader& r, Words* out, BYTE* storage, int depth) {
+  unsigned off = 0;
+  for (int i = 0; i < list->count; i++) {
+    const void* t = fieldType(list, i);
+    walkType(t, r, out, storage ? storage + off : nullptr, depth);
+    off += rtlValueWidth(t);
+  }
+}
+
+// ---- encoding --------------------------------------------------------------------------------
+void encodeFields(const RtlFieldListHead* list, const BYTE* storage, Words& out, int depth);
+
+void encodeType(const void* t, const BYTE* slot, Words& out, int depth) {
+  if (depth > 64) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+  unsigned kind = rtlTypeKindOf(t);
+  checkStorable(kind);
+  switch (kind) {
+    case RtlKindI: out.push_back(*(const DWORD*)slot); return;
+    case RtlKindL: {
+      const RtlBig* b = *(const RtlBig* const*)slot;
+      int size = b ? b->size : 0;
+      out.push_back((DWORD)size);
+      unsigned n = size < 0 ? 0u - (unsigned)size : (unsigned)size;
+      for (unsigned i = 0; i < n; i++) out.push_back(b->limbs[i]);
+      return;
+    }
+    case RtlKindR: {
+      DWORD w[2];
+      memcpy(w, slot, 8);
+      out.push_back(w[0]);
+      out.push_back(w[1]);
+      return;
+    }
+    case RtlKindS: {
+      const char* s = *(const char* const*)slot;
+      if (!s) s = "";
+      DWORD len = (DWORD)strlen(s) + 1;
+      out.push_back(len);
+      size_t at = out.size();
+      out.resize(at + (len + 3) / 4, 0);
+      memcpy(&out[at], s, len);
+      return;
+    }
+    case RtlKindUnion: {
+      const BYTE* u = *(const BYTE* const*)slot;
+      int alt = *(const int*)u;
+      if (alt < 0 || alt >= rtlUnionCount(t)) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+      out.push_back((DWORD)alt);
+      const RtlFieldListHead* payload = rtlUnionAlternativeAt(t, alt)->payload;
+      if (payload) encodeFields(payload, u + 4, out, depth + 1);
+      return;
+    }
+    case RtlKindList: {
+      const RtlFieldListHead* elem = rtlTypeFields(t);
+      for (const BYTE* cell = *(const BYTE* const*)slot; cell; cell = *(const BYTE* const*)cell) {
+        out.push_back(1);
+        encodeFields(elem, cell + 4, out, depth + 1);
+      }
+      out.push_back(0);
+      return;
+    }
+    case RtlKindTuple: encodeFields(rtlTypeFields(t), *(const BYTE* const*)slot, out, depth + 1); return;
+    case RtlKindArray:
+    case RtlKindInjArray: {
+      const BYTE* a = *(const BYTE* const*)slot;
+      int count = a ? *(const int*)a : 0;
+      out.push_back((DWORD)count);
+      const void* et = rtlArrayElemType(t);
+      DWORD width = rtlValueWidth(et);
+      for (int i = 0; i < count; i++) encodeType(et, a + 4 + i * width, out, depth + 1);
+      return;
+    }
+  }
+  rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+}
+
+void encodeFields(const RtlFieldListHead* list, const BYTE* storage, Words& out, int depth) {
+  unsigned off = 0;
+  for (int i = 0; i < list->count; i++) {
+    const void* t = fieldType(list, i);
+    encodeType(t, storage + off, out, depth);
+    off += rtlValueWidth(t);
+  }
+}
+
+// ---- comparing encoded values ------------------------------------------------------------------
+int cmpFields(const RtlFieldListHead* list, VecReader& a, VecReader& b);
+
+int sgn(long long d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
+
+int cmpType(const void* t, VecReader& a, VecReader& b) {
+  unsigned kind = rtlTypeKindOf(t);
+  checkStorable(kind);
+  switch (kind) {
+    case RtlKindI: {
+      int x = (int)a.next(), y = (int)b.next();
+      return x < y ? -1 : x > y;
+    }
+    case RtlKindL: {
+      int sx = (int)a.next(), sy = (int)b.next();
+      unsigned nx = sx < 0 ? 0u - (unsigned)sx : (unsigned)sx, ny = sy < 0 ? 0u - (unsigned)sy : (unsigned)sy;
+      if (nx > a.n - a.i || ny > b.n - b.i) rtlRaise(a.error);
+      __mpz_struct zx = {(int)nx, sx, (mp_limb_t*)(a.w + a.i)};
+      __mpz_struct zy = {(int)ny, sy, (mp_limb_t*)(b.w + b.i)};
+      a.i += nx;
+      b.i += ny;
+      int c = mpz_cmp(&zx, &zy);
+      return c < 0 ? -1 : c > 0;
+    }
+    case RtlKindR: {
+      DWORD x[2] = {a.next(), a.next()}, y[2] = {b.next(), b.next()};
+      double dx, dy;
+      memcpy(&dx, x, 8);
+      memcpy(&dy, y, 8);
+      return dx < dy ? -1 : dx > dy ? 1 : 0;
+    }
+    case RtlKindS: {
+      DWORD lx = a.next(), ly = b.next();
+      DWORD wx = (lx + 3) / 4, wy = (ly + 3) / 4;
+      if (lx == 0 || ly == 0 || wx > a.n - a.i || wy > b.n - b.i) rtlRaise(a.error);
+      const BYTE* px = (const BYTE*)(a.w + a.i);
+      const BYTE* py = (const BYTE*)(b.w + b.i);
+      a.i += wx;
+      b.i += wy;
+      DWORD n = std::min(lx, ly);
+      for (DWORD i = 0; i < n; i++) {
+        if (px[i] != py[i]) return px[i] < py[i] ? -1 : 1;
+        if (px[i] == 0) return 0;
+      }
+      return sgn((long long)lx - (long long)ly);
+    }
+    case RtlKindUnion: {
+      DWORD x = a.next(), y = b.next();
+      if (x != y) return x < y ? -1 : 1;
+      if (x >= (DWORD)rtlUnionCount(t)) rtlRaise(a.error);
+      const RtlFieldListHead* payload = rtlUnionAlternativeAt(t, (int)x)->payload;
+      return payload ? cmpFields(payload, a, b) : 0;
+    }
+    case RtlKindList: {
+      const RtlFieldListHead* elem = rtlTypeFields(t);
+      for (;;) {
+        DWORD x = a.next(), y = b.next();
+        if (x != y) return x < y ? -1 : 1;  // the shorter list first
+        if (x == 0) return 0;
+        int c = cmpFields(elem, a, b);
+        if (c) return c;
+      }
+    }
+    case RtlKindTuple: return cmpFields(rtlTypeFields(t), a, b);
+    case RtlKindArray:
+    case RtlKindInjArray: {
+      DWORD x = a.next(), y = b.next();
+      if (x != y) return x < y ? -1 : 1;
+      const void* et = rtlArrayElemType(t);
+      for (DWORD i = 0; i < x; i++) {
+        int c = cmpType(et, a, b);
+        if (c) return c;
+      }
+      return 0;
+    }
+  }
+  rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+}
+
+int cmpFields(const RtlFieldListHead* list, VecReader& a, VecReader& b) {
+  for (int i = 0; i < list->count; i++) {
+    int c = cmpType(fieldType(list, i), a, b);
+    if (c) return c;
+  }
+  return 0;
+}
+
+// The key of a record: field number k in depth-first order (a tuple counting before its own
+// fields), or the whole record for -1.  keyType/keyFields describe it.
+struct KeySpec {
+  const void* type = nullptr;              // a field's type
+  const RtlFieldListHead* fields = nullptr;  // the whole record
+};
+
+bool findKeyField(const RtlFieldListHead* list, int& k, const void** type, std::vector<int>* route) {
+  for (int i = 0; i < list->count; i++) {
+    const void* t = fieldType(list, i);
+    if (route) route->push_back(i);
+    if (k == 0) {
+      *type = t;
+      return true;
+    }
+    k--;
+    if (rtlTypeKindOf(t) == RtlKindTuple && findKeyField(rtlTypeFields(t), k, type, route)) return true;
+    if (route) route->pop_back();
+  }
+  return false;
+}
+
+// Extracts the key words of field k (depth-first number) from a record's encoded words.
+bool extractField(const RtlFieldListHead* list, VecReader& r, int& k, Words& out) {
+  for (int i = 0; i < list->count; i++) {
+    const void* t = fieldType(list, i);
+    if (k == 0) {
+      size_t start = r.i;
+      walkType(t, r, nullptr, nullptr, 0);
+      out.assign(r.w + start, r.w + r.i);
+      return true;
+    }
+    k--;
+    if (rtlTypeKindOf(t) == RtlKindTuple) {
+      if (extractField(rtlTypeFields(t), r, k, out)) return true;
+    } else {
+      walkType(t, r, nullptr, nullptr, 0);
+    }
+  }
+  return false;
+}
+
+// ---- the type signature ------------------------------------------------------------------------
+struct SigWriter {
+  std::vector<BYTE> b;
+  std::vector<std::pair<const void*, DWORD>> once;
+  void word(DWORD w) {
+    BYTE x[4];
+    memcpy(x, &w, 4);
+    b.insert(b.end(), x, x + 4);
+  }
+  void setWord(size_t at, DWORD w) { memcpy(&b[at], &w, 4); }
+  DWORD type(const void* t, int depth);
+  void fieldList(const RtlFieldListHead* list, int depth) {
+    std::vector<DWORD> offs;
+    for (int i = 0; i < list->count; i++) offs.push_back(type(fieldType(list, i), depth + 1));
+    word((DWORD)list->count);
+    for (DWORD o : offs) word(o);
+  }
+};
+
+DWORD SigWriter::type(const void* t, int depth) {
+  if (depth > 64) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+  unsigned kind = rtlTypeKindOf(t), flags = rtlTypeFlagsOf(t);
+  if (flags & RtlTypeRecursive) {
+    for (auto& o : once)
+      if (o.first == t) return o.second;
+  }
+  // The nested types are written first, then this type: its offset is where its kind byte lies.
+  std::vector<BYTE> saved;
+  switch (kind) {
+    case RtlKindI: {
+      DWORD at = (DWORD)b.size();
+      b.push_back((BYTE)kind);
+      b.push_back((BYTE)flags);
+      word((DWORD)((const RtlTypeDescI*)t)->low);
+      word((DWORD)((const RtlTypeDescI*)t)->high);
+      return at;
+    }
+    case RtlKindL:
+    case RtlKindR:
+    case RtlKindS: {
+      DWORD at = (DWORD)b.size();
+      b.push_back((BYTE)kind);
+      b.push_back((BYTE)flags);
+      return at;
+    }
+    case RtlKindUnion: {
+      DWORD at = (DWORD)b.size();
+      if (flags & RtlTypeRecursive) {
+        if (once.size() >= 10) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+        once.push_back({t, at});
+      }
+      b.push_back((BYTE)kind);
+      b.push_back((BYTE)flags);
+      int n = rtlUnionCount(t);
+      word((DWORD)n);
+      for (int i = 0; i < n; i++) {
+        const RtlUnionAlternative* a = rtlUnionAlternativeAt(t, i);
+        const char* name = a->name ? a->name : "";
+        b.insert(b.end(), name, name + strlen(name) + 1);
+        if (a->payload) fieldList(a->payload, depth);
+        else word(0);
+      }
+      return at;
+    }
+    case RtlKindList:
+    case RtlKindTuple:
+    case RtlKindRelation: {
+      DWORD at = (DWORD)b.size();
+      if (flags & RtlTypeRecursive) {
+        if (once.size() >= 10) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+        once.push_back({t, at});
+      }
+      b.push_back((BYTE)kind);
+      b.push_back((BYTE)flags);
+      fieldList(rtlTypeFields(t), depth);
+      return at;
+    }
+    case RtlKindArray:
+    case RtlKindInjArray: {
+      DWORD it = type(rtlArrayIndexType(t), depth + 1);
+      DWORD et = type(rtlArrayElemType(t), depth + 1);
+      DWORD at = (DWORD)b.size();
+      b.push_back((BYTE)kind);
+      b.push_back((BYTE)flags);
+      word((DWORD)((const RtlTypeDescArray*)t)->length);
+      word(it);
+      word(et);
+      return at;
+    }
+    case RtlKindFile: {
+      DWORD at = (DWORD)b.size();
+      b.push_back((BYTE)kind);
+      b.push_back((BYTE)flags);
+      word((DWORD)((const int*)t)[1]);
+      fieldList(rtlTypeFields(t), depth);
+      return at;
+    }
+  }
+  rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+}
+
+}  // namespace
+
+std::vector<BYTE> rtlTypeSignature(const void* type) {
+  SigWriter w;
+  w.type(type, 0);
+  return w.b;
+}
+
+namespace {
+
+// ---- bitmaps -----------------------------------------------------------------------------------
+// The data file's bitmap bits lie at byte 0 (its size, link and magic at 4084, 4088, 4092); an
+// index file's at byte 12 (size, link and magic at 0, 4, 8).
+struct BitmapLayout {
+  int bits, sizeWord, linkWord, magicWord;
+};
+const BitmapLayout kDataBitmap = {0, 1021, 1022, 1023};
+const BitmapLayout kIndexBitmap = {12, 0, 1, 2};
+
+struct BitmapAccess {
+  virtual DWORD* load(DWORD page) = 0;  // valid until the next load
+  virtual void store(DWORD page) = 0;
+  virtual DWORD* fresh(DWORD page) = 0;
+  virtual ~BitmapAccess() {}
+};
+
+DWORD allocateIn(BitmapAccess& acc, const BitmapLayout& lay, RtlPageFile* pf, DWORD sigPages) {
+  DWORD bm = 0;
+  DWORD limit = pf->pages / RTL_BITMAP_SPAN + 2;
+  for (DWORD step = 0;; step++) {
+    if (step > limit) rtlRaise(RTL_FILE_ERR_INVALID);
+    DWORD* w = acc.load(bm);
+    BYTE* bits = (BYTE*)w + lay.bits;
+    for (int i = 0; i < 4084; i++) {
+      if (bits[i] == 0xFF) continue;
+      int bit = 0;
+      while (bits[i] & (0x80 >> bit)) bit++;
+      DWORD page = bm + (DWORD)i * 8 + (DWORD)bit;
+      if (page <= bm + (bm == 0 ? sigPages : 0)) rtlRaise(RTL_FILE_ERR_INVALID);  // header or bitmap page free
+      bits[i] |= (BYTE)(0x80 >> bit);
+      acc.store(bm);
+      if (page >= pf->pages) pf->pages = page + 1;
+      return page;
+    }
+    DWORD next = w[lay.linkWord];
+    if (next) {
+      if (next != bm + RTL_BITMAP_SPAN) rtlRaise(RTL_FILE_ERR_INVALID);
+      bm = next;
+      continue;
+    }
+    next = bm + RTL_BITMAP_SPAN;
+    w[lay.linkWord] = next;
+    acc.store(bm);
+    DWORD* nw = acc.fresh(next);
+    memset(nw, 0, RTL_PAGE_BYTES);
+    nw[lay.sizeWord] = RTL_PAGE_BYTES;
+    nw[lay.magicWord] = RTL_DB_MAGIC;
+    ((BYTE*)nw + lay.bits)[0] = 0x80;
+    acc.store(next);
+    if (next >= pf->pages) pf->pages = next + 1;
+    bm = next;
+  }
+}
+
+void freeIn(BitmapAccess& acc, const BitmapLayout& lay, DWORD page) {
+  DWORD bm = page / RTL_BITMAP_SPAN * RTL_BITMAP_SPAN, p = page % RTL_BITMAP_SPAN;
+  DWORD* w = acc.load(bm);
+  ((BYTE*)w + lay.bits)[p / 8] &= (BYTE)~(0x80 >> (p % 8));
+  acc.store(bm);
+}
+
+// The last page in use: the highest set bit of the last bitmap page of the chain.
+DWORD lastUsedPage(BitmapAccess& acc, const BitmapLayout& lay, RtlPageFile* pf) {
+  DWORD bm = 0;
+  DWORD limit = pf->pages / RTL_BITMAP_SPAN + 2;
+  for (DWORD step = 0;; step++) {
+    if (step > limit) rtlRaise(RTL_FILE_ERR_INVALID);
+    DWORD* w = acc.load(bm);
+    DWORD next = w[lay.linkWord];
+    if (next && next == bm + RTL_BITMAP_SPAN) {
+      bm = next;
+      continue;
+    }
+    BYTE* bits = (BYTE*)w + lay.bits;
+    for (int i = 4083; i >= 0; i--)
+      if (bits[i])
+        for (int bit = 7; bit >= 0; bit--)
+          if (bits[i] & (0x80 >> bit)) return bm + (DWORD)i * 8 + (DWORD)bit;
+    return bm;
+  }
+}
+
+struct DataBitmap : BitmapAccess {
+  RtlPageFile* pf;
+  explicit DataBitmap(RtlPageFile* f) : pf(f) {}
+  RtlCacheEntry* e = nullptr;
+  DWORD* load(DWORD page) override {
+    e = rtlPageGet(pf, page);
+    return e->data;
+  }
+  void store(DWORD page) override {
+    RtlCacheEntry* x = rtlPageGet(pf, page);
+    x->dirty = 1;
+  }
+  DWORD* fresh(DWORD page) override { return load(page); }
+};
+
+struct IndexBitmap : BitmapAccess {
+  RtlPageFile* pf;
+  DWORD buf[1024];
+  DWORD held = 0xFFFFFFFFu;
+  explicit IndexBitmap(RtlPageFile* f) : pf(f) {}
+  DWORD* load(DWORD page) override {
+    if (held != page) rtlPageRead(pf, page, buf, RTL_PAGE_BYTES);
+    held = page;
+    return buf;
+  }
+  void store(DWORD page) override { rtlPageWrite(pf, page, buf, RTL_PAGE_BYTES); }
+  DWORD* fresh(DWORD page) override {
+    held = page;
+    return buf;
+  }
+};
+
+// ---- files ---------------------------------------------------------------------------------------
+void forceToDisk(RtlPageFile* pf) {
+  if (!FlushFileBuffers(pf->handle)) rtlRaise(RTL_FILE_ERR_WRITE);
+}
+
+void cutAfter(RtlPageFile* pf, DWORD lastPage) {
+  LARGE_INTEGER li;
+  li.QuadPart = (LONGLONG)(lastPage + 1) * RTL_PAGE_BYTES;
+  if (!SetFilePointerEx(pf->handle, li, NULL, FILE_BEGIN)) rtlRaise(RTL_FILE_ERR_SEEK);
+  if (!SetEndOfFile(pf->handle)) rtlRaise(RTL_FILE_ERR_WRITE);
+  pf->pages = lastPage + 1;
+}
+
+DWORD pagesOf(HANDLE h) {
+  LARGE_INTEGER li;
+  if (!GetFileSizeEx(h, &li)) rtlRaise(RTL_FILE_ERR_READ);
+  unsigned long long n = ((unsigned long long)li.QuadPart + RTL_PAGE_BYTES - 1) / RTL_PAGE_BYTES;
+  if (n > 0x7FFFFFFF) rtlRaise(RTL_FILE_ERR_INVALID);
+  return (DWORD)n;
+}
+
+DWORD sigPagesFor(size_t len) { return (DWORD)((len + 24) / RTL_PAGE_BYTES + 1); }
+
+// Writes the first pages of a new data or index file: bitmap page 0, the header pages with the
+// signature, and the first data page or the empty root.
+void writeFirstPages(RtlPageFile* pf, const std::vector<BYTE>& sig, bool index) {
+  DWORD S = sigPagesFor(sig.size());
+  std::vector<DWORD> page(1024, 0);
+  const BitmapLayout& lay = index ? kIndexBitmap : kDataBitmap;
+  page[lay.sizeWord] = RTL_PAGE_BYTES;
+  page[lay.magicWord] = RTL_DB_MAGIC;
+  BYTE* bits = (BYTE*)page.data() + lay.bits;
+  for (DWORD p = 0; p <= S + 1; p++) bits[p / 8] |= (BYTE)(0x80 >> (p % 8));
+  rtlPageWrite(pf, 0, page.data(), RTL_PAGE_BYTES);
+  std::vector<BYTE> head((size_t)S * RTL_PAGE_BYTES, 0);
+  DWORD words[6] = {S + 1, S + 1, RTL_PAGE_WORDS, RTL_DB_MAGIC, index ? S + 1 : 0u, (DWORD)sig.size()};
+  memcpy(head.data(), words, sizeof words);
+  if (!sig.empty()) memcpy(head.data() + 24, sig.data(), sig.size());
+  for (DWORD p = 1; p <= S; p++) rtlPageWrite(pf, p, head.data() + (size_t)(p - 1) * RTL_PAGE_BYTES, RTL_PAGE_BYTES);
+  std::fill(page.begin(), page.end(), 0);
+  if (index) {
+    page[1] = S + 1;
+  } else {
+    page[0] = kHead;
+    page[1] = kHead;
+  }
+  rtlPageWrite(pf, S + 1, page.data(), RTL_PAGE_BYTES);
+}
+
+// Checks the header pages of a data or index file against the signature; the root (index) or 0.
+DWORD checkHeader(RtlPageFile* pf, const std::vector<BYTE>& sig, bool index) {
+  std::vector<DWORD> page(1024);
+  rtlPageRead(pf, 0, page.data(), RTL_PAGE_BYTES);
+  const BitmapLayout& lay = index ? kIndexBitmap : kDataBitmap;
+  DWORD magic = page[lay.magicWord];
+  if (page[lay.sizeWord] != RTL_PAGE_BYTES ||
+      !(magic == RTL_DB_MAGIC || (!index && magic == RTL_DB_MAGIC_OLD)))
+    rtlRaise(RTL_FILE_ERR_INVALID);
+  DWORD S = sigPagesFor(sig.size());
+  BYTE* bits = (BYTE*)page.data() + lay.bits;
+  for (DWORD p = 0; p <= S && p < 32; p++)
+    if (!(bits[p / 8] & (0x80 >> (p % 8)))) rtlRaise(RTL_FILE_ERR_INVALID);
+  rtlPageRead(pf, 1, page.data(), RTL_PAGE_BYTES);
+  if (page[3] != RTL_DB_MAGIC) rtlRaise(RTL_FILE_ERR_INVALID);
+  if (page[5] != sig.size()) rtlRaise(RTL_FILE_ERR_TYPE);
+  if (pf->pages < S + 2) rtlRaise(RTL_FILE_ERR_INVALID);
+  std::vector<BYTE> head((size_t)S * RTL_PAGE_BYTES);
+  for (DWORD p = 1; p <= S; p++) rtlPageRead(pf, p, head.data() + (size_t)(p - 1) * RTL_PAGE_BYTES, RTL_PAGE_BYTES);
+  if (!sig.empty() && memcmp(head.data() + 24, sig.data(), sig.size()) != 0) rtlRaise(RTL_FILE_ERR_TYPE);
+  DWORD w[6];
+  memcpy(w, head.data(), sizeof w);
+  if (index) {
+    DWORD root = w[4];
+    if (root <= S || root >= pf->pages || root % RTL_BITMAP_SPAN == 0) rtlRaise(RTL_FILE_ERR_INVALID);
+    return root;
+  }
+  if (w[4] != 0) rtlRaise(RTL_FILE_ERR_INVALID);  // a writer did not finish
+  return 0;
+}
+
+}  // namespace
+
+// ---- the B-tree ------------------------------------------------------------------------------------
+namespace {
+struct Entry {
+  Words key;
+  DWORD left = 0, right = 0, dpage = 0, dword = 0;
+  size_t words() const { return key.size() + 4; }
+};
+struct IPage {
+  DWORD no = 0;
+  std::vector<Entry> e;
+  size_t used() const {
+    size_t n = 0;
+    for (auto& x : e) n += x.words();
+    return n;
+  }
+};
+}  // namespace
+
+struct RtlIndexContext {
+  // Decoded pages as last read or written (every write also goes to the file at once).  Pages
+  // are only dropped between operations, so a reference stays valid during one.
+  std::map<DWORD, IPage> pages;
+  int keyNo;
+  KeySpec key;
+  RtlPageFile pf;
+  DWORD root;
+  DWORD sigPages;
+  int positioned;
+  DWORD curPage;
+  int curIdx;
+  std::vector<std::pair<DWORD, int>> path;  // (page, child slot) from the root down
+  char name[MAX_PATH];
+};
+
+namespace {
+
+void skipKey(const KeySpec& k, Reader& r) {
+  if (k.fields) walkFields(k.fields, r, nullptr, nullptr, 0);
+  else walkType(k.type, r, nullptr, nullptr, 0);
+}
+
+int cmpKey(const KeySpec& k, const Words& a, const Words& b) {
+  VecReader ra(a.data(), a.size(), RTL_FILE_ERR_INDEX), rb(b.data(), b.size(), RTL_FILE_ERR_INDEX);
+  return k.fields ? cmpFields(k.fields, ra, rb) : cmpType(k.type, ra, rb);
+}
+
+bool validIndexPage(RtlIndexContext* c, DWORD p) {
+  return p > c->sigPages && p < c->pf.pages && p % RTL_BITMAP_SPAN != 0;
+}
+
+const IPage& readPage(RtlIndexContext* c, DWORD no) {
+  if (!validIndexPage(c, no)) rtlRaise(RTL_FILE_ERR_INDEX);
+  auto hit = c->pages.find(no);
+  if (hit != c->pages.end()) return hit->second;
+  DWORD w[1024];
+  rtlPageRead(&c->pf, no, w, RTL_PAGE_BYTES);
+  IPage p;
+  p.no = no;
+  DWORD count = w[0], used = w[2];
+  if (w[1] != no || used > RTL_PAGE_WORDS || count > used / 4) rtlRaise(RTL_FILE_ERR_INDEX);
+  VecReader r(w + 3, used, RTL_FILE_ERR_INDEX);
+  p.e.resize(count);
+  for (DWORD i = 0; i < count; i++) {
+    size_t start = r.i;
+    // Damaged keys are index damage: the walk's own content errors become 2007 by the bounds.
+    skipKey(c->key, r);
+    Entry& e = p.e[i];
+    e.key.assign(r.w + start, r.w + r.i);
+    e.left = r.next();
+    e.right = r.next();
+    e.dpage = r.next();
+    e.dword = r.next();
+    if ((e.left && !validIndexPage(c, e.left)) || (e.right && !validIndexPage(c, e.right)))
+      rtlRaise(RTL_FILE_ERR_INDEX);
+  }
+  if (r.i != used) rtlRaise(RTL_FILE_ERR_INDEX);
+  return c->pages[no] = std::move(p);
+}
+
+// Between operations: keeps the decoded pages within bounds.
+void trimPages(RtlIndexContext* c) {
+  if (c->pages.size() > 256) c->pages.clear();
+}
+
+void writePage(RtlIndexContext* c, const IPage& p) {
+  DWORD w[1024];
+  memset(w, 0, sizeof w);
+  size_t used = p.used();
+  if (used > RTL_PAGE_WORDS) rtlRaise(RTL_FILE_ERR_INDEX);
+  w[0] = (DWORD)p.e.size();
+  w[1] = p.no;
+  w[2] = (DWORD)used;
+  DWORD* o = w + 3;
+  for (auto& e : p.e) {
+    memcpy(o, e.key.data(), e.key.size() * 4);
+    o += e.key.size();
+    *o++ = e.left;
+    *o++ = e.right;
+    *o++ = e.dpage;
+    *o++ = e.dword;
+  }
+  c->pages.erase(p.no);
+  rtlPageWrite(&c->pf, p.no, w, RTL_PAGE_BYTES);
+  c->pages[p.no] = p;
+}
+
+DWORD allocIndexPage(RtlIndexContext* c) {
+  IndexBitmap acc(&c->pf);
+  return allocateIn(acc, kIndexBitmap, &c->pf, c->sigPages);
+}
+
+void freeIndexPage(RtlIndexContext* c, DWORD p) {
+  IndexBitmap acc(&c->pf);
+  freeIn(acc, kIndexBitmap, p);
+}
+
+void pushPath(RtlIndexContext* c, DWORD page, int slot) {
+  if ((int)c->path.size() >= RTL_MAX_PATH_DEPTH) rtlRaise(RTL_FILE_ERR_DEPTH);
+  c->path.push_back({page, slot});
+}
+
+// Search: 1 when stopping at an equal key found one; else 0 with the insertion point current.
+int indexSearch(RtlIndexContext* c, const Words& key, bool stopEqual) {
+  c->path.clear();
+  DWORD pg = c->root;
+  for (;;) {
+    const IPage& p = readPage(c, pg);
+    int n = (int)p.e.size();
+    int i = 0;
+    for (; i < n; i++) {
+      int cmp = cmpKey(c->key, key, p.e[i].key);
+      if (stopEqual && cmp == 0) {
+        c->curPage = pg;
+        c->curIdx = i;
+        return 1;
+      }
+      if (cmp < 0) break;
+    }
+    DWORD child = n == 0 ? 0 : i < n ? p.e[i].left : p.e[n - 1].right;
+    if (!child) {
+      c->curPage = pg;
+      c->curIdx = i;
+      return 0;
+    }
+    pushPath(c, pg, i);
+    pg = child;
+  }
+}
+
+// Descends from page pg to its leftmost (or rightmost) entry.
+void descend(RtlIndexContext* c, DWORD pg, bool leftmost) {
+  for (;;) {
+    const IPage& p = readPage(c, pg);
+    int n = (int)p.e.size();
+    if (n == 0) rtlRaise(RTL_FILE_ERR_INDEX);  // only the root may be empty
+    DWORD child = leftmost ? p.e[0].left : p.e[n - 1].right;
+    if (!child) {
+      c->curPage = pg;
+      c->curIdx = leftmost ? 0 : n - 1;
+      return;
+    }
+    pushPath(c, pg, leftmost ? 0 : n);
+    pg = child;
+  }
+}
+
+int indexFirst(RtlIndexContext* c, bool first) {
+  c->path.clear();
+  if (readPage(c, c->root).e.empty()) {
+    c->positioned = 0;
+    return 0;
+  }
+  descend(c, c->root, first);
+  c->positioned = 1;
+  return 1;
+}
+
+int indexNext(RtlIndexContext* c) {
+  auto savedPath = c->path;
+  DWORD savedPage = c->curPage;
+  int savedIdx = c->curIdx;
+  const IPage& p = readPage(c, c->curPage);
+  if (c->curIdx >= (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
+  DWORD child = p.e[c->curIdx].right;
+  if (child) {
+    pushPath(c, p.no, c->curIdx + 1);
+    descend(c, child, true);
+    return 1;
+  }
+  if (c->curIdx + 1 < (int)p.e.size()) {
+    c->curIdx++;
+    return 1;
+  }
+  while (!c->path.empty()) {
+    auto up = c->path.back();
+    c->path.pop_back();
+    if (up.second < (int)readPage(c, up.first).e.size()) {
+      c->curPage = up.first;
+      c->curIdx = up.second;
+      return 1;
+    }
+  }
+  c->path = savedPath;
+  c->curPage = savedPage;
+  c->curIdx = savedIdx;
+  return 0;
+}
+
+int indexPrev(RtlIndexContext* c) {
+  auto savedPath = c->path;
+  DWORD savedPage = c->curPage;
+  int savedIdx = c->curIdx;
+  const IPage& p = readPage(c, c->curPage);
+  if (c->curIdx >= (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
+  DWORD child = p.e[c->curIdx].left;
+  if (child) {
+    pushPath(c, p.no, c->curIdx);
+    descend(c, child, false);
+    return 1;
+  }
+  if (c->curIdx > 0) {
+    c->curIdx--;
+    return 1;
+  }
+  while (!c->path.empty()) {
+    auto up = c->path.back();
+    c->path.pop_back();
+    if (up.second > 0) {
+      c->curPage = up.first;
+      c->curIdx = up.second - 1;
+      return 1;
+    }
+  }
+  c->path = savedPath;
+  c->curPage = savedPage;
+  c->curIdx = savedIdx;
+  return 0;
+}
+
+const Entry& currentEntry(RtlIndexContext* c) {
+  const IPage& p = readPage(c, c->curPage);
+  if (c->curIdx >= (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
+  return p.e[c->curIdx];
+}
+
+// Inserts e at slot i of page pg (the path leads to pg), splitting upwards as needed.
+void insertAt(RtlIndexContext* c, DWORD pg, int i, Entry e) {
+  for (;;) {
+    IPage p = readPage(c, pg);
+    if (i > (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
+    p.e.insert(p.e.begin() + i, e);
+    if (i > 0) p.e[i - 1].right = e.left;
+    if (i + 1 < (int)p.e.size()) p.e[i + 1].left = e.right;
+    if (p.used() <= RTL_PAGE_WORDS) {
+      writePage(c, p);
+      return;
+    }
+    // Split at the entry that best balances the words on its two sides.
+    int n = (int)p.e.size();
+    std::vector<size_t> pre(n + 1, 0);
+    for (int k = 0; k < n; k++) pre[k + 1] = pre[k] + p.e[k].words();
+    long long best = 2042;
+    int mid = 1;
+    for (int m = 1; m < n; m++) {
+      long long leftW = (long long)pre[m], rightW = (long long)(pre[n] - pre[m + 1]);
+      long long d = leftW > rightW ? leftW - rightW : rightW - leftW;
+      if (d >= best) break;
+      best = d;
+      mid = m;
+    }
+    Entry middle = p.e[mid];
+    IPage leftPage;
+    leftPage.no = pg;
+    leftPage.e.assign(p.e.begin(), p.e.begin() + mid);
+    leftPage.e.back().right = middle.left;
+    if (mid + 1 < n) {
+      IPage rightPage;
+      rightPage.no = allocIndexPage(c);
+      rightPage.e.assign(p.e.begin() + mid + 1, p.e.end());
+      writePage(c, rightPage);
+      middle.right = rightPage.no;
+    }
+    // With nothing to its right the middle entry keeps its own right subtree.
+    middle.left = pg;
+    writePage(c, leftPage);
+    if (c->path.empty()) {
+      IPage root;
+      root.no = allocIndexPage(c);
+      root.e.push_back(middle);
+      writePage(c, root);
+      c->root = root.no;
+      return;
+    }
+    auto up = c->path.back();
+    c->path.pop_back();
+    pg = up.first;
+    i = up.second;
+    e = middle;
+  }
+}
+
+void indexInsert(RtlIndexContext* c, const Words& key, DWORD dpage, DWORD dword) {
+  trimPages(c);
+  if (key.size() > RTL_MAX_KEY_WORDS) rtlRaise(RTL_FILE_ERR_KEY_LONG);
+  indexSearch(c, key, false);
+  Entry e;
+  e.key = key;
+  e.dpage = dpage;
+  e.dword = dword;
+  insertAt(c, c->curPage, c->curIdx, e);
+  c->positioned = 0;
+}
+
+// Positions the index on the entry of key that names the record at (dpage, dword); false when
+// there is none.
+bool findEntry(RtlIndexContext* c, const Words& key, DWORD dpage, DWORD dword, DWORD inPage = 0) {
+  if (!indexSearch(c, key, true)) return false;
+  while (indexPrev(c)) {
+    if (cmpKey(c->key, currentEntry(c).key, key) != 0) {
+      indexNext(c);
+      break;
+    }
+  }
+  for (;;) {
+    Entry e = currentEntry(c);
+    if (cmpKey(c->key, e.key, key) != 0) return false;
+    if (e.dpage == dpage && e.dword == dword && (!inPage || c->curPage == inPage)) return true;
+    if (!indexNext(c)) return false;
+  }
+}
+
+void deleteCurrent(RtlIndexContext* c, int depth) {
+  if (depth > RTL_MAX_PATH_DEPTH) rtlRaise(RTL_FILE_ERR_INDEX);
+  IPage p = readPage(c, c->curPage);
+  int i = c->curIdx;
+  if (i >= (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
+  DWORD L = p.e[i].left;
+  DWORD R = i + 1 < (int)p.e.size() ? p.e[i + 1].left : p.e[i].right;
+  if (R == 0) {
+    p.e.erase(p.e.begin() + i);
+    if (L && !p.e.empty()) {
+      if (i == (int)p.e.size()) p.e[i - 1].right = L;
+      else p.e[i].left = L;
+    }
+    bool isRoot = p.no == c->root;
+    if (!p.e.empty() || isRoot) writePage(c, p);
+    if (!p.e.empty()) return;
+    if (isRoot) {
+      if (L) {
+        c->root = L;
+        freeIndexPage(c, p.no);
+      }
+      return;
+    }
+    freeIndexPage(c, p.no);
+    if (c->path.empty()) rtlRaise(RTL_FILE_ERR_INDEX);
+    IPage parent = readPage(c, c->path.back().first);
+    for (auto& x : parent.e) {
+      if (x.left == p.no) x.left = L;
+      if (x.right == p.no) x.right = L;
+    }
+    writePage(c, parent);
+    return;
+  }
+  // Replace the entry by its in-order successor, then delete the successor from its place.
+  Entry removed = p.e[i];
+  auto path = c->path;
+  c->path.push_back({p.no, i + 1});
+  descend(c, R, true);
+  Entry succ = currentEntry(c);
+  DWORD succPage = c->curPage;
+  Entry copy = succ;
+  copy.left = L;
+  copy.right = R;
+  c->path = path;
+  p.e.erase(p.e.begin() + i);
+  writePage(c, p);
+  insertAt(c, p.no, i, copy);
+  if (!findEntry(c, succ.key, succ.dpage, succ.dword, succPage)) rtlRaise(RTL_FILE_ERR_INDEX);
+  (void)removed;
+  deleteCurrent(c, depth + 1);
+}
+
+void indexDelete(RtlIndexContext* c, const Words& key, DWORD dpage, DWORD dword) {
+  trimPages(c);
+  if (!findEntry(c, key, dpage, dword)) rtlRaise(RTL_FILE_ERR_INDEX);
+  deleteCurrent(c, 0);
+  c->positioned = 0;
+}
+
+void indexMove(RtlIndexContext* c, const Words& key, DWORD oldPage, DWORD oldWord, DWORD newPage, DWORD newWord) {
+  trimPages(c);
+  if (!findEntry(c, key, oldPage, oldWord)) rtlRaise(RTL_FILE_ERR_INDEX);
+  IPage p = readPage(c, c->curPage);
+  p.e[c->curIdx].dpage = newPage;
+  p.e[c->curIdx].dword = newWord;
+  writePage(c, p);
+}
+
+void emptyIndex(RtlIndexContext* c) {
+  c->pages.clear();
+  DWORD S = c->sigPages;
+  std::vector<DWORD> page(1024, 0);
+  rtlPageRead(&c->pf, 0, page.data(), RTL_PAGE_BYTES);
+  page[kIndexBitmap.linkWord] = 0;
+  BYTE* bits = (BYTE*)page.data() + kIndexBitmap.bits;
+  memset(bits, 0, 4084);
+  for (DWORD p = 0; p <= S + 1; p++) bits[p / 8] |= (BYTE)(0x80 >> (p % 8));
+  rtlPageWrite(&c->pf, 0, page.data(), RTL_PAGE_BYTES);
+  c->root = S + 1;
+  IPage root;
+  root.no = S + 1;
+  writePage(c, root);
+  c->positioned = 0;
+  c->path.clear();
+}
+
+// ---- data pages --------------------------------------------------------------------------------
+bool validDataPage(RtlFileRecord* f, DWORD p) {
+  return p > f->db->sigPages && p < f->pf.pages && p % RTL_BITMAP_SPAN != 0;
+}
+
+// A data page through the cache, its words checked.
+DWORD* dataPage(RtlFileRecord* f, DWORD p) {
+  if (!validDataPage(f, p)) rtlRaise(RTL_FILE_ERR_INVALID);
+  RtlCacheEntry* e = rtlPageGet(&f->pf, p);
+  DWORD* w = e->data;
+  if (w[2] > kDataUsedMax || (w[0] != kHead && !validDataPage(f, w[0])) || (w[1] != kHead && !validDataPage(f, w[1])))
+    rtlRaise(RTL_FILE_ERR_INVALID);
+  return w;
+}
+void dirty(RtlFileRecord* f, DWORD p) { rtlPageGet(&f->pf, p)->dirty = 1; }
+
+DWORD* headPage(RtlFileRecord* f) { return rtlPageGet(&f->pf, kHead)->data; }
+
+// Marks the file as being changed, on the disk, before the first change.
+void beginChange(RtlFileRecord* f) {
+  if (f->db->changing) return;
+  RtlCacheEntry* e = rtlPageGet(&f->pf, kHead);
+  e->data[4] = 1;
+  rtlPageWriteBack(e);
+  forceToDisk(&f->pf);
+  f->db->changing = 1;
+}
+
+struct ChainReader : Reader {
+  RtlFileRecord* f;
+  DWORD page, idx, steps = 0;
+  ChainReader(RtlFileRecord* file, DWORD p, DWORD i) : f(file), page(p), idx(i) {}
+  DWORD next() override {
+    for (;;) {
+      DWORD* w = dataPage(f, page);
+      if (idx < w[2]) return w[3 + idx++];
+      if (w[1] == kHead) rtlRaise(RTL_FILE_ERR_FORMAT);  // a record runs past the last page
+      if (++steps > f->pf.pages) rtlRaise(RTL_FILE_ERR_INVALID);
+      page = w[1];
+      idx = 0;
+    }
+  }
+};
+
+// Moves (page, word) over used-up pages to the next record's start; false at the end.
+bool normalise(RtlFileRecord* f, DWORD& page, DWORD& word) {
+  for (DWORD steps = 0;; steps++) {
+    DWORD* w = dataPage(f, page);
+    if (word < w[2]) return true;
+    if (w[1] == kHead) return false;
+    if (steps > f->pf.pages) rtlRaise(RTL_FILE_ERR_INVALID);
+    page = w[1];
+    word = 0;
+  }
+}
+
+// The words of the record at (page, word); the position behind it.
+Words recordWords(RtlFileRecord* f, DWORD page, DWORD word, DWORD* endPage, DWORD* endWord) {
+  ChainReader r(f, page, word);
+  Words out;
+  walkFields(f->db->fields, r, &out, nullptr, 0);
+  *endPage = r.page;
+  *endWord = r.idx;
+  return out;
+}
+
+Words keyOf(RtlIndexContext* c, RtlFileRecord* f, const Words& rec) {
+  if (c->keyNo < 0) return rec;
+  VecReader r(rec.data(), rec.size(), RTL_FILE_ERR_INVALID);
+  int k = c->keyNo;
+  Words key;
+  if (!extractField(f->db->fields, r, k, key)) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+  return key;
+}
+
+// A record that starts in words that move: its key words and old and new positions.
+struct Moved {
+  Words rec;
+  DWORD oldPage, oldWord, newPage, newWord;
+};
+
+// The records that start in page p from word `from` on (from is a record start).
+std::vector<Moved> recordsFrom(RtlFileRecord* f, DWORD p, DWORD from) {
+  std::vector<Moved> out;
+  DWORD word = from;
+  for (;;) {
+    DWORD* w = dataPage(f, p);
+    if (word >= w[2]) break;
+    Moved m;
+    DWORD ep, ew;
+    m.rec = recordWords(f, p, word, &ep, &ew);
+    m.oldPage = p;
+    m.oldWord = word;
+    out.push_back(std::move(m));
+    if (ep != p) break;
+    word = ew;
+  }
+  return out;
+}
+
+void repoint(RtlFileHandle* h, const std::vector<Moved>& moved) {
+  for (int i = 0; i < h->indexCount; i++) {
+    RtlIndexContext* c = h->index[i];
+    for (auto& m : moved) indexMove(c, keyOf(c, h->file, m.rec), m.oldPage, m.oldWord, m.newPage, m.newWord);
+  }
+}
+
+DWORD newPageAfter(RtlFileRecord* f, DWORD a) {
+  DataBitmap acc(&f->pf);
+  DWORD n = allocateIn(acc, kDataBitmap, &f->pf, f->db->sigPages);
+  DWORD next = dataPage(f, a)[1];
+  RtlCacheEntry* e = rtlPageGet(&f->pf, n);
+  memset(e->data, 0, RTL_PAGE_BYTES);
+  e->data[0] = a;
+  e->data[1] = next;
+  e->dirty = 1;
+  if (next == kHead) {
+    headPage(f)[0] = n;
+    dirty(f, kHead);
+  } else {
+    dataPage(f, next)[0] = n;
+    dirty(f, next);
+  }
+  dataPage(f, a)[1] = n;
+  dirty(f, a);
+  return n;
+}
+
+// Unlinks page b from the chain and frees it.
+void unlinkPage(RtlFileRecord* f, DWORD b) {
+  DWORD* w = dataPage(f, b);
+  DWORD prev = w[0], next = w[1];
+  if (prev == kHead) {
+    headPage(f)[1] = next;
+    dirty(f, kHead);
+  } else {
+    dataPage(f, prev)[1] = next;
+    dirty(f, prev);
+  }
+  if (next == kHead) {
+    headPage(f)[0] = prev;
+    dirty(f, kHead);
+  } else {
+    dataPage(f, next)[0] = prev;
+    dirty(f, next);
+  }
+  RtlCacheEntry* e = rtlPageGet(&f->pf, b);
+  e->dirty = 0;
+  e->owner = nullptr;
+  e->page = 0xFFFFFFFFu;
+  DataBitmap acc(&f->pf);
+  freeIn(acc, kDataBitmap, b);
+}
+
+// Merges page b (the page after a) into a when their words fit; with indexes the records that
+// start in b (b's word 0 must then be a record start) are re-pointed.
+bool mergeInto(RtlFileHandle* h, DWORD a, DWORD b, bool withIndexes) {
+  RtlFileRecord* f = h->file;
+  DWORD ua = dataPage(f, a)[2];
+  DWORD ub = dataPage(f, b)[2];
+  if (ua + ub > kDataUsedMax) return false;
+  std::vector<Moved> moved;
+  if (withIndexes && h->indexCount) {
+    moved = recordsFrom(f, b, 0);
+    for (auto& m : moved) {
+      m.newPage = a;
+      m.newWord = ua + m.oldWord;
+    }
+  }
+  Words tmp(dataPage(f, b) + 3, dataPage(f, b) + 3 + ub);
+  DWORD* wa = dataPage(f, a);
+  memcpy(wa + 3 + ua, tmp.data(), ub * 4);
+  wa[2] = ua + ub;
+  dirty(f, a);
+  unlinkPage(f, b);
+  if (!moved.empty()) repoint(h, moved);
+  return true;
+}
+
+// The merges without indexes around the cursor's page.
+void tidy(RtlFileHandle* h) {
+  RtlFileRecord* f = h->file;
+  for (DWORD steps = 0; steps <= f->pf.pages; steps++) {
+    DWORD next = dataPage(f, h->page)[1];
+    if (next == kHead || !mergeInto(h, h->page, next, false)) break;
+  }
+  for (DWORD steps = 0; steps <= f->pf.pages; steps++) {
+    DWORD prev = dataPage(f, h->page)[0];
+    if (prev == kHead) break;
+    DWORD up = dataPage(f, prev)[2];
+    if (!mergeInto(h, prev, h->page, false)) break;
+    h->word += up;
+    h->page = prev;
+  }
+}
+
+void clearPositions(RtlFileHandle* h) {
+  for (int i = 0; i < h->indexCount; i++) h->index[i]->positioned = 0;
+}
+
+RtlIndexContext* openIndex(RtlFileRecord* f, int keyNo) {
+  RtlIndexContext* c = new RtlIndexContext();
+  c->keyNo = keyNo;
+  if (keyNo < 0) {
+    c->key.fields = f->db->fields;
+  } else {
+    int k = keyNo;
+    const void* t = nullptr;
+    if (!findKeyField(f->db->fields, k, &t, nullptr)) {
+      delete c;
+      rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+    }
+    c->key.type = t;
+  }
+  c->sigPages = f->db->sigPages;
+  c->pf.pageSize = RTL_PAGE_BYTES;
+  c->pf.lastPage = 0xFFFFFFFFu;
+  return c;
+}
+
+std::string indexName(const char* dataName, int keyNo) {
+  char suffix[16];
+  if (keyNo < 0) strcpy(suffix, ".ix0");
+  else wsprintfA(suffix, ".%03d", keyNo);
+  return std::string(dataName) + suffix;
+}
+
+}  // namespace
+
+// ---- opening and closing -----------------------------------------------------------------------
+void rtlDbOpenFile(RtlFileRecord* rec, const void* fileType, const char* name) {
+  if (rtlTypeKindOf(fileType) != RtlKindFile) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+  std::vector<BYTE> sig = rtlTypeSignature(fileType);
+  RtlDbFile* db = new RtlDbFile();
+  db->type = fileType;
+  db->fields = rtlTypeFields(fileType);
+  db->sig = sig;
+  db->sigPages = sigPagesFor(sig.size());
+  rec->db = db;
+  rec->pf.pageSize = RTL_PAGE_BYTES;
+  rec->pf.lastPage = 0xFFFFFFFFu;
+  // Only a database that is not there is created: one that exists but cannot be opened (shared,
+  // protected) is an error, never recreated.
+  HANDLE fh = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  bool created = false;
+  if (fh == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND) {
+      fh = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, 0, NULL);
+      created = fh != INVALID_HANDLE_VALUE;
+    }
+    if (fh == INVALID_HANDLE_VALUE) {
+      delete db;
+      rec->db = nullptr;
+      rtlShowSupportMessage("Failed to create %s", name);
+      rtlRaise(RTL_FILE_ERR_OPEN);
+    }
+  }
+  rec->pf.handle = fh;
+  if (created) {
+    rec->pf.pages = 0;
+    writeFirstPages(&rec->pf, sig, false);
+    const int* keys = rtlFileKeys(fileType);
+    for (int i = 0; i < ((const int*)fileType)[1]; i++) {
+      std::string in = indexName(name, keys[i]);
+      HANDLE ih = CreateFileA(in.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+      if (ih == INVALID_HANDLE_VALUE) {
+        rtlShowSupportMessage("Failed to create %s", in.c_str());
+        rtlRaise(RTL_FILE_ERR_OPEN);
+      }
+      RtlPageFile ipf = {ih, 0xFFFFFFFFu, RTL_PAGE_BYTES, 0};
+      writeFirstPages(&ipf, sig, true);
+      CloseHandle(ih);
+    }
+    forceToDisk(&rec->pf);
+  }
+  rec->pf.pages = pagesOf(fh);
+  checkHeader(&rec->pf, sig, false);
+}
+
+void rtlDbOpenIndexes(RtlFileHandle* h) {
+  RtlFileRecord* f = h->file;
+  const void* type = f->db->type;
+  int n = ((const int*)type)[1];
+  if (n < 0 || n > 32) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+  const int* keys = rtlFileKeys(type);
+  const char* name = (const char*)(ULONG_PTR)f->fileValue[1];
+  for (int i = 0; i < n; i++) {
+    RtlIndexContext* c = openIndex(f, keys[i]);
+    std::string in = indexName(name, keys[i]);
+    strncpy(c->name, in.c_str(), MAX_PATH - 1);
+    HANDLE ih = CreateFileA(in.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (ih == INVALID_HANDLE_VALUE) {
+      delete c;
+      rtlShowSupportMessage("Failed to open %s", in.c_str());
+      rtlRaise(RTL_FILE_ERR_OPEN);
+    }
+    c->pf.handle = ih;
+    c->pf.pages = pagesOf(ih);
+    h->keys[h->indexCount] = keys[i];
+    h->index[h->indexCount++] = c;
+    c->root = checkHeader(&c->pf, f->db->sig, true);
+  }
+}
+
+void rtlDbCloseFile(RtlFileRecord* f, RtlFileHandle* h) {
+  if (f->writer == h) {
+    rtlFlushFile(&f->pf, 0);
+    bool changed = f->db->changing != 0;
+    DataBitmap acc(&f->pf);
+    DWORD last = lastUsedPage(acc, kDataBitmap, &f->pf);
+    rtlFlushFile(&f->pf, 0);
+    if (changed) cutAfter(&f->pf, last);
+    for (int i = 0; i < h->indexCount; i++) {
+      RtlIndexContext* c = h->index[i];
+      if (changed) {
+        DWORD page[1024];
+        rtlPageRead(&c->pf, 1, page, RTL_PAGE_BYTES);
+        page[4] = c->root;
+        rtlPageWrite(&c->pf, 1, page, RTL_PAGE_BYTES);
+        IndexBitmap ib(&c->pf);
+        cutAfter(&c->pf, lastUsedPage(ib, kIndexBitmap, &c->pf));
+        forceToDisk(&c->pf);
+      }
+      CloseHandle(c->pf.handle);
+      delete c;
+      h->index[i] = nullptr;
+    }
+    h->indexCount = 0;
+    if (changed) {
+      forceToDisk(&f->pf);
+      RtlCacheEntry* e = rtlPageGet(&f->pf, kHead);
+      e->data[4] = 0;
+      rtlPageWriteBack(e);
+      forceToDisk(&f->pf);
+      f->db->changing = 0;
+    }
+    f->writer = nullptr;
+  }
+  if (--f->openers <= 0) {
+    rtlFlushFile(&f->pf, 1);
+    CloseHandle(f->pf.handle);
+    delete f->db;
+    memset(f, 0, sizeof *f);
+  }
+}
+
+// ---- cursor operations -------------------------------------------------------------------------
+void rtlDbRewindRecord(RtlFileHandle* h) {
+  h->page = headPage(h->file)[1];
+  h->word = 0;
+  h->pending = 0;
+  dataPage(h->file, h->page);
+}
+
+void rtlDbSetCursor(RtlFileHandle* h, DWORD page, DWORD word) {
+  DWORD* w = dataPage(h->file, page);
+  h->page = page;
+  h->word = word < w[2] ? word : w[2];
+  h->pending = 0;
+}
+
+void rtlDbEofSetRecord(RtlFileHandle* h) {
+  h->page = headPage(h->file)[0];
+  h->word = dataPage(h->file, h->page)[2];
+  h->pending = 0;
+}
+
+int rtlDbEofRecord(RtlFileHandle* h) {
+  if (h->pending) return 0;
+  DWORD p = h->page, w = h->word;
+  return normalise(h->file, p, w) ? 0 : 1;
+}
+
+int rtlDbGetRecord(RtlFileHandle* h, void* out, int move) {
+  RtlFileRecord* f = h->file;
+  DWORD p = h->page, w = h->word;
+  if (!normalise(f, p, w)) return 0;
+  ChainReader r(f, p, w);
+  walkFields(f->db->fields, r, nullptr, (BYTE*)out, 0);
+  if (move) {
+    h->page = r.page;
+    h->word = r.idx;
+    h->pending = 0;
+  } else {
+    h->page = p;
+    h->word = w;
+    h->pending = 1;
+    h->pendingPage = r.page;
+    h->pendingWord = r.idx;
+  }
+  return 1;
+}
+
+int rtlDbSkipRecords(RtlFileHandle* h, int n) {
+  RtlFileRecord* f = h->file;
+  if (h->pending) {
+    h->page = h->pendingPage;
+    h->word = h->pendingWord;
+    h->pending = 0;
+    n--;
+  }
+  while (n-- > 0) {
+    DWORD p = h->page, w = h->word;
+    if (!normalise(f, p, w)) break;
+    ChainReader r(f, p, w);
+    walkFields(f->db->fields, r, nullptr, nullptr, 0);
+    h->page = r.page;
+    h->word = r.idx;
+  }
+  return 1;
+}
+
+int rtlDbPutRecord(RtlFileHandle* h, const void* record) {
+  RtlFileRecord* f = h->file;
+  Words enc;
+  encodeFields(f->db->fields, (const BYTE*)record, enc, 0);
+  std::vector<Words> keys;
+  for (int i = 0; i < h->indexCount; i++) {
+    RtlIndexContext* c = h->index[i];
+    keys.push_back(keyOf(c, f, enc));
+    if (keys.back().size() > RTL_MAX_KEY_WORDS) rtlRaise(RTL_FILE_ERR_KEY_LONG);
+  }
+  beginChange(f);
+  h->pending = 0;
+  DWORD C = h->page, k = h->word;
+  dataPage(f, C);
+  bool split = false;
+  DWORD splitPage = 0;
+  // 1. Room at the cursor.
+  if (k >= kDataUsedMax) {
+    C = newPageAfter(f, C);
+    k = 0;
+  } else if (dataPage(f, C)[2] > k) {
+    DWORD used = dataPage(f, C)[2];
+    std::vector<Moved> moved;
+    if (h->indexCount) moved = recordsFrom(f, C, k);
+    Words tail(dataPage(f, C) + 3 + k, dataPage(f, C) + 3 + used);
+    DWORD N = newPageAfter(f, C);
+    DWORD* wn = dataPage(f, N);
+    memcpy(wn + 3, tail.data(), tail.size() * 4);
+    wn[2] = (DWORD)tail.size();
+    dirty(f, N);
+    dataPage(f, C)[2] = k;
+    dirty(f, C);
+    for (auto& m : moved) {
+      m.newPage = N;
+      m.newWord = m.oldWord - k;
+    }
+    if (!moved.empty()) repoint(h, moved);
+    split = true;
+    splitPage = N;
+  }
+  // 2. The record's words, page after page.
+  DWORD startPage = C, startWord = k;
+  for (DWORD x : enc) {
+    if (k >= kDataUsedMax) {
+      C = newPageAfter(f, C);
+      k = 0;
+    }
+    DWORD* w = dataPage(f, C);
+    w[3 + k++] = x;
+    w[2] = k;
+    dirty(f, C);
+  }
+  // 3., 4. Cursor behind it; an entry in every index.
+  h->page = C;
+  h->word = k;
+  for (int i = 0; i < h->indexCount; i++) indexInsert(h->index[i], keys[(size_t)i], startPage, startWord);
+  // 5. Tidy up.
+  if (!h->indexCount) {
+    tidy(h);
+  } else if (split) {
+    DWORD next = dataPage(f, C)[1];
+    if (next == splitPage) mergeInto(h, C, next, true);
+  }
+  clearPositions(h);
+  return 1;
+}
+
+int rtlDbInsertRecord(RtlFileHandle* h, const void* record) {
+  RtlFileRecord* f = h->file;
+  Words enc;
+  encodeFields(f->db->fields, (const BYTE*)record, enc, 0);
+  rtlDbRewindRecord(h);
+  for (DWORD guard = 0;; guard++) {
+    DWORD p = h->page, w = h->word;
+    if (!normalise(f, p, w)) break;
+    DWORD ep, ew;
+    Words rec = recordWords(f, p, w, &ep, &ew);
+    VecReader a(enc.data(), enc.size(), RTL_FILE_ERR_INVALID), b(rec.data(), rec.size(), RTL_FILE_ERR_INVALID);
+    int c = cmpFields(f->db->fields, a, b);
+    if (c == 0) return 1;
+    if (c < 0) {
+      h->page = p;
+      h->word = w;
+      break;
+    }
+    h->page = ep;
+    h->word = ew;
+  }
+  return rtlDbPutRecord(h, record);
+}
+
+int rtlDbDeleteRecord(RtlFileHandle* h) {
+  RtlFileRecord* f = h->file;
+  DWORD C = h->page, k = h->word;
+  if (!normalise(f, C, k)) return 0;
+  beginChange(f);
+  h->pending = 0;
+  DWORD E, e;
+  Words rec = recordWords(f, C, k, &E, &e);
+  for (int i = 0; i < h->indexCount; i++) {
+    RtlIndexContext* c = h->index[i];
+    indexDelete(c, keyOf(c, f, rec), C, k);
+  }
+  std::vector<Moved> moved;
+  if (h->indexCount) moved = recordsFrom(f, E, e);
+  if (E == C) {
+    DWORD* w = dataPage(f, C);
+    DWORD used = w[2];
+    memmove(w + 3 + k, w + 3 + e, (used - e) * 4);
+    w[2] = used - (e - k);
+    dirty(f, C);
+    for (auto& m : moved) {
+      m.newPage = C;
+      m.newWord = m.oldWord - (e - k);
+    }
+  } else {
+    dataPage(f, C)[2] = k;
+    dirty(f, C);
+    for (DWORD guard = 0;; guard++) {
+      if (guard > f->pf.pages) rtlRaise(RTL_FILE_ERR_INVALID);
+      DWORD next = dataPage(f, C)[1];
+      if (next == E || next == kHead) break;
+      unlinkPage(f, next);
+    }
+    DWORD* w = dataPage(f, E);
+    DWORD used = w[2];
+    memmove(w + 3, w + 3 + e, (used - e) * 4);
+    w[2] = used - e;
+    dirty(f, E);
+    for (auto& m : moved) {
+      m.newPage = E;
+      m.newWord = m.oldWord - e;
+    }
+  }
+  if (!moved.empty()) repoint(h, moved);
+  h->page = C;
+  h->word = k;
+  if (h->indexCount) {
+    DWORD next = dataPage(f, C)[1];
+    if (next != kHead && dataPage(f, next)[2] == 0) unlinkPage(f, next);
+    DWORD prev = dataPage(f, C)[0];
+    if (dataPage(f, C)[2] == 0 && prev != kHead) {
+      DWORD up = dataPage(f, prev)[2];
+      unlinkPage(f, C);
+      h->page = prev;
+      h->word = up;
+    }
+  } else {
+    tidy(h);
+  }
+  clearPositions(h);
+  return 1;
+}
+
+int rtlDbTruncate(RtlFileHandle* h) {
+  RtlFileRecord* f = h->file;
+  if (h->indexCount) {
+    DWORD first = headPage(f)[1];
+    if (h->page != first || h->word != 0) return 0;
+  }
+  beginChange(f);
+  for (int i = 0; i < h->indexCount; i++) emptyIndex(h->index[i]);
+  DWORD C = h->page;
+  DWORD* w = dataPage(f, C);
+  if (w[2] > h->word) {
+    w[2] = h->word;
+    dirty(f, C);
+  }
+  for (DWORD guard = 0;; guard++) {
+    if (guard > f->pf.pages) rtlRaise(RTL_FILE_ERR_INVALID);
+    DWORD next = dataPage(f, C)[1];
+    if (next == kHead) break;
+    unlinkPage(f, next);
+  }
+  clearPositions(h);
+  return 1;
+}
+
+// ---- seeks -------------------------------------------------------------------------------------
+int rtlDbIndexOp(RtlFileHandle* h, int index, int op, const void* key) {
+  if (op < 120 || op > 128) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+  RtlIndexContext* c = nullptr;
+  for (int i = 0; i < h->indexCount; i++)
+    if (h->keys[i] == index) c = h->index[i];
+  if (!c) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+  trimPages(c);
+  RtlFileRecord* f = h->file;
+  auto toRecord = [&]() {
+    Entry e = currentEntry(c);
+    h->page = e.dpage;
+    h->word = e.dword;
+    h->pending = 0;
+    return 1;
+  };
+  auto toEnd = [&]() {
+    rtlDbEofSetRecord(h);
+    return 1;
+  };
+  switch (op) {
+    case 120: {
+      Words k;
+      if (c->key.fields) encodeFields(c->key.fields, (const BYTE*)key, k, 0);
+      else encodeType(c->key.type, (const BYTE*)key, k, 0);
+      if (k.size() > RTL_MAX_KEY_WORDS) rtlRaise(RTL_FILE_ERR_KEY_LONG);
+      if (!indexSearch(c, k, true)) {
+        c->positioned = 0;
+        return toEnd();
+      }
+      c->positioned = 1;
+      while (indexPrev(c)) {
+        if (cmpKey(c->key, currentEntry(c).key, k) != 0) {
+          indexNext(c);
+          break;
+        }
+      }
+      return toRecord();
+    }
+    case 123:
+    case 124: return indexFirst(c, op == 123) ? toRecord() : toEnd();
+    case 125:
+    case 126: {
+      if (!c->positioned) return indexFirst(c, op == 125) ? toRecord() : toEnd();
+      int moved = op == 125 ? indexNext(c) : indexPrev(c);
+      return moved ? toRecord() : toEnd();
+    }
+    default: {
+      if (!c->positioned) return toEnd();
+      Words cur = currentEntry(c).key;
+      bool forward = op == 121 || op == 127;
+      bool wantEqual = op == 127 || op == 128;
+      for (;;) {
+        int moved = forward ? indexNext(c) : indexPrev(c);
+        if (!moved) return toEnd();
+        int same = cmpKey(c->key, currentEntry(c).key, cur) == 0;
+        if (wantEqual) return same ? toRecord() : toEnd();
+        if (!same) return toRecord();
+      }
+    }
+  }
+  (void)f;
+}
