@@ -197,6 +197,7 @@ typedef struct VeskRoutineState {
   VeskCtree* mark2;         // the heap mark of tail self-calls (0 until one needs it)
   const VeskSymbNode* self; // the routine's symbol
   int conditionDepth;       // depth of the scope of the condition being translated, or -1
+  int collectorDepth;       // depth + 1 of the innermost collector body's scope, 0 outside one
 } VeskRoutineState;
 extern VeskRoutineState veskRoutine;
 
@@ -280,6 +281,26 @@ VeskCtree* veskCtConstString(const char* text);
 BOOL veskIsConstI(const VeskCtree* t, LONG* value);
 VeskCtree* veskCompareNode(int relation, VeskTerm left, VeskTerm right, const SyntNode* node);
 
+// tail.cpp: a proc's or subr's call of itself in tail position (candidate: before its arguments
+// are matched) becomes assignments to the parameters and a restart.
+BOOL veskTailCandidate(const VeskSymbNode* callee, const SyntNode* callNode);
+void veskTailRestart(const SyntNode* arguments, VeskCtCall* call, LONG count);
+
+// linear.cpp: L32 values, L constant folding, linear terms of logical L32, L and R variables
+// (a node 47 at the top; never handed to the code generator) and their constraints.
+VeskTerm veskArithL32(int op, VeskTerm left, VeskTerm right, const SyntNode* node);
+// Folds an operation on two constants of kinds I, L32 or L into an L constant: TRUE when both
+// were constants (out then holds the result, or no tree after an error).
+BOOL veskFoldBig(int op, VeskTerm left, VeskTerm right, VeskTerm* out, const SyntNode* node);
+// The sign of a - b for two constants of kinds I, L32 or L: 0 when either is no constant.
+int veskCompareBigConstants(const VeskCtree* a, const VeskCtree* b, int* sign);
+BOOL veskIsLinearTerm(VeskTerm t);
+VeskTerm veskLinearLabel(VeskTerm linear, const SyntNode* node);
+VeskTerm veskLinearArith(int op, VeskTerm left, VeskTerm right, int kind, const SyntNode* node);
+VeskTerm veskLinearArithR(int op, VeskTerm left, VeskTerm right, const SyntNode* node);
+void veskConstraintLinear(int relation, VeskTerm left, VeskTerm right, int kind, const SyntNode* node);
+void veskConstraintR(int relation, VeskTerm left, VeskTerm right, const SyntNode* node);
+
 // case.cpp
 void veskCase(const SyntNode* node);
 void veskChoiceOr(const SyntNode* node);
@@ -289,6 +310,40 @@ VeskCtree* veskArmList(const SyntNode* formula);
 VeskTerm veskConvert(VeskTerm term, const RtlTypeDesc* target, DWORD ignore, const SyntNode* node);
 VeskTerm veskWiden(VeskTerm term, int targetKind, const SyntNode* node);
 VeskTerm veskNarrow(VeskTerm term, int targetKind, const SyntNode* node);
+
+// collect.cpp: all, one, min, max.
+void veskCollector(const SyntNode* node);
+
+// member.cpp: `e in k`, and Name(args) of a relation or file constant (FALSE when the name is
+// none).
+void veskIn(const SyntNode* node, BOOL positive);
+void veskMembership(const SyntNode* element, VeskTerm container, BOOL positive, const SyntNode* node);
+BOOL veskRelationMember(const SyntNode* callNode, BOOL positive);
+
+// compound.cpp: structures, lists, union values and array literals against a type, indexing,
+// fields and casts.
+// A comma list against a tuple, list or U type, a single term against a tuple type, or a bracket
+// literal against an array type; into the destination, or a new value or logical variable.
+VeskTerm veskCompoundAs(const RtlTypeDesc* type, int mode, const VeskTerm* destination, const SyntNode* node);
+// A union value of a tag symbol (or R / S as tags of U); args 0 for a bare tag.  Into the
+// destination when the tag belongs to the expected type, else built on its own.
+VeskTerm veskUnionAs(const VeskSymbNode* tag, const RtlTypeDesc* expected, int mode, const VeskTerm* destination,
+                     const SyntNode* args, const SyntNode* node);
+VeskTerm veskIndexUse(const SyntNode* node);
+VeskTerm veskIndexTerm(VeskTerm base, const SyntNode* baseNode, const SyntNode* indexNode, const SyntNode* node);
+VeskTerm veskFieldUse(const SyntNode* node);
+VeskTerm veskCast(const SyntNode* node);
+// A test on the failure label that a list value is Nil (sense 0) or not (1).
+void veskNilTest(VeskCtree* list, int sense, const SyntNode* node);
+// The fields of a record from `record` + first matched with a comma list's items in the mode.
+void veskMatchRecord(const RtlFieldListHead* fields, VeskCtree* record, LONG first, int mode, const SyntNode* items,
+                     const SyntNode* node);
+// case.cpp's forms over L, unions and lists (casecomp.cpp).
+void veskCaseL(const SyntNode* node, VeskTerm subject, const SyntNode* arms);
+void veskCaseUnion(const SyntNode* node, VeskTerm subject, const SyntNode* arms);
+void veskCaseList(const SyntNode* node, VeskTerm subject, const SyntNode* arms);
+// Structural equality of two parse trees (variables by name and scope).
+BOOL veskSameSynt(const SyntNode* a, const SyntNode* b);
 
 // builtin.cpp
 void veskBuiltinStatement(const VeskSymbNode* symbol, const SyntNode* arguments, const SyntNode* node);

@@ -150,6 +150,16 @@ VeskTerm realOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* 
 }
 
 VeskTerm bigOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* node) {
+  VeskTerm folded;
+  if (veskFoldBig(op, l, r, &folded, node)) return folded;
+  int zeroSign;
+  if (op == SYNT_MINUS && lk == RtlKindL && rk == RtlKindL && veskCompareBigConstants(l.tree, veskCtConstI(0), &zeroSign) && zeroSign == 0) {
+    VeskCtree* neg = veskNewSlot(4);
+    veskPush(veskAssignNode(neg, veskCtConstI(0)));
+    VeskCtree* nargs[2] = {neg, r.tree};
+    veskPush(veskRtlCall(RtlOrd_BigNegB, 2, nargs));
+    return val(veskLoadValue(neg, veskTypeL), veskTypeL);
+  }
   LONG b;
   if (rk == RtlKindI && veskIsConstI(r.tree, &b) && b == 0) {
     if (op == SYNT_SLASH || op == SYNT_MOD) {
@@ -293,14 +303,8 @@ VeskTerm veskArith(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   BOOL logical = l.mode == VeskModeLogical || r.mode == VeskModeLogical;
   int unified = lo > ro ? lk : rk;
   if (unified == RtlKindI) return logical ? logicalI(op, l, r, node) : intOp(op, l, r, node);
-  if (logical) {
-    if (l.mode == VeskModeLogical) l = veskLabel(l, node);
-    if (r.mode == VeskModeLogical) r = veskLabel(r, node);
-  }
-  if (unified == RtlKindL32 || lk == RtlKindL32 || rk == RtlKindL32) {
-    veskError(421, node, "Currently unsupported syntax. (L32 arithmetic is not translated yet)");
-    return none();
-  }
+  if (unified == RtlKindL32) return logical ? veskLinearArith(op, l, r, RtlKindL32, node) : veskArithL32(op, l, r, node);
+  if (logical) return unified == RtlKindL ? veskLinearArith(op, l, r, RtlKindL, node) : veskLinearArithR(op, l, r, node);
   if (unified == RtlKindL) return bigOp(op, l, r, lk, rk, node);
   return realOp(op, l, r, lk, rk, node);
 }
@@ -308,8 +312,34 @@ VeskTerm veskArith(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
 VeskCtree* veskCompareNode(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
   if (!l.tree || !r.tree) return nullptr;
   int lk = veskKind(l.type), rk = veskKind(r.type);
+  if (lk == RtlKindL32 || rk == RtlKindL32) {
+    if (lk == RtlKindR || rk == RtlKindR) {
+      veskError(421, node, "unsupported type for arithmetic operations");
+      return nullptr;
+    }
+    if (lk == RtlKindL || rk == RtlKindL) {
+      if (lk == RtlKindL32) l = veskWiden(l, RtlKindL, node);
+      if (rk == RtlKindL32) r = veskWiden(r, RtlKindL, node);
+      lk = rk = RtlKindL;
+    } else {
+      if (lk == RtlKindI) l = veskWiden(l, RtlKindL32, node);
+      if (rk == RtlKindI) r = veskWiden(r, RtlKindL32, node);
+      LONG a, b;
+      if (l.tree && r.tree && l.tree->kind == VeskCtL32Const && r.tree->kind == VeskCtL32Const) {
+        a = (LONG)l.tree->link;
+        b = (LONG)r.tree->link;
+        veskFixedOutcome(relation, node, a < b ? -1 : a > b);
+      }
+      int wl = weight(l.tree), wr = weight(r.tree);
+      int w = wl == wr ? cap4(wr + 1) : (wl > wr ? wl : wr);
+      return binary(VeskCtL32CmpLt + relation, l.tree, r.tree, w < 1 ? 1 : w);
+    }
+  }
   LONG a = 0, b = 0;
   double x, y;
+  int bigSign;
+  if ((lk == RtlKindL || rk == RtlKindL) && veskCompareBigConstants(l.tree, r.tree, &bigSign))
+    veskFixedOutcome(relation, node, bigSign);
   if (veskIsConstI(l.tree, &a) && veskIsConstI(r.tree, &b)) veskFixedOutcome(relation, node, a < b ? -1 : a > b);
   if (isConstR(l.tree, &x) && isConstR(r.tree, &y)) veskFixedOutcome(relation, node, x < y ? -1 : x > y);
   int wl = weight(l.tree), wr = weight(r.tree);

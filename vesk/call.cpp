@@ -191,7 +191,11 @@ void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest,
   const VeskSymbParam* params = veskRoutineParams(s, &convention, &n);
   int kind = s->kind == VeskSymbFunction ? (int)VeskSymbProc : (int)s->kind;
   BOOL deterministic = kind != VeskSymbPred;
+  DWORD savedCallFlags = sm.callFlags;
+  BOOL tail = deterministic && !dest && veskTailCandidate(s, node);
   VeskCtCall* call = (VeskCtCall*)veskCallNode((int)s->module, (int)s->value, (int)n);
+  // A tail self-call does not count as a call of the routine.
+  if (tail) sm.callFlags = savedCallFlags;
   LONG matched = n;
   if (dest && n > 0) {
     call->args[n - 1] = dest->tree;
@@ -202,6 +206,12 @@ void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest,
   for (LONG i = 0; i < matched; i++) call->args[i] = operands[i] ? operands[i] : veskNewCtree(VeskCtStackKind, 4);
   if (s->flags & VeskSymbExternal) call->form = 1;
   if (convention & VeskConvCdecl) call->adjust = (LONG)(total + (dest ? 4 : 0));
+  if (tail && !veskRoutine.afterCall) {
+    veskTailRestart(args, call, matched);
+    veskRoutine.afterCall = savedAfter;
+    return;
+  }
+  if (tail) sm.callFlags |= 1;
   if (!deterministic) {
     veskPush(&call->h);
   } else {
@@ -229,7 +239,7 @@ void veskCallStatement(const SyntNode* node) {
     return;
   }
   if (s->kind == VeskSymbNamedConst) {
-    veskError(421, node, "Currently unsupported syntax. (membership is not translated yet)");
+    veskRelationMember(node, TRUE);
     return;
   }
   DWORD convention = 0;
@@ -266,6 +276,7 @@ void veskCallStatement(const SyntNode* node) {
 
 VeskTerm veskLabel(VeskTerm t, const SyntNode* node) {
   if (t.mode != VeskModeLogical || !t.tree) return t;
+  if (veskIsLinearTerm(t)) return veskLinearLabel(t, node);
   const RtlTypeDesc* type = t.type ? t.type : veskTypeI;
   VeskCtree* cell = t.tree;
   LONG k = 0;

@@ -221,11 +221,9 @@ void veskCase(const SyntNode* node) {
   switch (veskKind(subject.type)) {
     case RtlKindI: caseInt(node, subject, arms); return;
     case RtlKindS: caseString(node, subject, arms); return;
-    case RtlKindL:
-    case RtlKindUnion:
-    case RtlKindList:
-      veskError(421, node, "Currently unsupported syntax. (case over this type is not translated yet)");
-      return;
+    case RtlKindL: veskCaseL(node, subject, arms); return;
+    case RtlKindUnion: veskCaseUnion(node, subject, arms); return;
+    case RtlKindList: veskCaseList(node, subject, arms); return;
     default: veskError(412, node, "Unsupported variable type for \"case\""); return;
   }
 }

@@ -33,8 +33,11 @@ VeskTerm functionCall(const SyntNode* node, const RtlTypeDesc* expected) {
     return none();
   }
   if (s->kind == VeskSymbTypedConst) {
-    veskError(421, node, "Currently unsupported syntax. (indexing is not translated yet)");
-    return none();
+    // A(i) of an array constant indexes it in the module data.
+    VeskTerm base = veskNamedConstant(s);
+    int k = veskKind(base.type);
+    if (k == RtlKindArray || k == RtlKindInjArray || k == RtlKindS) return veskIndexTerm(base, name, args, node);
+    veskFatal(419, node);
   }
   if (s->kind == VeskSymbProc && s->module == 0) {
     if (!args || args->kind == SYNT_NOARGS) {
@@ -53,10 +56,7 @@ VeskTerm functionCall(const SyntNode* node, const RtlTypeDesc* expected) {
     veskCall(args, s, &out, node);
     return value(veskLoadValue(out.tree, type), type);
   }
-  if (s->kind == VeskSymbTag || s->kind == VeskSymbType) {
-    veskError(421, node, "Currently unsupported syntax. (union values are not translated yet)");
-    return none();
-  }
+  if (s->kind == VeskSymbTag || s->kind == VeskSymbType) return veskUnionAs(s, expected, VeskModeIn, nullptr, args, node);
   veskFatal(419, node);
 }
 
@@ -88,6 +88,7 @@ VeskTerm named(const SyntNode* node, const RtlTypeDesc* expected, int mode) {
     case VeskSymbL32Const:
     case VeskSymbTypedConst:
     case VeskSymbNamedConst: return veskNamedConstant(s);
+    case VeskSymbTag: return veskUnionAs(s, expected, mode == VeskModeLogical ? mode : VeskModeIn, nullptr, nullptr, node);
     default: break;
   }
   veskError(418, node, veskFormat("incorrect use of the identifier \"%s\"", SyntNodeText(node)));
@@ -201,11 +202,8 @@ VeskTerm veskTerm(const SyntNode* node) {
     }
     case SYNT_COMMA:
       veskWarning(556, node, "ambiguous type, assuming U");
-      veskError(421, node, "Currently unsupported syntax. (U values are not translated yet)");
-      return none();
-    case SYNT_COLON:
-      veskError(421, node, "Currently unsupported syntax. (type casts are not translated yet)");
-      return none();
+      return veskCompoundAs(veskTypeU, VeskModeIn, nullptr, node);
+    case SYNT_COLON: return veskCast(node);
     case SYNT_ADDRESSOF:
       veskError(421, node, "Currently unsupported syntax. (_addressof is not translated yet)");
       return none();
@@ -232,7 +230,14 @@ VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest, con
   if (!node) return none();
   VeskTerm t;
   switch (node->kind) {
-    case SYNT_APPLY: t = functionCall(node, type); break;
+    case SYNT_APPLY: {
+      // A union value goes straight into a destination of its union.
+      const VeskSymbNode* s = veskLookup(SyntNodeField(node, 0));
+      if (s && (s->kind == VeskSymbTag || (s->kind == VeskSymbType && type == veskTypeU)))
+        return veskUnionAs(s, type, mode, dest, SyntNodeField(node, 1), node);
+      t = functionCall(node, type);
+      break;
+    }
     case SYNT_ANON:
       if (dest) {
         if (mode == VeskModeLogical || mode == VeskModeOut || mode == VeskModeFile) return none();
@@ -240,7 +245,17 @@ VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest, con
       }
       if (mode == VeskModeLogical) return veskNewTemp(VeskModeLogical, type);
       return veskGenerate(veskNewTemp(VeskModeOut, type), node);
-    case SYNT_NAME: t = named(node, type, mode); break;
+    case SYNT_NAME: {
+      const VeskSymbNode* s = veskLookup(node);
+      if (s && s->kind == VeskSymbTag && dest) return veskUnionAs(s, type, mode, dest, nullptr, node);
+      if (s && s->module == 0 && std::strcmp(SyntNodeText(node), "Nil") == 0 && veskKind(type) == RtlKindList && dest &&
+          (mode == VeskModeOut || mode == VeskModeFile)) {
+        if (dest->tree) veskNilTest(dest->tree, 0, node);
+        return *dest;
+      }
+      t = named(node, type, mode);
+      break;
+    }
     case SYNT_VARIABLE: {
       SyntVarNode* v = (SyntVarNode*)node;
       if (!v->flagA) veskImplicitDeclare(type, mode, v);
@@ -250,12 +265,8 @@ VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest, con
     case SYNT_INDEX:
     case SYNT_DOT: t = veskVariableUse(node); break;
     case SYNT_LISTVAL:
-      veskError(421, node, "Currently unsupported syntax. (array literals are not translated yet)");
-      return none();
+    case SYNT_COMMA: return veskCompoundAs(type, mode, dest, node);
     case SYNT_NOARGS: veskError(409, node, "argument(s) expected"); return none();
-    case SYNT_COMMA:
-      veskError(412, node, "type (or number of arguments) mismatch");
-      return none();
     default:
       if (node->kind > SYNT_NEGATE && node->kind != SYNT_INTEGER && node->kind != SYNT_BIGINT &&
           node->kind != SYNT_STRING && node->kind != SYNT_REAL && node->kind != SYNT_LINECONST &&
@@ -263,6 +274,8 @@ VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest, con
         veskError(417, node, "a term expression expected");
         return none();
       }
+      if (veskKind(type) == RtlKindTuple && type && node->kind >= SYNT_INTEGER && node->kind <= SYNT_REAL)
+        return veskCompoundAs(type, mode, dest, node);
       t = veskTerm(node);
       break;
   }

@@ -215,11 +215,10 @@ BOOL veskIsVariableForm(const SyntNode* node) {
 VeskTerm veskVariableUse(const SyntNode* node) {
   VeskTerm t = {nullptr, veskTypeI, VeskModeIn};
   if (!node) return t;
+  if (node->kind == SYNT_INDEX) return veskIndexUse(node);
+  if (node->kind == SYNT_DOT) return veskFieldUse(node);
   if (node->kind != SYNT_VARIABLE) {
-    if (node->kind == SYNT_INDEX)
-      veskError(421, node, "Currently unsupported syntax. (indexing is not translated yet)");
-    else
-      veskError(404, node, "invalid field selection");
+    veskError(404, node, "invalid field selection");
     return t;
   }
   SyntVarNode* v = (SyntVarNode*)node;
@@ -243,6 +242,14 @@ VeskTerm veskVariableUse(const SyntNode* node) {
           break;
         }
     }
+  }
+  // Inside a collector body only the body's own variables may be assigned.
+  if ((sm.routineFlags & 0x40) && veskRoutine.collectorDepth > 0 && mode != VeskModeIn && mode != VeskModeFile) {
+    for (VeskScope* s = veskRoutine.scope; s; s = s->outer)
+      if (s->node && s->node == v->scope) {
+        if (s->depth < veskRoutine.collectorDepth - 1) veskError(424, v, "assignment outside of \"all\" statement");
+        break;
+      }
   }
   t.mode = mode;
   switch (mode) {

@@ -64,8 +64,12 @@ void relationLogical(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
     }
     return;
   }
-  if (numericKind(k)) {
-    veskError(421, node, "Currently unsupported syntax. (constraints of this numeric kind are not translated yet)");
+  if (k == RtlKindL32 || k == RtlKindL) {
+    veskConstraintLinear(relation, l, r, k, node);
+    return;
+  }
+  if (k == RtlKindR) {
+    veskConstraintR(relation, l, r, node);
     return;
   }
   if (relation != VeskRelEq && relation != VeskRelNe) {
@@ -190,7 +194,8 @@ void veskIoStore(const RtlTypeDesc* type, int destMode, VeskCtree* dest, VeskTer
   if (!dest || !source.tree) return;
   int k = veskKind(type);
   if (source.mode == VeskModeLogical) {
-    if (destMode != VeskModeIoDest && k == RtlKindI && source.tree->kind != VeskCtIntAdd) {
+    if (destMode != VeskModeIoDest && k == RtlKindI && veskKind(source.type) == RtlKindI &&
+        source.tree->kind != VeskCtIntAdd) {
       VeskCtree* args[2] = {source.tree, dest};
       veskPush(veskRtlCall(RtlOrd_Zqpred_hltov, 2, args));
       return;

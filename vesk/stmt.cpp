@@ -71,6 +71,42 @@ void negation(const SyntNode* node, const SyntNode* operand) {
   veskLabelStatement(VeskCtStmtLabel, n);
 }
 
+// Warnings of an if chain: a condition, or a then/else part, equal to an earlier one.
+void repeatedParts(const SyntNode* node) {
+  const int kMost = 64;
+  const SyntNode* conditions[kMost];
+  const SyntNode* parts[kMost];
+  int nc = 0, np = 0;
+  const SyntNode* arm = node;
+  for (; arm && arm->kind == SYNT_IF && SyntNodeField(arm, 2) == node; arm = SyntNodeField(arm, 1)) {
+    const SyntNode* guard = SyntNodeField(arm, 0);
+    const SyntNode* condition = guard && guard->kind == SYNT_AND ? SyntNodeField(guard, 0) : guard;
+    const SyntNode* then = guard && guard->kind == SYNT_AND ? SyntNodeField(guard, 1) : nullptr;
+    if (nc < kMost && condition) {
+      for (int i = 0; i < nc; i++)
+        if (veskSameSynt(conditions[i], condition)) {
+          veskWarning(551, condition, "identical if/elsif part(s) exists");
+          break;
+        }
+      conditions[nc++] = condition;
+    }
+    if (np < kMost && then) {
+      for (int i = 0; i < np; i++)
+        if (veskSameSynt(parts[i], then)) {
+          veskWarning(552, then, "identical then/else part(s) exists");
+          break;
+        }
+      parts[np++] = then;
+    }
+  }
+  if (arm && arm->kind != SYNT_TRUE && np < kMost)
+    for (int i = 0; i < np; i++)
+      if (veskSameSynt(parts[i], arm)) {
+        veskWarning(552, arm, "identical then/else part(s) exists");
+        break;
+      }
+}
+
 void ifChain(const SyntNode* node) {
   LONG end = veskNewLabel();
   VeskScope s;
@@ -103,12 +139,7 @@ void ifChain(const SyntNode* node) {
   if (arm && arm->kind != SYNT_TRUE) veskScopedStatement(arm);
   veskLabelStatement(VeskCtStmtLabel, end);
   veskScopeClose(veskBuild.statements);
-}
-
-void collector(const SyntNode* node) {
-  if (!veskDeterministic())
-    veskError(442, node, "\"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"");
-  veskError(421, node, "Currently unsupported syntax. (collectors are not translated yet)");
+  repeatedParts(node);
 }
 
 // The & node nearest above a node, or the routine head.
@@ -205,19 +236,17 @@ void veskStatement(const SyntNode* node) {
     case SYNT_ALL:
     case SYNT_ONE:
     case SYNT_MIN:
-    case SYNT_MAX: collector(node); return;
-    case SYNT_IN: veskError(421, node, "Currently unsupported syntax. (membership is not translated yet)"); return;
+    case SYNT_MAX: veskCollector(node); return;
+    case SYNT_IN: veskIn(node, TRUE); return;
     case SYNT_IF: ifChain(node); return;
     case SYNT_TRUE: veskBuild.term = nullptr; return;
     case SYNT_NOT: {
       const SyntNode* operand = SyntNodeField(node, 0);
-      if (operand && (operand->kind == SYNT_IN ||
-                      (operand->kind == SYNT_APPLY && (SyntNodeField(operand, 0)) &&
-                       veskLookup(SyntNodeField(operand, 0)) &&
-                       veskLookup(SyntNodeField(operand, 0))->kind == VeskSymbNamedConst))) {
-        veskError(421, node, "Currently unsupported syntax. (membership is not translated yet)");
+      if (operand && operand->kind == SYNT_IN) {
+        veskIn(operand, FALSE);
         return;
       }
+      if (operand && operand->kind == SYNT_APPLY && veskRelationMember(operand, FALSE)) return;
       negation(node, operand);
       return;
     }

@@ -94,9 +94,9 @@ const Snippet kSnippets[] = {
     {"pred Tst(y:>I) iff y = 1 | y = 1",
      "\nm.zq:1:30: warning 0226: identical alternative(s) in OR"},
     {"proc Tst(y:>I) iff all x in l x = 1 end & y = 1",
-     "\nm.zq:1:20: error 01A5: Currently unsupported syntax. (collectors are not translated yet)"},
+     ""},
     {"pred Tst(y:>I) iff y = 1 & one x x = 1 end",
-     "\nm.zq:1:28: error 01BA: \"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"\nm.zq:1:28: error 01A5: Currently unsupported syntax. (collectors are not translated yet)"},
+     "\nm.zq:1:28: error 01BA: \"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\""},
 };
 
 TEST(RoutineDiagnostics, EverySnippetPrintsItsLines) {

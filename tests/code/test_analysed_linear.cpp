@@ -1,0 +1,175 @@
+// Modules with L32 and L constraints and with tail self-calls, analysed, generated, linked in
+// memory against the real run-time library and run: SEND + MORE = MONEY in both integer
+// families, L32 arithmetic, and loops that restart instead of calling themselves.
+#include "../vesk/vesk_test.h"
+#include "bigint.h"
+#include "code_test.h"
+
+#include <set>
+
+using namespace ct;
+
+namespace {
+
+class AnalysedLinear : public CodeTest {
+ protected:
+  vant::Compile compile;
+  vant::Unit unit;
+  Linked linked;
+  std::map<std::string, LONG> at;
+
+  void build(const std::string& text, DWORD veskflags = 0) {
+    compile.veskflags = veskflags;
+    unit = compile.module(text);
+    ASSERT_EQ(unit.declared, 1) << unit.messages;
+    ASSERT_EQ(unit.messages, "") << text;
+    for (const vant::Routine& r : unit.routines) {
+      ASSERT_EQ(r.result, 1) << r.name;
+      Routine g;
+      g.params = r.paramBytes;
+      g.frame = r.frameBytes;
+      g.labels = r.labelCount;
+      g.scopes = r.scopeCount;
+      g.flags = r.routineFlags;
+      g.callFlags = r.callFlags;
+      g.name = r.name.c_str();
+      g.body = r.statements;
+      LONG offset = generate(g);
+      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
+      at[r.name] = offset;
+      linked.ownEntries[(int)r.number] = (DWORD)offset;
+    }
+    linked.link();
+  }
+  const void* entry(const char* name) { return linked.at(at.at(name)); }
+};
+
+// The letters as one number, so that a solution is one watched word.
+std::string moneyModule(const char* digit) {
+  std::string s = std::string("Digit = ") + digit + "[0..9]\n";
+  s +=
+      "pred Send(s::Digit, e::Digit, n::Digit, d::Digit, m::Digit, o::Digit, r::Digit, y::Digit) iff\n"
+      "  _AllDifferent(s, e, n, d, m, o, r, y) & s <> 0 & m <> 0 &\n"
+      "  1000 * s + 100 * e + 10 * n + d + 1000 * m + 100 * o + 10 * r + e =\n"
+      "    10000 * m + 1000 * o + 100 * n + 10 * e + y\n"
+      "pred Solve(v:>I) iff Send(s, e, n, d, m, o, r, y) &\n"
+      "  w = 10000000 * s + 1000000 * e + 100000 * n + 10000 * d + 1000 * m + 100 * o + 10 * r + y &\n"
+      "  v = w\n";
+  return s;
+}
+
+TEST_F(AnalysedLinear, SendMoreMoneyHasOneSolutionInBothFamilies) {
+  for (const char* digit : {"L32", "L"}) {
+    SCOPED_TRACE(digit);
+    startModule();
+    Linked fresh;
+    at.clear();
+    unit = compile.module(moneyModule(digit));
+    ASSERT_EQ(unit.messages, "");
+    for (const vant::Routine& r : unit.routines) {
+      Routine g;
+      g.params = r.paramBytes;
+      g.frame = r.frameBytes;
+      g.labels = r.labelCount;
+      g.scopes = r.scopeCount;
+      g.flags = r.routineFlags;
+      g.callFlags = r.callFlags;
+      g.name = r.name.c_str();
+      g.body = r.statements;
+      LONG offset = generate(g);
+      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
+      at[r.name] = offset;
+      fresh.ownEntries[(int)r.number] = (DWORD)offset;
+    }
+    fresh.link();
+    DWORD v = 0;
+    Outcome o = run(fresh.at(at["Solve"]), {W(&v)}, {&v});
+    ASSERT_EQ(o.exception, 0u) << std::hex << o.exception;
+    ASSERT_EQ(o.seen.size(), 1u);
+    EXPECT_EQ(o.seen[0][0], 95671082u);  // 9567 + 1085 = 10652
+  }
+}
+
+TEST_F(AnalysedLinear, L32ValuesComputeAndTrapOnOverflow) {
+  build(
+      "proc Poly(a:<L32, b:<I, y:>L32) iff if a < b then y = a * b - 1 else y = -a + b mod 4 end\n"
+      "proc Square(a:<L32, y:>L32) iff y = a * a\n");
+  struct Case {
+    DWORD a, b, expected;
+  };
+  const Case cases[] = {{3, 5, 14}, {7, 5, 0xFFFFFFFAu}, {(DWORD)-4, (DWORD)-3, 11}, {10, 10, (DWORD)-8}};
+  for (const Case& c : cases) {
+    DWORD y = 0;
+    Outcome o = run(entry("Poly"), {c.a, c.b, W(&y)}, {&y});
+    ASSERT_EQ(o.exception, 0u) << c.a << " " << c.b;
+    ASSERT_EQ(o.seen.size(), 1u);
+    EXPECT_EQ(o.seen[0][0], c.expected) << (LONG)c.a << " " << (LONG)c.b;
+  }
+  DWORD y = 0;
+  Outcome o = run(entry("Square"), {46340, W(&y)}, {&y});
+  ASSERT_EQ(o.exception, 0u);
+  EXPECT_EQ(o.seen.at(0)[0], 46340u * 46340u);
+  o = run(entry("Square"), {46341, W(&y)}, {&y});
+  EXPECT_NE(o.exception, 0u);  // beyond 32 bits: trapped, never wrapped
+}
+
+TEST_F(AnalysedLinear, LinearConstraintsOfLogicalL32Variables) {
+  build(
+      "Small = L32[0..20]\n"
+      "pred Pairs(v:>I) iff x :: Small & y :: Small & 2 * x + 3 * y = 20 & x > y & v = x * 100 + y\n"
+      "pred Strict(v:>I) iff x :: Small & x * 3 <> 9 & x < 5 & x >= 2 & v = x\n");
+  struct Case {
+    const char* routine;
+    std::set<DWORD> solutions;
+  };
+  const Case cases[] = {{"Pairs", {702, 1000}}, {"Strict", {2, 4}}};
+  for (const Case& c : cases) {
+    DWORD v = 0;
+    Outcome o = run(entry(c.routine), {W(&v)}, {&v});
+    ASSERT_EQ(o.exception, 0u) << c.routine << std::hex << " " << o.exception;
+    std::set<DWORD> got;
+    for (auto& row : o.seen) got.insert(row[0]);
+    EXPECT_EQ(got, c.solutions) << c.routine;
+    EXPECT_EQ(o.seen.size(), c.solutions.size()) << c.routine;
+  }
+}
+
+TEST_F(AnalysedLinear, TailSelfCallsRestartWithTheirArguments) {
+  build(
+      "proc Count(n:<I, acc:<I, y:>I) iff if n = 0 then y = acc else Count(n - 1, (acc + n) mod 1000, y) end\n"
+      "proc Swap(a:<I, b:<I, n:<I, y:>I) iff if n = 0 then y = a * 10 + b else Swap(b, a, n - 1, y) end\n"
+      "proc Keep(s:<S, n:<I, y:>S) iff if n = 0 then y = s else Keep(s, n - 1, y) end\n");
+  struct Case {
+    const char* routine;
+    std::vector<DWORD> args;  // the output's address is added
+    DWORD expected;
+  };
+  // A million iterations: as calls they would need tens of megabytes of stack.
+  long long sum = 0;
+  for (long long k = 1000000; k >= 1; k--) sum = (sum + k) % 1000;
+  const Case cases[] = {
+      {"Count", {1000000, 0}, (DWORD)sum},
+      {"Count", {0, 7}, 7},
+      // b receives the old a: the new a must not be read.
+      {"Swap", {1, 2, 3}, 21},
+      {"Swap", {1, 2, 2}, 12},
+      {"Swap", {1, 2, 0}, 12},
+  };
+  for (const Case& c : cases) {
+    DWORD y = 0;
+    std::vector<DWORD> args = c.args;
+    args.push_back(W(&y));
+    Outcome o = run(entry(c.routine), args, {&y});
+    ASSERT_EQ(o.exception, 0u) << c.routine << std::hex << " " << o.exception;
+    ASSERT_EQ(o.seen.size(), 1u) << c.routine;
+    EXPECT_EQ(o.seen[0][0], c.expected) << c.routine << " " << c.args[0];
+  }
+  static const char text[] = "kept";
+  DWORD y = 0;
+  Outcome o = run(entry("Keep"), {W(text), 100000, W(&y)}, {&y});
+  ASSERT_EQ(o.exception, 0u);
+  ASSERT_EQ(o.seen.size(), 1u);
+  EXPECT_STREQ((const char*)(ULONG_PTR)o.seen[0][0], "kept");
+}
+
+}  // namespace

@@ -1,0 +1,604 @@
+// L32 values and the linear terms of logical L32, L and R variables: L32 arithmetic with its
+// register needs and folding (overflow reported, never computed), folding of L constants with
+// the base library's big integers, the linear sums of logical L32 and L variables, the
+// variable-plus-constant terms of logical R variables, and the constraints posted for them.
+#include <climits>
+#include <cstring>
+
+#include "analyser.h"
+#include "veskint.h"
+
+namespace {
+
+VeskTerm none(void) {
+  VeskTerm t = {nullptr, veskTypeI, VeskModeIn};
+  return t;
+}
+
+VeskTerm val(VeskCtree* tree, const RtlTypeDesc* type) {
+  VeskTerm t = {tree, type, VeskModeIn};
+  return t;
+}
+
+int weight(const VeskCtree* t) { return t ? t->attr : 0; }
+int cap4(int w) { return w > 4 ? 4 : w; }
+
+VeskCtree* binary(int kind, VeskCtree* l, VeskCtree* r, int w) {
+  VeskCtBinary* b = (VeskCtBinary*)veskNewCtree(kind, (int)sizeof(VeskCtBinary) - 4);
+  b->h.link = (DWORD)(ULONG_PTR)l;
+  b->right = r;
+  b->h.attr = (WORD)w;
+  return &b->h;
+}
+
+VeskCtree* left(const VeskCtree* t) { return (VeskCtree*)(ULONG_PTR)t->link; }
+VeskCtree* right(const VeskCtree* t) { return ((const VeskCtBinary*)t)->right; }
+
+BOOL isConstL32(const VeskCtree* t, LONG* v) {
+  if (!t || t->kind != VeskCtL32Const) return FALSE;
+  *v = (LONG)t->link;
+  return TRUE;
+}
+
+// I or L32 constant.
+BOOL isConst32(const VeskCtree* t, LONG* v) { return veskIsConstI(t, v) || isConstL32(t, v); }
+
+// ---- big-integer constants ---------------------------------------------------------------------
+
+const int kMostLimbs = 1024;
+
+// The record of an L constant: an address in the module's own data (pooled constants and typed
+// constants; the image is never written by the code).
+const DWORD* bigRecord(const VeskCtree* t) {
+  if (!t) return nullptr;
+  LONG offset = 0;
+  if (t->kind == VeskCtOffsetKind) {
+    offset = ((const VeskCtOffset*)t)->displacement;
+    t = left(t);
+    if (!t) return nullptr;
+  }
+  if (t->kind != VeskCtDataKind || ((const VeskCtData*)t)->ordinal != -1 || t->link != sm.moduleIndex) return nullptr;
+  if (!sm.dataBase || offset < 0 || (DWORD)offset + 12 > sm.dataSize) return nullptr;
+  return (const DWORD*)(sm.dataBase + offset);
+}
+
+BasBignum bigFromLimbs(LONG signedSize, const DWORD* limbs) {
+  LONG n = signedSize < 0 ? -signedSize : signedSize;
+  if (n > kMostLimbs) return nullptr;
+  static char text[kMostLimbs * 8 + 4];
+  char* p = text;
+  if (signedSize < 0) *p++ = '-';
+  if (n == 0) *p++ = '0';
+  static const char kHex[] = "0123456789ABCDEF";
+  for (LONG i = n - 1; i >= 0; i--)
+    for (int sh = 28; sh >= 0; sh -= 4) *p++ = kHex[(limbs[i] >> sh) & 15];
+  *p = 0;
+  BasBignum b = nullptr;
+  if (!BasAsciiStringToBignum(text, 16, &b)) return nullptr;
+  return b;
+}
+
+// The big integer of a constant operand of kind I, L32 or L (nullptr when it is no constant).
+BasBignum bigOf(const VeskCtree* t) {
+  LONG v;
+  if (isConst32(t, &v)) {
+    BasBignum b = nullptr;
+    if (!BasIntToBignum(v, &b)) return nullptr;
+    return b;
+  }
+  const DWORD* r = bigRecord(t);
+  if (!r) return nullptr;
+  return bigFromLimbs((LONG)r[1], r + 3);
+}
+
+// The pooled constant of a big integer (through its decimal text).
+VeskCtree* bigConstant(BasBignum b) {
+  static DWORD limbs[kMostLimbs];
+  LPSTR text = BasBignumToAsciiString(b);
+  if (!text) return nullptr;
+  const char* p = text;
+  BOOL negative = *p == '-';
+  if (negative) p++;
+  LONG n = 0;
+  BOOL tooLong = FALSE;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    unsigned long long carry = (unsigned)(*p - '0');
+    for (LONG i = 0; i < n; i++) {
+      unsigned long long v = (unsigned long long)limbs[i] * 10 + carry;
+      limbs[i] = (DWORD)v;
+      carry = v >> 32;
+    }
+    if (carry) {
+      if (n == kMostLimbs) tooLong = TRUE;
+      else limbs[n++] = (DWORD)carry;
+    }
+  }
+  BasFree(text);
+  if (tooLong) return nullptr;
+  while (n > 0 && limbs[n - 1] == 0) n--;
+  if (n == 0) limbs[0] = 0;
+  return veskBigOperand(negative ? -n : n, limbs);
+}
+
+BOOL isZeroBig(const VeskCtree* t) {
+  LONG v;
+  if (isConst32(t, &v)) return v == 0;
+  const DWORD* r = bigRecord(t);
+  return r && r[1] == 0;
+}
+
+// ---- linear forms ------------------------------------------------------------------------------
+// A logical L32 or L term is a plain cell (1 * x + 0) or a node 47 {sum chain, constant}; the
+// chain's nodes (667 / 33) hold a product (668 / 34) {coefficient, cell} and the next sum node.
+// None of these reaches the code generator: constraints take them apart, labelling computes them.
+
+struct Family {
+  int kind;
+  const RtlTypeDesc* type;
+  int sum, product;
+};
+
+Family familyOf(int kind) {
+  Family f;
+  f.kind = kind;
+  f.type = kind == RtlKindL32 ? veskTypeL32 : veskTypeL;
+  f.sum = kind == RtlKindL32 ? VeskCtL32Add : 33;
+  f.product = kind == RtlKindL32 ? VeskCtL32Mul : 34;
+  return f;
+}
+
+VeskCtree* familyConst(const Family& f, LONG v) { return f.kind == RtlKindL32 ? veskCtConstL32(v) : veskCtConstLFromInt(v); }
+
+struct Form {
+  int n;
+  VeskCtree** coef;
+  VeskCtree** cell;
+  VeskCtree* constant;
+};
+
+BOOL isLinearTop(const VeskTerm& t) {
+  return t.mode == VeskModeLogical && t.tree && t.tree->kind == VeskCtIntAdd;
+}
+
+// A value of the family's kind (I and L32 values widen).
+VeskTerm widenTo(VeskTerm t, const Family& f, const SyntNode* node) {
+  int k = veskKind(t.type);
+  if (k == f.kind) return t;
+  if (k == RtlKindI && f.kind == RtlKindL32) return veskWiden(t, RtlKindL32, node);
+  if ((k == RtlKindI || k == RtlKindL32) && f.kind == RtlKindL) return veskWiden(t, RtlKindL, node);
+  return t;
+}
+
+Form emptyForm(int capacity) {
+  Form r;
+  r.n = 0;
+  r.coef = (VeskCtree**)veskAllocHeap((DWORD)(capacity ? capacity : 1) * sizeof(VeskCtree*));
+  r.cell = (VeskCtree**)veskAllocHeap((DWORD)(capacity ? capacity : 1) * sizeof(VeskCtree*));
+  r.constant = nullptr;
+  return r;
+}
+
+int chainLength(const VeskCtree* chain) {
+  int n = 0;
+  for (; chain; chain = right(chain)) n++;
+  return n;
+}
+
+Form formOf(VeskTerm t, const Family& f, const SyntNode* node) {
+  if (t.mode == VeskModeLogical && veskKind(t.type) != f.kind) t = veskLabel(t, node);
+  if (t.mode != VeskModeLogical) {
+    Form r = emptyForm(0);
+    r.constant = widenTo(t, f, node).tree;
+    return r;
+  }
+  if (!isLinearTop(t)) {
+    Form r = emptyForm(1);
+    r.n = 1;
+    r.coef[0] = familyConst(f, 1);
+    r.cell[0] = t.tree;
+    r.constant = familyConst(f, 0);
+    return r;
+  }
+  const VeskCtree* chain = left(t.tree);
+  Form r = emptyForm(chainLength(chain));
+  for (; chain; chain = right(chain)) {
+    const VeskCtree* p = left(chain);
+    r.coef[r.n] = left(p);
+    r.cell[r.n] = right(p);
+    r.n++;
+  }
+  r.constant = right(t.tree);
+  return r;
+}
+
+VeskTerm termOf(const Form& form, const Family& f) {
+  if (form.n == 0) return val(form.constant, f.type);
+  LONG one, zero;
+  if (form.n == 1 && isConst32(form.coef[0], &one) && one == 1 && isConst32(form.constant, &zero) && zero == 0) {
+    VeskTerm t = {form.cell[0], f.type, VeskModeLogical};
+    return t;
+  }
+  VeskCtree* chain = nullptr;
+  for (int i = form.n - 1; i >= 0; i--)
+    chain = binary(f.sum, binary(f.product, form.coef[i], form.cell[i], 4), chain, 4);
+  VeskTerm t = {binary(VeskCtIntAdd, chain, form.constant, 4), f.type, VeskModeLogical};
+  return t;
+}
+
+// a op b on two values of the family (folded where both are constants).
+VeskCtree* combine(int op, VeskCtree* a, VeskCtree* b, const Family& f, const SyntNode* node) {
+  VeskTerm r = veskArith(op, val(a, f.type), val(b, f.type), node);
+  if (!r.tree) return nullptr;
+  return widenTo(r, f, node).tree;
+}
+
+BOOL plainValue(const VeskCtree* t) {
+  LONG v;
+  return isConst32(t, &v) || bigRecord(t) || t->kind == VeskCtIntLoad || t->kind == VeskCtL32Load ||
+         t->kind == VeskCtDerefKind;
+}
+
+// Every coefficient and the constant times a value (a computed value is stored once first).
+BOOL scale(Form& form, VeskCtree* by, const Family& f, const SyntNode* node) {
+  if (!plainValue(by)) {
+    VeskCtree* slot = veskNewSlot(4);
+    veskPush(veskAssignNode(slot, by));
+    by = veskLoadValue(slot, f.type);
+  }
+  for (int i = 0; i < form.n; i++) {
+    form.coef[i] = combine(SYNT_STAR, form.coef[i], by, f, node);
+    if (!form.coef[i]) return FALSE;
+  }
+  form.constant = combine(SYNT_STAR, form.constant, by, f, node);
+  return form.constant != nullptr;
+}
+
+Form join(const Form& a, const Form& b, const Family& f, const SyntNode* node) {
+  Form r = emptyForm(a.n + b.n);
+  for (int i = 0; i < a.n; i++) {
+    r.coef[r.n] = a.coef[i];
+    r.cell[r.n++] = a.cell[i];
+  }
+  for (int i = 0; i < b.n; i++) {
+    r.coef[r.n] = b.coef[i];
+    r.cell[r.n++] = b.cell[i];
+  }
+  r.constant = combine(SYNT_PLUS, a.constant, b.constant, f, node);
+  return r;
+}
+
+// The value of a linear term: every variable labelled, the sum computed.
+VeskTerm labelForm(VeskTerm t, const Family& f, const SyntNode* node) {
+  Form form = formOf(t, f, node);
+  VeskTerm sum = val(form.constant, f.type);
+  for (int i = 0; i < form.n && sum.tree; i++) {
+    VeskTerm cell = {form.cell[i], f.type, VeskModeLogical};
+    VeskTerm x = veskLabel(cell, node);
+    VeskTerm product = veskArith(SYNT_STAR, val(form.coef[i], f.type), x, node);
+    sum = veskArith(SYNT_PLUS, sum, product, node);
+  }
+  return sum;
+}
+
+// ---- L32 values ------------------------------------------------------------------------------
+
+BOOL foldL32(int op, LONG a, LONG b, LONG* out, const SyntNode* node) {
+  long long x = a, y = b, v;
+  if ((op == SYNT_SLASH || op == SYNT_MOD) && y == 0) {
+    veskError(455, node, "divide by zero");
+    return FALSE;
+  }
+  switch (op) {
+    case SYNT_PLUS: v = x + y; break;
+    case SYNT_MINUS: v = x - y; break;
+    case SYNT_STAR: v = x * y; break;
+    case SYNT_SLASH: v = x / y; break;
+    default:
+      // The division instruction traps on INT_MIN mod -1 as on INT_MIN / -1.
+      v = (x == INT_MIN && y == -1) ? (long long)INT_MAX + 1 : x % y;
+      break;
+  }
+  if (v < INT_MIN || v > INT_MAX) {
+    veskError(436, node, "numerical value exceeds L32 (32 bit) range");
+    return FALSE;
+  }
+  *out = (LONG)v;
+  return TRUE;
+}
+
+int l32Kind(int op) {
+  switch (op) {
+    case SYNT_PLUS: return VeskCtL32Add;
+    case SYNT_MINUS: return VeskCtL32Sub;
+    case SYNT_STAR: return VeskCtL32Mul;
+    case SYNT_SLASH: return VeskCtL32Div;
+    default: return VeskCtL32Mod;
+  }
+}
+
+int l32Weight(int op, int l, int r) {
+  if (op == SYNT_MINUS) return r >= l ? cap4(r + 1) : l;
+  return l == r ? cap4(r + 1) : (l > r ? l : r);
+}
+
+// ---- R terms of logical variables: variable + constant ----------------------------------------
+
+BOOL isConstR(const VeskCtree* t) { return t && t->kind == VeskCtRealConst; }
+
+void splitR(VeskTerm t, VeskCtree** cell, VeskTerm* part, const SyntNode* node) {
+  *cell = nullptr;
+  *part = val(veskCtConstR(0.0), veskTypeR);
+  if (t.mode == VeskModeLogical) {
+    if (t.tree->kind == VeskCtIntAdd) {
+      *cell = left(t.tree);
+      *part = val(right(t.tree), veskTypeR);
+    } else {
+      *cell = t.tree;
+    }
+  } else {
+    *part = veskKind(t.type) == RtlKindR ? t : veskWiden(t, RtlKindR, node);
+  }
+}
+
+VeskTerm linearR(VeskCtree* cell, VeskTerm k) {
+  if (isConstR(k.tree) && ((const VeskCtReal*)k.tree)->value == 0.0) {
+    VeskTerm t = {cell, veskTypeR, VeskModeLogical};
+    return t;
+  }
+  VeskTerm t = {binary(VeskCtIntAdd, cell, k.tree, 4), veskTypeR, VeskModeLogical};
+  return t;
+}
+
+// A constant operand usable in an R linear term (an I or L32 constant widens).
+BOOL realConstant(VeskTerm* t, const SyntNode* node) {
+  if (t->mode == VeskModeLogical) return FALSE;
+  LONG v;
+  if (isConstR(t->tree)) return TRUE;
+  if (veskIsConstI(t->tree, &v)) {
+    *t = veskWiden(*t, RtlKindR, node);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL veskIsLinearTerm(VeskTerm t) {
+  int k = veskKind(t.type);
+  return isLinearTop(t) && (k == RtlKindL32 || k == RtlKindL || k == RtlKindR);
+}
+
+VeskTerm veskLinearLabel(VeskTerm t, const SyntNode* node) {
+  int k = veskKind(t.type);
+  if (k == RtlKindR) {
+    VeskTerm cell = {left(t.tree), veskTypeR, VeskModeLogical};
+    VeskTerm v = veskLabel(cell, node);
+    return veskArith(SYNT_PLUS, v, val(right(t.tree), veskTypeR), node);
+  }
+  return labelForm(t, familyOf(k), node);
+}
+
+VeskTerm veskArithL32(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  Family f = familyOf(RtlKindL32);
+  l = widenTo(l, f, node);
+  r = widenTo(r, f, node);
+  LONG a = 0, b = 0;
+  BOOL ca = isConstL32(l.tree, &a), cb = isConstL32(r.tree, &b);
+  if (ca && cb) {
+    LONG v;
+    if (!foldL32(op, a, b, &v, node)) return none();
+    return val(veskCtConstL32(v), veskTypeL32);
+  }
+  if (ca && a == 0) {
+    if (op == SYNT_PLUS) return r;
+    if (op == SYNT_MINUS) {
+      VeskCtree* u = veskNewCtree(VeskCtL32Neg, 4);
+      u->link = (DWORD)(ULONG_PTR)r.tree;
+      u->attr = (WORD)(weight(r.tree) ? weight(r.tree) : 1);
+      return val(u, r.type);
+    }
+    if (op != SYNT_MOD) return val(veskCtConstL32(0), veskTypeL32);
+  }
+  if (cb && b == 0) {
+    if (op == SYNT_PLUS || op == SYNT_MINUS) return l;
+    if (op == SYNT_SLASH || op == SYNT_MOD) {
+      veskError(455, node, "divide by zero");
+      return none();
+    }
+    return val(veskCtConstL32(0), veskTypeL32);
+  }
+  int w = l32Weight(op, weight(l.tree), weight(r.tree));
+  return val(binary(l32Kind(op), l.tree, r.tree, w < 1 ? 1 : w), veskTypeL32);
+}
+
+BOOL veskFoldBig(int op, VeskTerm l, VeskTerm r, VeskTerm* out, const SyntNode* node) {
+  BasBignum a = bigOf(l.tree);
+  if (!a) return FALSE;
+  BasBignum b = bigOf(r.tree);
+  if (!b) {
+    BasBignumFree(a);
+    return FALSE;
+  }
+  *out = none();
+  if ((op == SYNT_SLASH || op == SYNT_MOD) && isZeroBig(r.tree)) {
+    BasBignumFree(a);
+    BasBignumFree(b);
+    veskError(455, node, "divide by zero");
+    return TRUE;
+  }
+  BasBignum v = nullptr;
+  BOOL ok;
+  switch (op) {
+    case SYNT_PLUS: ok = BasBignumAdd(&v, a, b); break;
+    case SYNT_MINUS: ok = BasBignumSub(&v, a, b); break;
+    case SYNT_STAR: ok = BasBignumMul(&v, a, b); break;
+    case SYNT_SLASH: ok = BasBignumDiv(&v, a, b); break;
+    default: ok = BasBignumMod(&v, a, b); break;
+  }
+  BasBignumFree(a);
+  BasBignumFree(b);
+  VeskCtree* c = ok && v ? bigConstant(v) : nullptr;
+  if (v) BasBignumFree(v);
+  if (!c) {
+    veskError(436, node, "numerical value exceeds L range");
+    return TRUE;
+  }
+  *out = val(c, veskTypeL);
+  return TRUE;
+}
+
+int veskCompareBigConstants(const VeskCtree* a, const VeskCtree* b, int* sign) {
+  BasBignum x = bigOf(a);
+  if (!x) return 0;
+  BasBignum y = bigOf(b);
+  if (!y) {
+    BasBignumFree(x);
+    return 0;
+  }
+  int c = BasBignumCompare(x, y);
+  *sign = c < 0 ? -1 : c > 0;
+  BasBignumFree(x);
+  BasBignumFree(y);
+  return 1;
+}
+
+VeskTerm veskLinearArith(int op, VeskTerm l, VeskTerm r, int kind, const SyntNode* node) {
+  Family f = familyOf(kind);
+  BOOL ll = l.mode == VeskModeLogical, rl = r.mode == VeskModeLogical;
+  if (op == SYNT_PLUS || op == SYNT_MINUS) {
+    Form a = formOf(l, f, node);
+    Form b = formOf(r, f, node);
+    if (!a.constant || !b.constant) return none();
+    if (op == SYNT_MINUS && !scale(b, familyConst(f, -1), f, node)) return none();
+    Form s = join(a, b, f, node);
+    if (!s.constant) return none();
+    return termOf(s, f);
+  }
+  if (op == SYNT_STAR) {
+    if (ll && rl) r = isLinearTop(r) ? veskLinearLabel(r, node) : veskLabel(r, node);
+    VeskTerm logical = ll ? l : r;
+    VeskTerm by = ll ? r : l;
+    if (!by.tree) return none();
+    by = widenTo(by, f, node);
+    Form a = formOf(logical, f, node);
+    if (!a.constant || !scale(a, by.tree, f, node)) return none();
+    return termOf(a, f);
+  }
+  // / and mod: a logical divisor is labelled; a constant divisor of 0 or 1 needs no value.
+  if (rl) r = isLinearTop(r) ? veskLinearLabel(r, node) : veskLabel(r, node);
+  if (!r.tree) return none();
+  if (ll) {
+    LONG v;
+    BOOL constant = isConst32(r.tree, &v) || (bigRecord(r.tree) && isZeroBig(r.tree) && ((v = 0), 1));
+    if (constant && v == 0) {
+      veskError(455, node, "divide by zero");
+      return l;
+    }
+    if (constant && v == 1) return op == SYNT_SLASH ? l : val(familyConst(f, 0), f.type);
+    l = isLinearTop(l) ? veskLinearLabel(l, node) : veskLabel(l, node);
+  }
+  return veskArith(op, l, r, node);
+}
+
+VeskTerm veskLinearArithR(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  if (op == SYNT_MOD && l.mode == VeskModeLogical) {
+    veskError(421, node, "floating point modulus unsupported for logical variables");
+    return none();
+  }
+  if (l.mode == VeskModeLogical && r.mode != VeskModeLogical && (op == SYNT_PLUS || op == SYNT_MINUS) &&
+      veskKind(l.type) == RtlKindR && realConstant(&r, node)) {
+    VeskCtree* cell;
+    VeskTerm part;
+    splitR(l, &cell, &part, node);
+    VeskTerm k = veskArith(op, part, r, node);
+    if (!k.tree) return none();
+    return linearR(cell, k);
+  }
+  if (r.mode == VeskModeLogical && l.mode != VeskModeLogical && op == SYNT_PLUS && veskKind(r.type) == RtlKindR &&
+      realConstant(&l, node)) {
+    VeskCtree* cell;
+    VeskTerm part;
+    splitR(r, &cell, &part, node);
+    VeskTerm k = veskArith(op, l, part, node);
+    if (!k.tree) return none();
+    return linearR(cell, k);
+  }
+  if (l.mode == VeskModeLogical) l = isLinearTop(l) ? veskLinearLabel(l, node) : veskLabel(l, node);
+  if (r.mode == VeskModeLogical) r = isLinearTop(r) ? veskLinearLabel(r, node) : veskLabel(r, node);
+  if (!l.tree || !r.tree) return none();
+  return veskArith(op, l, r, node);
+}
+
+void veskConstraintLinear(int relation, VeskTerm l, VeskTerm r, int kind, const SyntNode* node) {
+  Family f = familyOf(kind);
+  // Compared with 0: l - r (r - l for > and >=), plus 1 for the strict relations.
+  BOOL reversed = relation == VeskRelGt || relation == VeskRelGe;
+  Form a = formOf(reversed ? r : l, f, node);
+  Form b = formOf(reversed ? l : r, f, node);
+  if (!a.constant || !b.constant) return;
+  if (!scale(b, familyConst(f, -1), f, node)) return;
+  Form s = join(a, b, f, node);
+  if (!s.constant) return;
+  if (relation == VeskRelLt || relation == VeskRelGt) {
+    s.constant = combine(SYNT_PLUS, s.constant, familyConst(f, 1), f, node);
+    if (!s.constant) return;
+  }
+  int ord;
+  if (relation == VeskRelEq) ord = kind == RtlKindL32 ? RtlOrd_ieqll32 : RtlOrd_ieqll;
+  else if (relation == VeskRelNe) ord = kind == RtlKindL32 ? RtlOrd_inell32 : RtlOrd_inell;
+  else ord = kind == RtlKindL32 ? RtlOrd_iltell32 : RtlOrd_iltell;
+  int count = 3 + 2 * s.n;
+  VeskCtree** args = (VeskCtree**)veskAllocHeap((DWORD)count * sizeof(VeskCtree*));
+  args[0] = veskNewCtree(VeskCtStackKind, 4);
+  args[1] = s.constant;
+  args[2] = veskCtConstI(s.n);
+  for (int i = 0; i < s.n; i++) {
+    args[3 + 2 * i] = s.coef[i];
+    args[4 + 2 * i] = s.cell[i];
+  }
+  VeskCtCall* call = (VeskCtCall*)veskRtlCall(ord, count, args);
+  // The export takes the form's address; the form itself is the caller's to remove.
+  call->adjust = 8 * s.n + 8;
+  veskPush(&call->h);
+}
+
+void veskConstraintR(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  VeskCtree *x, *y;
+  VeskTerm lp, rp;
+  if (l.mode == VeskModeLogical && isLinearTop(l) && !isConstR(right(l.tree))) l = veskLinearLabel(l, node);
+  if (r.mode == VeskModeLogical && isLinearTop(r) && !isConstR(right(r.tree))) r = veskLinearLabel(r, node);
+  splitR(l, &x, &lp, node);
+  splitR(r, &y, &rp, node);
+  if (!lp.tree || !rp.tree) return;
+  if (!x && y) {
+    VeskCtree* t = x;
+    x = y;
+    y = t;
+    VeskTerm tp = lp;
+    lp = rp;
+    rp = tp;
+    relation = veskMirrorRelation(relation);
+  }
+  if (!x) return;
+  VeskTerm k = veskArith(SYNT_MINUS, rp, lp, node);  // x REL y + k
+  if (!k.tree) return;
+  VeskCtree* a = x;
+  VeskCtree* b = y;
+  int ord;
+  switch (relation) {
+    case VeskRelEq: ord = RtlOrd_reql; break;
+    case VeskRelNe: ord = RtlOrd_rnel; break;
+    case VeskRelLe: ord = RtlOrd_rltel; break;
+    case VeskRelLt: ord = RtlOrd_rltl; break;
+    default:
+      // y <= x - k (>=) and y < x - k (>): the sides exchanged.
+      ord = relation == VeskRelGe ? RtlOrd_rltel : RtlOrd_rltl;
+      k = veskArith(SYNT_MINUS, val(veskCtConstR(0.0), veskTypeR), k, node);
+      a = y;
+      b = x;
+      break;
+  }
+  if (!k.tree) return;
+  VeskCtree* args[3] = {a ? a : veskCtConstI(0), k.tree, b ? b : veskCtConstI(0)};
+  veskPush(veskRtlCall(ord, 3, args));
+}

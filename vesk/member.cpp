@@ -1,0 +1,274 @@
+// Membership `e in k`: tests of a value container (strings, arrays, lists, relations, files),
+// enumeration of a list's records with choice points, and the constraints of a logical
+// container; also Name(args) and ~Name(args) for a relation or file constant.
+#include <cstring>
+
+#include "analyser.h"
+#include "veskint.h"
+
+namespace {
+
+const int kMostFields = 40;
+
+VeskCtree* stringOperand(VeskCtree* t) {
+  if (t && t->kind == VeskCtString) return veskStringOperand((const char*)(ULONG_PTR)t->link);
+  return t;
+}
+
+void test(VeskCtree* call, BOOL positive) { veskBranch(call, positive ? 0 : 1, veskBuild.failLabel); }
+
+VeskCtree* call(int ordinal, int n, VeskCtree* const* args) { return veskRtlCall(ordinal, n, args); }
+
+// The items of an element matched to d fields (a comma list, the last taking the rest).
+int elementItems(const SyntNode* element, int d, const SyntNode** out, const SyntNode* node) {
+  const SyntNode* rest = element;
+  for (int i = 0; i < d; i++) {
+    if (i < d - 1) {
+      if (!rest || rest->kind != SYNT_COMMA) {
+        veskError(409, rest ? rest : node, "argument(s) missing");
+        return i;
+      }
+      out[i] = SyntNodeField(rest, 0);
+      rest = SyntNodeField(rest, 1);
+    } else {
+      out[i] = rest;
+    }
+  }
+  return d;
+}
+
+// An output operand for a field: an unbound output variable's own address, or a new slot whose
+// value is matched with the item after the call.
+VeskCtree* outputOperand(const RtlTypeDesc* ft, const SyntNode* item) {
+  if (item && item->kind == SYNT_VARIABLE) {
+    SyntVarNode* v = (SyntVarNode*)item;
+    if (!v->flagA) veskDeclareLocal(v, VeskModeOut, ft);
+    if (v->flagA == VeskModeOut && !(veskTypeCompat(veskVarType(v), ft) & ~0x100u)) return veskVarAddress(v);
+  }
+  if (item && item->kind == SYNT_ANON) return veskNewSlot(veskSlotBytes(VeskModeIn, ft));
+  VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, ft));
+  VeskCtree* saved = veskBuild.statements;
+  veskBuild.statements = nullptr;
+  VeskTerm value = {veskLoadValue(slot, ft), ft, VeskModeIn};
+  veskTermAs(ft, VeskModeOut, &value, item);
+  VeskCtree* after = veskBuild.statements;
+  veskBuild.statements = saved;
+  while (after) {
+    VeskCtree* next = (VeskCtree*)(ULONG_PTR)after->link;
+    after->link = 0;
+    veskPushAfterCall(after);
+    after = next;
+  }
+  return slot;
+}
+
+// The record operands of the list, relation and file forms; bytes: the values pushed.
+int fieldOperands(const RtlFieldListHead* fields, int mode, BOOL byKind, const SyntNode* element, VeskCtree** ops,
+                  LONG* bytes, const SyntNode* node) {
+  int d = fields->count;
+  const SyntNode* items[kMostFields];
+  if (elementItems(element, d, items, node) < d) return -1;
+  *bytes = 0;
+  for (int i = 0; i < d; i++) {
+    const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+    int m = mode;
+    if (byKind) m = veskKind(ft) < 6 ? VeskModeLogical : VeskModeOut;
+    if (m == VeskModeIn) {
+      VeskTerm t = veskTermAs(ft, VeskModeIn, nullptr, items[i]);
+      ops[i] = stringOperand(t.tree);
+      *bytes += (LONG)veskSlotBytes(VeskModeIn, ft);
+    } else if (m == VeskModeLogical) {
+      VeskTerm t = veskTermAs(ft, VeskModeLogical, nullptr, items[i]);
+      if (t.tree && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
+        VeskTerm cell = veskNewLogicalTemp(ft);
+        veskRelate(VeskRelEq, cell, t, items[i]);
+        t = cell;
+      }
+      ops[i] = t.tree;
+      *bytes += 4;
+    } else {
+      ops[i] = outputOperand(ft, items[i]);
+      *bytes += 4;
+    }
+  }
+  return d;
+}
+
+// A call over (type or nothing, container, empty operand, fields) with the given byte count.
+VeskCtCall* recordCall(int ordinal, const RtlTypeDesc* type, VeskCtree* container, int d, VeskCtree* const* fields,
+                       LONG adjust) {
+  VeskCtree* args[3 + kMostFields];
+  int n = 0;
+  if (type) args[n++] = veskTypeOperand(type);
+  args[n++] = container;
+  args[n++] = nullptr;
+  for (int i = 0; i < d; i++) args[n++] = fields[i];
+  VeskCtCall* c = (VeskCtCall*)call(ordinal, n, args);
+  c->adjust = adjust;
+  return c;
+}
+
+// Splices the after-call list of the fields' matching behind the statement just pushed.
+void spliceAfter(VeskCtree* saved) {
+  VeskCtree* after = veskRoutine.afterCall;
+  veskRoutine.afterCall = saved;
+  VeskCtree* ordered = veskListReverse(after, nullptr);
+  while (ordered) {
+    VeskCtree* next = (VeskCtree*)(ULONG_PTR)ordered->link;
+    veskPush(ordered);
+    ordered = next;
+  }
+}
+
+void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const SyntNode* node) {
+  int kind = veskKind(k.type);
+  switch (kind) {
+    case RtlKindS: {
+      VeskTerm e = veskTermAs(veskTypeS, VeskModeIn, nullptr, element);
+      if (!e.tree) return;
+      VeskCtree* args[2] = {k.tree, stringOperand(e.tree)};
+      test(call(RtlOrd_scontv, 2, args), positive);
+      return;
+    }
+    case RtlKindArray:
+    case RtlKindInjArray: {
+      const RtlTypeDesc* et = veskArrayElemType(k.type);
+      VeskTerm e = veskTerm(element);
+      if (!e.tree) return;
+      if (e.mode == VeskModeLogical) {
+        if (positive) {
+          // Every index in turn; the element is then the array's element there.
+          VeskCtree* index = veskNewSlot(4);
+          VeskCtree* args[2] = {k.tree, index};
+          veskPush(call(RtlOrd_Zqpred_aixvtov, 2, args));
+          int s = (int)veskSlotBytes(VeskModeIn, et);
+          VeskCtree* at = veskIndex(veskOffset(k.tree, 4), veskLoadValue(index, veskTypeI), s, 0);
+          VeskTerm v = {veskLoadValue(at, et), et, VeskModeIn};
+          veskRelate(VeskRelEq, e, v, node);
+        } else {
+          VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, e.tree};
+          veskPush(call(RtlOrd_lnotinav, 3, args));
+        }
+        return;
+      }
+      e = veskTermValue(e, et, element);
+      if (!e.tree) return;
+      int ek = veskKind(et);
+      if (ek == RtlKindR) {
+        VeskCtree* args[2] = {k.tree, e.tree};
+        test(call(RtlOrd_acontvr, 2, args), positive);
+      } else if (ek == RtlKindI) {
+        VeskCtree* args[2] = {k.tree, e.tree};
+        test(call(RtlOrd_acontvh, 2, args), positive);
+      } else {
+        VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, e.tree};
+        test(call(RtlOrd_acontv, 3, args), positive);
+      }
+      return;
+    }
+    case RtlKindList:
+    case RtlKindRelation:
+    case RtlKindFile: {
+      const RtlFieldListHead* fields = rtlTypeFields(k.type);
+      if (fields->count > kMostFields) veskFatal(444, node);
+      BOOL file = kind == RtlKindFile;
+      BOOL enumerate = positive && !veskDeterministic();
+      if (enumerate && file && veskInCondition()) veskFatal(440, node);
+      VeskCtree* saved = veskRoutine.afterCall;
+      veskRoutine.afterCall = nullptr;
+      VeskCtree* ops[kMostFields];
+      LONG bytes = 0;
+      int d = fieldOperands(fields, enumerate ? VeskModeOut : VeskModeIn, enumerate && file, element, ops, &bytes, node);
+      if (d < 0) {
+        veskRoutine.afterCall = saved;
+        return;
+      }
+      const RtlTypeDesc* type = file ? nullptr : k.type;
+      if (enumerate) {
+        VeskCtCall* c = recordCall(file ? RtlOrd_Zqpred_filelo : RtlOrd_Zqpred_membvo, type, k.tree, d, ops, -4 * d);
+        veskPush(&c->h);
+      } else {
+        VeskCtCall* c = recordCall(file ? RtlOrd_filevi : RtlOrd_membvi, type, k.tree, d, ops, bytes);
+        test(&c->h, positive);
+      }
+      spliceAfter(saved);
+      return;
+    }
+    default: veskError(412, node, "incompatible type"); return;
+  }
+}
+
+void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const SyntNode* node) {
+  if (veskDeterministic()) veskFatal(440, node);
+  int kind = veskKind(k.type);
+  switch (kind) {
+    case RtlKindS: {
+      VeskTerm e = veskTermAs(veskTypeS, VeskModeIn, nullptr, element);
+      if (!e.tree) return;
+      VeskCtree* args[2] = {k.tree, stringOperand(e.tree)};
+      veskPush(call(positive ? RtlOrd_sconttl : RtlOrd_scontfl, 2, args));
+      return;
+    }
+    case RtlKindList: {
+      const RtlFieldListHead* fields = rtlTypeFields(k.type);
+      if (fields->count > kMostFields) veskFatal(444, node);
+      VeskCtree* saved = veskRoutine.afterCall;
+      veskRoutine.afterCall = nullptr;
+      VeskCtree* ops[kMostFields];
+      LONG bytes = 0;
+      int d = fieldOperands(fields, VeskModeLogical, FALSE, element, ops, &bytes, node);
+      if (d >= 0) {
+        VeskCtCall* c = recordCall(positive ? RtlOrd_Zqpred_memberl : RtlOrd_Zqpred_nmemberl, k.type, k.tree, d, ops, -4 * d);
+        veskPush(&c->h);
+      }
+      spliceAfter(saved);
+      return;
+    }
+    case RtlKindArray:
+    case RtlKindInjArray: {
+      if (positive) {
+        veskError(421, node, "Currently unsupported syntax. (Use \"x = array(_)\" instead of \"x in array\")");
+        return;
+      }
+      const RtlTypeDesc* et = veskArrayElemType(k.type);
+      VeskTerm e = veskTerm(element);
+      if (!e.tree) return;
+      if (e.mode == VeskModeLogical) {
+        VeskCtree* args[2] = {k.tree, e.tree};
+        veskPush(call(RtlOrd_ancontll, 2, args));
+        return;
+      }
+      e = veskTermValue(e, et, element);
+      if (!e.tree) return;
+      VeskCtree* args[2] = {k.tree, e.tree};
+      veskPush(call(veskKind(et) == RtlKindR ? RtlOrd_ancontlvr : RtlOrd_ancontlv, 2, args));
+      return;
+    }
+    case RtlKindRelation:
+      veskError(421, node, "Currently unsupported syntax. (membership in a logical relation is not translated yet)");
+      return;
+    default: veskError(443, node, "type mismatch, failed to generate membership test"); return;
+  }
+}
+
+}  // namespace
+
+void veskMembership(const SyntNode* element, VeskTerm container, BOOL positive, const SyntNode* node) {
+  if (!container.tree) return;
+  if (container.mode == VeskModeLogical) logicalContainer(container, element, positive, node);
+  else valueContainer(container, element, positive, node);
+}
+
+void veskIn(const SyntNode* node, BOOL positive) {
+  VeskTerm k = veskTerm(SyntNodeField(node, 1));
+  veskMembership(SyntNodeField(node, 0), k, positive, node);
+}
+
+BOOL veskRelationMember(const SyntNode* callNode, BOOL positive) {
+  const SyntNode* name = SyntNodeField(callNode, 0);
+  VeskSymbNode* s = veskLookup(name);
+  if (!s || s->kind != VeskSymbNamedConst) return FALSE;
+  VeskTerm k = veskNamedConstant(s);
+  veskMembership(SyntNodeField(callNode, 1), k, positive, callNode);
+  return TRUE;
+}
