@@ -1,0 +1,50 @@
+// What the build driver calls of the IDE's other parts (see services.h).
+#include "services.h"
+
+#include <orbin.h>
+
+#include <cstring>
+
+EdiDoc* ideFindOpenDocument(LPCSTR) { return nullptr; }
+
+EdiDoc* ideOpenHiddenEditor(LPCSTR path, DWORD ideFlags) {
+  size_t n = std::strlen(path);
+  bool query = n > 4 && lstrcmpiA(path + n - 4, ".zqq") == 0;
+  EdiDoc* doc = EdiReadFileIn(path, NULL, query ? EDI_OPEN_QUERY : EDI_OPEN_MODULE);
+  if (doc) EdiSetFlags(doc, ideFlags | IDE_EDITOR_HIDDEN);
+  return doc;
+}
+
+void ideCloseHiddenEditor(EdiDoc* doc) {
+  if (doc) EdiFileClose(doc);
+}
+
+int cmdRunList(LPCSTR commands) {
+  for (LPCSTR p = commands; p && *p; p++) {
+    if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') continue;
+    MsgPrintf("\nERROR: Build commands cannot be run yet.");
+    return 0;
+  }
+  return 1;
+}
+
+int debugOpenInfoFile(ModuleTableEntry*) { return 0; }
+int debugCloseInfoFile(void) { return 0; }
+int debugStartSession(LPCSTR, LPCSTR) {
+  MsgPrintf("\nERROR: No debugger is available.");
+  return 0;
+}
+
+int defWriteFile(ModuleTableEntry*) {
+  MsgPrintf("\nError: Module definition files cannot be written yet.");
+  return 0;
+}
+
+int headerWriteFile(ModuleTableEntry*) {
+  MsgPrintf("\nError: C headers cannot be written yet.");
+  return 0;
+}
+
+void ideUpdateBuildCommands(int) {}
+void ideOnQueryStart(void) {}
+void infoRefreshModules(void) {}

@@ -1,0 +1,39 @@
+// What the build driver calls of the IDE's other parts: the hidden editor documents of the
+// compile copies, the build commands of a file, the debugger's information file and session,
+// module definition files and C headers, and the IDE's command state.  Each is the least the
+// driver needs until its own part is built; the names and results stay when it is.
+#pragma once
+#include <windows.h>
+#include <editor.h>
+#include <vesk_module.h>
+
+// Hidden compile copies (IdeEditorFlags).
+#define IDE_EDITOR_HIDDEN 0x20u
+#define IDE_EDITOR_QUERY 0x01u
+#define IDE_EDITOR_MODULE 0x02u
+
+// The user's document of a file open in an editor tab; NULL when the file is not open.
+EdiDoc* ideFindOpenDocument(LPCSTR path);
+// A document of the file loaded from disk without a tab, tagged hidden; NULL when it cannot be
+// read.
+EdiDoc* ideOpenHiddenEditor(LPCSTR path, DWORD ideFlags);
+void ideCloseHiddenEditor(EdiDoc* doc);
+
+// Runs a file's build commands (one per line, blank lines skipped).  1 when every command
+// succeeded or there is none; commands cannot run yet, so any command fails with a message.
+int cmdRunList(LPCSTR commands);
+
+// The debugger's information file of a module and its session.  No debugger library is bound:
+// nothing is opened, a session cannot start.
+int debugOpenInfoFile(ModuleTableEntry* entry);
+int debugCloseInfoFile(void);
+int debugStartSession(LPCSTR commandLine, LPCSTR folder);
+
+// Module definition file and C header of a compiled module (not built yet: a message, 0).
+int defWriteFile(ModuleTableEntry* entry);
+int headerWriteFile(ModuleTableEntry* entry);
+
+// The IDE's command state and its modules tree (no windows yet: nothing to update).
+void ideUpdateBuildCommands(int enable);
+void ideOnQueryStart(void);
+void infoRefreshModules(void);

@@ -1,0 +1,224 @@
+// zqc: the command-line compiler.  Compiles module sources (".zq") into module files in the
+// project's Release folder, each after the modules it uses and only when it is not current,
+// then compiles the query file (".zqq") and runs it on its query thread.  What the results
+// console shows goes to standard output, the Build pane's messages to standard error.
+//
+//   zqc [-p FOLDER] [-e LIMIT] [-v] [-t SECONDS] module.zq ... query.zqq
+//
+//   -p  the project folder (default: the folder of the query file, else of the first module)
+//   -e  the error limit of every file (default 20)
+//   -v  verbose build messages
+//   -t  end the run with exit code 3 when the query has not ended after that many seconds
+//
+// Exit code: 0, 1 when a compile failed, 2 when the query ended in a run-time error or abort, 3
+// on the time limit, 64 for a wrong command line.
+#include <windows.h>
+#include <orbin.h>
+#include <syntax.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../build/driver.h"
+#include "../build/modtable.h"
+#include "../build/project.h"
+#include "../../rtl/query/console.h"
+
+namespace {
+
+int WINAPI onDblClk(EdiDoc*) { return 0; }
+
+void writeTo(DWORD which, const std::string& s) {
+  HANDLE h = GetStdHandle(which);
+  DWORD done = 0;
+  for (size_t at = 0; at < s.size(); at += done)
+    if (!WriteFile(h, s.data() + at, (DWORD)(s.size() - at), &done, NULL) || done == 0) return;
+}
+
+// The Build pane's text since the last call goes to standard error.
+void flushPane() {
+  MsgPrintQueued();
+  EdiDoc* pane = IDEMsgGetEditor(MSG_PANE_BUILD);
+  std::string s;
+  bool first = true;
+  for (EdiLine* n = pane ? pane->head.next : nullptr; n; n = n->next) {
+    if (!first) s += "\n";
+    s.append(n->text, n->length);
+    first = false;
+  }
+  IDEMsgClearWindow(MSG_PANE_BUILD);
+  if (!s.empty()) writeTo(STD_ERROR_HANDLE, s + "\n");
+}
+
+void discardPane() {
+  MsgPrintQueued();
+  IDEMsgClearWindow(MSG_PANE_BUILD);
+}
+
+std::string stemOf(const std::string& path) {
+  size_t cut = path.find_last_of("\\/:");
+  std::string s = cut == std::string::npos ? path : path.substr(cut + 1);
+  size_t dot = s.rfind('.');
+  return dot == std::string::npos || dot == 0 ? s : s.substr(0, dot);
+}
+
+bool endsWithNoCase(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && lstrcmpiA(s.c_str() + s.size() - n, tail) == 0;
+}
+
+// The names of the `use` list of a module source, in source order (a parse of its declarations).
+std::vector<std::string> usesOf(const std::string& path) {
+  std::vector<std::string> out;
+  EdiDoc* copy = ideOpenCompileCopy(path.c_str());
+  if (!copy) return out;
+  static std::vector<std::string>* result;
+  result = &out;
+  if (setjmp(CompileRestartBuf) == 0) {
+    sy.document = copy;
+    sy.errorCount = 0;
+    sy.warningCount = 0;
+    sy.errorLimit = 100;
+    sy.abortWord = 0;
+    if (SyntDecl())
+      for (const SyntUse* u = sy.useList; u; u = u->next) result->insert(result->begin(), u->name);
+  }
+  ideReleaseCompileCopy(copy);
+  discardPane();  // the compile itself reports the errors
+  return out;
+}
+
+struct Builder {
+  std::vector<std::string> sources;
+  std::vector<int> state;  // 0 not visited, 1 in progress, 2 done
+  bool failed = false;
+
+  int find(const std::string& name) const {
+    for (size_t i = 0; i < sources.size(); i++)
+      if (lstrcmpiA(stemOf(sources[i]).c_str(), stemOf(name).c_str()) == 0) return (int)i;
+    return -1;
+  }
+  // Builds a module after the modules it uses (each once; a cycle is broken where it closes).
+  void build(int i) {
+    if (state[i] != 0 || failed) return;
+    state[i] = 1;
+    for (const std::string& u : usesOf(sources[i])) {
+      int k = find(u);
+      if (k >= 0) build(k);
+    }
+    state[i] = 2;
+    if (failed) return;
+    if (buildIsModuleCurrent(sources[i].c_str())) {
+      if (gIDEFlags & IdeFlagVerbose) MsgPrintf("\nModule %s is up to date.", sources[i].c_str());
+      flushPane();
+      return;
+    }
+    EdiDoc* copy = ideOpenCompileCopy(sources[i].c_str());
+    if (!copy || !buildModuleFile(copy)) failed = true;
+    flushPane();
+  }
+};
+
+// The results console's text: the log file read back, lines ending in "\n".
+std::string readLog(HANDLE log) {
+  std::string out;
+  SetFilePointer(log, 0, NULL, FILE_BEGIN);
+  char buf[65536];
+  DWORD n = 0;
+  while (ReadFile(log, buf, sizeof buf, &n, NULL) && n > 0) out.append(buf, n);
+  std::string text;
+  for (size_t i = 0; i < out.size(); i++)
+    if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) text += out[i];
+  return text;
+}
+
+int usage() {
+  writeTo(STD_ERROR_HANDLE, "usage: zqc [-p FOLDER] [-e LIMIT] [-v] [-t SECONDS] module.zq ... query.zqq\n");
+  return 64;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder, query;
+  std::vector<std::string> modules;
+  int limit = 20;
+  DWORD timeoutMs = INFINITE;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if ((a == "-p" || a == "-e" || a == "-t") && i + 1 < argc) {
+      std::string v = argv[++i];
+      if (a == "-p") folder = v;
+      else if (a == "-e") limit = std::atoi(v.c_str());
+      else timeoutMs = (DWORD)(std::atof(v.c_str()) * 1000);
+    } else if (a == "-v") {
+      gIDEFlags |= IdeFlagVerbose;
+    } else if (endsWithNoCase(a, ".zqq") && query.empty()) {
+      query = a;
+    } else if (endsWithNoCase(a, ".zq")) {
+      modules.push_back(a);
+    } else {
+      return usage();
+    }
+  }
+  if (query.empty() && modules.empty()) return usage();
+  if (limit < 1 || limit > 255) limit = 20;
+
+  HelpInit(NULL);
+  IDEMsgInitPanes(onDblClk, 0);
+  if (folder.empty()) {
+    const std::string& any = query.empty() ? modules[0] : query;
+    size_t cut = any.find_last_of("\\/");
+    folder = cut == std::string::npos ? std::string(".") : any.substr(0, cut + 1);
+  }
+  projectSetFolder(folder.c_str());
+  ProjectFileSettings settings;
+  std::memset(&settings, 0, sizeof settings);
+  settings.bldflags = (DWORD)limit;
+  for (const std::string& m : modules) projectSetFileSettings(m.c_str(), &settings);
+  if (!query.empty()) projectSetFileSettings(query.c_str(), &settings);
+
+  ModuleTableEntry* runtime = nullptr;
+  if (!moduleLoadRuntime(&runtime)) {
+    writeTo(STD_ERROR_HANDLE, "\nERROR: The run-time library ZqRTL.dll cannot be loaded.\n");
+    return 1;
+  }
+  buildRegisterQueryDone();
+
+  Builder b;
+  b.sources = modules;
+  b.state.assign(modules.size(), 0);
+  for (size_t i = 0; i < modules.size() && !b.failed; i++) b.build((int)i);
+  flushPane();
+  if (b.failed) return 1;
+  if (query.empty()) return 0;
+
+  // The console's log is what the results console shows.
+  char tempDir[MAX_PATH], logPath[MAX_PATH];
+  if (!GetTempPathA(MAX_PATH, tempDir) || !GetTempFileNameA(tempDir, "zqc", 0, logPath)) return 1;
+  HANDLE log = CreateFileA(logPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL);
+  if (log == INVALID_HANDLE_VALUE) return 1;
+  rtlConsoleSetLogFile(log);
+  buildRunAfter = 1;
+  int compiled = buildCompileQuery(query.c_str(), 0);
+  flushPane();
+  int exitCode = 0;
+  if (!compiled) {
+    exitCode = 1;
+  } else if (!buildWaitQuery(timeoutMs)) {
+    writeTo(STD_ERROR_HANDLE, "\nERROR: The query did not end in time.\n");
+    exitCode = 3;
+  }
+  flushPane();
+  rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+  std::string shown = readLog(log);
+  CloseHandle(log);
+  DeleteFileA(logPath);
+  writeTo(STD_OUTPUT_HANDLE, shown);
+  if (exitCode == 0 && shown.find("Task aborted") != std::string::npos) exitCode = 2;
+  if (exitCode == 3) ExitProcess(3);  // the query thread still runs
+  return exitCode;
+}
