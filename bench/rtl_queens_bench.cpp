@@ -1,10 +1,11 @@
-// Benchmark of the array family's labelling: every solution of N-queens (N = 8..12) on an
-// array of I variables (aalldifferent, diagonal disequalities, Zqpred_aforce_h), side by side
-// with the same problem on plain I variables labelled one after the other by a routine that
-// calls Zqpred_hforce for each.  Prints solutions, choice points, backtracks and their rates.
-// Not a test.
+// Benchmark of labelling: every solution of N-queens (N = 8..12) in three models, each with the
+// diagonal disequalities posted pairwise: on an array of I variables (aalldifferent,
+// Zqpred_aforce_h), and on plain I variables labelled one after the other by a routine that
+// calls Zqpred_hforce for each, their columns kept apart by halldifferent ("I") or by pairwise
+// `<>` ("I<>").  Prints solutions, choice points, backtracks, the time and the time per
+// backtrack.  Not a test.
 //
-//   rtl_queens_bench [lowN [highN]]
+//   rtl_queens_bench [lowN [highN [model]]]      model: array, I or I<> (default: all three)
 #include <windows.h>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +35,7 @@ void* makeRoutine(BYTE* at, RtlStepFn step, DWORD argBytes, DWORD stateBytes) {
 
 int n = 8;
 bool onArray = true;
+bool pairwise = false;  // plain variables: columns by pairwise hnel instead of halldifferent
 DWORD arrayCell;
 DWORD q[16];
 DWORD* qs[16];
@@ -61,7 +63,12 @@ int queensStep(RtlStep* s, void* state) {
         qs[i] = &q[i];
         hinitl(&elem, &q[i]);
       }
-      halldifferent(n, qs);
+      if (pairwise) {
+        for (int i = 0; i < n; i++)
+          for (int j = i + 1; j < n; j++) hnel(qs[i], qs[j], 0);
+      } else {
+        halldifferent(n, qs);
+      }
     }
     for (int i = 0; i < n; i++)
       for (int j = i + 1; j < n; j++) {
@@ -93,15 +100,19 @@ int count(void*, DWORD) {
 
 int main(int argc, char** argv) {
   int lo = argc > 1 ? atoi(argv[1]) : 8, hi = argc > 2 ? atoi(argv[2]) : 12;
+  const char* only = argc > 3 ? argv[3] : nullptr;
+  static const char* const names[3] = {"array", "I", "I<>"};
   if (!rtlHeapInit(4096)) return 1;
   InitFlags = RTL_INIT_SOLVER;
   BYTE* code = (BYTE*)VirtualAlloc(NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
   void* routine = makeRoutine(code, &queensStep, 0, sizeof(State));
-  std::printf("%3s %-6s %10s %12s %12s %9s %14s %14s\n", "N", "model", "solutions", "choicepts", "backtracks",
-              "seconds", "choicepts/s", "backtracks/s");
+  std::printf("%3s %-6s %10s %12s %12s %9s %14s %14s %14s\n", "N", "model", "solutions", "choicepts", "backtracks",
+              "seconds", "choicepts/s", "backtracks/s", "us/backtrack");
   for (n = lo; n <= hi && n <= 16; n++) {
-    for (int model = 0; model < 2; model++) {
+    for (int model = 0; model < 3; model++) {
+      if (only && std::strcmp(only, names[model]) != 0) continue;
       onArray = model == 0;
+      pairwise = model == 2;
       elem.high = n - 1;
       arrayType.length = n;
       rtlChoiceReset();
@@ -110,8 +121,9 @@ int main(int argc, char** argv) {
       auto t0 = std::chrono::steady_clock::now();
       rtlRunSearch(&s);
       double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      std::printf("%3d %-6s %10llu %12llu %12llu %9.3f %14.0f %14.0f\n", n, onArray ? "array" : "I", solutions,
-                  rtlChoicePointCount, rtlBacktrackCount, sec, rtlChoicePointCount / sec, rtlBacktrackCount / sec);
+      std::printf("%3d %-6s %10llu %12llu %12llu %9.3f %14.0f %14.0f %14.2f\n", n, names[model], solutions,
+                  rtlChoicePointCount, rtlBacktrackCount, sec, rtlChoicePointCount / sec, rtlBacktrackCount / sec,
+                  rtlBacktrackCount ? 1e6 * sec / rtlBacktrackCount : 0.0);
     }
   }
   return 0;

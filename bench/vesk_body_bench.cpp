@@ -2,7 +2,8 @@
 // tail self-calls, case tables, L32 and L arithmetic, preds with I and L32 constraints) is
 // parsed (SyntDecl, SyntPred), analysed (VeskDecl, VeskPred) and generated (CodeGenerate), one
 // routine after the other as the build driver does; prints lines per second of the three
-// together and the share of each.
+// together and the share of each.  The code image is reserved larger than the generator's 1 MB
+// default, which holds about 25 000 such lines.
 //
 //   vesk_body_bench [lines [rounds]]
 #include <windows.h>
@@ -20,6 +21,11 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+// From the generator's own library: its last internal error, and the size of the code image's
+// reservation (1 MB by default, less than a module of 100 000 lines needs).
+extern "C" int codeLastError;
+extern "C" void codeSetImageLimit(DWORD bytes);
 
 namespace {
 
@@ -94,6 +100,7 @@ ModuleTableEntry* gModules[2];
 EdiDoc* gDoc;
 double gParse, gAnalyse, gGenerate;
 int gRestarts;
+const char* gFailed = "";  // the step and routine where the compile stopped
 
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -139,13 +146,17 @@ int compileOnce() {
     sy.column = at[i].second;
     int external = 0;
     t = Clock::now();
+    gFailed = heads[i]->name;
     if (!SyntPred(&external) || external) return 0;
     gParse += since(t);
     sm.input = sy.result;
     sm.routineSymbol = heads[i];
     sm.routineNumber = (LONG)i + 1;
     t = Clock::now();
-    if (!VeskPred() || sy.errorCount) return 0;
+    if (!VeskPred() || sy.errorCount) {
+      gFailed = "VeskPred";
+      return 0;
+    }
     gAnalyse += since(t);
     t = Clock::now();
     c.paramBytes = sm.paramBytes;
@@ -157,7 +168,10 @@ int compileOnce() {
     c.statements = sm.statements;
     c.routineName = heads[i]->name;
     c.codeflags = 0;
-    if (!CodeGenerate()) return 0;
+    if (!CodeGenerate()) {
+      gFailed = "CodeGenerate";
+      return 0;
+    }
     c.routineOffset += c.routineSize;
     c.routineSize = 0;
     gGenerate += since(t);
@@ -183,6 +197,7 @@ int main(int argc, char** argv) {
     std::printf("cannot open the generated module\n");
     return 1;
   }
+  codeSetImageLimit(64u << 20);
   gModules[0] = &gRtl;
   gModules[1] = &gSelf;
   gDoc = doc;
@@ -193,7 +208,8 @@ int main(int argc, char** argv) {
   // A first compile grows the tables; the rounds are timed after it.
   if (!compileOnce()) {
     MsgPrintQueued();
-    std::printf("the compile failed (%ld errors)\n", (long)sy.errorCount);
+    std::printf("the compile failed (%ld errors) at %s (generator error %d)\n", (long)sy.errorCount, gFailed,
+                codeLastError);
     return 1;
   }
   int warmRestarts = gRestarts;

@@ -198,6 +198,12 @@ typedef struct VeskRoutineState {
   const VeskSymbNode* self; // the routine's symbol
   int conditionDepth;       // depth of the scope of the condition being translated, or -1
   int collectorDepth;       // depth + 1 of the innermost collector body's scope, 0 outside one
+  // The named files opened for the calls being built (innermost last): handle slot, the label
+  // of the statements that close it on failure, and the failure label before it was opened.
+  VeskCtree* openFiles[8];
+  LONG openCloseLabel[8];
+  LONG openFailLabel[8];
+  int openFileCount;
 } VeskRoutineState;
 extern VeskRoutineState veskRoutine;
 
@@ -277,6 +283,7 @@ VeskCtree* veskCtConstI(LONG value);
 VeskCtree* veskCtConstL32(LONG value);
 VeskCtree* veskCtConstR(double value);
 VeskCtree* veskCtConstLFromInt(LONG value);           // an L constant (pooled record operand)
+VeskCtree* veskCtConstLFromReal(double value);        // the same of an R constant; 0 when none (linear.cpp)
 VeskCtree* veskCtConstString(const char* text);
 BOOL veskIsConstI(const VeskCtree* t, LONG* value);
 VeskCtree* veskCompareNode(int relation, VeskTerm left, VeskTerm right, const SyntNode* node);
@@ -305,6 +312,8 @@ void veskConstraintR(int relation, VeskTerm left, VeskTerm right, const SyntNode
 void veskCase(const SyntNode* node);
 void veskChoiceOr(const SyntNode* node);
 VeskCtree* veskArmList(const SyntNode* formula);
+// The alternatives of a case label (`a | b | c`) in source order; at most `most`.
+int veskCaseLabels(const SyntNode* label, const SyntNode** out, int most);
 
 // convert.cpp
 VeskTerm veskConvert(VeskTerm term, const RtlTypeDesc* target, DWORD ignore, const SyntNode* node);
@@ -349,6 +358,13 @@ BOOL veskSameSynt(const SyntNode* a, const SyntNode* b);
 void veskBuiltinStatement(const VeskSymbNode* symbol, const SyntNode* arguments, const SyntNode* node);
 VeskTerm veskBuiltinFunction(const VeskSymbNode* symbol, const RtlTypeDesc* type, const SyntNode* arguments,
                              const SyntNode* node);
+// A file argument for a file parameter of the type: the address of its handle (a :. file
+// variable, or a named file opened for the call); 0 after an error.  While a named file is open
+// the failure label is one that closes it first.
+VeskCtree* veskFileArgument(const RtlTypeDesc* type, const SyntNode* node);
+// After a call (and its copies): closes the named files opened since `firstOpen` was the count,
+// on success and on every failure path, and restores the failure label.
+void veskCloseFiles(int firstOpen);
 
 #ifdef __cplusplus
 }

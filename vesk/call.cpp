@@ -113,6 +113,10 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
         veskError(433, arg, "operation not supported (\"proc\" with i/o arguments called from \"pred\" )");
         return bytes;
       }
+      if (veskKind(type) == RtlKindFile) {
+        *operand = veskFileArgument(type, arg);
+        return bytes;
+      }
       if (!veskIsVariableForm(arg)) {
         veskError(421, arg, "operation not supported");
         return bytes;
@@ -186,6 +190,7 @@ VeskCtree* veskRtlCall(int ordinal, int n, VeskCtree* const* args) {
 void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest, const SyntNode* node) {
   VeskCtree* savedAfter = veskRoutine.afterCall;
   veskRoutine.afterCall = nullptr;
+  int firstOpen = veskRoutine.openFileCount;
   DWORD convention = 0;
   LONG n = 0;
   const VeskSymbParam* params = veskRoutineParams(s, &convention, &n);
@@ -206,7 +211,7 @@ void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest,
   for (LONG i = 0; i < matched; i++) call->args[i] = operands[i] ? operands[i] : veskNewCtree(VeskCtStackKind, 4);
   if (s->flags & VeskSymbExternal) call->form = 1;
   if (convention & VeskConvCdecl) call->adjust = (LONG)(total + (dest ? 4 : 0));
-  if (tail && !veskRoutine.afterCall) {
+  if (tail && !veskRoutine.afterCall && veskRoutine.openFileCount == firstOpen) {
     veskTailRestart(args, call, matched);
     veskRoutine.afterCall = savedAfter;
     return;
@@ -226,6 +231,8 @@ void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest,
     veskPush(ordered);
     ordered = next;
   }
+  // Named files opened for the arguments are closed on every way out of the call.
+  veskCloseFiles(firstOpen);
 }
 
 void veskCallStatement(const SyntNode* node) {
@@ -264,7 +271,8 @@ void veskCallStatement(const SyntNode* node) {
   if (s->kind == VeskSymbSubr && veskRoutine.kind != VeskSymbSubr)
     veskError(441, node, "a \"subr\" can only be called from a \"subr\"");
   if (s->module == 0 && (s->value < 350 || s->value > 399)) {
-    if (!args || args->kind == SYNT_NOARGS) {
+    // An empty list `()` is the built-in's to report (with its own message).
+    if (!args) {
       veskError(409, node, "argument(s) missing");
       return;
     }

@@ -16,17 +16,6 @@ VeskCtTable* denseTable(VeskCtree* selector, int n) {
 
 const VeskCtree* const kUnfilled = (const VeskCtree*)1;
 
-// The label alternatives of one arm (a `|` chain of labels).
-int armLabels(const SyntNode* label, const SyntNode** out, int most) {
-  int n = 0;
-  while (label && label->kind == SYNT_OR && n < most - 1) {
-    out[n++] = SyntNodeField(label, 0);
-    label = SyntNodeField(label, 1);
-  }
-  if (label) out[n++] = label;
-  return n;
-}
-
 // An I constant term of a label: 429 when it is none.
 BOOL labelValue(const SyntNode* label, LONG* v) {
   VeskTerm t = veskTerm(label);
@@ -69,7 +58,7 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
         continue;
       }
       const SyntNode* labels[256];
-      int m = armLabels(label, labels, 256);
+      int m = veskCaseLabels(label, labels, 256);
       for (int j = 0; j < m; j++) {
         LONG v;
         if (!labelValue(labels[j], &v)) continue;
@@ -113,7 +102,7 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
       continue;
     }
     const SyntNode* labels[256];
-    int m = armLabels(label, labels, 256);
+    int m = veskCaseLabels(label, labels, 256);
     for (int j = 0; j < m; j++) {
       LONG v;
       if (!labelValue(labels[j], &v)) continue;
@@ -164,7 +153,7 @@ void caseString(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
       continue;
     }
     const SyntNode* labels[256];
-    int m = armLabels(label, labels, 256);
+    int m = veskCaseLabels(label, labels, 256);
     for (int j = 0; j < m; j++) {
       VeskTerm t = veskTerm(labels[j]);
       if (!t.tree || t.tree->kind != VeskCtString) {
@@ -203,6 +192,18 @@ void caseString(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
 }
 
 }  // namespace
+
+// The parser chains a label's alternatives to the left ((a | b) | c); either nesting is read in
+// source order.
+int veskCaseLabels(const SyntNode* label, const SyntNode** out, int most) {
+  if (!label || most <= 0) return 0;
+  if (label->kind != SYNT_OR) {
+    out[0] = label;
+    return 1;
+  }
+  int n = veskCaseLabels(SyntNodeField(label, 0), out, most);
+  return n + veskCaseLabels(SyntNodeField(label, 1), out + n, most - n);
+}
 
 VeskCtree* veskArmList(const SyntNode* formula) {
   veskArmOpen(nullptr);

@@ -88,17 +88,6 @@ long long lRangeSize(const RtlTypeDesc* t) {
   return n > 0 && n <= 0xFFFFFFFFLL ? n : -1;
 }
 
-// The label alternatives of one arm (a `|` chain of labels).
-int armLabels(const SyntNode* label, const SyntNode** out, int most) {
-  int n = 0;
-  while (label && label->kind == SYNT_OR && n < most - 1) {
-    out[n++] = SyntNodeField(label, 0);
-    label = SyntNodeField(label, 1);
-  }
-  if (label) out[n++] = label;
-  return n;
-}
-
 BOOL isNil(const SyntNode* n) {
   return n && n->kind == SYNT_NAME && std::strcmp(SyntNodeText(n), "Nil") == 0;
 }
@@ -123,7 +112,7 @@ void veskCaseL(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
       continue;
     }
     const SyntNode* labels[256];
-    int m = armLabels(label, labels, 256);
+    int m = veskCaseLabels(label, labels, 256);
     for (int j = 0; j < m; j++) {
       const void* key = bigLabel(labels[j]);
       if (key == kUnfilled) {

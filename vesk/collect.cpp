@@ -99,7 +99,7 @@ void veskCollector(const SyntNode* node) {
   // The outer scope holds the collection slot and the label where the collection continues;
   // the collector scope inside it holds the body.
   VeskScope outer;
-  (void)outer;
+  veskScopeOpen(&outer, nullptr);
   VeskCtree* table = veskNewSlot(4);
   Destination dest;
   if (kind == SYNT_ALL) dest = allDestination(c->destination);

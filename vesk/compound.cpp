@@ -453,8 +453,18 @@ VeskTerm veskIndexTerm(VeskTerm base, const SyntNode* baseNode, const SyntNode* 
                                          (indexNode->kind == SYNT_VARIABLE &&
                                           (!((const SyntVarNode*)indexNode)->flagA ||
                                            ((const SyntVarNode*)indexNode)->flagA == VeskModeLogical)))) {
-      veskError(421, node, "Currently unsupported syntax. (logical indices of logical arrays are not translated yet)");
-      return none();
+      // A new index record of the array: its index cell (20 bytes in) is made equal to the
+      // index variable, its element cell (24 bytes in) is the element at that index.
+      VeskCtree* record = veskNewSlot(4);
+      veskPush(call2(RtlOrd_newindex, base.tree, record));
+      if (indexNode->kind == SYNT_VARIABLE) {
+        SyntVarNode* v = (SyntVarNode*)indexNode;
+        if (!v->flagA) veskImplicitDeclare((const RtlTypeDesc*)itype, VeskModeLogical, v);
+        VeskTerm index = term(veskOffset(veskDeref(record), 20), veskTypeI, VeskModeLogical);
+        VeskTerm given = veskVariableUse(indexNode);
+        if (given.tree) veskRelate(VeskRelEq, index, given, indexNode);
+      }
+      return term(veskOffset(veskDeref(record), 24), elem, VeskModeLogical);
     }
     // A fixed-length array checks the index against its index type; an open one against its count.
     i = veskTermAs(open ? veskTypeI : (const RtlTypeDesc*)itype, VeskModeIn, nullptr, indexNode);

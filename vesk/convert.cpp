@@ -40,9 +40,15 @@ VeskTerm rangeI(VeskTerm t, const RtlTypeDesc* target, const SyntNode* node) {
     if (v < T->low || v > T->high) veskError(436, node, "Index or value out of range");
     return t;
   }
-  if (t.mode == VeskModeLogical) return t;  // the variable's domain is narrowed by its own type
+  if (S->low >= T->low && S->high <= T->high) return t;
   if (S->high < T->low || S->low > T->high) {
     veskError(436, node, "expression always false (exclusive ranges)");
+    return t;
+  }
+  if (t.mode == VeskModeLogical) {
+    // A logical variable is constrained to the target's range instead.
+    if (T->high < S->high) veskConstraintI(VeskRelLe, t, as(t, veskCtConstI(T->high), veskTypeI), node);
+    if (T->low > S->low) veskConstraintI(VeskRelGe, t, as(t, veskCtConstI(T->low), veskTypeI), node);
     return t;
   }
   VeskCtRange* r = (VeskCtRange*)veskNewCtree(VeskCtIntRange, (int)sizeof(VeskCtRange) - 4);
@@ -53,6 +59,129 @@ VeskTerm rangeI(VeskTerm t, const RtlTypeDesc* target, const SyntNode* node) {
   r->label = veskBuild.failLabel;
   t.tree = &r->h;
   return t;
+}
+
+
+VeskTerm rangeL32(VeskTerm t, const RtlTypeDesc* target, const SyntNode* node) {
+  const RtlTypeDescL32* T = (const RtlTypeDescL32*)target;
+  const RtlTypeDescL32* S = (const RtlTypeDescL32*)(t.type && t.type->kind == RtlKindL32 ? t.type : veskTypeL32);
+  if (t.tree->kind == VeskCtL32Const) {
+    LONG v = (LONG)t.tree->link;
+    if (v < T->low || v > T->high) veskError(436, node, "Index or value out of range");
+    return t;
+  }
+  if (S->low >= T->low && S->high <= T->high) return t;
+  if (S->high < T->low || S->low > T->high) {
+    veskError(436, node, "expression always false (exclusive ranges)");
+    return t;
+  }
+  if (t.mode == VeskModeLogical) {
+    if (T->high < S->high) veskConstraintLinear(VeskRelLe, t, as(t, veskCtConstL32(T->high), veskTypeL32), RtlKindL32, node);
+    if (T->low > S->low) veskConstraintLinear(VeskRelGe, t, as(t, veskCtConstL32(T->low), veskTypeL32), RtlKindL32, node);
+    return t;
+  }
+  VeskCtRange* r = (VeskCtRange*)veskNewCtree(VeskCtL32Range, (int)sizeof(VeskCtRange) - 4);
+  r->h.link = (DWORD)(ULONG_PTR)t.tree;
+  r->h.attr = (WORD)(t.tree->attr ? t.tree->attr : 1);
+  r->high = S->high > T->high ? (DWORD)T->high : 0x7FFFFFFFu;
+  r->low = S->low < T->low ? (DWORD)T->low : 0x80000000u;
+  r->label = veskBuild.failLabel;
+  t.tree = &r->h;
+  return t;
+}
+
+// A bound of an L range type pooled in the own module's data (0: unbounded).
+void* bigBound(const void* record) {
+  if (!record) return nullptr;
+  const DWORD* r = (const DWORD*)record;
+  return veskPoolBig((LONG)r[1], r + 3);
+}
+
+// The sign of a - b for two bounds, a missing one being -infinity (lower) or +infinity (upper).
+int boundOrder(const void* a, BOOL aUpper, const void* b, BOOL bUpper) {
+  if (!a || !b) {
+    int ia = a ? 0 : aUpper ? 1 : -1, ib = b ? 0 : bUpper ? 1 : -1;
+    return ia < ib ? -1 : ia > ib ? 1 : 0;
+  }
+  return veskCompareBigRecords(a, b);
+}
+
+VeskTerm rangeL(VeskTerm t, const RtlTypeDesc* target, const SyntNode* node) {
+  const RtlTypeDescL* T = (const RtlTypeDescL*)target;
+  const RtlTypeDescL* S = (const RtlTypeDescL*)(t.type && t.type->kind == RtlKindL ? t.type : veskTypeL);
+  void* highRecord = bigBound(T->high);
+  void* lowRecord = bigBound(T->low);
+  VeskCtree* high = highRecord ? veskAddressOperand(highRecord) : nullptr;
+  VeskCtree* low = lowRecord ? veskAddressOperand(lowRecord) : nullptr;
+  int sign = 0;
+  if (veskCompareBigConstants(t.tree, t.tree, &sign)) {
+    int below = 0, above = 0;
+    if (low && veskCompareBigConstants(t.tree, low, &sign)) below = sign < 0;
+    if (high && veskCompareBigConstants(t.tree, high, &sign)) above = sign > 0;
+    if (below || above) veskError(436, node, "Index or value out of range");
+    return t;
+  }
+  BOOL needHigh = boundOrder(S->high, TRUE, T->high, TRUE) > 0;
+  BOOL needLow = boundOrder(S->low, FALSE, T->low, FALSE) < 0;
+  if (!needHigh && !needLow) return t;
+  if (boundOrder(S->high, TRUE, T->low, FALSE) < 0 || boundOrder(S->low, FALSE, T->high, TRUE) > 0) {
+    veskError(436, node, "expression always false (exclusive ranges)");
+    return t;
+  }
+  if (t.mode == VeskModeLogical) {
+    if (needHigh) veskConstraintLinear(VeskRelLe, t, as(t, high, veskTypeL), RtlKindL, node);
+    if (needLow) veskConstraintLinear(VeskRelGe, t, as(t, low, veskTypeL), RtlKindL, node);
+    return t;
+  }
+  VeskCtRange* r = (VeskCtRange*)veskNewCtree(VeskCtBigRange, (int)sizeof(VeskCtRange) - 4);
+  r->h.link = (DWORD)(ULONG_PTR)t.tree;
+  r->h.attr = (WORD)(t.tree->attr > 2 ? t.tree->attr : 2);
+  r->high = needHigh ? (DWORD)(ULONG_PTR)highRecord : 0;
+  r->low = needLow ? (DWORD)(ULONG_PTR)lowRecord : 0;
+  r->label = veskBuild.failLabel;
+  t.tree = &r->h;
+  return t;
+}
+
+// The value's address: a slot holding it.
+VeskCtree* addressOf(VeskTerm t) {
+  VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, t.type));
+  VeskCtree* value = t.tree;
+  if (value->kind == VeskCtString) value = veskStringOperand((const char*)(ULONG_PTR)value->link);
+  veskPush(veskAssignNode(slot, value));
+  return slot;
+}
+
+// cnvtype (source type, address of the value, target type, new slot) as a test.
+VeskTerm convertCall(VeskTerm t, const RtlTypeDesc* target) {
+  VeskCtree* from = addressOf(t);
+  VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, target));
+  VeskCtree* args[4] = {veskTypeOperand(t.type), from, veskTypeOperand(target), slot};
+  veskBranch(veskRtlCall(RtlOrd_cnvtype, 4, args), 0, veskBuild.failLabel);
+  return as(t, veskLoadValue(slot, target), target);
+}
+
+VeskTerm toU(VeskTerm t, const SyntNode* node) {
+  if (t.mode == VeskModeLogical) {
+    veskError(432, node, "type conversion of logical variables not allowed");
+    t.type = veskTypeU;
+    return t;
+  }
+  return convertCall(t, veskTypeU);
+}
+
+// A U value read as R or S: its tag word (0 for R, 1 for S) is tested, the value taken 4 bytes in.
+VeskTerm fromU(VeskTerm t, const RtlTypeDesc* target, const SyntNode* node) {
+  if (t.mode == VeskModeLogical) veskFatal(432, node);
+  int k = veskKind(target);
+  if (k == RtlKindR || k == RtlKindS) {
+    VeskTerm tag = as(t, veskLoadValue(t.tree, veskTypeI), veskTypeI);
+    VeskTerm want = as(t, veskCtConstI(k == RtlKindR ? 0 : 1), veskTypeI);
+    VeskCtree* test = veskCompareNode(VeskRelEq, tag, want, node);
+    if (test) veskBranch(test, 0, veskBuild.failLabel);
+    return as(t, veskLoadValue(veskOffset(t.tree, 4), k == RtlKindR ? veskTypeR : veskTypeS), target);
+  }
+  return convertCall(t, target);
 }
 
 }  // namespace
@@ -101,8 +230,13 @@ VeskTerm veskNarrow(VeskTerm t, int target, const SyntNode* node) {
     if (t.tree->kind == VeskCtRealConst) {
       double d = ((const VeskCtReal*)t.tree)->value;
       if (target == RtlKindL) {
-        veskError(421, node, "Currently unsupported syntax. (R constants converted to L are not translated yet)");
-        return as(t, veskCtConstLFromInt(0), type);
+        // A fraction is refused as for I and L32 (the big integer would drop it silently).
+        VeskCtree* c = std::trunc(d) == d ? veskCtConstLFromReal(d) : nullptr;
+        if (!c) {
+          veskError(432, node, "conversion R->L not possible");
+          c = veskCtConstLFromInt(0);
+        }
+        return as(t, c, type);
       }
       if (!(d >= -2147483648.0 && d <= 2147483647.0)) {
         veskError(436, node, "numerical value exceeds i32 range");
@@ -140,9 +274,19 @@ VeskTerm veskConvert(VeskTerm t, const RtlTypeDesc* target, DWORD ignore, const 
     if (v & 0x20) v &= ~(DWORD)0x2F;
   }
   if (v & 0x10) {
-    veskError(421, node, "Currently unsupported syntax. (conversions with U are not translated yet)");
-    t.type = target;
-    return t;
+    if ((v & 0x13) == 0x12) return toU(t, node);  // the target is U
+    int k = target->kind;
+    if (k == RtlKindI || k == RtlKindL32 || k == RtlKindL) {
+      // Numbers travel in U as R: read as R, then narrowed with the target's range check.
+      t = fromU(t, veskTypeR, node);
+      return veskConvert(t, target, 0, node);
+    }
+    if (k == RtlKindR || k == RtlKindS || k == RtlKindUnion) {
+      t = fromU(t, target, node);
+      t.type = target;
+      return t;
+    }
+    return convertCall(t, target);
   }
   if (v & 0x80) {
     veskError(412, node, "incompatible types (type conversion not possible)");
@@ -158,10 +302,27 @@ VeskTerm veskConvert(VeskTerm t, const RtlTypeDesc* target, DWORD ignore, const 
       return t;
     }
   }
-  if ((v & 4) && target->kind == RtlKindI) t = rangeI(t, target, node);
-  if ((v & 4) && target->kind != RtlKindI)
-    veskError(421, node, "Currently unsupported syntax. (range checks of this kind are not translated yet)");
-  if (v & 0x48) veskError(421, node, "Currently unsupported syntax. (array length and injectivity checks are not translated yet)");
+  if (v & 4) {
+    if (target->kind == RtlKindI) t = rangeI(t, target, node);
+    else if (target->kind == RtlKindL32) t = rangeL32(t, target, node);
+    else if (target->kind == RtlKindL) t = rangeL(t, target, node);
+  }
+  if (v & 8) {
+    // An open array where a fixed length is expected: its element count is tested.
+    VeskCtree* at = t.mode == VeskModeLogical ? veskOffset(veskDeref(t.tree), 20) : t.tree;
+    VeskTerm count = as(t, veskLoadValue(at, veskTypeI), veskTypeI);
+    VeskTerm want = as(t, veskCtConstI(((const RtlTypeDescArray*)target)->length), veskTypeI);
+    VeskCtree* test = veskCompareNode(VeskRelEq, count, want, node);
+    if (test) veskBranch(test, 0, veskBuild.failLabel);
+  }
+  if (v & 0x40) {
+    if (t.mode == VeskModeLogical) {
+      veskError(432, node, "Injection/non-injection of logical arrays mismatch.Type conversion not possible.");
+    } else {
+      VeskCtree* args[2] = {veskTypeOperand(target), t.tree};
+      veskBranch(veskRtlCall(RtlOrd_atestinject, 2, args), 0, veskBuild.failLabel);
+    }
+  }
   t.type = target;
   return t;
 }

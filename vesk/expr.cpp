@@ -40,7 +40,7 @@ VeskTerm functionCall(const SyntNode* node, const RtlTypeDesc* expected) {
     veskFatal(419, node);
   }
   if (s->kind == VeskSymbProc && s->module == 0) {
-    if (!args || args->kind == SYNT_NOARGS) {
+    if (!args) {
       veskError(409, node, "argument(s) missing");
       return none();
     }
@@ -93,6 +93,72 @@ VeskTerm named(const SyntNode* node, const RtlTypeDesc* expected, int mode) {
   }
   veskError(418, node, veskFormat("incorrect use of the identifier \"%s\"", SyntNodeText(node)));
   return none();
+}
+
+// a + b of two strings (sappendv) or two list values (appendv) into a new value slot.
+VeskTerm concatenate(VeskTerm l, VeskTerm r, const SyntNode* node) {
+  if (!l.tree || !r.tree) return none();
+  BOOL text = veskKind(l.type) == RtlKindS;
+  if (l.mode == VeskModeFile) l.mode = VeskModeIn;
+  if (r.mode == VeskModeFile) r.mode = VeskModeIn;
+  if (text) {
+    if (l.mode == VeskModeLogical) l = veskLabel(l, node);
+    if (r.mode == VeskModeLogical) veskFatal(419, SyntNodeField(node, 1));
+    if (!l.tree) return none();
+    VeskCtree* slot = veskNewSlot(4);
+    VeskCtree* a[3] = {l.tree, r.tree, slot};
+    for (int i = 0; i < 2; i++)
+      if (a[i]->kind == VeskCtString) a[i] = veskStringOperand((const char*)(ULONG_PTR)a[i]->link);
+    veskPush(veskRtlCall(RtlOrd_sappendv, 3, a));
+    return value(veskLoadValue(slot, veskTypeS), veskTypeS);
+  }
+  if (l.mode == VeskModeLogical) {
+    veskError(419, node, "unsupported feature, please use syntax \"Append(x1,x2,y)\" instead of \"y = x1 + x2\"");
+    return none();
+  }
+  r = veskTermValue(r, l.type, node);
+  if (!r.tree) return none();
+  VeskCtree* slot = veskNewSlot(4);
+  VeskCtree* a[4] = {veskTypeOperand(l.type), l.tree, r.tree, slot};
+  veskPush(veskRtlCall(RtlOrd_appendv, 4, a));
+  return value(veskLoadValue(slot, l.type), l.type);
+}
+
+// The offset of a pointer in its module's data (0 when it is no data of a module).
+DWORD dataOffsetOf(const void* p, DWORD module) {
+  DWORD m = 0, ordinal = 0, offset = 0;
+  if (!p || !veskResolvePointer(p, &m, &ordinal, &offset, FALSE) || m != module || ordinal != 0) return 0;
+  return offset;
+}
+
+// _addressof (Name): the address of a routine's entry, or of a type's descriptor, a typed
+// constant's value or a relation's data, as an I value.
+VeskTerm addressOf(const SyntNode* node) {
+  const SyntNode* name = SyntNodeField(node, 0);
+  if (!name) return none();
+  VeskSymbNode* s = veskLookup(name);
+  if (!s) {
+    veskError(415, name, veskFormat("undefined symbol \"%s\"", SyntNodeText(name)));
+    return none();
+  }
+  const char* text = SyntNodeText(name);
+  if (s->module == 0) {
+    veskError(471, name, veskFormat("_addressof: invalid argument \"%s\"", text));
+    return none();
+  }
+  DWORD offset = 0;
+  const void* const* payload = (const void* const*)veskPayload(s);
+  if (VESK_SYMB_IS_ROUTINE(s->kind) || s->kind == VeskSymbFunction) {
+    offset = 0;
+  } else if (s->kind == VeskSymbType) {
+    offset = dataOffsetOf(payload[0], s->module);
+  } else if (s->kind == VeskSymbTypedConst || s->kind == VeskSymbNamedConst) {
+    offset = dataOffsetOf(payload[1], s->module);
+  } else if (s->kind != VeskSymbRealConst) {
+    veskError(471, name, veskFormat("_addressof: invalid argument \"%s\"", text));
+    return none();
+  }
+  return value(veskEntryAddress((int)s->module, (int)s->value, offset), veskTypeI);
 }
 
 BOOL isNumericKind(int k, BOOL unary) { return unary ? k <= RtlKindR : (k <= RtlKindS || k == RtlKindList); }
@@ -183,8 +249,15 @@ VeskTerm veskTerm(const SyntNode* node) {
           std::memcpy(joined + na, b, nb + 1);
           return value(veskCtConstString(joined), veskTypeS);
         }
-        veskError(421, node, "Currently unsupported syntax. (string concatenation is not translated yet)");
-        return none();
+        return concatenate(l, r, node);
+      }
+      if (node->kind == SYNT_PLUS && (veskKind(l.type) == RtlKindS || veskKind(l.type) == RtlKindList)) {
+        const SyntNode* bad = veskKind(r.type) == veskKind(l.type) ? nullptr : SyntNodeField(node, 1);
+        if (bad) {
+          veskError(474, bad, veskKind(l.type) == RtlKindS ? "string identifier expected" : "list identifier expected");
+          return none();
+        }
+        return concatenate(l, r, node);
       }
       if (veskKind(l.type) > RtlKindR || veskKind(r.type) > RtlKindR) {
         veskError(420, node, "incompatible types (numeric type expected)");
@@ -204,9 +277,7 @@ VeskTerm veskTerm(const SyntNode* node) {
       veskWarning(556, node, "ambiguous type, assuming U");
       return veskCompoundAs(veskTypeU, VeskModeIn, nullptr, node);
     case SYNT_COLON: return veskCast(node);
-    case SYNT_ADDRESSOF:
-      veskError(421, node, "Currently unsupported syntax. (_addressof is not translated yet)");
-      return none();
+    case SYNT_ADDRESSOF: return addressOf(node);
     case SYNT_ANON:
     case SYNT_LISTVAL:
       veskError(416, node, "unresolved statement due to lack of context (ambiguous variable type?)");

@@ -363,6 +363,14 @@ BOOL realConstant(VeskTerm* t, const SyntNode* node) {
 
 }  // namespace
 
+VeskCtree* veskCtConstLFromReal(double value) {
+  BasBignum b = nullptr;
+  if (!BasDoubleToBignum(value, &b) || !b) return nullptr;
+  VeskCtree* c = bigConstant(b);
+  BasBignumFree(b);
+  return c;
+}
+
 BOOL veskIsLinearTerm(VeskTerm t) {
   int k = veskKind(t.type);
   return isLinearTop(t) && (k == RtlKindL32 || k == RtlKindL || k == RtlKindR);

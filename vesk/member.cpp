@@ -244,9 +244,17 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
       veskPush(call(veskKind(et) == RtlKindR ? RtlOrd_ancontlvr : RtlOrd_ancontlv, 2, args));
       return;
     }
-    case RtlKindRelation:
-      veskError(421, node, "Currently unsupported syntax. (membership in a logical relation is not translated yet)");
+    case RtlKindRelation: {
+      // A new element record of the relation (in or not in it); its field cells, 20 bytes into
+      // the record, are then made equal to the element's fields.
+      const RtlFieldListHead* fields = rtlTypeFields(k.type);
+      if (fields->count > kMostFields) veskFatal(444, node);
+      VeskCtree* record = veskNewSlot(4);
+      VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, record};
+      veskPush(call(positive ? RtlOrd_newrelt : RtlOrd_newrelf, 3, args));
+      veskMatchRecord(fields, veskDeref(record), 20, VeskModeLogical, element, node);
       return;
+    }
     default: veskError(443, node, "type mismatch, failed to generate membership test"); return;
   }
 }

@@ -85,6 +85,48 @@ void relationLogical(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
   veskPush(veskRtlCall(ord, 3, args));
 }
 
+
+// `v(i) := e` and `v.f := e`: the element or field of an i/o variable's value is replaced in
+// place (trailed in a pred).
+void assignPart(const SyntNode* left, const SyntNode* right, const SyntNode* node) {
+  const SyntNode* root = left;
+  BOOL character = FALSE;
+  while (root && (root->kind == SYNT_INDEX || root->kind == SYNT_DOT)) root = SyntNodeField(root, 0);
+  if (!root || root->kind != SYNT_VARIABLE || !((const SyntVarNode*)root)->flagA) {
+    veskError(434, left, "variable expected");
+    return;
+  }
+  int mode = ((const SyntVarNode*)root)->flagA;
+  if (mode == VeskModeIoUnset) {
+    veskError(426, left, "input/output variable has not been initialized");
+    return;
+  }
+  if (mode != VeskModeFile) {
+    veskError(434, left, "input/output variable expected");
+    return;
+  }
+  if (left->kind == SYNT_INDEX) {
+    const SyntVarNode* base = (const SyntVarNode*)SyntNodeField(left, 0);
+    character = base && base->h.kind == SYNT_VARIABLE && veskKind(veskVarType(base)) == RtlKindS;
+  }
+  VeskTerm part = veskVariableUse(left);
+  if (!part.tree) return;
+  VeskCtree* load = part.tree;
+  BOOL isLoad = load->kind == VeskCtIntLoad || load->kind == VeskCtL32Load || load->kind == VeskCtRealLoad ||
+                load->kind == VeskCtDerefKind;
+  // (A part read through a copy in a frame slot, as a string's character is, has no place.)
+  if (character || part.mode == VeskModeLogical || !isLoad ||
+      ((VeskCtree*)(ULONG_PTR)load->link)->kind == VeskCtSlotKind) {
+    // A string's character is read through a copy: there is no place to store into.
+    veskError(434, left, "input/output variable expected");
+    return;
+  }
+  VeskCtree* address = (VeskCtree*)(ULONG_PTR)load->link;
+  VeskTerm r = veskTermAs(part.type, VeskModeIn, nullptr, right);
+  if (!r.tree) return;
+  veskIoStore(part.type, VeskModeIoDest, address, r, node);
+}
+
 }  // namespace
 
 int veskMirrorRelation(int r) {
@@ -99,6 +141,11 @@ int veskMirrorRelation(int r) {
 
 void veskRelate(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
   if (!l.tree || !r.tree) return;
+  if (numericKind(veskKind(l.type)) != numericKind(veskKind(r.type))) {
+    // A number related to a string, list or structure (a logical side is never converted).
+    veskError(420, node, "incompatible types (numeric type expected)");
+    return;
+  }
   if (l.mode == VeskModeFile) l.mode = VeskModeIn;
   if (r.mode == VeskModeFile) r.mode = VeskModeIn;
   if (l.mode == VeskModeLogical) {
@@ -156,6 +203,11 @@ void veskRelation(const SyntNode* node) {
   }
   VeskTerm r = veskNumericOperand(right, FALSE);
   if (!r.tree) return;
+  if (!numericKind(veskKind(r.type))) {
+    // A string or list cannot be compared with a number.
+    veskError(420, right, "incompatible types (numeric type expected)");
+    return;
+  }
   veskRelate(relation, l, r, node);
 }
 
@@ -167,7 +219,7 @@ void veskAssign(const SyntNode* node) {
     return;
   }
   if (left->kind != SYNT_VARIABLE) {
-    veskError(421, left, "Currently unsupported syntax. (assignment to parts of variables is not translated yet)");
+    assignPart(left, right, node);
     return;
   }
   SyntVarNode* v = (SyntVarNode*)left;

@@ -125,18 +125,17 @@ int compileModuleBody() {
   sy.warningCount = 0;
   sy.errorLimit = M.opt.errorLimit;
   sy.syntflags = M.opt.s.syntflags;
-  // Step 3.
+  // Step 3.  A module that fails before its entry exists leaves no file either: an older file
+  // left behind would still load for the modules that use this one, with the old interface.
   if (!SyntDecl()) {
     printTotals("\n\nTotal errors:   %d\n", "Total warnings: %d\n");
-    debugCloseInfoFile();
-    return 0;
+    return failModule();
   }
   // Step 4.
   ModuleTableEntry* entry = nullptr;
   if (!moduleLoadUsed(M.copy, sy.useList, &entry)) {
     MsgPrintf("\n\nError loading used module(s).\n");
-    debugCloseInfoFile();
-    return 0;
+    return failModule();
   }
   M.entry = entry;
   // Step 5.

@@ -3,11 +3,12 @@
 // then compiles the query file (".zqq") and runs it on its query thread.  What the results
 // console shows goes to standard output, the Build pane's messages to standard error.
 //
-//   zqc [-p FOLDER] [-e LIMIT] [-v] [-t SECONDS] module.zq ... query.zqq
+//   zqc [-p FOLDER] [-e LIMIT] [-v] [-x] [-t SECONDS] module.zq ... query.zqq
 //
 //   -p  the project folder (default: the folder of the query file, else of the first module)
 //   -e  the error limit of every file (default 20)
 //   -v  verbose build messages
+//   -x  build the query as a standalone program (Release\QUERY.exe) and run that program
 //   -t  end the run with exit code 3 when the query has not ended after that many seconds
 //
 // Exit code: 0, 1 when a compile failed, 2 when the query ended in a run-time error or abort, 3
@@ -135,8 +136,45 @@ std::string readLog(HANDLE log) {
   return text;
 }
 
+// Builds the query as a standalone program and runs it as its own process, which writes what its
+// results console shows to our standard output.
+int runStandalone(const std::string& query, DWORD timeoutMs) {
+  buildRunAfter = 0;
+  int compiled = buildCompileQuery(query.c_str(), 0);
+  flushPane();
+  LPCSTR exe = projectExePath();
+  if (!compiled || !exe) return 1;
+  std::string commandLine = std::string("\"") + exe + "\"";
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back(0);
+  STARTUPINFOA si;
+  std::memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi;
+  if (!CreateProcessA(NULL, line.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
+    MsgPrintf("\nERROR: Failed to start \"%s\" [%d]", exe, (int)GetLastError());
+    flushPane();
+    return 1;
+  }
+  CloseHandle(pi.hThread);
+  DWORD code = 1;
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    TerminateProcess(pi.hProcess, 3);
+    writeTo(STD_ERROR_HANDLE, "\nERROR: The query did not end in time.\n");
+    code = 3;
+  } else if (!GetExitCodeProcess(pi.hProcess, &code) || code > 2) {
+    code = 2;
+  }
+  CloseHandle(pi.hProcess);
+  return (int)code;
+}
+
 int usage() {
-  writeTo(STD_ERROR_HANDLE, "usage: zqc [-p FOLDER] [-e LIMIT] [-v] [-t SECONDS] module.zq ... query.zqq\n");
+  writeTo(STD_ERROR_HANDLE, "usage: zqc [-p FOLDER] [-e LIMIT] [-v] [-x] [-t SECONDS] module.zq ... query.zqq\n");
   return 64;
 }
 
@@ -147,6 +185,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> modules;
   int limit = 20;
   DWORD timeoutMs = INFINITE;
+  bool standalone = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if ((a == "-p" || a == "-e" || a == "-t") && i + 1 < argc) {
@@ -156,6 +195,8 @@ int main(int argc, char** argv) {
       else timeoutMs = (DWORD)(std::atof(v.c_str()) * 1000);
     } else if (a == "-v") {
       gIDEFlags |= IdeFlagVerbose;
+    } else if (a == "-x") {
+      standalone = true;
     } else if (endsWithNoCase(a, ".zqq") && query.empty()) {
       query = a;
     } else if (endsWithNoCase(a, ".zq")) {
@@ -179,7 +220,10 @@ int main(int argc, char** argv) {
   std::memset(&settings, 0, sizeof settings);
   settings.bldflags = (DWORD)limit;
   for (const std::string& m : modules) projectSetFileSettings(m.c_str(), &settings);
-  if (!query.empty()) projectSetFileSettings(query.c_str(), &settings);
+  if (!query.empty()) {
+    if (standalone) settings.bldflags |= PROJECT_BLD_STANDALONE;
+    projectSetFileSettings(query.c_str(), &settings);
+  }
 
   ModuleTableEntry* runtime = nullptr;
   if (!moduleLoadRuntime(&runtime)) {
@@ -195,6 +239,7 @@ int main(int argc, char** argv) {
   flushPane();
   if (b.failed) return 1;
   if (query.empty()) return 0;
+  if (standalone) return runStandalone(query, timeoutMs);
 
   // The console's log is what the results console shows.
   char tempDir[MAX_PATH], logPath[MAX_PATH];

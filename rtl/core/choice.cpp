@@ -1,6 +1,8 @@
 // Choice points and trails: the parts that are ordinary deterministic code.  Setchoice, Fail,
 // SetCP and the routine epilogues are in choice.S.
 #include "choice.h"
+
+#include <vector>
 #include "collect.h"
 #include "rtl_errors.h"
 #include "rtl_values.h"
@@ -41,6 +43,7 @@ ZQRTL_API unsigned long long rtlChoicePointCount = 0;
 ZQRTL_API void* rtlObjectiveContext = NULL;
 ZQRTL_API DWORD rtlLListHead = 0;
 ZQRTL_API DWORD rtlL32ListHead = 0;
+ZQRTL_API DWORD rtlValueRoot = 0;
 
 ZQRTL_API void rtlChoiceReset(void) {
   CP = RTL_NO_CHOICE_POINT;
@@ -333,16 +336,16 @@ ZQRTL_API int WINAPI dupl(const void* arrayType, int count, DWORD* variable, con
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-enum { AGE_PATH_MAX = 200 };
-
-// The containers of cell a, innermost first; returns the root (the first address outside the
-// heap).  The search for a record's tag word stops at the heap base.
-DWORD agePath(DWORD a, DWORD* path, int* n) {
+// The containers of cell a, innermost first, into path; returns the root (the first address
+// outside the heap).  The search for a record's tag word stops at the heap base.  A record lies
+// above its owner's cell on the heap, so the walk ends; its length has no bound of its own (the
+// tail of a long list is as deep as the list is long), so the path grows as needed and keeps its
+// room for the next call.
+DWORD agePath(DWORD a, std::vector<DWORD>& path) {
   DWORD base = rtlHeapBase(), top = MNEXT;
-  *n = 0;
+  path.clear();
   while (a >= base && a < top && base) {
-    if (*n >= AGE_PATH_MAX) rtlRaise(RTL_ERR_AGE_ORDER_DEPTH);
-    path[(*n)++] = a;
+    path.push_back(a);
     DWORD w = (a - 4) & ~3u;
     while (w >= base + 8 && !(*(const DWORD*)(ULONG_PTR)w & 1)) w -= 4;
     if (w < base + 8 || !(*(const DWORD*)(ULONG_PTR)w & 1)) return 0;
@@ -354,12 +357,13 @@ DWORD agePath(DWORD a, DWORD* path, int* n) {
 }  // namespace
 
 ZQRTL_API int rtlCellAgeOrder(DWORD a, DWORD b) {
-  DWORD pa[AGE_PATH_MAX], pb[AGE_PATH_MAX];
-  int na, nb;
-  DWORD ra = agePath(a, pa, &na);
-  DWORD rb = agePath(b, pb, &nb);
+  static std::vector<DWORD> pa, pb;  // the query thread's only
+  DWORD ra = agePath(a, pa);
+  DWORD rb = agePath(b, pb);
+  int na = (int)pa.size(), nb = (int)pb.size();
   DWORD ta = na ? pa[na - 1] : a, tb = nb ? pb[nb - 1] : b;
-  const DWORD roots[2] = {(DWORD)(ULONG_PTR)&rtlLListHead, (DWORD)(ULONG_PTR)&rtlL32ListHead};
+  const DWORD roots[3] = {(DWORD)(ULONG_PTR)&rtlLListHead, (DWORD)(ULONG_PTR)&rtlL32ListHead,
+                          (DWORD)(ULONG_PTR)&rtlValueRoot};
   for (DWORD r : roots) {
     if (ra == r) return rb == r ? (ta < tb ? 1 : 0) : 0;
     if (rb == r) return 1;

@@ -92,6 +92,10 @@ ZQRTL_API extern void* rtlObjectiveContext;
 // The two list heads of the L and L32 families: roots of the age order.
 ZQRTL_API extern DWORD rtlLListHead;
 ZQRTL_API extern DWORD rtlL32ListHead;
+// The owner of the variables that hold a constant for a disequality with a value (see
+// rtlValueVariable): a root of the age order, older than every other variable, so that no record
+// of a later posting hangs on such a variable.
+ZQRTL_API extern DWORD rtlValueRoot;
 
 // Puts the choice-point state back to "no query": CP = -4, backtracks 0, no objective context.
 ZQRTL_API void rtlChoiceReset(void);
@@ -136,7 +140,7 @@ ZQRTL_API void rtlLeaveRoutine(void);
 ZQRTL_API DWORD WINAPI rtlLeaveRoutineResult(DWORD v);
 
 // Age order of two logical cells: 1 or 0 order the pair, -1 when their container chains
-// coincide.  More than 200 containers on one path raise run-time error 1003.
+// coincide.  Paths have no depth limit (a long list's tail is as deep as the list is long).
 ZQRTL_API int rtlCellAgeOrder(DWORD a, DWORD b);
 
 #ifdef __cplusplus

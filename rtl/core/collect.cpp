@@ -8,6 +8,7 @@
 
 #include "bigint.h"
 #include "choice.h"
+#include "fileio.h"
 #include "heap.h"
 #include "ifamily.h"
 #include "lfamily.h"
@@ -36,6 +37,8 @@ struct AllsolsState {
   RtlMemTable* table;  // the collection's own table; 0 for a file collection
   DWORD savedL;
   DWORD savedL32;
+  DWORD savedFirstL;    // the lists' oldest parameter records
+  DWORD savedFirstL32;
   DWORD savedFlags;
   const void* type;
   DWORD* result;
@@ -104,6 +107,11 @@ void endCollection(AllsolsState* st, bool readResult) {
   releaseBound(&st->ctx);
   rtlLListHead = st->savedL;
   rtlL32ListHead = st->savedL32;
+  // A parameter made inside became the first record of the emptied list.  Its trail entry puts
+  // the enclosing list's first record back when the collection ends by backtracking; an end by
+  // a cut (rtlCollectCut) leaves the entry for later, so the word is put back here too.
+  *rtlLFirstParameter(0) = st->savedFirstL;
+  *rtlLFirstParameter(1) = st->savedFirstL32;
   InitFlags = st->savedFlags;
   rtlCollectionContext = st->ctx.savedCollection;
   rtlObjectiveContext = st->ctx.savedObjective;
@@ -177,11 +185,16 @@ __attribute__((visibility("hidden"))) int rtlAllsolsStep(RtlStep* s, void* state
       unsigned k = rtlTypeKindOf(type);
       if (k != RtlKindList && k != RtlKindTuple) rtlRaise(RTL_ERR_TYPE_CHECK);
     } else {
-      // Collecting into an open file belongs to the file family.
-      rtlRaiseMissingFamily("file");
+      // Collecting into a file the program opened: its handle is in the file variable, and the
+      // file is emptied first.  min and max keep their best record in a table of their own type.
+      RtlFileHandle* h = (RtlFileHandle*)(ULONG_PTR)*file;
+      if (!rtlFileIsHandle(h) || objective) rtlRaise(RTL_ERR_TYPE_CHECK);
+      rtlDbClear(h);
     }
     st->savedL = rtlLListHead;
     st->savedL32 = rtlL32ListHead;
+    st->savedFirstL = *rtlLFirstParameter(0);
+    st->savedFirstL32 = *rtlLFirstParameter(1);
     rtlLListHead = rtlL32ListHead = 0;
     st->savedFlags = InitFlags;
     InitFlags |= RTL_INIT_SOLVER;
@@ -205,8 +218,11 @@ __attribute__((visibility("hidden"))) int rtlAllsolsStep(RtlStep* s, void* state
     } else {
       rtlObjectiveContext = NULL;
     }
-    st->table = rtlMemTableOpen(rtlTypeFields(type));
-    *file = (DWORD)(ULONG_PTR)st->table;
+    st->table = NULL;
+    if (type) {
+      st->table = rtlMemTableOpen(rtlTypeFields(type));
+      *file = (DWORD)(ULONG_PTR)st->table;
+    }
     s->choices = 1;
     return RTL_STEP_CHOICE;
   }
@@ -245,6 +261,10 @@ __attribute__((visibility("hidden"))) void rtlPostObjectiveBound(void* context) 
 }
 
 ZQRTL_API int WINAPI dball(DWORD handle, const DWORD* record) {
+  if (rtlFileIsHandle((const void*)(ULONG_PTR)handle)) {
+    if (rtlFileCollect((RtlFileHandle*)(ULONG_PTR)handle, record)) countStored();
+    return 1;
+  }
   if (rtlMemTableInsert(tableOf(handle), record)) countStored();
   return 1;
 }

@@ -12,6 +12,7 @@
 #include "lfamily.h"
 #include "rfamily.h"
 #include "rtl_errors.h"
+#include "sfamily.h"
 #include "skeleton.h"
 
 namespace {
@@ -128,7 +129,10 @@ void postOrder(DWORD* cell, Order order, bool descending) {
         else l32 ? l32ascending(2, pair) : iascending(2, pair);
         break;
       }
-      case RtlKindS: rtlRaiseMissingFamily("string");
+      case RtlKindS:
+        if (order == Strict) sltll(a, b);
+        else sltell(a, b);
+        break;
       default: rtlRaise(RTL_ERR_TYPE_CHECK);
     }
   }
@@ -207,6 +211,10 @@ void rtlTupleNotEqual(const void* type, DWORD* x, DWORD* y) {
 
 void rtlTupleEqualValue(const void* type, DWORD* x, DWORD value) {
   rtlFieldsEqualValue(rtlTypeFields(type), rtlTupleCells(tupleHead(type, x)), (const void*)(ULONG_PTR)value);
+}
+
+void rtlTupleNotEqualValue(const void* type, DWORD* x, DWORD value) {
+  if (DWORD* y = rtlValueVariable(type, value)) rtlTupleNotEqual(type, x, y);
 }
 
 int WINAPI cinitv(const void* type, DWORD* out) {
@@ -308,6 +316,14 @@ void rtlArrayEqualValue(const void*, DWORD* x, DWORD value) {
   }
 }
 
+// A known length other than the value's count differs at once; an open length raises as the
+// disequality of two arrays does.
+void rtlArrayNotEqualValue(const void* type, DWORD* x, DWORD value) {
+  int n = rtlArrayRecordLength(knownArray(x));
+  if (n != ((const RtlArrayValue*)(ULONG_PTR)value)->count) return;
+  if (DWORD* y = rtlValueVariable(type, value)) rtlArrayNotEqual(type, x, y);
+}
+
 int WINAPI ainitv(const void* type, int n, DWORD* out) {
   DWORD bytes = 4 + (DWORD)n * rtlValueWidth(rtlArrayElemType(type));
   RtlArrayValue* a = (RtlArrayValue*)(ULONG_PTR)rtlHeapAlloc(bytes);
@@ -320,6 +336,14 @@ int WINAPI akwakes(DWORD* cell) {
   RtlConstraintRecord* r = arrayHead(cell);
   int n = rtlArrayRecordLength(r);
   const void* et = rtlArrayElemType(rtlArrayRecordType(r));
+  if (n >= 0) {
+    // Index constraints first: the index (an I variable), then the element variable.
+    for (DWORD w = rtlArrayRecordCells(r)[n]; w; w = ((RtlConstraintRecord*)(ULONG_PTR)w)->older) {
+      RtlConstraintRecord* ix = (RtlConstraintRecord*)(ULONG_PTR)w;
+      hkwakes(&ix->datum);
+      tkwakes(et, &ix->datum + 1);
+    }
+  }
   for (int i = n - 1; i >= 0; i--) tkwakes(et, &rtlArrayRecordCells(r)[i]);
   return 1;
 }
@@ -352,6 +376,9 @@ int WINAPI aalldifferent(DWORD* cell) {
   switch (kindOf(et)) {
     case RtlKindI: halldifferent(n, cells); break;
     case RtlKindR: ralldifferent(n, cells); break;
+    case RtlKindL32: l32alldifferent(n, cells); break;
+    case RtlKindL: ialldifferent(n, cells); break;
+    case RtlKindS: salldifferent(n, cells); break;
     default: talldifferent(et, n, cells); break;
   }
   return 1;
@@ -780,23 +807,51 @@ void indexCalls(SequenceState* st, RtlConstraintRecord* array, bool all) {
   st->indexCount = k;
 }
 
-// The labelling order of an array of I: the narrowest domain first; among equal widths the
-// smaller upper bound, then the lower position.
-int* narrowestFirst(DWORD* cells, int n) {
-  int* order = (int*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(4 * (n ? n : 1)));
-  long long* width = (long long*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(8 * (n ? n : 1)));
-  int* high = (int*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(4 * (n ? n : 1)));
+// The labelling order of an array of I, L32 or L elements: the work list sorted by larger width,
+// then smaller upper bound, then smaller position, labelled from its end: the narrowest domain
+// first, among equal widths the larger upper bound and then the later position.  An element
+// without both bounds is as wide as can be; L widths are compared as doubles (the order is only
+// a heuristic), their upper bounds exactly.
+int* narrowestFirst(DWORD* cells, int n, unsigned kind) {
+  DWORD words = (DWORD)(n ? n : 1);
+  int* order = (int*)(ULONG_PTR)rtlHeapAllocExact(4 * words);
+  double* width = (double*)(ULONG_PTR)rtlHeapAllocExact(8 * words);
+  double* high = (double*)(ULONG_PTR)rtlHeapAllocExact(8 * words);
+  const RtlBig** bigHigh = (const RtlBig**)(ULONG_PTR)rtlHeapAllocExact(4 * words);
+  const double wide = 1e300;
   for (int i = 0; i < n; i++) {
-    int lo, hi;
-    rtlBoundsI(&cells[i], &lo, &hi);
-    width[i] = (long long)hi - lo;
-    high[i] = hi;
+    int lo = 0, hi = 0;
     order[i] = i;
+    bigHigh[i] = nullptr;
+    if (kind == RtlKindL) {
+      const RtlBig *l = nullptr, *h = nullptr;
+      int haveLow = rtlLowerBoundL(&cells[i], &l), haveHigh = rtlUpperBoundL(&cells[i], &h);
+      bigHigh[i] = haveHigh ? h : nullptr;
+      width[i] = haveLow && haveHigh ? BigToR(h) - BigToR(l) : wide;
+      if (!(width[i] < wide)) width[i] = wide;  // beyond the doubles (or inf - inf)
+      high[i] = haveHigh ? BigToR(h) : wide;
+      continue;
+    }
+    bool bounded = true;
+    if (kind == RtlKindL32) {
+      int haveLow = rtlLowerBound32(&cells[i], &lo), haveHigh = rtlUpperBound32(&cells[i], &hi);
+      bounded = haveLow && haveHigh;
+      if (!haveHigh) hi = 0x7FFFFFFF;
+    } else {
+      rtlBoundsI(&cells[i], &lo, &hi);
+    }
+    width[i] = bounded ? (double)hi - lo : wide;
+    high[i] = hi;
   }
   auto before = [&](int a, int b) {  // a is labelled before b
     if (width[a] != width[b]) return width[a] < width[b];
-    if (high[a] != high[b]) return high[a] < high[b];
-    return a < b;
+    if (bigHigh[a] && bigHigh[b]) {
+      int c = rtlBigCompare(bigHigh[a], bigHigh[b]);
+      if (c) return c > 0;
+    } else if (high[a] != high[b]) {
+      return high[a] > high[b];
+    }
+    return a > b;
   };
   for (int i = 1; i < n; i++) {  // insertion sort: stable, no allocation
     int v = order[i], j = i;
@@ -825,7 +880,9 @@ int arrayStep(RtlStep* s, void* state, bool force, bool iOnly) {
   if (rtlArrayRecordLength(r) >= 0) indexCalls(st, r, force);
   if (!force) return sequenceStart(s, st, cell, type, cells, n, isI ? kElimI : kElim, nullptr);
   bool plain = (((const RtlTypeDesc*)type)->mark & 0x02) != 0;
-  int* order = (isI && !plain) ? narrowestFirst(cells, n) : nullptr;
+  unsigned ek = kindOf(et);
+  bool numeric = ek == RtlKindI || ek == RtlKindL32 || ek == RtlKindL;
+  int* order = (numeric && !plain) ? narrowestFirst(cells, n, ek) : nullptr;
   return sequenceStart(s, st, cell, type, cells, n, isI ? kForceI : kForce, order);
 }
 
@@ -912,8 +969,8 @@ int rtlTupleLtovStep(RtlStep* s, void* state) {
   return callListStep(s, st);
 }
 
-// An array variable's value: the index variables labelled, then every element's value, the last
-// element first.
+// An array variable's value: the index variables labelled, then every element's value (L32 and L
+// elements narrowest first, others the last element first).
 int rtlArrayLtovStep(RtlStep* s, void* state) {
   CallListState* st = (CallListState*)state;
   if (s->alt != -1) return callListStep(s, st);
@@ -931,9 +988,14 @@ int rtlArrayLtovStep(RtlStep* s, void* state) {
   int k = 0;
   for (DWORD w = *indexChain(r); w; w = ((RtlConstraintRecord*)(ULONG_PTR)w)->older)
     st->calls[k++] = RtlStepCall{(const void*)&rtlIndexLabel, 1, {A(rtlIndexCell((RtlConstraintRecord*)(ULONG_PTR)w))}};
-  for (int i = n - 1; i >= 0; i--)
+  // L32 and L elements in the labelling order of the work list, others last first.
+  unsigned ek = kindOf(et);
+  int* order = ek == RtlKindL32 || ek == RtlKindL ? narrowestFirst(rtlArrayRecordCells(r), n, ek) : nullptr;
+  for (int j = 0; j < n; j++) {
+    int i = order ? order[j] : n - 1 - j;
     st->calls[k++] = RtlStepCall{(const void*)&Zqpred_tltov, 3,
                                  {A(et), A(&rtlArrayRecordCells(r)[i]), A(value + i * rtlValueWidth(et))}};
+  }
   st->count = k;
   return callListStep(s, st);
 }

@@ -38,11 +38,14 @@ ZQRTL_API void rtlTupleInit(const void* type, DWORD* cell);
 ZQRTL_API void rtlTupleEqual(const void* type, DWORD* x, DWORD* y);
 ZQRTL_API void rtlTupleNotEqual(const void* type, DWORD* x, DWORD* y);
 ZQRTL_API void rtlTupleEqualValue(const void* type, DWORD* x, DWORD value);
+// x != the value: a disequality with a variable that holds the value (as the array's below).
+ZQRTL_API void rtlTupleNotEqualValue(const void* type, DWORD* x, DWORD value);
 ZQRTL_API int rtlTupleStatus(const void* type, DWORD* x, DWORD* y);
 ZQRTL_API void rtlArrayInit(const void* type, DWORD* cell);
 ZQRTL_API void rtlArrayEqual(const void* type, DWORD* x, DWORD* y);
 ZQRTL_API void rtlArrayNotEqual(const void* type, DWORD* x, DWORD* y);
 ZQRTL_API void rtlArrayEqualValue(const void* type, DWORD* x, DWORD value);
+ZQRTL_API void rtlArrayNotEqualValue(const void* type, DWORD* x, DWORD value);
 ZQRTL_API int rtlArrayStatus(const void* type, DWORD* x, DWORD* y);
 
 // ---- field-list routines ---------------------------------------------------------------------

@@ -3,13 +3,18 @@
 // caller's arguments, the type argument removed where the family's routine does not take it.
 #include "dispatch.h"
 
+#include <cstring>
+
 #include "bigint.h"
 #include "choice.h"
 #include "compound.h"
 #include "ifamily.h"
 #include "lfamily.h"
+#include "lists.h"
+#include "relations.h"
 #include "rfamily.h"
 #include "sfamily.h"
+#include "unions.h"
 #include "rtl_errors.h"
 #include "skeleton.h"
 
@@ -19,22 +24,6 @@ typedef long long i64;
 
 __attribute__((noreturn)) void badKind() { rtlRaise(RTL_ERR_TYPE_CHECK); }
 __attribute__((noreturn)) void unsupported() { rtlRaise(RTL_ERR_UNIMPLEMENTED); }
-
-// The family of a compound or not-yet-built kind, for the error that names it.
-__attribute__((noreturn)) void missing(unsigned kind) {
-  switch (kind) {
-    case RtlKindL32: rtlRaiseMissingFamily("L32");
-    case RtlKindL: rtlRaiseMissingFamily("L");
-    case RtlKindS: rtlRaiseMissingFamily("string");
-    case RtlKindUnion: rtlRaiseMissingFamily("union");
-    case RtlKindList: rtlRaiseMissingFamily("list");
-    case RtlKindTuple: rtlRaiseMissingFamily("tuple");
-    case RtlKindArray:
-    case RtlKindInjArray: rtlRaiseMissingFamily("array");
-    case RtlKindRelation: rtlRaiseMissingFamily("relation");
-    default: badKind();
-  }
-}
 
 inline unsigned kindOf(const void* type) { return rtlTypeKindOf(type); }
 
@@ -46,6 +35,65 @@ int WINAPI realForce(DWORD* x) {
 int WINAPI realValue(DWORD* x, DWORD* out) {
   rtlRealValue(x, (double*)out);
   return 1;
+}
+
+// Whether a value slot's content is a value of the type: numbers within the type's bounds, union
+// alternatives, list elements, tuple fields and array elements (of the type's length when it has
+// one) in theirs.  R and string values always are.
+bool fits(const void* type, DWORD value);
+bool fieldsFit(const RtlFieldListHead* f, const BYTE* v) {
+  for (int i = 0; i < f->count; i++) {
+    const void* ft = rtlFieldType(rtlFieldAt(f, i));
+    DWORD w;
+    std::memcpy(&w, v, 4);
+    if (kindOf(ft) != RtlKindR && !fits(ft, w)) return false;
+    v += rtlValueWidth(ft);
+  }
+  return true;
+}
+bool fits(const void* type, DWORD value) {
+  switch (kindOf(type)) {
+    case RtlKindI: {
+      const RtlTypeDescI* t = (const RtlTypeDescI*)type;
+      return (int)value >= t->low && (int)value <= t->high;
+    }
+    case RtlKindL32: {
+      const RtlTypeDescL32* t = (const RtlTypeDescL32*)type;
+      return (int)value >= t->low && (int)value <= t->high;
+    }
+    case RtlKindL: {
+      const RtlTypeDescL* t = (const RtlTypeDescL*)type;
+      const RtlBig* v = (const RtlBig*)(ULONG_PTR)value;
+      return !(t->low && rtlBigCompare(v, (const RtlBig*)t->low) < 0) &&
+             !(t->high && rtlBigCompare(v, (const RtlBig*)t->high) > 0);
+    }
+    case RtlKindUnion: {
+      const RtlUnionValue* v = (const RtlUnionValue*)(ULONG_PTR)value;
+      if (v->alternative < 0 || v->alternative >= rtlUnionCount(type)) return false;
+      const RtlFieldListHead* p = rtlUnionAlternativeAt(type, v->alternative)->payload;
+      return !p || fieldsFit(p, (const BYTE*)(v + 1));
+    }
+    case RtlKindList:
+      for (const RtlListCell* c = (const RtlListCell*)(ULONG_PTR)value; c; c = c->next)
+        if (!fieldsFit(rtlTypeFields(type), (const BYTE*)(c + 1))) return false;
+      return true;
+    case RtlKindTuple: return fieldsFit(rtlTypeFields(type), (const BYTE*)(ULONG_PTR)value);
+    case RtlKindArray: case RtlKindInjArray: {
+      const RtlArrayValue* v = (const RtlArrayValue*)(ULONG_PTR)value;
+      int n = ((const RtlTypeDescArray*)type)->length;
+      if (n >= 0 && n != v->count) return false;
+      const void* et = rtlArrayElemType(type);
+      if (kindOf(et) == RtlKindR) return true;
+      const BYTE* e = (const BYTE*)(v + 1);
+      for (int i = 0; i < v->count; i++, e += rtlValueWidth(et)) {
+        DWORD w;
+        std::memcpy(&w, e, 4);
+        if (!fits(et, w)) return false;
+      }
+      return true;
+    }
+    default: return true;
+  }
 }
 
 // The resolvers' answer: the routine (EAX) and 1 in EDX when the type argument is dropped.
@@ -85,8 +133,8 @@ int WINAPI teqll(const void* type, DWORD* x, DWORD* y) {
     case RtlKindL32: rtlL32Relate(0, x, y, 0); return 1;
     case RtlKindL: rtlLRelate(0, x, y, nullptr); return 1;
     case RtlKindS: return seqll(x, y);
-    case RtlKindUnion: case RtlKindList:
-      missing(kindOf(type));
+    case RtlKindUnion: rtlUnionEqual(type, x, y); return 1;
+    case RtlKindList: rtlListEqual(type, x, y); return 1;
     default: badKind();
   }
 }
@@ -100,8 +148,8 @@ int WINAPI tnell(const void* type, DWORD* x, DWORD* y) {
     case RtlKindL32: rtlL32Relate(1, x, y, 0); return 1;
     case RtlKindL: rtlLRelate(1, x, y, nullptr); return 1;
     case RtlKindS: return snell(x, y);
-    case RtlKindUnion: case RtlKindList:
-      missing(kindOf(type));
+    case RtlKindUnion: rtlUnionNotEqual(type, x, y); return 1;
+    case RtlKindList: rtlListNotEqual(type, x, y); return 1;
     default: badKind();
   }
 }
@@ -114,8 +162,8 @@ int WINAPI teqlv(const void* type, DWORD* x, DWORD value) {
     case RtlKindL32: rtlL32Relate(0, nullptr, x, (int)value); return 1;  // value - x = 0
     case RtlKindL: rtlLRelate(0, nullptr, x, (const RtlBig*)(ULONG_PTR)value); return 1;
     case RtlKindS: return seqlv(x, (const char*)(ULONG_PTR)value);
-    case RtlKindUnion: case RtlKindList:
-      missing(kindOf(type));
+    case RtlKindUnion: rtlUnionEqualValue(type, x, value); return 1;
+    case RtlKindList: rtlListEqualValue(type, x, value); return 1;
     default: badKind();  // R (a value does not fit the slot), relations and the invalid kinds
   }
 }
@@ -123,12 +171,34 @@ int WINAPI teqlv(const void* type, DWORD* x, DWORD value) {
 void rtlNotEqualValue(const void* type, DWORD* x, DWORD value) {
   switch (kindOf(type)) {
     case RtlKindI: hnelabs(x, (int)value); return;
+    case RtlKindL32: rtlL32Relate(1, nullptr, x, (int)value); return;  // value - x != 0
     case RtlKindL: rtlLRelate(1, nullptr, x, (const RtlBig*)(ULONG_PTR)value); return;
     case RtlKindS: rtlStrNotConst(x, (const char*)(ULONG_PTR)value); return;
-    case RtlKindArray: case RtlKindInjArray: missing(kindOf(type));
-    case RtlKindUnion: case RtlKindTuple: unsupported();
-    default: badKind();
+    case RtlKindUnion: rtlUnionNotEqualValue(type, x, value); return;
+    case RtlKindList: rtlListNotEqualValue(type, x, value); return;
+    case RtlKindTuple: rtlTupleNotEqualValue(type, x, value); return;
+    case RtlKindArray: case RtlKindInjArray: rtlArrayNotEqualValue(type, x, value); return;
+    default: badKind();  // R (a value does not fit the slot), relations and the invalid kinds
   }
+}
+
+DWORD* rtlValueVariable(const void* type, DWORD value) {
+  if (!fits(type, value)) return nullptr;
+  if (kindOf(type) == RtlKindInjArray) {
+    RtlTypeDescArray* plain = (RtlTypeDescArray*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlTypeDescArray));
+    std::memcpy(plain, type, sizeof *plain);
+    plain->head.kind = RtlKindArray;
+    type = plain;
+  }
+  // A one-cell record that no chain links: the age order finds rtlValueRoot as the cell's owner.
+  RtlConstraintRecord* holder = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlConstraintRecord));
+  std::memset(holder, 0, sizeof *holder);
+  holder->link = &rtlValueRoot;
+  holder->tag = RtlTagTupleFields;
+  DWORD* cell = &holder->datum;
+  tinitl(type, cell);
+  teqlv(type, cell, value);
+  return cell;
 }
 
 int rtlEqualityStatus(const void* type, DWORD* x, DWORD* y) {
@@ -151,12 +221,12 @@ int rtlEqualityStatus(const void* type, DWORD* x, DWORD* y) {
     // L32 has no equality test: one variable is equal to itself, anything else is undecided.
     case RtlKindL32: return x == y ? 1 : -1;
     case RtlKindS: return rtlStrStatus(x, y);
-    case RtlKindUnion: case RtlKindList:
-      // The families of these kinds define the status through their records; a variable that
-      // has none is free, and two free variables are undecided unless they are one.
-      if (x == y) return 1;
-      if (!*x && !*y) return -1;
-      missing(kindOf(type));
+    case RtlKindUnion: return rtlUnionStatus(type, x, y);
+    // A list's "not decidable" (a variable without a record) settles nothing either.
+    case RtlKindList: {
+      int s = rtlListStatus(type, x, y);
+      return s == -2 ? -1 : s;
+    }
     default: badKind();
   }
 }
@@ -168,8 +238,9 @@ int WINAPI tkwakes(const void* type, DWORD* x) {
     case RtlKindL32: case RtlKindR: case RtlKindS: case RtlKindL: return 1;
     case RtlKindTuple: return ckwakes(type, x);
     case RtlKindArray: case RtlKindInjArray: return akwakes(x);
-    case RtlKindUnion: case RtlKindList: case RtlKindRelation:
-      missing(kindOf(type));
+    case RtlKindUnion: return ukwakes(type, x);
+    case RtlKindList: return lkwakes(type, x);
+    case RtlKindRelation: return rtlRelationWake(type, x);
     default: badKind();
   }
 }
@@ -191,8 +262,8 @@ Target rtlResolveTltov(const void* type) {
     case RtlKindTuple: return keep((const void*)&rtlTupleLtov);
     case RtlKindArray: case RtlKindInjArray: return keep((const void*)&rtlArrayLtov);
     case RtlKindS: return drop((const void*)&rtlStrValueOf);
-    case RtlKindUnion: case RtlKindList:
-      missing(kindOf(type));
+    case RtlKindUnion: return keep((const void*)&rtlUnionLtov);
+    case RtlKindList: return keep((const void*)&rtlListLtov);
     case RtlKindRelation: unsupported();
     default: badKind();
   }
@@ -206,7 +277,7 @@ Target rtlResolveTvtov(const void* type) {
     case RtlKindL: return keep((const void*)&rtlLVtov);
     case RtlKindTuple: return keep((const void*)&rtlTupleVtov);
     case RtlKindArray: case RtlKindInjArray: return keep((const void*)&rtlArrayVtov);
-    case RtlKindUnion: missing(kindOf(type));
+    case RtlKindUnion: return keep((const void*)&rtlUnionVtov);
     default: badKind();
   }
 }
@@ -220,8 +291,9 @@ Target rtlResolveTelim(const void* type) {
     case RtlKindL32: return drop((const void*)&Zqpred_l32elim);
     case RtlKindL: return drop((const void*)&Zqpred_ielim);
     case RtlKindS: return drop((const void*)&selim);
-    case RtlKindUnion: case RtlKindList: case RtlKindRelation:
-      missing(kindOf(type));
+    case RtlKindUnion: return keep((const void*)&Zqpred_uelim);
+    case RtlKindList: return keep((const void*)&Zqpred_lelim);
+    case RtlKindRelation: return keep((const void*)&rtlRelationElim);
     default: badKind();
   }
 }
@@ -236,7 +308,7 @@ Target rtlResolveTforce(const void* type) {
       const RtlTypeDescL32* t = (const RtlTypeDescL32*)type;
       if (t->low != (-2147483647 - 1) && t->high != 2147483647 && (i64)t->high - t->low < 512)
         return keep((const void*)&rtlL32DomainForce);
-      return drop((const void*)&Zqpred_l32force);
+      return drop((const void*)&rtlL32ForceSolved);
     }
     case RtlKindL: {
       const RtlTypeDescL* t = (const RtlTypeDescL*)type;
@@ -244,13 +316,14 @@ Target rtlResolveTforce(const void* type) {
       if (t->low && t->high &&
           rtlBigToInt32(rtlBigSubTemp((const RtlBig*)t->high, (const RtlBig*)t->low), &width) && width < 512)
         return keep((const void*)&rtlLDomainForce);
-      return drop((const void*)&Zqpred_iforce);
+      return drop((const void*)&rtlLForceSolved);
     }
     case RtlKindTuple: return keep((const void*)&Zqpred_cforce);
     case RtlKindArray: case RtlKindInjArray: return drop((const void*)&Zqpred_aforce);
     case RtlKindS: return drop((const void*)&sforce);
-    case RtlKindUnion: case RtlKindList: case RtlKindRelation:
-      missing(kindOf(type));
+    case RtlKindUnion: return keep((const void*)&Zqpred_uforce);
+    case RtlKindList: return keep((const void*)&Zqpred_lforce);
+    case RtlKindRelation: return keep((const void*)&rtlRelationForce);
     default: badKind();
   }
 }

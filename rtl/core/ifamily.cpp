@@ -40,6 +40,136 @@ inline bool isAlias(const DWORD* x) {
 }
 inline RtlDependent* dependentsOf(const RtlIRecord* r) { return (RtlDependent*)(ULONG_PTR)r->head.family; }
 
+// ---- resolving alias chains ----------------------------------------------------------------
+//
+// A chain of aliases can be as long as the number of variables tied together, and labelling
+// resolves every member of the chain in turn, so the roots found are remembered per cell.  An
+// entry holds while the store has not changed since it was made: no record pushed (storeEpoch),
+// no backtrack, no heap allocation, choice points present then and now (undoing every trail at
+// the end of a query leaves none); and the cell still holds the record it held then.
+
+unsigned storeEpoch = 0;  // bumped by every record this family pushes and every hinitl
+
+struct ResolveMemo {
+  DWORD* cell;
+  DWORD newest;
+  DWORD* root;
+  unsigned gen;
+  i64 sum;
+};
+enum { kMemoSlots = 1024, kMemoPath = 64 };
+ResolveMemo memo[kMemoSlots];
+unsigned memoGen = 1;
+unsigned memoEpoch = 0;
+unsigned long long memoBacktracks = 0;
+DWORD memoTop = 0;
+bool memoInSearch = false;
+
+inline ResolveMemo& memoSlot(const DWORD* x) { return memo[((DWORD)(ULONG_PTR)x >> 2) & (kMemoSlots - 1)]; }
+
+// Forgets every entry when the store may have changed since the last resolve.
+inline void memoSync() {
+  bool inSearch = CP != RTL_NO_CHOICE_POINT;
+  if (memoEpoch != storeEpoch || memoBacktracks != rtlBacktrackCount || memoTop != MNEXT || memoInSearch != inSearch) {
+    if (++memoGen == 0) {
+      memset(memo, 0, sizeof memo);
+      memoGen = 1;
+    }
+    memoEpoch = storeEpoch;
+    memoBacktracks = rtlBacktrackCount;
+    memoTop = MNEXT;
+    memoInSearch = inSearch;
+  }
+}
+
+__attribute__((noinline)) DWORD* resolveChain(DWORD* x, i64* sum) {
+  memoSync();
+  DWORD* path[kMemoPath];
+  i64 at[kMemoPath];
+  int n = 0;
+  i64 s = 0;
+  DWORD* root;
+  for (;;) {
+    if (!x || !isAlias(x)) {
+      root = x;
+      break;
+    }
+    const ResolveMemo& m = memoSlot(x);
+    if (m.gen == memoGen && m.cell == x && m.newest == *x) {
+      s += m.sum;
+      root = m.root;
+      break;
+    }
+    if (n < kMemoPath) {
+      path[n] = x;
+      at[n] = s;
+      n++;
+    }
+    const RtlIRecord* r = newest(x);
+    s += offsetOf(r);
+    x = otherOf(r);
+  }
+  for (int i = 0; i < n; i++) memoSlot(path[i]) = ResolveMemo{path[i], *path[i], root, memoGen, s - at[i]};
+  *sum = s;
+  return root;
+}
+
+// ---- skipping relative disequalities ---------------------------------------------------------
+//
+// Most walks over a variable's records look only at its absolute records and its relative
+// bounds, while a variable in a permutation problem holds mostly relative disequalities.  For a
+// record r the table remembers the newest record at or below r that is not one; the records
+// below r never change while r lives, and pushRecord forgets the entry of an address it reuses.
+
+struct SkipMemo {
+  const RtlIRecord* r;
+  RtlIRecord* next;
+};
+enum { kSkipSlots = 4096, kSkipPath = 64 };
+SkipMemo skips[kSkipSlots];
+
+inline SkipMemo& skipSlot(const RtlIRecord* r) { return skips[((DWORD)(ULONG_PTR)r >> 2) & (kSkipSlots - 1)]; }
+inline bool relativeNe(const RtlIRecord* r) { return r->head.datum && tagOf(r) == RtlTagDiffNe; }
+
+__attribute__((noinline)) RtlIRecord* skipWalk(RtlIRecord* r) {
+  RtlIRecord* path[kSkipPath];
+  int n = 0;
+  RtlIRecord* found;
+  for (;;) {
+    if (!r || !relativeNe(r)) {
+      found = r;
+      break;
+    }
+    const SkipMemo& m = skipSlot(r);
+    if (m.r == r) {
+      found = m.next;
+      break;
+    }
+    if (n < kSkipPath) path[n++] = r;
+    r = olderOf(r);
+  }
+  for (int i = 0; i < n; i++) skipSlot(path[i]) = SkipMemo{path[i], found};
+  return found;
+}
+
+// The newest record at or below r that is not a relative disequality.
+inline RtlIRecord* skipNe(RtlIRecord* r) { return r && relativeNe(r) ? skipWalk(r) : r; }
+
+// The root of x's chain (0 when x is fixed) and the sum of the offsets on the way.
+inline DWORD* resolve(DWORD* x, i64* sum) {
+  if (!x || !isAlias(x)) {
+    *sum = 0;
+    return x;
+  }
+  const RtlIRecord* r = newest(x);
+  DWORD* y = otherOf(r);
+  if (!y || !isAlias(y)) {  // one step: a fixed variable or a direct alias
+    *sum = offsetOf(r);
+    return y;
+  }
+  return resolveChain(x, sum);
+}
+
 // ---- the array family's index wake ---------------------------------------------------------
 //
 // While index constraints exist (rtlArrayIndexList is nonzero), every absolute record that a
@@ -73,10 +203,13 @@ void queueWake(DWORD* x, int kind, i64 value) {
 }
 
 RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
+  ++storeEpoch;
   if (!other) queueWake(x, (int)tag, offset);
   else if (tag == RtlTagAlias) queueWake(x, 0, 0);
   bool wide = offset < kMin || offset > kMax;
   RtlIRecord* r = (RtlIRecord*)(ULONG_PTR)rtlHeapAllocExact(wide ? RTL_I_WIDE_RECORD_BYTES : RTL_I_RECORD_BYTES);
+  SkipMemo& stale = skipSlot(r);  // from a record that lived here before a backtrack
+  if (stale.r == r) stale.r = nullptr;
   RtlIRecord* covered = newest(x);
   r->head.older = *x;
   r->head.link = (RtlWord*)x;
@@ -130,32 +263,37 @@ Task* tasks = nullptr;
 int capacity = 0;
 int highWater = 0;
 
-void pushTask(const Task& t) {
-  if (depth == capacity) {
-    int grown = capacity ? capacity * 2 : 256;
-    tasks = (Task*)rtlRealloc(tasks, (DWORD)grown * sizeof(Task));
-    capacity = grown;
-  }
-  tasks[depth++] = t;
-  if (depth > highWater) highWater = depth;
+__attribute__((noinline)) void growTasks() {
+  int grown = capacity ? capacity * 2 : 256;
+  tasks = (Task*)rtlRealloc(tasks, (DWORD)grown * sizeof(Task));
+  capacity = grown;
 }
 
-Task make(Op op, Rel rel, DWORD* x, DWORD* y, i64 n) {
-  Task t;
-  memset(&t, 0, sizeof t);
+// A task starts in phase 0, and every step sets the fields a later phase reads before it reads
+// them, so only the operands are filled in.
+inline Task& setTask(Task& t, Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigned char tag = 0) {
   t.op = op;
+  t.phase = 0;
   t.rel = rel;
+  t.t = tag;
   t.x = x;
   t.y = y;
   t.n = n;
   return t;
 }
 
-inline void child(Op op, Rel rel, DWORD* x, DWORD* y, i64 n) { pushTask(make(op, rel, x, y, n)); }
+// A new task on top; it runs to completion before the task below it resumes.
+inline void child(Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigned char tag = 0) {
+  if (depth == capacity) growTasks();
+  setTask(tasks[depth++], op, rel, x, y, n, tag);
+  if (depth > highWater) highWater = depth;
+}
 inline void post(Rel rel, DWORD* x, DWORD* y, i64 n) { child(POST, rel, x, y, n); }
 
 // The current task becomes another (a tail call).
-inline void become(Op op, Rel rel, DWORD* x, DWORD* y, i64 n) { tasks[depth - 1] = make(op, rel, x, y, n); }
+inline void become(Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigned char tag = 0) {
+  setTask(tasks[depth - 1], op, rel, x, y, n, tag);
+}
 inline void done() { --depth; }
 
 // x R y + c with both sides resolved to the same root (or both constant): decided by c.
@@ -171,16 +309,10 @@ void stepPost(Task& t) {
   DWORD* y = t.y;
   i64 c = t.n;
   Rel rel = t.rel;
-  while (x && isAlias(x)) {
-    const RtlIRecord* r = newest(x);
-    c -= offsetOf(r);
-    x = otherOf(r);
-  }
-  while (y && isAlias(y)) {
-    const RtlIRecord* r = newest(y);
-    c += offsetOf(r);
-    y = otherOf(r);
-  }
+  i64 sx, sy;
+  x = resolve(x, &sx);
+  y = resolve(y, &sy);
+  c = c - sx + sy;
   if (rel == GE) {  // x >= y + c is y <= x - c
     DWORD* s = x;
     x = y;
@@ -235,7 +367,8 @@ void stepAbsBound(Task& t, bool upper) {
     return;
   }
   i64 n = t.n;
-  while (t.cur) {
+  // Relative disequalities play no part here.
+  while ((t.cur = skipNe(t.cur)) != nullptr) {
     RtlIRecord* r = t.cur;
     t.cur = olderOf(r);
     unsigned tag = tagOf(r);
@@ -267,9 +400,7 @@ void stepAbsBound(Task& t, bool upper) {
     }
   }
   pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, nullptr, n);
-  Task& me = tasks[depth - 1];
-  me = make(NOTIFY, EQ, x, nullptr, n);
-  me.t = upper ? RtlTagDiffLe : RtlTagDiffGe;
+  become(NOTIFY, EQ, x, nullptr, n, upper ? RtlTagDiffLe : RtlTagDiffGe);
 }
 
 // x <> n (no y) or x <> y + n: a value or difference that cannot occur always holds; an equal
@@ -279,7 +410,7 @@ void stepNe(Task& t) {
   DWORD* y = t.y;
   i64 n = t.n;
   if (y ? (n < -kSpan || n > kSpan) : (n < kMin || n > kMax)) return done();
-  for (RtlIRecord* r = newest(x); r; r = olderOf(r)) {
+  for (RtlIRecord* r = y ? newest(x) : skipNe(newest(x)); r; r = y ? olderOf(r) : skipNe(olderOf(r))) {
     if (otherOf(r) != y) continue;
     i64 off = offsetOf(r);
     switch (tagOf(r)) {
@@ -321,14 +452,10 @@ void stepFixOrAlias(Task& t) {
     t.cur = olderOf(r);
     t.phase = 1;
     if (!t.y) {
-      Task n = make(NOTIFY, EQ, x, nullptr, t.n);
-      n.t = RtlTagAlias;
-      pushTask(n);
+      child(NOTIFY, EQ, x, nullptr, t.n, RtlTagAlias);
     } else {
       addDependent(t.y, x);
-      Task c = make(CARRY, EQ, x, t.y, t.n);
-      c.t = RtlTagAlias;
-      pushTask(c);
+      child(CARRY, EQ, x, t.y, t.n, RtlTagAlias);
     }
     return;
   }
@@ -388,9 +515,7 @@ void stepRelBound(Task& t, bool upper) {
   }
   pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, y, d);
   addDependent(y, x);
-  Task& me = tasks[depth - 1];
-  me = make(CARRY, EQ, x, y, d);
-  me.t = upper ? RtlTagDiffLe : RtlTagDiffGe;
+  become(CARRY, EQ, x, y, d, upper ? RtlTagDiffLe : RtlTagDiffGe);
 }
 
 // y's absolute records carried to x's new record x (t) y + b.
@@ -399,7 +524,7 @@ void stepCarry(Task& t) {
     t.cur = newest(t.y);
     t.phase = 1;
   }
-  while (t.cur) {
+  while ((t.cur = skipNe(t.cur)) != nullptr) {
     RtlIRecord* r = t.cur;
     t.cur = olderOf(r);
     if (otherOf(r)) continue;
@@ -415,9 +540,7 @@ void stepCarry(Task& t) {
       return;
     }
     if (t.t == RtlTagAlias) {
-      Task n = make(NOTIFY, EQ, x, nullptr, v);
-      n.t = (unsigned char)tag;
-      pushTask(n);
+      child(NOTIFY, EQ, x, nullptr, v, (unsigned char)tag);
       return;
     }
     if (t.t == RtlTagDiffLe && tag == RtlTagDiffLe) {
@@ -479,9 +602,7 @@ void stepNotify(Task& t) {
         if (!impliedFits(t.t, v)) Fail();
         queueWake(z, t.t, v);
         if (!dependentsOf(rz)) continue;  // nothing to pass on
-        Task n = make(NOTIFY, EQ, z, nullptr, v);
-        n.t = t.t;
-        pushTask(n);
+        child(NOTIFY, EQ, z, nullptr, v, t.t);
         return;
       }
       continue;
@@ -514,7 +635,7 @@ void run(Rel rel, DWORD* x, DWORD* y, i64 c) {
   bool nested = draining && drainBacktracks == rtlBacktrackCount && drainCP == CP && MNEXT >= drainTop;
   if (!nested) wakeCount = wakeNext = 0;  // whatever a Fail abandoned
   depth = 0;                              // likewise
-  pushTask(make(POST, rel, x, y, c));
+  child(POST, rel, x, y, c);
   while (depth > 0) step();
   if (nested) return;  // the outermost posting hands on what this one queued
   if (wakeNext < wakeCount) {
@@ -550,10 +671,12 @@ RtlIRecord* nextDisequality(RtlIRecord* r) {
   return nullptr;
 }
 
+DWORD* boundsOf(DWORD* x, int* lower, int* upper);
+
 int labelFirst(RtlStep* s, LabelState* st, DWORD* x, int* out) {
   if (!*x) rtlRaise(RTL_ERR_UNCONSTRAINED);
   int lo, hi;
-  rtlBoundsI(x, &lo, &hi);
+  DWORD* root = boundsOf(x, &lo, &hi);
   if (lo < hi) {
     if ((i64)hi - lo > kLabelWidth) rtlRaise(RTL_ERR_TOO_MANY_BACKTRACKS);
     st->upper = hi;
@@ -562,7 +685,7 @@ int labelFirst(RtlStep* s, LabelState* st, DWORD* x, int* out) {
   }
   // Bounds that meet without fixing x (a one-value range from hinitl) still fix it here, so
   // that its other records are checked against the value.
-  if (rtlResolveI(x, nullptr)) run(EQ, x, nullptr, lo);
+  if (root) run(EQ, x, nullptr, lo);
   if (out) *out = lo;
   return RTL_STEP_SUCCEED;
 }
@@ -670,6 +793,7 @@ int WINAPI hltelabs(DWORD* x, int c) {
 
 int WINAPI hinitl(const void* type, DWORD* cell) {
   const RtlTypeDescI* t = (const RtlTypeDescI*)type;
+  ++storeEpoch;
   if (*cell) htrailio(cell, 0);  // a fresh variable; the old state comes back on backtracking
   if (t->high != kMax) pushRecord(cell, RtlTagDiffLe, nullptr, t->high);
   if (t->low != kMin) pushRecord(cell, RtlTagDiffGe, nullptr, t->low);
@@ -721,26 +845,28 @@ int WINAPI hdescending(int count, DWORD** cells) {
 // ---- internal ------------------------------------------------------------------------------
 
 ZQRTL_API DWORD* rtlResolveI(DWORD* x, long long* sum) {
-  i64 s = 0;
-  while (x && isAlias(x)) {
-    const RtlIRecord* r = newest(x);
-    s += offsetOf(r);
-    x = otherOf(r);
-  }
+  i64 s;
+  DWORD* root = resolve(x, &s);
   if (sum) *sum = s;
-  return x;
+  return root;
 }
 
-ZQRTL_API void rtlBoundsI(DWORD* x, int* lower, int* upper) {
+ZQRTL_API void rtlBoundsI(DWORD* x, int* lower, int* upper) { boundsOf(x, lower, upper); }
+
+}  // extern "C"
+
+namespace {
+// rtlBoundsI, returning the root of x's chain.
+DWORD* boundsOf(DWORD* x, int* lower, int* upper) {
   i64 sum;
-  DWORD* root = rtlResolveI(x, &sum);
+  DWORD* root = resolve(x, &sum);
   i64 lo, hi;
   if (!root) {
     lo = hi = sum;
   } else {
     bool haveLo = false, haveHi = false;
     i64 l = 0, h = 0;
-    for (RtlIRecord* r = newest(root); r; r = olderOf(r)) {
+    for (RtlIRecord* r = skipNe(newest(root)); r; r = skipNe(olderOf(r))) {
       if (otherOf(r)) continue;
       i64 off = offsetOf(r);
       if (tagOf(r) == RtlTagDiffLe && (!haveHi || off < h)) h = off, haveHi = true;
@@ -754,7 +880,11 @@ ZQRTL_API void rtlBoundsI(DWORD* x, int* lower, int* upper) {
   if (lo < kMin || lo > kMax || hi < kMin || hi > kMax) rtlRaise(RTL_ERR_INTEGER_OVERFLOW);
   *lower = (int)lo;
   *upper = (int)hi;
+  return root;
 }
+}  // namespace
+
+extern "C" {
 
 ZQRTL_API int rtlEqualityEntailedI(DWORD* x, DWORD* y) {
   int xl, xh, yl, yh;

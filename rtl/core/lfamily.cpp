@@ -7,7 +7,13 @@
 //   store/load   a record's 4-byte number (int32 or RtlBig*); storing an L32 number that does
 //             not fit 32 bits raises the overflow exception, never wraps;
 // and the few rules where the families differ: which tags are pushed only once, the L32 "none"
-// bounds and the error of a missing bound (1000 for L32, 1016 for L), the parameter list.
+// bounds and the error of a missing bound (1000 for L32, 1016 for L), the parameter list, and
+// elimination (T::big): L eliminates over any coefficients and congruences and enumerates a small
+// solved variable with a large coefficient, L32 eliminates only shadows whose coefficients are
+// all 1 (error 1007 otherwise).
+//
+// Two congruences on one variable are combined into one (Chinese remainders); the newest
+// congruence of a variable is the one that counts.
 //
 // Records: the general head, then {constant, count, count pairs {coefficient, variable}};
 // a congruence record has its modulus first.  A record hangs on its leading (youngest) variable.
@@ -34,6 +40,11 @@ enum : unsigned { kSolved = 51, kNotEqual = 53, kUpper = 55, kLower = 57, kCongr
 
 const i64 kEnumWidth = 144;
 const i64 kWidest = 0x40000000;
+// L elimination enumerates a solved variable whose coefficient exceeds 16 when it has fewer than
+// 32 values; a solved equation of fewer than 6 terms has its other variables labelled first.
+const int kSolvedCoefficient = 16;
+const int kSmallCount = 32;
+const int kDirectTerms = 6;
 
 __attribute__((noreturn)) void overflow() {
   RaiseException(EXCEPTION_INT_OVERFLOW, EXCEPTION_NONCONTINUABLE, 0, nullptr);
@@ -89,6 +100,8 @@ struct N32 {
   static DWORD* listHead() { return &rtlL32ListHead; }
   static DWORD* firstParam();
   static int missingBoundError() { return RTL_ERR_TOO_MANY_BACKTRACKS; }
+  static const void* valueRoutine() { return (const void*)&rtlL32ValueOf; }
+  static const void* forceSolvedRoutine() { return (const void*)&rtlL32ForceSolved; }
   // Tags pushed only when no equal record exists: every tag but the solved one.
   static bool once(unsigned tag) { return tag != kSolved; }
 
@@ -216,6 +229,8 @@ struct NBig {
   static DWORD* listHead() { return &rtlLListHead; }
   static DWORD* firstParam();
   static int missingBoundError() { return RTL_ERR_UNCONSTRAINED; }
+  static const void* valueRoutine() { return (const void*)&rtlLValueOf; }
+  static const void* forceSolvedRoutine() { return (const void*)&rtlLForceSolved; }
   static bool once(unsigned tag) { return tag == kSolved || tag == kNotEqual; }
 
   static W load(DWORD d) { return (const RtlBig*)(ULONG_PTR)d; }
@@ -722,7 +737,10 @@ struct Solver {
   }
 
   // m | f, m > 1.
-  static void postCongruence(W m, F& f) {
+  static void postCongruence(W m, F& f) { postCongruence(m, f, nullptr); }
+
+  // merged: the variable whose congruences f already combines (no second merge on it).
+  static void postCongruence(W m, F& f, const DWORD* merged) {
     substitute(f);
     if (f.n == 0) {
       if (T::sgn(f.c) == 0 || T::isUnit(m) || T::divides(m, f.c)) return;
@@ -740,15 +758,48 @@ struct Solver {
     }
     if (T::isOne(m)) return;
     DWORD* x = f.v[0];
-    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r))
-      if (tagOf(r) == kCongruence) {
-        // A second congruence on x: m | f becomes f + m*t = 0 over a new parameter t, which
-        // solves x and combines the two exactly.
-        addTerm(f, m, newParameter());
-        postEqual(f);
-        return;
-      }
+    const RtlConstraintRecord* old = nullptr;
+    for (const RtlConstraintRecord* r = newest(x); r && x != merged && !old; r = olderOf(r))
+      if (tagOf(r) == kCongruence) old = r;
+    if (old) {
+      mergeCongruence(m, f, old);
+      return;
+    }
     push(kCongruence, f, &m);
+  }
+
+  // m | a1*x + R1 and the newest older congruence m2 | a2*x + R2 of x, combined by the Chinese
+  // remainder construction into one congruence pushed in front of the older one: with
+  // q = gcd(a1, a2), r = a2/q, s = a1/q, M1 = m*r, M2 = m2*s and g = gcd(M1, M2) = u*M2 + v*M1,
+  // both say M | (r*s*q)*x + u*(M2/g)*r*R1 + v*(M1/g)*s*R2 for M = g*(M2/g)*(M1/g), once
+  // g | s*R2 - r*R1 holds.
+  static void mergeCongruence(W m, const F& w1, const RtlConstraintRecord* old) {
+    F w2;
+    load(old, w2);
+    W m2 = T::load(payload(old)[0]);
+    W a1 = w1.a[0], a2 = w2.a[0];
+    W q = T::gcd(a2, a1);
+    W r = T::divExact(a2, q), s = T::divExact(a1, q);
+    W M2 = T::mul(m2, s), M1 = T::mul(m, r);
+    W g, u, v;
+    T::extGcd(M2, M1, &g, &u, &v);
+    if (!T::isOne(g)) {
+      F c;
+      c.c = T::sub(T::mul(s, w2.c), T::mul(r, w1.c));
+      c.n = 0;
+      for (int i = 1; i < w2.n; i++) addTerm(c, T::mul(s, w2.a[i]), w2.v[i]);
+      for (int i = 1; i < w1.n; i++) addTerm(c, T::neg(T::mul(r, w1.a[i])), w1.v[i]);
+      postCongruence(g, c);
+    }
+    W g2 = T::divExact(M2, g), g1 = T::divExact(M1, g);
+    W k1 = T::mul(T::mul(u, g2), r), k2 = T::mul(T::mul(v, g1), s);
+    F comb;
+    comb.c = T::add(T::mul(k1, w1.c), T::mul(k2, w2.c));
+    comb.n = 0;
+    addTerm(comb, T::mul(T::mul(r, s), q), w1.v[0]);
+    for (int i = 1; i < w1.n; i++) addTerm(comb, T::mul(k1, w1.a[i]), w1.v[i]);
+    for (int i = 1; i < w2.n; i++) addTerm(comb, T::mul(k2, w2.a[i]), w2.v[i]);
+    postCongruence(T::mul(g, T::mul(g2, g1)), comb, w1.v[0]);
   }
 
   // ---- bounds over the graph -----------------------------------------------------------------
@@ -890,8 +941,8 @@ void pairwise(int kind, int count, DWORD** cells) {
 
 // ---- labelling and elimination -------------------------------------------------------------
 
-enum Mode { FORCE, FORCE_ASC, ELIM, VALUE };
-enum Stage { START, SEGMENT, VALUES, SPLIT };
+enum Mode { FORCE, FORCE_ASC, ELIM, VALUE, FORCE_SOLVED };
+enum Stage { START, SEGMENT, VALUES, SPLIT, LOWER, UPPER, OFFSET, OTHERS };
 
 struct Segment {
   DWORD next;  // the next higher segment
@@ -906,6 +957,18 @@ struct LabelState {
   DWORD lo, hi;  // the chosen segment
   const RtlConstraintRecord* cur;  // elimination: the disequality being split
   DWORD* out;
+  // Elimination over coefficients other than 1: x's upper records, then its lower ones (chain
+  // order), the chosen one of each, their coefficients' lcm, the offset modulus, the congruence.
+  const RtlConstraintRecord** bounds;
+  int nu, nl;
+  int upper, lower;
+  DWORD lcm, modulus;
+  const RtlConstraintRecord* congruence;
+  // The other variables of a solved equation, labelled one after the other.
+  int index, others;
+  DWORD* vars[kDirectTerms - 1];
+  DWORD scratch;
+  RtlStepCall call;
 };
 static_assert(sizeof(LabelState) <= RTL_L_STEP_STATE_BYTES, "the state lfamily.S gives each step");
 
@@ -916,6 +979,31 @@ struct Labeller {
   typedef Form<T> F;
 
   static void postValue(DWORD* x, W v) { relate<T>(0, x, nullptr, T::neg(v)); }
+  // The stage is read again when a choice point of this routine is resumed.
+  static void setStage(LabelState* st, int stage) { htrailio((DWORD*)&st->stage, (DWORD)stage); }
+
+  static const RtlConstraintRecord* solvedRecord(DWORD* x) {
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r))
+      if (tagOf(r) == kSolved) return r;
+    return nullptr;
+  }
+
+  // The number of values of v into *n when both of its bounds are known (else false: a count
+  // without bounds is unbounded), and its upper bound; Fail when it has no value.
+  static bool valueCount(DWORD* v, W* n, W* hi, bool* hasHi) {
+    W lo;
+    *hasHi = S::bound(v, true, hi);
+    bool hasLo = S::bound(v, false, &lo);
+    if (!*hasHi || !hasLo) return false;
+    if (T::cmp(*hi, lo) < 0) Fail();
+    int k;
+    W total = T::of(0);
+    for (Segment* seg = segments(v, lo, *hi, &k); seg; seg = (Segment*)(ULONG_PTR)seg->next)
+      total = T::add(total, T::add(T::sub(T::load(seg->hi), T::load(seg->lo)), T::of(1)));
+    if (T::sgn(total) == 0) Fail();
+    *n = total;
+    return true;
+  }
 
   // The value segments of x within [lo, hi], ascending, without its one-term disequalities.
   static Segment* segments(DWORD* x, W lo, W hi, int* count) {
@@ -964,7 +1052,7 @@ struct Labeller {
     st->segments = segments(x, lo, hi, &st->count);
     if (!st->segments) return RTL_STEP_FAIL;
     if (st->count > 1) {
-      st->stage = SEGMENT;
+      setStage(st, SEGMENT);
       s->choices = st->count - 1;
       return RTL_STEP_CHOICE;
     }
@@ -1098,6 +1186,11 @@ struct Labeller {
       F rest;
       W a;
       S::resolveSolved(r, rest, &a);
+      if (T::big && T::cmp(a, T::of(kSolvedCoefficient)) > 0) {
+        W n, hi;
+        bool hasHi;
+        if (valueCount(x, &n, &hi, &hasHi) && T::cmp(n, T::of(kSmallCount)) < 0) return enumerate(s, st, x, false);
+      }
       if (T::cmp(a, T::of(2)) >= 0) S::postCongruence(a, rest);  // integrality: a | R
       return RTL_STEP_SUCCEED;
     }
@@ -1110,11 +1203,11 @@ struct Labeller {
     if (!k.lower || !k.upper) return RTL_STEP_SUCCEED;
     st->cur = nextNotEqual(newest(x));
     if (st->cur) {
-      st->stage = SPLIT;
+      setStage(st, SPLIT);
       s->choices = 1;
       return RTL_STEP_CHOICE;
     }
-    return elimFinish(x);
+    return elimFinish(s, st, x);
   }
 
   // Alternative 1: F + 1 <= 0; alternative 0: -F + 1 <= 0.
@@ -1131,15 +1224,18 @@ struct Labeller {
       s->choices = 1;
       return RTL_STEP_CHOICE;
     }
-    return elimFinish(x);
+    return elimFinish(s, st, x);
   }
 
   // Every upper record against every lower one: x's exact shadow when all its leading
   // coefficients are 1.
-  static int elimFinish(DWORD* x) {
+  static int elimFinish(RtlStep* s, LabelState* st, DWORD* x) {
     Counts k = count(x);
     if (!k.lower || !k.upper) return RTL_STEP_SUCCEED;
-    if (!k.unit || k.congruence) rtlRaise(RTL_ERR_UNIMPLEMENTED);
+    if (!k.unit || k.congruence) {
+      if (!T::big) rtlRaise(RTL_ERR_UNIMPLEMENTED);  // the L32 family eliminates only unit shadows
+      return elimGeneral(s, st, x, k);
+    }
     const RtlConstraintRecord** uppers =
         (const RtlConstraintRecord**)(ULONG_PTR)rtlHeapAlloc(sizeof(void*) * (DWORD)(k.upper + k.lower));
     const RtlConstraintRecord** lowers = uppers + k.upper;
@@ -1162,28 +1258,287 @@ struct Labeller {
     return RTL_STEP_SUCCEED;
   }
 
+  // ---- elimination over coefficients other than 1 (L) ------------------------------------
+
+  static W lcm(W a, W b) {
+    if (T::isUnit(a)) return T::sgn(b) < 0 ? T::neg(b) : b;
+    if (T::isUnit(b)) return T::sgn(a) < 0 ? T::neg(a) : a;
+    W r = T::mul(T::divExact(a, T::gcd(a, b)), b);
+    return T::sgn(r) < 0 ? T::neg(r) : r;
+  }
+  // -(L/a)*R for a record a*x + R of x: L*x >= it for a lower record, <= for an upper one.
+  static void scaledBound(const RtlConstraintRecord* r, W L, F& out) {
+    F f;
+    S::load(r, f);
+    W k = T::divExact(L, f.a[0]);
+    out.c = T::neg(T::mul(k, f.c));
+    out.n = 0;
+    for (int i = 1; i < f.n; i++) S::addTerm(out, T::neg(T::mul(k, f.a[i])), f.v[i]);
+  }
+  // a := a - b + e
+  static void subtract(F& a, const F& b, int e) {
+    a.c = T::add(T::sub(a.c, b.c), T::of(e));
+    for (int i = 0; i < b.n; i++) S::addTerm(a, T::neg(b.a[i]), b.v[i]);
+  }
+
+  // x's greatest lower bound is chosen among its lower records, its least upper bound among its
+  // upper records (each a partition: ties go to the newer record), then the offset j of L*x above
+  // that lower bound, 0 <= j < L (with a congruence on x, the offset runs over its modulus too).
+  static int elimGeneral(RtlStep* s, LabelState* st, DWORD* x, const Counts& k) {
+    const RtlConstraintRecord** list =
+        (const RtlConstraintRecord**)(ULONG_PTR)rtlHeapAlloc(sizeof(void*) * (DWORD)(k.upper + k.lower));
+    int nu = 0, nl = 0;
+    const RtlConstraintRecord* congruence = nullptr;
+    W L = T::of(1);
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+      unsigned tag = tagOf(r);
+      if (tag != kUpper && tag != kLower && tag != kNotEqual && tag != kCongruence) continue;
+      L = lcm(L, T::load(formWords(r)[2]));
+      if (tag == kUpper) list[nu++] = r;
+      if (tag == kLower) list[k.upper + nl++] = r;
+      if (tag == kCongruence && !congruence) congruence = r;
+    }
+    st->bounds = list;
+    st->nu = nu;
+    st->nl = nl;
+    st->lcm = T::store(L);
+    st->congruence = congruence;
+    if (nl > 1) {
+      setStage(st, LOWER);
+      s->choices = nl - 1;
+      return RTL_STEP_CHOICE;
+    }
+    return chooseLower(s, st, 0);
+  }
+
+  static int chooseLower(RtlStep* s, LabelState* st, int d) {
+    W L = T::load(st->lcm);
+    const RtlConstraintRecord** lowers = st->bounds + st->nu;
+    st->lower = d;
+    F l, f;
+    scaledBound(lowers[d], L, l);
+    for (int q = 0; q < st->nl; q++) {
+      if (q == d) continue;
+      scaledBound(lowers[q], L, f);
+      subtract(f, l, q < d ? 1 : 0);  // l_Q + e <= l
+      S::postAtMost(f);
+    }
+    if (st->nu > 1) {
+      setStage(st, UPPER);
+      s->choices = st->nu - 1;
+      return RTL_STEP_CHOICE;
+    }
+    return chooseUpper(s, st, 0);
+  }
+
+  // The congruence m | b*x + R_C of x: g = gcd(b, m) = sc*b + tc*m, and its form.
+  static void congruenceOf(const RtlConstraintRecord* c, F& form, W* m, W* g, W* sc) {
+    S::load(c, form);
+    *m = T::load(payload(c)[0]);
+    W tc;
+    T::extGcd(form.a[0], *m, g, sc, &tc);
+  }
+
+  static int chooseUpper(RtlStep* s, LabelState* st, int u) {
+    W L = T::load(st->lcm);
+    st->upper = u;
+    F uf, f;
+    scaledBound(st->bounds[u], L, uf);
+    for (int p = 0; p < st->nu; p++) {
+      if (p == u) continue;
+      f = uf;
+      F up;
+      scaledBound(st->bounds[p], L, up);
+      subtract(f, up, p < u ? 1 : 0);  // u + e <= u_P
+      S::postAtMost(f);
+    }
+    W M = L;
+    if (st->congruence) {
+      F c;
+      W m, g, sc;
+      congruenceOf(st->congruence, c, &m, &g, &sc);
+      // solvable: g*(L/b) | -(L/b)*R_C
+      W lb = T::divExact(L, c.a[0]);
+      W mod = T::mul(g, lb);
+      if (T::cmp(mod, T::of(1)) > 0) {
+        F r;
+        r.c = T::neg(T::mul(lb, c.c));
+        r.n = 0;
+        for (int i = 1; i < c.n; i++) S::addTerm(r, T::neg(T::mul(lb, c.a[i])), c.v[i]);
+        S::postCongruence(mod, r);
+      }
+      M = T::mul(T::divExact(m, g), L);
+    }
+    int w;
+    if (!T::toInt(T::sub(M, T::of(1)), &w) || w > kWidest) rtlRaise(RTL_ERR_TOO_MANY_BACKTRACKS);
+    st->modulus = T::store(M);
+    if (w == 0) return offsetAlternative(st, 0);
+    setStage(st, OFFSET);
+    s->choices = w;
+    return RTL_STEP_CHOICE;
+  }
+
+  // L*x = l + j: M | l + j (+ (L/g)*sc*R_C with a congruence) and l + j <= u.
+  static int offsetAlternative(LabelState* st, int j) {
+    W L = T::load(st->lcm), M = T::load(st->modulus);
+    F l, u, c;
+    scaledBound(st->bounds[st->nu + st->lower], L, l);
+    scaledBound(st->bounds[st->upper], L, u);
+    l.c = T::add(l.c, T::of(j));
+    if (T::cmp(M, T::of(1)) > 0) {
+      c = l;
+      if (st->congruence) {
+        F cf;
+        W m, g, sc;
+        congruenceOf(st->congruence, cf, &m, &g, &sc);
+        if (T::sgn(sc) != 0) {
+          W k = T::mul(T::divExact(L, g), sc);
+          c.c = T::add(c.c, T::mul(k, cf.c));
+          for (int i = 1; i < cf.n; i++) S::addTerm(c, T::mul(k, cf.a[i]), cf.v[i]);
+        }
+      }
+      S::postCongruence(M, c);
+    }
+    subtract(l, u, 0);
+    S::postAtMost(l);
+    return RTL_STEP_SUCCEED;
+  }
+
+  // ---- the value of a variable, forcing a solved one ----------------------------------------
+
+  // The other variables of x's solved equation (rest), fewest values first (ties: the greater
+  // upper bound, then the earlier term), each labelled by the family's value or forcing
+  // routine; x's value follows when the last one returns.
+  static int labelOthers(RtlStep* s, LabelState* st, const F& rest, bool force) {
+    struct Entry {
+      int term;
+      bool counted, hasHi;
+      W count, hi;
+    } e[kDirectTerms - 1];
+    int n = rest.n;
+    for (int i = 0; i < n; i++) {
+      e[i].term = i;
+      e[i].counted = valueCount(rest.v[i], &e[i].count, &e[i].hi, &e[i].hasHi);
+    }
+    for (int i = 1; i < n; i++)
+      for (int j = i; j > 0 && before(e[j], e[j - 1]); j--) {
+        Entry t = e[j];
+        e[j] = e[j - 1];
+        e[j - 1] = t;
+      }
+    for (int i = 0; i < n; i++) st->vars[i] = rest.v[e[i].term];
+    st->others = n;
+    st->index = 0;
+    setStage(st, OTHERS);
+    return callOther(s, st, force);
+  }
+  template <class E>
+  static bool before(const E& a, const E& b) {
+    if (a.counted != b.counted) return a.counted;
+    if (a.counted) {
+      int c = T::cmp(a.count, b.count);
+      if (c) return c < 0;
+    }
+    if (a.hasHi != b.hasHi) return !a.hasHi;  // no upper bound: the greatest
+    if (a.hasHi) {
+      int c = T::cmp(a.hi, b.hi);
+      if (c) return c > 0;
+    }
+    return a.term < b.term;
+  }
+  static int callOther(RtlStep* s, LabelState* st, bool force) {
+    st->call.routine = force ? T::forceSolvedRoutine() : T::valueRoutine();
+    st->call.argc = force ? 1 : 2;
+    st->call.args[0] = (DWORD)(ULONG_PTR)st->vars[st->index];
+    st->call.args[1] = (DWORD)(ULONG_PTR)&st->scratch;
+    return rtlStepSetCall(s, &st->call);
+  }
+  static int otherReturned(RtlStep* s, LabelState* st, DWORD* x, bool force) {
+    if (st->index + 1 < st->others) {
+      htrailio((DWORD*)&st->index, (DWORD)(st->index + 1));
+      return callOther(s, st, force);
+    }
+    if (force) return RTL_STEP_SUCCEED;
+    return valueOfSolved(s, st, x);
+  }
+
+  // x solved: its value when its equation resolves to one term, else x enumerated.
+  static int valueOfSolved(RtlStep* s, LabelState* st, DWORD* x) {
+    F rest;
+    W a;
+    S::resolveSolved(solvedRecord(x), rest, &a);
+    if (rest.n) return enumerate(s, st, x, false);
+    if (T::sgn(rest.c) != 0 && !T::divides(a, rest.c)) return RTL_STEP_FAIL;
+    *st->out = T::store(T::divExact(T::neg(rest.c), a));  // a fresh number in every alternative
+    return RTL_STEP_SUCCEED;
+  }
+
   static int valueFirst(RtlStep* s, LabelState* st, DWORD* x) {
     if (!*x) rtlRaise(RTL_ERR_UNCONSTRAINED);
-    const RtlConstraintRecord* r = newest(x);
-    if (tagOf(r) == kSolved) {
-      F rest;
-      W a;
-      S::resolveSolved(r, rest, &a);
-      if (rest.n == 0) {
-        if (T::sgn(rest.c) != 0 && !T::divides(a, rest.c)) return RTL_STEP_FAIL;
-        *st->out = T::store(T::divExact(T::neg(rest.c), a));
-        return RTL_STEP_SUCCEED;
-      }
+    const RtlConstraintRecord* r = solvedRecord(x);
+    if (!r || r != newest(x)) return enumerate(s, st, x, false);
+    F rest;
+    W a;
+    S::resolveSolved(r, rest, &a);
+    if (rest.n == 0) return valueOfSolved(s, st, x);
+    if (!T::isOne(a)) {
+      F g = rest;
+      S::postCongruence(a, g);  // integrality: a | R
+      S::resolveSolved(solvedRecord(x), rest, &a);
+      if (rest.n == 0) return valueOfSolved(s, st, x);
     }
+    if (rest.n + 1 < kDirectTerms) return labelOthers(s, st, rest, false);
     return enumerate(s, st, x, false);
   }
 
+  // Forcing for the type dispatch: as the family's force, but a solved x with a coefficient above
+  // 1 gets its integrality congruence and then its other variables forced the same way (or, with
+  // six or more terms, x enumerated); x alone only needs a | c.
+  static int forceSolvedFirst(RtlStep* s, LabelState* st, DWORD* x) {
+    for (;;) {
+      if (!*x) {
+        if (InitFlags & RTL_INIT_SOLVER) rtlRaise(RTL_ERR_UNCONSTRAINED);
+        return RTL_STEP_SUCCEED;
+      }
+      const RtlConstraintRecord* r = newest(x);
+      if (tagOf(r) == kSolved) {
+        if (T::isOne(T::load(formWords(r)[2]))) return RTL_STEP_SUCCEED;
+        F rest;
+        W a;
+        S::resolveSolved(r, rest, &a);
+        if (rest.n == 0) return T::sgn(rest.c) == 0 || T::divides(a, rest.c) ? RTL_STEP_SUCCEED : RTL_STEP_FAIL;
+        F g = rest;
+        S::postCongruence(a, g);
+        S::resolveSolved(solvedRecord(x), rest, &a);
+        if (rest.n == 0) return T::sgn(rest.c) == 0 || T::divides(a, rest.c) ? RTL_STEP_SUCCEED : RTL_STEP_FAIL;
+        if (rest.n + 1 < kDirectTerms) return labelOthers(s, st, rest, true);
+        return enumerate(s, st, x, false);
+      }
+      const RtlConstraintRecord* c = newestCongruence(x);
+      if (!c) break;
+      F f;
+      S::load(c, f);
+      S::addTerm(f, T::load(payload(c)[0]), S::newParameter());
+      S::postEqual(f);
+    }
+    if (InitFlags & RTL_INIT_SOLVER) return enumerate(s, st, x, false);
+    return elimFirst(s, st, x);
+  }
+
   static int step(RtlStep* s, LabelState* st, DWORD* x, Mode mode) {
+    if (s->alt == RTL_STEP_RETURNED) return otherReturned(s, st, x, mode == FORCE_SOLVED);
     if (s->alt >= 0) {
       switch (st->stage) {
         case SEGMENT: return chooseSegment(s, st, x, s->alt);
         case VALUES: return valueAlternative(s, st, x, s->alt);
         case SPLIT: return splitAlternative(s, st, x, s->alt);
+        case LOWER: return chooseLower(s, st, st->nl - 1 - s->alt);
+        case UPPER: return chooseUpper(s, st, st->nu - 1 - s->alt);
+        case OFFSET: {
+          int w = 0;
+          T::toInt(T::sub(T::load(st->modulus), T::of(1)), &w);
+          return offsetAlternative(st, w - s->alt);
+        }
       }
       return RTL_STEP_FAIL;
     }
@@ -1192,6 +1547,7 @@ struct Labeller {
       case FORCE_ASC: return forceFirst(s, st, x, true);
       case ELIM: return elimFirst(s, st, x);
       case VALUE: return valueFirst(s, st, x);
+      case FORCE_SOLVED: return forceSolvedFirst(s, st, x);
     }
     return RTL_STEP_FAIL;
   }
@@ -1267,11 +1623,15 @@ char* linearText(DWORD* cell) {
   Text t;
   if (rest.n == 0) {
     W v = T::neg(rest.c);
-    if (!T::isOne(a)) v = T::sgn(T::rem(v, a)) == 0 ? T::divExact(v, a) : v;
+    if (!T::isOne(a)) {
+      if (T::sgn(T::rem(v, a)) != 0) return nullptr;  // no integer value: nothing to print
+      v = T::divExact(v, a);
+    }
     t.addNumber(T::text(v));
     return t.p;
   }
-  if (isParameter(rest.v[0])) {
+  // a*x = the sum over parameters: only a = 1 makes it x's value.
+  if (isParameter(rest.v[0]) && T::isOne(a)) {
     for (int i = 0; i < rest.n; i++) {
       W c = T::neg(rest.a[i]);
       if (i && T::sgn(c) > 0) t.add("+");
@@ -1321,6 +1681,8 @@ L_STEP(rtlLForceStep, NBig, FORCE)
 L_STEP(rtlLForceAscStep, NBig, FORCE_ASC)
 L_STEP(rtlLElimStep, NBig, ELIM)
 L_STEP(rtlLValueStep, NBig, VALUE)
+L_STEP(rtlL32ForceSolvedStep, N32, FORCE_SOLVED)
+L_STEP(rtlLForceSolvedStep, NBig, FORCE_SOLVED)
 #undef L_STEP
 
 int rtlL32DomainStep(RtlStep* s, void* state) {
@@ -1458,5 +1820,7 @@ int rtlGcd32(int a, int b) {
   if (x < 10 && y < 10) return gcdTable[x][y];
   return (int)gcd64((i64)x, (i64)y);
 }
+
+DWORD* rtlLFirstParameter(int list) { return list == 0 ? &lFirstParam : &l32FirstParam; }
 
 }  // extern "C"

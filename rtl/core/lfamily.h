@@ -13,7 +13,7 @@
 #pragma once
 
 // The state each nondeterministic export of lfamily.S gets (lfamily.cpp checks that it fits).
-#define RTL_L_STEP_STATE_BYTES 64
+#define RTL_L_STEP_STATE_BYTES 128
 
 #ifndef __ASSEMBLER__
 #include <windows.h>
@@ -76,10 +76,21 @@ ZQRTL_API int WINAPI Zqpred_iforce(DWORD* cell);        // 73
 ZQRTL_API int WINAPI Zqpred_ielim(DWORD* cell);         // 72
 ZQRTL_API int WINAPI Zqpred_iforce_asc(DWORD* cell);    // 84
 ZQRTL_API int WINAPI Zqpred_ForceParams(DWORD unused);  // 36: every parameter, L list then L32
+// The word that holds the oldest parameter record of the L (0) or L32 (1) list: a solution
+// collection keeps its own lists and puts the enclosing ones back when it ends.
+ZQRTL_API DWORD* rtlLFirstParameter(int list);
 // The value of a variable (labelling it when it is not determined): an int for L32, an RtlBig*
-// for L, stored into *out.  Error 1016 for an unconstrained variable.
+// for L (a fresh one in every alternative), stored into *out.  A solved variable of fewer than
+// six terms takes the values of its equation's other variables, the fewest values first; any
+// other variable is enumerated.  Error 1016 for an unconstrained variable.
 ZQRTL_API int WINAPI rtlL32ValueOf(DWORD* cell, DWORD* out);
 ZQRTL_API int WINAPI rtlLValueOf(DWORD* cell, DWORD* out);
+// Forcing for the type dispatch (Zqpred_tforce of a wide or unbounded type): as Zqpred_l32force
+// and Zqpred_iforce, except that a solved variable whose coefficient exceeds 1 gets its
+// integrality condition and then the other variables of its equation forced the same way, the
+// fewest values first (six or more terms: the variable itself is enumerated).
+ZQRTL_API int WINAPI rtlL32ForceSolved(DWORD* cell);
+ZQRTL_API int WINAPI rtlLForceSolved(DWORD* cell);
 // Every value of the type's range posted on the variable, ascending (Zqpred_tforce of a narrow
 // range type).
 ZQRTL_API int WINAPI rtlL32DomainForce(const void* type, DWORD* cell);

@@ -131,36 +131,36 @@
   ZQ_EXPORT(104, GetModuleState, STD, 4, Y) \
   ZQ_EXPORT(105, dbindex, STD, 16, Y) \
   ZQ_EXPORT(106, Log10, MATH, 12, Y) \
-  ZQ_EXPORT(107, Zqpred_lelim, STD, 8, N) \
-  ZQ_EXPORT(108, Zqpred_lforce, STD, 8, N) \
-  ZQ_EXPORT(109, lkwakes, STD, 8, N) \
+  ZQ_EXPORT(107, Zqpred_lelim, STD, 8, Y) \
+  ZQ_EXPORT(108, Zqpred_lforce, STD, 8, Y) \
+  ZQ_EXPORT(109, lkwakes, STD, 8, Y) \
   ZQ_EXPORT(110, dball, STD, 8, Y) \
   ZQ_EXPORT(111, sindexv, STD, 12, Y) \
   ZQ_EXPORT(112, newindex, STD, 8, Y) \
   ZQ_EXPORT(113, cinitv, STD, 8, Y) \
-  ZQ_EXPORT(114, uinitv, STD, 12, N) \
-  ZQ_EXPORT(115, utestl, STD, 16, N) \
-  ZQ_EXPORT(116, ltestl, STD, 12, N) \
+  ZQ_EXPORT(114, uinitv, STD, 12, Y) \
+  ZQ_EXPORT(115, utestl, STD, 16, Y) \
+  ZQ_EXPORT(116, ltestl, STD, 12, Y) \
   ZQ_EXPORT(117, ainitv, STD, 12, Y) \
-  ZQ_EXPORT(118, linitv, STD, 8, N) \
+  ZQ_EXPORT(118, linitv, STD, 8, Y) \
   ZQ_EXPORT(119, atestinject, STD, 8, Y) \
   ZQ_EXPORT(120, RtoH, STD, 12, Y) \
   ZQ_EXPORT(121, membvi, STD, 12, Y) \
   ZQ_EXPORT(122, Zqpred_membvo, STD, 12, Y) \
-  ZQ_EXPORT(123, Zqpred_memberl, STD, 12, N) \
-  ZQ_EXPORT(124, Zqpred_nmemberl, STD, 12, N) \
-  ZQ_EXPORT(125, newrelt, STD, 12, N) \
-  ZQ_EXPORT(126, newrelf, STD, 12, N) \
+  ZQ_EXPORT(123, Zqpred_memberl, STD, 12, Y) \
+  ZQ_EXPORT(124, Zqpred_nmemberl, STD, 12, Y) \
+  ZQ_EXPORT(125, newrelt, STD, 12, Y) \
+  ZQ_EXPORT(126, newrelf, STD, 12, Y) \
   ZQ_EXPORT(127, scontv, STD, 8, Y) \
   ZQ_EXPORT(128, sconttl, STD, 8, Y) \
   ZQ_EXPORT(129, scontfl, STD, 8, Y) \
   ZQ_EXPORT(130, llenv, STD, 8, Y) \
-  ZQ_EXPORT(131, Zqpred_llenl, STD, 12, N) \
+  ZQ_EXPORT(131, Zqpred_llenl, STD, 12, Y) \
   ZQ_EXPORT(132, slenv, STD, 8, Y) \
   ZQ_EXPORT(133, flen, STD, 8, Y) \
   ZQ_EXPORT(134, sappendv, STD, 12, Y) \
   ZQ_EXPORT(135, appendv, STD, 16, Y) \
-  ZQ_EXPORT(136, Zqpred_appendl, STD, 16, N) \
+  ZQ_EXPORT(136, Zqpred_appendl, STD, 16, Y) \
   ZQ_EXPORT(137, cnvtype, STD, 16, Y) \
   ZQ_EXPORT(138, Zqpred_newindeces, STD, 8, Y) \
   ZQ_EXPORT(139, Zqpred_aixvtov, STD, 8, Y) \
@@ -174,9 +174,9 @@
   ZQ_EXPORT(147, tltevv, STD, 12, Y) \
   ZQ_EXPORT(148, tgtvv, STD, 12, Y) \
   ZQ_EXPORT(149, tgtevv, STD, 12, Y) \
-  ZQ_EXPORT(150, Zqpred_uelim, STD, 8, N) \
-  ZQ_EXPORT(151, Zqpred_uforce, STD, 8, N) \
-  ZQ_EXPORT(152, ukwakes, STD, 8, N) \
+  ZQ_EXPORT(150, Zqpred_uelim, STD, 8, Y) \
+  ZQ_EXPORT(151, Zqpred_uforce, STD, 8, Y) \
+  ZQ_EXPORT(152, ukwakes, STD, 8, Y) \
   ZQ_EXPORT(153, selim, STD, 4, Y) \
   ZQ_EXPORT(154, sforce, STD, 4, Y) \
   ZQ_EXPORT(155, lnotinav, STD, 12, Y) \
@@ -234,7 +234,7 @@
   ZQ_EXPORT(207, Tan, MATH, 12, Y) \
   ZQ_EXPORT(208, Tanh, MATH, 12, Y) \
   ZQ_EXPORT(209, Trunc, MATH, 12, Y) \
-  ZQ_EXPORT(249, ltestl_ex, STD, 16, N) \
+  ZQ_EXPORT(249, ltestl_ex, STD, 16, Y) \
   ZQ_EXPORT(250, acontvh, STD, 8, Y) \
   ZQ_EXPORT(270, heql, STD, 12, Y) \
   ZQ_EXPORT(271, hnel, STD, 12, Y) \

@@ -818,9 +818,9 @@ void writePage(RtlIndexContext* c, const IPage& p) {
     *o++ = e.dpage;
     *o++ = e.dword;
   }
-  c->pages.erase(p.no);
   rtlPageWrite(&c->pf, p.no, w, RTL_PAGE_BYTES);
-  c->pages[p.no] = p;
+  IPage& kept = c->pages[p.no];
+  if (&kept != &p) kept = p;
 }
 
 DWORD allocIndexPage(RtlIndexContext* c) {
@@ -894,10 +894,9 @@ int indexFirst(RtlIndexContext* c, bool first) {
   return 1;
 }
 
+// Stepping keeps the path and the current entry as they were when there is no next (previous)
+// entry.
 int indexNext(RtlIndexContext* c) {
-  auto savedPath = c->path;
-  DWORD savedPage = c->curPage;
-  int savedIdx = c->curIdx;
   const IPage& p = readPage(c, c->curPage);
   if (c->curIdx >= (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
   DWORD child = p.e[c->curIdx].right;
@@ -910,25 +909,19 @@ int indexNext(RtlIndexContext* c) {
     c->curIdx++;
     return 1;
   }
-  while (!c->path.empty()) {
-    auto up = c->path.back();
-    c->path.pop_back();
+  for (size_t d = c->path.size(); d-- > 0;) {
+    auto up = c->path[d];
     if (up.second < (int)readPage(c, up.first).e.size()) {
+      c->path.resize(d);
       c->curPage = up.first;
       c->curIdx = up.second;
       return 1;
     }
   }
-  c->path = savedPath;
-  c->curPage = savedPage;
-  c->curIdx = savedIdx;
   return 0;
 }
 
 int indexPrev(RtlIndexContext* c) {
-  auto savedPath = c->path;
-  DWORD savedPage = c->curPage;
-  int savedIdx = c->curIdx;
   const IPage& p = readPage(c, c->curPage);
   if (c->curIdx >= (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
   DWORD child = p.e[c->curIdx].left;
@@ -941,19 +934,47 @@ int indexPrev(RtlIndexContext* c) {
     c->curIdx--;
     return 1;
   }
-  while (!c->path.empty()) {
-    auto up = c->path.back();
-    c->path.pop_back();
+  for (size_t d = c->path.size(); d-- > 0;) {
+    auto up = c->path[d];
     if (up.second > 0) {
+      c->path.resize(d);
       c->curPage = up.first;
       c->curIdx = up.second - 1;
       return 1;
     }
   }
-  c->path = savedPath;
-  c->curPage = savedPage;
-  c->curIdx = savedIdx;
   return 0;
+}
+
+// Positions the index on the first entry (in order) whose key is not below key: the first of
+// the entries equal to it when there are any.  0 when every key is below it.
+int indexLowerBound(RtlIndexContext* c, const Words& key) {
+  c->path.clear();
+  DWORD pg = c->root;
+  for (;;) {
+    const IPage& p = readPage(c, pg);
+    int n = (int)p.e.size();
+    int i = 0;
+    while (i < n && cmpKey(c->key, key, p.e[i].key) > 0) i++;
+    DWORD child = n == 0 ? 0 : i < n ? p.e[i].left : p.e[n - 1].right;
+    if (!child) {
+      c->curPage = pg;
+      c->curIdx = i;
+      if (i < n) return 1;
+      for (size_t d = c->path.size(); d-- > 0;) {
+        auto up = c->path[d];
+        if (up.second < (int)readPage(c, up.first).e.size()) {
+          c->path.resize(d);
+          c->curPage = up.first;
+          c->curIdx = up.second;
+          return 1;
+        }
+      }
+      return 0;
+    }
+    pushPath(c, pg, i);
+    pg = child;
+  }
 }
 
 const Entry& currentEntry(RtlIndexContext* c) {
@@ -965,7 +986,9 @@ const Entry& currentEntry(RtlIndexContext* c) {
 // Inserts e at slot i of page pg (the path leads to pg), splitting upwards as needed.
 void insertAt(RtlIndexContext* c, DWORD pg, int i, Entry e) {
   for (;;) {
-    IPage p = readPage(c, pg);
+    // The decoded page itself is changed (a page that is not written is one that failed).
+    readPage(c, pg);
+    IPage& p = c->pages[pg];
     if (i > (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
     p.e.insert(p.e.begin() + i, e);
     if (i > 0) p.e[i - 1].right = e.left;
@@ -974,19 +997,26 @@ void insertAt(RtlIndexContext* c, DWORD pg, int i, Entry e) {
       writePage(c, p);
       return;
     }
-    // Split at the entry that best balances the words on its two sides.
+    // Split at the entry that best balances the words on its two sides, among the entries
+    // whose both sides fit a page: the best balance alone can leave one side overfull (three
+    // big entries, a small one, a big one, many small ones).  Such an entry always exists: the
+    // last entry whose left side fits leaves less than a page to its right.
     int n = (int)p.e.size();
     std::vector<size_t> pre(n + 1, 0);
     for (int k = 0; k < n; k++) pre[k + 1] = pre[k] + p.e[k].words();
     long long best = 2042;
-    int mid = 1;
+    int mid = 0;
     for (int m = 1; m < n; m++) {
       long long leftW = (long long)pre[m], rightW = (long long)(pre[n] - pre[m + 1]);
+      if (leftW > RTL_PAGE_WORDS) break;
+      if (rightW > RTL_PAGE_WORDS) continue;
       long long d = leftW > rightW ? leftW - rightW : rightW - leftW;
-      if (d >= best) break;
-      best = d;
-      mid = m;
+      if (d < best) {
+        best = d;
+        mid = m;
+      }
     }
+    if (mid == 0) rtlRaise(RTL_FILE_ERR_INDEX);  // entries larger than the page allows
     Entry middle = p.e[mid];
     IPage leftPage;
     leftPage.no = pg;
@@ -1033,15 +1063,9 @@ void indexInsert(RtlIndexContext* c, const Words& key, DWORD dpage, DWORD dword)
 // Positions the index on the entry of key that names the record at (dpage, dword); false when
 // there is none.
 bool findEntry(RtlIndexContext* c, const Words& key, DWORD dpage, DWORD dword, DWORD inPage = 0) {
-  if (!indexSearch(c, key, true)) return false;
-  while (indexPrev(c)) {
-    if (cmpKey(c->key, currentEntry(c).key, key) != 0) {
-      indexNext(c);
-      break;
-    }
-  }
+  if (!indexLowerBound(c, key)) return false;
   for (;;) {
-    Entry e = currentEntry(c);
+    const Entry& e = currentEntry(c);
     if (cmpKey(c->key, e.key, key) != 0) return false;
     if (e.dpage == dpage && e.dword == dword && (!inPage || c->curPage == inPage)) return true;
     if (!indexNext(c)) return false;
@@ -1110,7 +1134,8 @@ void indexDelete(RtlIndexContext* c, const Words& key, DWORD dpage, DWORD dword)
 void indexMove(RtlIndexContext* c, const Words& key, DWORD oldPage, DWORD oldWord, DWORD newPage, DWORD newWord) {
   trimPages(c);
   if (!findEntry(c, key, oldPage, oldWord)) rtlRaise(RTL_FILE_ERR_INDEX);
-  IPage p = readPage(c, c->curPage);
+  readPage(c, c->curPage);
+  IPage& p = c->pages[c->curPage];
   p.e[c->curIdx].dpage = newPage;
   p.e[c->curIdx].dword = newWord;
   writePage(c, p);
@@ -1212,7 +1237,7 @@ Words keyOf(RtlIndexContext* c, RtlFileRecord* f, const Words& rec) {
 // A record that starts in words that move: its key words and old and new positions.
 struct Moved {
   Words rec;
-  DWORD oldPage, oldWord, newPage, newWord;
+  DWORD oldPage = 0, oldWord = 0, newPage = 0, newWord = 0;
 };
 
 // The records that start in page p from word `from` on (from is a record start).
@@ -1614,7 +1639,9 @@ int rtlDbPutRecord(RtlFileHandle* h, const void* record) {
   return 1;
 }
 
-int rtlDbInsertRecord(RtlFileHandle* h, const void* record) {
+namespace {
+// dbinsert: 1 when the record was written, 0 when an equal one was there.
+int insertInOrder(RtlFileHandle* h, const void* record) {
   RtlFileRecord* f = h->file;
   Words enc;
   encodeFields(f->db->fields, (const BYTE*)record, enc, 0);
@@ -1626,7 +1653,7 @@ int rtlDbInsertRecord(RtlFileHandle* h, const void* record) {
     Words rec = recordWords(f, p, w, &ep, &ew);
     VecReader a(enc.data(), enc.size(), RTL_FILE_ERR_INVALID), b(rec.data(), rec.size(), RTL_FILE_ERR_INVALID);
     int c = cmpFields(f->db->fields, a, b);
-    if (c == 0) return 1;
+    if (c == 0) return 0;
     if (c < 0) {
       h->page = p;
       h->word = w;
@@ -1635,7 +1662,42 @@ int rtlDbInsertRecord(RtlFileHandle* h, const void* record) {
     h->page = ep;
     h->word = ew;
   }
-  return rtlDbPutRecord(h, record);
+  rtlDbPutRecord(h, record);
+  return 1;
+}
+}  // namespace
+
+int rtlDbInsertRecord(RtlFileHandle* h, const void* record) {
+  insertInOrder(h, record);
+  return 1;
+}
+
+int rtlDbCollectRecord(RtlFileHandle* h, const void* record) {
+  if (!h->indexCount) return insertInOrder(h, record);
+  // Through the first index: among the entries with the record's key, an equal record means
+  // the solution is there already.
+  RtlFileRecord* f = h->file;
+  Words enc;
+  encodeFields(f->db->fields, (const BYTE*)record, enc, 0);
+  RtlIndexContext* c = h->index[0];
+  trimPages(c);
+  Words key = keyOf(c, f, enc);
+  if (key.size() > RTL_MAX_KEY_WORDS) rtlRaise(RTL_FILE_ERR_KEY_LONG);
+  if (indexLowerBound(c, key)) {
+    for (;;) {
+      Entry e = currentEntry(c);
+      if (cmpKey(c->key, e.key, key) != 0) break;
+      DWORD ep, ew;
+      if (recordWords(f, e.dpage, e.dword, &ep, &ew) == enc) {
+        c->positioned = 0;
+        return 0;
+      }
+      if (!indexNext(c)) break;
+    }
+  }
+  rtlDbEofSetRecord(h);
+  rtlDbPutRecord(h, record);
+  return 1;
 }
 
 int rtlDbDeleteRecord(RtlFileHandle* h) {
@@ -1751,17 +1813,11 @@ int rtlDbIndexOp(RtlFileHandle* h, int index, int op, const void* key) {
       if (c->key.fields) encodeFields(c->key.fields, (const BYTE*)key, k, 0);
       else encodeType(c->key.type, (const BYTE*)key, k, 0);
       if (k.size() > RTL_MAX_KEY_WORDS) rtlRaise(RTL_FILE_ERR_KEY_LONG);
-      if (!indexSearch(c, k, true)) {
+      if (!indexLowerBound(c, k) || cmpKey(c->key, currentEntry(c).key, k) != 0) {
         c->positioned = 0;
         return toEnd();
       }
       c->positioned = 1;
-      while (indexPrev(c)) {
-        if (cmpKey(c->key, currentEntry(c).key, k) != 0) {
-          indexNext(c);
-          break;
-        }
-      }
       return toRecord();
     }
     case 123:

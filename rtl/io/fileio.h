@@ -116,6 +116,7 @@ void rtlDbCloseFile(RtlFileRecord* rec, RtlFileHandle* h);
 int rtlDbGetRecord(RtlFileHandle* h, void* out, int move);
 int rtlDbPutRecord(RtlFileHandle* h, const void* record);
 int rtlDbInsertRecord(RtlFileHandle* h, const void* record);
+int rtlDbCollectRecord(RtlFileHandle* h, const void* record);  // 1 stored, 0 an equal one is there
 int rtlDbDeleteRecord(RtlFileHandle* h);
 int rtlDbSkipRecords(RtlFileHandle* h, int n);
 int rtlDbEofRecord(RtlFileHandle* h);
@@ -164,6 +165,10 @@ ZQRTL_API void WINAPI rtlFileSetPosition(RtlFileHandle* h, const DWORD in[3]);
 // Nondeterministic (export 85): each record of the file in turn, its fields delivered to outs.
 ZQRTL_API int WINAPI Zqpred_filelo(const DWORD* fileValue, DWORD** outs);
 ZQRTL_API int WINAPI rtlFileIsSequential(const void* h);
+// Stores one solution of `all` into an open file: a sequential file appends it; a database
+// stores it unless an equal record is there (found through its first index, or by the ordered
+// insert of a file without indexes).  1 when it was stored, 0 for a duplicate.
+ZQRTL_API int WINAPI rtlFileCollect(RtlFileHandle* h, const void* record);
 // Closes every open file and empties the tables (Terminate); the number of handles in use.
 ZQRTL_API void WINAPI rtlCloseAllFiles(void);
 ZQRTL_API int WINAPI rtlOpenHandleCount(void);

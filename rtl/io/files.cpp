@@ -556,6 +556,18 @@ ZQRTL_API void WINAPI rtlFileSetPosition(RtlFileHandle* h, const DWORD in[3]) {
   h->pos = p < h->file->seqEnd ? p : h->file->seqEnd;
 }
 
+ZQRTL_API int WINAPI rtlFileCollect(RtlFileHandle* h, const void* record) {
+  checked(h);
+  if (h->access == 1) rtlRaise(RTL_FILE_ERR_READ_ONLY);
+  h->pending = 0;
+  if (h->mode != 0) {
+    dbeofset(h);
+    seqPut(h, record);
+    return 1;
+  }
+  return rtlDbCollectRecord(h, record);
+}
+
 ZQRTL_API int WINAPI rtlFileIsHandle(const void* h) { return isHandle((RtlFileHandle*)h) ? 1 : 0; }
 ZQRTL_API int WINAPI rtlFileIsSequential(const void* h) {
   return isHandle((RtlFileHandle*)h) && ((RtlFileHandle*)h)->mode != 0 ? 1 : 0;

@@ -13,8 +13,8 @@
 
 namespace {
 
-// An export that is not built yet was called from `caller`.
-__attribute__((noreturn, noinline)) void unbuilt(unsigned ordinal, void* caller) {
+// An export that is not built yet was called from `caller` (unused while every export is built).
+__attribute__((noreturn, noinline, unused)) void unbuilt(unsigned ordinal, void* caller) {
   char text[96];
   std::snprintf(text, sizeof text, "ZqRTL: export %u is not built\n", ordinal);
   OutputDebugStringA(text);

@@ -10,6 +10,7 @@
 #include "bigint.h"
 #include "compound.h"
 #include "console.h"
+#include "fileio.h"
 #include "heap.h"
 #include "ifamily.h"
 #include "lfamily.h"
@@ -157,7 +158,7 @@ void printValue(const void* type, DWORD v, bool inside) {
       out("]");
       return;
     }
-    case RtlKindFile: out("_FILE"); return;  // no file handle is ever open before the file family
+    case RtlKindFile: out(rtlFileAlias((RtlFileHandle*)(ULONG_PTR)v)); return;
     default: rtlRaise(RTL_ERR_TYPE_CHECK);
   }
 }
@@ -201,6 +202,78 @@ void printLogicalR(DWORD* cell) {
     c = r->other;
   }
   outAnonymous(cell);
+}
+
+inline RtlConstraintRecord* newest(const DWORD* cell) { return (RtlConstraintRecord*)(ULONG_PTR)*cell; }
+inline unsigned tagOf(const RtlConstraintRecord* r) { return r->tag & 0xFF; }
+
+// A union variable: an alias prints the variable it is equal to; a bound one its alternative's
+// name and payload cells.
+void printLogicalUnion(const void* type, DWORD* cell) {
+  for (;;) {
+    RtlConstraintRecord* r = newest(cell);
+    if (r && tagOf(r) == RtlTagUnionAlias) {
+      cell = (DWORD*)(ULONG_PTR)r->datum;
+      continue;
+    }
+    if (!r || tagOf(r) != RtlTagUnionBound) {
+      outAnonymous(cell);
+      return;
+    }
+    int i = (int)((r->tag >> 8) & 0xFF);
+    if (i >= rtlUnionCount(type)) rtlRaise(RTL_ERR_TYPE_CHECK);
+    const RtlUnionAlternative* a = rtlUnionAlternativeAt(type, i);
+    out(a->name);
+    if (a->payload && a->payload->count > 0) {
+      out("(");
+      printFieldCells(a->payload, &r->datum, false);
+      out(")");
+    }
+    return;
+  }
+}
+
+// A list variable, cell by cell: Nil ends it, an alias continues with the other variable, and an
+// open tail prints as anonymous.
+void printLogicalList(const void* type, DWORD* cell, bool inside) {
+  const RtlFieldListHead* f = rtlTypeFields(type);
+  if (inside) out("(");
+  for (;;) {
+    RtlConstraintRecord* r = newest(cell);
+    unsigned t = r ? tagOf(r) : 0;
+    if (t == RtlTagListNil) {
+      out("Nil");
+      break;
+    }
+    if (t == RtlTagListAlias) {
+      cell = (DWORD*)(ULONG_PTR)r->datum;
+      continue;
+    }
+    if (t != RtlTagListCell) {
+      outAnonymous(cell);
+      break;
+    }
+    printFieldCells(f, &r->datum, true);
+    out(",");
+    cell = &r->datum + f->count;
+  }
+  if (inside) out(")");
+}
+
+// A relation variable: its element records, "~" before those known not to be in it.
+void printLogicalRelation(const void* type, DWORD* cell) {
+  const RtlFieldListHead* f = rtlTypeFields(type);
+  out("{");
+  bool first = true;
+  for (RtlConstraintRecord* r = newest(cell); r; r = (RtlConstraintRecord*)(ULONG_PTR)r->older) {
+    unsigned t = tagOf(r);
+    if (t != RtlTagRelIn && t != RtlTagRelNotIn) continue;
+    if (!first) out(",");
+    first = false;
+    if (t == RtlTagRelNotIn) out("~");
+    printFieldCells(f, &r->datum, true);
+  }
+  out("}");
 }
 
 void printLogical(const void* type, DWORD* cell, bool inside) {
@@ -254,12 +327,9 @@ void printLogical(const void* type, DWORD* cell, bool inside) {
       text ? printValue(type, (DWORD)(ULONG_PTR)text, inside) : outAnonymous(end);
       return;
     }
-    case RtlKindUnion: case RtlKindList: case RtlKindRelation:
-      // Their families record what is known about a variable; until a family is part of the
-      // library no record of it can exist, and a free variable prints as anonymous.
-      if (*cell) rtlRaise(RTL_ERR_UNIMPLEMENTED);
-      outAnonymous(cell);
-      return;
+    case RtlKindUnion: printLogicalUnion(type, cell); return;
+    case RtlKindList: printLogicalList(type, cell, inside); return;
+    case RtlKindRelation: printLogicalRelation(type, cell); return;
     default: rtlRaise(RTL_ERR_TYPE_CHECK);
   }
 }

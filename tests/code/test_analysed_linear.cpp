@@ -5,6 +5,7 @@
 #include "bigint.h"
 #include "code_test.h"
 
+#include <cstring>
 #include <set>
 
 using namespace ct;
@@ -44,18 +45,54 @@ class AnalysedLinear : public CodeTest {
   const void* entry(const char* name) { return linked.at(at.at(name)); }
 };
 
-// The letters as one number, so that a solution is one watched word.
+// Every letter is read on its own: the value of one letter labels at most its ten values.  (The
+// value of the whole number as one eight-term sum is enumerated over its derived range, as the
+// value of a solved variable of six or more terms is: 90000200..99991198, ten million values.)
+// The outputs are of the letters' own family.
 std::string moneyModule(const char* digit) {
-  std::string s = std::string("Digit = ") + digit + "[0..9]\n";
+  // O: the family's own value type (an L value is a big integer, read at the solution).
+  std::string s = std::string("Digit = ") + digit + "[0..9]\nO = " + (strcmp(digit, "L") ? "I" : "L") + "\n";
   s +=
       "pred Send(s::Digit, e::Digit, n::Digit, d::Digit, m::Digit, o::Digit, r::Digit, y::Digit) iff\n"
       "  _AllDifferent(s, e, n, d, m, o, r, y) & s <> 0 & m <> 0 &\n"
       "  1000 * s + 100 * e + 10 * n + d + 1000 * m + 100 * o + 10 * r + e =\n"
       "    10000 * m + 1000 * o + 100 * n + 10 * e + y\n"
-      "pred Solve(v:>I) iff Send(s, e, n, d, m, o, r, y) &\n"
-      "  w = 10000000 * s + 1000000 * e + 100000 * n + 10000 * d + 1000 * m + 100 * o + 10 * r + y &\n"
-      "  v = w\n";
+      "pred Solve(vs:>O, ve:>O, vn:>O, vd:>O, vm:>O, vo:>O, vr:>O, vy:>O) iff\n"
+      "  Send(s, e, n, d, m, o, r, y) &\n"
+      "  vs = s & ve = e & vn = n & vd = d & vm = m & vo = o & vr = r & vy = y\n";
   return s;
+}
+
+// Eight output words read at each solution: ints, or big integers (which live on the run-time
+// heap only while the solution stands).
+struct Values {
+  bool big = false;
+  DWORD out[8] = {0};
+  std::vector<std::vector<int>> rows;
+  static int take(void* ctx, DWORD) {
+    Values* v = (Values*)ctx;
+    std::vector<int> row;
+    for (DWORD w : v->out) {
+      int i = (int)w;
+      if (v->big && !rtlBigToInt32((const RtlBig*)(ULONG_PTR)w, &i)) i = -1;
+      row.push_back(i);
+    }
+    v->rows.push_back(row);
+    return 1;
+  }
+};
+// The exception that ended the search, 0 when it ran.
+DWORD runReading(const void* routine, std::vector<DWORD>& args, Values& v) {
+  struct Box {
+    RtlSearch s;
+    static DWORD go(void* p) { return (DWORD)rtlRunSearch(&((Box*)p)->s); }
+  } box{{routine, (int)args.size(), args.data(), 0, &Values::take, &v}};
+  setX87();
+  EXCEPTION_RECORD rec;
+  DWORD result = 0;
+  if (!ZqGuardedCall(&Box::go, &box, NULL, NULL, &result, &rec)) return 0;
+  rtlChoiceReset();
+  return rec.ExceptionCode;
 }
 
 TEST_F(AnalysedLinear, SendMoreMoneyHasOneSolutionInBothFamilies) {
@@ -82,11 +119,13 @@ TEST_F(AnalysedLinear, SendMoreMoneyHasOneSolutionInBothFamilies) {
       fresh.ownEntries[(int)r.number] = (DWORD)offset;
     }
     fresh.link();
-    DWORD v = 0;
-    Outcome o = run(fresh.at(at["Solve"]), {W(&v)}, {&v});
-    ASSERT_EQ(o.exception, 0u) << std::hex << o.exception;
-    ASSERT_EQ(o.seen.size(), 1u);
-    EXPECT_EQ(o.seen[0][0], 95671082u);  // 9567 + 1085 = 10652
+    Values v;
+    v.big = strcmp(digit, "L") == 0;
+    std::vector<DWORD> args;
+    for (DWORD& w : v.out) args.push_back(W(&w));
+    ASSERT_EQ(runReading(fresh.at(at["Solve"]), args, v), 0u);
+    ASSERT_EQ(v.rows.size(), 1u);
+    EXPECT_EQ(v.rows[0], (std::vector<int>{9, 5, 6, 7, 1, 0, 8, 2}));  // 9567 + 1085 = 10652
   }
 }
 

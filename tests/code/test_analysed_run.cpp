@@ -40,10 +40,10 @@ class AnalysedTest : public CodeTest {
   }
 
   // Analyses the module (no diagnostics expected), generates every routine and links them.
-  void build(const std::string& text) {
+  void build(const std::string& text, const char* messages = "") {
     unit = compile.module(text);
     ASSERT_EQ(unit.declared, 1) << unit.messages;
-    ASSERT_EQ(unit.messages, "") << text;
+    ASSERT_EQ(unit.messages, messages) << text;
     generateUnit(linked);
     // casestrcompare is not built in the run-time library yet (test_runtime_calls.cpp).
     linked.overrides[302] = W((void*)&testCaseStrCompare);
@@ -197,9 +197,9 @@ TEST_F(AnalysedTest, AlternativesOfAPredRunOnceEachAndMayCallPreds) {
 TEST_F(AnalysedTest, CaseOverIntegersAndStrings) {
   build(
       "Small = [0..5]\n"
-      "proc Dense(n:<Small, r:>I) iff case n of 1 => r = 10; 2 | 3 => r = 20; else r = 0 end\n"
+      "proc Dense(n:<Small, r:>I) iff case n of 1 => r = 10; 2 | 3 | 4 => r = 20; else r = 0 end\n"
       "proc Sparse(n:<I, r:>I) iff case n of 1000 => r = 1; -7 => r = 2; else r = 3 end\n"
-      "proc Word(s:<S, r:>I) iff case s of 'a' => r = 1; 'bc' => r = 2; else r = 3 end\n"
+      "proc Word(s:<S, r:>I) iff case s of 'a' => r = 1; 'x' | 'bc' | 'y' => r = 2; else r = 3 end\n"
       "proc Nested(n:<I, r:>I) iff case n of 100 => r = 1; "
       "200 => case n of 7 => r = 5; 9 => r = 6; else r = 2 end; else r = 3 end\n");
   struct Case {
@@ -208,7 +208,7 @@ TEST_F(AnalysedTest, CaseOverIntegersAndStrings) {
     DWORD expected;
   };
   static const char a[] = "a", bc[] = "bc", b[] = "b";
-  const Case cases[] = {{"Dense", 0, 0},      {"Dense", 1, 10},        {"Dense", 3, 20},     {"Dense", 5, 0},
+  const Case cases[] = {{"Dense", 0, 0},      {"Dense", 1, 10},        {"Dense", 3, 20},     {"Dense", 4, 20},     {"Dense", 5, 0},
                         {"Sparse", 1000, 1},  {"Sparse", (DWORD)-7, 2}, {"Sparse", 0, 3},     {"Word", W(a), 1},
                         {"Word", W(bc), 2},   {"Word", W(b), 3},         {"Nested", 100, 1},   {"Nested", 200, 2},
                         {"Nested", 0, 3}};
@@ -262,6 +262,75 @@ TEST_F(AnalysedTest, ConversionsWithRangeChecks) {
   Outcome o = run(entry("Half"), {7, W(&half)});
   ASSERT_EQ(o.exception, 0u);
   EXPECT_EQ(half, 3.5);
+}
+
+// Range checks of L32 and L values, numbers and strings through U, and a logical variable
+// passed where a range is expected (constrained to it, so labelling stays inside the range).
+// A string converted to U is its structure (pairs of character codes), not the S alternative:
+// reading it as a number fails on the tag.
+TEST_F(AnalysedTest, RangesOfL32AndLAndConversionsThroughU) {
+  build(
+      "Small32 = L32[0..9]\n"
+      "SmallL = L[-5..5]\n"
+      "proc To32(n:<L32, d:>Small32) iff d = n\n"
+      "proc InL(x:<SmallL) iff x <> 100\n"
+      "proc ToL(n:<I, r:>I) iff InL(n) & r = 1\n"
+      "proc Pass(a:<U, b:>U) iff b = a\n"
+      "proc ViaU(n:<I, r:>I) iff Pass(n, u) & r = u\n"
+      "proc TextViaU(s:<S, r:>I) iff Pass(s, u) & r = u\n"
+      "pred Dom(d::[1..3]) iff d <> 2\n"
+      "pred Inside(v:>I) iff x :: I & Dom(x) & v = x\n",
+      // A number in U is an R: reading it as I may lose precision.
+      "\nm.zq:7:44: warning 0229: operation may result in loss of precision"
+      "\nm.zq:8:48: warning 0229: operation may result in loss of precision");
+  static const char abc[] = "abc";
+  struct Case {
+    const char* name;
+    DWORD arg;
+    bool succeeds;
+    DWORD expected;
+  } cases[] = {{"To32", 9, true, 9},        {"To32", 10, false, 0},      {"To32", (DWORD)-1, false, 0},
+               {"ToL", 5, true, 1},         {"ToL", (DWORD)-5, true, 1}, {"ToL", 6, false, 0},
+               {"ToL", (DWORD)-6, false, 0}, {"ViaU", 42, true, 42},      {"ViaU", (DWORD)-7, true, (DWORD)-7},
+               {"TextViaU", W(abc), false, 0}};
+  for (const Case& c : cases) {
+    DWORD r = 0;
+    Outcome o = run(entry(c.name), {c.arg, W(&r)}, {&r});
+    ASSERT_EQ(o.exception, 0u) << c.name << std::hex << " " << o.exception;
+    ASSERT_EQ(o.results.size(), 1u) << c.name;
+    EXPECT_EQ(o.results[0], c.succeeds ? 1u : 0u) << c.name << " " << (LONG)c.arg;
+    if (c.succeeds && o.results[0]) {
+      EXPECT_EQ(o.seen[0][0], c.expected) << c.name;
+    }
+  }
+  DWORD v = 0;
+  Outcome o = run(entry("Inside"), {W(&v)}, {&v});
+  ASSERT_EQ(o.exception, 0u);
+  std::set<DWORD> got;
+  for (auto& row : o.seen) got.insert(row[0]);
+  EXPECT_EQ(got, (std::set<DWORD>{1, 3}));
+}
+
+// A logical array indexed by a logical variable: the element at the index is constrained, and
+// labelling the index finds the positions that hold the value.  (`_` is some index: the values
+// found, each once per index the search tries.)
+TEST_F(AnalysedTest, LogicalArraysIndexedByLogicalVariables) {
+  build(
+      "Row = [0..3] -> [1..4]\n"
+      "pred Find(v:>I) iff a :: Row & a(0) = 2 & a(1) = 4 & a(2) = 1 & a(3) = 4 & a(i) = 4 & v = i\n"
+      "pred Any(v:>I) iff a :: Row & a(0) = 3 & a(1) = 3 & a(2) = 3 & a(3) = 3 & a(_) = x & v = x\n");
+  struct Case {
+    const char* name;
+    std::set<DWORD> solutions;
+  } cases[] = {{"Find", {1, 3}}, {"Any", {3}}};
+  for (const Case& c : cases) {
+    DWORD v = 0;
+    Outcome o = run(entry(c.name), {W(&v)}, {&v});
+    ASSERT_EQ(o.exception, 0u) << c.name << std::hex << " " << o.exception;
+    std::set<DWORD> got;
+    for (auto& row : o.seen) got.insert(row[0]);
+    EXPECT_EQ(got, c.solutions) << c.name;
+  }
 }
 
 }  // namespace

@@ -38,6 +38,27 @@ const char kExtraModule[] =
     "proc Half(n:<I, r:>R) iff r = n / 2.0 & v := r & v := v * 2.0\n"
     "pred Alt(x:>I) iff x = 1 | x = 2 & ~ x = 3\n";
 
+// Built-ins, collectors, concatenation, files, conversions through U and parts of i/o values.
+const char kBuiltinModule[] =
+    "Nums = list I\n"
+    "Three :< Nums = 5, 3, 9, Nil\n"
+    "Pair = (a : I, b : I)\n"
+    "Rows = file Pair\n"
+    "Keyed = file Pair[a]\n"
+    "Small32 = L32[0..9]\n"
+    "pred Gen(x:>I) iff x = 1 | x = 2 | x = 3\n"
+    "proc Lens(s:<S, n:>I) iff Len(s, k) & n = k + Len('abc') + Len(Three)\n"
+    "proc Join(a:<S, b:<S, n:>I) iff j = a + b & u = Append(Three, Three) & n = Len(j) + Len(u)\n"
+    "proc Orders(n:>I) iff RtlSortAscending(Three, s) & RtlReverse(s, r) & n = s.h + r.h\n"
+    "proc Roots(x:<I, r:>I) iff _Sqrt(x, r) & _IsEven(r) & a = Dupl(3, r) & Len(a, k) & k > 0\n"
+    "proc Coll(l:>Nums, y:>I) iff all x in l Gen(x) end & min z Gen(z) end & y = z\n"
+    "proc Via(a:<U, b:>U) iff b = a\n"
+    "proc Back(n:<I, r:>Small32) iff Via(n, u) & m = u & r = m\n"
+    "proc Part(x:<I, r:>I) iff p :. Pair & p := 1, 2 & p.b := x & r = p.a + _addressof(Part)\n"
+    "subr Fill(f:.Rows, n:<I) iff DbPut(f, n, n) & DbRewind(f) & DbGet(f, a, b) & DbSkip(f, 1)\n"
+    "subr Seek(f:.Keyed, n:<I) iff DbSeek(f.a, n) & DbSeekNext(f)\n"
+    "subr Named(n:<I) iff Fill('rows.db' : Rows, n)\n";
+
 struct Seed {
   std::string text;
   bool query;
@@ -48,6 +69,7 @@ std::vector<Seed> seeds() {
   for (const char* m : {"bigfact.zq", "nqueens.zq", "puzzle.zq", "report.zq"}) out.push_back({corpusText(m), false});
   for (const char* q : {"fact.zqq", "money.zqq", "queens.zqq"}) out.push_back({corpusText(q), true});
   out.push_back({kExtraModule, false});
+  out.push_back({kBuiltinModule, false});
   return out;
 }
 
@@ -57,6 +79,7 @@ const char* const kTokens[] = {
     "'x'", "''", "x", "y", "z", "I", "L", "L32", "R", "S", "U", "Nil", "if", "then", "else", "elsif", "end",
     "case", "of", "true", "false", "all", "one", "min", "max", "in", "pred", "proc", "subr", "iff", "_line",
     "_pred", "_file", "Print", "Len", "_AllDifferent", "_IsEven", "_Sqrt", "Append", "Count", "Apart", "Queens",
+    "Dupl", "RtlReverse", "DbPut", "DbGet", "DbSeek", "_addressof", "Three", "Pair", "Rows", ".",
     "Factorial", "list", "rel", "file",
 };
 

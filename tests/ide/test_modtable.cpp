@@ -12,8 +12,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../../rtl/query/console.h"
+#include "../../rtl/query/runner.h"
 #include "../support/zqtest.h"
 #include "driver.h"
 #include "modtable.h"
@@ -259,6 +262,276 @@ TEST_F(ModTableTest, ErrorLimitStopsTheRoutinesAndIsReportedOnce) {
     }
     EXPECT_FALSE(std::filesystem::exists(dll("lim")));
   }
+}
+
+// A used module whose interface changed after the module that uses it was written makes that
+// module stale (state 0, recompile); a change of its body alone leaves it current.  The driver
+// reloads the dependant after each build of the used module.
+TEST_F(ModTableTest, DependantIsStaleOnlyAfterAnInterfaceChange) {
+  struct Case {
+    const char* name;
+    const char* lower;
+    LONG upperState;
+  } cases[] = {
+      {"body changed", "proc One(x:>I) iff x = 2 - 1\n", (LONG)ModuleLoaded},
+      {"interface changed", "proc One(x:>I) iff x = 1\nproc Two(x:>I) iff x = 2\n", (LONG)ModuleNotUsable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    moduleUnloadAll();
+    build("lower", "proc One(x:>I) iff x = 1\n");
+    build("upper", "use 'lower'\nproc Uses(x:>I) iff One(x)\n");
+    ASSERT_EQ(entry("upper")->state, (LONG)ModuleLoaded);
+    build("lower", c.lower);
+    ModuleTableEntry* upper = entry("upper");
+    ASSERT_NE(upper, nullptr) << "loaded again after the build: " << takePane();
+    EXPECT_EQ(upper->state, c.upperState);
+    EXPECT_EQ(upper->modules[1], entry("lower"));
+    // Loaded afresh, the file says the same.
+    moduleUnloadAll();
+    ModuleTableEntry* again = moduleLoad(dll("upper").c_str());
+    ASSERT_NE(again, nullptr) << takePane();
+    EXPECT_EQ(again->state, c.upperState);
+    takePane();
+  }
+}
+
+// A module compiled against a run-time library with another ___QVCONSTR loads with state 0 and
+// says it must be recompiled.
+TEST_F(ModTableTest, IncompatibleModuleLoadsUnusable) {
+  build("m", "proc One(x:>I) iff x = 1\n");
+  moduleUnloadAll();
+  VeskSymbNode* constant = nullptr;
+  for (VeskSymbNode* s = moduleTable[0].symbols; s; s = s->next)
+    if (s->kind == VeskSymbIntConst && s->name && std::strcmp(s->name, "___QVCONSTR") == 0) constant = s;
+  ASSERT_NE(constant, nullptr);
+  unsigned keep = constant->value;
+  constant->value = keep + 1;
+  ModuleTableEntry* m = moduleLoad(dll("m").c_str());
+  constant->value = keep;
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->state, (LONG)ModuleNotUsable);
+  std::string pane = takePane();
+  EXPECT_NE(pane.find(std::string("ERROR: Incompatible module ") + m->path + ". Module must be recompiled."), std::string::npos)
+      << pane;
+}
+
+// 63 compiled modules and the run-time library fill the table; one more is refused.
+TEST_F(ModTableTest, SixtyFourthModuleFillsTheTable) {
+  build("m0", "proc One(x:>I) iff x = 1\n");
+  moduleUnloadAll();
+  std::string bytes = fileBytes(dll("m0"));
+  for (int i = 1; i <= MODULE_TABLE_SIZE; i++) dir.write("Release/m" + std::to_string(i) + ".dll", bytes);
+  for (int i = 1; i < MODULE_TABLE_SIZE; i++)
+    ASSERT_NE(moduleLoad(dll("m" + std::to_string(i)).c_str()), nullptr) << i << takePane();
+  EXPECT_EQ(moduleTableCount(), MODULE_TABLE_SIZE);
+  takePane();
+  EXPECT_EQ(moduleLoad(dll("m" + std::to_string(MODULE_TABLE_SIZE)).c_str()), nullptr);
+  EXPECT_EQ(takePane(), "\nError: Too many loaded modules.\n");
+  EXPECT_EQ(moduleTableCount(), MODULE_TABLE_SIZE);
+  // A module already loaded is still found when the table is full.
+  EXPECT_EQ(moduleLoad(dll("m5").c_str()), entry("m5"));
+}
+
+// The exports of an outside DLL are read without running any of its code.  One row per name (ordinal + base), data exports flagged, lengths up to the
+// next export.
+TEST_F(ModTableTest, OutsideDllExportsAreReadAsData) {
+#ifndef ZQ_PE_FIXTURES
+  GTEST_SKIP() << "no MinGW compiler: no fixture DLLs";
+#else
+  std::string path = std::string(ZQ_PE_FIXTURES) + "/pe_a.dll";
+  VeskEntry* rows = nullptr;
+  LONG count = 0;
+  ASSERT_EQ(moduleReadDllExports(&rows, &count, path.c_str()), 1) << takePane();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(count, 9) << "the export by ordinal only has no name";
+  const VeskEntry *add = nullptr, *sub = nullptr, *table = nullptr, *attach = nullptr;
+  for (LONG i = 0; i < count; i++) {
+    std::string n = rows[i].exportName;
+    EXPECT_STREQ(rows[i].name, rows[i].exportName);
+    if (n == "AddStd") add = &rows[i];
+    if (n == "SubC") sub = &rows[i];
+    if (n == "table") table = &rows[i];
+    if (n == "attachCount") attach = &rows[i];
+  }
+  ASSERT_TRUE(add && sub && table && attach);
+  EXPECT_EQ(add->ordinal, 1u);
+  EXPECT_EQ(sub->ordinal, 2u);
+  EXPECT_EQ(table->ordinal, 10u);
+  EXPECT_EQ(add->flags & VeskEntryData, 0u);
+  EXPECT_NE(table->flags & VeskEntryData, 0u);
+  EXPECT_EQ(attach->flags & VeskEntryData, 0u) << "zero-filled: in .bss, not .data";
+  EXPECT_GT(add->length, 0u);
+  EXPECT_LT(add->length, 0x1000u);
+  BasFree(rows);
+  EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr) << "released";
+  // A DLL whose entry point refuses to attach cannot be loaded, but its exports can be read.
+  std::string refusing = std::string(ZQ_PE_FIXTURES) + "/pe_initfail.dll";
+  EXPECT_EQ(LoadLibraryA(refusing.c_str()), nullptr);
+  ASSERT_EQ(moduleReadDllExports(&rows, &count, refusing.c_str()), 1) << takePane();
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(rows[0].exportName, "Never");
+  BasFree(rows);
+  // Missing and damaged DLLs are refused.
+  EXPECT_EQ(moduleReadDllExports(&rows, &count, (dir / "none.dll").c_str()), 0);
+  std::string notPe = dir.write("text.dll", std::string(0x400, 'x'));
+  EXPECT_EQ(moduleReadDllExports(&rows, &count, notPe.c_str()), 0);
+  EXPECT_EQ(rows, nullptr);
+  EXPECT_EQ(count, 0);
+#endif
+}
+
+volatile LONG gAbortStop, gAbortStarted;
+DWORD WINAPI abortWhileCompiling(LPVOID) {
+  gAbortStarted = 1;
+  while (!gAbortStop)
+    if (buildCompiling) sy.abortWord = 1, sm.abortWord = 1;
+  return 0;
+}
+
+// The Abort command during a compile: the compile ends with "Compilation aborted.", no module
+// file is left (an older one is deleted too), and the next compile runs as usual.
+TEST_F(ModTableTest, AbortedCompileLeavesNoModuleFile) {
+  // Big enough that the compile outlasts the other thread's start by far.
+  std::string text;
+  for (int i = 0; i < 200; i++) {
+    text += "proc P" + std::to_string(i) + "(a:<I, b:>I) iff\n  if a > 1000 then b = 0\n";
+    for (int k = 0; k < 40; k++) text += "  elsif a > " + std::to_string(k) + " then b = a * " + std::to_string(k) + " + 1\n";
+    text += "  else b = a - 3 end\n";
+  }
+  build("big", text);
+  ASSERT_TRUE(std::filesystem::exists(dll("big")));
+  moduleUnloadAll();
+  // The Abort command sets both abort words from another thread while the compile runs.
+  gAbortStop = gAbortStarted = 0;
+  HANDLE abortLater = CreateThread(NULL, 0, abortWhileCompiling, NULL, 0, NULL);
+  ASSERT_NE(abortLater, nullptr);
+  while (!gAbortStarted) Sleep(0);
+  takePane();
+  int result = compile("big", text, 20);
+  gAbortStop = 1;
+  WaitForSingleObject(abortLater, INFINITE);
+  CloseHandle(abortLater);
+  std::string pane = takePane();
+  EXPECT_EQ(result, 0) << pane.substr(pane.size() > 400 ? pane.size() - 400 : 0);
+  EXPECT_NE(pane.find("\n\nCompilation aborted.\n"), std::string::npos);
+  EXPECT_EQ(pane.find("Created"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dll("big")));
+  EXPECT_EQ(entry("big"), nullptr);
+  build("big", text);
+  EXPECT_TRUE(std::filesystem::exists(dll("big")));
+}
+
+// A module whose declarations do not parse leaves no file: an older one would still load, with
+// the old interface, for the modules that use it.
+TEST_F(ModTableTest, DeclarationErrorDeletesTheOlderFile) {
+  build("decl", "proc One(x:>I) iff x = 1\n");
+  ASSERT_TRUE(std::filesystem::exists(dll("decl")));
+  EXPECT_EQ(compile("decl", "proc One(x:>I iff x = 1\n", 20), 0);
+  std::string pane = takePane();
+  EXPECT_NE(pane.find("Total errors:   1"), std::string::npos) << pane;
+  EXPECT_FALSE(std::filesystem::exists(dll("decl")));
+  EXPECT_EQ(entry("decl"), nullptr);
+}
+
+// A query run by the driver: pause and abort reach its query thread; after an abort the next
+// query compiles and runs.  (The endless query prints nothing: an abort that lands while the
+// query thread writes its output deadlocks in the run-time library, a fault of its own.)
+TEST_F(ModTableTest, QueryPausesAbortsAndTheNextOneRuns) {
+  build("loop",
+        "pred Count(x:>I) iff x = 1 | Count(y) & x = y + 1\n"
+        "pred Never(x:>I) iff Count(x) & x < 0\n");
+  std::string logPath = dir / "console.log";
+  HANDLE log = CreateFileA(logPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, 0, NULL);
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  rtlConsoleSetLogFile(log);
+  buildRegisterQueryDone();
+  buildRunAfter = 1;
+  // A search that never ends and prints nothing while it runs.
+  std::string endless = dir.write("endless.zqq", "all x Never(x)\n");
+  ASSERT_EQ(buildCompileQuery(endless.c_str(), 0), 1) << takePane();
+  ASSERT_NE(rtlQueryThread(), nullptr);
+  ASSERT_EQ(rtlTogglePause(), 1);
+  EXPECT_EQ(rtlRunShown(), (int)RTL_SHOWN_PAUSED);
+  ASSERT_EQ(rtlTogglePause(), 1);
+  EXPECT_EQ(rtlRunShown(), (int)RTL_SHOWN_RUNNING);
+  ASSERT_EQ(rtlAbortQuery(), 1);
+  ASSERT_EQ(buildWaitQuery(60000), 1);
+  std::string once = dir.write("once.zqq", "one x Count(x)\n");
+  ASSERT_EQ(buildCompileQuery(once.c_str(), 0), 1) << takePane();
+  ASSERT_EQ(buildWaitQuery(60000), 1);
+  buildRunAfter = 0;
+  rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+  CloseHandle(log);
+  std::string shown = fileBytes(logPath);
+  size_t aborted = shown.find("Task aborted by user request.");
+  EXPECT_NE(aborted, std::string::npos) << shown.substr(shown.size() > 2000 ? shown.size() - 2000 : 0);
+  EXPECT_NE(shown.find("x = 1", aborted), std::string::npos) << "the next query ran";
+  EXPECT_NE(shown.find("Success", aborted), std::string::npos);
+  takePane();
+}
+
+// ---- unloading asked on a build thread ------------------------------------------------------------
+// Unloading touches the IDE's windows, so a build thread sends WM_IDE_UNLOADMODULE to the main
+// window, and never with the module-table lock held: the main window takes that lock.
+LONG gUnloadsSent;
+LRESULT CALLBACK mainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_IDE_UNLOADMODULE) {
+    InterlockedIncrement(&gUnloadsSent);
+    return moduleUnload((ModuleTableEntry*)lp);
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+struct BuildJob {
+  std::string path;
+  int result;
+};
+DWORD WINAPI buildOnThread(LPVOID p) {
+  BuildJob* job = (BuildJob*)p;
+  EdiDoc* copy = ideOpenCompileCopy(job->path.c_str());
+  job->result = copy ? buildModuleFile(copy) : -1;
+  return 0;
+}
+
+TEST_F(ModTableTest, BuildThreadUnloadsThroughTheMainWindow) {
+  build("dep", "proc One(x:>I) iff x = 1\n");
+  build("user", "use 'dep'\nproc Two(x:>I) iff One(y) & x = y + y\n");
+  build("top", "use 'user'\nproc Four(x:>I) iff Two(y) & x = y + y\n");
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = mainWindowProc;
+  wc.lpszClassName = "ModTableMain";
+  RegisterClassA(&wc);
+  HWND main = CreateWindowExA(0, "ModTableMain", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+  ASSERT_NE(main, nullptr);
+  moduleSetMainWindow(main);
+  gUnloadsSent = 0;
+  // The user module no longer uses dep: its previous entry is unloaded (with top) for a fresh one.
+  BuildJob job{dir.write("user.zq", "proc Two(x:>I) iff x = 2\n"), 0};
+  projectSetFileSettings(job.path.c_str(), [] {
+    static ProjectFileSettings s{};
+    s.bldflags = 20;
+    return &s;
+  }());
+  HANDLE worker = CreateThread(NULL, 0, buildOnThread, &job, 0, NULL);
+  ASSERT_NE(worker, nullptr);
+  DWORD start = GetTickCount();
+  while (WaitForSingleObject(worker, 0) == WAIT_TIMEOUT && GetTickCount() - start < 60000) {
+    MsgWaitForMultipleObjects(1, &worker, FALSE, 100, QS_ALLINPUT);
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+  ASSERT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0) << "the build thread is stuck";
+  CloseHandle(worker);
+  moduleSetMainWindow(NULL);
+  DestroyWindow(main);
+  EXPECT_EQ(job.result, 1) << takePane();
+  EXPECT_GT(gUnloadsSent, 0);
+  ModuleTableEntry* user = entry("user");
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->moduleCount, 1) << "uses the run-time library only";
+  EXPECT_EQ(user->state, (LONG)ModuleLoaded);
+  expectArraysValid();
 }
 
 }  // namespace

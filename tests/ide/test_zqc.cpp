@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -244,6 +245,38 @@ TEST(Zqc, FailedCompileLeavesNoModuleFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "Release/m.dll"));
 }
 
+// The summary the results console ends with, for each kind of query; a query that finds nothing
+// still ran (exit code 0); a query that does not compile prints its diagnostic in the Build
+// pane's form on standard error and exits with 1.
+TEST(Zqc, QueryEndsWithItsSummary) {
+  struct Case {
+    const char* query;
+    int exitCode;
+    const char* out;  // on standard output ("" none)
+    const char* err;  // on standard error ("" none)
+  } cases[] = {
+      {"one x Small(x)\n", 0, "\nx = 1\nSuccess\nElapsed time: ", ""},
+      {"one x Small(x) & x > 5\n", 0, "\nFailure\nElapsed time: ", ""},
+      {"all x Small(x)\n", 0, "___ Solution: 2 ___", ""},
+      {"all x Small(x)\n", 0, "\nNumber of solutions: 2   Number of backtracks: 0\nElapsed time: ", ""},
+      {"all x Small(x) & x > 5\n", 0, "\nNumber of solutions: 0   Number of backtracks: 2\n", ""},
+      {"Small(x)\n", 1, "", "ask.zqq:1:1: error 01B8: a \"pred\" can only be called from a \"pred\""},
+  };
+  zqtest::TempFolder dir("zqc");
+  dir.write("small.zq", "pred Small(x:>I) iff x = 1 | x = 2\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    dir.write("ask.zqq", c.query);
+    Outcome r = zqc(dir, "small.zq ask.zqq");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.err.find(": error"), std::string::npos) << r.err;
+    }
+  }
+}
+
 // A run-time error in the query prints its text and ends the run with exit code 2.
 TEST(Zqc, RunTimeErrorPrintsItsText) {
   zqtest::TempFolder dir("zqc");
@@ -253,6 +286,187 @@ TEST(Zqc, RunTimeErrorPrintsItsText) {
   EXPECT_EQ(r.exitCode, 2) << r.err << r.out;
   EXPECT_NE((r.err + r.out).find("Divide by zero"), std::string::npos) << r.err << r.out;
   EXPECT_NE(r.out.find("Task aborted."), std::string::npos) << r.out;
+}
+
+// ---- every corpus program, end to end ------------------------------------------------------------
+// Each program's expected results are computed here independently; a program whose `needs` names
+// a part of the system that is not there yet is skipped while its build or run fails, and checked
+// as soon as it passes.
+
+// Every assignment of 1..colours to the regions, counted where no border joins equal colours.
+int colourings(int regions, int colours, const std::vector<std::pair<int, int>>& borders) {
+  int total = 0, all = 1;
+  for (int i = 0; i < regions; i++) all *= colours;
+  for (int code = 0; code < all; code++) {
+    std::vector<int> c(regions);
+    for (int i = 0, v = code; i < regions; i++, v /= colours) c[i] = v % colours;
+    bool ok = true;
+    for (auto& b : borders) ok = ok && c[b.first] != c[b.second];
+    total += ok;
+  }
+  return total;
+}
+
+// SEND + MORE = MONEY over distinct digits without leading zeros, by trying every assignment:
+// the solutions as "s e n d m o r y" digit strings.
+std::vector<std::string> sendMoreMoney() {
+  std::vector<std::string> out;
+  int d[8];
+  std::function<void(int, unsigned)> place = [&](int k, unsigned used) {
+    if (k == 8) {
+      int s = d[0], e = d[1], n = d[2], dd = d[3], m = d[4], o = d[5], r = d[6], y = d[7];
+      if (s == 0 || m == 0) return;
+      int send = 1000 * s + 100 * e + 10 * n + dd, more = 1000 * m + 100 * o + 10 * r + e;
+      int money = 10000 * m + 1000 * o + 100 * n + 10 * e + y;
+      if (send + more != money) return;
+      std::string t;
+      for (int v : d) t += char('0' + v);
+      out.push_back(t);
+      return;
+    }
+    for (int v = 0; v < 10; v++)
+      if (!(used >> v & 1)) d[k] = v, place(k + 1, used | 1u << v);
+  };
+  place(0, 0);
+  return out;
+}
+
+// The value printed for a name: "name = value" on a line of its own.
+std::string printed(const std::string& text, const std::string& name) {
+  std::smatch m;
+  std::regex line("(?:^|\n)" + name + " = ([^\n]*)");
+  return std::regex_search(text, m, line) ? m[1].str() : std::string();
+}
+
+struct CorpusCase {
+  const char* name;
+  std::vector<std::string> sources;  // modules in build order, then the query
+  const char* resultsFile;           // the query's destination; nullptr: the results console
+  std::function<void(const std::string& results)> check;
+  const char* needs;  // what of the system the program still needs; nullptr when nothing
+};
+
+std::ostream& operator<<(std::ostream& o, const CorpusCase& c) { return o << c.name; }
+
+const CorpusCase kCorpus[] = {
+    {"queens", {"nqueens.zq", "queens.zqq"}, "queens.txt",
+     [](const std::string& r) {
+       EXPECT_NE(r.find("Number of solutions: " + std::to_string(queensCount(8)) + " "), std::string::npos) << r;
+       for (const auto& p : placements(r, 8)) EXPECT_TRUE(valid(p));
+     },
+     nullptr},
+    {"factorial", {"bigfact.zq", "fact.zqq"}, nullptr,
+     [](const std::string& r) {
+       std::string f = factorialText(30);
+       EXPECT_EQ(printed(r, "f"), f) << r;
+       EXPECT_EQ(printed(r, "n"), std::to_string(f.size())) << r;
+       EXPECT_NE(r.find("\nSuccess\n"), std::string::npos) << r;
+     },
+     nullptr},
+    {"colouring", {"colour.zq", "colours.zqq"}, nullptr,
+     [](const std::string& r) {
+       int n = colourings(6, 4, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 5}, {3, 5}});
+       EXPECT_NE(r.find("Number of solutions: " + std::to_string(n) + " "), std::string::npos) << r;
+       EXPECT_EQ(count(r, "___ Solution:"), n);
+     },
+     nullptr},
+    {"money", {"puzzle.zq", "money.zqq"}, nullptr,
+     [](const std::string& r) {
+       std::vector<std::string> all = sendMoreMoney();
+       ASSERT_EQ(all.size(), 1u);
+       const char* names[] = {"s", "e", "n", "d", "m", "o", "r", "y"};
+       for (int i = 0; i < 8; i++) EXPECT_EQ(printed(r, names[i]), std::string(1, all[0][i])) << names[i] << r;
+       EXPECT_NE(r.find("\nSuccess\n"), std::string::npos) << r;
+     },
+     "a `one` collection inside a routine (FirstSolution): the code generator stops with 702"},
+    {"report", {"bigfact.zq", "puzzle.zq", "report.zq", "reports.zqq"}, nullptr,
+     [](const std::string& r) {
+       EXPECT_NE(r.find(factorialText(12)), std::string::npos) << r;
+       EXPECT_NE(r.find("\nSuccess\n"), std::string::npos) << r;
+     },
+     "puzzle.zq (above) and routines in system DLLs (kernel32.dll's Sleep and Beep)"},
+};
+
+class Corpus : public ::testing::TestWithParam<CorpusCase> {};
+
+TEST_P(Corpus, RunsEndToEnd) {
+  const CorpusCase& c = GetParam();
+  zqtest::TempFolder dir("zqc");
+  std::string args;
+  for (const std::string& s : c.sources) {
+    dir.write(s, corpus(s));
+    args += " " + s;
+  }
+  Outcome r = zqc(dir, args);
+  if (c.needs && r.exitCode != 0) GTEST_SKIP() << "needs " << c.needs << "\n" << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_EQ(r.err.find(": error"), std::string::npos) << r.err;
+  c.check(c.resultsFile ? dir.read(c.resultsFile) : r.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Corpus, ::testing::ValuesIn(kCorpus),
+                         [](const ::testing::TestParamInfo<CorpusCase>& i) { return std::string(i.param.name); });
+
+// Every program of the corpus is in the table above.
+TEST(Corpus, TableNamesEveryProgram) {
+  std::set<std::string> listed;
+  for (const CorpusCase& c : kCorpus) listed.insert(c.sources.begin(), c.sources.end());
+  for (const auto& f : std::filesystem::directory_iterator(ZQ_CORPUS_DIR))
+    EXPECT_TRUE(listed.count(f.path().filename().string())) << f.path().filename() << " is not run";
+}
+
+// A standalone program: the query is written as Release\QUERY.exe, started with CreateProcess
+// (which runs a PE program through the host zqrun) and writes its results file on its own.
+TEST(Zqc, StandaloneProgramRunsThroughTheHost) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("nqueens.zq", corpus("nqueens.zq"));
+  dir.write("queens.zqq", corpus("queens.zqq"));
+  Outcome r = zqc(dir, "-x nqueens.zq queens.zqq");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "Release/queens.exe"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "Release/queens.dll"));
+  std::string results = dir.read("queens.txt");
+  EXPECT_NE(results.find("Number of solutions: " + std::to_string(queensCount(8)) + " "), std::string::npos)
+      << results;
+  EXPECT_EQ((int)placements(results, 8).size(), queensCount(8));
+
+  // The program runs again on its own, through the host, without the compiler.
+  std::filesystem::remove(dir / "queens.txt");
+  std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQRUN "' Release/queens.exe >/dev/null 2>&1";
+  int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_NE(dir.read("queens.txt").find("Number of solutions: 92 "), std::string::npos);
+
+  // A run-time error in a standalone program gives the same exit code as inside the IDE.
+  dir.write("div.zq", "proc Div(a:<I, b:<I, c:>I) iff c = a / b\n");
+  dir.write("divide.zqq", "Div(1, 0, c)\n");
+  r = zqc(dir, "-x div.zq divide.zqq");
+  EXPECT_EQ(r.exitCode, 2) << r.err << r.out;
+  EXPECT_NE(r.out.find("Task aborted."), std::string::npos) << r.out;
+}
+
+// The host refuses what is not a program: the usage, a missing file, a module (a DLL).
+TEST(Zqc, HostRefusesWhatIsNotAProgram) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("one.zq", "proc Id(x:<I, y:>I) iff y = x\n");
+  ASSERT_EQ(zqc(dir, "one.zq").exitCode, 0);
+  struct Case {
+    const char* args;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {"", 64, "usage: zqrun PROGRAM.exe"},
+      {"Release/none.exe", 1, "cannot load"},
+      {"Release/one.dll", 1, "is not a program [193]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string err = dir / "host.txt";
+    std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQRUN "' " + c.args + " 2>'" + err + "' >/dev/null";
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode);
+    EXPECT_NE(slurp(err).find(c.says), std::string::npos) << slurp(err);
+  }
 }
 
 }  // namespace

@@ -318,20 +318,31 @@ TEST_F(ChoiceTest, CellAgeOrder) {
   EXPECT_EQ(rtlCellAgeOrder(a, b), 1);
 }
 
-TEST_F(ChoiceTest, CellAgeOrderDepthLimit) {
-  // A chain of 201 records, each the owner of the next: the path exceeds 200 containers.
+TEST_F(ChoiceTest, CellAgeOrderHasNoDepthLimit) {
+  // A chain of 10 000 records, each the owner of the next (as the tails of a long list are),
+  // rooted at a cell outside the heap: the deepest cell lies inside the first one, and a cell
+  // under a lower root orders first.
+  static DWORD roots[2];
   DWORD* prev = NULL;
   DWORD first = 0;
-  for (int i = 0; i < 202; i++) {
+  for (int i = 0; i < 10000; i++) {
     DWORD* r = (DWORD*)(ULONG_PTR)rtlHeapAlloc(6 * 4);
     r[0] = r[1] = r[3] = r[5] = 0;
     r[4] = 79;
-    r[2] = prev ? (DWORD)(ULONG_PTR)&prev[5] : (DWORD)(ULONG_PTR)&rtlLListHead;
+    r[2] = prev ? (DWORD)(ULONG_PTR)&prev[5] : (DWORD)(ULONG_PTR)&roots[1];
     prev = r;
     if (!first) first = (DWORD)(ULONG_PTR)&r[5];
   }
   DWORD deep = (DWORD)(ULONG_PTR)&prev[5];
-  EXPECT_EQ(raisedBy([&] { rtlCellAgeOrder(deep, first); }), errorCode(RTL_ERR_AGE_ORDER_DEPTH));
+  DWORD* other = (DWORD*)(ULONG_PTR)rtlHeapAlloc(6 * 4);
+  other[0] = other[1] = other[3] = other[5] = 0;
+  other[4] = 79;
+  other[2] = (DWORD)(ULONG_PTR)&roots[0];
+  DWORD low = (DWORD)(ULONG_PTR)&other[5];
+  EXPECT_EQ(rtlCellAgeOrder(deep, first), -1);
+  EXPECT_EQ(rtlCellAgeOrder(first, deep), -1);
+  EXPECT_EQ(rtlCellAgeOrder(low, deep), 1);
+  EXPECT_EQ(rtlCellAgeOrder(deep, low), 0);
 }
 
 }  // namespace

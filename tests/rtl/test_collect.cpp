@@ -14,6 +14,8 @@
 #include "collect.h"
 #include "ifamily.h"
 #include "lfamily.h"
+#include "dispatch.h"
+#include "lists.h"
 #include "rtl_test_solver.h"
 
 using namespace rtltest;
@@ -768,6 +770,43 @@ TEST_F(CollectTest, CutPastALiveCollectionRestoresTheState) {
 }
 
 
+TEST_F(CollectTest, AllOverListAppendsAndLengths) {
+  // all (length a, length b) over append(a, b, c) with c = [1, 2, 3]: each split once, ordered.
+  static struct {
+    RtlTypeDesc head;
+    RtlFieldList1 fields;
+  } ints = {{RtlKindList, 0, 0, 0}, {{4, 1}, {{nullptr, &tInt, 0}}}};
+  DWORD* a = &cells[2];
+  DWORD* b = &cells[3];
+  DWORD* c = &cells[4];
+  DWORD* na = &cells[5];
+  DWORD* nb = &cells[6];
+  Collection all;
+  all.type = &list2;
+  all.body = seqCall({runCall([=]() {
+                        DWORD value = 0;
+                        DWORD* link = &value;
+                        for (int v : {1, 2, 3}) {
+                          linitv(&ints, link);
+                          RtlListCell* cell = (RtlListCell*)(ULONG_PTR)*link;
+                          *(int*)(cell + 1) = v;
+                          link = (DWORD*)&cell->next;
+                        }
+                        teqlv(&ints, c, value);
+                      }),
+                      RtlStepCall{(const void*)&Zqpred_appendl, 4, {A(&ints), A(a), A(b), A(c)}},
+                      RtlStepCall{(const void*)&Zqpred_llenl, 3, {A(&ints), A(a), A(na)}},
+                      RtlStepCall{(const void*)&Zqpred_llenl, 3, {A(&ints), A(b), A(nb)}}});
+  all.fill = [=](DWORD* r) {
+    r[0] = (DWORD)valueI(na);
+    r[1] = (DWORD)valueI(nb);
+  };
+  runCollection(all);
+  EXPECT_EQ(all.bodySolutions, 4);
+  ASSERT_EQ(all.results.size(), 1u);
+  EXPECT_EQ(all.results[0], rows({{0, 3}, {1, 2}, {2, 1}, {3, 0}}));
+}
+
 TEST_F(CollectTest, LimitCountsOnlyNewRecordsPastTheFirstSlots) {
   // x runs through 0..16499, 0..16499 again, then 16500..19999, under a limit of 18 000.  The
   // table leaves sorted mode after 16 383 records; the repeated values must still be refused
@@ -789,10 +828,64 @@ TEST_F(CollectTest, LimitCountsOnlyNewRecordsPastTheFirstSlots) {
   EXPECT_EQ(c.bodySolutions, 16500 + 16500 + 1500);
 }
 
+TEST_F(CollectTest, OneKeepsTheEnclosingParameterLists) {
+  // 2a = b + 1 before a `one`, a labelled, makes parameters of the L32 list; 2c = d + 1 inside
+  // makes the collection's own (its list starts empty).  After the collection the enclosing
+  // list, its head and its first record, is the one the query goes on with.
+  struct Form2 {
+    int constant, count;
+    RtlLinearTerm32 terms[2];
+  };
+  static DWORD firstBefore, headBefore, firstInside, firstAfter, headAfter;
+  firstBefore = headBefore = firstInside = firstAfter = headAfter = 0;
+  DWORD* a = &cells[0];
+  DWORD* b = &cells[1];
+  DWORD* c = &cells[2];
+  DWORD* d = &cells[3];
+  Collection one;
+  one.type = &tuple1;
+  one.store = kOne;
+  one.body = seqCall({runCall([=]() {
+                        Form2 f = {-1, 2, {{2, c}, {-1, d}}};
+                        ieqll32((const RtlLinear32Form*)&f);
+                      }),
+                      RtlStepCall{(const void*)&Zqpred_l32force, 1, {A(c)}},
+                      runCall([]() { firstInside = *rtlLFirstParameter(1); })});
+  one.fill = [](DWORD* r) { r[0] = 1; };
+  std::vector<RtlStepCall> calls{runCall([=]() {
+                                   Form2 f = {-1, 2, {{2, a}, {-1, b}}};
+                                   ieqll32((const RtlLinear32Form*)&f);
+                                 }),
+                                 RtlStepCall{(const void*)&Zqpred_l32force, 1, {A(a)}}, runCall([]() {
+                                   firstBefore = *rtlLFirstParameter(1);
+                                   headBefore = rtlL32ListHead;
+                                 }),
+                                 collectCall(&one), runCall([]() {
+                                   firstAfter = *rtlLFirstParameter(1);
+                                   headAfter = rtlL32ListHead;
+                                 })};
+  InitFlags = RTL_INIT_SOLVER;
+  Top top;
+  runTop(seqCall(calls), top);
+  EXPECT_EQ(top.solutions, 1);
+  EXPECT_NE(firstBefore, 0u);
+  EXPECT_NE(firstInside, 0u);
+  EXPECT_NE(firstInside, firstBefore);
+  EXPECT_EQ(firstAfter, firstBefore);
+  EXPECT_EQ(headAfter, headBefore);
+  EXPECT_EQ(*rtlLFirstParameter(1), 0u);  // and the query's end undid everything
+  EXPECT_EQ(rtlL32ListHead, 0u);
+}
+
 // The query's error filter undoes the search while its stack is still there (as the runner's
-// does); here the error comes from inside two live collections.
+// does); here the error comes from inside two live collections.  Only the dead part of the stack
+// is skipped: from below the filter's own frame up to the newest choice point.  (Module data and
+// the heap lie below the stack and must be written back.)
 LONG undoingFilter(EXCEPTION_POINTERS*, void*) {
-  if (CP != RTL_NO_CHOICE_POINT) rtlUndoAllTrails(0, CP);
+  volatile DWORD probe = 0;
+  DWORD here = (DWORD)(ULONG_PTR)&probe;
+  DWORD low = here > 65536 ? here - 65536 : 0;
+  if (CP != RTL_NO_CHOICE_POINT) rtlUndoAllTrails(low, CP > low ? CP : low);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 

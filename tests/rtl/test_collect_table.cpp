@@ -256,8 +256,12 @@ TEST_F(TableTest, PastTheFirstSlotsEveryRecordIsStillKeptOnce) {
       record(keys[i], rec);
       int r = rtlMemTableInsert(t, rec);
       stored += r;
-      if (pass == 0 && i == 16382) EXPECT_EQ(rtlMemTableSorted(t), 1);
-      if (pass == 1) ASSERT_EQ(r, 0) << "duplicate " << i;
+      if (pass == 0 && i == 16382) {
+        EXPECT_EQ(rtlMemTableSorted(t), 1);
+      }
+      if (pass == 1) {
+        ASSERT_EQ(r, 0) << "duplicate " << i;
+      }
     }
   }
   EXPECT_EQ(stored, 20000);

@@ -10,6 +10,9 @@
 #include "generic.h"
 #include "ifamily.h"
 #include "rfamily.h"
+#include "heap.h"
+#include "lfamily.h"
+#include "sfamily.h"
 #include "rtl_test_solver.h"
 
 using namespace rtltest;
@@ -713,24 +716,248 @@ TEST_F(CompoundTest, ArrayValueMembership) {
   }));
 }
 
-// Orderings over arrays of L32 and L elements go to their families' linear forms.
+// Orderings and all-different over arrays of L32 and L elements go to their families' linear
+// forms: the array's values are the brute-force set.
 TEST_F(CompoundTest, OrderingsOverLinearElements) {
   static RtlTypeDescL32 small = {{RtlKindL32, 0, 0, 0}, 0, 2};
-  static RtlTypeDescArray row = {{RtlKindArray, 0, 0, 0}, 3, &rtlTypeIndex, &small};
+  static RtlTypeDescArray row32 = {{RtlKindArray, 0, 0, 0}, 3, &rtlTypeIndex, &small};
+  static RtlTypeDescL smallBig;
+  smallBig = {{RtlKindL, 0, 0, 0}, rtlBigFromInt(0), rtlBigFromInt(2)};
+  static RtlTypeDescArray rowBig = {{RtlKindArray, 0, 0, 0}, 3, &rtlTypeIndex, &smallBig};
+  std::set<Row> perms;
+  Row r{0, 1, 2};
+  do perms.insert(r);
+  while (std::next_permutation(r.begin(), r.end()));
+  struct Case {
+    const char* name;
+    const RtlTypeDescArray* row;
+    int (*WINAPI post)(DWORD*);
+    std::set<Row> want;
+  } cases[] = {
+      {"L32 strictly ascending", &row32, &aallascending, {{0, 1, 2}}},
+      {"L32 strictly descending", &row32, &aalldescending, {{2, 1, 0}}},
+      {"L32 all different", &row32, &aalldifferent, perms},
+      {"L strictly ascending", &rowBig, &aallascending, {{0, 1, 2}}},
+      {"L all different", &rowBig, &aalldifferent, perms},
+  };
   static DWORD out;
-  Problem p;
-  p.post = [] {
-    tinitl(&row, &arrayCell);
-    aallascending(&arrayCell);
+  static const Case* now;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    now = &c;
+    Problem p;
+    p.post = [] {
+      tinitl(now->row, &arrayCell);
+      now->post(&arrayCell);
+    };
+    p.label = RtlStepCall{(const void*)&Zqpred_tltov, 3, {A(c.row), A(&arrayCell), A(&out)}};
+    p.read = [] {
+      const DWORD* e = (const DWORD*)((const RtlArrayValue*)(ULONG_PTR)out + 1);
+      Row r;
+      for (int i = 0; i < 3; i++) {
+        int v = (int)e[i];
+        if (now->row == &rowBig) EXPECT_EQ(rtlBigToInt32((const RtlBig*)(ULONG_PTR)e[i], &v), 1);
+        r.push_back(v);
+      }
+      return r;
+    };
+    solve(p);
+    EXPECT_EQ(p.solutions, c.want);
+    EXPECT_EQ(p.count, (int)c.want.size());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Orderings over arrays of strings go to the string family: posted first, then checked as the
+// elements get their texts.
+TEST_F(CompoundTest, OrderingsOverStringElements) {
+  static RtlTypeDescArray row = {{RtlKindArray, 0, 0, 0}, 3, &rtlTypeIndex, &T_S};
+  struct Case {
+    int (*WINAPI post)(DWORD*);
+    const char* texts[3];
+    bool holds;
+  } cases[] = {
+      {&aallascending, {"a", "b", "c"}, true},   {&aallascending, {"a", "a", "b"}, false},
+      {&aascending, {"a", "a", "b"}, true},      {&aascending, {"b", "a", "c"}, false},
+      {&aalldescending, {"c", "b", "a"}, true},  {&aalldescending, {"c", "c", "a"}, false},
+      {&adescending, {"c", "c", "a"}, true},     {&adescending, {"a", "b", "b"}, false},
+      {&aalldifferent, {"a", "c", "b"}, true},   {&aalldifferent, {"a", "c", "a"}, false},
   };
-  p.label = RtlStepCall{(const void*)&Zqpred_tltov, 3, {A(&row), A(&arrayCell), A(&out)}};
-  p.read = [] {
-    const int* e = (const int*)((const RtlArrayValue*)(ULONG_PTR)out + 1);
-    return Row{e[0], e[1], e[2]};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.texts[0] << c.texts[1] << c.texts[2] << " " << c.holds);
+    EXPECT_EQ(trial([&] {
+      tinitl(&row, &arrayCell);
+      c.post(&arrayCell);
+      for (int i = 0; i < 3; i++) seqlv(element(i), c.texts[i]);
+    }), c.holds);
+  }
+}
+
+// Waking an array wakes its index constraints too: after akwakes the index variable and the
+// element variable still carry their records and the propagation still holds.
+TEST_F(CompoundTest, WakingAnArrayWithAnIndexConstraint) {
+  elemType.high = 9;
+  arrayType.length = 3;
+  EXPECT_TRUE(trial([&] {
+    tinitl(&arrayType, &arrayCell);
+    DWORD ix;
+    newindex(&arrayCell, &ix);
+    RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)ix;
+    akwakes(&arrayCell);
+    heqlabs(rtlIndexCell(r), 1);
+    heqlabs(element(1), 6);
+    EXPECT_EQ(valueOf(rtlIndexElement(r)), 6);
+  }));
+}
+
+}  // namespace
+
+namespace {
+
+// A tuple variable equal to a value, field by field through the value's storage (an L field
+// is a big integer's address); a tuple with an R field raises 1007.
+TEST_F(CompoundTest, TupleEqualToAValue) {
+  static RtlTypeDescI digit = {{RtlKindI, 0, 0, 0}, 0, 9, nullptr};
+  static struct {
+    RtlTypeDesc head;
+    RtlFieldList2 fields;
+  } digitAndBig = {{RtlKindTuple, 0, 0, 0}, {{8, 2}, {{"d", &digit, 0}, {"b", &T_L, 0}}}},
+    realAndDigit = {{RtlKindTuple, 0, 0, 0}, {{12, 2}, {{"r", &T_R, 0}, {"d", &digit, 0}}}};
+  static DWORD t;
+  static DWORD storage[3];
+  struct Case {
+    const void* type;
+    int d;
+    DWORD code;
+    bool holds;
+  } cases[] = {{&digitAndBig, 7, 0, true},
+               {&digitAndBig, 12, 0, false},
+               {&realAndDigit, 7, errorCode(RTL_ERR_UNIMPLEMENTED), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    t = 0;
+    storage[0] = (DWORD)c.d;
+    storage[1] = A(rtlBigFromInt(-40));
+    bool holds = false;
+    static const void* type;
+    type = c.type;
+    EXPECT_EQ(raisedBy([&] {
+                holds = trial([] { teqlv(type, &t, A(storage)); },
+                              [] {
+                                DWORD* f = rtlTupleCells(rtlHeadRecord(&t));
+                                EXPECT_EQ(valueOf(&f[0]), 7);
+                                char* text = rtlLinearText(1, &f[1]);
+                                ASSERT_NE(text, nullptr);
+                                EXPECT_STREQ(text, "-40");
+                                rtlFree(text);
+                              });
+              }),
+              c.code);
+    rtlChoiceReset();
+    EXPECT_EQ(holds, c.holds);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The labelling order of an array of I or L32: the narrowest domain first; among equal widths
+// the larger upper bound, then the later position.  The element labelled last varies fastest, so
+// the order of the solutions shows the labelling order.
+TEST_F(CompoundTest, ArrayLabellingTakesTheNarrowestDomainFirst) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> domains;
+    std::vector<int> labelled;  // positions, first labelled first
+  } cases[] = {
+      {"widths 9, 1, 4", {{0, 9}, {0, 1}, {0, 4}}, {1, 2, 0}},
+      {"equal widths: the later position first", {{0, 1}, {0, 1}, {0, 1}}, {2, 1, 0}},
+      {"equal widths: the larger upper bound first", {{5, 6}, {0, 1}, {2, 3}}, {0, 2, 1}},
   };
-  solve(p);
-  EXPECT_EQ(p.solutions, (std::set<Row>{{0, 1, 2}}));
-  EXPECT_EQ(p.count, 1);
+  static RtlTypeDescL32 range32 = {{RtlKindL32, 0, 0, 0}, 0, 9};
+  static RtlTypeDescArray array32 = {{RtlKindArray, 0, 0, 0}, 3, &rtlTypeIndex, &range32};
+  static RtlTypeDescL rangeBig;
+  rangeBig = {{RtlKindL, 0, 0, 0}, rtlBigFromInt(0), rtlBigFromInt(9)};
+  static RtlTypeDescArray arrayBig = {{RtlKindArray, 0, 0, 0}, 3, &rtlTypeIndex, &rangeBig};
+  elemType.high = 9;
+  arrayType.length = 3;
+  for (unsigned kind : {RtlKindI, RtlKindL32, RtlKindL})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " (kind " << kind << ")");
+      static const Case* now;
+      static unsigned ek;
+      static std::vector<Row> order;
+      now = &c;
+      ek = kind;
+      order.clear();
+      Problem p;
+      p.post = [] {
+        tinitl(ek == RtlKindL ? (const void*)&arrayBig : ek == RtlKindL32 ? (const void*)&array32 : &arrayType,
+               &arrayCell);
+        for (int i = 0; i < 3; i++) {
+          int lo = now->domains[i].first, hi = now->domains[i].second;
+          if (ek == RtlKindL32) {
+            rtlL32Relate(2, nullptr, element(i), lo);  // lo - x <= 0
+            rtlL32Relate(2, element(i), nullptr, -hi);  // x - hi <= 0
+          } else if (ek == RtlKindL) {
+            rtlLRelate(2, nullptr, element(i), rtlBigFromInt(lo));
+            rtlLRelate(2, element(i), nullptr, rtlBigFromInt(-hi));
+          } else {
+            hltel(nullptr, element(i), -lo);
+            hltelabs(element(i), hi);
+          }
+        }
+      };
+      p.label = kind != RtlKindI ? RtlStepCall{(const void*)&Zqpred_aforce, 1, {A(&arrayCell)}}
+                                 : RtlStepCall{(const void*)&Zqpred_aforce_h, 1, {A(&arrayCell)}};
+      p.read = [] {
+        Row r;
+        for (int i = 0; i < 3; i++) {
+          int v = 0;
+          if (ek == RtlKindL32) {
+            EXPECT_EQ(rtlLowerBound32(element(i), &v), 1);
+          } else if (ek == RtlKindL) {
+            const RtlBig* b = nullptr;
+            EXPECT_EQ(rtlLowerBoundL(element(i), &b), 1);
+            if (b) rtlBigToInt32(b, &v);
+          } else {
+            v = valueOf(element(i));
+          }
+          r.push_back(v);
+        }
+        order.push_back(r);
+        return r;
+      };
+      solve(p);
+      // Nested enumeration: the first labelled position is the outermost loop.
+      std::vector<Row> want;
+      Row v(3);
+      std::function<void(int)> nest = [&](int depth) {
+        if (depth == 3) {
+          want.push_back(v);
+          return;
+        }
+        int pos = c.labelled[depth];
+        for (int x = c.domains[pos].first; x <= c.domains[pos].second; x++) {
+          v[pos] = x;
+          nest(depth + 1);
+        }
+      };
+      nest(0);
+      if (kind != RtlKindI) {  // the linear families chooses its own value order: compare the set and the order of positions
+        EXPECT_EQ(std::set<Row>(order.begin(), order.end()), std::set<Row>(want.begin(), want.end()));
+        ASSERT_GE(order.size(), 2u);
+        int fastest = c.labelled[2];
+        for (int i = 0; i < 3; i++)
+          if (i != fastest) EXPECT_EQ(order[0][i], order[1][i]) << "position " << i << " changed first";
+      } else {
+        EXPECT_EQ(order, want);
+      }
+    }
 }
 
 }  // namespace

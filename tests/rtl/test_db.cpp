@@ -404,6 +404,59 @@ TEST_F(DbTest, KeysInAscendingOrderSplitTheRoot) {
   dbclose(h);
 }
 
+// A split whose best-balanced middle would leave one side over a page: the middle is chosen
+// among the entries whose both sides fit.  Entry sizes in words (a key of n words is a string
+// of 4 * (n - 1) - 1 characters; each entry adds 4 words); the last key inserted splits the page.
+TEST_F(DbTest, ASplitNeverLeavesASideOverAPage) {
+  static FileDesc<1, 1> strings = {{RtlKindFile, 0, 0, 0}, 1, {4, 1}, {{"s", &T_S, 0}}, {0}};
+  struct Key {
+    char first;
+    int entryWords;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;  // in the order of their puts
+  } cases[] = {
+      {"a big entry right of the balanced middle",
+       {{'a', 980}, {'b', 6}, {'d', 6}, {'e', 6}, {'f', 6}, {'g', 6}, {'h', 6}, {'c', 1000}}},
+      {"a big entry left of the balanced middle",
+       {{'a', 6}, {'b', 6}, {'c', 6}, {'d', 6}, {'e', 6}, {'g', 6}, {'h', 980}, {'f', 1000}}},
+  };
+  int n = 0;
+  for (auto& c : cases) {
+    const DWORD* fv = fileValue(&strings, path("split" + std::to_string(n++)));
+    RtlFileHandle* h = open(fv);
+    std::vector<std::string> keys;
+    for (auto& k : c.keys) {
+      std::string s((size_t)(4 * (k.entryWords - 5) - 1), 'k');
+      s[0] = k.first;
+      keys.push_back(s);
+    }
+    for (auto& k : keys) {
+      const char* s = k.c_str();
+      dbeofset(h);
+      int put = 0;
+      ASSERT_EQ(raisedBy([&] { put = dbput(h, &s); }), 0u) << c.what;
+      ASSERT_EQ(put, 1) << c.what;
+    }
+    std::sort(keys.begin(), keys.end());
+    for (int round = 0; round < 2; round++) {
+      std::vector<std::string> walked;
+      DWORD top = rtlHeapGetTop();
+      for (dbindex(h, 0, 123, nullptr); !dbeof(h); dbindex(h, 0, 125, nullptr)) {
+        const char* s = nullptr;
+        ASSERT_EQ(dbaccess(h, &s), 1);
+        walked.push_back(s);
+      }
+      rtlHeapSetTop(top);
+      EXPECT_EQ(walked, keys) << c.what << (round ? ", reopened" : "");
+      dbclose(h);
+      h = open(fv);
+    }
+    dbclose(h);
+  }
+}
+
 TEST(DbPages, APageBeyondTheEndReadsAsZeros) {
   fs::path dir = scratch("pages");
   writeAll(dir / "f", std::string(5000, 'x'));

@@ -200,8 +200,12 @@ std::vector<Row> sessionModel(int sessions) {
   for (int k = 1; k <= sessions; k++) {
     std::mt19937 rng((unsigned)k);
     for (int i = 0; i < 30; i++) {
+      // The draws in the writer's order (the arguments of one call have no order of their own).
       int op = (int)(rng() % 3), at = (int)(rng() % 1000);
-      Row r{(int)(rng() % 40), std::string(1 + rng() % 300, (char)('a' + rng() % 26)), ++seq};
+      int id = (int)(rng() % 40);
+      size_t len = 1 + rng() % 300;
+      char c = (char)('a' + rng() % 26);
+      Row r{id, std::string(len, c), ++seq};
       if (op < 2 || rows.empty()) {
         rows.insert(rows.begin() + (rows.empty() ? 0 : at % (rows.size() + 1)), r);
       } else {
@@ -251,6 +255,7 @@ TEST(DbCrashChild, Writer) {
     DWORD put = 0;
     WriteFile(lh, line.data(), (DWORD)line.size(), &put, NULL);
     CloseHandle(lh);
+    Sleep(30);  // closed for a while, so that most kills find the file closed
   }
 }
 
@@ -317,6 +322,7 @@ TEST_F(DbDamageTest, AKilledWriterNeverLeavesAWrongFile) {
     agreed++;
   }
   std::printf("killed writers: %d files agreed with the log, %d reported damage\n", agreed, damaged);
+  EXPECT_GT(agreed, 0) << "no kill found the file closed: the agreement was never checked";
 }
 
 }  // namespace

@@ -22,7 +22,26 @@ DWORD kindDesc[15][4];
 RtlBig lowBig, highBig;
 unsigned lowLimb = 5, highLimb = 9;
 
-const void* typeOf(int kind) { return kindDesc[kind]; }
+// The compound kinds get real descriptors: a union of two alternatives without payload, a list
+// and a tuple of one I field, arrays of two I elements (their operations read the element type).
+RtlTypeDescUnion3 unionDesc;
+struct {
+  RtlTypeDesc head;
+  RtlFieldList1 fields;
+} listDesc, tupleDesc;
+RtlTypeDescArray arrayDesc, injArrayDesc;
+RtlTypeDescI indexDesc;
+
+const void* typeOf(int kind) {
+  switch (kind) {
+    case RtlKindUnion: return &unionDesc;
+    case RtlKindList: return &listDesc;
+    case RtlKindTuple: return &tupleDesc;
+    case RtlKindArray: return &arrayDesc;
+    case RtlKindInjArray: return &injArrayDesc;
+    default: return kindDesc[kind];
+  }
+}
 
 class DispatchTest : public RtlTest {
  protected:
@@ -37,6 +56,14 @@ class DispatchTest : public RtlTest {
     lowBig = {1, 1, &lowLimb};
     highBig = {1, 1, &highLimb};
     kindDesc[RtlKindL][1] = A(&lowBig), kindDesc[RtlKindL][2] = A(&highBig);
+    unionDesc = {{RtlKindUnion, 0, 0, 0}, 2, {{"a", nullptr}, {"b", nullptr}, {nullptr, nullptr}}};
+    listDesc = {{RtlKindList, 0, 0, 0}, {{4, 1}, {{"f", kindDesc[RtlKindI], 0}}}};
+    tupleDesc = listDesc;
+    tupleDesc.head.kind = RtlKindTuple;
+    indexDesc = {{RtlKindI, 0, 0, 0}, 0, 1, nullptr};
+    arrayDesc = {{RtlKindArray, 0, 0, 0}, 2, &indexDesc, kindDesc[RtlKindI]};
+    injArrayDesc = arrayDesc;
+    injArrayDesc.head.kind = RtlKindInjArray;
     memset(cells, 0, sizeof cells);
     w32SetMessageBoxHook(boxHook);
   }
@@ -76,8 +103,7 @@ Raised report(F fn) {
 }
 
 // Outcome codes of the tables: "-" returns normally; "E1001"/"E1007" the errors; a family name
-// raises 1007 naming it; "*" is a built family whose operation needs a real descriptor (the empty
-// one here describes no element type), left to that family's own tests.
+// raises 1007 naming it (a family not built yet); "*" skips the case.
 struct Row {
   const char* op;
   std::function<void(const void*, DWORD*, DWORD*)> call;
@@ -86,28 +112,38 @@ struct Row {
 
 TEST_F(DispatchTest, KindTables) {
   static const DWORD value = 2;
-  // An L value is a big integer.
-  static auto valueFor = [](const void* t) { return rtlTypeKindOf(t) == RtlKindL ? A(&lowBig) : value; };
+  // An L value is a big integer; union and tuple values are storage (alternative 0; one field 1)
+  // and the list value is Nil.
+  static DWORD storage[2] = {0, 1};
+  static auto valueFor = [](const void* t) {
+    switch (rtlTypeKindOf(t)) {
+      case RtlKindL: return A(&lowBig);
+      case RtlKindUnion: return A(&storage[0]);
+      case RtlKindTuple: return A(&storage[1]);
+      case RtlKindList: return (DWORD)0;
+      default: return value;
+    }
+  };
   const Row rows[] = {
       {"tinitl", [](const void* t, DWORD* x, DWORD*) { tinitl(t, x); },
        {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "-", "-", "-", "-", "E1001", "E1001"}},
       {"teqll", [](const void* t, DWORD* x, DWORD* y) { teqll(t, x, y); },
-       {"-", "-", "E1001", "-", "-", "-", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
+       {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "-", "E1001", "E1001", "E1001",
         "E1001", "E1001"}},
       {"tnell", [](const void* t, DWORD* x, DWORD* y) { tnell(t, x, y); },
-       {"-", "-", "E1001", "-", "-", "-", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
+       {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "-", "E1001", "E1001", "E1001",
         "E1001", "E1001"}},
       {"teqlv", [](const void* t, DWORD* x, DWORD*) { teqlv(t, x, valueFor(t)); },
-       {"-", "-", "E1001", "-", "E1001", "-", "E1001", "union", "list", "-", "E1001", "E1001", "E1001",
+       {"-", "-", "E1001", "-", "E1001", "-", "E1001", "-", "-", "-", "E1001", "E1001", "E1001",
         "E1001", "E1001"}},
       {"rtlNotEqualValue", [](const void* t, DWORD* x, DWORD*) { rtlNotEqualValue(t, x, valueFor(t)); },
-       {"-", "E1001", "E1001", "-", "E1001", "-", "E1001", "E1007", "E1001", "E1007", "array", "array",
+       {"-", "-", "E1001", "-", "E1001", "-", "E1001", "-", "-", "-", "E1001", "E1001",
         "E1001", "E1001", "E1001"}},
       {"rtlEqualityStatus", [](const void* t, DWORD* x, DWORD* y) { rtlEqualityStatus(t, x, y); },
        {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "-", "E1001", "E1001", "E1001", "E1001",
         "E1001"}},
       {"tkwakes", [](const void* t, DWORD* x, DWORD*) { tkwakes(t, x); },
-       {"-", "-", "E1001", "-", "-", "-", "E1001", "union", "list", "-", "E1001", "E1001", "relation", "E1001",
+       {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "-", "E1001", "E1001", "-", "E1001",
         "E1001"}},
   };
   for (const Row& row : rows) {
@@ -143,16 +179,16 @@ TEST_F(DispatchTest, NondeterministicKindTables) {
     const char* byKind[15];
   } rows[] = {
       {"Zqpred_tltov", (void*)&Zqpred_tltov, 3,
-       {"E1016", "E1016", "E1001", "E1016", "E1000", "E1016", "E1001", "union", "list", "-", "E1001", "E1001",
+       {"E1016", "E1016", "E1001", "E1016", "E1000", "E1016", "E1001", "-", "E1016", "-", "E1001", "E1001",
         "E1007", "E1001", "E1001"}},
       {"Zqpred_telim", (void*)&Zqpred_telim, 2,
-       {"-", "-", "E1001", "-", "-", "-", "E1001", "union", "list", "-", "E1001", "E1001", "relation",
+       {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "-", "E1001", "E1001", "-",
         "E1001", "E1001"}},
       {"Zqpred_tforce", (void*)&Zqpred_tforce, 2,
-       {"-", "-", "E1001", "-", "-", "-", "E1001", "union", "list", "E1016", "E1001", "E1001", "relation",
+       {"-", "-", "E1001", "-", "-", "-", "E1001", "-", "-", "E1016", "E1001", "E1001", "-",
         "E1001", "E1001"}},
       {"Zqpred_tvtov", (void*)&Zqpred_tvtov, 1,
-       {"-", "-", "E1001", "-", "E1001", "E1001", "E1001", "union", "E1001", "*", "*", "*", "E1001",
+       {"-", "-", "E1001", "-", "E1001", "E1001", "E1001", "-", "E1001", "-", "-", "-", "E1001",
         "E1001", "E1001"}},
   };
   for (const NRow& row : rows) {
@@ -181,6 +217,12 @@ TEST_F(DispatchTest, NondeterministicKindTables) {
   }
 }
 
+// rtlNotEqualValue as a call of generated code can make.
+int WINAPI notEqualValue(const void* type, DWORD* x, DWORD value) {
+  rtlNotEqualValue(type, x, value);
+  return 1;
+}
+
 // Generated values and labelled variables, through the dispatchers: the family's choice points
 // stay alive under the caller.
 TEST_F(DispatchTest, EnumerationsThroughTheDispatcher) {
@@ -199,6 +241,11 @@ TEST_F(DispatchTest, EnumerationsThroughTheDispatcher) {
          p.call((void*)&tinitl, {A(typeOf(RtlKindI)), A(&x)}).call((void*)&tnell, {A(typeOf(RtlKindI)), A(&x), 0});
          p.call((void*)&Zqpred_tltov, {A(typeOf(RtlKindI)), A(&x), A(&out)});
        }, {1, 2, 3}},
+      {"L32 variable different from a value", [](Pred& p) {
+         p.call((void*)&tinitl, {A(typeOf(RtlKindL32)), A(&x)}).call((void*)&notEqualValue, {A(typeOf(RtlKindL32)), A(&x), 0});
+         p.call((void*)&Zqpred_tforce, {A(typeOf(RtlKindL32)), A(&x)});
+         p.call((void*)&Zqpred_tltov, {A(typeOf(RtlKindL32)), A(&x), A(&out)});
+       }, {(DWORD)-2, (DWORD)-1, 1}},
       {"I force", [](Pred& p) {
          p.call((void*)&tinitl, {A(typeOf(RtlKindI)), A(&x)}).call((void*)&teqlv, {A(typeOf(RtlKindI)), A(&x), 2});
          p.call((void*)&Zqpred_tforce, {A(typeOf(RtlKindI)), A(&x)}).call((void*)&Zqpred_tltov, {A(typeOf(RtlKindI)), A(&x), A(&out)});

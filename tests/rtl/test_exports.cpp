@@ -154,7 +154,7 @@ TEST(Exports, UnbuiltExportsRaiseTheUnimplementedError) {
     EXPECT_GT(rec.ExceptionInformation[0], (ULONG_PTR)&callUnbuilt);
     EXPECT_LT(rec.ExceptionInformation[0], (ULONG_PTR)&callUnbuilt + 64);
   }
-  EXPECT_GT(unbuilt, 0);
+  if (unbuilt == 0) GTEST_SKIP() << "every export is built";
 }
 
 // ---- type descriptors -------------------------------------------------------------------

@@ -465,6 +465,53 @@ TEST_F(IFamilyTest, PairwiseExports) {
   }, [] { EXPECT_EQ(*list[0], 0u); }));
 }
 
+// Roots found for the members of an alias chain are remembered while the store stays as it was:
+// each step below changes the chains (a backtrack, a new alias, a fixed root) and the roots read
+// afterwards must follow.
+TEST_F(IFamilyTest, ResolvedRootsFollowEveryChangeOfTheChains) {
+  auto root = [](DWORD* v, long long expectSum) {
+    long long sum = -1;
+    DWORD* r = rtlResolveI(v, &sum);
+    EXPECT_EQ(sum, expectSum);
+    return r;
+  };
+  EXPECT_TRUE(trial([] { heql(x, y, 1); heql(y, z, 2); }, [&] {
+    EXPECT_EQ(root(x, 3), z);
+    EXPECT_EQ(root(y, 2), z);
+    // Failing back out of the inner trial takes y's alias away: x reaches y again.
+    EXPECT_TRUE(trial([] { heql(z, w, 4); }, [&] { EXPECT_EQ(root(x, 7), w); }));
+    EXPECT_EQ(root(x, 3), z);
+    EXPECT_TRUE(trial([] { heqlabs(z, 10); }, [&] {
+      EXPECT_EQ(root(x, 13), nullptr);
+      EXPECT_EQ(bounds(x), (Bounds{13, 13}));
+    }));
+    EXPECT_EQ(root(x, 3), z);
+  }));
+  EXPECT_EQ(root(x, 0), x);
+}
+
+// Walks over a variable's records skip its relative disequalities by a table keyed by record
+// address.  A backtrack gives those addresses to new records, here an upper bound under a new
+// disequality: the bound must still be found below it.
+TEST_F(IFamilyTest, RecordsAtReusedAddressesAreWalkedAfresh) {
+  static DWORD first = 0;
+  EXPECT_TRUE(trial([] {
+    hnel(x, y, 100);  // y's watcher for x exists before the trials below
+    hltelabs(x, 50);
+  }, [] {
+    EXPECT_TRUE(trial([] {
+      hnel(x, y, 0);
+      first = *x;
+      hnel(x, y, 1);
+    }, [] { EXPECT_EQ(bounds(x).hi, 50); }));
+    EXPECT_TRUE(trial([] {
+      hltelabs(x, 5);
+      EXPECT_EQ(*x, first) << "the bound takes the first disequality's address";
+      hnel(x, y, 2);
+    }, [] { EXPECT_EQ(bounds(x).hi, 5); }));
+  }));
+}
+
 // A chain of 50000 differences: a bound at one end reaches the other without deepening the
 // machine stack.
 TEST_F(IFamilyTest, LongChainsPropagateOnTheTaskStack) {

@@ -1,12 +1,14 @@
 // The L32 and L families: posting and propagation, labelling and elimination, parameters, and
 // oracles: SEND+MORE=MONEY, random bounded systems against brute force (also after elimination),
 // L32 at the ends of the 32-bit range, L beyond 64 bits against the big-integer exports.
+#include <gmp.h>
 #include <algorithm>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include "bigint.h"
+#include "dispatch.h"
 #include "lfamily.h"
 #include "rtl_errors.h"
 #include "rtl_test_solver.h"
@@ -406,6 +408,109 @@ TEST_F(LFamilyTest, CongruenceParametersAndTheirPrintedForm) {
   EXPECT_EQ(text.size(), 4u + 8u + 2u);
 }
 
+// 3x = y with y = -2t + 1 over a parameter t: 3x = -2t + 1 is not x's value, so x prints as
+// anonymous (y itself prints as the sum).
+void WINAPI setupThirdOfOdd(DWORD*) {
+  range32(z, 0, 5);
+  ieqll32(f32(1, {{2, y}, {-1, z}}));  // 2y = z - 1: eliminating y makes z odd
+  ieqll32(f32(0, {{3, x}, {-1, z}}));  // 3x = z
+}
+char* printedX = nullptr;
+void WINAPI printXZ(DWORD*) {
+  if (printed) rtlFree(printed);
+  if (printedX) rtlFree(printedX);
+  printed = rtlLinearText(0, z);
+  printedX = rtlLinearText(0, x);
+}
+TEST_F(LFamilyTest, ASolvedVariableWithACoefficientOverParametersPrintsAsAnonymous) {
+  Code code;
+  Pred p(code);
+  p.call((void*)&setupThirdOfOdd, {0}).call((void*)&Zqpred_l32elim, {A(y)}).call((void*)&Zqpred_l32force, {A(z)});
+  p.call((void*)&printXZ, {0});
+  Solutions s;
+  EXPECT_EQ(runPred(p.end(), s), 0u);
+  ASSERT_EQ(s.rows.size(), 1u);
+  ASSERT_NE(printed, nullptr);
+  EXPECT_EQ(std::string(printed).substr(0, 4), "-2*_");
+  EXPECT_EQ(printedX, nullptr);
+}
+
+// Two congruences on one variable are combined into one (x odd and 3 | x: 6 | x + 3), kept as
+// a congruence record rather than an equation; labelling then gives exactly the values both
+// allow.  Cells: w, u (eliminated) younger than x, y.
+DWORD* const cw = &cell[0];
+DWORD* const cu = &cell[1];
+DWORD* const cx = &cell[2];
+DWORD* const cy = &cell[3];
+bool congruenceBig;
+void post2(long long c, std::vector<Term> t) { congruenceBig ? (void)ieqll(fl(c, t)) : (void)ieqll32(f32((int)c, t)); }
+void range2(DWORD* v, int lo, int hi) { congruenceBig ? rangeL(v, lo, hi) : range32(v, lo, hi); }
+void WINAPI setupOddTriple(DWORD*) {
+  range2(cx, 0, 20);
+  post2(-1, {{2, cw}, {-1, cx}});  // 2w = x - 1
+  post2(0, {{3, cu}, {-1, cx}});   // 3u = x
+}
+void WINAPI setupTwoSums(DWORD*) {
+  range2(cx, 0, 5);
+  range2(cy, 0, 5);
+  post2(0, {{2, cw}, {-1, cx}, {-1, cy}});  // 2 | x + y
+  post2(0, {{3, cu}, {-1, cx}, {-2, cy}});  // 3 | x + 2y
+}
+DWORD newestTag, newestModulus;
+void WINAPI readX(DWORD*) {
+  const RtlConstraintRecord* r = (const RtlConstraintRecord*)(ULONG_PTR)*cx;
+  newestTag = r ? r->tag & 0xFF : 0;
+  newestModulus = r ? (&r->datum)[0] : 0;
+}
+TEST_F(LFamilyTest, CongruencesOnOneVariableCombine) {
+  InitFlags |= RTL_INIT_SOLVER;
+  std::set<std::vector<std::string>> triple, sums;
+  for (int v = 0; v <= 20; v++)
+    if (v % 6 == 3) triple.insert({std::to_string(v)});
+  for (int a = 0; a <= 5; a++)
+    for (int b = 0; b <= 5; b++)
+      if ((a + b) % 2 == 0 && (a + 2 * b) % 3 == 0) sums.insert({std::to_string(a), std::to_string(b)});
+  struct Case {
+    const char* name;
+    bool big;
+    const void* setup;
+    std::vector<DWORD*> labelled;
+    std::set<std::vector<std::string>> want;
+    const char* modulus;  // of x's newest record after the eliminations, when it is a congruence
+  } cases[] = {
+      {"L32 x odd, 3 | x", false, (void*)&setupOddTriple, {cx}, triple, "6"},
+      {"L x odd, 3 | x", true, (void*)&setupOddTriple, {cx}, triple, "6"},
+      {"L32 2 | x + y, 3 | x + 2y", false, (void*)&setupTwoSums, {cx, cy}, sums, nullptr},
+      {"L 2 | x + y, 3 | x + 2y", true, (void*)&setupTwoSums, {cx, cy}, sums, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    congruenceBig = c.big;
+    const void* elim = c.big ? (void*)&Zqpred_ielim : (void*)&Zqpred_l32elim;
+    const void* force = c.big ? (void*)&Zqpred_iforce : (void*)&Zqpred_l32force;
+    const void* value = c.big ? (void*)&rtlLValueOf : (void*)&rtlL32ValueOf;
+    Code code;
+    Pred p(code);
+    p.call(c.setup, {0}).call(elim, {A(cw)}).call(elim, {A(cu)}).call((void*)&readX, {0});
+    for (DWORD* v : c.labelled) p.call(force, {A(v)});
+    p.call((void*)&Zqpred_ForceParams, {0});
+    Solutions s;
+    s.big = c.big;
+    for (size_t i = 0; i < c.labelled.size(); i++) {
+      p.call(value, {A(c.labelled[i]), A(&outs[i])});
+      s.outs.push_back(&outs[i]);
+    }
+    EXPECT_EQ(runPred(p.end(), s), 0u);
+    EXPECT_EQ(asSet(s), c.want);
+    EXPECT_EQ(s.rows.size(), c.want.size());
+    if (c.modulus) {
+      // one congruence record on x (not an equation over a new parameter)
+      EXPECT_EQ(newestTag, 59u);
+      EXPECT_EQ(c.big ? dec((const RtlBig*)(ULONG_PTR)newestModulus) : std::to_string(newestModulus), c.modulus);
+    }
+  }
+}
+
 TEST_F(LFamilyTest, PrintedValuesAndAliases) {
   EXPECT_TRUE(trial([&] { ieqll32(f32(-9, {{3, x}})); }, [&] {
     char* t = rtlLinearText(0, x);
@@ -494,6 +599,223 @@ TEST_F(LFamilyTest, Elimination) {
   }
 }
 
+// L elimination of a solved x = y / 17 (y in 0..17*(count-1)): below 32 values x is enumerated,
+// from 32 on the integrality congruence 17 | y is posted instead.  L32 never enumerates it.
+const void* elimFamily;
+int elimCount;
+void WINAPI setupSeventeen(DWORD*) {
+  if (elimFamily == (void*)&Zqpred_ielim) {
+    rangeL(y, 0, 17 * (elimCount - 1));
+    ieqll(fl(0, {{17, x}, {-1, y}}));
+  } else {
+    range32(y, 0, 17 * (elimCount - 1));
+    ieqll32(f32(0, {{17, x}, {-1, y}}));
+  }
+}
+TEST_F(LFamilyTest, EliminatingASolvedVariableWithALargeCoefficient) {
+  struct Case {
+    const char* name;
+    const void* elim;
+    int count;
+    int solutions;  // of the elimination alone
+  } cases[] = {
+      {"L, 31 values: enumerated", (void*)&Zqpred_ielim, 31, 31},
+      {"L, 32 values: congruence", (void*)&Zqpred_ielim, 32, 1},
+      {"L32, 31 values: congruence", (void*)&Zqpred_l32elim, 31, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    elimFamily = c.elim;
+    elimCount = c.count;
+    Code code;
+    Pred p(code);
+    p.call((void*)&setupSeventeen, {0}).call(c.elim, {A(x)});
+    void* routine = p.end();
+    int n = 0;
+    RtlSearch search{routine, 0, nullptr, 0, &countSolution, &n};
+    EXPECT_EQ(raisedBy([&] { rtlRunSearch(&search); }), 0u);
+    EXPECT_EQ(n, c.solutions);
+  }
+}
+
+// The non-unit eliminations that L32 refuses are exact in L.  2x >= lo, x <= hi: some x with
+// lo <= 2x <= 2hi.  With a congruence: 2w = v + 1 makes v odd once w is eliminated; then v with
+// 2v >= lo and v <= hi is eliminated over the congruence's residues too.  Checked after fixing lo
+// and hi at each point of a grid: a solution exactly when such an x (v) exists.
+long long shadowY, shadowZ;
+DWORD* const shadowLo = &cell[2];
+DWORD* const shadowHi = &cell[3];
+void WINAPI setupNonUnitL(DWORD*) {
+  iltell(fl(0, {{-2, x}, {1, shadowLo}}));  // 2x - lo >= 0
+  iltell(fl(0, {{1, x}, {-1, shadowHi}}));  // x - hi <= 0
+}
+void WINAPI setupOddL(DWORD*) {
+  ieqll(fl(-1, {{2, x}, {-1, y}}));         // 2w = v + 1, w in x, v in y
+  iltell(fl(0, {{-2, y}, {1, shadowLo}}));  // 2v >= lo
+  iltell(fl(0, {{1, y}, {-1, shadowHi}}));  // v <= hi
+}
+void WINAPI fixShadow(DWORD*) {
+  ieqll(fl(-shadowY, {{1, shadowLo}}));
+  ieqll(fl(-shadowZ, {{1, shadowHi}}));
+}
+TEST_F(LFamilyTest, NonUnitEliminationInL) {
+  struct Case {
+    const char* name;
+    const void* setup;
+    std::vector<DWORD*> eliminated;  // in this order
+    bool odd;                        // the x sought must be odd
+  } cases[] = {
+      {"2x >= y, x <= z", (void*)&setupNonUnitL, {x}, false},
+      {"v odd, 2v >= y, v <= z", (void*)&setupOddL, {x, y}, true},
+  };
+  for (const Case& c : cases)
+    for (long long yv = -3; yv <= 3; yv++)
+      for (long long zv = -2; zv <= 2; zv++) {
+        SCOPED_TRACE(std::string(c.name) + ": " + std::to_string(yv) + " " + std::to_string(zv));
+        shadowY = yv;
+        shadowZ = zv;
+        Code code;
+        Pred p(code);
+        p.call(c.setup, {0});
+        for (DWORD* v : c.eliminated) p.call((void*)&Zqpred_ielim, {A(v)});
+        p.call((void*)&fixShadow, {0});
+        void* routine = p.end();
+        int n = 0;
+        RtlSearch search{routine, 0, nullptr, 0, &countSolution, &n};
+        EXPECT_EQ(raisedBy([&] { rtlRunSearch(&search); }), 0u);
+        bool exists = false;
+        for (long long xv = -5; xv <= 5; xv++) exists |= yv <= 2 * xv && xv <= zv && (!c.odd || xv % 2 != 0);
+        EXPECT_EQ(n, exists ? 1 : 0);
+      }
+}
+
+// The value of a solved variable of few terms comes from its other variables:
+// x = 1000000 a + b with a, b in 0..9, a != b, has a range of ten million but only 90 values,
+// read with about a hundred choice points instead of an enumeration of the range.
+void WINAPI setupWideSum32(DWORD*) {
+  range32(y, 0, 9);
+  range32(z, 0, 9);
+  inell32(f32(0, {{1, y}, {-1, z}}));
+  ieqll32(f32(0, {{1, x}, {-1000000, y}, {-1, z}}));
+}
+void WINAPI setupWideSumL(DWORD*) {
+  rangeL(y, 0, 9);
+  rangeL(z, 0, 9);
+  inell(fl(0, {{1, y}, {-1, z}}));
+  ieqll(fl(0, {{1, x}, {-1000000, y}, {-1, z}}));
+}
+// 3x = y + z: x's value needs 3 | y + z, posted before y and z are labelled.
+void WINAPI setupThirds32(DWORD*) {
+  range32(y, 0, 5);
+  range32(z, 0, 2);
+  ieqll32(f32(0, {{3, x}, {-1, y}, {-1, z}}));
+}
+TEST_F(LFamilyTest, ValueOfASolvedVariableLabelsItsOtherVariables) {
+  InitFlags |= RTL_INIT_SOLVER;
+  std::set<std::vector<std::string>> sums, thirds;
+  for (int a = 0; a < 10; a++)
+    for (int b = 0; b < 10; b++)
+      if (a != b) sums.insert({std::to_string(1000000 * a + b)});
+  for (int a = 0; a <= 5; a++)
+    for (int b = 0; b <= 2; b++)
+      if ((a + b) % 3 == 0) thirds.insert({std::to_string((a + b) / 3)});
+  struct Case {
+    const char* name;
+    bool big;
+    const void* setup;
+    std::set<std::vector<std::string>> want;
+    size_t rows;
+  } cases[] = {
+      {"L32 wide sum", false, (void*)&setupWideSum32, sums, 90},
+      {"L wide sum", true, (void*)&setupWideSumL, sums, 90},
+      {"L32 3x = y + z", false, (void*)&setupThirds32, thirds, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Code code;
+    Pred p(code);
+    p.call(c.setup, {0}).call(c.big ? (void*)&rtlLValueOf : (void*)&rtlL32ValueOf, {A(x), A(&outs[0])});
+    Solutions s;
+    s.big = c.big;
+    s.outs = {&outs[0]};
+    unsigned long long cps = rtlChoicePointCount;
+    EXPECT_EQ(runPred(p.end(), s), 0u);
+    EXPECT_EQ(asSet(s), c.want);
+    EXPECT_EQ(s.rows.size(), c.rows);  // each (y, z) once
+    EXPECT_LT(rtlChoicePointCount - cps, 200u);
+  }
+}
+
+// Zqpred_tforce of an L32 or L variable: a range type with both ends inside the 32-bit range and
+// fewer than 512 values more than one enumerates the type's domain ascending; any other type
+// labels through the solver (values descending).
+TEST_F(LFamilyTest, TypeForceEnumeratesNarrowRangesAndOtherwiseLabels) {
+  InitFlags |= RTL_INIT_SOLVER;
+  static mpz_t lo, hi511, hi512;
+  mpz_init_set_si(lo, 0);
+  mpz_init_set_si(hi511, 511);
+  mpz_init_set_si(hi512, 512);
+  static RtlTypeDescL32 t511 = {{RtlKindL32, 0, 0, 0}, 0, 511};
+  static RtlTypeDescL32 t512 = {{RtlKindL32, 0, 0, 0}, 0, 512};
+  static RtlTypeDescL32 tLowest = {{RtlKindL32, 0, 0, 0}, kMin, kMin + 3};
+  static RtlTypeDescL l511 = {{RtlKindL, 0, 0, 0}, lo, hi511};
+  static RtlTypeDescL l512 = {{RtlKindL, 0, 0, 0}, lo, hi512};
+  struct Case {
+    const char* name;
+    const void* type;
+    bool big;
+    std::string first;
+    size_t values;
+    DWORD code;
+  } cases[] = {
+      {"L32 0..511: the domain", &t511, false, "0", 512, 0},
+      {"L32 0..512: the solver", &t512, false, "512", 513, 0},
+      // -2147483648 is the "none" lower bound: the solver finds no lower bound to label from
+      {"L32 from -2147483648: the solver", &tLowest, false, "", 0, errorCode(RTL_ERR_TOO_MANY_BACKTRACKS)},
+      {"L 0..511: the domain", &l511, true, "0", 512, 0},
+      {"L 0..512: the solver", &l512, true, "512", 513, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Code code;
+    Pred p(code);
+    p.call((void*)&tinitl, {A(c.type), A(x)}).call((void*)&Zqpred_tforce, {A(c.type), A(x)});
+    p.call(c.big ? (void*)&rtlLValueOf : (void*)&rtlL32ValueOf, {A(x), A(&outs[0])});
+    Solutions s;
+    s.big = c.big;
+    s.outs = {&outs[0]};
+    EXPECT_EQ(runPred(p.end(), s), c.code);
+    ASSERT_EQ(s.rows.size(), c.values);
+    if (c.values) EXPECT_EQ(s.rows[0][0], c.first);
+    EXPECT_EQ(asSet(s).size(), c.values);
+  }
+}
+
+// Forcing a solved variable through the type dispatch: 2x = y + z with y, z in 0..3 forces y and
+// z (after 2 | y + z), so every (y, z) with an even sum comes once and x follows.
+void WINAPI setupHalves(DWORD*) {
+  range32(y, 0, 3);
+  range32(z, 0, 3);
+  ieqll32(f32(0, {{2, x}, {-1, y}, {-1, z}}));
+}
+TEST_F(LFamilyTest, TypeForceOfASolvedVariable) {
+  InitFlags |= RTL_INIT_SOLVER;
+  Code code;
+  Pred p(code);
+  p.call((void*)&setupHalves, {0}).call((void*)&Zqpred_tforce, {A(&T_L32), A(x)});
+  p.call((void*)&rtlL32ValueOf, {A(x), A(&outs[0])}).call((void*)&rtlL32ValueOf, {A(y), A(&outs[1])});
+  p.call((void*)&rtlL32ValueOf, {A(z), A(&outs[2])});
+  Solutions s;
+  s.outs = {&outs[0], &outs[1], &outs[2]};
+  EXPECT_EQ(runPred(p.end(), s), 0u);
+  std::set<std::vector<std::string>> want;
+  for (int a = 0; a <= 3; a++)
+    for (int b = 0; b <= 3; b++)
+      if ((a + b) % 2 == 0) want.insert({std::to_string((a + b) / 2), std::to_string(a), std::to_string(b)});
+  EXPECT_EQ(asSet(s), want);
+  EXPECT_EQ(s.rows.size(), want.size());
+}
+
 // ---- SEND + MORE = MONEY ------------------------------------------------------------------------
 
 // The letters S E N D M O R Y in cells 7..0 (S the oldest); all different, 0..9, S, M >= 1.
@@ -562,6 +884,7 @@ struct System {
   int n;
   std::vector<long long> lo, hi;
   std::vector<Rel> rels;
+  int unbounded = 0;  // the first variables get no range (lo..hi is only the brute force's)
 };
 
 bool holds(const System& s, const std::vector<long long>& v) {
@@ -600,7 +923,7 @@ long long smallOffset;  // L32
 
 void WINAPI postSystem(DWORD*) {
   const System& s = *posted;
-  for (int i = 0; i < s.n; i++) {
+  for (int i = s.unbounded; i < s.n; i++) {
     if (postBig) {
       // offset + lo <= x <= offset + hi
       RtlBig* lo = BigAddBB(nullptr, big(bigOffset), big(s.lo[i]));
@@ -694,11 +1017,33 @@ std::set<std::vector<std::string>> shifted(const std::set<std::vector<std::strin
 // Every system either gives exactly the brute-force set or raises one of the errors a sound
 // refusal may give (1000 and 1016 for a missing bound of a parameter, 1007 for an elimination
 // that needs non-unit coefficients, the overflow exception); the counts show both happen.
-void checkRandom(bool isBig, int elim, int trials, unsigned seed, int* exact, int* refused) {
+void checkRandom(bool isBig, int elim, int n, int equations, int trials, unsigned seed, int* exact, int* refused) {
   std::mt19937 rng(seed);
   InitFlags |= RTL_INIT_SOLVER;
   for (int t = 0; t < trials; t++) {
-    System s = randomSystem(rng, 3, 3, 3);
+    System s = randomSystem(rng, n, 3, 3);
+    // Equation k solves variable k (coefficient 2 or 3) over older ones and holds at a point of
+    // the ranges: eliminating the solved variables leaves congruences, often two on one variable.
+    std::vector<long long> point;
+    for (int i = 0; i < n; i++) point.push_back(s.lo[i] + (long long)(rng() % (s.hi[i] - s.lo[i] + 1)));
+    if (equations) {
+      // besides them one inequality, which the point satisfies
+      s.rels.resize(1);
+      Rel& r = s.rels[0];
+      r.kind = 2;
+      r.c = -(long long)(rng() % 3);
+      for (int i = 0; i < n; i++) r.c -= r.a[i] * point[i];
+    }
+    for (int k = 0; k < equations; k++) {
+      Rel r;
+      r.kind = 0;
+      r.c = 0;
+      for (int i = 0; i < n; i++) {
+        r.a.push_back(i == k ? 2 + (int)(rng() % 2) : i < k ? 0 : (int)(rng() % 7) - 3);
+        r.c -= r.a[i] * point[i];
+      }
+      s.rels.push_back(r);
+    }
     std::set<std::vector<std::string>> want = shifted(bruteForce(s, elim), isBig);
     memset(cell, 0, sizeof cell);
     Outcome o = solve(s, elim, isBig);
@@ -706,8 +1051,9 @@ void checkRandom(bool isBig, int elim, int trials, unsigned seed, int* exact, in
       EXPECT_EQ(o.rows, want) << "trial " << t;
       ++*exact;
     } else {
+      // L eliminates over any coefficients; only L32 refuses non-unit ones (1007).
       EXPECT_TRUE(o.code == errorCode(RTL_ERR_TOO_MANY_BACKTRACKS) || o.code == errorCode(RTL_ERR_UNCONSTRAINED) ||
-                  o.code == errorCode(RTL_ERR_UNIMPLEMENTED) || o.code == (DWORD)EXCEPTION_INT_OVERFLOW)
+                  (!isBig && o.code == errorCode(RTL_ERR_UNIMPLEMENTED)) || o.code == (DWORD)EXCEPTION_INT_OVERFLOW)
           << "trial " << t << " code " << std::hex << o.code;
       // A refusal is never a wrong answer, and refusing is only allowed where the solver needs
       // what it lacks: with no solutions at all a refusal still must not hide them.
@@ -723,6 +1069,7 @@ TEST_F(LFamilyTest, RandomSystemsAgainstBruteForce) {
     int elim;
     long long offset;
     const char* bigOffset;
+    int n = 3, equations = 0;
   } cases[] = {
       {"L32", false, 0, 0, "0"},
       {"L32 after eliminating the youngest", false, 1, 0, "0"},
@@ -730,14 +1077,85 @@ TEST_F(LFamilyTest, RandomSystemsAgainstBruteForce) {
       {"L after eliminating the youngest", true, 1, 0, "0"},
       {"L beyond 64 bits", true, 0, 0, "1267650600228229401496703205376"},  // 2^100
       {"L beyond 64 bits after elimination", true, 1, 0, "-1267650600228229401496703205376"},
+      // two solved variables with coefficients 2 or 3 eliminated: congruences on the others
+      {"L32 after eliminating two solved variables", false, 2, 0, "0", 4, 2},
+      {"L after eliminating two solved variables", true, 2, 0, "0", 4, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     smallOffset = c.offset;
     bigOffset = c.bigOffset;
     int exact = 0, refused = 0;
-    checkRandom(c.big, c.elim, 150, 7u + (unsigned)c.elim, &exact, &refused);
+    checkRandom(c.big, c.elim, c.n, c.equations, 150, 7u + (unsigned)c.elim, &exact, &refused);
     EXPECT_GT(exact, 100) << "refused " << refused;
+  }
+}
+
+// Elimination of an unbounded variable against brute force: x, y, z have no ranges, so x is
+// eliminated by its shadow (not enumerated); then y and z are fixed at every point of a grid,
+// and the rest holds when some integer x satisfies the system, else never.  (A disequality is
+// split into x's two sides, and both may hold for one (y, z): such a point comes twice.)
+long long gridY, gridZ;
+void WINAPI fixGrid(DWORD*) {
+  if (postBig) {
+    ieqll(fl(BigNegB(nullptr, BigAddBB(nullptr, big(bigOffset), big(gridY))), {{big(1), y}}));
+    ieqll(fl(BigNegB(nullptr, BigAddBB(nullptr, big(bigOffset), big(gridZ))), {{big(1), z}}));
+  } else {
+    ieqll32(f32((int)-gridY, {{1, y}}));
+    ieqll32(f32((int)-gridZ, {{1, z}}));
+  }
+}
+TEST_F(LFamilyTest, EliminatedShadowsAgainstBruteForce) {
+  struct Case {
+    const char* name;
+    bool big;
+    const char* bigOffset;
+    int minExact;  // systems answered (L32 refuses non-unit shadows with 1007)
+  } cases[] = {
+      {"L32", false, "0", 15},
+      {"L", true, "0", 40},
+      {"L beyond 64 bits", true, "1267650600228229401496703205376", 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    postBig = c.big;
+    bigOffset = c.bigOffset;
+    smallOffset = 0;
+    std::mt19937 rng(23);
+    int exact = 0;
+    for (int t = 0; t < 40; t++) {
+      System s = randomSystem(rng, 3, 3, 3);
+      s.unbounded = 3;
+      posted = &s;
+      bool refused = false;
+      for (gridY = -3; gridY <= 3 && !refused; gridY++)
+        for (gridZ = -3; gridZ <= 3 && !refused; gridZ++) {
+          // An x that satisfies the relations lies within 60 of 0 when there is one (constants
+          // up to 5, coefficients up to 3, y and z within 3 of 0).
+          bool exists = false;
+          for (long long xv = -60; xv <= 60 && !exists; xv++) exists = holds(s, {xv, gridY, gridZ});
+          memset(cell, 0, sizeof cell);
+          Code code;
+          Pred p(code);
+          p.call((void*)&postSystem, {0}).call(c.big ? (void*)&Zqpred_ielim : (void*)&Zqpred_l32elim, {A(x)});
+          p.call((void*)&fixGrid, {0});
+          void* routine = p.end();
+          int n = 0;
+          DWORD got = raisedBy([&] {
+            RtlSearch search{routine, 0, nullptr, 0, &countSolution, &n};
+            rtlRunSearch(&search);
+          });
+          if (got) {
+            forgetRaisedSearch();
+            EXPECT_TRUE(!c.big && got == errorCode(RTL_ERR_UNIMPLEMENTED)) << "trial " << t << std::hex << " " << got;
+            refused = true;
+            break;
+          }
+          EXPECT_EQ(n > 0, exists) << "trial " << t << " y " << gridY << " z " << gridZ;
+        }
+      if (!refused) exact++;
+    }
+    EXPECT_GE(exact, c.minExact);
   }
 }
 

@@ -9,9 +9,14 @@
 #include "compound.h"
 #include "console.h"
 #include "dispatch.h"
+#include "fileio.h"
 #include "ifamily.h"
 #include "print.h"
+#include "lfamily.h"
+#include "lists.h"
+#include "relations.h"
 #include "rfamily.h"
+#include "unions.h"
 #include "rtl_test_solver.h"
 
 using namespace rtltest;
@@ -199,6 +204,110 @@ TEST_F(PrintTest, LogicalVariables) {
 
   InitFlags |= RTL_INIT_HIDE_VARS;
   EXPECT_EQ(printed([] { tprintl(&T_H, &x); }), "");
+}
+
+// Union, list, relation and L32 variables through their families' records, each printed at the
+// top and as a field of a tuple (where lists are parenthesised); anonymous names are cell
+// addresses, written here as "@N" for the Nth cell of `cells`.
+struct {
+  RtlTypeDesc head;
+  RtlFieldList2 fields;
+} pointFields = {{RtlKindTuple, 0, 0, 0}, {{8, 2}, {{"x", &T_H, 0}, {"y", &T_H, 0}}}};
+RtlTypeDescUnion3 shape = {{RtlKindUnion, 0, 0, 0}, 2, {{"none", nullptr}, {"pt", &pointFields.fields.head}, {}}};
+struct {
+  RtlTypeDesc head;
+  RtlFieldList1 fields;
+} relOfI = {{RtlKindRelation, 0, 0, 0}, {{4, 1}, {{nullptr, &T_H, 0}}}};
+struct {
+  RtlTypeDesc head;
+  RtlFieldList2 fields;
+} listAndInt = {{RtlKindTuple, 0, 0, 0}, {{8, 2}, {{"l", &listOfI, 0}, {"n", &T_H, 0}}}};
+
+TEST_F(PrintTest, LogicalVariablesOfTheRecordFamilies) {
+  static DWORD cells[4];
+  static DWORD pt[3] = {1, 3, 4};  // pt(3,4)
+  static DWORD none[1] = {0};
+  static DWORD l32Type[3] = {RtlKindL32, (DWORD)-10, 10};
+  struct Case {
+    const char* name;
+    const void* type;  // printed: cells[0] of this type
+    std::function<void()> post;
+    std::string text;
+  } cases[] = {
+      {"free union", &shape, [] {}, "@0"},
+      {"bound union with payload", &shape, [] { teqlv(&shape, &cells[0], A(pt)); }, "pt(3,4)"},
+      {"bound union without payload", &shape, [] { teqlv(&shape, &cells[0], A(none)); }, "none"},
+      {"union equal to a bound one", &shape, [] {
+         teqll(&shape, &cells[0], &cells[1]);
+         teqlv(&shape, &cells[1], A(pt));
+       }, "pt(3,4)"},
+      {"union bound, payload open", &shape, [] { rtlUnionBind(&shape, 1, &cells[0]); }, "pt(@p0,@p1)"},
+      {"list value", &listOfI, [] { teqlv(&listOfI, &cells[0], A(listOf({1, 2}))); }, "1,2,Nil"},
+      {"empty list", &listOfI, [] { teqlv(&listOfI, &cells[0], 0); }, "Nil"},
+      {"list with an open tail", &listOfI, [] {
+         RtlConstraintRecord* k = rtlListMakeCell(&listOfI, &cells[0]);
+         heqlabs(&rtlListCells(k)[0], 5);
+       }, "5,@t"},
+      {"list equal to another", &listOfI, [] {
+         teqll(&listOfI, &cells[0], &cells[1]);
+         teqlv(&listOfI, &cells[1], A(listOf({7})));
+       }, "7,Nil"},
+      {"list inside a tuple", &listAndInt, [] {
+         tinitl(&listAndInt, &cells[0]);
+         DWORD* f = rtlTupleCells(rtlHeadRecord(&cells[0]));
+         teqlv(&listOfI, &f[0], A(listOf({1, 2})));
+         heqlabs(&f[1], 9);
+       }, "(1,2,Nil),9"},
+      {"relation", &relOfI, [] {
+         DWORD in, out;
+         newrelt(&relOfI, &cells[0], &in);
+         heqlabs(&((RtlConstraintRecord*)(ULONG_PTR)in)->datum, 1);
+         newrelf(&relOfI, &cells[0], &out);
+         heqlabs(&((RtlConstraintRecord*)(ULONG_PTR)out)->datum, 2);
+       }, "{~2,1}"},
+      {"empty relation", &relOfI, [] {}, "{}"},
+      {"L32 fixed by an equation", l32Type, [] {
+         tinitl(l32Type, &cells[0]);
+         teqlv(l32Type, &cells[0], 3);
+       }, "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memset(cells, 0, sizeof cells);
+    std::string text;
+    EXPECT_TRUE(trial([&] {
+      c.post();
+      text = printed([&] { tprintl(c.type, &cells[0]); });
+      // Put the names of the anonymous cells in: the test's own cells, a bound union's payload
+      // cells and a list cell's tail.
+      auto name = [&](const std::string& mark, const DWORD* cell) {
+        size_t at = c.text.find(mark);
+        if (at != std::string::npos && text.compare(at, 9, anon(cell)) == 0) text.replace(at, 9, mark);
+      };
+      name("@0", &cells[0]);
+      RtlConstraintRecord* r = rtlHeadRecord(&cells[0]);
+      if (r && (r->tag & 0xFF) == RtlTagUnionBound) {
+        name("@p0", &r->datum);
+        name("@p1", &r->datum + 1);
+      }
+      if (r && (r->tag & 0xFF) == RtlTagListCell) name("@t", &r->datum + 1);
+    })) << c.name;
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+// A file value prints the name its handle was opened under, "_FILE" when it is not open.
+TEST_F(PrintTest, FileHandles) {
+  std::string name = folder / "log.txt";
+  DWORD* fileValue = new DWORD[2]{A(&T_FILEASCII), A(name.c_str())};
+  RtlFileHandle* h = nullptr;
+  ASSERT_EQ(dbopen(fileValue, 1, 0, &h), 1);
+  EXPECT_EQ(printed([&] { TprintV(&T_FILEASCII, A(h)); }), name);
+  dbclose(h);
+  EXPECT_EQ(printed([&] { TprintV(&T_FILEASCII, A(h)); }), "_FILE");
+  EXPECT_EQ(printed([&] { TprintV(&T_FILEASCII, 0); }), "_FILE");
+  rtlCloseAllFiles();
+  delete[] fileValue;
 }
 
 TEST_F(PrintTest, RedirectionToAFolderThatIsMissingRaises1014) {

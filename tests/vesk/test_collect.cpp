@@ -18,8 +18,8 @@ std::string outlineOf(const vant::Unit& u, const char* name) {
 }
 
 // The collector's slot and continuation label live in a scope of their own around the body's
-// scope, so the statements after a collector stay in the routine's scope; the body's end-of-scope
-// work runs before the solution is stored.
+// scope, so the statements after a collector stay in the routine's scope (depth 0); the body's
+// end-of-scope work runs before the solution is stored.
 TEST(Collectors, ScopesCallsAndTheCopyOfTheFoundRecord) {
   struct Case {
     const char* body;
@@ -27,18 +27,18 @@ TEST(Collectors, ScopesCallsAndTheCopyOfTheFoundRecord) {
   } cases[] = {
       // all: allsols as a test on K (3), the body, ForceParams, dball, back into the body.
       {"proc Tst(l:>list I, y:>I) iff all x in l Gen(x) end & y = 1",
-       "{-1: L1 L2 {0: {1: ?(c25)>3 m1:1 c36 c110 J-1} L3} set} ret"},
+       "{0: L1 L2 {1: {2: ?(c25)>3 m1:1 c36 c110 J-1} L3} set} ret"},
       // min over a logical variable: it is labelled at the end of the body, then stored; after the
       // collection the record must exist (else the proc fails, label 0) and is copied out.
       {"proc Tst(y:>I) iff min x Dom(x) end & y = x",
-       "{-1: set L1 L2 {0: {1: ?(c25)>3 set m1:2 c275 c36 c277 c103 J-1} L3} ?(cmp<>)>0 set set} ret"},
+       "{0: set L1 L2 {1: {2: ?(c25)>3 set m1:2 c275 c36 c277 c103 J-1} L3} ?(cmp<>)>0 set set} ret"},
       {"proc Tst(y:>I) iff max x Gen(x) end & y = x",
-       "{-1: set L1 L2 {0: {1: ?(c25)>3 m1:1 c36 c102 J-1} L3} ?(cmp<>)>0 set set} ret"},
+       "{0: set L1 L2 {1: {2: ?(c25)>3 m1:1 c36 c102 J-1} L3} ?(cmp<>)>0 set set} ret"},
       {"proc Tst(y:>I) iff one p Two(p) end & y = p.a",
-       "{-1: set L1 L2 {0: {1: ?(c25)>3 m1:3 c36 c34 J-1} L3} ?(cmp<>)>0 set set} ret"},
+       "{0: set L1 L2 {1: {2: ?(c25)>3 m1:3 c36 c34 J-1} L3} ?(cmp<>)>0 set set} ret"},
       // Two collectors in a row, the second inside an if arm.
       {"proc Tst(c:<I, l:>list I, y:>I) iff all x in l Gen(x) end & if c = 1 then one z Gen(z) end & y = z else y = 0 end",
-       "{-1: L1 L2 {0: {1: ?(c25)>3 m1:1 c36 c110 J-1} L3} {0: ?(cmp=)>5 {1: {2: ?(c25)>6 m1:1 c36 c34 J-1} L6} ?(cmp<>)>0 set set J4 L5 set L4}} ret"},
+       "{0: L1 L2 {1: {2: ?(c25)>3 m1:1 c36 c110 J-1} L3} {1: ?(cmp=)>5 {2: {3: ?(c25)>6 m1:1 c36 c34 J-1} L6} ?(cmp<>)>0 set set J4 L5 set L4}} ret"},
   };
   vant::Compile compile;
   for (const Case& c : cases) {

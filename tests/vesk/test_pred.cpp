@@ -2,6 +2,8 @@
 // conversions as Build-pane lines, and the shape of routine frames and queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vesk_test.h"
 
 namespace {
@@ -85,6 +87,11 @@ const Snippet kSnippets[] = {
      "\nm.zq:3:36: error 01B4: expression always false (exclusive ranges)"},
     {"proc Tst(y:>I) iff y = 2.5",
      "\nm.zq:1:24: error 01B0: conversion R->I not possible"},
+    // An R constant into L: whole values convert, a fraction is refused as for I.
+    {"proc Tst(y:>L) iff y = 1.0e20",
+     ""},
+    {"proc Tst(y:>L) iff y = 2.5",
+     "\nm.zq:1:24: error 01B0: conversion R->L not possible"},
     {"proc Tst(y:>I) iff y = 3000000000.0",
      "\nm.zq:1:24: error 01B4: numerical value exceeds i32 range"},
     {"proc Tst(r:<R, y:>I) iff y = r",
@@ -289,17 +296,27 @@ std::string corpusText(const char* name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The example modules whose forms are translated so far analyse without a diagnostic.
+// Every example module that uses no other module analyses without a diagnostic (the modules
+// with `use` need their used modules' interfaces: the command-line compiler's tests build them).
 TEST(RoutineCorpus, ExampleModulesAnalyseCleanly) {
   vant::Compile compile;
-  for (const char* name : {"bigfact.zq", "nqueens.zq"}) {
-    std::string text = corpusText(name);
+  std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / ".." / "corpus";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".zq") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  int analysed = 0;
+  for (const std::string& name : names) {
+    std::string text = corpusText(name.c_str());
     ASSERT_FALSE(text.empty()) << name;
-    vant::Unit u = compile.module(text, name);
+    if (text.find("\nuse ") != std::string::npos || text.rfind("use ", 0) == 0) continue;
+    vant::Unit u = compile.module(text, name.c_str());
     EXPECT_EQ(u.declared, 1) << name;
     EXPECT_EQ(u.messages, "") << name;
     for (const vant::Routine& r : u.routines) EXPECT_EQ(r.result, 1) << name << " " << r.name;
+    analysed++;
   }
+  EXPECT_GE(analysed, 4);  // bigfact, nqueens, puzzle and colour at least
 }
 
 }  // namespace

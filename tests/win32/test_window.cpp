@@ -228,12 +228,12 @@ TEST_F(Windows, ClientAreaFollowsTheStylesAndAdjustWindowRectIsItsInverse) {
 TEST_F(Windows, SetWindowPosMovesSizesAndReordersAndTellsTheWindow) {
   HWND p = top();
   HWND a = child(p, 1, {0, 0, 20, 20}), b = child(p, 2, {0, 0, 20, 20}), c = child(p, 3, {0, 0, 20, 20});
-  // The newest child is on top.
-  EXPECT_EQ(GetWindow(p, GW_CHILD), c);
-  EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), b);
-  SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  // A new child goes to the bottom: the first one created is on top.
+  EXPECT_EQ(GetWindow(p, GW_CHILD), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+  SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_EQ(GetWindow(p, GW_CHILD), b);
-  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), c);
+  EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), a);
   EXPECT_EQ(GetDlgItem(p, 2), b);
   EXPECT_EQ(GetDlgCtrlID(b), 2);
   forget();
@@ -641,6 +641,42 @@ TEST_F(Windows, TheWindowTreeDumpNamesEveryWindow) {
   EXPECT_NE(d.find("\"Frame\" class=ZqTestWindow rect=(100,100)-(400,300)"), std::string::npos) << d;
   EXPECT_NE(d.find("  "), std::string::npos);
   EXPECT_NE(d.find("\"child\" class=ZqTestWindow"), std::string::npos) << d;
+}
+
+}  // namespace
+
+namespace {
+
+// Children made while their parent is hidden, inside a parent that clips them: showing the parent,
+// moving a child and hiding a window over others paint every window that was exposed.
+TEST_F(Windows, ExposedWindowsArePaintedAlsoInsideParentsThatClipChildren) {
+  struct Case {
+    const char* what;
+    DWORD parentStyle;
+  } cases[] = {{"parent clips its children", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN},
+               {"parent paints under them", WS_OVERLAPPEDWINDOW}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND p = top("hidden parent", c.parentStyle);
+    HWND mid = child(p, 1, {0, 0, 200, 100}, WS_CHILD | WS_VISIBLE);
+    HWND leaf = child(mid, 2, {10, 10, 60, 40});
+    HWND cover = child(p, 3, {0, 0, 300, 150});  // lies over mid
+    w32RunUntilIdle();
+    forget();
+    ShowWindow(p, SW_SHOW);
+    w32RunUntilIdle();
+    for (HWND h : {p, mid, leaf, cover}) EXPECT_FALSE(seen(WM_PAINT, h).empty()) << h;
+    forget();
+    ShowWindow(cover, SW_HIDE);
+    w32RunUntilIdle();
+    EXPECT_FALSE(seen(WM_PAINT, mid).empty());
+    EXPECT_FALSE(seen(WM_PAINT, leaf).empty());
+    forget();
+    MoveWindow(mid, 5, 5, 200, 100, TRUE);
+    w32RunUntilIdle();
+    EXPECT_FALSE(seen(WM_PAINT, leaf).empty());
+    DestroyWindow(p);
+  }
 }
 
 }  // namespace

@@ -845,6 +845,40 @@ bool peModulePath(HMODULE h, std::string* path) {
   return true;
 }
 
+// A PE program file starts through the host that maps it: "zqrun" in the folder of the running
+// program or of the layer itself (never from the current folder or PATH, which others may write).
+bool peProgramHost(const std::string& path, std::string* host) {
+  uint8_t h[0x40];
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n = read(fd, h, sizeof h);
+  uint32_t peAt = 0;
+  uint8_t sig[4] = {0, 0, 0, 0};
+  bool pe = n == static_cast<ssize_t>(sizeof h) && h[0] == 'M' && h[1] == 'Z';
+  if (pe) {
+    std::memcpy(&peAt, h + 0x3C, 4);
+    pe = pread(fd, sig, 4, static_cast<off_t>(peAt)) == 4 && std::memcmp(sig, "PE\0\0", 4) == 0;
+  }
+  close(fd);
+  if (!pe) return false;
+  std::vector<std::string> folders;
+  char self[4096];
+  ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len > 0) folders.push_back(folderOf(std::string(self, static_cast<size_t>(len))));
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&peProgramHost), &info) && info.dli_fname) folders.push_back(folderOf(info.dli_fname));
+  for (const std::string& f : folders) {
+    std::string c = f + "/zqrun";
+    struct stat st;
+    if (!f.empty() && stat(c.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(c.c_str(), X_OK) == 0) {
+      *host = c;
+      return true;
+    }
+  }
+  host->clear();
+  return true;
+}
+
 bool peModuleResources(HMODULE h, const uint8_t** image, uint32_t* imageSize, uint32_t* rva, uint32_t* size) {
   std::lock_guard<std::recursive_mutex> g(loaderLock());
   PeModule* m = peOf(h);

@@ -391,6 +391,16 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
     cwd = hp.path;
   }
   for (auto& a : args) a = ansiToUtf8(a);
+  // A PE program runs in the host that maps it (loader.cpp), as the system would start it.
+  std::string peHost;
+  if (peProgramHost(path, &peHost)) {
+    if (peHost.empty()) {
+      SetLastError(ERROR_BAD_EXE_FORMAT);
+      return FALSE;
+    }
+    args.insert(args.begin() + 1, path);
+    path = peHost;
+  }
   std::vector<std::string> envs;
   if (env) {
     for (const char* p = static_cast<const char*>(env); *p; p += std::strlen(p) + 1)

@@ -165,6 +165,28 @@ void w32AddResourceTree(const void* tree, DWORD size) {
   trees().push_back(Tree{reinterpret_cast<HMODULE>(map), p, size, p, size});
 }
 
+BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* out) {
+  if (!out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *out = nullptr;
+  if (!(flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS)) {
+    *out = GetModuleHandleA(name);
+    return *out != nullptr;
+  }
+  // The host library or program whose image holds the address (as the module handles of host
+  // modules are, its link map).
+  Dl_info info;
+  struct link_map* map = nullptr;
+  if (!name || !dladdr1(name, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  *out = (map->l_name && *map->l_name) ? reinterpret_cast<HMODULE>(map) : GetModuleHandleA(nullptr);
+  return TRUE;
+}
+
 HRSRC WINAPI FindResourceA(HMODULE h, LPCSTR name, LPCSTR type) { return find(h, type, name, 0, true); }
 
 // Language 0 (neutral) takes whichever language the resource has.

@@ -608,6 +608,8 @@ extern "C" {
 
 int WINAPI SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
   if (!si) return 0;
+  // A scroll bar control keeps its own values.
+  if (bar == SB_CTL) return static_cast<int>(SendMessageA(h, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(si)));
   int pos;
   {
     LayerLock g(userLock());
@@ -630,6 +632,7 @@ int WINAPI SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
 
 BOOL WINAPI GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
   if (!si) return FALSE;
+  if (bar == SB_CTL) return SendMessageA(h, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(si)) != 0;
   LayerLock g(userLock());
   Wnd::Bar* b = barOf(find(h), bar);
   if (!b) return FALSE;

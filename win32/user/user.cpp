@@ -1,9 +1,15 @@
-// Message boxes without a window system: the box is printed to standard error and answered
-// with its default button, unless a test hook answers it.
+// Message boxes.  On a real display a box is a modal dialog: the text, the buttons of its type
+// with its default one, Enter, Escape and the buttons' mnemonics.  Without one (headless) the box
+// is printed to standard error and answered with its default button, so that nothing waits for a
+// user who is not there.  A test hook answers before either.
 #include "object.h"
 
 #include <w32/testhooks.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include <atomic>
 #include <mutex>
@@ -42,6 +48,95 @@ void writeAll(const std::string& s) {
   }
 }
 
+// ---- the dialog ---------------------------------------------------------------------------
+
+struct BoxArgs {
+  const char* text;
+  const Button* buttons;
+  int count, def;
+};
+
+INT_PTR CALLBACK boxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_INITDIALOG: {
+      auto* a = reinterpret_cast<BoxArgs*>(lp);
+      SetWindowLongA(h, DWL_USER, static_cast<LONG>(lp));
+      HFONT font = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
+      HDC dc = GetDC(h);
+      HGDIOBJ old = SelectObject(dc, font);
+      RECT tr = {0, 0, 400, 0};
+      DrawTextA(dc, a->text, -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+      SelectObject(dc, old);
+      ReleaseDC(h, dc);
+      const int margin = 12, bw = 75, bh = 23, gap = 6;
+      int buttonsW = a->count * bw + (a->count - 1) * gap;
+      int cw = std::max(static_cast<int>(tr.right) + 2 * margin, buttonsW + 2 * margin);
+      int ch = margin + static_cast<int>(tr.bottom) + margin + bh + margin;
+      HWND text = CreateWindowExA(0, "Static", a->text, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin,
+                                  tr.right, tr.bottom, h, reinterpret_cast<HMENU>(0xFFFF), nullptr, nullptr);
+      SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      int x = (cw - buttonsW) / 2, y = ch - margin - bh;
+      HWND first = nullptr;
+      for (int i = 0; i < a->count; i++) {
+        DWORD st = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == a->def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i ? 0 : WS_GROUP);
+        HWND b = CreateWindowExA(0, "Button", a->buttons[i].label, st, x + i * (bw + gap), y, bw, bh, h,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(a->buttons[i].id)), nullptr, nullptr);
+        SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (i == a->def) first = b;
+      }
+      SendMessageA(h, DM_SETDEFID, static_cast<WPARAM>(a->buttons[a->def].id), 0);
+      // Sized to its contents and centred on its owner, or on the screen's work area.
+      RECT wr = {0, 0, cw, ch};
+      AdjustWindowRectEx(&wr, static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongA(h, GWL_EXSTYLE)));
+      RECT area;
+      HWND owner = GetWindow(h, GW_OWNER);
+      if (owner) GetWindowRect(owner, &area);
+      else SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+      int w = wr.right - wr.left, hh = wr.bottom - wr.top;
+      SetWindowPos(h, HWND_TOP, area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - hh) / 2,
+                   w, hh, SWP_NOACTIVATE);
+      SendMessageA(h, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+      return FALSE;
+    }
+    case WM_COMMAND: {
+      auto* a = reinterpret_cast<BoxArgs*>(GetWindowLongA(h, DWL_USER));
+      int id = LOWORD(wp);
+      if (id == IDCANCEL && !GetDlgItem(h, IDCANCEL)) {
+        // Escape or the close box: a box with OK alone answers OK, one without Cancel nothing.
+        if (a->count == 1 && a->buttons[0].id == IDOK) EndDialog(h, IDOK);
+        return TRUE;
+      }
+      for (int i = 0; i < a->count; i++)
+        if (a->buttons[i].id == id) EndDialog(h, id);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+int dialogBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, const Button* buttons, int count, int def) {
+  // An empty template: the dialog's procedure makes the controls in pixels of its font.
+  std::vector<WORD> t;
+  auto dword = [&](DWORD v) {
+    t.push_back(LOWORD(v));
+    t.push_back(HIWORD(v));
+  };
+  DWORD style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  dword(style);
+  dword((type & MB_TOPMOST) ? WS_EX_TOPMOST : 0);
+  t.insert(t.end(), {0, 0, 0, 100, 40, 0, 0});  // no items, rectangle, no menu, the dialog class
+  for (const char* c = caption ? caption : "Error"; *c; c++) t.push_back(static_cast<unsigned char>(*c));
+  t.push_back(0);
+  t.push_back(8);
+  for (const char* c = "MS Sans Serif"; *c; c++) t.push_back(static_cast<unsigned char>(*c));
+  t.push_back(0);
+  BoxArgs a{text ? text : "", buttons, count, def};
+  INT_PTR r = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), owner, boxProc,
+                                      reinterpret_cast<LPARAM>(&a));
+  return static_cast<int>(r);
+}
+
 }  // namespace
 }  // namespace w32
 
@@ -76,6 +171,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     box += buttons[i].label;
     box += i == def ? "]" : " ";
   }
+  if (std::strcmp(w32DisplayKind(), "x11") == 0) return dialogBox(hWnd, lpText, lpCaption, uType, buttons, count, def);
   box += "  -> ";
   box += buttons[def].label;
   box += "\n";

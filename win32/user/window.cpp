@@ -1,6 +1,7 @@
 // Windows and window classes: the handle table, creation and destruction, parents, owners and
 // z-order, styles, text, properties, geometry, SetWindowPos, ShowWindow and EnableWindow.
 #include "user_internal.h"
+#include "controls.h"
 #include "gdi_internal.h"
 
 #include <algorithm>
@@ -253,11 +254,21 @@ void validateLocked(Wnd* w, const RECT* rect) {
   updatePending(w);
 }
 
+// A window and every window inside it are exposed (shown, moved, uncovered): all of them are
+// painted again, also inside a parent that clips its children.
+static void invalidateTree(Wnd* w) {
+  invalidateLocked(w, nullptr, nullptr, true, false);
+  for (Wnd* c : w->children) {
+    c->ncDirty = true;
+    invalidateTree(c);
+  }
+}
+
 // Marks a window, and everything of its top-level window it may have uncovered, for painting.
 static void repaintAround(Wnd* w) {
   Wnd* top = topLevelOf(w);
   top->ncDirty = true;
-  invalidateLocked(top, nullptr, nullptr, true, true);
+  invalidateTree(top);
   updatePending(top);
 }
 
@@ -406,6 +417,7 @@ BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE) {
 }
 
 BOOL WINAPI GetClassInfoExA(HINSTANCE, LPCSTR name, LPWNDCLASSEXA wc) {
+  registerSystemClasses();
   LayerLock g(userLock());
   Class* c = findClass(name);
   if (!c || !wc) {
@@ -481,6 +493,20 @@ int WINAPI GetClassNameA(HWND h, LPSTR buf, int n) {
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR name, DWORD style, int x, int y, int cx, int cy,
                             HWND parent, HMENU menu, HINSTANCE inst, LPVOID param) {
+  registerSystemClasses();
+  // A top-level window without a menu of its own gets its class's menu.
+  if (!menu && (style & (WS_CHILD | WS_POPUP)) != WS_CHILD) {
+    HINSTANCE clsInst = nullptr;
+    LPCSTR menuName = nullptr;
+    {
+      LayerLock g(userLock());
+      if (Class* c = findClass(className)) {
+        clsInst = c->inst;
+        menuName = c->menuName;
+      }
+    }
+    if (menuName) menu = LoadMenuA(clsInst, menuName);
+  }
   Queue* q = currentQueue();
   HWND h;
   bool child = (style & (WS_CHILD | WS_POPUP)) == WS_CHILD;
@@ -540,7 +566,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR name, DWORD 
     s[slot].w = w;
     w->h = h = encode(slot, s[slot].gen);
     creationOrder().push_back(w);
-    link(w, HWND_TOP);
+    // A new child goes below its siblings (so a dialog's controls lie in template order, which is
+    // the tab order), a new top-level window on top.
+    link(w, child ? HWND_BOTTOM : HWND_TOP);
     if (!child) w->surface = gdi::newSurface(cx, cy);
   }
   if (!child) displayNotify();
@@ -641,7 +669,15 @@ BOOL WINAPI DestroyWindow(HWND h) {
     else destroySilently(c);
   }
   SendMessageA(h, WM_NCDESTROY, 0, 0);
+  // A top-level window's menu goes with it.
+  HMENU menu = nullptr;
+  {
+    LayerLock g(userLock());
+    Wnd* w = find(h);
+    if (w && !w->parent) menu = w->menu;
+  }
   destroySilently(h);
+  if (menu) DestroyMenu(menu);
   return TRUE;
 }
 
@@ -1052,10 +1088,10 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
     if (sized || moved || shown || (flags & SWP_FRAMECHANGED)) {
       if (w->style & WS_VISIBLE) {
         markFrames(w);
-        if (sized || shown || (flags & SWP_FRAMECHANGED)) {
-          if (!(flags & SWP_NOREDRAW)) invalidateLocked(w, nullptr, nullptr, true, true);
+        if (!(flags & SWP_NOREDRAW)) {
+          if (shown || (moved && isChild)) invalidateTree(w);
+          else if (sized || (flags & SWP_FRAMECHANGED)) invalidateLocked(w, nullptr, nullptr, true, true);
         }
-        if (moved && isChild && !(flags & SWP_NOREDRAW)) invalidateLocked(w, nullptr, nullptr, true, true);
       }
     }
   }

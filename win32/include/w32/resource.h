@@ -34,6 +34,13 @@ W32_API HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
 W32_API LPVOID WINAPI LockResource(HGLOBAL hResData);
 W32_API DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
 W32_API BOOL WINAPI FreeResource(HGLOBAL hResData);
+// The module a name or (with the FROM_ADDRESS flag) an address inside it stands for; host
+// libraries and programs only.  No reference is counted either way.
+#define GET_MODULE_HANDLE_EX_FLAG_PIN                0x00000001
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS       0x00000004
+W32_API BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
+#define GetModuleHandleEx GetModuleHandleExA
 #define FindResource FindResourceA
 #define FindResourceEx FindResourceExA
 

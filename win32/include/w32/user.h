@@ -349,6 +349,10 @@ typedef struct tagMONITORINFO {
 #define WM_CHILDACTIVATE     0x0022
 #define WM_GETMINMAXINFO     0x0024
 #define WM_DRAWITEM          0x002B
+#define WM_VKEYTOITEM        0x002E
+#define WM_CHARTOITEM        0x002F
+#define WM_QUERYDRAGICON     0x0037
+#define WM_COMPAREITEM       0x0039
 #define WM_MEASUREITEM       0x002C
 #define WM_SETFONT           0x0030
 #define WM_GETFONT           0x0031
@@ -1597,6 +1601,7 @@ W32_API BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastB
 #define STM_SETIMAGE 0x0172
 #define STM_GETIMAGE 0x0173
 #define STN_CLICKED  0
+#define STN_DBLCLK   1
 
 #define ES_LEFT        0x0000L
 #define ES_CENTER      0x0001L

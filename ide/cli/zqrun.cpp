@@ -1,0 +1,95 @@
+// zqrun: starts a standalone program (a PE EXE written by the build) the way the system starts
+// one: the module loader maps it and binds what it imports (the run-time library among them),
+// then its entry point runs.  The entry starts the program's query on the query thread; zqrun
+// waits for the query's end.  What the results console shows goes to standard output.
+//
+//   zqrun PROGRAM.exe
+//
+// Exit code: 0; 1 when the program cannot be started; 2 when its query ended in a run-time error
+// or was aborted; 64 for a wrong command line.  CreateProcess starts a PE program through zqrun.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "../../rtl/query/console.h"
+#include "../../rtl/query/runner.h"
+
+namespace {
+
+HANDLE gDone = NULL;
+
+void WINAPI onQueryDone(void) { SetEvent(gDone); }
+
+void writeTo(DWORD which, const std::string& s) {
+  HANDLE h = GetStdHandle(which);
+  DWORD done = 0;
+  for (size_t at = 0; at < s.size(); at += done)
+    if (!WriteFile(h, s.data() + at, (DWORD)(s.size() - at), &done, NULL) || done == 0) return;
+}
+
+DWORD u32At(const BYTE* p) {
+  DWORD v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The console's log read back, its line ends as "\n".
+std::string readLog(HANDLE log) {
+  std::string out;
+  SetFilePointer(log, 0, NULL, FILE_BEGIN);
+  char buf[65536];
+  DWORD n = 0;
+  while (ReadFile(log, buf, sizeof buf, &n, NULL) && n > 0) out.append(buf, n);
+  std::string text;
+  for (size_t i = 0; i < out.size(); i++)
+    if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) text += out[i];
+  return text;
+}
+
+int fail(const std::string& what) {
+  writeTo(STD_ERROR_HANDLE, "zqrun: " + what + "\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    writeTo(STD_ERROR_HANDLE, "usage: zqrun PROGRAM.exe\n");
+    return 64;
+  }
+  HMODULE program = LoadLibraryA(argv[1]);
+  if (!program) return fail(std::string("cannot load ") + argv[1] + " [" + std::to_string(GetLastError()) + "]");
+  // The loader checked the headers and copied them to the image's start.
+  const BYTE* image = (const BYTE*)program;
+  DWORD pe = u32At(image + 0x3C);
+  WORD characteristics;
+  std::memcpy(&characteristics, image + pe + 22, 2);
+  DWORD entryRva = u32At(image + pe + 24 + 16);
+  if (!(characteristics & 0x0002) || (characteristics & 0x2000) || entryRva == 0)
+    return fail(std::string(argv[1]) + " is not a program [193]");
+
+  gDone = CreateEventA(NULL, TRUE, FALSE, NULL);
+  RegisterQueryDoneCallback(&onQueryDone);
+  char tempDir[MAX_PATH], logPath[MAX_PATH];
+  if (!GetTempPathA(MAX_PATH, tempDir) || !GetTempFileNameA(tempDir, "zqr", 0, logPath)) return fail("no log file");
+  HANDLE log = CreateFileA(logPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL);
+  if (log == INVALID_HANDLE_VALUE) return fail("no log file");
+  rtlConsoleSetLogFile(log);
+
+  typedef void(__cdecl * Entry)(void);
+  Entry entry = (Entry)(ULONG_PTR)(image + entryRva);
+  entry();
+  // A query that did not start (its Init failed) never reports its end.
+  while (WaitForSingleObject(gDone, 50) != WAIT_OBJECT_0)
+    if (!rtlQueryThread() && WaitForSingleObject(gDone, 0) != WAIT_OBJECT_0) return fail("the program's query did not start");
+  for (int i = 0; i < 400 && rtlQueryThread(); i++) Sleep(5);  // it ends right after the callback
+
+  rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+  std::string shown = readLog(log);
+  CloseHandle(log);
+  DeleteFileA(logPath);
+  writeTo(STD_OUTPUT_HANDLE, shown);
+  return shown.find("Task aborted") != std::string::npos ? 2 : 0;
+}

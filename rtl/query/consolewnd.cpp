@@ -1,0 +1,759 @@
+// The results console windows: the frame with its menu, the text area that shows the console
+// grid with scroll bars, selection and copying, and the status bar with Pause, Abort, the elapsed
+// time and the counters.
+//
+// Every window here belongs to the thread that opened the console and runs there.  The query
+// thread never sends to them: its prints invalidate cells of the text area (InvalidateRect only),
+// and the frame's one-second timer reads the run state, title and counters from the runner.
+#include "consolewnd.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "choice.h"
+#include "console.h"
+#include "rtl_errors.h"
+#include "runner.h"
+
+namespace {
+
+const char kFrameClass[] = "FrameTextOutClass";
+const char kTextClass[] = "TextOutClass";
+const char kTitle[] = "Zoquel Results";
+const char kBoxCaption[] = "Zq Runtime Message";
+
+enum Command {
+  CmdLog = 40001,
+  CmdStampTime = 40002,
+  CmdStampBacktracks = 40003,
+  CmdPauseEach = 40004,
+  CmdOnTop = 40005,
+  CmdNewLog = 40006,
+  CmdSettings = 40008,
+  CmdFont = 40009,
+  CmdClear = 40010,
+  CmdPriorityNormal = 40011,
+  CmdPriorityBelow = 40012,
+  CmdPriorityAbove = 40013,
+  CmdPriorityIdle = 40014,
+  CmdBeep = 40015,
+  CmdHideInTray = 40016,
+  CmdSelectAll = 40017,
+  CmdCopy = 40018,
+  CmdLogFolder = 40019,
+  CmdViewLog = 40020,
+};
+enum Control { IdPause = 101, IdAbort = 102, IdSolutions = 1141, IdBacktracks = 1143, IdTime = 1145 };
+const DWORD kFlagOnTop = 0x10, kFlagLog = 0x20;
+
+// Console mode bits besides the grid's no-wrap bit.
+const DWORD kModeScrollDown = 0x2, kModeScrollUp = 0x4, kModeSelecting = 0x8, kModeSelection = 0x10;
+
+struct State {
+  HWND frame = nullptr, text = nullptr, status = nullptr;
+  HFONT font = nullptr;
+  int cellWidth = 8, lineHeight = 16, overhang = 0;
+  COLORREF fg = RGB(255, 255, 255), bg = RGB(0, 0, 0);
+  HBRUSH bgBrush = nullptr;
+  int scrollX = 0, scrollY = 0;
+  int wheel = 0;
+  DWORD mode = 0;
+  DWORD flags = 0;  // the console window's own flags (always on top, logging)
+  int anchorRow = 0, anchorColumn = 0;
+  char logPath[MAX_PATH] = "RESULTS.LOG";
+  bool classes = false;
+};
+State g;
+
+HINSTANCE self() {
+  HMODULE m = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&self), &m);
+  return m;
+}
+
+void gridSize(int* w, int* h) {
+  rtlConsoleGetSize(w, h);
+  if (*w < 1) *w = 1;
+  if (*h < 1) *h = 1;
+}
+
+// ---- the text area ------------------------------------------------------------------------
+
+void invalidateCell(void*, const RECT* cell) {
+  HWND t = g.text;
+  if (t) InvalidateRect(t, cell, FALSE);
+}
+
+void publishView() {
+  RtlConsoleView v{};
+  v.cellWidth = g.cellWidth;
+  v.lineHeight = g.lineHeight;
+  v.overhang = g.overhang;
+  v.scrollX = g.scrollX;
+  v.scrollY = g.scrollY;
+  v.invalidate = &invalidateCell;
+  rtlConsoleSetView(&v);
+}
+
+void buildFont() {
+  if (g.font) DeleteObject(g.font);
+  HDC dc = GetDC(nullptr);
+  LOGFONTA lf{};
+  lf.lfHeight = -MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  lf.lfCharSet = OEM_CHARSET;
+  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  std::strcpy(lf.lfFaceName, "Courier New");
+  g.font = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, g.font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  g.cellWidth = std::max(1, static_cast<int>(tm.tmAveCharWidth));
+  g.lineHeight = std::max(1, static_cast<int>(tm.tmHeight + tm.tmExternalLeading));
+  g.overhang = tm.tmItalic ? g.cellWidth : static_cast<int>(tm.tmOverhang);
+}
+
+// The scroll ranges follow the grid and the visible size; the view stays inside them.
+void updateScrollBars() {
+  if (!g.text) return;
+  int w, h;
+  gridSize(&w, &h);
+  RECT c;
+  GetClientRect(g.text, &c);
+  int maxY = std::max(0, h * g.lineHeight - static_cast<int>(c.bottom));
+  int maxX = std::max(0, w * g.cellWidth - static_cast<int>(c.right));
+  g.scrollY = std::min(std::max(g.scrollY, 0), maxY);
+  g.scrollX = std::min(std::max(g.scrollX, 0), maxX);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, h * g.lineHeight - 1, static_cast<UINT>(c.bottom), g.scrollY, 0};
+  SetScrollInfo(g.text, SB_VERT, &si, TRUE);
+  SCROLLINFO sh{sizeof sh, SIF_RANGE | SIF_PAGE | SIF_POS, 0, w * g.cellWidth - 1, static_cast<UINT>(c.right), g.scrollX, 0};
+  SetScrollInfo(g.text, SB_HORZ, &sh, TRUE);
+  publishView();
+}
+
+void scrollTo(int bar, int pos) {
+  int& cur = bar == SB_VERT ? g.scrollY : g.scrollX;
+  int old = cur;
+  cur = pos;
+  updateScrollBars();
+  int dy = bar == SB_VERT ? old - g.scrollY : 0, dx = bar == SB_HORZ ? old - g.scrollX : 0;
+  if (dx || dy) ScrollWindowEx(g.text, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_ERASE | SW_INVALIDATE);
+}
+
+void onScroll(int bar, WORD code, int thumb) {
+  RECT c;
+  GetClientRect(g.text, &c);
+  int line = bar == SB_VERT ? g.lineHeight : g.cellWidth;
+  int page = bar == SB_VERT ? c.bottom : c.right;
+  int pos = bar == SB_VERT ? g.scrollY : g.scrollX;
+  switch (code) {
+    case SB_LINEUP: pos -= line; break;
+    case SB_LINEDOWN: pos += line; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = thumb; break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = 0x7FFFFFF; break;
+    default: return;
+  }
+  scrollTo(bar, pos);
+}
+
+// The grid cell under a client point, clamped to the grid.
+void cellAt(POINT p, int* row, int* column) {
+  int w, h;
+  gridSize(&w, &h);
+  *row = std::min(std::max(static_cast<int>((p.y + g.scrollY) / g.lineHeight), 0), h - 1);
+  *column = std::min(std::max(static_cast<int>((p.x + g.scrollX) / g.cellWidth), 0), w - 1);
+}
+
+void setSelection(bool active, int r0, int c0, int r1, int c1) {
+  RtlConsoleSelection s{active, r0, c0, r1, c1};
+  if (active && (r1 < r0 || (r1 == r0 && c1 < c0))) s = {TRUE, r1, c1, r0, c0};
+  rtlConsoleSetSelection(&s);
+  if (active) g.mode |= kModeSelection;
+  else g.mode &= ~kModeSelection;
+  InvalidateRect(g.text, nullptr, FALSE);
+}
+
+bool hasSelection() {
+  RtlConsoleSelection s;
+  rtlConsoleGetSelection(&s);
+  return s.active != 0;
+}
+
+void paintText(HWND h) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  int w, hh;
+  gridSize(&w, &hh);
+  HGDIOBJ old = SelectObject(dc, g.font);
+  SetTextColor(dc, g.fg);
+  SetBkColor(dc, g.bg);
+  RtlConsoleSelection sel;
+  rtlConsoleGetSelection(&sel);
+  std::string row(static_cast<size_t>(w) + 1, ' ');
+  int first = std::max(0, static_cast<int>((ps.rcPaint.top + g.scrollY) / g.lineHeight));
+  int last = std::min(hh - 1, static_cast<int>((ps.rcPaint.bottom + g.scrollY) / g.lineHeight));
+  RECT c;
+  GetClientRect(h, &c);
+  for (int r = first; r <= last; r++) {
+    if (!rtlConsoleReadRow(r, &row[0], w + 1)) continue;
+    RECT line = {0, r * g.lineHeight - g.scrollY, c.right, (r + 1) * g.lineHeight - g.scrollY};
+    ExtTextOutA(dc, -g.scrollX, line.top, ETO_OPAQUE | ETO_CLIPPED, &line, row.c_str(), static_cast<UINT>(w), nullptr);
+    if (sel.active && r >= sel.startRow && r <= sel.endRow) {
+      int from = r == sel.startRow ? sel.startColumn : 0;
+      int to = r == sel.endRow ? sel.endColumn + 1 : w;
+      RECT inv = {from * g.cellWidth - g.scrollX, line.top, to * g.cellWidth - g.scrollX, line.bottom};
+      InvertRect(dc, &inv);
+    }
+  }
+  // Below the grid (a window taller than the grid): the background colour.
+  RECT below = {0, hh * g.lineHeight - g.scrollY, c.right, c.bottom};
+  if (below.top < below.bottom) FillRect(dc, &below, g.bgBrush);
+  RECT right = {w * g.cellWidth - g.scrollX, 0, c.right, c.bottom};
+  if (right.left < right.right) FillRect(dc, &right, g.bgBrush);
+  SelectObject(dc, old);
+  EndPaint(h, &ps);
+}
+
+// The selection as text: the first row from the start column to its last non-blank character,
+// middle rows up to their last non-blank one, the last row from column 0 to the end column,
+// each followed by CR LF; one row alone is copied from the start to the end column.
+std::string selectionText() {
+  RtlConsoleSelection s;
+  rtlConsoleGetSelection(&s);
+  if (!s.active) return std::string();
+  int w, h;
+  gridSize(&w, &h);
+  std::string buf(static_cast<size_t>(w) + 1, ' '), out;
+  auto trimmed = [](std::string t) {
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  };
+  for (int r = s.startRow; r <= s.endRow; r++) {
+    if (!rtlConsoleReadRow(r, &buf[0], w + 1)) break;
+    std::string row(buf.c_str(), static_cast<size_t>(w));
+    if (s.startRow == s.endRow) {
+      out += row.substr(static_cast<size_t>(s.startColumn), static_cast<size_t>(s.endColumn - s.startColumn + 1));
+      break;
+    }
+    if (r == s.startRow) out += trimmed(row.substr(static_cast<size_t>(s.startColumn)));
+    else if (r == s.endRow) out += row.substr(0, static_cast<size_t>(s.endColumn + 1));
+    else out += trimmed(row);
+    out += "\r\n";
+  }
+  return out;
+}
+
+void copySelection() {
+  std::string t = selectionText();
+  if (t.empty() || !OpenClipboard(g.frame)) return;
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, t.size() + 1);
+  if (mem) {
+    std::memcpy(GlobalLock(mem), t.c_str(), t.size() + 1);
+    GlobalUnlock(mem);
+    if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
+  }
+  CloseClipboard();
+  setSelection(false, 0, 0, 0, 0);
+}
+
+// The automatic scroll step while selecting outside the text area: grows with the distance.
+int scrollStep(int distance) {
+  if (distance <= g.lineHeight) return 1;
+  if (distance <= 2 * g.lineHeight) return 2;
+  if (distance <= 3 * g.lineHeight) return 8;
+  return 20;
+}
+
+int gDistance = 0;
+
+void extendTo(POINT p) {
+  int row, column;
+  cellAt(p, &row, &column);
+  setSelection(true, g.anchorRow, g.anchorColumn, row, column);
+}
+
+LRESULT CALLBACK textProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: paintText(h); return 0;
+    case WM_SIZE: updateScrollBars(); return 0;
+    case WM_VSCROLL: onScroll(SB_VERT, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_HSCROLL: onScroll(SB_HORZ, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_MOUSEWHEEL: {
+      g.wheel += GET_WHEEL_DELTA_WPARAM(wp);
+      UINT lines = 3;
+      SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+      RECT c;
+      GetClientRect(h, &c);
+      int visible = std::max(1, static_cast<int>(c.bottom) / g.lineHeight);
+      int step = std::max(1, std::min(static_cast<int>(lines), visible));
+      while (g.wheel >= WHEEL_DELTA || g.wheel <= -WHEEL_DELTA) {
+        int dir = g.wheel > 0 ? -1 : 1;
+        g.wheel += dir * WHEEL_DELTA;
+        scrollTo(SB_VERT, g.scrollY + dir * step * g.lineHeight);
+      }
+      return 0;
+    }
+    case WM_LBUTTONDOWN: {
+      SetFocus(h);
+      POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      cellAt(p, &g.anchorRow, &g.anchorColumn);
+      setSelection(false, 0, 0, 0, 0);
+      setSelection(true, g.anchorRow, g.anchorColumn, g.anchorRow, g.anchorColumn);
+      g.mode |= kModeSelecting;
+      SetCapture(h);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      if (!(g.mode & kModeSelecting)) return 0;
+      POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      RECT c;
+      GetClientRect(h, &c);
+      if (p.y < 0 || p.y >= c.bottom) {
+        // Outside: the view scrolls by timer (1 down, 2 up) while the mouse stays there.
+        bool up = p.y < 0;
+        gDistance = up ? -p.y : p.y - c.bottom + 1;
+        UINT id = up ? 2 : 1;
+        KillTimer(h, up ? 1 : 2);
+        SetTimer(h, id, 100, nullptr);
+        g.mode = (g.mode & ~(kModeScrollDown | kModeScrollUp)) | (up ? kModeScrollUp : kModeScrollDown);
+      } else {
+        KillTimer(h, 1);
+        KillTimer(h, 2);
+        g.mode &= ~(kModeScrollDown | kModeScrollUp);
+      }
+      extendTo(p);
+      return 0;
+    }
+    case WM_TIMER: {
+      if (wp != 1 && wp != 2) return 0;
+      int step = scrollStep(gDistance) * g.lineHeight;
+      scrollTo(SB_VERT, g.scrollY + (wp == 1 ? step : -step));
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(h, &p);
+      extendTo(p);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (g.mode & kModeSelecting) {
+        g.mode &= ~(kModeSelecting | kModeScrollDown | kModeScrollUp);
+        KillTimer(h, 1);
+        KillTimer(h, 2);
+        if (msg == WM_LBUTTONUP) ReleaseCapture();
+      }
+      return 0;
+    case WM_CONTEXTMENU: {
+      // Every item of the frame's menus in one pop-up, the menus apart by separators.
+      HMENU bar = GetMenu(g.frame), popup = CreatePopupMenu();
+      int n = GetMenuItemCount(bar);
+      for (int i = 0; i < n; i++) {
+        HMENU sub = GetSubMenu(bar, i);
+        if (i) AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+        for (int k = 0; k < GetMenuItemCount(sub); k++) {
+          char text[128] = "";
+          GetMenuStringA(sub, static_cast<UINT>(k), text, sizeof text, MF_BYPOSITION);
+          UINT st = GetMenuState(sub, static_cast<UINT>(k), MF_BYPOSITION);
+          if (HMENU inner = GetSubMenu(sub, k))
+            AppendMenuA(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(inner), text);
+          else if (st & MF_SEPARATOR)
+            AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+          else
+            AppendMenuA(popup, MF_STRING, GetMenuItemID(sub, k), text);
+        }
+      }
+      SendMessageA(g.frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+      POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      UINT cmd = static_cast<UINT>(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, g.frame, nullptr));
+      // The sub-menus are the frame's own: taken out before the copy goes.
+      for (int i = GetMenuItemCount(popup) - 1; i >= 0; i--)
+        if (GetSubMenu(popup, i)) RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
+      DestroyMenu(popup);
+      if (cmd) SendMessageA(g.frame, WM_COMMAND, cmd, 0);
+      return 0;
+    }
+    default: return DefWindowProcA(h, msg, wp, lp);
+  }
+}
+
+// ---- log ----------------------------------------------------------------------------------
+
+void openLog() {
+  HANDLE old = rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+  if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
+  if (g.status) InvalidateRect(GetDlgItem(g.status, IdTime), nullptr, TRUE);
+  if (!(g.flags & kFlagLog)) return;
+  HANDLE f = CreateFileA(g.logPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    g.flags &= ~kFlagLog;
+    char text[MAX_PATH + 64];
+    std::snprintf(text, sizeof text, "Error opening log file \"%s\"", g.logPath);
+    MessageBoxA(g.frame, text, kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  SetFilePointer(f, 0, nullptr, FILE_END);
+  rtlConsoleSetLogFile(f);
+  if (g.status) InvalidateRect(GetDlgItem(g.status, IdTime), nullptr, TRUE);
+}
+
+// ---- status bar ---------------------------------------------------------------------------
+
+INT_PTR CALLBACK statusProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: return FALSE;
+    case WM_COMMAND:
+      if (HIWORD(wp) != BN_CLICKED) return FALSE;
+      if (LOWORD(wp) == IdPause) rtlTogglePause();
+      else if (LOWORD(wp) == IdAbort) rtlAbortQuery();
+      else return FALSE;
+      SetFocus(g.frame);  // the focus leaves the button
+      rtlConsoleRefreshCounters();
+      return TRUE;
+    case WM_CTLCOLORSTATIC:
+      if (GetDlgCtrlID(reinterpret_cast<HWND>(lp)) == IdTime && rtlConsoleGetLogFile() != INVALID_HANDLE_VALUE) {
+        SetTextColor(reinterpret_cast<HDC>(wp), RGB(255, 0, 0));
+        SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+// ---- frame --------------------------------------------------------------------------------
+
+void layout() {
+  RECT c;
+  GetClientRect(g.frame, &c);
+  int sh = 0;
+  if (g.status) {
+    RECT s;
+    GetWindowRect(g.status, &s);
+    sh = s.bottom - s.top;
+    MoveWindow(g.status, 0, c.bottom - sh, c.right, sh, TRUE);
+    // The size grip stays in the bottom-right corner.
+    if (HWND grip = GetDlgItem(g.status, 1146)) {
+      RECT r;
+      GetWindowRect(grip, &r);
+      MoveWindow(grip, c.right - (r.right - r.left), sh - (r.bottom - r.top), r.right - r.left, r.bottom - r.top, TRUE);
+    }
+  }
+  if (g.text) MoveWindow(g.text, 0, 0, c.right, std::max(0, static_cast<int>(c.bottom) - sh), TRUE);
+}
+
+void setCloseAllowed(bool allowed) {
+  DWORD st = GetClassLongA(g.frame, GCL_STYLE);
+  DWORD now = allowed ? (st & ~CS_NOCLOSE) : (st | CS_NOCLOSE);
+  if (now == st) return;
+  SetClassLongA(g.frame, GCL_STYLE, static_cast<LONG>(now));
+  SetWindowPos(g.frame, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void toggleFlag(DWORD bit) {
+  rtlConsoleLock();
+  rtlSetConsoleFlags(rtlGetConsoleFlags() ^ bit);
+  rtlConsoleUnlock();
+}
+
+void setPriority(DWORD field) {
+  rtlConsoleLock();
+  rtlSetConsoleFlags((rtlGetConsoleFlags() & ~RTL_CON_PRIORITY_MASK) | field);
+  rtlConsoleUnlock();
+  int p = field == RTL_CON_PRIORITY_BELOW   ? THREAD_PRIORITY_BELOW_NORMAL
+          : field == RTL_CON_PRIORITY_ABOVE ? THREAD_PRIORITY_ABOVE_NORMAL
+          : field == RTL_CON_PRIORITY_IDLE  ? THREAD_PRIORITY_IDLE
+                                            : THREAD_PRIORITY_NORMAL;
+  if (HANDLE t = rtlQueryThread()) SetThreadPriority(t, p);
+  rtlConsoleRefreshCounters();
+}
+
+void initMenu(HMENU m) {
+  DWORD f = rtlGetConsoleFlags();
+  auto check = [&](UINT id, bool on) { CheckMenuItem(m, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); };
+  check(CmdLog, (g.flags & kFlagLog) != 0);
+  check(CmdHideInTray, (f & RTL_CON_HIDE_IN_TRAY) != 0);
+  check(CmdStampTime, (f & RTL_CON_STAMP_TIME) != 0);
+  check(CmdStampBacktracks, (f & RTL_CON_STAMP_BACKTRACKS) != 0);
+  check(CmdPauseEach, (f & RTL_CON_PAUSE_EACH) != 0);
+  check(CmdBeep, (f & RTL_CON_BEEP) != 0);
+  check(CmdOnTop, (g.flags & kFlagOnTop) != 0);
+  DWORD pr = f & RTL_CON_PRIORITY_MASK;
+  check(CmdPriorityNormal, pr != RTL_CON_PRIORITY_BELOW && pr != RTL_CON_PRIORITY_ABOVE && pr != RTL_CON_PRIORITY_IDLE);
+  check(CmdPriorityBelow, pr == RTL_CON_PRIORITY_BELOW);
+  check(CmdPriorityAbove, pr == RTL_CON_PRIORITY_ABOVE);
+  check(CmdPriorityIdle, pr == RTL_CON_PRIORITY_IDLE);
+  EnableMenuItem(m, CmdCopy, MF_BYCOMMAND | (hasSelection() ? MF_ENABLED : MF_GRAYED));
+  if (GetMenuState(m, CmdLog, MF_BYCOMMAND) != static_cast<UINT>(-1)) {
+    char text[MAX_PATH + 16];
+    std::snprintf(text, sizeof text, "Log to %s", g.logPath);
+    MENUITEMINFOA mi{};
+    mi.cbSize = sizeof mi;
+    mi.fMask = MIIM_STRING;
+    mi.dwTypeData = text;
+    SetMenuItemInfoA(m, CmdLog, FALSE, &mi);
+  }
+}
+
+void command(UINT id) {
+  switch (id) {
+    case CmdLog:
+      g.flags ^= kFlagLog;
+      openLog();
+      break;
+    case CmdClear:
+      rtlConsoleClear();
+      InvalidateRect(g.text, nullptr, FALSE);
+      break;
+    case CmdSelectAll: {
+      int w, h, column, row;
+      gridSize(&w, &h);
+      rtlConsoleGetCursor(&column, &row);
+      setSelection(true, 0, 0, h - 1, std::max(column - 1, 0));
+      break;
+    }
+    case CmdCopy: copySelection(); break;
+    case CmdPriorityNormal: setPriority(0x100); break;
+    case CmdPriorityBelow: setPriority(RTL_CON_PRIORITY_BELOW); break;
+    case CmdPriorityAbove: setPriority(RTL_CON_PRIORITY_ABOVE); break;
+    case CmdPriorityIdle: setPriority(RTL_CON_PRIORITY_IDLE); break;
+    case CmdStampTime: toggleFlag(RTL_CON_STAMP_TIME); break;
+    case CmdStampBacktracks: toggleFlag(RTL_CON_STAMP_BACKTRACKS); break;
+    case CmdPauseEach: toggleFlag(RTL_CON_PAUSE_EACH); break;
+    case CmdBeep: toggleFlag(RTL_CON_BEEP); break;
+    case CmdHideInTray: toggleFlag(RTL_CON_HIDE_IN_TRAY); break;
+    case CmdOnTop:
+      g.flags ^= kFlagOnTop;
+      SetWindowPos(g.frame, (g.flags & kFlagOnTop) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      break;
+    case IdPause:
+    case IdAbort:
+      if (g.status) SendMessageA(g.status, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+      break;
+    default: break;
+  }
+}
+
+LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE: {
+      g.frame = h;
+      g.text = CreateWindowExA(0, kTextClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 10, 10, h,
+                               nullptr, self(), nullptr);
+      if (!g.text) {
+        MessageBoxA(nullptr, "\nCan't Create TTY Child Window\n", kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+        return -1;
+      }
+      g.status = CreateDialogParamA(self(), MAKEINTRESOURCEA(191), h, statusProc, 0);
+      SetTimer(h, 1, 1000, nullptr);
+      layout();
+      return 0;
+    }
+    case WM_SIZE: layout(); return 0;
+    case WM_SETFOCUS:
+      if (g.text) SetFocus(g.text);
+      return 0;
+    case WM_GETMINMAXINFO: {
+      // At most the whole grid.
+      auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      int w, hh;
+      gridSize(&w, &hh);
+      RECT r = {0, 0, w * g.cellWidth + GetSystemMetrics(SM_CXVSCROLL), hh * g.lineHeight};
+      if (g.status) {
+        RECT s;
+        GetWindowRect(g.status, &s);
+        r.bottom += s.bottom - s.top;
+      }
+      AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, TRUE, 0);
+      mm->ptMaxTrackSize = {r.right - r.left, r.bottom - r.top};
+      return 0;
+    }
+    case WM_INITMENUPOPUP: initMenu(reinterpret_cast<HMENU>(wp)); return 0;
+    case WM_COMMAND: command(LOWORD(wp)); return 0;
+    case WM_TIMER:
+      if (wp == 1) rtlConsoleRefreshCounters();
+      return 0;
+    case WM_APP: setCloseAllowed(wp != 0); return 0;
+    case WM_APP + 1: rtlTogglePause(); rtlConsoleRefreshCounters(); return 0;
+    case WM_CLOSE: {
+      if (!rtlCloseAllowed()) return 0;
+      HANDLE log = rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+      if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+      DestroyWindow(h);
+      return 0;
+    }
+    case WM_DESTROY: {
+      KillTimer(h, 1);
+      rtlConsoleSetView(nullptr);
+      rtlConsoleRelease();
+      if (g.font) DeleteObject(g.font);
+      if (g.bgBrush) DeleteObject(g.bgBrush);
+      bool standalone = (InitFlags & RTL_INIT_STANDALONE) != 0;
+      g.frame = g.text = g.status = nullptr;
+      g.font = nullptr;
+      g.bgBrush = nullptr;
+      if (standalone) PostQuitMessage(0);
+      return 0;
+    }
+    default: return DefWindowProcA(h, msg, wp, lp);
+  }
+}
+
+bool registerClasses() {
+  if (g.classes) return true;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = frameProc;
+  wc.hInstance = self();
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hIcon = LoadIconA(self(), MAKEINTRESOURCEA(106));
+  wc.hIconSm = wc.hIcon;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszMenuName = MAKEINTRESOURCEA(101);
+  wc.lpszClassName = kFrameClass;
+  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  WNDCLASSEXA tc{};
+  tc.cbSize = sizeof tc;
+  tc.lpfnWndProc = textProc;
+  tc.hInstance = self();
+  tc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  tc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  tc.lpszClassName = kTextClass;
+  if (!RegisterClassExA(&tc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  g.classes = true;
+  return true;
+}
+
+void errorBox(DWORD code) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Error [%lx]", static_cast<unsigned long>(code));
+  MessageBoxA(nullptr, text, kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// ---- crash report -------------------------------------------------------------------------
+
+enum CrashControl { IdCrashText = 1005, IdCrashCopy = 1200, IdCrashMail = 1201 };
+
+INT_PTR CALLBACK crashProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      HWND text = GetDlgItem(h, IdCrashText);
+      SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
+      SetWindowTextA(text, reinterpret_cast<LPCSTR>(lp));
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wp)) {
+        case IdCrashCopy: {
+          char text[2049];
+          int n = GetDlgItemTextA(h, IdCrashText, text, sizeof text);
+          if (!OpenClipboard(h)) return TRUE;
+          EmptyClipboard();
+          HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<SIZE_T>(n) + 1);
+          if (mem) {
+            std::memcpy(GlobalLock(mem), text, static_cast<size_t>(n) + 1);
+            GlobalUnlock(mem);
+            if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
+          }
+          CloseClipboard();
+          return TRUE;
+        }
+        case IdCrashMail: {
+          char text[2049];
+          GetDlgItemTextA(h, IdCrashText, text, sizeof text);
+          rtlReportCrashByMail(h, text);
+          return TRUE;
+        }
+        case IDCANCEL: EndDialog(h, IDCANCEL); return TRUE;
+        default: return FALSE;
+      }
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int WINAPI rtlCrashDialog(HWND owner, LPCSTR crashText) {
+  if (!owner) owner = g.frame;
+  INT_PTR r = DialogBoxParamA(self(), MAKEINTRESOURCEA(108), owner, crashProc,
+                              reinterpret_cast<LPARAM>(crashText ? crashText : ""));
+  return r == -1 ? 0 : 1;
+}
+
+int WINAPI rtlConsoleOpen(void) {
+  rtlKeyFlush();
+  if (g.frame) {
+    SetFocus(g.frame);
+    return 1;
+  }
+  if (!registerClasses()) {
+    errorBox(GetLastError());
+    return 0;
+  }
+  buildFont();
+  if (!g.bgBrush) g.bgBrush = CreateSolidBrush(g.bg);
+  int w, h;
+  rtlConsoleGetSize(&w, &h);
+  if (w == 0 && !rtlConsoleSetup(132, 512, 8, FALSE)) {
+    errorBox(GetLastError());
+    return 0;
+  }
+  HWND f = CreateWindowExA(0, kFrameClass, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 720, 460, nullptr,
+                           nullptr, self(), nullptr);
+  if (!f) {
+    MessageBoxA(nullptr, "Cannot create TTY window", kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  // The view starts at the bottom of the grid, where the cursor is.
+  g.scrollY = 0x7FFFFFF;
+  updateScrollBars();
+  openLog();
+  ShowWindow(f, SW_SHOWNORMAL);
+  UpdateWindow(f);
+  rtlConsoleRefreshCounters();
+  return 1;
+}
+
+HWND WINAPI rtlConsoleFrame(void) { return g.frame; }
+HWND WINAPI rtlConsoleTextWindow(void) { return g.text; }
+HWND WINAPI rtlConsoleStatusBar(void) { return g.status; }
+
+void WINAPI rtlConsoleRefreshCounters(void) {
+  if (!g.frame) return;
+  char title[128];
+  rtlRunTitle(title, sizeof title);
+  char old[128];
+  GetWindowTextA(g.frame, old, sizeof old);
+  if (std::strcmp(old, title) != 0) SetWindowTextA(g.frame, title);
+  setCloseAllowed(rtlCloseAllowed() != 0);
+  if (!g.status) return;
+  unsigned long long solutions = rtlSolutionCount, backtracks = rtlBacktrackCount;
+  unsigned long long shownBacktracks = backtracks > solutions ? backtracks - solutions : 0;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%llu", solutions);
+  SetDlgItemTextA(g.status, IdSolutions, buf);
+  std::snprintf(buf, sizeof buf, "%llu", shownBacktracks);
+  SetDlgItemTextA(g.status, IdBacktracks, buf);
+  SetDlgItemTextA(g.status, IdTime, rtlElapsedText());
+  SetDlgItemTextA(g.status, IdPause, rtlPauseButtonText());
+  bool running = rtlQueryThread() != nullptr;
+  EnableWindow(GetDlgItem(g.status, IdPause), running);
+  EnableWindow(GetDlgItem(g.status, IdAbort), running);
+}
+
+}  // extern "C"

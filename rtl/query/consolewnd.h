@@ -1,0 +1,31 @@
+// The results console windows: the frame (menu 101), the text area over the console grid and
+// the status bar (dialog 191).  They live on the thread that opens them, whose message loop runs
+// them.
+#pragma once
+#include <windows.h>
+#include "rtl_exports.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Creates the console (or gives it the focus when it exists): 1 when it is there, 0 when it could
+// not be made (the user has been told).
+ZQRTL_API int WINAPI rtlConsoleOpen(void);
+// The windows, NULL while the console is closed.
+ZQRTL_API HWND WINAPI rtlConsoleFrame(void);
+ZQRTL_API HWND WINAPI rtlConsoleTextWindow(void);
+ZQRTL_API HWND WINAPI rtlConsoleStatusBar(void);
+// Brings the title, the close box, the buttons, the elapsed time and the counters up to date
+// (the frame's timer does it every second).
+ZQRTL_API void WINAPI rtlConsoleRefreshCounters(void);
+
+// The crash report dialog (resource 108), modal on the calling thread and owned by owner (the
+// console frame when NULL): the crash text in the fixed-pitch font, "Copy to clipboard",
+// "Report error by e-mail" (writes the mail form; the dialog stays) and Cancel.  Returns when the
+// dialog is closed: 1, or 0 when it could not be shown.
+ZQRTL_API int WINAPI rtlCrashDialog(HWND owner, LPCSTR crashText);
+
+#ifdef __cplusplus
+}
+#endif

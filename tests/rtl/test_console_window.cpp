@@ -1,0 +1,401 @@
+// The results console windows run through a real query: the frame, its text area over the grid
+// and its status bar; Pause and Abort by clicks injected on the buttons; titles, counters and
+// the close box as the run state changes; selection and copying; the menu's check marks.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <w32/testhooks.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "consolewnd.h"
+#include "rtl_test_code.h"
+#include "runner.h"
+
+namespace {
+
+const DWORD kWait = 60000;
+HANDLE queryDone, entered;
+std::atomic<bool> release{false};
+std::atomic<int> solutionsToGive{0};
+
+void WINAPI onQueryDone() { SetEvent(queryDone); }
+
+// The query prints a line, then spins at its first step until released; its alternatives succeed.
+int entryStep(RtlStep* s, void*) {
+  if (s->alt < 0) {
+    rtlConsolePrint("query says hello\n");
+    SetEvent(entered);
+    while (!release) {
+    }
+    s->choices = solutionsToGive.load() - 1;
+    return s->choices >= 0 ? RTL_STEP_CHOICE : RTL_STEP_FAIL;
+  }
+  s->result = 1;
+  return RTL_STEP_SUCCEED;
+}
+
+std::string title() {
+  char buf[128];
+  GetWindowTextA(rtlConsoleFrame(), buf, sizeof buf);
+  return buf;
+}
+
+std::string item(int id) {
+  char buf[64];
+  GetDlgItemTextA(rtlConsoleStatusBar(), id, buf, sizeof buf);
+  return buf;
+}
+
+// A timer tick of the frame, and everything it causes painted.
+void tick() {
+  w32FireTimers(GetCurrentThreadId());
+  w32RunUntilIdle();
+}
+
+void clickOn(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  w32InjectMouse(WM_MOUSEMOVE, x, y, 0);
+  w32InjectMouse(WM_LBUTTONDOWN, x, y, 0);
+  w32InjectMouse(WM_LBUTTONUP, x, y, 0);
+  w32RunUntilIdle();
+}
+
+class ConsoleWindow : public ::testing::Test {
+ protected:
+  rtltest::Code code;
+  void* entry = nullptr;
+  void SetUp() override {
+    queryDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    entered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    RegisterQueryDoneCallback(&onQueryDone);
+    release = false;
+    solutionsToGive = 0;
+    rtlSetConsoleFlags(0);
+    entry = code.nondet(&entryStep, 0, 0);
+    ASSERT_EQ(rtlConsoleOpen(), 1);
+    w32RunUntilIdle();
+  }
+  void TearDown() override {
+    release = true;
+    if (rtlQueryThread()) {
+      rtlAbortQuery();
+      WaitForSingleObject(queryDone, kWait);
+    }
+    while (rtlQueryThread()) Sleep(5);
+    if (rtlConsoleFrame()) SendMessageA(rtlConsoleFrame(), WM_CLOSE, 0, 0);
+    w32RunUntilIdle();
+    RegisterQueryDoneCallback(nullptr);
+    CloseHandle(queryDone);
+    CloseHandle(entered);
+  }
+  void startQuery(DWORD flags = 0) {
+    ResetEvent(queryDone);
+    ResetEvent(entered);
+    ASSERT_EQ(Init(flags, entry), 0u);
+    ASSERT_EQ(WaitForSingleObject(entered, kWait), WAIT_OBJECT_0);
+    tick();
+  }
+  void waitDone() {
+    ASSERT_EQ(WaitForSingleObject(queryDone, kWait), WAIT_OBJECT_0);
+    while (rtlQueryThread()) Sleep(1);
+    tick();
+  }
+};
+
+TEST_F(ConsoleWindow, FrameTextAreaAndStatusBar) {
+  HWND f = rtlConsoleFrame(), t = rtlConsoleTextWindow(), s = rtlConsoleStatusBar();
+  ASSERT_TRUE(f && t && s);
+  char cls[64];
+  GetClassNameA(f, cls, sizeof cls);
+  EXPECT_STREQ(cls, "FrameTextOutClass");
+  GetClassNameA(t, cls, sizeof cls);
+  EXPECT_STREQ(cls, "TextOutClass");
+  EXPECT_TRUE(IsWindowVisible(f));
+  EXPECT_NE(GetMenu(f), nullptr);
+  EXPECT_EQ(GetParent(s), f);
+  for (int id : {101, 102, 1141, 1143, 1145}) EXPECT_NE(GetDlgItem(s, id), nullptr) << id;
+  // The status bar keeps its height at the bottom, the text area fills the rest, also after sizing.
+  for (int width : {720, 500}) {
+    SetWindowPos(f, nullptr, 0, 0, width, 400, SWP_NOMOVE | SWP_NOZORDER);
+    w32RunUntilIdle();
+    RECT fc, tr, sr;
+    GetClientRect(f, &fc);
+    GetWindowRect(t, &tr);
+    GetWindowRect(s, &sr);
+    MapWindowPoints(nullptr, f, reinterpret_cast<POINT*>(&tr), 2);
+    MapWindowPoints(nullptr, f, reinterpret_cast<POINT*>(&sr), 2);
+    EXPECT_EQ(sr.bottom, fc.bottom);
+    EXPECT_EQ(sr.right - sr.left, fc.right);
+    EXPECT_EQ(tr.top, 0);
+    EXPECT_EQ(tr.bottom, sr.top);
+    EXPECT_EQ(tr.right, fc.right);
+  }
+  // Without a query the buttons are off and the frame may close.
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(s, 101)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(s, 102)));
+  EXPECT_FALSE(GetClassLongA(f, GCL_STYLE) & CS_NOCLOSE);
+  // Opening again gives the existing console.
+  EXPECT_EQ(rtlConsoleOpen(), 1);
+  EXPECT_EQ(rtlConsoleFrame(), f);
+}
+
+TEST_F(ConsoleWindow, PauseAndAbortByClicksWithTitlesAndCounters) {
+  HWND s = rtlConsoleStatusBar();
+  startQuery();
+  char want[128];
+  rtlRunTitle(want, sizeof want);
+  EXPECT_EQ(title(), "Running...");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(s, 101)));
+  EXPECT_TRUE(GetClassLongA(rtlConsoleFrame(), GCL_STYLE) & CS_NOCLOSE);  // no closing while it runs
+  SendMessageA(rtlConsoleFrame(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(rtlConsoleFrame()));
+  EXPECT_EQ(item(101), "Pause");
+
+  clickOn(GetDlgItem(s, 101));
+  EXPECT_EQ(rtlRunShown(), RTL_SHOWN_PAUSED);
+  EXPECT_EQ(title(), "Paused");
+  EXPECT_EQ(item(101), "Resume");
+  EXPECT_NE(GetFocus(), GetDlgItem(s, 101));  // the focus leaves the button
+
+  clickOn(GetDlgItem(s, 101));
+  EXPECT_EQ(rtlRunShown(), RTL_SHOWN_RUNNING);
+  EXPECT_EQ(title(), "Running...");
+
+  clickOn(GetDlgItem(s, 102));
+  release = true;
+  waitDone();
+  EXPECT_EQ(title(), "Stopped");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(s, 101)));
+  EXPECT_FALSE(GetClassLongA(rtlConsoleFrame(), GCL_STYLE) & CS_NOCLOSE);
+}
+
+TEST_F(ConsoleWindow, CountersAfterSolutionsAndTheTextAreaShowsTheGrid) {
+  solutionsToGive = 3;
+  startQuery(RTL_INIT_ALL);
+  release = true;
+  waitDone();
+  EXPECT_EQ(item(1141), "3");
+  EXPECT_EQ(item(1145), rtlElapsedText());
+  // The grid's rows are painted white on black: the row that holds the query's line has white
+  // where its text is; a blank row has none.
+  int w, h;
+  rtlConsoleGetSize(&w, &h);
+  char row[1100];
+  int helloRow = -1;
+  for (int r = 0; r < h; r++)
+    if (rtlConsoleReadRow(r, row, sizeof row) && std::string(row).find("query says hello") == 0) helloRow = r;
+  ASSERT_GE(helloRow, 0);
+  HWND t = rtlConsoleTextWindow();
+  int cx = 0, cy = 0;
+  w32CaptureWindow(t, TRUE, nullptr, &cx, &cy);
+  std::vector<DWORD> px(static_cast<size_t>(cx) * cy);
+  w32CaptureWindow(t, TRUE, px.data(), &cx, &cy);
+  SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+  GetScrollInfo(t, SB_VERT, &si);
+  HDC dc = GetDC(t);
+  LOGFONTA lf{};
+  lf.lfHeight = -MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  lf.lfCharSet = OEM_CHARSET;
+  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  strcpy(lf.lfFaceName, "Courier New");
+  HFONT f = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, f);
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  DeleteObject(f);
+  ReleaseDC(t, dc);
+  int lh = tm.tmHeight + tm.tmExternalLeading, cw = tm.tmAveCharWidth;
+  auto whiteIn = [&](int r, int x0, int x1) {
+    int top = r * lh - si.nPos, n = 0;
+    for (int y = std::max(top, 0); y < std::min(top + lh, cy); y++)
+      for (int x = x0; x < std::min(x1, cx); x++) {
+        DWORD p = px[static_cast<size_t>(y) * cx + x];
+        n += (p & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0 && (p >> 16) > 0xA0;
+      }
+    return n;
+  };
+  ASSERT_GE(helloRow * lh - si.nPos, 0) << "the query's line is in view";
+  EXPECT_GT(whiteIn(helloRow, 0, 16 * cw), 20);
+  EXPECT_EQ(whiteIn(helloRow, 17 * cw, cx), 0);
+  EXPECT_EQ(whiteIn(helloRow - 1, 0, cx), 0);
+  // A picture of the console after the run, for people to look at: screenshots/ beside bin/.
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::string dir = exe;
+  dir = dir.substr(0, dir.rfind('/'));
+  dir = dir.substr(0, dir.rfind('/')) + "/screenshots";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  EXPECT_TRUE(w32CaptureWindowPng(rtlConsoleFrame(), FALSE, (dir + "/console.png").c_str()));
+}
+
+TEST_F(ConsoleWindow, SelectingThreeRowsAndCopying) {
+  rtlConsoleClear();
+  rtlConsolePrint("alpha   \nbeta gamma  \ndelta epsilon\n");
+  int column, cursorRow;
+  rtlConsoleGetCursor(&column, &cursorRow);
+  int first = cursorRow - 3;
+  HWND t = rtlConsoleTextWindow();
+  // A drag from column 2 of the first row to column 3 of the third, injected on the text area.
+  SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+  GetScrollInfo(t, SB_VERT, &si);
+  RtlConsoleSelection none{};
+  rtlConsoleSetSelection(&none);
+  HMENU edit = GetSubMenu(GetMenu(rtlConsoleFrame()), 1);
+  SendMessageA(rtlConsoleFrame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), 1);
+  EXPECT_TRUE(GetMenuState(edit, 40018, MF_BYCOMMAND) & MF_GRAYED);  // Copy needs a selection
+
+  // The cell size from the scroll ranges (the grid's width and height in pixels).
+  SIZE cell;
+  SCROLLINFO sh{sizeof sh, SIF_RANGE, 0, 0, 0, 0, 0};
+  GetScrollInfo(t, SB_HORZ, &sh);
+  int w, h;
+  rtlConsoleGetSize(&w, &h);
+  cell.cx = (sh.nMax + 1) / w;
+  SCROLLINFO sv{sizeof sv, SIF_RANGE, 0, 0, 0, 0, 0};
+  GetScrollInfo(t, SB_VERT, &sv);
+  cell.cy = (sv.nMax + 1) / h;
+  auto at = [&](int row, int col) {
+    POINT p = {col * cell.cx + cell.cx / 2, row * cell.cy - si.nPos + cell.cy / 2};
+    ClientToScreen(t, &p);
+    return p;
+  };
+  POINT a = at(first, 2), b = at(first + 2, 3);
+  w32InjectMouse(WM_MOUSEMOVE, a.x, a.y, 0);
+  w32InjectMouse(WM_LBUTTONDOWN, a.x, a.y, 0);
+  w32RunUntilIdle();
+  w32InjectMouse(WM_MOUSEMOVE, b.x, b.y, 0);
+  w32InjectMouse(WM_LBUTTONUP, b.x, b.y, 0);
+  w32RunUntilIdle();
+  RtlConsoleSelection sel;
+  rtlConsoleGetSelection(&sel);
+  ASSERT_TRUE(sel.active);
+  EXPECT_EQ(sel.startRow, first);
+  EXPECT_EQ(sel.startColumn, 2);
+  EXPECT_EQ(sel.endRow, first + 2);
+  EXPECT_EQ(sel.endColumn, 3);
+  SendMessageA(rtlConsoleFrame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), 1);
+  EXPECT_FALSE(GetMenuState(edit, 40018, MF_BYCOMMAND) & MF_GRAYED);
+
+  SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40018, 0);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE mem = GetClipboardData(CF_TEXT);
+  ASSERT_NE(mem, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(mem)), "pha\r\nbeta gamma\r\ndelt\r\n");
+  GlobalUnlock(mem);
+  CloseClipboard();
+  rtlConsoleGetSelection(&sel);
+  EXPECT_FALSE(sel.active);  // copying clears it
+
+  // One row alone is copied as it stands, blanks and all.
+  RtlConsoleSelection one{TRUE, first, 3, first, 7};
+  rtlConsoleSetSelection(&one);
+  SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40018, 0);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT))), "ha   ");
+  GlobalUnlock(GetClipboardData(CF_TEXT));
+  CloseClipboard();
+}
+
+TEST_F(ConsoleWindow, MenuTogglesFlagsAndShowsThem) {
+  HMENU options = GetSubMenu(GetMenu(rtlConsoleFrame()), 2);
+  struct Case {
+    UINT cmd;
+    DWORD flag;
+  } cases[] = {{40002, RTL_CON_STAMP_TIME}, {40003, RTL_CON_STAMP_BACKTRACKS}, {40004, RTL_CON_PAUSE_EACH},
+               {40015, RTL_CON_BEEP},       {40016, RTL_CON_HIDE_IN_TRAY}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    for (bool on : {true, false}) {
+      SendMessageA(rtlConsoleFrame(), WM_COMMAND, c.cmd, 0);
+      EXPECT_EQ((rtlGetConsoleFlags() & c.flag) != 0, on);
+      SendMessageA(rtlConsoleFrame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(options), 2);
+      EXPECT_EQ((GetMenuState(options, c.cmd, MF_BYCOMMAND) & MF_CHECKED) != 0, on);
+    }
+  }
+  SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40013, 0);
+  EXPECT_EQ(rtlGetConsoleFlags() & RTL_CON_PRIORITY_MASK, static_cast<DWORD>(RTL_CON_PRIORITY_ABOVE));
+  HMENU priority = GetSubMenu(options, 0);
+  SendMessageA(rtlConsoleFrame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(priority), 0);
+  EXPECT_TRUE(GetMenuState(priority, 40013, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(GetMenuState(priority, 40011, MF_BYCOMMAND) & MF_CHECKED);
+  SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40011, 0);
+  // Always on top.
+  SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40005, 0);
+  EXPECT_TRUE(GetWindowLongA(rtlConsoleFrame(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40005, 0);
+  EXPECT_FALSE(GetWindowLongA(rtlConsoleFrame(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  // Clear screen.
+  rtlConsolePrint("something\n");
+  SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40010, 0);
+  int w, h;
+  rtlConsoleGetSize(&w, &h);
+  char row[1100];
+  for (int r = 0; r < h; r++) {
+    ASSERT_TRUE(rtlConsoleReadRow(r, row, sizeof row));
+    ASSERT_EQ(std::string(row).find_first_not_of(' '), std::string::npos) << r;
+  }
+}
+
+TEST_F(ConsoleWindow, ClosingFreesTheConsoleAndReopens) {
+  SendMessageA(rtlConsoleFrame(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(rtlConsoleFrame(), nullptr);
+  int w = -1, h = -1;
+  rtlConsoleGetSize(&w, &h);
+  EXPECT_EQ(w, 0);  // the grid went with it
+  ASSERT_EQ(rtlConsoleOpen(), 1);
+  rtlConsoleGetSize(&w, &h);
+  EXPECT_EQ(w, 132);
+  EXPECT_EQ(h, 512);
+}
+
+}  // namespace
+
+namespace {
+
+// The crash report dialog, driven from its own modal loop by a timer of the thread.
+std::string gCrashShown, gCrashCaption;
+bool gOwnerDisabled = false;
+int gCrashStep = 0;
+
+void CALLBACK driveCrash(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND d = GetActiveWindow();
+  char buf[2100];
+  switch (gCrashStep++) {
+    case 0:
+      GetWindowTextA(d, buf, sizeof buf);
+      gCrashCaption = buf;
+      GetDlgItemTextA(d, 1005, buf, sizeof buf);
+      gCrashShown = buf;
+      gOwnerDisabled = !IsWindowEnabled(rtlConsoleFrame());
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(1200, BN_CLICKED), 0);  // copy to clipboard
+      break;
+    default:
+      KillTimer(nullptr, id);
+      w32InjectKey(VK_ESCAPE, TRUE);  // Esc ends it
+      w32InjectKey(VK_ESCAPE, FALSE);
+      break;
+  }
+}
+
+TEST_F(ConsoleWindow, CrashDialogShowsCopiesAndCloses) {
+  const char* text = "C0000005\r\nSTATUS_ACCESS_VIOLATION\r\n\r\nThe instruction at 0x00401000 failed";
+  gCrashStep = 0;
+  SetTimer(nullptr, 0, 5, &driveCrash);
+  EXPECT_EQ(rtlCrashDialog(nullptr, text), 1);
+  EXPECT_EQ(gCrashCaption, "Runtime Error");
+  EXPECT_EQ(gCrashShown, text);
+  EXPECT_TRUE(gOwnerDisabled);  // owned by the console frame, which waits
+  EXPECT_TRUE(IsWindowEnabled(rtlConsoleFrame()));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT))), text);
+  GlobalUnlock(GetClipboardData(CF_TEXT));
+  CloseClipboard();
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+// The message helpers Windows declares in windowsx.h (the layer's windows.h has them already).
+#pragma once
+#include <windows.h>

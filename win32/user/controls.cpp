@@ -1,0 +1,1592 @@
+// The standard controls: buttons (push, default, check boxes, radio buttons, group boxes,
+// owner-drawn), statics (text, frames and rectangles, icons and bitmaps, owner-drawn), edits
+// (single-line, and multi-line without word wrap), list boxes and scroll bars (with the size
+// box).  Each control keeps its state in an object that its window's first extra word points
+// to; only the control's own thread touches it (its procedure runs there).
+#include "user_internal.h"
+#include "controls.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace w32;
+using namespace w32::ui;
+
+namespace {
+
+// ---- shared -----------------------------------------------------------------------------
+
+DWORD styleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
+int idOf(HWND h) { return GetDlgCtrlID(h); }
+HWND parentOf(HWND h) { return GetParent(h); }
+
+void notify(HWND h, WORD code) {
+  HWND p = parentOf(h);
+  if (p) SendMessageA(p, WM_COMMAND, MAKEWPARAM(idOf(h), code), reinterpret_cast<LPARAM>(h));
+}
+
+template <class T>
+T* stateOf(HWND h) {
+  return reinterpret_cast<T*>(GetWindowLongA(h, 0));
+}
+
+// Creates the state at WM_NCCREATE and frees it at WM_NCDESTROY; the state for other messages.
+template <class T>
+T* lifecycle(HWND h, UINT msg) {
+  if (msg == WM_NCCREATE) {
+    auto* s = new T;
+    SetWindowLongA(h, 0, reinterpret_cast<LONG>(s));
+    return s;
+  }
+  T* s = stateOf<T>(h);
+  if (msg == WM_NCDESTROY && s) {
+    SetWindowLongA(h, 0, 0);
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+// The brush and colours the parent chooses for a control (WM_CTLCOLOR*), set into dc.
+HBRUSH parentBrush(HWND h, HDC dc, UINT msg) {
+  HWND p = parentOf(h);
+  HBRUSH br = p ? reinterpret_cast<HBRUSH>(SendMessageA(p, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)))
+                : nullptr;
+  if (!br) br = reinterpret_cast<HBRUSH>(DefWindowProcA(h, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
+  return br;
+}
+
+HFONT fontOr(HFONT f) { return f ? f : guiFont(); }
+
+void drawItem(HWND h, HDC dc, UINT type, UINT action, UINT state, UINT itemId, ULONG_PTR data) {
+  DRAWITEMSTRUCT di{};
+  di.CtlType = type;
+  di.CtlID = static_cast<UINT>(idOf(h));
+  di.itemID = itemId;
+  di.itemAction = action;
+  di.itemState = state;
+  di.hwndItem = h;
+  di.hDC = dc;
+  GetClientRect(h, &di.rcItem);
+  di.itemData = data;
+  SendMessageA(parentOf(h), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+}
+
+// ---- button -------------------------------------------------------------------------------
+
+struct Button {
+  UINT check = BST_UNCHECKED;
+  bool pushed = false, focus = false, tracking = false;
+  HFONT font = nullptr;
+  HANDLE image = nullptr;
+};
+
+UINT buttonType(HWND h) { return styleOf(h) & BS_TYPEMASK; }
+bool isCheckType(UINT t) {
+  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE;
+}
+bool isRadioType(UINT t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
+
+// The other auto radio buttons of a radio button's group lose their check.
+void uncheckGroup(HWND h) {
+  HWND parent = parentOf(h);
+  std::vector<HWND> sib;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) sib.push_back(c);
+  auto it = std::find(sib.begin(), sib.end(), h);
+  if (it == sib.end()) return;
+  size_t at = static_cast<size_t>(it - sib.begin()), first = at, last = at;
+  while (first > 0 && !(styleOf(sib[first]) & WS_GROUP)) first--;
+  while (last + 1 < sib.size() && !(styleOf(sib[last + 1]) & WS_GROUP)) last++;
+  for (size_t i = first; i <= last; i++)
+    if (sib[i] != h && controlClassOf(sib[i]) == ControlClass::Button && buttonType(sib[i]) == BS_AUTORADIOBUTTON)
+      SendMessageA(sib[i], BM_SETCHECK, BST_UNCHECKED, 0);
+}
+
+// The button is clicked: an automatic one changes its state first, then the parent hears it.
+void buttonClicked(HWND h, Button* b) {
+  switch (buttonType(h)) {
+    case BS_AUTOCHECKBOX: SendMessageA(h, BM_SETCHECK, b->check ? BST_UNCHECKED : BST_CHECKED, 0); break;
+    case BS_AUTO3STATE: SendMessageA(h, BM_SETCHECK, (b->check + 1) % 3, 0); break;
+    case BS_AUTORADIOBUTTON:
+      SendMessageA(h, BM_SETCHECK, BST_CHECKED, 0);
+      uncheckGroup(h);
+      break;
+    default: break;
+  }
+  notify(h, BN_CLICKED);
+}
+
+void paintButton(HWND h, Button* b, HDC dc) {
+  RECT r;
+  GetClientRect(h, &r);
+  UINT type = buttonType(h);
+  bool enabled = IsWindowEnabled(h);
+  char text[512];
+  GetWindowTextA(h, text, sizeof text);
+  HGDIOBJ oldFont = SelectObject(dc, fontOr(b->font));
+  if (type == BS_OWNERDRAW) {
+    UINT st = (b->pushed ? ODS_SELECTED : 0) | (b->focus ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+    drawItem(h, dc, ODT_BUTTON, ODA_DRAWENTIRE, st, 0, 0);
+    SelectObject(dc, oldFont);
+    return;
+  }
+  bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_USERBUTTON || type == BS_PUSHBOX ||
+              (styleOf(h) & BS_PUSHLIKE);
+  HBRUSH br = parentBrush(h, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  if (type == BS_GROUPBOX) {
+    FillRect(dc, &r, br);
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    RECT frame = r;
+    frame.top += tm.tmHeight / 2;
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    if (text[0]) {
+      RECT t = {r.left + 8, r.top, r.right - 8, r.top + tm.tmHeight};
+      RECT calc = t;
+      DrawTextA(dc, text, -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+      RECT back = {calc.left - 2, calc.top, calc.right + 2, calc.bottom};
+      FillRect(dc, &back, br);
+      SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+      DrawTextA(dc, text, -1, &t, DT_SINGLELINE | DT_LEFT | DT_TOP);
+    }
+    SelectObject(dc, oldFont);
+    return;
+  }
+  if (push) {
+    bool def = type == BS_DEFPUSHBUTTON;
+    RECT face = r;
+    if (def) {
+      FrameRect(dc, &face, GetSysColorBrush(COLOR_WINDOWFRAME));
+      InflateRect(&face, -1, -1);
+    }
+    bool down = b->pushed || ((styleOf(h) & BS_PUSHLIKE) && b->check);
+    DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
+    RECT t = face;
+    if (down) OffsetRect(&t, 1, 1);
+    DrawTextA(dc, text, -1, &t, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    if (b->focus) {
+      RECT f = face;
+      InflateRect(&f, -3, -3);
+      DrawFocusRect(dc, &f);
+    }
+    SelectObject(dc, oldFont);
+    return;
+  }
+  // Check boxes and radio buttons: the box, then the text beside it.
+  FillRect(dc, &r, br);
+  const int box = 13;
+  bool left = (styleOf(h) & BS_LEFTTEXT) != 0;
+  RECT boxR = {left ? r.right - box : r.left, (r.top + r.bottom - box) / 2, 0, 0};
+  boxR.right = boxR.left + box;
+  boxR.bottom = boxR.top + box;
+  UINT st = isRadioType(type) ? DFCS_BUTTONRADIO : (b->check == BST_INDETERMINATE ? DFCS_BUTTON3STATE : DFCS_BUTTONCHECK);
+  if (b->check) st |= DFCS_CHECKED;
+  if (b->pushed) st |= DFCS_PUSHED;
+  if (!enabled) st |= DFCS_INACTIVE;
+  DrawFrameControl(dc, &boxR, DFC_BUTTON, st);
+  RECT t = left ? RECT{r.left, r.top, r.right - box - 4, r.bottom} : RECT{r.left + box + 4, r.top, r.right, r.bottom};
+  DrawTextA(dc, text, -1, &t, DT_SINGLELINE | DT_VCENTER | (left ? DT_RIGHT : DT_LEFT));
+  if (b->focus && text[0]) {
+    RECT calc = t;
+    DrawTextA(dc, text, -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+    int hgt = calc.bottom - calc.top;
+    calc.top = (t.top + t.bottom - hgt) / 2;
+    calc.bottom = calc.top + hgt;
+    InflateRect(&calc, 1, 1);
+    DrawFocusRect(dc, &calc);
+  }
+  SelectObject(dc, oldFont);
+}
+
+LRESULT CALLBACK buttonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  Button* b = lifecycle<Button>(h, msg);
+  if (!b) return DefWindowProcA(h, msg, wp, lp);
+  UINT type = buttonType(h);
+  switch (msg) {
+    case WM_GETDLGCODE:
+      switch (type) {
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_PUSHBUTTON:
+        case BS_USERBUTTON:
+        case BS_PUSHBOX:
+        case BS_OWNERDRAW: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX: return DLGC_STATIC;
+        default: return DLGC_BUTTON;
+      }
+    case WM_SETFONT:
+      b->font = reinterpret_cast<HFONT>(wp);
+      if (lp) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(b->font);
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcA(h, msg, wp, lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      paintButton(h, b, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+      if (type == BS_OWNERDRAW || isRadioType(type) || (styleOf(h) & BS_NOTIFY)) {
+        notify(h, BN_DOUBLECLICKED);
+        return 0;
+      }
+      [[fallthrough]];
+    case WM_LBUTTONDOWN:
+      if (type == BS_GROUPBOX) return 0;
+      SetFocus(h);
+      SetCapture(h);
+      b->tracking = true;
+      b->pushed = true;
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (b->tracking) {
+        RECT r;
+        GetClientRect(h, &r);
+        bool in = PtInRect(&r, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        if (in != b->pushed) {
+          b->pushed = in;
+          InvalidateRect(h, nullptr, TRUE);
+        }
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (b->tracking) {
+        bool click = b->pushed;
+        b->tracking = false;
+        b->pushed = false;
+        ReleaseCapture();
+        InvalidateRect(h, nullptr, TRUE);
+        if (click) buttonClicked(h, b);
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (b->tracking && reinterpret_cast<HWND>(lp) != h) {
+        b->tracking = false;
+        b->pushed = false;
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (wp == VK_SPACE && !b->pushed) {
+        b->pushed = true;
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
+    case WM_KEYUP:
+      if (wp == VK_SPACE && b->pushed && !b->tracking) {
+        b->pushed = false;
+        InvalidateRect(h, nullptr, TRUE);
+        buttonClicked(h, b);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      b->focus = true;
+      InvalidateRect(h, nullptr, TRUE);
+      if (styleOf(h) & BS_NOTIFY) notify(h, BN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      b->focus = false;
+      if (b->pushed && !b->tracking) b->pushed = false;
+      InvalidateRect(h, nullptr, TRUE);
+      if (styleOf(h) & BS_NOTIFY) notify(h, BN_KILLFOCUS);
+      return 0;
+    case BM_GETCHECK: return isCheckType(type) || isRadioType(type) ? b->check : 0;
+    case BM_SETCHECK:
+      if (!isCheckType(type) && !isRadioType(type) && !(styleOf(h) & BS_PUSHLIKE)) return 0;
+      b->check = (type == BS_3STATE || type == BS_AUTO3STATE) ? std::min<UINT>(static_cast<UINT>(wp), 2)
+                                                               : (wp ? BST_CHECKED : BST_UNCHECKED);
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case BM_GETSTATE: return b->check | (b->pushed ? BST_PUSHED : 0) | (b->focus ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+      b->pushed = wp != 0;
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case BM_SETSTYLE: {
+      DWORD s = (styleOf(h) & ~BS_TYPEMASK) | (static_cast<DWORD>(wp) & BS_TYPEMASK);
+      SetWindowLongA(h, GWL_STYLE, static_cast<LONG>(s));
+      if (lp) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    }
+    case BM_CLICK:
+      if (IsWindowEnabled(h) && type != BS_GROUPBOX) buttonClicked(h, b);
+      return 0;
+    case BM_GETIMAGE: return reinterpret_cast<LRESULT>(b->image);
+    case BM_SETIMAGE: {
+      HANDLE old = b->image;
+      b->image = reinterpret_cast<HANDLE>(lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    default: return DefWindowProcA(h, msg, wp, lp);
+  }
+}
+
+// ---- static -------------------------------------------------------------------------------
+
+struct Static {
+  HFONT font = nullptr;
+  HANDLE image = nullptr;
+};
+
+void paintStatic(HWND h, Static* s, HDC dc) {
+  RECT r;
+  GetClientRect(h, &r);
+  DWORD style = styleOf(h);
+  UINT type = style & SS_TYPEMASK;
+  if (style & SS_SUNKEN) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  auto sysFill = [&](int colour, bool frame) {
+    HBRUSH b = GetSysColorBrush(colour);
+    if (frame) FrameRect(dc, &r, b);
+    else FillRect(dc, &r, b);
+  };
+  switch (type) {
+    case SS_BLACKRECT: sysFill(COLOR_WINDOWFRAME, false); return;
+    case SS_GRAYRECT: sysFill(COLOR_BACKGROUND, false); return;
+    case SS_WHITERECT: sysFill(COLOR_WINDOW, false); return;
+    case SS_BLACKFRAME: sysFill(COLOR_WINDOWFRAME, true); return;
+    case SS_GRAYFRAME: sysFill(COLOR_BACKGROUND, true); return;
+    case SS_WHITEFRAME: sysFill(COLOR_WINDOW, true); return;
+    case SS_ETCHEDHORZ: DrawEdge(dc, &r, EDGE_ETCHED, BF_TOP); return;
+    case SS_ETCHEDVERT: DrawEdge(dc, &r, EDGE_ETCHED, BF_LEFT); return;
+    case SS_ETCHEDFRAME: DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT); return;
+    case SS_OWNERDRAW: drawItem(h, dc, ODT_STATIC, ODA_DRAWENTIRE, IsWindowEnabled(h) ? 0 : ODS_DISABLED, 0, 0); return;
+    default: break;
+  }
+  HBRUSH br = parentBrush(h, dc, WM_CTLCOLORSTATIC);
+  FillRect(dc, &r, br);
+  if (type == SS_BITMAP) {
+    if (!s->image) return;
+    BITMAP bm{};
+    GetObjectA(s->image, sizeof bm, &bm);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, s->image);
+    int x = (style & SS_CENTERIMAGE) ? (r.right - bm.bmWidth) / 2 : 0;
+    int y = (style & SS_CENTERIMAGE) ? (r.bottom - bm.bmHeight) / 2 : 0;
+    BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return;
+  }
+  if (type == SS_ICON) return;  // icons have no pixels in the layer yet
+  char text[1024];
+  GetWindowTextA(h, text, sizeof text);
+  UINT fmt = DT_EXPANDTABS;
+  switch (type) {
+    case SS_CENTER: fmt |= DT_CENTER | DT_WORDBREAK; break;
+    case SS_RIGHT: fmt |= DT_RIGHT | DT_WORDBREAK; break;
+    case SS_SIMPLE: fmt |= DT_SINGLELINE; break;
+    case SS_LEFTNOWORDWRAP: break;
+    default: fmt |= DT_WORDBREAK; break;
+  }
+  if (style & SS_NOPREFIX) fmt |= DT_NOPREFIX;
+  if (style & SS_CENTERIMAGE) fmt = (fmt & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+  HGDIOBJ oldFont = SelectObject(dc, fontOr(s->font));
+  SetBkMode(dc, TRANSPARENT);
+  if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  DrawTextA(dc, text, -1, &r, fmt);
+  SelectObject(dc, oldFont);
+}
+
+LRESULT CALLBACK staticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  Static* s = lifecycle<Static>(h, msg);
+  if (!s) return DefWindowProcA(h, msg, wp, lp);
+  switch (msg) {
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_SETFONT:
+      s->font = reinterpret_cast<HFONT>(wp);
+      if (lp) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcA(h, msg, wp, lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      paintStatic(h, s, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      if (styleOf(h) & SS_NOTIFY) notify(h, STN_CLICKED);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (styleOf(h) & SS_NOTIFY) notify(h, STN_DBLCLK);
+      return 0;
+    case STM_SETICON:
+    case STM_SETIMAGE: {
+      HANDLE old = s->image;
+      s->image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? wp : lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case STM_GETICON:
+    case STM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
+    default: return DefWindowProcA(h, msg, wp, lp);
+  }
+}
+
+// ---- edit ---------------------------------------------------------------------------------
+
+struct Edit {
+  std::string text;  // lines end in CR LF in a multi-line edit
+  int anchor = 0, caret = 0;  // the selection runs between them
+  int limit = 30000;
+  int firstLine = 0, scrollX = 0;  // pixels scrolled to the left
+  bool modified = false, focus = false, tracking = false;
+  HFONT font = nullptr;
+};
+
+bool multi(HWND h) { return (styleOf(h) & ES_MULTILINE) != 0; }
+bool readOnly(HWND h) { return (styleOf(h) & ES_READONLY) != 0; }
+
+// Line starts of the text (offsets); one line for a single-line edit.
+std::vector<int> lineStarts(const Edit* e, bool ml) {
+  std::vector<int> v{0};
+  if (!ml) return v;
+  for (size_t i = 0; i + 1 < e->text.size(); i++)
+    if (e->text[i] == '\r' && e->text[i + 1] == '\n') v.push_back(static_cast<int>(i + 2));
+  return v;
+}
+int lineOf(const std::vector<int>& starts, int pos) {
+  int l = 0;
+  for (size_t i = 0; i < starts.size(); i++)
+    if (starts[i] <= pos) l = static_cast<int>(i);
+  return l;
+}
+int lineEnd(const Edit* e, const std::vector<int>& starts, int line) {
+  if (line + 1 < static_cast<int>(starts.size())) return starts[line + 1] - 2;
+  return static_cast<int>(e->text.size());
+}
+
+struct EditMetrics {
+  int lineHeight;
+  RECT area;  // the text's rectangle in the client area
+};
+
+EditMetrics editMetrics(HWND h, Edit* e, HDC dc) {
+  TEXTMETRICA tm{};
+  HGDIOBJ old = SelectObject(dc, fontOr(e->font));
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  EditMetrics m;
+  m.lineHeight = std::max(1, static_cast<int>(tm.tmHeight));
+  GetClientRect(h, &m.area);
+  InflateRect(&m.area, -1, 0);
+  if (!multi(h) && m.area.bottom - m.area.top > m.lineHeight) {
+    int top = (m.area.bottom - m.area.top - m.lineHeight) / 2;
+    m.area.top += top;
+    m.area.bottom = m.area.top + m.lineHeight;
+  }
+  return m;
+}
+
+int textX(HDC dc, const std::string& s, int from, int to) {
+  if (to <= from) return 0;
+  SIZE sz{};
+  GetTextExtentPoint32A(dc, s.data() + from, to - from, &sz);
+  return sz.cx;
+}
+
+// The shown text of a line (asterisks for a password).
+std::string shown(HWND h, const Edit* e) {
+  if (styleOf(h) & ES_PASSWORD) return std::string(e->text.size(), '*');
+  return e->text;
+}
+
+void editCaret(HWND h, Edit* e) {
+  if (!e->focus) return;
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, fontOr(e->font));
+  EditMetrics m = editMetrics(h, e, dc);
+  bool ml = multi(h);
+  auto starts = lineStarts(e, ml);
+  int line = lineOf(starts, e->caret);
+  std::string s = shown(h, e);
+  int x = m.area.left + textX(dc, s, starts[line], e->caret) - e->scrollX;
+  int y = m.area.top + (line - e->firstLine) * m.lineHeight;
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  SetCaretPos(x, y);
+}
+
+// Scrolls so that the caret can be seen.
+void editScrollToCaret(HWND h, Edit* e) {
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, fontOr(e->font));
+  EditMetrics m = editMetrics(h, e, dc);
+  bool ml = multi(h);
+  auto starts = lineStarts(e, ml);
+  int line = lineOf(starts, e->caret);
+  int x = textX(dc, shown(h, e), starts[line], e->caret);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  int width = std::max(1, static_cast<int>(m.area.right - m.area.left));
+  int rows = std::max(1, static_cast<int>((m.area.bottom - m.area.top) / m.lineHeight));
+  if (x - e->scrollX > width - 1) e->scrollX = x - width + width / 4;
+  if (x < e->scrollX) e->scrollX = std::max(0, x - width / 4);
+  if (line < e->firstLine) e->firstLine = line;
+  if (line >= e->firstLine + rows) e->firstLine = line - rows + 1;
+}
+
+void editChanged(HWND h, Edit* e, bool user) {
+  e->modified = e->modified || user;
+  editScrollToCaret(h, e);
+  InvalidateRect(h, nullptr, TRUE);
+  editCaret(h, e);
+  if (user) {
+    notify(h, EN_UPDATE);
+    notify(h, EN_CHANGE);
+  }
+}
+
+// Replaces the selection by s (the limit allowing); false when nothing could be inserted.
+bool editReplace(HWND h, Edit* e, std::string s, bool user) {
+  int a = std::min(e->anchor, e->caret), b = std::max(e->anchor, e->caret);
+  DWORD style = styleOf(h);
+  if (!multi(h)) {
+    size_t cut = s.find_first_of("\r\n");
+    if (cut != std::string::npos) s.resize(cut);
+  }
+  if (style & ES_UPPERCASE)
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (style & ES_LOWERCASE)
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  int room = e->limit - (static_cast<int>(e->text.size()) - (b - a));
+  bool full = static_cast<int>(s.size()) > room;
+  if (full) s.resize(static_cast<size_t>(std::max(room, 0)));
+  bool changes = a != b || !s.empty();
+  e->text.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), s);
+  e->anchor = e->caret = a + static_cast<int>(s.size());
+  editChanged(h, e, user && changes);
+  if (full) notify(h, EN_MAXTEXT);
+  return !full || !s.empty();
+}
+
+void editCopy(HWND h, Edit* e) {
+  int a = std::min(e->anchor, e->caret), b = std::max(e->anchor, e->caret);
+  if (a == b || (styleOf(h) & ES_PASSWORD)) return;
+  if (!OpenClipboard(h)) return;
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(b - a + 1));
+  if (mem) {
+    char* p = static_cast<char*>(GlobalLock(mem));
+    memcpy(p, e->text.data() + a, static_cast<size_t>(b - a));
+    p[b - a] = 0;
+    GlobalUnlock(mem);
+    if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
+  }
+  CloseClipboard();
+}
+
+void editPaste(HWND h, Edit* e) {
+  if (readOnly(h) || !OpenClipboard(h)) return;
+  std::string s;
+  if (HANDLE mem = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(mem))) s = p;
+    GlobalUnlock(mem);
+  }
+  CloseClipboard();
+  if (!s.empty()) editReplace(h, e, s, true);
+}
+
+// The text offset at a client point.
+int editHit(HWND h, Edit* e, POINT pt) {
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, fontOr(e->font));
+  EditMetrics m = editMetrics(h, e, dc);
+  bool ml = multi(h);
+  auto starts = lineStarts(e, ml);
+  int line = ml ? e->firstLine + (pt.y - m.area.top) / m.lineHeight : 0;
+  line = std::max(0, std::min(line, static_cast<int>(starts.size()) - 1));
+  std::string s = shown(h, e);
+  int from = starts[line], to = lineEnd(e, starts, line);
+  int x = pt.x - m.area.left + e->scrollX, best = from;
+  for (int i = from; i <= to; i++) {
+    int w = textX(dc, s, from, i);
+    int next = i < to ? textX(dc, s, from, i + 1) : w;
+    best = i;
+    if (x < (w + next) / 2) break;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return best;
+}
+
+void paintEdit(HWND h, Edit* e, HDC dc) {
+  RECT r;
+  GetClientRect(h, &r);
+  bool disabled = !IsWindowEnabled(h);
+  HBRUSH br = parentBrush(h, dc, readOnly(h) || disabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+  COLORREF ink = disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(dc);
+  FillRect(dc, &r, br);
+  HGDIOBJ oldFont = SelectObject(dc, fontOr(e->font));
+  EditMetrics m = editMetrics(h, e, dc);
+  bool ml = multi(h);
+  auto starts = lineStarts(e, ml);
+  std::string s = shown(h, e);
+  int a = std::min(e->anchor, e->caret), b = std::max(e->anchor, e->caret);
+  bool showSel = a != b && (e->focus || (styleOf(h) & ES_NOHIDESEL));
+  IntersectClipRect(dc, m.area.left, m.area.top, m.area.right, m.area.bottom);
+  SetBkMode(dc, TRANSPARENT);
+  for (int line = e->firstLine; line < static_cast<int>(starts.size()); line++) {
+    int y = m.area.top + (line - e->firstLine) * m.lineHeight;
+    if (y >= m.area.bottom) break;
+    int from = starts[line], to = lineEnd(e, starts, line);
+    int x0 = m.area.left - e->scrollX;
+    SetTextColor(dc, ink);
+    TextOutA(dc, x0, y, s.data() + from, to - from);
+    int sa = std::max(a, from), sb = std::min(b, to);
+    if (showSel && sa < sb) {
+      int xa = x0 + textX(dc, s, from, sa), xb = x0 + textX(dc, s, from, sb);
+      RECT sr = {xa, y, xb, y + m.lineHeight};
+      FillRect(dc, &sr, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      TextOutA(dc, xa, y, s.data() + sa, sb - sa);
+    }
+  }
+  SelectObject(dc, oldFont);
+}
+
+// Moves the caret (and with extend the selection's free end) by a key.
+void editKey(HWND h, Edit* e, UINT vk) {
+  bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  bool ml = multi(h);
+  auto starts = lineStarts(e, ml);
+  int n = static_cast<int>(e->text.size());
+  int pos = e->caret, line = lineOf(starts, pos);
+  switch (vk) {
+    case VK_LEFT:
+      if (!shift && e->anchor != e->caret) pos = std::min(e->anchor, e->caret);
+      else if (pos > 0) pos -= (pos >= 2 && e->text[pos - 1] == '\n' && e->text[pos - 2] == '\r') ? 2 : 1;
+      break;
+    case VK_RIGHT:
+      if (!shift && e->anchor != e->caret) pos = std::max(e->anchor, e->caret);
+      else if (pos < n) pos += (pos + 1 < n && e->text[pos] == '\r' && e->text[pos + 1] == '\n') ? 2 : 1;
+      break;
+    case VK_HOME: pos = ctrl ? 0 : starts[line]; break;
+    case VK_END: pos = ctrl ? n : lineEnd(e, starts, line); break;
+    case VK_UP:
+    case VK_DOWN: {
+      if (!ml) return;
+      int to = line + (vk == VK_UP ? -1 : 1);
+      if (to < 0 || to >= static_cast<int>(starts.size())) return;
+      pos = std::min(starts[to] + (pos - starts[line]), lineEnd(e, starts, to));
+      break;
+    }
+    case VK_DELETE:
+      if (readOnly(h)) return;
+      if (shift) {
+        editCopy(h, e);
+      } else if (e->anchor == e->caret) {
+        if (pos >= n) return;
+        e->anchor = pos + ((pos + 1 < n && e->text[pos] == '\r') ? 2 : 1);
+      }
+      editReplace(h, e, "", true);
+      return;
+    default: return;
+  }
+  e->caret = pos;
+  if (!shift) e->anchor = pos;
+  editScrollToCaret(h, e);
+  InvalidateRect(h, nullptr, TRUE);
+  editCaret(h, e);
+}
+
+void editChar(HWND h, Edit* e, UINT ch) {
+  switch (ch) {
+    case 0x03: editCopy(h, e); return;  // Ctrl+C
+    case 0x16: editPaste(h, e); return;  // Ctrl+V
+    case 0x18:                          // Ctrl+X
+      if (readOnly(h)) return;
+      editCopy(h, e);
+      editReplace(h, e, "", true);
+      return;
+    case 0x01:  // Ctrl+A
+      e->anchor = 0;
+      e->caret = static_cast<int>(e->text.size());
+      InvalidateRect(h, nullptr, TRUE);
+      editCaret(h, e);
+      return;
+    default: break;
+  }
+  if (readOnly(h)) return;
+  if (ch == VK_BACK) {
+    if (e->anchor == e->caret) {
+      if (e->caret == 0) return;
+      e->anchor = e->caret - ((e->caret >= 2 && e->text[e->caret - 1] == '\n' && e->text[e->caret - 2] == '\r') ? 2 : 1);
+    }
+    editReplace(h, e, "", true);
+    return;
+  }
+  if (ch == '\r') {
+    if (multi(h)) editReplace(h, e, "\r\n", true);
+    return;
+  }
+  if (ch < ' ' && ch != '\t') return;
+  if (ch == '\t' && !multi(h)) return;
+  if ((styleOf(h) & ES_NUMBER) && !(ch >= '0' && ch <= '9')) {
+    MessageBeep(0);
+    return;
+  }
+  editReplace(h, e, std::string(1, static_cast<char>(ch)), true);
+}
+
+LRESULT CALLBACK editProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  Edit* e = lifecycle<Edit>(h, msg);
+  if (!e) return DefWindowProcA(h, msg, wp, lp);
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+      if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) e->text = cs->lpszName;
+      if (!multi(h)) {
+        size_t cut = e->text.find_first_of("\r\n");
+        if (cut != std::string::npos) e->text.resize(cut);
+      }
+      return DefWindowProcA(h, msg, wp, lp);
+    }
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      if (multi(h)) {
+        const MSG* m = reinterpret_cast<const MSG*>(lp);
+        bool tabOrEsc = m && m->message == WM_KEYDOWN && (m->wParam == VK_TAB || m->wParam == VK_ESCAPE);
+        bool ret = m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN;
+        if (!tabOrEsc && !(ret && (readOnly(h) || !(styleOf(h) & ES_WANTRETURN)))) code |= DLGC_WANTALLKEYS;
+      }
+      return code;
+    }
+    case WM_SETFONT:
+      e->font = reinterpret_cast<HFONT>(wp);
+      if (lp) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(e->font);
+    case WM_SETTEXT: {
+      e->text = lp ? reinterpret_cast<const char*>(lp) : "";
+      if (!multi(h)) {
+        size_t cut = e->text.find_first_of("\r\n");
+        if (cut != std::string::npos) e->text.resize(cut);
+      }
+      e->anchor = e->caret = 0;
+      e->firstLine = e->scrollX = 0;
+      e->modified = false;
+      DefWindowProcA(h, msg, wp, lp);
+      editChanged(h, e, false);
+      if (!multi(h)) {
+        notify(h, EN_UPDATE);
+        notify(h, EN_CHANGE);
+      }
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      char* buf = reinterpret_cast<char*>(lp);
+      if (!buf || wp == 0) return 0;
+      size_t n = std::min(e->text.size(), static_cast<size_t>(wp) - 1);
+      memcpy(buf, e->text.data(), n);
+      buf[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e->text.size());
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      paintEdit(h, e, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_SETFOCUS: {
+      e->focus = true;
+      HDC dc = GetDC(h);
+      EditMetrics m = editMetrics(h, e, dc);
+      ReleaseDC(h, dc);
+      CreateCaret(h, nullptr, 1, m.lineHeight);
+      editCaret(h, e);
+      ShowCaret(h);
+      InvalidateRect(h, nullptr, TRUE);
+      notify(h, EN_SETFOCUS);
+      return 0;
+    }
+    case WM_KILLFOCUS:
+      e->focus = false;
+      DestroyCaret();
+      InvalidateRect(h, nullptr, TRUE);
+      notify(h, EN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (GetFocus() != h) SetFocus(h);
+      int at = editHit(h, e, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      e->caret = at;
+      if (!(wp & MK_SHIFT)) e->anchor = at;
+      e->tracking = true;
+      SetCapture(h);
+      InvalidateRect(h, nullptr, TRUE);
+      editCaret(h, e);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (e->tracking) {
+        int at = editHit(h, e, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        if (at != e->caret) {
+          e->caret = at;
+          editScrollToCaret(h, e);
+          InvalidateRect(h, nullptr, TRUE);
+          editCaret(h, e);
+        }
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (e->tracking) {
+        e->tracking = false;
+        ReleaseCapture();
+      }
+      return 0;
+    case WM_CAPTURECHANGED: e->tracking = false; return 0;
+    case WM_KEYDOWN: editKey(h, e, static_cast<UINT>(wp)); return 0;
+    case WM_CHAR: editChar(h, e, static_cast<UINT>(wp)); return 0;
+    case WM_CUT:
+      if (!readOnly(h)) {
+        editCopy(h, e);
+        editReplace(h, e, "", false);
+      }
+      return 0;
+    case WM_COPY: editCopy(h, e); return 0;
+    case WM_PASTE: editPaste(h, e); return 0;
+    case WM_CLEAR:
+      if (!readOnly(h)) editReplace(h, e, "", false);
+      return 0;
+    case EM_GETSEL: {
+      DWORD a = static_cast<DWORD>(std::min(e->anchor, e->caret)), b = static_cast<DWORD>(std::max(e->anchor, e->caret));
+      if (wp) *reinterpret_cast<DWORD*>(wp) = a;
+      if (lp) *reinterpret_cast<DWORD*>(lp) = b;
+      return static_cast<LRESULT>(MAKELONG(std::min<DWORD>(a, 0xFFFF), std::min<DWORD>(b, 0xFFFF)));
+    }
+    case EM_SETSEL: {
+      int n = static_cast<int>(e->text.size());
+      int a = static_cast<int>(wp), b = static_cast<int>(lp);
+      if (a == -1) {
+        e->anchor = e->caret;  // no selection, the caret stays
+      } else {
+        if (a < 0 || a > n) a = n;
+        if (b < 0 || b > n) b = n;
+        e->anchor = a;
+        e->caret = b;
+      }
+      editScrollToCaret(h, e);
+      InvalidateRect(h, nullptr, TRUE);
+      editCaret(h, e);
+      return 0;
+    }
+    case EM_REPLACESEL: editReplace(h, e, lp ? reinterpret_cast<const char*>(lp) : "", false); return 0;
+    case EM_LIMITTEXT: e->limit = wp ? static_cast<int>(std::min<WPARAM>(wp, 0x7FFFFFFE)) : 0x7FFFFFFE; return 0;
+    case EM_GETLIMITTEXT: return e->limit;
+    case EM_GETMODIFY: return e->modified;
+    case EM_SETMODIFY: e->modified = wp != 0; return 0;
+    case EM_SETREADONLY: {
+      DWORD s = styleOf(h);
+      SetWindowLongA(h, GWL_STYLE, static_cast<LONG>(wp ? (s | ES_READONLY) : (s & ~ES_READONLY)));
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case EM_CANUNDO: return FALSE;
+    case EM_SCROLLCARET:
+      editScrollToCaret(h, e);
+      InvalidateRect(h, nullptr, TRUE);
+      editCaret(h, e);
+      return TRUE;
+    case EM_GETFIRSTVISIBLELINE: return multi(h) ? e->firstLine : 0;
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(lineStarts(e, multi(h)).size());
+    case EM_LINEINDEX: {
+      auto starts = lineStarts(e, multi(h));
+      int line = static_cast<int>(wp) == -1 ? lineOf(starts, e->caret) : static_cast<int>(wp);
+      return line >= 0 && line < static_cast<int>(starts.size()) ? starts[line] : -1;
+    }
+    case EM_LINEFROMCHAR: {
+      auto starts = lineStarts(e, multi(h));
+      int pos = static_cast<int>(wp) == -1 ? std::min(e->anchor, e->caret) : static_cast<int>(wp);
+      return lineOf(starts, std::min(pos, static_cast<int>(e->text.size())));
+    }
+    case EM_LINELENGTH: {
+      auto starts = lineStarts(e, multi(h));
+      int pos = static_cast<int>(wp);
+      if (pos == -1) {
+        // The unselected characters of the lines the selection touches.
+        int a = std::min(e->anchor, e->caret), b = std::max(e->anchor, e->caret);
+        int la = lineOf(starts, a), lb = lineOf(starts, b);
+        return (a - starts[la]) + (lineEnd(e, starts, lb) - b);
+      }
+      int line = lineOf(starts, std::min(pos, static_cast<int>(e->text.size())));
+      return lineEnd(e, starts, line) - starts[line];
+    }
+    case EM_GETLINE: {
+      auto starts = lineStarts(e, multi(h));
+      int line = static_cast<int>(wp);
+      char* buf = reinterpret_cast<char*>(lp);
+      if (!buf || line < 0 || line >= static_cast<int>(starts.size())) return 0;
+      WORD room = *reinterpret_cast<WORD*>(buf);
+      int n = std::min<int>(room, lineEnd(e, starts, line) - starts[line]);
+      memcpy(buf, e->text.data() + starts[line], static_cast<size_t>(n));  // not terminated
+      return n;
+    }
+    default: return DefWindowProcA(h, msg, wp, lp);
+  }
+}
+
+// ---- list box -----------------------------------------------------------------------------
+
+struct ListBox {
+  struct Item {
+    std::string text;
+    ULONG_PTR data = 0;
+    bool selected = false;
+  };
+  std::vector<Item> items;
+  int cur = -1;  // the selection (single) or the focused item (multiple)
+  int top = 0;
+  int itemHeight = 0;
+  HFONT font = nullptr;
+  bool tracking = false;
+};
+
+bool lbMulti(HWND h) { return (styleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+bool lbOwnerData(HWND h) {
+  DWORD s = styleOf(h);
+  return (s & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && !(s & LBS_HASSTRINGS);
+}
+
+int lbItemHeight(HWND h, ListBox* l) {
+  if (l->itemHeight) return l->itemHeight;
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, fontOr(l->font));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  l->itemHeight = std::max(1, static_cast<int>(tm.tmHeight));
+  return l->itemHeight;
+}
+
+int lbRows(HWND h, ListBox* l) {
+  RECT r;
+  GetClientRect(h, &r);
+  return std::max(1, static_cast<int>(r.bottom / lbItemHeight(h, l)));
+}
+
+void lbScrollBar(HWND h, ListBox* l) {
+  if (!(styleOf(h) & WS_VSCROLL)) return;
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, static_cast<int>(l->items.size()) - 1),
+                static_cast<UINT>(lbRows(h, l)), l->top, 0};
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+}
+
+void lbSetTop(HWND h, ListBox* l, int top) {
+  int maxTop = std::max(0, static_cast<int>(l->items.size()) - lbRows(h, l));
+  l->top = std::max(0, std::min(top, maxTop));
+  lbScrollBar(h, l);
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void lbEnsureVisible(HWND h, ListBox* l, int i) {
+  if (i < 0) return;
+  int rows = lbRows(h, l);
+  if (i < l->top) lbSetTop(h, l, i);
+  else if (i >= l->top + rows) lbSetTop(h, l, i - rows + 1);
+}
+
+int lbCompare(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; i++) {
+    int x = std::tolower(static_cast<unsigned char>(a[i])), y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x - y;
+  }
+  return static_cast<int>(a.size()) - static_cast<int>(b.size());
+}
+
+// The first item at or after start (wrapping) whose text begins with s (exact: equals s).
+int lbFind(ListBox* l, int start, const char* s, bool exact) {
+  int n = static_cast<int>(l->items.size());
+  if (!s || !n) return LB_ERR;
+  std::string want = s;
+  for (int k = 1; k <= n; k++) {
+    int i = (start + k) % n;
+    if (start < 0 || start >= n) i = (k - 1) % n;
+    const std::string& t = l->items[static_cast<size_t>(i)].text;
+    bool hit = exact ? lbCompare(t, want) == 0 : (t.size() >= want.size() && lbCompare(t.substr(0, want.size()), want) == 0);
+    if (hit) return i;
+  }
+  return LB_ERR;
+}
+
+int lbInsert(HWND h, ListBox* l, int at, LPARAM lp) {
+  ListBox::Item it;
+  if (lbOwnerData(h)) it.data = static_cast<ULONG_PTR>(lp);
+  else it.text = lp ? reinterpret_cast<const char*>(lp) : "";
+  int n = static_cast<int>(l->items.size());
+  if (at < 0 || at > n) at = n;
+  l->items.insert(l->items.begin() + at, it);
+  if (l->cur >= at) l->cur++;
+  lbScrollBar(h, l);
+  InvalidateRect(h, nullptr, TRUE);
+  return at;
+}
+
+void lbSelect(HWND h, ListBox* l, int i, bool notifyParent) {
+  if (i == l->cur && !lbMulti(h)) return;
+  l->cur = i;
+  if (!lbMulti(h))
+    for (size_t k = 0; k < l->items.size(); k++) l->items[k].selected = static_cast<int>(k) == i;
+  lbEnsureVisible(h, l, i);
+  InvalidateRect(h, nullptr, TRUE);
+  if (notifyParent && (styleOf(h) & LBS_NOTIFY)) notify(h, LBN_SELCHANGE);
+}
+
+void paintListBox(HWND h, ListBox* l, HDC dc) {
+  RECT r;
+  GetClientRect(h, &r);
+  HBRUSH br = parentBrush(h, dc, WM_CTLCOLORLISTBOX);
+  FillRect(dc, &r, br);
+  HGDIOBJ old = SelectObject(dc, fontOr(l->font));
+  int ih = lbItemHeight(h, l);
+  bool focus = GetFocus() == h;
+  SetBkMode(dc, TRANSPARENT);
+  COLORREF ink = IsWindowEnabled(h) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
+  for (int i = l->top; i < static_cast<int>(l->items.size()); i++) {
+    int y = (i - l->top) * ih;
+    if (y >= r.bottom) break;
+    RECT row = {0, y, r.right, y + ih};
+    const ListBox::Item& it = l->items[static_cast<size_t>(i)];
+    if (styleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
+      DRAWITEMSTRUCT di{ODT_LISTBOX, static_cast<UINT>(idOf(h)), static_cast<UINT>(i), ODA_DRAWENTIRE,
+                        (it.selected ? ODS_SELECTED : 0u) | (focus && i == l->cur ? ODS_FOCUS : 0u), h, dc, row,
+                        it.data};
+      SendMessageA(parentOf(h), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+      continue;
+    }
+    if (it.selected) {
+      FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    } else {
+      SetTextColor(dc, ink);
+    }
+    RECT t = row;
+    t.left += 2;
+    DrawTextA(dc, it.text.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
+                                              ((styleOf(h) & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0));
+    if (focus && i == l->cur) DrawFocusRect(dc, &row);
+  }
+  SelectObject(dc, old);
+}
+
+LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  ListBox* l = lifecycle<ListBox>(h, msg);
+  if (!l) return DefWindowProcA(h, msg, wp, lp);
+  int n = static_cast<int>(l->items.size());
+  auto valid = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<int>(i) < n; };
+  switch (msg) {
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+      l->font = reinterpret_cast<HFONT>(wp);
+      l->itemHeight = 0;
+      if (lp) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(l->font);
+    case WM_SIZE: lbSetTop(h, l, l->top); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      paintListBox(h, l, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(h, nullptr, TRUE);
+      if (styleOf(h) & LBS_NOTIFY) notify(h, msg == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      return 0;
+    case WM_VSCROLL: {
+      int rows = lbRows(h, l);
+      switch (LOWORD(wp)) {
+        case SB_LINEUP: lbSetTop(h, l, l->top - 1); break;
+        case SB_LINEDOWN: lbSetTop(h, l, l->top + 1); break;
+        case SB_PAGEUP: lbSetTop(h, l, l->top - rows); break;
+        case SB_PAGEDOWN: lbSetTop(h, l, l->top + rows); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: lbSetTop(h, l, HIWORD(wp)); break;
+        case SB_TOP: lbSetTop(h, l, 0); break;
+        case SB_BOTTOM: lbSetTop(h, l, n); break;
+        default: break;
+      }
+      return 0;
+    }
+    case WM_MOUSEWHEEL: lbSetTop(h, l, l->top - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (GetFocus() != h) SetFocus(h);
+      int i = l->top + GET_Y_LPARAM(lp) / lbItemHeight(h, l);
+      if (i < 0 || i >= n) return 0;
+      if (lbMulti(h)) {
+        l->items[static_cast<size_t>(i)].selected = !l->items[static_cast<size_t>(i)].selected;
+        l->cur = i;
+        InvalidateRect(h, nullptr, TRUE);
+        if (styleOf(h) & LBS_NOTIFY) notify(h, LBN_SELCHANGE);
+      } else {
+        lbSelect(h, l, i, true);
+      }
+      if (msg == WM_LBUTTONDBLCLK && (styleOf(h) & LBS_NOTIFY)) notify(h, LBN_DBLCLK);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      int rows = lbRows(h, l), to = l->cur;
+      switch (wp) {
+        case VK_UP: to = std::max(0, l->cur - 1); break;
+        case VK_DOWN: to = std::min(n - 1, l->cur + 1); break;
+        case VK_PRIOR: to = std::max(0, l->cur - rows + 1); break;
+        case VK_NEXT: to = std::min(n - 1, l->cur + rows - 1); break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = n - 1; break;
+        default: return 0;
+      }
+      if (n && to != l->cur) {
+        if (lbMulti(h)) {
+          l->cur = to;
+          lbEnsureVisible(h, l, to);
+          InvalidateRect(h, nullptr, TRUE);
+        } else {
+          lbSelect(h, l, to, true);
+        }
+      }
+      return 0;
+    }
+    case WM_CHAR: {
+      if (!n || wp < ' ') return 0;
+      char s[2] = {static_cast<char>(wp), 0};
+      int i = lbFind(l, l->cur, s, false);
+      if (i != LB_ERR && !lbMulti(h)) lbSelect(h, l, i, true);
+      return 0;
+    }
+    case LB_ADDSTRING: {
+      int at = n;
+      if ((styleOf(h) & LBS_SORT) && !lbOwnerData(h)) {
+        std::string s = lp ? reinterpret_cast<const char*>(lp) : "";
+        at = 0;
+        while (at < n && lbCompare(l->items[static_cast<size_t>(at)].text, s) <= 0) at++;
+      }
+      return lbInsert(h, l, at, lp);
+    }
+    case LB_INSERTSTRING: return lbInsert(h, l, static_cast<int>(wp), lp);
+    case LB_DELETESTRING: {
+      if (!valid(wp)) return LB_ERR;
+      int i = static_cast<int>(wp);
+      l->items.erase(l->items.begin() + i);
+      if (l->cur == i) l->cur = -1;
+      else if (l->cur > i) l->cur--;
+      lbSetTop(h, l, l->top);
+      return static_cast<LRESULT>(l->items.size());
+    }
+    case LB_RESETCONTENT:
+      l->items.clear();
+      l->cur = -1;
+      lbSetTop(h, l, 0);
+      return 0;
+    case LB_GETCOUNT: return n;
+    case LB_SETCURSEL:
+      if (lbMulti(h)) return LB_ERR;
+      if (!valid(wp)) {
+        lbSelect(h, l, -1, false);
+        return static_cast<int>(wp) == -1 ? 0 : LB_ERR;
+      }
+      lbSelect(h, l, static_cast<int>(wp), false);
+      return static_cast<LRESULT>(wp);
+    case LB_GETCURSEL:
+      if (lbMulti(h)) return l->cur;
+      return l->cur;
+    case LB_SETSEL: {
+      if (!lbMulti(h)) return LB_ERR;
+      int i = static_cast<int>(lp);
+      if (i == -1)
+        for (auto& it : l->items) it.selected = wp != 0;
+      else if (i >= 0 && i < n) l->items[static_cast<size_t>(i)].selected = wp != 0;
+      else return LB_ERR;
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    }
+    case LB_GETSEL: return valid(wp) ? (l->items[wp].selected ? 1 : 0) : LB_ERR;
+    case LB_GETSELCOUNT: {
+      if (!lbMulti(h)) return LB_ERR;
+      return std::count_if(l->items.begin(), l->items.end(), [](const ListBox::Item& it) { return it.selected; });
+    }
+    case LB_GETTEXT: {
+      if (!valid(wp) || !lp) return LB_ERR;
+      const auto& it = l->items[wp];
+      if (lbOwnerData(h)) {
+        memcpy(reinterpret_cast<void*>(lp), &it.data, sizeof it.data);
+        return sizeof it.data;
+      }
+      memcpy(reinterpret_cast<char*>(lp), it.text.c_str(), it.text.size() + 1);
+      return static_cast<LRESULT>(it.text.size());
+    }
+    case LB_GETTEXTLEN:
+      if (!valid(wp)) return LB_ERR;
+      return lbOwnerData(h) ? static_cast<LRESULT>(sizeof(ULONG_PTR)) : static_cast<LRESULT>(l->items[wp].text.size());
+    case LB_GETITEMDATA: return valid(wp) ? static_cast<LRESULT>(l->items[wp].data) : LB_ERR;
+    case LB_SETITEMDATA:
+      if (!valid(wp)) return LB_ERR;
+      l->items[wp].data = static_cast<ULONG_PTR>(lp);
+      return 0;
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT: return lbFind(l, static_cast<int>(wp), reinterpret_cast<const char*>(lp), msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+      int i = lbFind(l, static_cast<int>(wp), reinterpret_cast<const char*>(lp), false);
+      if (i != LB_ERR && !lbMulti(h)) lbSelect(h, l, i, false);
+      return i;
+    }
+    case LB_GETTOPINDEX: return l->top;
+    case LB_SETTOPINDEX:
+      if (!valid(wp)) return LB_ERR;
+      lbSetTop(h, l, static_cast<int>(wp));
+      return 0;
+    case LB_GETITEMRECT: {
+      if (!lp || (!valid(wp) && !(n == 0 && wp == 0))) return LB_ERR;
+      RECT r;
+      GetClientRect(h, &r);
+      int ih = lbItemHeight(h, l), y = (static_cast<int>(wp) - l->top) * ih;
+      *reinterpret_cast<RECT*>(lp) = RECT{0, y, r.right, y + ih};
+      return 1;
+    }
+    case LB_SETITEMHEIGHT:
+      if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return LB_ERR;
+      l->itemHeight = LOWORD(lp);
+      lbSetTop(h, l, l->top);
+      return 0;
+    case LB_GETITEMHEIGHT: return lbItemHeight(h, l);
+    default: return DefWindowProcA(h, msg, wp, lp);
+  }
+}
+
+// ---- scroll bar ---------------------------------------------------------------------------
+
+struct ScrollBar {
+  int min = 0, max = 100, page = 0, pos = 0;
+  int trackPos = 0;
+  bool tracking = false;  // dragging the thumb
+  int grab = 0;           // where in the thumb it was taken (pixels)
+  bool disabled = false;
+};
+
+bool sbVertical(HWND h) { return (styleOf(h) & SBS_VERT) != 0; }
+bool sbSizeBox(HWND h) { return (styleOf(h) & (SBS_SIZEBOX | SBS_SIZEGRIP)) != 0; }
+
+struct SbGeometry {
+  int length, arrow, trackStart, trackLen, thumbStart, thumbLen;
+};
+
+SbGeometry sbGeometry(HWND h, const ScrollBar* s, int pos) {
+  RECT r;
+  GetClientRect(h, &r);
+  bool v = sbVertical(h);
+  SbGeometry g{};
+  g.length = v ? r.bottom : r.right;
+  int thick = v ? r.right : r.bottom;
+  g.arrow = std::min(thick, g.length / 2);
+  g.trackStart = g.arrow;
+  g.trackLen = std::max(0, g.length - 2 * g.arrow);
+  int range = s->max - s->min + 1;
+  int minThumb = 8;
+  if (range <= 0 || s->disabled || (s->page && s->page >= range)) {
+    g.thumbLen = 0;
+    g.thumbStart = g.trackStart;
+    return g;
+  }
+  g.thumbLen = s->page ? std::max(minThumb, MulDiv(g.trackLen, s->page, range)) : std::min(thick, g.trackLen);
+  if (g.thumbLen > g.trackLen) g.thumbLen = 0;
+  int span = s->max - s->min - std::max(s->page - 1, 0);
+  int room = g.trackLen - g.thumbLen;
+  g.thumbStart = g.trackStart + (span > 0 ? MulDiv(pos - s->min, room, span) : 0);
+  return g;
+}
+
+int sbClampPos(const ScrollBar* s, int pos) {
+  int top = s->max - std::max(s->page - 1, 0);
+  return std::max(s->min, std::min(pos, std::max(top, s->min)));
+}
+
+void sbSend(HWND h, WORD code, int pos) {
+  HWND p = parentOf(h);
+  if (!p) return;
+  UINT msg = sbVertical(h) ? WM_VSCROLL : WM_HSCROLL;
+  SendMessageA(p, msg, MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(h));
+}
+
+void paintScrollBar(HWND h, ScrollBar* s, HDC dc) {
+  RECT r;
+  GetClientRect(h, &r);
+  if (sbSizeBox(h)) {
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    DrawFrameControl(dc, &r, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+    return;
+  }
+  bool v = sbVertical(h);
+  SbGeometry g = sbGeometry(h, s, s->tracking ? s->trackPos : s->pos);
+  auto part = [&](int from, int len) {
+    return v ? RECT{0, from, r.right, from + len} : RECT{from, 0, from + len, r.bottom};
+  };
+  UINT inactive = (s->disabled || !IsWindowEnabled(h)) ? DFCS_INACTIVE : 0;
+  RECT a1 = part(0, g.arrow), a2 = part(g.length - g.arrow, g.arrow);
+  DrawFrameControl(dc, &a1, DFC_SCROLL, (v ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive);
+  DrawFrameControl(dc, &a2, DFC_SCROLL, (v ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive);
+  RECT track = part(g.trackStart, g.trackLen);
+  HBRUSH br = parentBrush(h, dc, WM_CTLCOLORSCROLLBAR);
+  FillRect(dc, &track, br ? br : GetSysColorBrush(COLOR_SCROLLBAR));
+  if (g.thumbLen) {
+    RECT thumb = part(g.thumbStart, g.thumbLen);
+    DrawFrameControl(dc, &thumb, DFC_BUTTON, DFCS_BUTTONPUSH);
+  }
+}
+
+LRESULT CALLBACK scrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  ScrollBar* s = lifecycle<ScrollBar>(h, msg);
+  if (!s) return DefWindowProcA(h, msg, wp, lp);
+  switch (msg) {
+    case WM_CREATE: {
+      // A size box given a rectangle takes the system's size in the corner its style names.
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+      DWORD st = static_cast<DWORD>(cs->style);
+      if (st & (SBS_SIZEBOX | SBS_SIZEGRIP)) {
+        int w = GetSystemMetrics(SM_CXVSCROLL), hh = GetSystemMetrics(SM_CYHSCROLL);
+        if (st & SBS_SIZEBOXBOTTOMRIGHTALIGN)
+          SetWindowPos(h, nullptr, cs->x + cs->cx - w, cs->y + cs->cy - hh, w, hh, SWP_NOZORDER | SWP_NOACTIVATE);
+        else if (st & SBS_SIZEBOXTOPLEFTALIGN)
+          SetWindowPos(h, nullptr, cs->x, cs->y, w, hh, SWP_NOZORDER | SWP_NOACTIVATE);
+      } else if (st & SBS_VERT) {
+        int w = GetSystemMetrics(SM_CXVSCROLL);
+        if (st & SBS_RIGHTALIGN) SetWindowPos(h, nullptr, cs->x + cs->cx - w, cs->y, w, cs->cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        else if (st & SBS_LEFTALIGN) SetWindowPos(h, nullptr, cs->x, cs->y, w, cs->cy, SWP_NOZORDER | SWP_NOACTIVATE);
+      } else {
+        int hh = GetSystemMetrics(SM_CYHSCROLL);
+        if (st & SBS_BOTTOMALIGN) SetWindowPos(h, nullptr, cs->x, cs->y + cs->cy - hh, cs->cx, hh, SWP_NOZORDER | SWP_NOACTIVATE);
+        else if (st & SBS_TOPALIGN) SetWindowPos(h, nullptr, cs->x, cs->y, cs->cx, hh, SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
+    }
+    case WM_GETDLGCODE: return sbSizeBox(h) ? DLGC_STATIC : DLGC_WANTARROWS;
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      paintScrollBar(h, s, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_SETCURSOR:
+      if (sbSizeBox(h) && LOWORD(lp) == HTCLIENT) {
+        SetCursor(LoadCursorA(nullptr, IDC_SIZENWSE));
+        return TRUE;
+      }
+      return DefWindowProcA(h, msg, wp, lp);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (sbSizeBox(h)) {
+        // The size box sizes its top-level window from the bottom-right corner.
+        POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        ClientToScreen(h, &p);
+        HWND top = GetAncestor(h, GA_ROOT);
+        if (top && !IsZoomed(top) && (styleOf(top) & WS_THICKFRAME))
+          SendMessageA(top, WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, MAKELPARAM(p.x, p.y));
+        return 0;
+      }
+      if (s->disabled) return 0;
+      int at = sbVertical(h) ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp);
+      SbGeometry g = sbGeometry(h, s, s->pos);
+      WORD code;
+      if (at < g.arrow) code = SB_LINEUP;
+      else if (at >= g.length - g.arrow) code = SB_LINEDOWN;
+      else if (g.thumbLen && at < g.thumbStart) code = SB_PAGEUP;
+      else if (g.thumbLen && at >= g.thumbStart + g.thumbLen) code = SB_PAGEDOWN;
+      else if (g.thumbLen) {
+        s->tracking = true;
+        s->grab = at - g.thumbStart;
+        s->trackPos = s->pos;
+        SetCapture(h);
+        return 0;
+      } else return 0;
+      sbSend(h, code, 0);
+      sbSend(h, SB_ENDSCROLL, 0);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (s->tracking) {
+        int at = sbVertical(h) ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp);
+        SbGeometry g = sbGeometry(h, s, s->pos);
+        int room = g.trackLen - g.thumbLen;
+        int span = s->max - s->min - std::max(s->page - 1, 0);
+        int pos = room > 0 ? s->min + MulDiv(at - s->grab - g.trackStart, span, room) : s->min;
+        pos = sbClampPos(s, pos);
+        if (pos != s->trackPos) {
+          s->trackPos = pos;
+          InvalidateRect(h, nullptr, TRUE);
+          sbSend(h, SB_THUMBTRACK, pos);
+        }
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (s->tracking) {
+        s->tracking = false;
+        ReleaseCapture();
+        sbSend(h, SB_THUMBPOSITION, s->trackPos);
+        sbSend(h, SB_ENDSCROLL, 0);
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (s->tracking && reinterpret_cast<HWND>(lp) != h) {
+        s->tracking = false;
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
+    case WM_KEYDOWN: {
+      WORD code;
+      switch (wp) {
+        case VK_UP:
+        case VK_LEFT: code = SB_LINEUP; break;
+        case VK_DOWN:
+        case VK_RIGHT: code = SB_LINEDOWN; break;
+        case VK_PRIOR: code = SB_PAGEUP; break;
+        case VK_NEXT: code = SB_PAGEDOWN; break;
+        case VK_HOME: code = SB_TOP; break;
+        case VK_END: code = SB_BOTTOM; break;
+        default: return 0;
+      }
+      if (!sbSizeBox(h)) {
+        sbSend(h, code, 0);
+        sbSend(h, SB_ENDSCROLL, 0);
+      }
+      return 0;
+    }
+    case SBM_SETSCROLLINFO: {
+      auto* si = reinterpret_cast<const SCROLLINFO*>(lp);
+      if (!si) return 0;
+      if (si->fMask & SIF_RANGE) {
+        s->min = si->nMin;
+        s->max = si->nMax;
+      }
+      if (si->fMask & SIF_PAGE)
+        s->page = static_cast<int>(std::min<UINT>(si->nPage, static_cast<UINT>(std::max(s->max - s->min + 1, 0))));
+      if (si->fMask & SIF_POS) s->pos = si->nPos;
+      s->pos = sbClampPos(s, s->pos);
+      if (wp) InvalidateRect(h, nullptr, TRUE);
+      return s->pos;
+    }
+    case SBM_GETSCROLLINFO: {
+      auto* si = reinterpret_cast<SCROLLINFO*>(lp);
+      if (!si) return FALSE;
+      if (si->fMask & SIF_RANGE) {
+        si->nMin = s->min;
+        si->nMax = s->max;
+      }
+      if (si->fMask & SIF_PAGE) si->nPage = static_cast<UINT>(s->page);
+      if (si->fMask & SIF_POS) si->nPos = s->pos;
+      if (si->fMask & SIF_TRACKPOS) si->nTrackPos = s->tracking ? s->trackPos : s->pos;
+      return TRUE;
+    }
+    case SBM_SETPOS: {
+      int old = s->pos;
+      s->pos = sbClampPos(s, static_cast<int>(wp));
+      if (lp) InvalidateRect(h, nullptr, TRUE);
+      return old;
+    }
+    case SBM_GETPOS: return s->pos;
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW: {
+      int old = s->pos;
+      s->min = static_cast<int>(wp);
+      s->max = static_cast<int>(lp);
+      s->pos = sbClampPos(s, s->pos);
+      if (msg == SBM_SETRANGEREDRAW) InvalidateRect(h, nullptr, TRUE);
+      return old;
+    }
+    case SBM_GETRANGE:
+      if (wp) *reinterpret_cast<int*>(wp) = s->min;
+      if (lp) *reinterpret_cast<int*>(lp) = s->max;
+      return 0;
+    case SBM_ENABLE_ARROWS:
+      s->disabled = wp == ESB_DISABLE_BOTH;
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    default: return DefWindowProcA(h, msg, wp, lp);
+  }
+}
+
+// ---- classes ------------------------------------------------------------------------------
+
+struct SystemClass {
+  const char* name;
+  WNDPROC proc;
+  UINT style;
+  LPCSTR cursor;
+  int background;  // COLOR_* + 1, 0 for none
+  ControlClass kind;
+};
+
+const SystemClass kClasses[] = {
+    {"Button", buttonProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW, 0, ControlClass::Button},
+    {"Static", staticProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW, 0, ControlClass::Static},
+    {"Edit", editProc, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM, 0, ControlClass::Edit},
+    {"ListBox", listBoxProc, CS_DBLCLKS, IDC_ARROW, 0, ControlClass::ListBox},
+    {"ScrollBar", scrollBarProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW, 0, ControlClass::ScrollBar},
+};
+
+std::once_flag gClassesOnce;
+
+}  // namespace
+
+namespace w32::ui {
+
+void registerSystemClasses() {
+  std::call_once(gClassesOnce, [] {
+    registerDialogClass();
+    for (const SystemClass& c : kClasses) {
+      WNDCLASSEXA wc{};
+      wc.cbSize = sizeof wc;
+      wc.style = c.style;
+      wc.lpfnWndProc = c.proc;
+      wc.cbWndExtra = sizeof(void*);
+      wc.hCursor = LoadCursorA(nullptr, c.cursor);
+      wc.hbrBackground = c.background ? reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(c.background)) : nullptr;
+      wc.lpszClassName = c.name;
+      RegisterClassExA(&wc);
+    }
+  });
+}
+
+ControlClass controlClassOf(HWND h) {
+  auto proc = reinterpret_cast<WNDPROC>(GetClassLongA(h, GCL_WNDPROC));
+  for (const SystemClass& c : kClasses)
+    if (c.proc == proc) return c.kind;
+  return ControlClass::None;
+}
+
+}  // namespace w32::ui

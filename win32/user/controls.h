@@ -1,0 +1,19 @@
+// The standard controls the layer provides (button, static, edit, list box, scroll bar) and the
+// dialog class: registered once per process on first need, before any window is created.
+#pragma once
+#include <windows.h>
+
+namespace w32::ui {
+
+enum class ControlClass { None, Button, Static, Edit, ListBox, ScrollBar };
+
+// Registers the classes of the standard controls and the dialog class (once).
+void registerSystemClasses();
+// Which standard control a window is (None for any other window).
+ControlClass controlClassOf(HWND h);
+// The dialog class, "#32770" (dialog.cpp).
+void registerDialogClass();
+// The dialog manager knows the window as a dialog.
+bool isDialogWindow(HWND h);
+
+}  // namespace w32::ui
