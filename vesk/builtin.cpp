@@ -295,10 +295,19 @@ VeskTerm length(const SyntNode* args, BOOL function, const SyntNode* node) {
 }
 
 // Append (x1, x2, y) and y = Append (x1, x2): lists and strings.
-VeskTerm append(const SyntNode* args, BOOL function, const SyntNode* node) {
+// The first argument of a function form: a term that is no variable goes against the expected
+// type when the caller gives one of the kinds the built-in takes (so that Nil or a comma list
+// has a type); anything else without context (a variable keeps its own type and mode).
+VeskTerm firstArgument(const SyntNode* arg, const RtlTypeDesc* expected, BOOL array) {
+  int k = expected && !veskIsVariableForm(arg) ? veskKind(expected) : -1;
+  if (k == RtlKindS || k == RtlKindList || (array && isArrayKind(k))) return veskTermAs(expected, VeskModeIn, nullptr, arg);
+  return veskTerm(arg);
+}
+
+VeskTerm append(const SyntNode* args, BOOL function, const SyntNode* node, const RtlTypeDesc* expected) {
   const SyntNode* list[SYNT_MAX_NAMES];
   if (!arguments(args, list, 3, function, "Append", node)) return noTerm();
-  VeskTerm x1 = veskTerm(list[0]);
+  VeskTerm x1 = function ? firstArgument(list[0], expected, FALSE) : veskTerm(list[0]);
   if (!x1.tree) return noTerm();
   if (x1.mode == VeskModeOut) x1 = veskGenerate(x1, list[0]);
   if (x1.mode == VeskModeFile) x1.mode = VeskModeIn;
@@ -340,11 +349,12 @@ VeskTerm append(const SyntNode* args, BOOL function, const SyntNode* node) {
 }
 
 // RtlSortAscending, RtlSortDescending and RtlReverse of a string, list or array value.
-VeskTerm reorder(int which, const SyntNode* args, BOOL function, const SyntNode* node) {
+VeskTerm reorder(int which, const SyntNode* args, BOOL function, const SyntNode* node, const RtlTypeDesc* expected) {
   const SyntNode* list[SYNT_MAX_NAMES];
   const char* name = which == kReverse ? "RtlReverse" : "SortAscending/SortDescending";
   if (!arguments(args, list, 2, function, name, node)) return noTerm();
-  VeskTerm x = valueOf(list[0]);
+  VeskTerm x = function ? firstArgument(list[0], expected, TRUE) : veskTerm(list[0]);
+  x = veskTermValue(x, nullptr, list[0]);
   if (!x.tree) return noTerm();
   int k = veskKind(x.type);
   if (k != RtlKindS && k != RtlKindList && !isArrayKind(k)) {
@@ -587,12 +597,50 @@ void recordOutputs(int ordinal, VeskCtree* handle, const RtlFieldListHead* field
     veskError(410, list[fields->count], "too many arguments");
     return;
   }
+  // One argument for several fields receives the whole record as a structure value: of its own
+  // tuple type with as many fields, or (undeclared) of a tuple of the record's fields.
+  const RtlTypeDesc* whole = nullptr;
+  if (n == 1 && fields->count > 1) {
+    const SyntNode* arg = list[0];
+    const SyntVarNode* v = arg && arg->kind == SYNT_VARIABLE ? (const SyntVarNode*)arg : nullptr;
+    if (v && v->flagA) {
+      whole = veskVarType(v);
+      if (veskKind(whole) != RtlKindTuple || rtlTypeFields(whole)->count != fields->count ||
+          rtlTypeFields(whole)->size != fields->size) {
+        veskError(412, arg, "incompatible type, structure expected");
+        return;
+      }
+    } else if (v) {
+      const char* names[SYNT_MAX_NAMES];
+      const RtlTypeDesc* types[SYNT_MAX_NAMES];
+      const SyntNode* nodes[SYNT_MAX_NAMES];
+      for (int i = 0; i < fields->count && i < SYNT_MAX_NAMES; i++) {
+        names[i] = rtlFieldAt(fields, i)->name;
+        types[i] = veskFieldType(rtlFieldAt(fields, i));
+        nodes[i] = arg;
+      }
+      whole = veskResultType(RtlKindTuple, fields->count, names, types, nodes);
+    } else {
+      veskError(412, arg, "incompatible type, structure expected");
+      return;
+    }
+  }
   VeskCtree* buffer = veskNewSlot(fields->size < 4 ? 4 : fields->size);
   VeskCtree* a[2] = {handle, buffer};
   veskBranch(veskRtlCall(ordinal, 2, a), 0, veskBuild.failLabel);
-  if (n == 1 && fields->count > 1) {
-    // One variable receives the whole record as a structure value.
-    veskError(421, list[0], "Currently unsupported syntax. (read the record's fields into variables)");
+  if (whole) {
+    // A new structure value (its fields 4 bytes in), filled from the buffer.
+    VeskCtree* slot = veskNewSlot(4);
+    VeskCtree* c[2] = {veskTypeOperand(whole), slot};
+    veskPush(veskRtlCall(RtlOrd_cinitv, 2, c));
+    LONG offset = 0;
+    for (int i = 0; i < fields->count; i++) {
+      const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+      veskPush(veskAssignNode(veskOffset(veskDeref(slot), 4 + offset), veskLoadValue(veskOffset(buffer, offset), ft)));
+      offset += (LONG)veskSlotBytes(VeskModeIn, ft);
+    }
+    VeskTerm value = valueTerm(veskLoadValue(slot, whole), whole);
+    veskTermAs(whole, VeskModeOut, &value, list[0]);
     return;
   }
   LONG offset = 0;
@@ -805,10 +853,10 @@ void veskBuiltinStatement(const VeskSymbNode* s, const SyntNode* args, const Syn
       }
       break;
     case kLen: length(args, FALSE, node); return;
-    case kAppend: append(args, FALSE, node); return;
+    case kAppend: append(args, FALSE, node, nullptr); return;
     case kSortAscending:
     case kSortDescending:
-    case kReverse: reorder((int)s->value, args, FALSE, node); return;
+    case kReverse: reorder((int)s->value, args, FALSE, node, nullptr); return;
     case kSqrt: squareRoot(args, FALSE, node); return;
     case kIsEven:
     case kIsOdd: parity(s->value == kIsEven, args, node); return;
@@ -828,13 +876,12 @@ void veskBuiltinStatement(const VeskSymbNode* s, const SyntNode* args, const Syn
 }
 
 VeskTerm veskBuiltinFunction(const VeskSymbNode* s, const RtlTypeDesc* type, const SyntNode* args, const SyntNode* node) {
-  (void)type;
   switch (s->value) {
     case kLen: return length(args, TRUE, node);
-    case kAppend: return append(args, TRUE, node);
+    case kAppend: return append(args, TRUE, node, type);
     case kSortAscending:
     case kSortDescending:
-    case kReverse: return reorder((int)s->value, args, TRUE, node);
+    case kReverse: return reorder((int)s->value, args, TRUE, node, type);
     case kSqrt: return squareRoot(args, TRUE, node);
     case kDupl: return duplicate(args, TRUE, node);
     default: veskError(419, node, "invalid function call"); return noTerm();

@@ -413,6 +413,8 @@ void veskTermStore(VeskTerm t, int mode, const VeskTerm* dest, const SyntNode* n
       veskRelate(VeskRelEq, d, t, node);
       return;
     case VeskModeLogical:
+      // A value is converted to the variable's type first (a U variable takes a number as U).
+      if (t.mode != VeskModeLogical && d.type) t = veskConvert(t, d.type, 4, node);
       veskRelate(VeskRelEq, d, t, node);
       return;
     default:

@@ -41,7 +41,7 @@ struct AllsolsState {
   DWORD savedFirstL32;
   DWORD savedFlags;
   const void* type;
-  DWORD* result;
+  DWORD* result;       // a file collection: the file variable (it gives no list)
 };
 static_assert(sizeof(AllsolsState) <= RTL_COLLECT_STEP_STATE_BYTES, "the state collect.S gives the step");
 
@@ -83,6 +83,8 @@ void releaseBound(RtlSolutionContext* c) {
 // The end of a collection: the table read into the result list (when asked), closed, the bound
 // freed, and what the collection changed put back.
 void endCollection(AllsolsState* st, bool readResult) {
+  if (!st->type && readResult && rtlFileIsHandle((const void*)(ULONG_PTR)*st->result))
+    rtlDbRewindAlways((RtlFileHandle*)(ULONG_PTR)*st->result);  // the filled file, read from its start
   if (st->table) {
     if (readResult && st->type) {
       RtlMemTable* t = st->table;
@@ -180,7 +182,7 @@ __attribute__((visibility("hidden"))) int rtlAllsolsStep(RtlStep* s, void* state
     DWORD* file = (DWORD*)(ULONG_PTR)args[1];
     DWORD* objective = (DWORD*)(ULONG_PTR)args[2];
     st->type = type;
-    st->result = (DWORD*)(ULONG_PTR)args[3];
+    st->result = type ? (DWORD*)(ULONG_PTR)args[3] : file;
     if (type) {
       unsigned k = rtlTypeKindOf(type);
       if (k != RtlKindList && k != RtlKindTuple) rtlRaise(RTL_ERR_TYPE_CHECK);

@@ -288,7 +288,14 @@ inline void child(Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigned char tag =
   setTask(tasks[depth++], op, rel, x, y, n, tag);
   if (depth > highWater) highWater = depth;
 }
-inline void post(Rel rel, DWORD* x, DWORD* y, i64 n) { child(POST, rel, x, y, n); }
+void stepPost(Task& t);
+
+// A sub-posting.  Its first step only resolves and classifies, and the task that posts it
+// returns at once, so that step runs here rather than through the loop.
+inline void post(Rel rel, DWORD* x, DWORD* y, i64 n) {
+  child(POST, rel, x, y, n);
+  stepPost(tasks[depth - 1]);
+}
 
 // The current task becomes another (a tail call).
 inline void become(Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigned char tag = 0) {
@@ -465,6 +472,11 @@ void stepFixOrAlias(Task& t) {
     if (tagOf(r) == RtlTagDiffNe || tagOf(r) == RtlTagDiffLe || tagOf(r) == RtlTagDiffGe) {
       DWORD* y = t.y;
       i64 a = t.n;
+      if (!y && !otherOf(r)) {  // x's value against a constant: decided without a sub-posting
+        i64 d = offsetOf(r);
+        decide(tagOf(r) == RtlTagDiffNe ? NE : LE, tagOf(r) == RtlTagDiffGe ? a - d : d - a);
+        continue;
+      }
       repost(r, y, a);
       return;
     }
@@ -576,8 +588,11 @@ void stepNotify(Task& t) {
   }
   for (;;) {
     if (t.phase == 2) {
-      while (t.cur2) {
+      for (;;) {
+        // A new bound of x says nothing through a disequality: only a new value does.
+        if (t.t != RtlTagAlias) t.cur2 = skipNe(t.cur2);
         RtlIRecord* r = t.cur2;
+        if (!r) break;
         t.cur2 = olderOf(r);
         if (otherOf(r) != t.x) continue;
         i64 v = t.n + offsetOf(r);

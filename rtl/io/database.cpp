@@ -796,9 +796,11 @@ const IPage& readPage(RtlIndexContext* c, DWORD no) {
   return c->pages[no] = std::move(p);
 }
 
-// Between operations: keeps the decoded pages within bounds.
+// Between operations: keeps the decoded pages within bounds (1024 pages of an index decode to
+// 10 to 15 MB at most; fewer would drop the pages of a 100 000-record index long before random
+// seeks come back to them, and every seek would read and decode its leaf again).
 void trimPages(RtlIndexContext* c) {
-  if (c->pages.size() > 256) c->pages.clear();
+  if (c->pages.size() > 1024) c->pages.clear();
 }
 
 void writePage(RtlIndexContext* c, const IPage& p) {
@@ -1504,6 +1506,22 @@ void rtlDbCloseFile(RtlFileRecord* f, RtlFileHandle* h) {
     delete f->db;
     memset(f, 0, sizeof *f);
   }
+}
+
+void rtlDbAbandonIndexes(RtlFileHandle* h) {
+  for (int i = 0; i < h->indexCount; i++) {
+    RtlIndexContext* c = h->index[i];
+    if (!c) continue;
+    if (c->pf.handle && c->pf.handle != INVALID_HANDLE_VALUE) CloseHandle(c->pf.handle);
+    delete c;
+    h->index[i] = nullptr;
+  }
+  h->indexCount = 0;
+}
+
+void rtlDbFreeState(RtlFileRecord* f) {
+  delete f->db;
+  f->db = nullptr;
 }
 
 // ---- cursor operations -------------------------------------------------------------------------

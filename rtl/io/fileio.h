@@ -108,11 +108,16 @@ RtlCacheEntry* rtlSeqBufferOpen(RtlPageFile* f);
 void rtlPageWriteBack(RtlCacheEntry* e);
 void rtlFlushFile(RtlPageFile* f, int forget);
 void rtlCacheClear(void);
+void rtlCacheForget(RtlPageFile* f);  // drops the file's entries without writing them
 
 // ---- databases (database.cpp) --------------------------------------------------------------
 void rtlDbOpenFile(RtlFileRecord* rec, const void* fileType, const char* name);  // 2005/2006/2015
 void rtlDbOpenIndexes(RtlFileHandle* h);
 void rtlDbCloseFile(RtlFileRecord* rec, RtlFileHandle* h);
+// After a failed close: the handle's index files closed and their contexts freed, unwritten;
+// the record's database state freed.
+void rtlDbAbandonIndexes(RtlFileHandle* h);
+void rtlDbFreeState(RtlFileRecord* rec);
 int rtlDbGetRecord(RtlFileHandle* h, void* out, int move);
 int rtlDbPutRecord(RtlFileHandle* h, const void* record);
 int rtlDbInsertRecord(RtlFileHandle* h, const void* record);

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <zqguard.h>
+
 #include "fileio.h"
 #include "heap.h"
 #include "rtl_errors.h"
@@ -61,6 +63,16 @@ void rtlPageWrite(RtlPageFile* f, DWORD page, const void* buf, DWORD bytes) {
 }
 
 // ---- the cache -----------------------------------------------------------------------------
+void rtlCacheForget(RtlPageFile* f) {
+  for (auto& e : cache) {
+    if (e.owner != f) continue;
+    e.owner = nullptr;
+    e.page = kNoPage;
+    e.dirty = 0;
+    e.pins = 0;
+  }
+}
+
 void rtlCacheClear(void) {
   setupTables();
   for (auto& e : cache) {
@@ -315,6 +327,27 @@ void closeRecordOf(RtlFileHandle* h) {
   rtlDbCloseFile(f, h);  // frees the record with its last opener
 }
 
+DWORD closeOne(void* h) {
+  closeRecordOf((RtlFileHandle*)h);
+  return 0;
+}
+
+LONG takeEveryException(EXCEPTION_POINTERS*, void*) { return EXCEPTION_EXECUTE_HANDLER; }
+
+// After a failed close: the system handles are closed and the memory freed, nothing more is
+// written (a database keeps its in-change mark and is refused as damaged when opened again).
+void abandonRecordOf(RtlFileHandle* h) {
+  RtlFileRecord* f = h->file;
+  if (!f->sequential) rtlDbAbandonIndexes(h);
+  if (f->writer == h) f->writer = nullptr;
+  if (f->sequential || --f->openers <= 0) {
+    rtlCacheForget(&f->pf);
+    if (f->pf.handle && f->pf.handle != INVALID_HANDLE_VALUE) CloseHandle(f->pf.handle);
+    rtlDbFreeState(f);
+    memset(f, 0, sizeof *f);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -410,13 +443,23 @@ ZQRTL_API int WINAPI dbclose(RtlFileHandle* h) {
 
 ZQRTL_API void WINAPI rtlCloseAllFiles(void) {
   setupTables();
+  // A file whose close fails (a write error, damage met on the way) is given up without writing
+  // more, and the others are still closed; the first failure is raised again at the end.
+  EXCEPTION_RECORD first;
+  bool failed = false;
   for (auto& h : handles)
     if (h.file) {
-      closeRecordOf(&h);
+      EXCEPTION_RECORD rec;
+      if (ZqGuardedCall(&closeOne, &h, &takeEveryException, NULL, NULL, &rec)) {
+        if (!failed) first = rec;
+        failed = true;
+        abandonRecordOf(&h);
+      }
       releaseHandle(&h);
     }
   for (auto& r : records) memset(&r, 0, sizeof r);
   rtlCacheClear();
+  if (failed) RaiseException(first.ExceptionCode, 0, first.NumberParameters, first.ExceptionInformation);
 }
 
 ZQRTL_API int WINAPI rtlOpenHandleCount(void) { return inUse; }

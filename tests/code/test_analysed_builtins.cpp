@@ -134,7 +134,8 @@ TEST_F(AnalysedBuiltins, FileRoutinesOnANamedFile) {
       "Rows = file Rec\n"
       "subr Fill(f:.Rows, n:<I) iff DbPut(f, n, n * 2) & DbPut(f, n + 1, 0)\n"
       "subr Sum(f:.Rows, s:>I) iff DbRewind(f) & DbGet(f, a, b) & DbGet(f, c, d) & s = a * 1000 + b * 100 + c * 10 + d\n"
-      "subr Count(f:.Rows, k:>I) iff DbRewind(f) & DbSkip(f, 1) & DbGet(f, a, b) & k = a + b\n"
+      "subr Count(f:.Rows, k:>I) iff DbRewind(f) & DbSkip(f, 1) & DbGet(f, a, b) & DbRewind(f) & DbGet(f, p) &\n"
+      "  k = a + b + p.b * 1000\n"
       "subr Run(n:<I, s:>I) iff Fill('" + path + "' : Rows, n) & Sum('" + path + "' : Rows, t) &\n"
       "  Count('" + path + "' : Rows, k) & s = t * 10 + k\n";
   build(module);
@@ -143,7 +144,8 @@ TEST_F(AnalysedBuiltins, FileRoutinesOnANamedFile) {
   ASSERT_EQ(o.exception, 0u) << std::hex << o.exception;
   ASSERT_EQ(o.results.size(), 1u);
   ASSERT_EQ(o.results[0], 1u);
-  EXPECT_EQ(o.seen[0][0], 3640u * 10 + 4);  // records (3, 6) and (4, 0); the second is 4 + 0
+  // Records (3, 6) and (4, 0): t = 3640; k = 4 + 0 + 6000 (the first record read whole).
+  EXPECT_EQ(o.seen[0][0], 3640u * 10 + 6004);
 }
 
 // A call that fails after its named file was opened still closes it: what it wrote is there

@@ -55,7 +55,7 @@ const char kBuiltinModule[] =
     "proc Via(a:<U, b:>U) iff b = a\n"
     "proc Back(n:<I, r:>Small32) iff Via(n, u) & m = u & r = m\n"
     "proc Part(x:<I, r:>I) iff p :. Pair & p := 1, 2 & p.b := x & r = p.a + _addressof(Part)\n"
-    "subr Fill(f:.Rows, n:<I) iff DbPut(f, n, n) & DbRewind(f) & DbGet(f, a, b) & DbSkip(f, 1)\n"
+    "subr Fill(f:.Rows, n:<I) iff DbPut(f, n, n) & DbRewind(f) & DbGet(f, a, b) & DbSkip(f, 1) & DbGet(f, p)\n"
     "subr Seek(f:.Keyed, n:<I) iff DbSeek(f.a, n) & DbSeekNext(f)\n"
     "subr Named(n:<I) iff Fill('rows.db' : Rows, n)\n";
 

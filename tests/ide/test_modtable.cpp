@@ -534,4 +534,31 @@ TEST_F(ModTableTest, BuildThreadUnloadsThroughTheMainWindow) {
   expectArraysValid();
 }
 
+// A query whose tables must grow is compiled again from its first step ("Restarting
+// compilation..." with the verbose option) and runs as it would have.
+TEST_F(ModTableTest, QueryCompiledAgainAfterTableGrowthRuns) {
+  build("pairs", "Digit = [0..9]\npred Pair(a::Digit, b::Digit) iff a + b = 9 & a < b\n");
+  std::string results = dir / "pairs.txt";
+  buildRegisterQueryDone();
+  buildRunAfter = 1;
+  std::string query = dir.write("ask.zqq", "all a, b in '" + results + "' Pair(a, b)\n");
+  VeskTerminateHeap();
+  veskSetTableSizes(64, 64);
+  veskSetSymbolTableSize(256);
+  gIDEFlags |= IdeFlagVerbose;
+  int compiled = buildCompileQuery(query.c_str(), 0);
+  gIDEFlags &= ~(DWORD)IdeFlagVerbose;
+  veskSetTableSizes(0, 0);
+  veskSetSymbolTableSize(0);
+  std::string pane = takePane();
+  ASSERT_EQ(compiled, 1) << pane;
+  ASSERT_EQ(buildWaitQuery(60000), 1);
+  buildRunAfter = 0;
+  VeskTerminateHeap();
+  EXPECT_NE(pane.find("\n\nRestarting compilation...\n"), std::string::npos) << pane;
+  std::string shown = fileBytes(results);
+  EXPECT_NE(shown.find("Number of solutions: 5 "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("a = 4\nb = 5\n"), std::string::npos) << shown;
+}
+
 }  // namespace

@@ -248,14 +248,18 @@ TEST(DbCrashChild, Writer) {
   std::string file = std::string(dir) + "/crash";
   std::string log = std::string(dir) + "/log";
   for (int k = 1;; k++) {
+    DWORD began = GetTickCount();
     runSession(file, k);
+    DWORD took = GetTickCount() - began;
     HANDLE lh = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS, 0, NULL);
     SetFilePointer(lh, 0, NULL, FILE_END);
     std::string line = std::to_string(k) + "\n";
     DWORD put = 0;
     WriteFile(lh, line.data(), (DWORD)line.size(), &put, NULL);
     CloseHandle(lh);
-    Sleep(30);  // closed for a while, so that most kills find the file closed
+    // Closed twice as long as a session takes, however loaded the machine: about two kills in
+    // three find the file closed.
+    Sleep(2 * took + 10);
   }
 }
 

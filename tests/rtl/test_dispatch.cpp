@@ -403,7 +403,7 @@ TEST_F(DispatchTest, EqualityOfNumericVariables) {
     tnell(&T_R, x, y);
     reql(x, 0.0, y);
   }));
-  static DWORD* list[3] = {&cells[0], &cells[1], &cells[2]};
+  DWORD* list[3] = {&cells[0], &cells[1], &cells[2]};  // this fixture's cells (not the first run's)
   EXPECT_FALSE(trial([&] {
     talldifferent(typeOf(RtlKindI), 3, list);
     heqlabs(list[0], 1);

@@ -135,6 +135,10 @@ TEST_F(FileCollectTest, AllIntoAnOpenFileEmptiesItFirst) {
   const Person found[] = {{2, "b"}, {1, "a"}, {2, "b"}, {2, "c"}};
   for (const Person& p : found) db.solutions.push_back(&p);
   runCollection(db);
+  Person first{0, nullptr};
+  ASSERT_EQ(dbget(h, &first), 1);  // the collection leaves the file rewound
+  EXPECT_EQ(first.id, 2);
+  EXPECT_STREQ(first.name, "b");
   std::vector<Row> want = {{2, "b", 1}, {1, "a", 2}, {2, "c", 3}};
   EXPECT_EQ(fileOrder(h), want);
   for (int k : {0, 1, -1}) EXPECT_EQ(indexWalk(h, k), indexOrder(want, k)) << "index " << k;

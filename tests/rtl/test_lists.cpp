@@ -1,6 +1,7 @@
 // List logical variables: the predicates (length, append, member, not-member) in the order the
-// logic language gives their solutions, equality and disequality against brute force over small
-// lists, the contradictions that must fail, and lists of 10 000 cells.
+// logic language gives their solutions, equality and disequality (with a variable or a value,
+// also inside tuples and arrays) against brute force over small lists, the contradictions that
+// must fail, and lists of 10 000 cells.
 #include <set>
 #include <string>
 #include "compound.h"

@@ -1,6 +1,7 @@
 // Union logical variables: binding, labelling and elimination in the order of the alternatives,
-// equality and disequality against brute force over a three-alternative type, the
-// contradictions that must fail, and the values of variables and of the type.
+// equality and disequality (with a variable or a value, also inside tuples and arrays) against
+// brute force over a three-alternative type, the contradictions that must fail, and the values of
+// variables and of the type.
 #include <set>
 #include <string>
 #include "compound.h"

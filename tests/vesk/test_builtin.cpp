@@ -51,7 +51,9 @@ const Snippet kSnippets[] = {
     {"Digit = L32[0..9]\npred Tst(m::Digit) iff m <> ''",
      "\nm.zq:2:29: error 01A4: incompatible types (numeric type expected)"},
     {"pred Tst(l::L) iff l * 3 - 7 = _pred",
-     "\nm.zq:1:32: error 01A4: incompatible types (numeric type expected)"},
+     "\nm.zq:1:32: error 019C: incompatible types (type conversion not possible)"},
+    // A value is converted to a logical variable's type before the constraint.
+    {"pred Tst(u::U, s::S) iff u = 3 & s = 'a'", ""},
     {"proc Tst(n:<I) iff n < 'a'",
      "\nm.zq:1:24: error 01A4: incompatible types (numeric type expected)"},
     {"proc Tst(y:>I) iff Dupl(3, 4) & y = 1",
@@ -103,6 +105,10 @@ const Snippet kSnippets[] = {
      "\nm.zq:2:38: error 019A: too many arguments"},
     {"Rows = file (a : I, b : I)\nsubr W(f:.Rows) iff DbRewind(f)\nsubr Tst() iff W('x.db')", ""},
     {"Rec = (a : I, b : S)\nKeyed = file Rec[a]\nsubr Tst(f:.Keyed, n:<I) iff DbSeek(f.a, n) & DbSeekNext(f) & DbSeekFirst(f)", ""},
+    // A function form's first argument takes the expected type (Nil has none of its own).
+    {"Nums = list I\nproc Tst(y:>Nums, z:>Nums) iff y = Append(Nil, Nil) & z = RtlReverse(Nil)", ""},
+    {"proc Tst(y:>I) iff y = Len(Nil)",
+     "\nm.zq:1:28: error 01A0: ambiguous variable type"},
     // Forms that build.
     {"Nums = list I\nproc Tst(a:<Nums, b:<S, r:>Nums, n:>I) iff r = RtlReverse(Append(a, a)) & n = Len(b) + Len(r)", ""},
     {"pred Tst(a::list I, b::list I, c::list I, n::I) iff Append(a, b, c) & Len(c, n)", ""},

@@ -4,6 +4,7 @@
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -490,6 +491,99 @@ TEST_F(Controls, SizeBoxSizesItsTopLevelWindow) {
   EXPECT_EQ(after.left, before.left);
   EXPECT_EQ(after.right - before.right, 40);
   EXPECT_EQ(after.bottom - before.bottom, 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controls, ComboBoxDropDownList) {
+  HWND cb = make("COMBOBOX", "", CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 97, {10, 10, 160, 150});
+  for (const char* s : {"pear", "apple", "fig"}) SendMessageA(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  EXPECT_EQ(SendMessageA(cb, CB_GETCOUNT, 0, 0), 3);
+  char buf[32];
+  SendMessageA(cb, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(buf));
+  EXPECT_STREQ(buf, "apple");
+  EXPECT_EQ(GetWindowTextLengthA(cb), 0);  // nothing chosen yet
+  // Closed it is one line high; open, the list takes the rest of the template's height.
+  RECT r;
+  GetWindowRect(cb, &r);
+  EXPECT_LT(r.bottom - r.top, 40);
+  RECT dropped;
+  SendMessageA(cb, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  EXPECT_EQ(dropped.bottom - dropped.top, 140);
+  SendMessageA(cb, CB_SETCURSEL, 1, 0);
+  EXPECT_EQ(textOf(cb), "fig");
+  EXPECT_TRUE(gNotes.empty());  // the program's own choice is not announced
+  // Keys move the selection and tell the parent.
+  SetFocus(cb);
+  w32RunUntilIdle();
+  gNotes.clear();
+  press(VK_DOWN);
+  w32RunUntilIdle();
+  EXPECT_EQ(textOf(cb), "pear");
+  EXPECT_EQ(codes(97), std::vector<int>{CBN_SELCHANGE});
+  // F4 opens the list; a click on an item chooses it and closes the list.
+  gNotes.clear();
+  press(VK_F4);
+  w32RunUntilIdle();
+  ASSERT_TRUE(SendMessageA(cb, CB_GETDROPPEDSTATE, 0, 0));
+  HWND list = nullptr;
+  GetWindowRect(cb, &r);
+  POINT below = {r.left + 10, r.bottom + 5};
+  list = WindowFromPoint(below);
+  ASSERT_NE(list, nullptr);
+  char cls[16];
+  GetClassNameA(list, cls, sizeof cls);
+  EXPECT_STREQ(cls, "ComboLBox");
+  int ih = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  POINT item = {10, ih / 2};  // apple
+  ClientToScreen(list, &item);
+  w32InjectMouse(WM_MOUSEMOVE, item.x, item.y, 0);
+  w32InjectMouse(WM_LBUTTONDOWN, item.x, item.y, 0);
+  w32InjectMouse(WM_LBUTTONUP, item.x, item.y, 0);
+  w32RunUntilIdle();
+  EXPECT_FALSE(SendMessageA(cb, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_FALSE(IsWindowVisible(list));
+  EXPECT_EQ(textOf(cb), "apple");
+  EXPECT_EQ(codes(97), (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+  DestroyWindow(cb);
+  EXPECT_FALSE(IsWindow(list));  // the list goes with its combo box
+}
+
+TEST_F(Controls, ComboBoxWithItsEdit) {
+  HWND cb = make("COMBOBOX", "", CBS_DROPDOWN | WS_VSCROLL, 98, {10, 10, 160, 150});
+  HWND edit = GetWindow(cb, GW_CHILD);
+  ASSERT_NE(edit, nullptr);
+  char cls[16];
+  GetClassNameA(edit, cls, sizeof cls);
+  EXPECT_STREQ(cls, "Edit");
+  for (const char* s : {"one", "two"}) SendMessageA(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessageA(cb, CB_SETCURSEL, 1, 0);
+  EXPECT_EQ(textOf(edit), "two");
+  EXPECT_EQ(textOf(cb), "two");
+  SetFocus(cb);  // the focus goes on to the edit, its text selected
+  w32RunUntilIdle();
+  EXPECT_EQ(GetFocus(), edit);
+  gNotes.clear();
+  type("x");
+  EXPECT_EQ(textOf(cb), "x");
+  std::vector<int> got = codes(98);
+  EXPECT_NE(std::find(got.begin(), got.end(), CBN_EDITCHANGE), got.end());
+  // Keys typed in the edit work the list: Down chooses, F4 opens.
+  gNotes.clear();
+  press(VK_DOWN);
+  w32RunUntilIdle();
+  EXPECT_EQ(textOf(cb), "one");
+  press(VK_F4);
+  w32RunUntilIdle();
+  EXPECT_TRUE(SendMessageA(cb, CB_GETDROPPEDSTATE, 0, 0));
+  press(VK_ESCAPE);
+  w32RunUntilIdle();
+  EXPECT_FALSE(SendMessageA(cb, CB_GETDROPPEDSTATE, 0, 0));
+  SendMessageA(cb, CB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendMessageA(cb, CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(textOf(cb), "");
 }
 
 }  // namespace

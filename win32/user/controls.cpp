@@ -1,7 +1,7 @@
 // The standard controls: buttons (push, default, check boxes, radio buttons, group boxes,
 // owner-drawn), statics (text, frames and rectangles, icons and bitmaps, owner-drawn), edits
-// (single-line, and multi-line without word wrap), list boxes and scroll bars (with the size
-// box).  Each control keeps its state in an object that its window's first extra word points
+// (single-line, and multi-line without word wrap), list boxes, combo boxes (with their edit and
+// drop-down list) and scroll bars (with the size box).  Each control keeps its state in an object that its window's first extra word points
 // to; only the control's own thread touches it (its procedure runs there).
 #include "user_internal.h"
 #include "controls.h"
@@ -22,7 +22,14 @@ namespace {
 
 DWORD styleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
 int idOf(HWND h) { return GetDlgCtrlID(h); }
-HWND parentOf(HWND h) { return GetParent(h); }
+LRESULT CALLBACK comboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+// Where a control's notifications go: its parent; a combo box's drop-down list (a pop-up) tells
+// its combo box.
+HWND parentOf(HWND h) {
+  if (reinterpret_cast<WNDPROC>(GetClassLongA(h, GCL_WNDPROC)) == comboListProc)
+    return reinterpret_cast<HWND>(GetWindowLongA(h, GWL_USERDATA));
+  return GetParent(h);
+}
 
 void notify(HWND h, WORD code) {
   HWND p = parentOf(h);
@@ -1540,6 +1547,370 @@ LRESULT CALLBACK scrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+// ---- combo box ----------------------------------------------------------------------------
+
+struct Combo {
+  HWND edit = nullptr, list = nullptr;
+  WNDPROC editProc = nullptr;  // the edit's own procedure (the combo box subclasses it)
+  bool dropped = false, focus = false;
+  int dropHeight = 100;  // the whole height the template gave, list included
+  HFONT font = nullptr;
+};
+
+DWORD comboType(HWND h) { return styleOf(h) & 3; }
+
+int comboItemHeight(HWND h, Combo* c) {
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, fontOr(c->font));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return tm.tmHeight;
+}
+
+RECT comboButton(HWND h) {
+  RECT r;
+  GetClientRect(h, &r);
+  int w = GetSystemMetrics(SM_CXVSCROLL);
+  return RECT{r.right - w - 2, 2, r.right - 2, r.bottom - 2};
+}
+
+// The selected item's text goes into the edit (or is shown by a drop-down list).
+void comboShowSelection(HWND h, Combo* c) {
+  int i = static_cast<int>(SendMessageA(c->list, LB_GETCURSEL, 0, 0));
+  std::string text;
+  if (i >= 0) {
+    text.resize(static_cast<size_t>(SendMessageA(c->list, LB_GETTEXTLEN, i, 0)) + 1);
+    SendMessageA(c->list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(strlen(text.c_str()));
+  }
+  if (c->edit) {
+    CallWindowProcA(c->editProc, c->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageA(c->edit, EM_SETSEL, 0, -1);
+  }
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void comboDrop(HWND h, Combo* c, bool drop) {
+  if (comboType(h) == CBS_SIMPLE || drop == c->dropped) return;
+  if (drop) {
+    notify(h, CBN_DROPDOWN);
+    RECT r;
+    GetWindowRect(h, &r);
+    int hh = std::max(comboItemHeight(h, c) + 2, c->dropHeight - static_cast<int>(r.bottom - r.top));
+    SetWindowPos(c->list, HWND_TOPMOST, r.left, r.bottom, r.right - r.left, hh, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    c->dropped = true;
+  } else {
+    ShowWindow(c->list, SW_HIDE);
+    c->dropped = false;
+    notify(h, CBN_CLOSEUP);
+  }
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+// The selection moves by a key (closed or open).
+void comboMove(HWND h, Combo* c, int delta, bool toEnd = false) {
+  int n = static_cast<int>(SendMessageA(c->list, LB_GETCOUNT, 0, 0));
+  if (!n) return;
+  int i = static_cast<int>(SendMessageA(c->list, LB_GETCURSEL, 0, 0));
+  int to = toEnd ? (delta < 0 ? 0 : n - 1) : std::max(0, std::min(n - 1, i < 0 ? 0 : i + delta));
+  if (to == i) return;
+  SendMessageA(c->list, LB_SETCURSEL, to, 0);
+  comboShowSelection(h, c);
+  notify(h, CBN_SELCHANGE);
+}
+
+// Keys of the combo box itself and of its edit; true when used.
+bool comboKey(HWND h, Combo* c, UINT msg, WPARAM vk) {
+  if (msg == WM_SYSKEYDOWN) {
+    if (vk != VK_DOWN && vk != VK_UP) return false;
+    comboDrop(h, c, !c->dropped);
+    return true;
+  }
+  switch (vk) {
+    case VK_F4: comboDrop(h, c, !c->dropped); return true;
+    case VK_UP: comboMove(h, c, -1); return true;
+    case VK_DOWN: comboMove(h, c, 1); return true;
+    case VK_PRIOR: comboMove(h, c, -8); return true;
+    case VK_NEXT: comboMove(h, c, 8); return true;
+    case VK_HOME:
+      if (c->edit) return false;
+      comboMove(h, c, -1, true);
+      return true;
+    case VK_END:
+      if (c->edit) return false;
+      comboMove(h, c, 1, true);
+      return true;
+    case VK_RETURN:
+    case VK_ESCAPE:
+      if (!c->dropped) return false;
+      notify(h, vk == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
+      comboDrop(h, c, false);
+      return true;
+    default: return false;
+  }
+}
+
+LRESULT CALLBACK comboEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND h = GetParent(e);
+  Combo* c = stateOf<Combo>(h);
+  if (!c) return DefWindowProcA(e, msg, wp, lp);
+  if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && comboKey(h, c, msg, wp)) return 0;
+  if (msg == WM_KILLFOCUS && reinterpret_cast<HWND>(wp) != h && reinterpret_cast<HWND>(wp) != c->list) {
+    comboDrop(h, c, false);
+    notify(h, CBN_KILLFOCUS);
+  }
+  if (msg == WM_SETFOCUS) notify(h, CBN_SETFOCUS);
+  return CallWindowProcA(c->editProc, e, msg, wp, lp);
+}
+
+// The drop-down list: a list box whose click chooses and closes.
+LRESULT CALLBACK comboListProc(HWND l, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  LRESULT r = listBoxProc(l, msg, wp, lp);
+  if (msg == WM_LBUTTONUP) {
+    HWND h = reinterpret_cast<HWND>(GetWindowLongA(l, GWL_USERDATA));
+    if (Combo* c = stateOf<Combo>(h)) {
+      notify(h, CBN_SELENDOK);
+      comboDrop(h, c, false);
+      SetFocus(c->edit ? c->edit : h);
+    }
+  }
+  return r;
+}
+
+void paintCombo(HWND h, Combo* c, HDC dc) {
+  RECT r;
+  GetClientRect(h, &r);
+  HBRUSH br = parentBrush(h, dc, WM_CTLCOLOREDIT);
+  FillRect(dc, &r, br);
+  RECT edge = r;
+  DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+  if (comboType(h) == CBS_SIMPLE) return;
+  RECT b = comboButton(h);
+  DrawFrameControl(dc, &b, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (c->dropped ? DFCS_PUSHED : 0) |
+                                           (IsWindowEnabled(h) ? 0 : DFCS_INACTIVE));
+  if (c->edit) return;
+  // A drop-down list shows its selection itself, highlighted while it has the focus.
+  RECT t = {3, 3, b.left - 1, r.bottom - 3};
+  char text[256] = "";
+  int i = static_cast<int>(SendMessageA(c->list, LB_GETCURSEL, 0, 0));
+  if (i >= 0 && SendMessageA(c->list, LB_GETTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof text))
+    SendMessageA(c->list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+  HGDIOBJ old = SelectObject(dc, fontOr(c->font));
+  SetBkMode(dc, TRANSPARENT);
+  if (c->focus) {
+    FillRect(dc, &t, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  } else if (!IsWindowEnabled(h)) {
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  }
+  RECT tt = t;
+  tt.left += 2;
+  DrawTextA(dc, text, -1, &tt, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  if (c->focus) DrawFocusRect(dc, &t);
+  SelectObject(dc, old);
+}
+
+LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  Combo* c = lifecycle<Combo>(h, msg);
+  if (!c) return DefWindowProcA(h, msg, wp, lp);
+  // The list box messages the combo box passes on.
+  auto toList = [&](UINT m, WPARAM w, LPARAM l) { return SendMessageA(c->list, m, w, l); };
+  switch (msg) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+      DWORD st = static_cast<DWORD>(cs->style);
+      c->dropHeight = cs->cy;
+      DWORD lbStyle = LBS_NOTIFY | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER | ((st & CBS_SORT) ? LBS_SORT : 0);
+      bool simple = (st & 3) == CBS_SIMPLE;
+      c->list = CreateWindowExA(simple ? 0 : WS_EX_TOOLWINDOW, "ComboLBox", "",
+                                lbStyle | (simple ? (WS_CHILD | WS_VISIBLE) : WS_POPUP), 0, 0, 10, 10, h,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(simple ? 1000 : 0)), cs->hInstance, nullptr);
+      if (!c->list) return -1;
+      SetWindowLongA(c->list, GWL_USERDATA, reinterpret_cast<LONG>(h));
+      if ((st & 3) != CBS_DROPDOWNLIST) {
+        c->edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 10, 10, h,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(1001)), cs->hInstance, nullptr);
+        if (!c->edit) return -1;
+        c->editProc = reinterpret_cast<WNDPROC>(SetWindowLongA(c->edit, GWL_WNDPROC, reinterpret_cast<LONG>(comboEditProc)));
+      }
+      // Closed, the box is one line high; the template's height is the open list's too.
+      int closed = comboItemHeight(h, c) + 8;
+      if (!simple) SetWindowPos(h, nullptr, 0, 0, cs->cx, closed, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_SIZE: {
+      RECT r;
+      GetClientRect(h, &r);
+      int closed = comboItemHeight(h, c) + 8;
+      RECT b = comboButton(h);
+      if (comboType(h) == CBS_SIMPLE) {
+        if (c->edit) MoveWindow(c->edit, 3, 3, r.right - 6, closed - 6, TRUE);
+        MoveWindow(c->list, 0, closed, r.right, std::max(0, static_cast<int>(r.bottom) - closed), TRUE);
+      } else if (c->edit) {
+        MoveWindow(c->edit, 3, 3, b.left - 4, r.bottom - 6, TRUE);
+      }
+      return 0;
+    }
+    case WM_NCDESTROY:
+      if (c->list) DestroyWindow(c->list);
+      return DefWindowProcA(h, msg, wp, lp);
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS | (c->dropped ? DLGC_WANTMESSAGE : 0);
+    case WM_SETFONT:
+      c->font = reinterpret_cast<HFONT>(wp);
+      if (c->edit) SendMessageA(c->edit, WM_SETFONT, wp, lp);
+      SendMessageA(c->list, WM_SETFONT, wp, lp);
+      if (lp) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(c->font);
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      paintCombo(h, c, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_ENABLE:
+      if (c->edit) EnableWindow(c->edit, wp != 0);
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_SETFOCUS:
+      if (c->edit) {
+        SetFocus(c->edit);
+        SendMessageA(c->edit, EM_SETSEL, 0, -1);
+        return 0;
+      }
+      c->focus = true;
+      InvalidateRect(h, nullptr, TRUE);
+      notify(h, CBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      if (c->edit) return 0;
+      c->focus = false;
+      comboDrop(h, c, false);
+      InvalidateRect(h, nullptr, TRUE);
+      notify(h, CBN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      RECT b = comboButton(h);
+      if (GetFocus() != h && GetFocus() != c->edit) SetFocus(h);
+      if (!c->edit || PtInRect(&b, p)) comboDrop(h, c, !c->dropped);
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (comboKey(h, c, msg, wp)) return 0;
+      return DefWindowProcA(h, msg, wp, lp);
+    case WM_CHAR:
+      if (!c->edit && wp >= ' ') {
+        char s2[2] = {static_cast<char>(wp), 0};
+        int cur = static_cast<int>(toList(LB_GETCURSEL, 0, 0));
+        int i = static_cast<int>(toList(LB_FINDSTRING, static_cast<WPARAM>(cur), reinterpret_cast<LPARAM>(s2)));
+        if (i >= 0 && i != cur) {
+          toList(LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+          comboShowSelection(h, c);
+          notify(h, CBN_SELCHANGE);
+        }
+      }
+      return 0;
+    case WM_COMMAND:
+      // From the edit and the list.
+      if (reinterpret_cast<HWND>(lp) == c->edit) {
+        if (HIWORD(wp) == EN_CHANGE) notify(h, CBN_EDITCHANGE);
+        else if (HIWORD(wp) == EN_UPDATE) notify(h, CBN_EDITUPDATE);
+      } else if (reinterpret_cast<HWND>(lp) == c->list) {
+        if (HIWORD(wp) == LBN_SELCHANGE) {
+          comboShowSelection(h, c);
+          notify(h, CBN_SELCHANGE);
+        } else if (HIWORD(wp) == LBN_DBLCLK) {
+          notify(h, CBN_DBLCLK);
+        }
+      }
+      return 0;
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+      HWND p = GetParent(h);
+      return p ? SendMessageA(p, msg, wp, lp) : DefWindowProcA(h, msg, wp, lp);
+    }
+    case WM_SETTEXT:
+      if (c->edit) return SendMessageA(c->edit, msg, wp, lp);
+      {
+        int i = static_cast<int>(toList(LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lp));
+        toList(LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        InvalidateRect(h, nullptr, TRUE);
+        return i >= 0 ? TRUE : CB_ERR;
+      }
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+      if (c->edit) return SendMessageA(c->edit, msg, wp, lp);
+      int i = static_cast<int>(toList(LB_GETCURSEL, 0, 0));
+      if (i < 0) {
+        if (msg == WM_GETTEXT && wp) reinterpret_cast<char*>(lp)[0] = 0;
+        return 0;
+      }
+      LRESULT n = toList(LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+      if (msg == WM_GETTEXTLENGTH) return n;
+      std::string t(static_cast<size_t>(n) + 1, 0);
+      toList(LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&t[0]));
+      size_t k = std::min(static_cast<size_t>(n), static_cast<size_t>(wp ? wp - 1 : 0));
+      if (wp) {
+        memcpy(reinterpret_cast<char*>(lp), t.data(), k);
+        reinterpret_cast<char*>(lp)[k] = 0;
+      }
+      return static_cast<LRESULT>(k);
+    }
+    case CB_ADDSTRING: return toList(LB_ADDSTRING, wp, lp);
+    case CB_INSERTSTRING: return toList(LB_INSERTSTRING, wp, lp);
+    case CB_DELETESTRING: return toList(LB_DELETESTRING, wp, lp);
+    case CB_GETCOUNT: return toList(LB_GETCOUNT, wp, lp);
+    case CB_GETCURSEL: return toList(LB_GETCURSEL, wp, lp);
+    case CB_GETLBTEXT: return toList(LB_GETTEXT, wp, lp);
+    case CB_GETLBTEXTLEN: return toList(LB_GETTEXTLEN, wp, lp);
+    case CB_GETITEMDATA: return toList(LB_GETITEMDATA, wp, lp);
+    case CB_SETITEMDATA: return toList(LB_SETITEMDATA, wp, lp);
+    case CB_FINDSTRING: return toList(LB_FINDSTRING, wp, lp);
+    case CB_FINDSTRINGEXACT: return toList(LB_FINDSTRINGEXACT, wp, lp);
+    case CB_RESETCONTENT:
+      toList(LB_RESETCONTENT, 0, 0);
+      comboShowSelection(h, c);
+      return CB_OKAY;
+    case CB_SETCURSEL: {
+      LRESULT r = toList(LB_SETCURSEL, wp, lp);
+      comboShowSelection(h, c);
+      return r;
+    }
+    case CB_SELECTSTRING: {
+      LRESULT r = toList(LB_SELECTSTRING, wp, lp);
+      if (r >= 0) comboShowSelection(h, c);
+      return r;
+    }
+    case CB_SHOWDROPDOWN: comboDrop(h, c, wp != 0); return TRUE;
+    case CB_GETDROPPEDSTATE: return c->dropped;
+    case CB_GETDROPPEDCONTROLRECT: {
+      if (!lp) return CB_ERR;
+      RECT r;
+      GetWindowRect(h, &r);
+      r.bottom = r.top + c->dropHeight;
+      *reinterpret_cast<RECT*>(lp) = r;
+      return TRUE;
+    }
+    case CB_LIMITTEXT: return c->edit ? SendMessageA(c->edit, EM_LIMITTEXT, wp, 0) : TRUE;
+    case CB_GETEDITSEL: return c->edit ? SendMessageA(c->edit, EM_GETSEL, wp, lp) : CB_ERR;
+    case CB_SETEDITSEL:
+      if (!c->edit) return CB_ERR;
+      SendMessageA(c->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lp))),
+                   static_cast<LPARAM>(static_cast<short>(HIWORD(lp))));
+      return TRUE;
+    default: return DefWindowProcA(h, msg, wp, lp);
+  }
+}
+
 // ---- classes ------------------------------------------------------------------------------
 
 struct SystemClass {
@@ -1557,6 +1928,8 @@ const SystemClass kClasses[] = {
     {"Edit", editProc, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM, 0, ControlClass::Edit},
     {"ListBox", listBoxProc, CS_DBLCLKS, IDC_ARROW, 0, ControlClass::ListBox},
     {"ScrollBar", scrollBarProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW, 0, ControlClass::ScrollBar},
+    {"ComboBox", comboProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW, 0, ControlClass::ComboBox},
+    {"ComboLBox", comboListProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, 0, ControlClass::ListBox},
 };
 
 std::once_flag gClassesOnce;

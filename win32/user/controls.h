@@ -1,11 +1,12 @@
-// The standard controls the layer provides (button, static, edit, list box, scroll bar) and the
-// dialog class: registered once per process on first need, before any window is created.
+// The standard controls the layer provides (button, static, edit, list box, combo box, scroll
+// bar) and the dialog class: registered once per process on first need, before any window is
+// created.
 #pragma once
 #include <windows.h>
 
 namespace w32::ui {
 
-enum class ControlClass { None, Button, Static, Edit, ListBox, ScrollBar };
+enum class ControlClass { None, Button, Static, Edit, ListBox, ComboBox, ScrollBar };
 
 // Registers the classes of the standard controls and the dialog class (once).
 void registerSystemClasses();

@@ -222,6 +222,17 @@ void controlsOf(HWND parent, std::vector<HWND>& out) {
   }
 }
 
+// Where a window stands in a dialog's list of controls: its own place, or that of the control it
+// is part of (the edit of a combo box); -1 when it is in none.
+int placeOf(const std::vector<HWND>& all, HWND w) {
+  for (HWND x = w; x; x = GetParent(x)) {
+    for (size_t i = 0; i < all.size(); i++)
+      if (all[i] == x) return static_cast<int>(i);
+    if (!(GetWindowLongA(x, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return -1;
+}
+
 UINT dlgCode(HWND h, const MSG* m) {
   return static_cast<UINT>(SendMessageA(h, WM_GETDLGCODE, m ? m->wParam : 0, reinterpret_cast<LPARAM>(m)));
 }
@@ -268,10 +279,8 @@ HWND mnemonicControl(HWND dlg, char ch) {
   std::vector<HWND> all;
   controlsOf(dlg, all);
   if (all.empty()) return nullptr;
-  HWND focus = GetFocus();
-  size_t start = 0;
-  for (size_t i = 0; i < all.size(); i++)
-    if (all[i] == focus) start = i + 1;
+  int focusAt = placeOf(all, GetFocus());
+  size_t start = focusAt < 0 ? 0 : static_cast<size_t>(focusAt) + 1;
   char want = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   for (size_t k = 0; k < all.size(); k++) {
     HWND c = all[(start + k) % all.size()];
@@ -762,9 +771,7 @@ HWND WINAPI GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL prev) {
   controlsOf(dlg, all);
   int n = static_cast<int>(all.size());
   if (!n) return nullptr;
-  int at = -1;
-  for (int i = 0; i < n; i++)
-    if (all[i] == ctl) at = i;
+  int at = ctl ? placeOf(all, ctl) : -1;
   int step = prev ? -1 : 1;
   if (at < 0) at = prev ? 0 : n - 1;
   for (int k = 1; k <= n; k++) {
@@ -778,10 +785,9 @@ HWND WINAPI GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL prev) {
   std::vector<HWND> all;
   controlsOf(dlg, all);
   int n = static_cast<int>(all.size());
-  int at = -1;
-  for (int i = 0; i < n; i++)
-    if (all[i] == ctl) at = i;
+  int at = ctl ? placeOf(all, ctl) : -1;
   if (at < 0) return n ? all[0] : nullptr;
+  ctl = all[static_cast<size_t>(at)];
   // The group: from the nearest control with WS_GROUP at or before ctl up to the next one.
   int first = at;
   while (first > 0 && !(styleOf(all[first]) & WS_GROUP)) first--;
