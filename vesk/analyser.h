@@ -301,6 +301,9 @@ VeskTerm veskArithL32(int op, VeskTerm left, VeskTerm right, const SyntNode* nod
 BOOL veskFoldBig(int op, VeskTerm left, VeskTerm right, VeskTerm* out, const SyntNode* node);
 // The sign of a - b for two constants of kinds I, L32 or L: 0 when either is no constant.
 int veskCompareBigConstants(const VeskCtree* a, const VeskCtree* b, int* sign);
+// An L constant as a signed 32-bit value: 0 when t is no L constant, 1 when it fits (out set),
+// 2 when it does not.
+int veskBigConstantToInt(const VeskCtree* t, LONG* out);
 BOOL veskIsLinearTerm(VeskTerm t);
 VeskTerm veskLinearLabel(VeskTerm linear, const SyntNode* node);
 VeskTerm veskLinearArith(int op, VeskTerm left, VeskTerm right, int kind, const SyntNode* node);
@@ -322,6 +325,9 @@ VeskTerm veskNarrow(VeskTerm term, int targetKind, const SyntNode* node);
 
 // collect.cpp: all, one, min, max.
 void veskCollector(const SyntNode* node);
+// An `all` collecting into a file the caller opened (handle: the slot of its handle), of the
+// file's record type.
+void veskCollectorIntoFile(const SyntNode* node, const RtlTypeDesc* fileType, VeskCtree* handle);
 
 // member.cpp: `e in k`, and Name(args) of a relation or file constant (FALSE when the name is
 // none).

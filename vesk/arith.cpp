@@ -213,24 +213,34 @@ VeskTerm linear(VeskCtree* cell, VeskTerm k, const RtlTypeDesc* type, const Synt
   return t;
 }
 
-VeskTerm logicalI(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
+// An I value as the offset of a linear term: a constant or a load stays as it is, anything
+// else is computed once into a slot (the term may be read more than once, and later).
+VeskTerm offsetI(VeskTerm v) {
   LONG c;
-  if (l.mode == VeskModeLogical && r.mode != VeskModeLogical && veskIsConstI(r.tree, &c) &&
-      (op == SYNT_PLUS || op == SYNT_MINUS)) {
+  if (veskIsConstI(v.tree, &c) || v.tree->kind == VeskCtIntLoad) return v;
+  VeskCtree* slot = veskNewSlot(4);
+  veskPush(veskAssignNode(slot, v.tree));
+  return val(veskLoadValue(slot, veskTypeI), veskTypeI);
+}
+
+// A logical operand plus or minus a value stays a linear term (x + d with d a parameter is
+// posted as a difference, not enumerated); any other operation labels the logical operands.
+VeskTerm logicalI(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  if (l.mode == VeskModeLogical && r.mode != VeskModeLogical && (op == SYNT_PLUS || op == SYNT_MINUS)) {
     VeskCtree* cell;
     VeskTerm part;
     splitI(l, &cell, &part);
     VeskTerm k = veskArith(op, part, r, node);
     if (!k.tree) return none();
-    return linear(cell, k, veskTypeI, node);
+    return linear(cell, offsetI(k), veskTypeI, node);
   }
-  if (r.mode == VeskModeLogical && l.mode != VeskModeLogical && veskIsConstI(l.tree, &c) && op == SYNT_PLUS) {
+  if (r.mode == VeskModeLogical && l.mode != VeskModeLogical && op == SYNT_PLUS) {
     VeskCtree* cell;
     VeskTerm part;
     splitI(r, &cell, &part);
     VeskTerm k = veskArith(op, l, part, node);
     if (!k.tree) return none();
-    return linear(cell, k, veskTypeI, node);
+    return linear(cell, offsetI(k), veskTypeI, node);
   }
   if (l.mode == VeskModeLogical) l = veskLabel(l, node);
   if (r.mode == VeskModeLogical) r = veskLabel(r, node);

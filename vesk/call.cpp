@@ -66,9 +66,10 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
       veskBuild.statements = nullptr;
       VeskTerm v = {veskLoadValue(slot.tree, type), type, VeskModeIn};
       veskTermAs(type, VeskModeOut, &v, arg);
-      VeskCtree* after = veskBuild.statements;
+      // The statements, newest first, go onto the after-call list oldest first, so that
+      // a conversion still runs before the store that takes its result.
+      VeskCtree* after = veskListReverse(veskBuild.statements, nullptr);
       veskBuild.statements = saved;
-      // after is newest first: keep that order on the after-call list.
       while (after) {
         VeskCtree* next = (VeskCtree*)(ULONG_PTR)after->link;
         after->link = 0;
@@ -87,7 +88,9 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
           VeskCtree* saved = veskBuild.statements;
           veskBuild.statements = nullptr;
           veskIoStore(type, VeskModeIn, veskVarAddress(v), cell, arg);
-          VeskCtree* after = veskBuild.statements;
+          // The statements, newest first, go onto the after-call list oldest first, so that
+          // a conversion still runs before the store that takes its result.
+          VeskCtree* after = veskListReverse(veskBuild.statements, nullptr);
           veskBuild.statements = saved;
           while (after) {
             VeskCtree* next = (VeskCtree*)(ULONG_PTR)after->link;
@@ -287,9 +290,9 @@ VeskTerm veskLabel(VeskTerm t, const SyntNode* node) {
   if (veskIsLinearTerm(t)) return veskLinearLabel(t, node);
   const RtlTypeDesc* type = t.type ? t.type : veskTypeI;
   VeskCtree* cell = t.tree;
-  LONG k = 0;
+  VeskCtree* offset = nullptr;  // x + offset: the offset is a constant or a value
   if (cell->kind == VeskCtIntAdd) {
-    veskIsConstI(((VeskCtBinary*)cell)->right, &k);
+    offset = ((VeskCtBinary*)cell)->right;
     cell = (VeskCtree*)(ULONG_PTR)cell->link;
   }
   VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, type));
@@ -301,8 +304,8 @@ VeskTerm veskLabel(VeskTerm t, const SyntNode* node) {
     veskPush(veskRtlCall(RtlOrd_Zqpred_tltov, 3, args));
   }
   VeskTerm v = {veskLoadValue(slot, type), type, VeskModeIn};
-  if (k) {
-    VeskTerm c = {veskCtConstI(k), veskTypeI, VeskModeIn};
+  if (offset) {
+    VeskTerm c = {offset, veskTypeI, VeskModeIn};
     v = veskArith(SYNT_PLUS, v, c, node);
   }
   return v;

@@ -49,7 +49,11 @@ struct Destination {
   SyntVarNode* var = nullptr;
   const RtlTypeDesc* type = nullptr;
   BOOL file = FALSE;
+  VeskCtree* handle = nullptr;  // a file opened for the collection: the slot of its handle
 };
+
+// The slot that holds the handle of a file destination.
+VeskCtree* fileHandleSlot(const Destination& d) { return d.handle ? d.handle : veskVarAddress(d.var); }
 
 Destination allDestination(const SyntNode* d) {
   Destination r;
@@ -91,7 +95,9 @@ int outerOccurrences(const SyntNode* list, SyntVarNode** out, int most) {
 
 }  // namespace
 
-void veskCollector(const SyntNode* node) {
+namespace {
+
+void collect(const SyntNode* node, const Destination* into) {
   const SyntCollectorNode* c = (const SyntCollectorNode*)node;
   int kind = node->kind;
   if (!veskDeterministic())
@@ -102,7 +108,8 @@ void veskCollector(const SyntNode* node) {
   veskScopeOpen(&outer, nullptr);
   VeskCtree* table = veskNewSlot(4);
   Destination dest;
-  if (kind == SYNT_ALL) dest = allDestination(c->destination);
+  if (into) dest = *into;
+  else if (kind == SYNT_ALL) dest = allDestination(c->destination);
 
   DWORD flags = sm.routineFlags;
   LONG fail = veskBuild.failLabel;
@@ -146,7 +153,8 @@ void veskCollector(const SyntNode* node) {
   // The storing call: the handle, then the record on the stack behind an empty operand.
   const RtlFieldListHead* fields = rtlTypeFields(type);
   VeskCtree* args[2 + kMost];
-  args[0] = veskLoadValue(table, veskTypeI);
+  // A file collection stores into the file: the handle is the file's, not a table's.
+  args[0] = veskLoadValue(dest.file ? fileHandleSlot(dest) : table, veskTypeI);
   args[1] = nullptr;
   LONG bytes = 0;
   int operands = 0;
@@ -200,7 +208,7 @@ void veskCollector(const SyntNode* node) {
       objective = veskVarAddress(v);
   }
   open->args[0] = dest.file ? veskCtConstI(0) : veskTypeOperand(type);
-  open->args[1] = dest.file ? veskVarAddress(dest.var) : table;
+  open->args[1] = dest.file ? fileHandleSlot(dest) : table;
   open->args[2] = objective ? objective : veskCtConstI(0);
   open->args[3] = destination ? destination : veskCtConstI(0);
   open->args[4] = veskCtConstI(kind == SYNT_MAX ? 1 : 0);
@@ -238,4 +246,16 @@ void veskCollector(const SyntNode* node) {
     VeskTerm v = {veskLoadValue(at, ft), ft, VeskModeIn};
     veskTermAs(ft, VeskModeOut, &v, &outs[i]->h);
   }
+}
+
+}  // namespace
+
+void veskCollector(const SyntNode* node) { collect(node, nullptr); }
+
+void veskCollectorIntoFile(const SyntNode* node, const RtlTypeDesc* fileType, VeskCtree* handle) {
+  Destination d;
+  d.type = fileType;
+  d.file = TRUE;
+  d.handle = handle;
+  collect(node, &d);
 }

@@ -253,9 +253,18 @@ VeskTerm veskNarrow(VeskTerm t, int target, const SyntNode* node) {
     return intoSlot(t, RtlOrd_RtoH, type, FALSE, TRUE);
   }
   if (k == RtlKindL) {
-    if (t.tree->kind != VeskCtDataKind && t.tree->kind != VeskCtOffsetKind)
-      veskWarning(553, node, "operation may result in loss of precision");
-    return intoSlot(t, RtlOrd_BigBigToInt, type, FALSE, TRUE);
+    LONG c = 0;
+    int constant = veskBigConstantToInt(t.tree, &c);
+    if (constant) {
+      if (constant == 2) {
+        veskError(436, node, target == RtlKindI ? "numerical value exceeds I (32 bit) range" : "numerical value exceeds L32 range");
+        c = 0;
+      }
+      return as(t, target == RtlKindI ? veskCtConstI(c) : veskCtConstL32(c), type);
+    }
+    veskWarning(553, node, "operation may result in loss of precision");
+    // The export raises the overflow itself and returns the value, which may well be 0: no test.
+    return intoSlot(t, RtlOrd_BigBigToInt, type, FALSE, FALSE);
   }
   if (k == RtlKindL32 && target == RtlKindI) {
     if (t.tree->kind == VeskCtL32Const) return as(t, veskCtConstI((LONG)t.tree->link), veskTypeI);

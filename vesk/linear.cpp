@@ -470,6 +470,19 @@ int veskCompareBigConstants(const VeskCtree* a, const VeskCtree* b, int* sign) {
   return 1;
 }
 
+int veskBigConstantToInt(const VeskCtree* t, LONG* out) {
+  const DWORD* r = bigRecord(t);
+  if (!r) return 0;
+  BasBignum b = bigFromLimbs((LONG)r[1], r + 3);
+  if (!b) return 2;  // more limbs than any constant has: far beyond 32 bits
+  LONG v = 0;
+  BOOL fits = BasBignumToInt(b, &v);
+  BasBignumFree(b);
+  if (!fits) return 2;
+  *out = v;
+  return 1;
+}
+
 VeskTerm veskLinearArith(int op, VeskTerm l, VeskTerm r, int kind, const SyntNode* node) {
   Family f = familyOf(kind);
   BOOL ll = l.mode == VeskModeLogical, rl = r.mode == VeskModeLogical;

@@ -253,6 +253,8 @@ void veskIoStore(const RtlTypeDesc* type, int destMode, VeskCtree* dest, VeskTer
       return;
     }
     source = veskLabel(source, node);
+    // The labelled value takes the destination's type (an L value into an I, say).
+    if (type) source = veskConvert(source, type, 0, node);
   }
   VeskCtree* value = source.tree;
   if (value->kind == VeskCtString) value = veskStringOperand((const char*)(ULONG_PTR)value->link);

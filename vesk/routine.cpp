@@ -96,7 +96,7 @@ int predBody(void) {
 }
 
 // The query's destination: a string redirects the results; a name collects them into a
-// relation or file constant (not built here: reported).
+// relation or file constant.
 int queryBody(void) {
   SyntCollectorNode* q = (SyntCollectorNode*)sm.input;
   if (!q) return 0;
@@ -128,10 +128,16 @@ int queryBody(void) {
     } else if (d->kind != VeskSymbNamedConst) {
       veskError(411, dest, "file type expected");
     } else {
-      veskError(421, dest, "feature not implemented: redirection of results into a relation or file");
+      // The results are collected into the relation or file that the constant names: it is
+      // opened (and emptied) for the query and closed however the collection ends.
+      const RtlTypeDesc* fileType = *(const RtlTypeDesc* const*)veskPayload(d);
+      int firstOpen = veskRoutine.openFileCount;
+      VeskCtree* handle = veskFileArgument(fileType, dest);
+      if (handle) veskCollectorIntoFile(&q->h, fileType, handle);
+      veskCloseFiles(firstOpen);
     }
     veskRoutineEnd(nullptr);
-    return 0;
+    return 1;
   }
   if (dest && dest->kind == SYNT_STRING) {
     VeskCtree* file = veskStringOperand(SyntNodeText(dest));

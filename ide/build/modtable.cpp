@@ -83,6 +83,31 @@ struct PeRead {
     table = pe + 24 + u16(pe + 20);
     return sections <= 96 && fits(table, 40 * sections);
   }
+  // A module mapped as an image in this process, read as a file whose raw data lies at the
+  // sections' RVAs; sections that cannot be read are left out.
+  bool loadImage(HMODULE h) {
+    const BYTE* m = (const BYTE*)h;
+    DWORD at = 0, headers = 0, image = 0;
+    std::memcpy(&at, m + 0x3C, 4);
+    if (at > 0x1000 - (24 + 96 + 16 * 8) || std::memcmp(m + at, "PE\0\0", 4) != 0) return false;
+    std::memcpy(&image, m + at + 24 + 56, 4);
+    std::memcpy(&headers, m + at + 24 + 60, 4);
+    if (headers < at + 24 + 96 + 16 * 8 || headers > image || image > (256u << 20)) return false;
+    b.assign(m, m + headers);
+    b.resize(image, 0);
+    pe = at;
+    sections = u16(pe + 6);
+    table = pe + 24 + u16(pe + 20);
+    if (sections > 96 || !fits(table, 40 * sections) || table + 40 * sections > headers) return false;
+    for (DWORD i = 0; i < sections; i++) {
+      DWORD t = table + 40 * i, va = u32(t + 12), size = u32(t + 8) ? u32(t + 8) : u32(t + 16);
+      DWORD n = (u32(t + 36) & 0x40000000) && va >= headers && va < image ? std::min(size, image - va) : 0;
+      if (n) std::memcpy(&b[va], m + va, n);
+      std::memcpy(&b[t + 16], &n, 4);   // SizeOfRawData
+      std::memcpy(&b[t + 20], &va, 4);  // PointerToRawData
+    }
+    return true;
+  }
   DWORD timeStamp() const { return u32(pe + 8); }
   DWORD dirRva(int i) const { return u32(pe + 24 + 96 + 8 * i); }
   struct Sec {
@@ -322,11 +347,19 @@ int moduleReadDllExports(VeskEntry** rows, LONG* count, LPCSTR dll) {
   *count = 0;
   HMODULE h = LoadLibraryExA(dll, NULL, LOAD_LIBRARY_AS_DATAFILE);
   if (!h) return 0;
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(h, path, MAX_PATH);
+  // A DLL the process has mapped as an image already (a system DLL, one a loaded module uses) is
+  // read where it lies; any other from its file.
   PeRead f;
+  bool read;
+  if (GetModuleHandleA(dll) == h) {
+    read = f.loadImage(h);
+  } else {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(h, path, MAX_PATH);
+    read = n && n < MAX_PATH && f.load(path);
+  }
   std::vector<std::pair<std::string, DWORD>> names;
-  if (!n || n >= MAX_PATH || !f.load(path) || !f.exports(&names)) {
+  if (!read || !f.exports(&names)) {
     FreeLibrary(h);
     return 0;
   }

@@ -68,6 +68,17 @@
 
         .text
 
+// A safe point for an abort of the query (rtlAbortPoint): taken when rtlAbortPending is set.
+// Needs the GOT in \got; clobbers EAX, ECX, EDX and goes on at `go`.
+        .hidden rtlAbortPoint
+        .hidden rtlAbortPending
+        .macro ABORT_POINT got, go
+        movl rtlAbortPending@GOT(\got), %eax
+        cmpl $0, (%eax)
+        je \go
+        call rtlAbortPoint
+        .endm
+
 // Setchoice(n, &k), stdcall.  Clobbers EAX, ECX, EDX.
         .globl Setchoice
         .type Setchoice, @function
@@ -76,12 +87,14 @@
         .p2align 4
 Setchoice:
 rtlSetchoiceLocal:
-        movl 4(%esp), %eax
+        LOAD_GOT %edx
+        ABORT_POINT %edx, 3f
+        LOAD_GOT %edx
+3:      movl 4(%esp), %eax
         movl 8(%esp), %ecx
         movl %eax, (%ecx)
         testl %eax, %eax
         jz 1f
-        LOAD_GOT %edx
         pushl %ebp                          // saved frame pointer
         movl MNEXT@GOT(%edx), %ecx
         pushl (%ecx)                        // saved heap top
@@ -109,7 +122,8 @@ rtlSetchoiceLocal:
 Fail:
 rtlFailLocal:
         LOAD_GOT %ebx
-        movl CP@GOT(%ebx), %esi
+        ABORT_POINT %ebx, 3f
+3:      movl CP@GOT(%ebx), %esi
         movl (%esi), %edi                   // f
         cmpl $-4, %edi
         je .Lno_choice_point
@@ -214,8 +228,13 @@ rtlNondetEnterLocal:
         subl %edx, %esp
         movl %esp, %edi
         xorl %eax, %eax
-        cld
-        rep stosl
+        testl %ecx, %ecx                    // a few words: a loop starts faster than rep stosl
+        jz 2f
+1:      movl %eax, (%edi)
+        addl $4, %edi
+        decl %ecx
+        jnz 1b
+2:
 .Lnondet_step:
         movl -4(%ebp), %eax
         movl 8(%eax), %ecx

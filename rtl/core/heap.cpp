@@ -8,12 +8,13 @@
 
 extern "C" {
 ZQRTL_API DWORD MNEXT = 0;
+__attribute__((visibility("hidden"))) DWORD rtlHeapLow = 0;
 __attribute__((visibility("hidden"))) DWORD rtlHeapCommitted = 0;
 }
 
 namespace {
 
-DWORD heapBase = 0;
+DWORD& heapBase = rtlHeapLow;
 DWORD& heapCommitted = rtlHeapCommitted;  // first address above the committed part
 DWORD heapReserved = 0;   // first address above the reserved range
 

@@ -43,13 +43,14 @@ ZQRTL_API void rtlHeapRelease(void);
 // run-time error 1004 with MNEXT unchanged.
 ZQRTL_API DWORD RTL_REGCALL rtlHeapAlloc(DWORD n);
 ZQRTL_API DWORD RTL_REGCALL rtlHeapAllocExact(DWORD n);
-// The committed end (hidden: for the inline fast path below only).
+// The base and the committed end (hidden: for the inline fast path below only).
+extern __attribute__((visibility("hidden"))) DWORD rtlHeapLow;
 extern __attribute__((visibility("hidden"))) DWORD rtlHeapCommitted;
 // rtlHeapAllocExact for the library's own hot paths: a request that fits the committed pages
 // takes them inline; anything else goes the checked way.
 static inline DWORD rtlHeapTakeFast(DWORD n) {
   DWORD old = MNEXT;
-  if (old <= rtlHeapCommitted && n <= rtlHeapCommitted - old && old) {
+  if (old >= rtlHeapLow && old <= rtlHeapCommitted && n <= rtlHeapCommitted - old && rtlHeapLow) {
     MNEXT = old + n;
     return old;
   }

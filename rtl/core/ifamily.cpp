@@ -191,8 +191,7 @@ bool draining = false;
 unsigned long long drainBacktracks = 0;
 DWORD drainCP = 0, drainTop = 0;
 
-void queueWake(DWORD* x, int kind, i64 value) {
-  if (!rtlArrayIndexList || depth == 0) return;
+__attribute__((noinline)) void queueWakeSlow(DWORD* x, int kind, i64 value) {
   if (value < kMin || value > kMax) return;  // a bound beyond 32 bits says nothing about an index
   if (wakeCount == wakeCapacity) {
     int grown = wakeCapacity ? wakeCapacity * 2 : 64;
@@ -202,12 +201,28 @@ void queueWake(DWORD* x, int kind, i64 value) {
   wakes[wakeCount++] = IndexWake{x, kind, (int)value};
 }
 
+inline void queueWake(DWORD* x, int kind, i64 value) {
+  if (rtlArrayIndexList && depth != 0) queueWakeSlow(x, kind, value);
+}
+
+// rtlTrailRecord, inline: the record joins the current choice point's record trail.
+inline void trailRecord(DWORD* record) {
+  DWORD cp = CP;
+  if (cp == RTL_NO_CHOICE_POINT) {
+    record[0] = 0;
+    return;
+  }
+  RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)cp;
+  record[0] = f->recordTrail;
+  f->recordTrail = (DWORD)(ULONG_PTR)record;
+}
+
 RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
   ++storeEpoch;
   if (!other) queueWake(x, (int)tag, offset);
   else if (tag == RtlTagAlias) queueWake(x, 0, 0);
   bool wide = offset < kMin || offset > kMax;
-  RtlIRecord* r = (RtlIRecord*)(ULONG_PTR)rtlHeapAllocExact(wide ? RTL_I_WIDE_RECORD_BYTES : RTL_I_RECORD_BYTES);
+  RtlIRecord* r = (RtlIRecord*)(ULONG_PTR)rtlHeapTakeFast(wide ? RTL_I_WIDE_RECORD_BYTES : RTL_I_RECORD_BYTES);
   SkipMemo& stale = skipSlot(r);  // from a record that lived here before a backtrack
   if (stale.r == r) stale.r = nullptr;
   RtlIRecord* covered = newest(x);
@@ -219,7 +234,7 @@ RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
   r->offset = (int)(unsigned)(unsigned long long)offset;
   if (wide) r->offsetHigh = (int)(offset >> 32);
   *x = (DWORD)(ULONG_PTR)r;
-  rtlTrailRecord((DWORD*)r);
+  trailRecord((DWORD*)r);
   return r;
 }
 
@@ -230,13 +245,13 @@ void addDependent(DWORD* y, DWORD* x) {
   RtlIRecord* h = newest(y);
   for (RtlDependent* w = dependentsOf(h); w; w = (RtlDependent*)(ULONG_PTR)w->previous)
     if (w->cell == (RtlWord*)x && (w->tag & 0xFF) == RtlTagWatch) return;
-  RtlDependent* w = (RtlDependent*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlDependent));
+  RtlDependent* w = (RtlDependent*)(ULONG_PTR)rtlHeapTakeFast(sizeof(RtlDependent));
   w->previous = h->head.family;
   w->head = &h->head.family;
   w->cell = (RtlWord*)x;
   w->tag = RtlTagWatch;
   h->head.family = (RtlWord)(ULONG_PTR)w;
-  rtlTrailRecord((DWORD*)w);
+  trailRecord((DWORD*)w);
 }
 
 // ---- the task stack --------------------------------------------------------------------------

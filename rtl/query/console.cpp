@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rtl_errors.h"
+#include "runner.h"
 
 namespace {
 
@@ -149,9 +150,11 @@ void putChar(unsigned char c) {
   }
 }
 
-// Raises the failure recorded while the lock was held (the lock is left by now).
+// Raises the failure recorded while the lock was held (the lock is left by now); the end of a
+// print is also where a pending abort of the query is taken.
 void raisePending(int error) {
   if (error) rtlRaise(error);
+  RTL_ABORT_POINT();
 }
 
 int takePending() {
@@ -249,7 +252,10 @@ int WINAPI rtlKeyPut(int c) {
 }
 
 int WINAPI rtlKeyGet(void) {
-  while (rtlKeyRingEmpty()) Sleep(15);
+  while (rtlKeyRingEmpty()) {
+    RTL_ABORT_POINT();
+    Sleep(15);
+  }
   unsigned char r = keyRead;
   int c = keyRing[r];
   __atomic_store_n(&keyRead, (unsigned char)(r + 1), __ATOMIC_RELEASE);
@@ -303,6 +309,17 @@ void WINAPI rtlConsoleRelease(void) {
 void WINAPI rtlConsoleSetNoWrap(BOOL nowrap) {
   OutputLock lock;
   noWrap = nowrap != FALSE;
+}
+
+void WINAPI rtlConsoleSetTabSize(int tabs) {
+  OutputLock lock;
+  if (tabs >= 1 && tabs <= 32) tabSize = tabs;
+}
+
+void WINAPI rtlConsoleGetLayout(int* tabs, BOOL* nowrap) {
+  OutputLock lock;
+  if (tabs) *tabs = tabSize;
+  if (nowrap) *nowrap = noWrap;
 }
 
 void WINAPI rtlConsoleSetMinimised(BOOL m) {

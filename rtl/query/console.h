@@ -46,6 +46,9 @@ ZQRTL_API BOOL WINAPI rtlConsoleSetup(int width, int height, int tabSize, BOOL n
 // Frees the grid; output is then dropped (only the log and redirection files still see it).
 ZQRTL_API void WINAPI rtlConsoleRelease(void);
 ZQRTL_API void WINAPI rtlConsoleSetNoWrap(BOOL noWrap);
+// The tab size (1..32; others are ignored) without a new grid; the tab size and no-wrap flag now.
+ZQRTL_API void WINAPI rtlConsoleSetTabSize(int tabSize);
+ZQRTL_API void WINAPI rtlConsoleGetLayout(int* tabSize, BOOL* noWrap);
 ZQRTL_API void WINAPI rtlConsoleSetMinimised(BOOL minimised);
 // Width and height of the grid (0 when there is none); the cursor.
 ZQRTL_API void WINAPI rtlConsoleGetSize(int* width, int* height);

@@ -158,7 +158,12 @@ void onScroll(int bar, WORD code, int thumb) {
     case SB_PAGEUP: pos -= page; break;
     case SB_PAGEDOWN: pos += page; break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = thumb; break;
+    case SB_THUMBPOSITION: {
+      // The message carries 16 bits of the position; a taller grid's comes from the bar.
+      SCROLLINFO si{sizeof si, SIF_RANGE | SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      pos = GetScrollInfo(g.text, bar, &si) && si.nMax > 0xFFFF ? si.nTrackPos : thumb;
+      break;
+    }
     case SB_TOP: pos = 0; break;
     case SB_BOTTOM: pos = 0x7FFFFFF; break;
     default: return;
@@ -433,6 +438,84 @@ INT_PTR CALLBACK statusProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+void errorBox(DWORD code);
+
+// ---- settings dialog ----------------------------------------------------------------------
+
+enum SettingsControl {
+  IdWidth = 1142, IdHeight = 1147, IdTab = 1116, IdWrap = 1002, IdFgSwatch = 1150, IdBgSwatch = 1151,
+  IdFgChoose = 1148, IdBgChoose = 1149
+};
+
+// A number of a settings field inside its range; false (and the field focused) when it is not.
+bool fieldValue(HWND d, int id, int lo, int hi, int* out) {
+  BOOL ok = FALSE;
+  int v = static_cast<int>(GetDlgItemInt(d, id, &ok, TRUE));
+  if (!ok || v < lo || v > hi) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(d, id)), TRUE);
+    return false;
+  }
+  *out = v;
+  return true;
+}
+
+INT_PTR CALLBACK settingsProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
+  static HBRUSH fg = nullptr, bg = nullptr;
+  switch (msg) {
+    case WM_INITDIALOG: {
+      int w, h, tabs;
+      BOOL noWrap;
+      rtlConsoleGetSize(&w, &h);
+      rtlConsoleGetLayout(&tabs, &noWrap);
+      SetDlgItemInt(d, IdWidth, static_cast<UINT>(w), FALSE);
+      SetDlgItemInt(d, IdHeight, static_cast<UINT>(h), FALSE);
+      SetDlgItemInt(d, IdTab, static_cast<UINT>(tabs), FALSE);
+      CheckDlgButton(d, IdWrap, noWrap ? BST_UNCHECKED : BST_CHECKED);
+      fg = CreateSolidBrush(g.fg);
+      bg = CreateSolidBrush(g.bg);
+      // The colour chooser is not there yet: the colours stay as they are.
+      EnableWindow(GetDlgItem(d, IdFgChoose), FALSE);
+      EnableWindow(GetDlgItem(d, IdBgChoose), FALSE);
+      return TRUE;
+    }
+    case WM_CTLCOLORSTATIC: {
+      int id = GetDlgCtrlID(reinterpret_cast<HWND>(lp));
+      if (id == IdFgSwatch) return reinterpret_cast<INT_PTR>(fg);
+      if (id == IdBgSwatch) return reinterpret_cast<INT_PTR>(bg);
+      return FALSE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDOK) {
+        int w, h, tabs, oldW, oldH;
+        if (!fieldValue(d, IdWidth, 20, 1024, &w) || !fieldValue(d, IdHeight, 4, 32767, &h) ||
+            !fieldValue(d, IdTab, 1, 32, &tabs))
+          return TRUE;
+        bool wrap = IsDlgButtonChecked(d, IdWrap) == BST_CHECKED;
+        rtlConsoleGetSize(&oldW, &oldH);
+        if (w != oldW || h != oldH) {
+          if (!rtlConsoleSetup(w, h, tabs, !wrap)) errorBox(GetLastError());
+        } else {
+          rtlConsoleSetTabSize(tabs);
+          rtlConsoleSetNoWrap(!wrap);
+        }
+        EndDialog(d, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(d, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_DESTROY:
+      DeleteObject(fg);
+      DeleteObject(bg);
+      fg = bg = nullptr;
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
 // ---- frame --------------------------------------------------------------------------------
 
 void layout() {
@@ -534,6 +617,13 @@ void command(UINT id) {
     case CmdPauseEach: toggleFlag(RTL_CON_PAUSE_EACH); break;
     case CmdBeep: toggleFlag(RTL_CON_BEEP); break;
     case CmdHideInTray: toggleFlag(RTL_CON_HIDE_IN_TRAY); break;
+    case CmdSettings:
+      if (DialogBoxParamA(self(), MAKEINTRESOURCEA(192), g.frame, settingsProc, 0) == IDOK) {
+        // The scroll ranges follow the grid.
+        updateScrollBars();
+        InvalidateRect(g.text, nullptr, FALSE);
+      }
+      break;
     case CmdOnTop:
       g.flags ^= kFlagOnTop;
       SetWindowPos(g.frame, (g.flags & kFlagOnTop) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,

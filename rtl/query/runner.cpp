@@ -10,6 +10,7 @@
 #include "bigint.h"
 #include "choice.h"
 #include "console.h"
+#include "fileio.h"
 #include "heap.h"
 #include "rtl_errors.h"
 #include "skeleton.h"
@@ -17,6 +18,7 @@
 ZQRTL_API DWORD InitFlags = 0;
 ZQRTL_API unsigned long long rtlSolutionCount = 0;
 ZQRTL_API int rtlSolutionLimit = 0;
+volatile LONG rtlAbortPending = 0;
 
 namespace {
 
@@ -37,7 +39,12 @@ bool selfPausing = false;
 // Guarded by the console lock: the query thread runs under the query's filter (only then can an
 // abort redirect it), and an abort that came before.
 bool inGuard = false;
-bool abortRequested = false;     // guarded by the console lock: the query is on its way to stop itself
+// Guarded by the console lock: the user asked for an abort of this query, and the query thread
+// has taken it (1009 is raised, or is about to be raised where the thread was found).
+bool abortRequested = false;
+bool abortTaken = false;
+DWORD queryThreadId = 0;      // guarded by the console lock
+bool courierRunning = false;  // guarded by the console lock
 bool zqRtlInitRan = false;
 // A query started while a host session (ZqRtlInit) holds the heap runs above the host's heap top,
 // kept here, and gives back only its own part at the end: the host's values, and its thread's
@@ -75,6 +82,12 @@ int mappedPriority() {
 }
 
 void show(LONG state) { InterlockedExchange(&shown, state); }
+
+// Under the console lock: the query thread raises 1009 now; nobody else tries to make it.
+void takeAbort() {
+  abortTaken = true;
+  InterlockedExchange(&rtlAbortPending, 0);
+}
 
 void leaveGuard() {
   rtlConsoleLock();
@@ -147,7 +160,8 @@ DWORD runEntry(void* p) {
   QueryRun* q = (QueryRun*)p;
   rtlConsoleLock();
   inGuard = true;
-  bool aborted = abortRequested;
+  bool aborted = abortRequested && !abortTaken;
+  if (aborted) takeAbort();
   rtlConsoleUnlock();
   if (aborted) rtlRaise(RTL_ERR_USER_ABORT);
   RtlSearch s = {q->entry, 0, NULL, q->failOnZero, &onSolution, NULL};
@@ -197,8 +211,8 @@ DWORD terminateSummary(void*) {
 }
 
 DWORD terminateFiles(void*) {
-  // The open-file table of the file family is closed here when that family is built.
   rtlConsoleCloseRedirection();
+  rtlCloseAllFiles();  // every open file written out and closed, the page cache emptied
   return 0;
 }
 
@@ -244,10 +258,98 @@ DWORD suspendQuery(HANDLE t) {
   return 0;
 }
 
+// Where the courier sends a query thread that it found in generated code.
 __attribute__((noreturn)) void abortHere() {
   ULONG_PTR where = abortedAt;
   RaiseException(RTL_EXCEPTION_BASE | RTL_ERR_USER_ABORT, EXCEPTION_NONCONTINUABLE, 1, &where);
   __builtin_trap();
+}
+
+// The courier carries an abort to a query thread that runs generated code without reaching a
+// safe point (a loop that neither prints nor backtracks).  It stops the thread again and again;
+// only when the thread stands in generated code, where it holds no lock, is the thread sent to
+// abortHere.  Anywhere else (in the system's code, in a C library routine, in this library's
+// own code) a lock may be held, so the thread is let go and the next safe point, or the next
+// try, takes the abort.
+//
+// Whether an address is generated code is learnt with VirtualQuery while the thread runs (a
+// stopped thread may hold the locks VirtualQuery takes), and kept: committed, executable,
+// private memory (the mapped query modules and code made at run time), not a file image.
+struct CodeRange {
+  DWORD low, high;
+  bool generated;
+};
+
+struct CodeMap {
+  static const int kRanges = 32;
+  CodeRange ranges[kRanges];
+  int count = 0, next = 0;
+
+  const CodeRange* find(DWORD a) const {
+    for (int i = 0; i < count; ++i)
+      if (a >= ranges[i].low && a < ranges[i].high) return &ranges[i];
+    return NULL;
+  }
+  void learn(DWORD a) {
+    if (find(a)) return;
+    MEMORY_BASIC_INFORMATION m;
+    if (!VirtualQuery((LPCVOID)(ULONG_PTR)a, &m, sizeof m)) return;
+    const DWORD exec = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    CodeRange r;
+    r.low = (DWORD)(ULONG_PTR)m.BaseAddress;
+    ULONGLONG high = (ULONGLONG)r.low + m.RegionSize;
+    r.high = high > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)high;
+    if (a < r.low || a >= r.high) return;
+    r.generated = m.State == MEM_COMMIT && m.Type == MEM_PRIVATE && (m.Protect & exec) && !(m.Protect & PAGE_GUARD);
+    ranges[next] = r;
+    next = (next + 1) % kRanges;
+    if (count < kRanges) ++count;
+  }
+};
+
+// One try: sends the query thread to abortHere when it stands in generated code.  Sets done when
+// nothing is left to do (the abort was taken, or the query is over); returns the address where
+// the thread stood when that is not known yet (0 otherwise).
+DWORD courierTry(const CodeMap& map, bool& done) {
+  rtlConsoleLock();
+  HANDLE t = queryThread;
+  if (!t || !abortRequested || abortTaken) {
+    courierRunning = false;
+    done = true;
+    rtlConsoleUnlock();
+    return 0;
+  }
+  DWORD unknown = 0;
+  // Outside the guard the query has not begun (it takes the abort as it enters) or is ending.
+  if (inGuard && SuspendThread(t) != (DWORD)-1) {
+    CONTEXT c;
+    std::memset(&c, 0, sizeof c);
+    c.ContextFlags = CONTEXT_CONTROL;
+    if (GetThreadContext(t, &c)) {
+      const CodeRange* r = map.find(c.Eip);
+      if (r && r->generated) {
+        abortedAt = c.Eip;
+        c.Eip = (DWORD)(ULONG_PTR)&abortHere;
+        if (SetThreadContext(t, &c)) takeAbort();
+      } else if (!r) {
+        unknown = c.Eip;
+      }
+    }
+    ResumeThread(t);
+  }
+  rtlConsoleUnlock();
+  return unknown;
+}
+
+DWORD WINAPI courier(LPVOID) {
+  CodeMap map;
+  bool done = false;
+  for (int i = 0;; ++i) {
+    DWORD unknown = courierTry(map, done);
+    if (done) return 0;
+    if (unknown) map.learn(unknown);
+    Sleep(i < 1000 ? 1 : 10);
+  }
 }
 
 }  // namespace
@@ -273,6 +375,8 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
   runState = RTL_RUN_SUSPENDED;
   inGuard = false;
   abortRequested = false;
+  abortTaken = false;
+  InterlockedExchange(&rtlAbortPending, 0);
   selfPausing = false;
   HANDLE t = CreateThread(NULL, kQueryStack, (flags & RTL_INIT_RESULT) ? &queryThreadWithResult : &queryThreadPlain,
                           (LPVOID)entry, CREATE_SUSPENDED, NULL);
@@ -284,6 +388,7 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
     return 0;
   }
   queryThread = t;
+  queryThreadId = GetThreadId(t);
   int p = mappedPriority();
   SetThreadPriority(t, p);
   SetThreadPriority(GetCurrentThread(), p == THREAD_PRIORITY_ABOVE_NORMAL ? THREAD_PRIORITY_ABOVE_NORMAL
@@ -310,6 +415,8 @@ void WINAPI Terminate(void) {
   rtlConsoleLock();
   HANDLE t = queryThread;
   queryThread = NULL;
+  queryThreadId = 0;
+  InterlockedExchange(&rtlAbortPending, 0);
   runState = 0;
   show(RTL_SHOWN_STOPPED);
   rtlConsoleUnlock();
@@ -319,10 +426,19 @@ void WINAPI Terminate(void) {
 }
 
 int WINAPI Pause(int seconds) {
-  if (seconds < 0)
+  if (seconds < 0) {
     rtlTogglePause();
-  else
-    Sleep((DWORD)seconds * 1000);
+  } else if (seconds == 0) {
+    Sleep(0);
+  } else {
+    // In slices, so that an abort does not wait for the end of the sleep.
+    for (ULONGLONG left = (ULONGLONG)seconds * 1000; left > 0;) {
+      DWORD n = left < 50 ? (DWORD)left : 50;
+      Sleep(n);
+      left -= n;
+      RTL_ABORT_POINT();
+    }
+  }
   return 1;
 }
 
@@ -400,6 +516,7 @@ int WINAPI rtlTogglePause(void) {
     selfPausing = false;
     if (r != (DWORD)-1) {
       rtlConsoleUnlock();
+      RTL_ABORT_POINT();  // an abort that came while paused
       return 1;
     }
     runState &= ~RTL_RUN_SUSPENDED;
@@ -417,36 +534,46 @@ int WINAPI rtlAbortQuery(void) {
   rtlConsoleLock();
   HANDLE t = queryThread;
   if (!t || GetThreadId(t) == GetCurrentThreadId()) {
-    bool raise = t && inGuard;
+    // The query aborts itself: here is a safe point.
+    bool raise = t && inGuard && !abortTaken;
+    if (raise) {
+      abortRequested = true;
+      takeAbort();
+    }
     rtlConsoleUnlock();
     if (raise) rtlRaise(RTL_ERR_USER_ABORT);
-    return raise ? 1 : 0;
+    return 0;
   }
-  if (!inGuard) {
-    // Not started yet (or already ending): the query raises 1009 as soon as it enters its guard.
+  if (!abortRequested) {
     abortRequested = true;
-    bool paused = (runState & RTL_RUN_SUSPENDED) != 0;
-    rtlConsoleUnlock();
-    if (paused) rtlTogglePause();
-    return 1;
+    if (!abortTaken) InterlockedExchange(&rtlAbortPending, 1);
   }
-  // Stopped by a suspension of our own even when paused: a query that is pausing itself may not
-  // have stopped yet.  Ours is taken back at once; a pause is then ended as by the toggle.
-  if (suspendQuery(t)) {
-    CONTEXT c;
-    std::memset(&c, 0, sizeof c);
-    c.ContextFlags = CONTEXT_CONTROL;
-    if (GetThreadContext(t, &c)) {
-      abortedAt = c.Eip;
-      c.Eip = (DWORD)(ULONG_PTR)&abortHere;
-      if (SetThreadContext(t, &c)) selfPausing = false;  // it will not reach its own suspension
-    }
-    ResumeThread(t);
-  }
+  bool send = !abortTaken && !courierRunning;
+  if (send) courierRunning = true;
   bool paused = (runState & RTL_RUN_SUSPENDED) != 0;
   rtlConsoleUnlock();
+  if (send) {
+    HANDLE c = CreateThread(NULL, 65536, &courier, NULL, 0, NULL);
+    if (c) {
+      CloseHandle(c);
+    } else {
+      // No courier: the safe points still take the abort.
+      rtlConsoleLock();
+      courierRunning = false;
+      rtlConsoleUnlock();
+    }
+  }
+  // A paused query runs again to take the abort.
   if (paused) rtlTogglePause();
   return 1;
+}
+
+void rtlAbortPoint(void) {
+  rtlConsoleLock();
+  bool take = abortRequested && !abortTaken && inGuard && queryThread && GetCurrentThreadId() == queryThreadId;
+  if (take) takeAbort();
+  rtlConsoleUnlock();
+  if (take) rtlRaise(RTL_ERR_USER_ABORT);
 }
 
 int WINAPI rtlRunShown(void) { return (int)shown; }

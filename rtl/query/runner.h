@@ -71,8 +71,23 @@ ZQRTL_API DWORD WINAPI rtlRunState(void);
 // ---- the console window's commands ---------------------------------------------------------
 // Pause / resume the query thread: 1 when done, 0 without a query or when it failed.
 ZQRTL_API int WINAPI rtlTogglePause(void);
-// Makes the query thread raise run-time error 1009 where it stands; 0 without a query.
+// Makes the query thread raise run-time error 1009; 0 without a query.  The error is raised
+// only where the thread holds no lock of the system's or of the console: at the next safe point
+// of the run-time library's own code (rtlAbortPoint), or, when it is in a loop of generated code,
+// at the instruction where a courier thread finds it.  Returns at once; the query ends soon after.
 ZQRTL_API int WINAPI rtlAbortQuery(void);
+
+// ---- safe points of the query thread -------------------------------------------------------
+// Non-zero while an abort waits for the query thread.  Read without a lock: the run-time
+// library's code calls rtlAbortPoint where it holds no lock (after a print, in Fail and
+// Setchoice, while waiting for a key, in Pause), and that raises 1009 on the query thread when
+// the query can be aborted there; elsewhere it returns.
+extern volatile LONG rtlAbortPending;
+void rtlAbortPoint(void);
+#define RTL_ABORT_POINT()                \
+  do {                                   \
+    if (rtlAbortPending) rtlAbortPoint(); \
+  } while (0)
 
 // ---- what the window would show --------------------------------------------------------------
 ZQRTL_API int WINAPI rtlRunShown(void);          // an RtlRunShown

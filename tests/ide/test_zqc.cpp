@@ -288,6 +288,42 @@ TEST(Zqc, RunTimeErrorPrintsItsText) {
   EXPECT_NE(r.out.find("Task aborted."), std::string::npos) << r.out;
 }
 
+// Routines of the system's own DLLs: a DLL's name in any case, with or without ".dll", stands for
+// the window layer's functions, in a query run by zqc and in a standalone program; a routine the
+// DLL lacks, or a DLL that does not exist, fails the module's build with the linker's message.
+TEST(Zqc, ExternalRoutinesOfSystemDlls) {
+  const char* sys =
+      "subr Rest(ms:<I) iff external _stdcall 'KERNEL32':'Sleep'\n"
+      "subr Ding(kind:<I) iff external 'User32.DLL':'MessageBeep'\n"
+      "subr Tone(f:<I, d:<I) iff external 'kernel32.dll':'Beep'\n"
+      "subr Signal(ms:<I) iff Tone(440, ms) & Ding(0) & Rest(ms)\n";
+  struct Case {
+    const char* what;
+    const char* module;
+    const char* options;
+    int exitCode;
+    const char* says;  // in the Build pane's messages or the results
+  } cases[] = {
+      {"called from a query", sys, "", 0, "\nSuccess\n"},
+      {"called from a standalone program", sys, "-x ", 0, "\nSuccess\n"},
+      {"routine the DLL lacks", "subr A(ms:<I) iff external 'kernel32.dll':'NoSuchRoutine'\n", "", 1,
+       "ERROR: Failed to find \"NoSuchRoutine\" in \"kernel32.dll\""},
+      {"routine of another system DLL", "subr A(ms:<I) iff external 'gdi32':'Sleep'\n", "", 1,
+       "ERROR: Failed to find \"Sleep\" in \"gdi32\""},
+      {"DLL that does not exist", "subr A(ms:<I) iff external 'nosuch.dll':'Sleep'\n", "", 1,
+       "Error processing DLL \"nosuch.dll\"\nERROR: No entry found for symbol \"Sleep\" in \"nosuch.dll\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zqtest::TempFolder dir("zqc");
+    dir.write("sys.zq", c.module);
+    dir.write("q.zqq", "Signal(20) & Rest(1)\n");
+    Outcome r = zqc(dir, std::string(c.options) + "sys.zq q.zqq");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.out;
+    EXPECT_NE((r.err + r.out).find(c.says), std::string::npos) << r.err << r.out;
+  }
+}
+
 // ---- every corpus program, end to end ------------------------------------------------------------
 // Each program's expected results are computed here independently; a program whose `needs` names
 // a part of the system that is not there yet is skipped while its build or run fails, and checked
@@ -384,7 +420,7 @@ const CorpusCase kCorpus[] = {
        EXPECT_NE(r.find(factorialText(12)), std::string::npos) << r;
        EXPECT_NE(r.find("\nSuccess\n"), std::string::npos) << r;
      },
-     "puzzle.zq (above) and routines in system DLLs (kernel32.dll's Sleep and Beep)"},
+     nullptr},
 };
 
 class Corpus : public ::testing::TestWithParam<CorpusCase> {};

@@ -399,3 +399,125 @@ TEST_F(ConsoleWindow, CrashDialogShowsCopiesAndCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings dialog, answered from its own modal loop by a timer of the thread.
+struct SettingsAnswer {
+  const char* width;
+  const char* height;
+  const char* tabs;
+  bool wrap;
+  int button;
+} gAnswer;
+int gSettingsTicks = 0;
+
+void CALLBACK answerSettings(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND d = GetActiveWindow();
+  char caption[64];
+  GetWindowTextA(d, caption, sizeof caption);
+  if (std::string(caption) != "Zq TTY Settings") {
+    if (++gSettingsTicks > 200) KillTimer(nullptr, id);
+    return;
+  }
+  KillTimer(nullptr, id);
+  SetDlgItemTextA(d, 1142, gAnswer.width);
+  SetDlgItemTextA(d, 1147, gAnswer.height);
+  SetDlgItemTextA(d, 1116, gAnswer.tabs);
+  CheckDlgButton(d, 1002, gAnswer.wrap ? BST_CHECKED : BST_UNCHECKED);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(gAnswer.button, BN_CLICKED), 0);
+  if (IsWindowVisible(d)) SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // refused: leave
+}
+
+TEST_F(ConsoleWindow, SettingsDialogSizesTheGrid) {
+  struct Case {
+    SettingsAnswer answer;
+    int width, height, tabs;
+    BOOL noWrap;
+  } cases[] = {
+      {{"200", "100", "4", false, IDOK}, 200, 100, 4, TRUE},
+      {{"200", "100", "8", true, IDOK}, 200, 100, 8, FALSE},       // same size: the grid stays
+      {{"300", "50", "2", true, IDCANCEL}, 200, 100, 8, FALSE},    // Cancel changes nothing
+      {{"10", "50", "2", true, IDOK}, 200, 100, 8, FALSE},         // width below 20: refused
+      {{"1024", "32768", "2", true, IDOK}, 200, 100, 8, FALSE},    // height above 32767: refused
+      {{"1024", "32767", "33", true, IDOK}, 200, 100, 8, FALSE},   // tab size above 32: refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answer.width) + "x" + c.answer.height + " tab " + c.answer.tabs);
+    rtlConsolePrint("kept?\n");
+    gAnswer = c.answer;
+    gSettingsTicks = 0;
+    SetTimer(nullptr, 0, 5, &answerSettings);
+    SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40008, 0);
+    int w, h, tabs;
+    BOOL noWrap;
+    rtlConsoleGetSize(&w, &h);
+    rtlConsoleGetLayout(&tabs, &noWrap);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_EQ(tabs, c.tabs);
+    EXPECT_EQ(noWrap, c.noWrap);
+    // The scroll range follows the grid.
+    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(rtlConsoleTextWindow(), SB_HORZ, &si);
+    EXPECT_EQ((si.nMax + 1) % w, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The wheel scrolls by whole notches (deltas add up), each the system's wheel lines, at most a
+// page; line and page steps and "bottom" from the scroll bar.
+TEST_F(ConsoleWindow, WheelAndScrollBarSteps) {
+  HWND t = rtlConsoleTextWindow();
+  auto pos = [&] {
+    SCROLLINFO si{sizeof si, SIF_POS | SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(t, SB_VERT, &si);
+    return si;
+  };
+  int w, h;
+  rtlConsoleGetSize(&w, &h);
+  SCROLLINFO s0 = pos();
+  int line = (s0.nMax + 1) / h;
+  UINT lines = 0;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  ASSERT_GT(lines, 0u);
+  int bottom = s0.nMax + 1 - static_cast<int>(s0.nPage);
+  EXPECT_EQ(s0.nPos, bottom);  // the view starts where the cursor is
+  struct Step {
+    const char* what;
+    UINT msg;
+    WPARAM wp;
+    int moved;  // lines, up negative
+  } steps[] = {
+      {"one notch up", WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), -static_cast<int>(lines)},
+      {"half a notch", WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0},
+      {"the other half", WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), -static_cast<int>(lines)},
+      {"one notch down", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), static_cast<int>(lines)},
+      {"line up", WM_VSCROLL, SB_LINEUP, -1},
+      {"line down", WM_VSCROLL, SB_LINEDOWN, 1},
+  };
+  int at = s0.nPos;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    SendMessageA(t, s.msg, s.wp, 0);
+    at += s.moved * line;
+    EXPECT_EQ(pos().nPos, at);
+  }
+  SendMessageA(t, WM_VSCROLL, SB_PAGEUP, 0);
+  EXPECT_EQ(pos().nPos, at - static_cast<int>(pos().nPage));
+  SendMessageA(t, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(pos().nPos, 0);
+  SendMessageA(t, WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(pos().nPos, 0);  // not above the top
+  SendMessageA(t, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(pos().nPos, bottom);
+  SendMessageA(t, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(pos().nPos, bottom);  // nor below the bottom
+  SendMessageA(t, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 100), 0);
+  EXPECT_EQ(pos().nPos, 100);
+}
+
+}  // namespace

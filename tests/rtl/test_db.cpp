@@ -457,6 +457,27 @@ TEST_F(DbTest, ASplitNeverLeavesASideOverAPage) {
   }
 }
 
+// Closing everything (the end of a query): a file whose close fails is given up, the others are
+// still written and closed, and the first failure is raised at the end.  The database given up
+// keeps its in-change mark: it opens as damaged, never as valid but short of its last changes.
+TEST_F(DbTest, ClosingEverythingSurvivesAFailedClose) {
+  const DWORD* fv = fileValue(&peopleType(), path("lost"));
+  RtlFileHandle* db = open(fv);
+  Person p{1, "one"};
+  dbput(db, &p);
+  RtlFileHandle* text = nullptr;
+  ASSERT_EQ(dbopen(fileValue(&T_FILEASCII, path("kept.txt")), 1, 0, &text), 1);
+  const char* line = "kept";
+  dbput(text, &line);
+  CloseHandle(db->file->pf.handle);  // the data file's writes fail from here on
+  DWORD e = raisedBy([&] { rtlCloseAllFiles(); });
+  EXPECT_TRUE(e == errorCode(2012) || e == errorCode(2013)) << std::hex << e;
+  EXPECT_EQ(rtlOpenHandleCount(), 0);
+  EXPECT_EQ(readAll(path("kept.txt")), "kept\r\n");
+  RtlFileHandle* again = nullptr;
+  EXPECT_EQ(raisedBy([&] { dbopen(fv, 0, 0, &again); }), errorCode(2006));
+}
+
 TEST(DbPages, APageBeyondTheEndReadsAsZeros) {
   fs::path dir = scratch("pages");
   writeAll(dir / "f", std::string(5000, 'x'));

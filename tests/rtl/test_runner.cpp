@@ -70,7 +70,11 @@ struct Plan {
   int limit = 0;            // solution limit set by the first step
   LONGLONG clockAtEnd = -1; // the clock when the last alternative runs
   int raise = 0;            // run-time error raised at the first step
-  bool spin = false;        // spin at the first step until aborted
+  bool spin = false;        // spin in generated code at the first step until aborted
+  bool printLoop = false;   // print lines at the first step until aborted
+  bool waitKey = false;     // wait for a key at the first step
+  int sleepSeconds = -1;    // Pause(n) at the first step
+  bool failAll = false;     // every alternative fails
   bool pause = false;       // Pause(-1) at the first step
   HANDLE redirect = INVALID_HANDLE_VALUE;  // results redirection taken at the first step
   bool bigs = false;        // the first step makes a big integer and notes where GMP put it
@@ -86,6 +90,8 @@ Plan plan;
 std::vector<int> tried;
 HANDLE entered;
 volatile bool release = false;
+// A loop of generated code: spins until `release` is set.
+void (*spinInGeneratedCode)() = nullptr;
 
 int entryStep(RtlStep* s, void*) {
   if (s->alt < 0) {
@@ -104,8 +110,10 @@ int entryStep(RtlStep* s, void*) {
       queryLimbsOnHeap = limbs >= rtlHeapBase() && limbs < rtlHeapReservedEnd();
     }
     SetEvent(entered);
-    while (plan.spin && !release) {
-    }
+    if (plan.spin) spinInGeneratedCode();
+    while (plan.printLoop && !release) rtlConsolePrint("0123456789 abcdefghijklmnopqrstuvwxyz\n");
+    if (plan.waitKey) rtlKeyGet();
+    if (plan.sleepSeconds >= 0) Pause(plan.sleepSeconds);
     if (plan.pause) Pause(-1);
     if (plan.choices < 0) return RTL_STEP_FAIL;
     s->choices = plan.choices;
@@ -113,7 +121,7 @@ int entryStep(RtlStep* s, void*) {
   }
   tried.push_back(s->alt);
   if (s->alt == 0 && plan.clockAtEnd >= 0) fakeNow = plan.clockAtEnd;
-  if (plan.failMask & (1u << s->alt)) return RTL_STEP_FAIL;
+  if (plan.failAll || (s->alt < 32 && (plan.failMask & (1u << s->alt)))) return RTL_STEP_FAIL;
   s->result = plan.resultIsAlt ? (DWORD)s->alt : 1;
   return RTL_STEP_SUCCEED;
 }
@@ -137,6 +145,9 @@ class Runner : public ::testing::Test {
     plan = Plan();
     release = false;
     entry = code.nondet(&entryStep, 0, 0);
+    // spin: cmp byte [release], 0; je spin; ret
+    spinInGeneratedCode = (void (*)())code.here();
+    code.b({0x80, 0x3D}).d((DWORD)(ULONG_PTR)&release).b({0x00, 0x74, 0xF7, 0xC3});
   }
   void TearDown() override {
     release = true;
@@ -144,7 +155,13 @@ class Runner : public ::testing::Test {
       rtlAbortQuery();
       WaitForSingleObject(queryDone, kWait);
     }
-    while (rtlQueryThread()) Sleep(10);
+    for (DWORD waited = 0; rtlQueryThread(); waited += 10) {
+      if (waited >= kWait) {
+        ADD_FAILURE() << "the query did not end";
+        return;
+      }
+      Sleep(10);
+    }
     rtlEndHostSession();  // a test that began one ends it here too, should it stop early
     RegisterQueryDoneCallback(NULL);
     w32SetMessageBoxHook(NULL);
@@ -501,5 +518,98 @@ TEST_F(Runner, AbortInTheMiddleOfTheSearchUndoesModuleData) {
 }
 
 TEST_F(Runner, PauseWithSecondsSleepsAndReturnsOne) { EXPECT_EQ(Pause(0), 1); }
+
+// Wherever the query stands when the user aborts it - in a loop of generated code, printing,
+// backtracking, waiting for a key, asleep or paused - it ends with the abort message and no
+// box, and the next query runs.
+TEST_F(Runner, AbortEndsTheQueryWhereverItStands) {
+  struct Case {
+    const char* name;
+    void (*set)(Plan&);
+  } cases[] = {
+      {"generated code", [](Plan& p) { p.spin = true; }},
+      {"printing", [](Plan& p) { p.printLoop = true; }},
+      {"backtracking", [](Plan& p) { p.choices = 0x7FFFFFFF, p.failAll = true; }},
+      {"waiting for a key", [](Plan& p) { p.waitKey = true; }},
+      {"asleep", [](Plan& p) { p.sleepSeconds = 1000; }},
+      {"paused by itself", [](Plan& p) { p.pause = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plan = Plan();
+    c.set(plan);
+    rtlKeyFlush();
+    ResetEvent(entered);
+    start(0);
+    waitEntered();
+    Sleep(20);
+    EXPECT_EQ(rtlAbortQuery(), 1);
+    ASSERT_EQ(WaitForSingleObject(queryDone, 20000), WAIT_OBJECT_0);
+    while (rtlQueryThread()) Sleep(1);
+    std::string text = screen();
+    EXPECT_NE(text.find("Task aborted by user request.\nFailure\nElapsed time: 00:00:00\n"), std::string::npos)
+        << text;
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(rtlAbortQuery(), 0);
+    plan = Plan();
+    tried.clear();
+    rtlConsoleClear();
+    run(0);
+    EXPECT_EQ(tried, std::vector<int>({2}));
+    EXPECT_EQ(screen(), "Success\nElapsed time: 00:00:00\n");
+  }
+}
+
+// A query that prints into the log file as fast as it can, aborted again and again at whatever
+// moment: every abort ends its query with the message in the log, the console's output and the
+// log file stay usable from other threads, and the next query runs.
+TEST_F(Runner, RepeatedAbortsOfAQueryPrintingToTheLog) {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("zq_runner_log_" + std::to_string(GetCurrentProcessId()) + ".txt"))
+                         .string();
+  HANDLE log = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  HANDLE before = rtlConsoleSetLogFile(log);
+  const int kAborts = 24;
+  int ended = 0;
+  for (int i = 0; i < kAborts; ++i) {
+    SCOPED_TRACE(i);
+    plan = Plan();
+    plan.printLoop = true;
+    ResetEvent(entered);
+    start(0);
+    waitEntered();
+    Sleep(i % 4);
+    EXPECT_EQ(rtlAbortQuery(), 1);
+    if (WaitForSingleObject(queryDone, 10000) != WAIT_OBJECT_0) break;
+    while (rtlQueryThread()) Sleep(1);
+    ++ended;
+    ASSERT_EQ(rtlConsoleGetLogFile(), log);  // the output lock is free and the log still open
+    rtlConsolePrint("\n");                    // and can be written from here
+  }
+  EXPECT_EQ(ended, kAborts);
+  plan = Plan();
+  tried.clear();
+  if (ended == kAborts) {
+    run(0);
+    EXPECT_EQ(tried, std::vector<int>({2}));
+  }
+  EXPECT_EQ(rtlConsoleSetLogFile(before), log);
+  CloseHandle(log);
+  std::string text;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, NULL) && got) text.append(buf, got);
+  CloseHandle(f);
+  std::filesystem::remove(path);
+  int messages = 0;
+  for (size_t at = text.find("Task aborted by user request."); at != std::string::npos;
+       at = text.find("Task aborted by user request.", at + 1))
+    ++messages;
+  EXPECT_EQ(messages, kAborts);
+  EXPECT_NE(text.rfind("Success\r\nElapsed time: 00:00:00\r\n"), std::string::npos);
+}
 
 }  // namespace

@@ -570,9 +570,9 @@ TEST_F(Controls, ComboBoxWithItsEdit) {
   EXPECT_EQ(textOf(cb), "x");
   std::vector<int> got = codes(98);
   EXPECT_NE(std::find(got.begin(), got.end(), CBN_EDITCHANGE), got.end());
-  // Keys typed in the edit work the list: Down chooses, F4 opens.
+  // Keys typed in the edit work the list: Up chooses the item before the selection, F4 opens.
   gNotes.clear();
-  press(VK_DOWN);
+  press(VK_UP);
   w32RunUntilIdle();
   EXPECT_EQ(textOf(cb), "one");
   press(VK_F4);

@@ -412,3 +412,30 @@ TEST_F(Dialogs, TemplateWithAnUnknownPredefinedClassIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The focus inside a control made of windows (a combo box's edit) counts as that control's.
+TEST_F(Dialogs, TabFromInsideAComboBox) {
+  open191();
+  HWND cb = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, 10, 120, 100, 80, dlg,
+                            reinterpret_cast<HMENU>(1500), nullptr, nullptr);
+  ASSERT_NE(cb, nullptr);
+  SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cb), TRUE);
+  pump(dlg);
+  HWND edit = GetWindow(cb, GW_CHILD);
+  EXPECT_EQ(GetFocus(), edit);
+  w32InjectKey(VK_SHIFT, TRUE);
+  press(VK_TAB);
+  w32InjectKey(VK_SHIFT, FALSE);
+  pump(dlg);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDCANCEL);
+  press(VK_TAB);
+  pump(dlg);
+  EXPECT_EQ(GetFocus(), edit);
+  press(VK_TAB);
+  pump(dlg);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), kName);
+}
+
+}  // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,84 @@ __asm__(".text\n"
         "  popl %ebp\n"
         "  ret\n");
 
+// Calls fn with n 32-bit arguments as generated code may: the stack pointer at the call is
+// `offset` bytes past a multiple of 16, and EBX, ESI, EDI and EBP hold marks.  *popped is how far
+// the call moved the stack pointer (the arguments' bytes when the callee removes them); *kept is 1
+// when all four marks came back.
+extern "C" uint32_t markedCall(const void* fn, const uint32_t* args, uint32_t n, uint32_t offset, uint32_t* popped,
+                               uint32_t* kept);
+__asm__(".data\n"
+        ".p2align 2\n"
+        "markedFrame: .long 0\n"
+        "markedEsp: .long 0\n"
+        ".text\n"
+        ".globl markedCall\n"
+        "markedCall:\n"
+        "  pushl %ebp\n"
+        "  movl %esp, %ebp\n"
+        "  pushl %ebx\n"
+        "  pushl %esi\n"
+        "  pushl %edi\n"
+        "  call 0f\n"
+        "0:popl %ebx\n"
+        "  movl %ebp, markedFrame-0b(%ebx)\n"
+        "  movl 12(%ebp), %esi\n"
+        "  movl 16(%ebp), %ecx\n"
+        "  leal 0(,%ecx,4), %edi\n"
+        "  leal -64(%esp), %edx\n"
+        "  subl %edi, %edx\n"
+        "  andl $-16, %edx\n"
+        "  addl 20(%ebp), %edx\n"  // the stack pointer at the call
+        "  movl %edx, markedEsp-0b(%ebx)\n"
+        "  addl %edi, %edx\n"
+        "  movl 8(%ebp), %eax\n"
+        "  movl %edx, %esp\n"
+        "1:testl %ecx, %ecx\n"
+        "  jz 2f\n"
+        "  decl %ecx\n"
+        "  pushl (%esi,%ecx,4)\n"
+        "  jmp 1b\n"
+        "2:movl $0x1B1B1B1B, %ebx\n"
+        "  movl $0x5E5E5E5E, %esi\n"
+        "  movl $0xD1D1D1D1, %edi\n"
+        "  movl $0xB9B9B9B9, %ebp\n"
+        "  call *%eax\n"
+        "  xorl %edx, %edx\n"
+        "  cmpl $0x1B1B1B1B, %ebx\n"
+        "  jne 3f\n"
+        "  cmpl $0x5E5E5E5E, %esi\n"
+        "  jne 3f\n"
+        "  cmpl $0xD1D1D1D1, %edi\n"
+        "  jne 3f\n"
+        "  cmpl $0xB9B9B9B9, %ebp\n"
+        "  jne 3f\n"
+        "  incl %edx\n"
+        "3:call 4f\n"
+        "4:popl %ecx\n"
+        "  movl %esp, %esi\n"
+        "  subl markedEsp-4b(%ecx), %esi\n"
+        "  movl markedFrame-4b(%ecx), %ebp\n"
+        "  movl 24(%ebp), %ecx\n"
+        "  movl %esi, (%ecx)\n"
+        "  movl 28(%ebp), %ecx\n"
+        "  movl %edx, (%ecx)\n"
+        "  leal -12(%ebp), %esp\n"
+        "  popl %edi\n"
+        "  popl %esi\n"
+        "  popl %ebx\n"
+        "  popl %ebp\n"
+        "  ret\n");
+
+// A window procedure that answers with the alignment of the arguments it was called with:
+// their address modulo 16 (0 for a caller that keeps the platform's 16 bytes).
+extern "C" LRESULT WINAPI alignmentProbe(HWND, UINT, WPARAM, LPARAM);
+__asm__(".text\n"
+        ".globl alignmentProbe\n"
+        "alignmentProbe:\n"
+        "  leal 4(%esp), %eax\n"
+        "  andl $15, %eax\n"
+        "  ret $16\n");
+
 // A PE file's bytes with the few offsets the tests patch.
 struct PeFile {
   std::string b;
@@ -107,7 +187,7 @@ class Loader : public ::testing::Test {
  protected:
   void TearDown() override {
     // No test leaves a module mapped.
-    for (const char* n : {"pe_a.dll", "pe_b.dll", "pe_fwd.dll", "pe_rtl.dll", "pe_initfail.dll"})
+    for (const char* n : {"pe_a.dll", "pe_b.dll", "pe_fwd.dll", "pe_rtl.dll", "pe_initfail.dll", "pe_sys.dll"})
       EXPECT_EQ(GetModuleHandleA(n), nullptr) << n;
   }
 };
@@ -267,6 +347,141 @@ TEST_F(Loader, EntriesTakeFourByteAlignment) {
                                reinterpret_cast<uintptr_t>("UseA"), 0);
   EXPECT_EQ(reinterpret_cast<CdeclFn>(p)(1, 1), 200);
   EXPECT_EQ(misalignedCall(reinterpret_cast<const void*>(&FreeLibrary), reinterpret_cast<uintptr_t>(h), 0, 0), 1u);
+}
+
+// ---- the system's own DLLs -------------------------------------------------------------------
+
+// KERNEL32, USER32 and GDI32 are in the process from the start, whatever the case of the name,
+// with or without ".dll", mapped as an image or asked for as a data file; they never go away.
+TEST_F(Loader, SystemDllsAnswerToTheirNames) {
+  struct Case {
+    const char* name;
+    const char* file;  // the DLL it stands for; nullptr: none
+    const char* function;  // one of its functions
+  } cases[] = {
+      {"kernel32", "kernel32.dll", "Sleep"},   {"KERNEL32.DLL", "kernel32.dll", "Beep"},
+      {"Kernel32.Dll", "kernel32.dll", "lstrlenA"}, {"user32.dll", "user32.dll", "GetDC"},
+      {"USER32", "user32.dll", "wsprintfA"},   {"gdi32", "gdi32.dll", "GetStockObject"},
+      {"kernel32.so", nullptr, nullptr},       {"kernel", nullptr, nullptr},
+      {"winmm.dll", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    HMODULE h = GetModuleHandleA(c.name);
+    if (!c.file) {
+      EXPECT_EQ(h, nullptr);
+      EXPECT_EQ(LoadLibraryA(c.name), nullptr);
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+      continue;
+    }
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h, GetModuleHandleA(c.file));
+    EXPECT_EQ(LoadLibraryA(c.name), h);
+    EXPECT_EQ(LoadLibraryExA(c.name, nullptr, LOAD_LIBRARY_AS_DATAFILE), h) << "the image already mapped";
+    char path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(h, path, sizeof path), 0u);
+    EXPECT_TRUE(std::regex_search(path, std::regex("/" + std::string(c.file) + "$"))) << path;
+    for (int i = 0; i < 4; i++) EXPECT_TRUE(FreeLibrary(h));
+    EXPECT_EQ(GetModuleHandleA(c.name), h) << "a system DLL stays";
+    EXPECT_NE(GetProcAddress(h, c.function), nullptr);
+  }
+  HMODULE k = GetModuleHandleA("kernel32");
+  EXPECT_EQ(GetProcAddress(k, "GetDC"), nullptr) << "a USER32 function is not KERNEL32's";
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(GetProcAddress(k, "sleep"), nullptr) << "export names keep their case";
+}
+
+// Every function the layer declares is exported by the DLL it belongs to (KERNEL32 for the
+// kernel's headers, USER32 and GDI32 for theirs), so that a module can import it.
+TEST_F(Loader, SystemDllsExportEveryLayerFunction) {
+  const std::map<std::string, const char*> dllOf = {
+      {"kernel.h", "kernel32"}, {"files.h", "kernel32"}, {"loader.h", "kernel32"}, {"resource.h", "kernel32"},
+      {"user.h", "user32"},     {"gdi.h", "gdi32"},
+  };
+  std::regex decl(R"(W32_API\b[^;(]*\bWINAPIV?\s+(\w+)\s*\()");
+  int total = 0;
+  for (const auto& [header, dll] : dllOf) {
+    std::string text = readBytes(std::string(ZQ_W32_HEADERS) + "/" + header);
+    ASSERT_FALSE(text.empty()) << header;
+    HMODULE h = GetModuleHandleA(dll);
+    ASSERT_NE(h, nullptr) << dll;
+    for (std::sregex_iterator it(text.begin(), text.end(), decl), end; it != end; ++it, ++total)
+      EXPECT_NE(GetProcAddress(h, (*it)[1].str().c_str()), nullptr) << (*it)[1] << " of " << header << " in " << dll;
+  }
+  EXPECT_GT(total, 400);
+}
+
+// A system DLL's function called as generated code calls it: any stack alignment, EBX, ESI, EDI
+// and EBP holding values of the caller.  The function runs with the stack aligned (the window
+// procedure USER32 calls sees its arguments 16-byte aligned), the standard convention's callee
+// removes its arguments (wsprintfA's caller removes them), and the four registers come back.
+TEST_F(Loader, SystemDllFunctionsKeepTheCallingConvention) {
+  RECT r = {};
+  char buf[32] = {};
+  static const char kText[] = "abcdef", kFormat[] = "%d-%s", kArg[] = "x";
+  auto u = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
+  struct Case {
+    const char* dll;
+    const char* name;
+    std::vector<uint32_t> args;
+    uint32_t popped;
+    std::function<void(uint32_t)> check;
+  } cases[] = {
+      {"kernel32", "GetTickCount", {}, 0, [](uint32_t v) { EXPECT_LE(GetTickCount() - v, 1000u); }},
+      {"kernel32", "MulDiv", {7, 6, 4}, 12, [](uint32_t v) { EXPECT_EQ(v, 11u); }},
+      {"kernel32", "lstrlenA", {u(kText)}, 4, [](uint32_t v) { EXPECT_EQ(v, 6u); }},
+      {"kernel32", "Beep", {440, 5}, 8, [](uint32_t v) { EXPECT_EQ(v, 1u); }},
+      {"kernel32", "Sleep", {1}, 4, [](uint32_t) {}},
+      {"user32", "SetRect", {u(&r), 1, 2, 3, 4}, 20,
+       [&](uint32_t v) {
+         EXPECT_EQ(v, 1u);
+         EXPECT_EQ(r.left + r.top * 10 + r.right * 100 + r.bottom * 1000, 4321);
+       }},
+      {"user32", "CallWindowProcA", {u(reinterpret_cast<const void*>(&alignmentProbe)), 0, 0, 0, 0}, 20,
+       [](uint32_t v) { EXPECT_EQ(v, 0u) << "the window procedure's arguments lie 16-byte aligned"; }},
+      {"user32", "wsprintfA", {u(buf), u(kFormat), 42, u(kArg)}, 0,
+       [&](uint32_t v) {
+         EXPECT_EQ(v, 4u);
+         EXPECT_STREQ(buf, "42-x");
+       }},
+      {"gdi32", "GetStockObject", {WHITE_BRUSH}, 4, [](uint32_t v) { EXPECT_NE(v, 0u); }},
+  };
+  for (const Case& c : cases) {
+    FARPROC f = GetProcAddress(GetModuleHandleA(c.dll), c.name);
+    ASSERT_NE(f, nullptr) << c.name;
+    for (uint32_t offset : {0u, 4u, 8u, 12u}) {
+      SCOPED_TRACE(std::string(c.name) + " at offset " + std::to_string(offset));
+      uint32_t popped = 0, kept = 0;
+      uint32_t v = markedCall(reinterpret_cast<const void*>(f), c.args.data(), static_cast<uint32_t>(c.args.size()),
+                              offset, &popped, &kept);
+      EXPECT_EQ(popped, c.popped);
+      EXPECT_EQ(kept, 1u) << "EBX, ESI, EDI and EBP are kept";
+      c.check(v);
+    }
+  }
+}
+
+// A DLL built for Windows imports Sleep and GetTickCount from "KERNEL32.DLL" and CallWindowProcA
+// from "user32.dll": they bind to the layer, and work when called with the stack 4 bytes off.
+// Unloading the DLL leaves the system DLLs mapped.
+TEST_F(Loader, PeImportsBindToSystemDlls) {
+  HMODULE h = LoadLibraryA(fixture("pe_sys.dll").c_str());
+  ASSERT_NE(h, nullptr) << GetLastError();
+  auto call = [&](const char* name, uintptr_t a, uintptr_t b) {
+    FARPROC f = GetProcAddress(h, name);
+    EXPECT_NE(f, nullptr) << name;
+    return f ? misalignedCall(reinterpret_cast<const void*>(f), a, b, 0) : ~uintptr_t(0);
+  };
+  uintptr_t slept = call("SleepFor", 30, 0);
+  EXPECT_GE(slept, 29u);
+  EXPECT_LT(slept, 5000u);
+  EXPECT_EQ(call("CallProc", reinterpret_cast<uintptr_t>(&alignmentProbe), 0), 0u)
+      << "the layer calls the window procedure with its arguments 16-byte aligned";
+  EXPECT_TRUE(FreeLibrary(h));
+  HMODULE k = GetModuleHandleA("kernel32.dll");
+  ASSERT_NE(k, nullptr);
+  EXPECT_NE(GetProcAddress(k, "Sleep"), nullptr);
 }
 
 // A data file: nothing runs, no import is resolved, nothing is executable.

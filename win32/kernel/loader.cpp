@@ -8,13 +8,15 @@
 // (HIGHLOW, HIGH, LOW).  Sections then get the protection their characteristics ask for.
 //
 // Imports are bound by name (the hint tried first as an index of the name table) or by ordinal.
-// The DLL an import row names is found, in this order: a mapped PE module of that file name
-// (without regard to case); a host shared library loaded under that name ("ZqRTL.dll" is
-// libZqRTL.so, "X.dll" also X.so); a PE file in the importing module's folder, the program's
-// folder, the current directory or a folder of PATH; a host library the dynamic linker (or the
-// layer's own folder) has.  A host library that carries the run-time library's export table
-// (ZqRtlExportTable) binds through it, the hint being the export's ordinal, and names missing
-// there through ZqRtlLookupExportByName; other host libraries bind through their symbols.
+// The DLL an import row names is found, in this order: a system DLL the layer stands in for
+// (KERNEL32, USER32, GDI32, by file name without regard to case: "the system DLLs" below); a
+// mapped PE module of that file name (without regard to case); a host shared library loaded under
+// that name ("ZqRTL.dll" is libZqRTL.so, "X.dll" also X.so); a PE file in the importing module's
+// folder, the program's folder, the current directory or a folder of PATH; a host library the
+// dynamic linker (or the layer's own folder) has.  A host library that carries the run-time
+// library's export table (ZqRtlExportTable) binds through it, the hint being the export's ordinal,
+// and names missing there through ZqRtlLookupExportByName; other host libraries bind through
+// their symbols.
 // Forwarded exports ("DLL.name", "DLL.#ordinal") load their DLL, which the forwarding module then
 // holds.  A module reached again while its own imports are being bound (an import cycle, a module
 // importing itself) fails the load with ERROR_BAD_EXE_FORMAT; a module reached twice otherwise (a
@@ -25,6 +27,7 @@
 // and again when the last reference goes (DLL_PROCESS_DETACH), through a trampoline that keeps
 // EBX, ESI and EDI and runs it with the x87 control word 0x027F (the caller's word is restored).
 // A failing attach unloads the module: ERROR_DLL_INIT_FAILED.  Entry points of EXEs do not run.
+// The system DLLs count no references and are never unloaded (FreeLibrary of one succeeds).
 // Not done: thread attach/detach notifications, TLS callbacks, detach calls at process exit,
 // DONT_RESOLVE_DLL_REFERENCES (refused as an invalid parameter).
 //
@@ -56,6 +59,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -99,10 +103,6 @@ zqw32CallEntry:
 )");
 extern "C" __attribute__((visibility("hidden"), cdecl)) BOOL zqw32CallEntry(const void* entry, HMODULE module,
                                                                            DWORD reason, LPVOID reserved);
-
-// Entry points of the layer that generated code and DLL entry points may call: they keep only
-// 4-byte stack alignment.
-#define W32_REALIGN __attribute__((force_align_arg_pointer))
 
 namespace w32 {
 namespace {
@@ -244,6 +244,7 @@ struct PeModule {
   bool isDll = false;
   bool loading = true;    // mapped, imports not yet bound and entry not yet run
   bool attached = false;  // the entry point answered DLL_PROCESS_ATTACH
+  bool system = false;    // a system DLL's stand-in: never unloaded
   uint32_t entryRva = 0;
   int refs = 1;
   DataDir exportDir = {};
@@ -548,6 +549,137 @@ FARPROC hostExport(HMODULE h, const char* name, uint32_t ordinal, uint32_t hint)
   return reinterpret_cast<FARPROC>(const_cast<void*>(p));
 }
 
+// ---- the system DLLs ---------------------------------------------------------------------------
+// A system DLL the layer stands in for (sysdlls.cpp) is a PE image made in memory the first time
+// it is asked for, and stays: headers, a .text section of one stub per export (a jump to the
+// layer's thunk) and an .rdata section with the export directory, names sorted, ordinals from 1
+// in name order.  Everything else (GetProcAddress, forwarders, GetModuleHandle, reading the
+// exports) then treats it as any mapped module.
+
+std::map<const SysDll*, PeModule*> gSystemModules;
+
+template <class T>
+void put(uint8_t* image, uint32_t at, const T& v) {
+  std::memcpy(image + at, &v, sizeof v);
+}
+
+PeModule* makeSystemModule(const SysDll& dll) {
+  std::vector<const SysExport*> rows;
+  for (size_t i = 0; i < dll.count; ++i) rows.push_back(&dll.exports[i]);
+  auto before = [](const SysExport* a, const SysExport* b) { return std::strcmp(a->name, b->name) < 0; };
+  auto same = [](const SysExport* a, const SysExport* b) { return std::strcmp(a->name, b->name) == 0; };
+  std::sort(rows.begin(), rows.end(), before);
+  rows.erase(std::unique(rows.begin(), rows.end(), same), rows.end());
+  const uint32_t n = static_cast<uint32_t>(rows.size());
+  constexpr uint32_t kStub = 8, kText = kPage, kPeAt = 0x40;
+  std::string exportName = dll.fileName;
+  for (char& c : exportName) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  exportName.replace(exportName.size() - 4, 4, ".dll");  // "KERNEL32.dll", as Windows names it
+  uint32_t textSize = kStub * n;
+  uint32_t rdata = static_cast<uint32_t>(roundUp(kText + textSize, kPage));
+  uint32_t functions = rdata + sizeof(ExportDirectory), namePtrs = functions + 4 * n, ordinals = namePtrs + 4 * n;
+  uint32_t strings = ordinals + 2 * n, end = strings + static_cast<uint32_t>(exportName.size()) + 1;
+  for (const SysExport* r : rows) end += static_cast<uint32_t>(std::strlen(r->name)) + 1;
+  uint32_t rdataSize = end - rdata, imageSize = static_cast<uint32_t>(roundUp(end, kPage));
+
+  uint8_t* base = static_cast<uint8_t*>(VirtualAlloc(nullptr, imageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (!base) return nullptr;
+  // Headers: DOS header, signature, COFF header, optional header, two sections.
+  put<uint16_t>(base, 0, 0x5A4D);
+  put<uint32_t>(base, 0x3C, kPeAt);
+  put<uint32_t>(base, kPeAt, 0x00004550);
+  CoffHeader coff = {kMachineI386, 2, 0, 0, 0, sizeof(OptionalHeader) + 16 * sizeof(DataDir),
+                     static_cast<uint16_t>(kFileExecutable | kFileDll | 0x0100)};
+  put(base, kPeAt + 4, coff);
+  OptionalHeader o = {};
+  o.magic = kOptMagicPe32;
+  o.sizeOfCode = static_cast<uint32_t>(roundUp(textSize, 0x200));
+  o.sizeOfInitializedData = static_cast<uint32_t>(roundUp(rdataSize, 0x200));
+  o.baseOfCode = kText;
+  o.baseOfData = rdata;
+  o.imageBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base));
+  o.sectionAlignment = kPage;
+  o.fileAlignment = 0x200;
+  o.majorOs = o.majorSubsystem = 4;
+  o.sizeOfImage = imageSize;
+  o.sizeOfHeaders = 0x400;
+  o.subsystem = 2;
+  o.numberOfRvaAndSizes = 16;
+  const uint32_t optAt = kPeAt + 4 + sizeof(CoffHeader);
+  put(base, optAt, o);
+  DataDir exports = {rdata, rdataSize};
+  put(base, optAt + sizeof(OptionalHeader) + kDirExport * sizeof(DataDir), exports);
+  // An image in memory only: its "raw data" lies at the sections' RVAs.
+  SectionHeader text = {".text", textSize, kText, o.sizeOfCode, kText, 0, 0, 0, 0, kScnExecute | kScnRead | 0x20};
+  SectionHeader ro = {".rdata", rdataSize, rdata, o.sizeOfInitializedData, rdata, 0, 0, 0, 0, kScnRead | 0x40};
+  const uint32_t table = optAt + coff.sizeOfOptionalHeader;
+  put(base, table, text);
+  put(base, table + sizeof(SectionHeader), ro);
+
+  // Stubs: jmp rel32 to the thunk, padded with int3.
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t* stub = base + kText + kStub * i;
+    std::memset(stub, 0xCC, kStub);
+    stub[0] = 0xE9;
+    uint32_t to = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(rows[i]->code));
+    put<uint32_t>(stub, 1, to - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stub + 5)));
+  }
+  // The export directory.
+  ExportDirectory e = {};
+  e.name = strings;
+  e.base = 1;
+  e.numberOfFunctions = e.numberOfNames = n;
+  e.addressOfFunctions = functions;
+  e.addressOfNames = namePtrs;
+  e.addressOfNameOrdinals = ordinals;
+  put(base, rdata, e);
+  std::memcpy(base + strings, exportName.c_str(), exportName.size() + 1);
+  uint32_t at = strings + static_cast<uint32_t>(exportName.size()) + 1;
+  for (uint32_t i = 0; i < n; ++i) {
+    put<uint32_t>(base, functions + 4 * i, kText + kStub * i);
+    put<uint32_t>(base, namePtrs + 4 * i, at);
+    put<uint16_t>(base, ordinals + 2 * i, static_cast<uint16_t>(i));
+    size_t len = std::strlen(rows[i]->name) + 1;
+    std::memcpy(base + at, rows[i]->name, len);
+    at += static_cast<uint32_t>(len);
+  }
+
+  PeModule* m = new PeModule;
+  m->base = base;
+  m->size = imageSize;
+  m->isDll = true;
+  m->loading = false;
+  m->system = true;
+  m->exportDir = exports;
+  m->baseName = dll.fileName;
+  // Its path: beside the layer's own library, which is what it stands for.
+  Dl_info self;
+  std::string here;
+  if (dladdr(reinterpret_cast<void*>(&makeSystemModule), &self) && self.dli_fname) here = folderOf(self.dli_fname);
+  m->path = (here.empty() ? std::string() : here + "/") + dll.fileName;
+  if (!parseExports(m)) {  // cannot fail for what is made above
+    VirtualFree(base, 0, MEM_RELEASE);
+    delete m;
+    return nullptr;
+  }
+  DWORD old;
+  VirtualProtect(base, kPage, PAGE_READONLY, &old);
+  VirtualProtect(base + kText, roundUp(textSize ? textSize : 1, kPage), PAGE_EXECUTE_READ, &old);
+  VirtualProtect(base + rdata, roundUp(rdataSize, kPage), PAGE_READONLY, &old);
+  gModules[reinterpret_cast<uintptr_t>(base)] = m;
+  return m;
+}
+
+// The stand-in of the system DLL a file name without folder names (".dll" included); NULL when
+// the layer stands in for none of that name.
+PeModule* systemModule(const std::string& fileName) {
+  const SysDll* dll = findSystemDll(fileName);
+  if (!dll) return nullptr;
+  PeModule*& m = gSystemModules[dll];
+  if (!m) m = makeSystemModule(*dll);
+  return m;
+}
+
 // ---- loading ---------------------------------------------------------------------------------
 
 HMODULE loadModule(const std::string& name, const std::string& importerDir, bool dataFile, int depth);
@@ -729,7 +861,7 @@ HMODULE reuse(PeModule* m) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
-  ++m->refs;
+  if (!m->system) ++m->refs;
   return handleOf(m);
 }
 
@@ -791,6 +923,7 @@ HMODULE loadModule(const std::string& rawName, const std::string& importerDir, b
     return loadFile(hp.path, dataFile, depth);
   }
   std::string name = withExtension(rawName);
+  if (PeModule* m = systemModule(name)) return reuse(m);  // whatever lies in the folders searched
   if (PeModule* m = findMapped(name, false, false)) return reuse(m);
   if (HMODULE h = hostLibrary(name, true)) return h;
   std::string path = searchFile(name, importerDir);
@@ -832,7 +965,9 @@ HMODULE peModuleHandle(LPCSTR ansiName) {
     if (!translatePath(ext.c_str(), &hp)) return nullptr;
     m = findMapped(hp.path, true, false);
   } else {
-    m = findMapped(withExtension(name), false, false);
+    std::string file = withExtension(name);
+    m = systemModule(file);  // in the process from the start, as the layer is
+    if (!m) m = findMapped(file, false, false);
   }
   return m ? handleOf(m) : nullptr;
 }
@@ -936,6 +1071,7 @@ W32_REALIGN FARPROC WINAPI GetProcAddress(HMODULE h, LPCSTR procName) {
 W32_REALIGN BOOL WINAPI FreeLibrary(HMODULE h) {
   std::lock_guard<std::recursive_mutex> g(loaderLock());
   if (PeModule* m = peOf(h)) {
+    if (m->system) return TRUE;  // stays, as the layer does
     if (--m->refs > 0) return TRUE;
     if (m->attached) {
       m->attached = false;

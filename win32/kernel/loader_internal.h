@@ -1,7 +1,14 @@
-// What the process services need of the module loader (loader.cpp).
+// What the process services need of the module loader (loader.cpp), and the system DLLs it
+// stands in for (sysdlls.cpp).
 #pragma once
 #include <windows.h>
+#include <cstddef>
 #include <string>
+#include <string_view>
+
+// Entry points of the layer that code keeping only 4-byte stack alignment may call (generated
+// code, DLL entry points, code built for Windows).
+#define W32_REALIGN __attribute__((force_align_arg_pointer))
 
 namespace w32 {
 
@@ -18,5 +25,20 @@ bool peModuleResources(HMODULE h, const uint8_t** image, uint32_t* imageSize, ui
 // True when the file at the host path is a PE image; *host is then the host program that starts
 // it (empty when there is none).
 bool peProgramHost(const std::string& path, std::string* host);
+
+// A system DLL the layer stands in for (sysdlls.cpp): its file name and its functions, each
+// reached through a thunk that realigns the stack.
+struct SysExport {
+  const char* name;
+  const void* code;
+};
+struct SysDll {
+  const char* fileName;  // "kernel32.dll"
+  const SysExport* exports;
+  size_t count;
+};
+// The system DLL a file name without folder stands for (".dll" included), compared without
+// regard to case; NULL when the layer stands in for none of that name.
+const SysDll* findSystemDll(std::string_view fileName);
 
 }  // namespace w32

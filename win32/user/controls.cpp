@@ -1151,7 +1151,8 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEWHEEL: lbSetTop(h, l, l->top - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      if (GetFocus() != h) SetFocus(h);
+      // A combo box's list leaves the focus where it is (in the combo box).
+      if (GetFocus() != h && parentOf(h) == GetParent(h)) SetFocus(h);
       int i = l->top + GET_Y_LPARAM(lp) / lbItemHeight(h, l);
       if (i < 0 || i >= n) return 0;
       if (lbMulti(h)) {
@@ -1754,9 +1755,11 @@ LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
-    case WM_NCDESTROY:
+    case WM_DESTROY:
+      // The drop-down list is a pop-up of the top-level window: it goes with its combo box.
       if (c->list) DestroyWindow(c->list);
-      return DefWindowProcA(h, msg, wp, lp);
+      c->list = nullptr;
+      return 0;
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS | (c->dropped ? DLGC_WANTMESSAGE : 0);
     case WM_SETFONT:
       c->font = reinterpret_cast<HFONT>(wp);

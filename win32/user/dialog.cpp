@@ -5,7 +5,8 @@
 //
 // What the manager keeps about a dialog beyond its DWL_* words (the font, the base units, the
 // default button, the control that had the focus, the end of a modal dialog) is in a table by
-// window handle under a lock of its own, which no procedure is ever called under.
+// window handle under a lock of its own (a LayerLock, as the user lock), which no procedure is
+// ever called under.
 #include "user_internal.h"
 #include "controls.h"
 
@@ -39,7 +40,7 @@ std::map<HWND, DlgState>& states() {
 }
 
 bool stateOf(HWND h, DlgState* out) {
-  std::lock_guard<std::mutex> g(gDlgLock);
+  LayerLock g(gDlgLock);
   auto it = states().find(h);
   if (it == states().end()) return false;
   if (out) *out = it->second;
@@ -48,7 +49,7 @@ bool stateOf(HWND h, DlgState* out) {
 
 template <class F>
 void withState(HWND h, F f) {
-  std::lock_guard<std::mutex> g(gDlgLock);
+  LayerLock g(gDlgLock);
   auto it = states().find(h);
   if (it != states().end()) f(it->second);
 }
@@ -437,7 +438,7 @@ HWND createFromTemplate(HINSTANCE inst, const uint8_t* p, size_t size, HWND pare
   }
   if (GetWindowLongA(dlg, DWL_DLGPROC) == 0) SetWindowLongA(dlg, DWL_DLGPROC, reinterpret_cast<LONG>(proc));
   {
-    std::lock_guard<std::mutex> g(gDlgLock);
+    LayerLock g(gDlgLock);
     DlgState& s = states()[dlg];
     s.font = font;
     s.ownFont = ownFont;
@@ -629,7 +630,7 @@ LRESULT WINAPI DefDlgProcA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       DlgState st;
       bool had;
       {
-        std::lock_guard<std::mutex> g(gDlgLock);
+        LayerLock g(gDlgLock);
         auto it = states().find(h);
         had = it != states().end();
         if (had) {
@@ -678,7 +679,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC
 BOOL WINAPI EndDialog(HWND dlg, INT_PTR result) {
   bool modal = false, known = false;
   {
-    std::lock_guard<std::mutex> g(gDlgLock);
+    LayerLock g(gDlgLock);
     auto it = states().find(dlg);
     if (it != states().end()) {
       known = true;

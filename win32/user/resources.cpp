@@ -162,7 +162,7 @@ HACCEL WINAPI CreateAcceleratorTableA(LPACCEL keys, int n) {
   }
   auto* t = new AccelTable;
   t->keys.assign(keys, keys + n);
-  std::lock_guard<std::mutex> g(gAccelLock);
+  LayerLock g(gAccelLock);
   accelTables().insert(t);
   return reinterpret_cast<HACCEL>(t);
 }
@@ -183,7 +183,7 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE inst, LPCSTR name) {
 }
 
 BOOL WINAPI DestroyAcceleratorTable(HACCEL h) {
-  std::lock_guard<std::mutex> g(gAccelLock);
+  LayerLock g(gAccelLock);
   AccelTable* t = accelOf(h);
   if (!t) return FALSE;
   accelTables().erase(t);
@@ -192,7 +192,7 @@ BOOL WINAPI DestroyAcceleratorTable(HACCEL h) {
 }
 
 int WINAPI CopyAcceleratorTableA(HACCEL h, LPACCEL out, int n) {
-  std::lock_guard<std::mutex> g(gAccelLock);
+  LayerLock g(gAccelLock);
   AccelTable* t = accelOf(h);
   if (!t) return 0;
   int count = static_cast<int>(t->keys.size());
@@ -209,7 +209,7 @@ int WINAPI TranslateAcceleratorA(HWND h, HACCEL table, LPMSG m) {
   if (!key && !chr) return 0;
   std::vector<ACCEL> keys;
   {
-    std::lock_guard<std::mutex> g(gAccelLock);
+    LayerLock g(gAccelLock);
     AccelTable* t = accelOf(table);
     if (!t) {
       SetLastError(ERROR_INVALID_HANDLE);

@@ -119,6 +119,8 @@ W32_API DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 W32_API DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
 W32_API void WINAPI Sleep(DWORD dwMilliseconds);
 W32_API BOOL WINAPI SwitchToThread(void);
+// No sound is played: the call takes the tone's duration, as the tone would, and returns TRUE.
+W32_API BOOL WINAPI Beep(DWORD dwFreq, DWORD dwDuration);
 
 // ---- synchronisation ----------------------------------------------------------------------
 typedef struct _RTL_CRITICAL_SECTION {

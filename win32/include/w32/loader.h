@@ -3,7 +3,8 @@
 //
 // The loader maps 32-bit PE images (DLLs and EXEs for i386) itself: see kernel/loader.cpp.  The
 // host's own shared libraries (the run-time library among them) answer to their Windows names as
-// well: "ZqRTL.dll" is libZqRTL.so.
+// well: "ZqRTL.dll" is libZqRTL.so.  KERNEL32, USER32 and GDI32 are this layer: each is a small
+// image in memory whose exports reach the layer's functions of those names (kernel/sysdlls.cpp).
 #pragma once
 #include "types.h"
 
