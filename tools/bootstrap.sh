@@ -21,6 +21,7 @@ PACKAGES=(
   binutils
   libcairo2-dev:i386 libfontconfig-dev:i386 libfreetype-dev:i386 libpng-dev:i386 libx11-dev:i386
   fonts-liberation2 xvfb
+  libsqlite3-dev:i386
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -44,7 +44,10 @@ bool inGuard = false;
 bool abortRequested = false;
 bool abortTaken = false;
 DWORD queryThreadId = 0;      // guarded by the console lock
-bool courierRunning = false;  // guarded by the console lock
+// Guarded by the console lock: the number of the query that Init started last, and of the query
+// whose courier runs (0: none).
+DWORD querySerial = 0;
+DWORD courierFor = 0;
 bool zqRtlInitRan = false;
 // A query started while a host session (ZqRtlInit) holds the heap runs above the host's heap top,
 // kept here, and gives back only its own part at the end: the host's values, and its thread's
@@ -55,6 +58,8 @@ char elapsed[32] = "00:00:00";
 unsigned long long backtracksAtStop = 0;
 // Where the query thread stood when it was aborted.
 ULONG_PTR abortedAt = 0;
+// The entry routine of the query that runs (set by Init before the thread starts).
+const void* volatile queryEntry = NULL;
 
 LONGLONG now() {
   if (clockFn) return clockFn();
@@ -273,17 +278,36 @@ __attribute__((noreturn)) void abortHere() {
 // try, takes the abort.
 //
 // Whether an address is generated code is learnt with VirtualQuery while the thread runs (a
-// stopped thread may hold the locks VirtualQuery takes), and kept: committed, executable,
-// private memory (the mapped query modules and code made at run time), not a file image.
+// stopped thread may hold the locks VirtualQuery takes), and kept.  Generated code is committed,
+// executable memory of the allocation that holds the query's entry routine, or of a module image
+// that the loader mapped into private memory.  Other executable memory is not: the system's
+// libraries, this one, and pages such as the one the system enters its calls through.
 struct CodeRange {
   DWORD low, high;
   bool generated;
 };
 
+// Whether a readable module image (DOS header, then the PE signature) begins at base.
+bool peImageAt(LPCVOID base) {
+  MEMORY_BASIC_INFORMATION m;
+  const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                         PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  if (!base || !VirtualQuery(base, &m, sizeof m) || m.State != MEM_COMMIT || !(m.Protect & readable) ||
+      (m.Protect & PAGE_GUARD) || m.RegionSize < 0x40)
+    return false;
+  const BYTE* p = (const BYTE*)base;
+  if (p[0] != 'M' || p[1] != 'Z') return false;
+  DWORD at;
+  std::memcpy(&at, p + 0x3C, 4);
+  if (at < 0x40 || at > m.RegionSize - 4) return false;
+  return p[at] == 'P' && p[at + 1] == 'E' && p[at + 2] == 0 && p[at + 3] == 0;
+}
+
 struct CodeMap {
   static const int kRanges = 32;
   CodeRange ranges[kRanges];
   int count = 0, next = 0;
+  LPCVOID entryAllocation = NULL;  // the allocation that holds the query's entry
 
   const CodeRange* find(DWORD a) const {
     for (int i = 0; i < count; ++i)
@@ -300,7 +324,9 @@ struct CodeMap {
     ULONGLONG high = (ULONGLONG)r.low + m.RegionSize;
     r.high = high > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)high;
     if (a < r.low || a >= r.high) return;
-    r.generated = m.State == MEM_COMMIT && m.Type == MEM_PRIVATE && (m.Protect & exec) && !(m.Protect & PAGE_GUARD);
+    r.generated = m.State == MEM_COMMIT && (m.Protect & exec) && !(m.Protect & PAGE_GUARD) &&
+                  ((entryAllocation && m.AllocationBase == entryAllocation) ||
+                   (m.Type == MEM_PRIVATE && peImageAt(m.AllocationBase)));
     ranges[next] = r;
     next = (next + 1) % kRanges;
     if (count < kRanges) ++count;
@@ -310,11 +336,11 @@ struct CodeMap {
 // One try: sends the query thread to abortHere when it stands in generated code.  Sets done when
 // nothing is left to do (the abort was taken, or the query is over); returns the address where
 // the thread stood when that is not known yet (0 otherwise).
-DWORD courierTry(const CodeMap& map, bool& done) {
+DWORD courierTry(const CodeMap& map, DWORD serial, bool& done) {
   rtlConsoleLock();
   HANDLE t = queryThread;
-  if (!t || !abortRequested || abortTaken) {
-    courierRunning = false;
+  if (!t || serial != querySerial || !abortRequested || abortTaken) {
+    if (courierFor == serial) courierFor = 0;
     done = true;
     rtlConsoleUnlock();
     return 0;
@@ -341,11 +367,15 @@ DWORD courierTry(const CodeMap& map, bool& done) {
   return unknown;
 }
 
-DWORD WINAPI courier(LPVOID) {
+DWORD WINAPI courier(LPVOID param) {
+  const DWORD serial = (DWORD)(ULONG_PTR)param;
   CodeMap map;
+  MEMORY_BASIC_INFORMATION m;
+  const void* entry = queryEntry;
+  if (entry && VirtualQuery(entry, &m, sizeof m) && m.State == MEM_COMMIT) map.entryAllocation = m.AllocationBase;
   bool done = false;
   for (int i = 0;; ++i) {
-    DWORD unknown = courierTry(map, done);
+    DWORD unknown = courierTry(map, serial, done);
     if (done) return 0;
     if (unknown) map.learn(unknown);
     Sleep(i < 1000 ? 1 : 10);
@@ -388,7 +418,9 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
     return 0;
   }
   queryThread = t;
+  ++querySerial;
   queryThreadId = GetThreadId(t);
+  queryEntry = entry;
   int p = mappedPriority();
   SetThreadPriority(t, p);
   SetThreadPriority(GetCurrentThread(), p == THREAD_PRIORITY_ABOVE_NORMAL ? THREAD_PRIORITY_ABOVE_NORMAL
@@ -506,6 +538,12 @@ int WINAPI rtlTogglePause(void) {
       done = 1;
     }
   } else if (GetThreadId(t) == GetCurrentThreadId()) {
+    if (abortRequested && !abortTaken && inGuard) {
+      // An abort came before the pause: the query would wait for a resume that nobody gives.
+      rtlConsoleUnlock();
+      rtlAbortPoint();
+      return 1;
+    }
     // The query pauses itself: it stops inside SuspendThread, after the lock is let go.
     runState |= RTL_RUN_SUSPENDED;
     selfPausing = true;
@@ -548,18 +586,19 @@ int WINAPI rtlAbortQuery(void) {
     abortRequested = true;
     if (!abortTaken) InterlockedExchange(&rtlAbortPending, 1);
   }
-  bool send = !abortTaken && !courierRunning;
-  if (send) courierRunning = true;
+  const DWORD serial = querySerial;
+  bool send = !abortTaken && courierFor != serial;
+  if (send) courierFor = serial;
   bool paused = (runState & RTL_RUN_SUSPENDED) != 0;
   rtlConsoleUnlock();
   if (send) {
-    HANDLE c = CreateThread(NULL, 65536, &courier, NULL, 0, NULL);
+    HANDLE c = CreateThread(NULL, 0, &courier, (LPVOID)(ULONG_PTR)serial, 0, NULL);
     if (c) {
       CloseHandle(c);
     } else {
       // No courier: the safe points still take the abort.
       rtlConsoleLock();
-      courierRunning = false;
+      if (courierFor == serial) courierFor = 0;
       rtlConsoleUnlock();
     }
   }

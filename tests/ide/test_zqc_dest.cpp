@@ -1,6 +1,6 @@
 // Queries whose results go somewhere, end to end through the command-line compiler zqc: an `all`
-// query collecting into a file constant of a used module (a database file, or a text file), read
-// back by a second query; the diagnostics of a destination that names no file; and an L value
+// query collecting into a file constant of a used module (a database file, or a text file), and a
+// routine's collector into its file parameter, read back by a second query; the diagnostics of a destination that names no file; and an L value
 // reaching an I output of a query's routine.
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -39,7 +39,8 @@ const char kModule[] =
     "Txt :< Ascii = 'out.txt' : Ascii\n"
     "pred Two(x:>I, y:>I) iff x = 1 & y = 2 | x = 3 & y = 40\n"
     "pred Word(w:>S) iff w = 'ab' | w = 'cd'\n"
-    "pred None(x:>I, y:>I) iff x = 1 & y = 2 & x = 2\n";
+    "pred None(x:>I, y:>I) iff x = 1 & y = 2 & x = 2\n"
+    "subr Fill(f:.Pairs) iff all x, y in f Two(x, y) end\n";
 
 TEST(ZqcDestination, AllQueryCollectsIntoAFileConstant) {
   zqtest::TempFolder dir("zqcdest");
@@ -52,6 +53,8 @@ TEST(ZqcDestination, AllQueryCollectsIntoAFileConstant) {
       {"all x, y in Out Two(x, y)\n", 2},
       {"all x, y in Out Two(x, y)\n", 2},  // again: the file is emptied first, not appended to
       {"all x, y in Out None(x, y)\n", 0},
+      {"Fill(Out)\n", 2},  // a collector of a routine into its file parameter
+
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);

@@ -75,6 +75,7 @@ struct Plan {
   bool waitKey = false;     // wait for a key at the first step
   int sleepSeconds = -1;    // Pause(n) at the first step
   bool failAll = false;     // every alternative fails
+  bool pauseOnAbort = false;  // Pause(-1) at the first step once an abort waits
   bool pause = false;       // Pause(-1) at the first step
   HANDLE redirect = INVALID_HANDLE_VALUE;  // results redirection taken at the first step
   bool bigs = false;        // the first step makes a big integer and notes where GMP put it
@@ -115,6 +116,10 @@ int entryStep(RtlStep* s, void*) {
     if (plan.waitKey) rtlKeyGet();
     if (plan.sleepSeconds >= 0) Pause(plan.sleepSeconds);
     if (plan.pause) Pause(-1);
+    if (plan.pauseOnAbort) {
+      while (!rtlAbortPending) Sleep(1);
+      Pause(-1);
+    }
     if (plan.choices < 0) return RTL_STEP_FAIL;
     s->choices = plan.choices;
     return RTL_STEP_CHOICE;
@@ -533,6 +538,7 @@ TEST_F(Runner, AbortEndsTheQueryWhereverItStands) {
       {"waiting for a key", [](Plan& p) { p.waitKey = true; }},
       {"asleep", [](Plan& p) { p.sleepSeconds = 1000; }},
       {"paused by itself", [](Plan& p) { p.pause = true; }},
+      {"pausing itself after the abort", [](Plan& p) { p.pauseOnAbort = true; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
