@@ -1,7 +1,7 @@
 // L32 values and the linear terms of logical L32, L and R variables: L32 arithmetic with its
 // register needs and folding (overflow reported, never computed), folding of L constants with
 // the base library's big integers, the linear sums of logical L32 and L variables, the
-// variable-plus-constant terms of logical R variables, and the constraints posted for them.
+// variable-plus-value terms of logical R variables, and the constraints posted for them.
 #include <climits>
 #include <cstring>
 
@@ -321,7 +321,7 @@ int l32Weight(int op, int l, int r) {
   return l == r ? cap4(r + 1) : (l > r ? l : r);
 }
 
-// ---- R terms of logical variables: variable + constant ----------------------------------------
+// ---- R terms of logical variables: variable + value -------------------------------------------
 
 BOOL isConstR(const VeskCtree* t) { return t && t->kind == VeskCtRealConst; }
 
@@ -349,16 +349,31 @@ VeskTerm linearR(VeskCtree* cell, VeskTerm k) {
   return t;
 }
 
-// A constant operand usable in an R linear term (an I or L32 constant widens).
-BOOL realConstant(VeskTerm* t, const SyntNode* node) {
+// A value operand of an R linear term (an I constant widens; other I and L values are mixed in
+// by the arithmetic).
+BOOL realValue(VeskTerm* t, const SyntNode* node) {
   if (t->mode == VeskModeLogical) return FALSE;
   LONG v;
-  if (isConstR(t->tree)) return TRUE;
-  if (veskIsConstI(t->tree, &v)) {
-    *t = veskWiden(*t, RtlKindR, node);
-    return TRUE;
-  }
-  return FALSE;
+  if (veskIsConstI(t->tree, &v)) *t = veskWiden(*t, RtlKindR, node);
+  return TRUE;
+}
+
+BOOL isZeroR(const VeskCtree* t) { return isConstR(t) && ((const VeskCtReal*)t)->value == 0.0; }
+
+// a op b (+ or -) for an R offset, where a zero constant adds nothing.
+VeskTerm offsetSum(int op, VeskTerm a, VeskTerm b, const SyntNode* node) {
+  if (isZeroR(b.tree) && veskKind(a.type) == RtlKindR) return a;
+  if (isZeroR(a.tree) && op == SYNT_PLUS && veskKind(b.type) == RtlKindR) return b;
+  return veskArith(op, a, b, node);
+}
+
+// An R value as the offset of a linear term: a constant or a load stays as it is, anything
+// else is computed once into a slot (the term may be read more than once, and later).
+VeskTerm offsetR(VeskTerm v) {
+  if (!v.tree || isConstR(v.tree) || v.tree->kind == VeskCtRealLoad) return v;
+  VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, veskTypeR));
+  veskPush(veskAssignNode(slot, v.tree));
+  return val(veskLoadValue(slot, veskTypeR), veskTypeR);
 }
 
 }  // namespace
@@ -526,23 +541,25 @@ VeskTerm veskLinearArithR(int op, VeskTerm l, VeskTerm r, const SyntNode* node) 
     veskError(421, node, "floating point modulus unsupported for logical variables");
     return none();
   }
+  // A logical operand plus or minus a value stays a linear term (x = y + d with d a parameter
+  // is posted as a difference: labelling y would need y's bounds to meet already).
   if (l.mode == VeskModeLogical && r.mode != VeskModeLogical && (op == SYNT_PLUS || op == SYNT_MINUS) &&
-      veskKind(l.type) == RtlKindR && realConstant(&r, node)) {
+      veskKind(l.type) == RtlKindR && realValue(&r, node)) {
     VeskCtree* cell;
     VeskTerm part;
     splitR(l, &cell, &part, node);
-    VeskTerm k = veskArith(op, part, r, node);
+    VeskTerm k = offsetSum(op, part, r, node);
     if (!k.tree) return none();
-    return linearR(cell, k);
+    return linearR(cell, offsetR(k));
   }
   if (r.mode == VeskModeLogical && l.mode != VeskModeLogical && op == SYNT_PLUS && veskKind(r.type) == RtlKindR &&
-      realConstant(&l, node)) {
+      realValue(&l, node)) {
     VeskCtree* cell;
     VeskTerm part;
     splitR(r, &cell, &part, node);
-    VeskTerm k = veskArith(op, l, part, node);
+    VeskTerm k = offsetSum(op, l, part, node);
     if (!k.tree) return none();
-    return linearR(cell, k);
+    return linearR(cell, offsetR(k));
   }
   if (l.mode == VeskModeLogical) l = isLinearTop(l) ? veskLinearLabel(l, node) : veskLabel(l, node);
   if (r.mode == VeskModeLogical) r = isLinearTop(r) ? veskLinearLabel(r, node) : veskLabel(r, node);
@@ -586,8 +603,6 @@ void veskConstraintLinear(int relation, VeskTerm l, VeskTerm r, int kind, const 
 void veskConstraintR(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
   VeskCtree *x, *y;
   VeskTerm lp, rp;
-  if (l.mode == VeskModeLogical && isLinearTop(l) && !isConstR(right(l.tree))) l = veskLinearLabel(l, node);
-  if (r.mode == VeskModeLogical && isLinearTop(r) && !isConstR(right(r.tree))) r = veskLinearLabel(r, node);
   splitR(l, &x, &lp, node);
   splitR(r, &y, &rp, node);
   if (!lp.tree || !rp.tree) return;
@@ -601,7 +616,7 @@ void veskConstraintR(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
     relation = veskMirrorRelation(relation);
   }
   if (!x) return;
-  VeskTerm k = veskArith(SYNT_MINUS, rp, lp, node);  // x REL y + k
+  VeskTerm k = offsetSum(SYNT_MINUS, rp, lp, node);  // x REL y + k
   if (!k.tree) return;
   VeskCtree* a = x;
   VeskCtree* b = y;

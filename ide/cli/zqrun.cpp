@@ -1,7 +1,9 @@
 // zqrun: starts a standalone program (a PE EXE written by the build) the way the system starts
 // one: the module loader maps it and binds what it imports (the run-time library among them),
-// then its entry point runs.  The entry starts the program's query on the query thread; zqrun
-// waits for the query's end.  What the results console shows goes to standard output.
+// then its entry point runs.  The entry opens the results console, starts the program's query on
+// the query thread and runs the console's messages on this thread until the program ends.  At the
+// query's end zqrun writes what the console showed to standard output and ends the program (no
+// user is there to close its console).
 //
 //   zqrun PROGRAM.exe
 //
@@ -18,8 +20,29 @@
 namespace {
 
 HANDLE gDone = NULL;
+HANDLE gLog = INVALID_HANDLE_VALUE;
+char gLogPath[MAX_PATH];
+DWORD gMainThread = 0;
 
-void WINAPI onQueryDone(void) { SetEvent(gDone); }
+std::string readLog(HANDLE log);
+void writeTo(DWORD which, const std::string& s);
+
+// What the console showed, on standard output; the exit code that goes with it.
+int finish() {
+  rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+  std::string shown = readLog(gLog);
+  CloseHandle(gLog);
+  DeleteFileA(gLogPath);
+  writeTo(STD_OUTPUT_HANDLE, shown);
+  return shown.find("Task aborted") != std::string::npos ? 2 : 0;
+}
+
+// On the query thread, its files closed: the program's message loop ends with the exit code.
+void WINAPI onQueryDone(void) {
+  int code = finish();
+  SetEvent(gDone);
+  PostThreadMessageA(gMainThread, WM_QUIT, (WPARAM)code, 0);
+}
 
 void writeTo(DWORD which, const std::string& s) {
   HANDLE h = GetStdHandle(which);
@@ -72,24 +95,28 @@ int main(int argc, char** argv) {
 
   gDone = CreateEventA(NULL, TRUE, FALSE, NULL);
   RegisterQueryDoneCallback(&onQueryDone);
-  char tempDir[MAX_PATH], logPath[MAX_PATH];
-  if (!GetTempPathA(MAX_PATH, tempDir) || !GetTempFileNameA(tempDir, "zqr", 0, logPath)) return fail("no log file");
-  HANDLE log = CreateFileA(logPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL);
-  if (log == INVALID_HANDLE_VALUE) return fail("no log file");
-  rtlConsoleSetLogFile(log);
+  char tempDir[MAX_PATH];
+  if (!GetTempPathA(MAX_PATH, tempDir) || !GetTempFileNameA(tempDir, "zqr", 0, gLogPath)) return fail("no log file");
+  gLog = CreateFileA(gLogPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL);
+  if (gLog == INVALID_HANDLE_VALUE) return fail("no log file");
+  rtlConsoleSetLogFile(gLog);  // the console keeps it when it opens
+  gMainThread = GetCurrentThreadId();
 
   typedef void(__cdecl * Entry)(void);
   Entry entry = (Entry)(ULONG_PTR)(image + entryRva);
   entry();
-  // A query that did not start (its Init failed) never reports its end.
+  // The entry returns only when its query did not start (its Init failed), or from a program that
+  // runs no message loop of its own: then the query's end is waited for here.
   while (WaitForSingleObject(gDone, 50) != WAIT_OBJECT_0)
-    if (!rtlQueryThread() && WaitForSingleObject(gDone, 0) != WAIT_OBJECT_0) return fail("the program's query did not start");
+    if (!rtlQueryThread() && WaitForSingleObject(gDone, 0) != WAIT_OBJECT_0) {
+      rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+      CloseHandle(gLog);
+      DeleteFileA(gLogPath);
+      return fail("the program's query did not start");
+    }
   for (int i = 0; i < 400 && rtlQueryThread(); i++) Sleep(5);  // it ends right after the callback
-
-  rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
-  std::string shown = readLog(log);
-  CloseHandle(log);
-  DeleteFileA(logPath);
-  writeTo(STD_OUTPUT_HANDLE, shown);
-  return shown.find("Task aborted") != std::string::npos ? 2 : 0;
+  MSG m;
+  while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE))
+    if (m.message == WM_QUIT) return (int)m.wParam;
+  return 0;
 }

@@ -228,6 +228,7 @@ rtlNondetEnterLocal:
         subl %edx, %esp
         movl %esp, %edi
         xorl %eax, %eax
+        cld
         testl %ecx, %ecx                    // a few words: a loop starts faster than rep stosl
         jz 2f
 1:      movl %eax, (%edi)

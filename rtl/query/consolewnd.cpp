@@ -676,7 +676,11 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
       if (wp == 1) rtlConsoleRefreshCounters();
       return 0;
-    case WM_APP: setCloseAllowed(wp != 0); return 0;
+    case WM_APP:
+      // wParam 1 comes posted at the end of a query: a later query may have begun meanwhile.
+      setCloseAllowed(wp != 0 && rtlCloseAllowed());
+      if (wp != 0) rtlConsoleRefreshCounters();
+      return 0;
     case WM_APP + 1: rtlTogglePause(); rtlConsoleRefreshCounters(); return 0;
     case WM_CLOSE: {
       if (!rtlCloseAllowed()) return 0;
@@ -812,7 +816,8 @@ int WINAPI rtlConsoleOpen(void) {
   // The view starts at the bottom of the grid, where the cursor is.
   g.scrollY = 0x7FFFFFF;
   updateScrollBars();
-  openLog();
+  // A log that the host gave the console before it opened stays until the user switches logging.
+  if (g.flags & kFlagLog) openLog();
   ShowWindow(f, SW_SHOWNORMAL);
   UpdateWindow(f);
   rtlConsoleRefreshCounters();

@@ -10,6 +10,7 @@
 #include "bigint.h"
 #include "choice.h"
 #include "console.h"
+#include "consolewnd.h"
 #include "fileio.h"
 #include "heap.h"
 #include "rtl_errors.h"
@@ -49,6 +50,9 @@ DWORD queryThreadId = 0;      // guarded by the console lock
 DWORD querySerial = 0;
 DWORD courierFor = 0;
 bool zqRtlInitRan = false;
+// The console thread of a host session (ZqRtlInit), which owns the console windows then.
+HANDLE hostConsoleThread = NULL;
+DWORD hostConsoleThreadId = 0;
 // A query started while a host session (ZqRtlInit) holds the heap runs above the host's heap top,
 // kept here, and gives back only its own part at the end: the host's values, and its thread's
 // big integers, stay where they are.  0 when the query owns the whole heap.
@@ -382,6 +386,58 @@ DWORD WINAPI courier(LPVOID param) {
   }
 }
 
+// The host session's console thread: opens the console, signals, then runs its messages until
+// told to quit, and closes the console.
+DWORD WINAPI hostConsole(LPVOID ready) {
+  int opened = rtlConsoleOpen();
+  HWND frame = rtlConsoleFrame();
+  if (opened && frame) {
+    if (HWND status = rtlConsoleStatusBar()) EnableWindow(GetDlgItem(status, 101), FALSE);  // Pause
+    SetClassLongA(frame, GCL_STYLE, (LONG)(GetClassLongA(frame, GCL_STYLE) | CS_NOCLOSE));
+    SetWindowPos(frame, NULL, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+  }
+  SetEvent((HANDLE)ready);
+  if (!opened) return 1;
+  MSG m;
+  BOOL got;
+  while ((got = GetMessageA(&m, NULL, 0, 0)) != 0 && got != -1) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  if (HWND f = rtlConsoleFrame()) DestroyWindow(f);
+  return 0;
+}
+
+bool startHostConsole() {
+  HANDLE ready = CreateEventA(NULL, FALSE, FALSE, NULL);
+  if (!ready) return false;
+  DWORD id = 0;
+  HANDLE t = CreateThread(NULL, 0, &hostConsole, ready, 0, &id);
+  if (!t) {
+    CloseHandle(ready);
+    return false;
+  }
+  WaitForSingleObject(ready, INFINITE);
+  CloseHandle(ready);
+  if (!rtlConsoleFrame()) {
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+    return false;
+  }
+  hostConsoleThread = t;
+  hostConsoleThreadId = id;
+  return true;
+}
+
+void endHostConsole() {
+  if (!hostConsoleThread) return;
+  PostThreadMessageA(hostConsoleThreadId, WM_QUIT, 0, 0);
+  WaitForSingleObject(hostConsoleThread, INFINITE);
+  CloseHandle(hostConsoleThread);
+  hostConsoleThread = NULL;
+  hostConsoleThreadId = 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -396,8 +452,19 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
   }
   if (!beginQueryHeap()) return 0;  // the heap's own box has told the user
   resetQueryState(flags);
+  const bool standalone = (flags & RTL_INIT_STANDALONE) != 0;
+  if (standalone) rtlSetConsoleFlags(flags);
   show(RTL_SHOWN_STOPPED);
   InterlockedExchange(&closeAllowed, FALSE);
+  // The query prints into the console: without it there is nowhere to show the results (the
+  // console has told the user why).
+  if (!rtlConsoleOpen()) {
+    endQueryHeap();
+    InterlockedExchange(&closeAllowed, TRUE);
+    return 0;
+  }
+  HWND frame = rtlConsoleFrame();
+  SendMessageA(frame, WM_APP, 0, 0);  // closing forbidden while the query runs
   startTime = now();
   std::strcpy(elapsed, "00:00:00");
   rtlConsoleNewLine();
@@ -427,7 +494,21 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
                                                                          : THREAD_PRIORITY_NORMAL);
   show(RTL_SHOWN_PAUSED);
   rtlConsoleUnlock();
-  if (!(consoleFlags & RTL_CON_START_PAUSED)) rtlTogglePause();
+  rtlConsoleRefreshCounters();
+  if (!standalone) {
+    if (!(consoleFlags & RTL_CON_START_PAUSED)) rtlTogglePause();
+    return 0;
+  }
+  // A program of its own: this thread runs the console until its window is gone (or the host
+  // ends the program), and the program ends with it.
+  if (!(consoleFlags & RTL_CON_START_PAUSED)) PostMessageA(frame, WM_APP + 1, 0, 0);
+  MSG m;
+  BOOL got;
+  while ((got = GetMessageA(&m, NULL, 0, 0)) != 0 && got != -1) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  ExitProcess(got == 0 ? (UINT)m.wParam : 1u);
   return 0;
 }
 
@@ -453,8 +534,15 @@ void WINAPI Terminate(void) {
   show(RTL_SHOWN_STOPPED);
   rtlConsoleUnlock();
   if (t) CloseHandle(t);
+  // The console's thread lets the window be closed again and shows the end; posted, as that
+  // thread need not be taking messages while the query ends.
+  HWND frame = rtlConsoleFrame();
+  if (frame) PostMessageA(frame, WM_APP, 1, 0);
   RtlQueryDoneCallback done = queryDone;
   if (done) done();
+  // A program of its own whose console is not on the screen ends with its query.
+  if ((InitFlags & RTL_INIT_STANDALONE) && frame && !IsWindowVisible(frame) && !IsIconic(frame))
+    PostMessageA(frame, WM_CLOSE, 0, 0);
 }
 
 int WINAPI Pause(int seconds) {
@@ -475,15 +563,20 @@ int WINAPI Pause(int seconds) {
 }
 
 HWND WINAPI ZqRtlInit(void) {
-  // The console frame window comes with the console windows; until then there is none to return.
-  if (zqRtlInitRan) return NULL;
+  if (zqRtlInitRan) return rtlConsoleFrame();
   if (!rtlHeapInit(kHeapUnit)) return NULL;
   rtlGmpUseHeap();  // the host calls the exports from this thread
   resetQueryState(0);
+  // The console runs on a thread of its own, as the host need not take messages.
+  if (!rtlConsoleFrame() && !startHostConsole()) {
+    rtlGmpResetHeap();
+    rtlHeapRelease();
+    return NULL;
+  }
   startTime = now();
   rtlConsoleNewLine();
   zqRtlInitRan = true;
-  return NULL;
+  return rtlConsoleFrame();
 }
 
 void WINAPI rtlEndHostSession(void) {
@@ -491,6 +584,7 @@ void WINAPI rtlEndHostSession(void) {
   zqRtlInitRan = false;
   rtlGmpResetHeap();
   if (!rtlQueryThread()) rtlHeapRelease();
+  endHostConsole();
 }
 
 RtlQueryDoneCallback WINAPI RegisterQueryDoneCallback(RtlQueryDoneCallback callback) {
@@ -617,7 +711,7 @@ void rtlAbortPoint(void) {
 
 int WINAPI rtlRunShown(void) { return (int)shown; }
 LPCSTR WINAPI rtlPauseButtonText(void) { return shown == RTL_SHOWN_PAUSED ? "Resume" : "Pause"; }
-BOOL WINAPI rtlCloseAllowed(void) { return (BOOL)closeAllowed; }
+BOOL WINAPI rtlCloseAllowed(void) { return closeAllowed && !zqRtlInitRan; }
 
 void WINAPI rtlRunTitle(LPSTR buf, int size) {
   if (!buf || size <= 0) return;

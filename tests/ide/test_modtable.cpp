@@ -435,8 +435,7 @@ TEST_F(ModTableTest, DeclarationErrorDeletesTheOlderFile) {
 }
 
 // A query run by the driver: pause and abort reach its query thread; after an abort the next
-// query compiles and runs.  (The endless query prints nothing: an abort that lands while the
-// query thread writes its output deadlocks in the run-time library, a fault of its own.)
+// query compiles and runs.  (The run-time library's own tests abort queries while they print.)
 TEST_F(ModTableTest, QueryPausesAbortsAndTheNextOneRuns) {
   build("loop",
         "pred Count(x:>I) iff x = 1 | Count(y) & x = y + 1\n"
