@@ -432,7 +432,8 @@ bool startHostConsole() {
 void endHostConsole() {
   if (!hostConsoleThread) return;
   PostThreadMessageA(hostConsoleThreadId, WM_QUIT, 0, 0);
-  WaitForSingleObject(hostConsoleThread, INFINITE);
+  // Bounded: a box that the user has not answered yet may hold that thread.
+  WaitForSingleObject(hostConsoleThread, 10000);
   CloseHandle(hostConsoleThread);
   hostConsoleThread = NULL;
   hostConsoleThreadId = 0;
@@ -482,6 +483,7 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
     rtlConsoleUnlock();
     endQueryHeap();
     InterlockedExchange(&closeAllowed, TRUE);
+    SendMessageA(frame, WM_APP, 1, 0);
     return 0;
   }
   queryThread = t;
@@ -494,7 +496,8 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
                                                                          : THREAD_PRIORITY_NORMAL);
   show(RTL_SHOWN_PAUSED);
   rtlConsoleUnlock();
-  rtlConsoleRefreshCounters();
+  // The console of a host session refreshes itself on its own thread within a second.
+  if (GetWindowThreadProcessId(frame, NULL) == GetCurrentThreadId()) rtlConsoleRefreshCounters();
   if (!standalone) {
     if (!(consoleFlags & RTL_CON_START_PAUSED)) rtlTogglePause();
     return 0;

@@ -1,9 +1,11 @@
 // The query runner: Init starts a compiled query on a thread of its own, Success counts and prints
 // each solution, Terminate prints the summary and ends the query; pause, abort and priorities.
 //
-// The results console window is not there yet: what its window procedure will call (pause
-// toggle, abort) is here as plain functions, and what the runner would show on the window (run
-// state, title, whether closing is allowed) is recorded so that it can be read back.
+// Init opens the results console on its thread (a standalone program's Init then runs the
+// console's messages until the program ends).  What the console's window procedure calls (pause
+// toggle, abort) is here as plain functions, and what the console shows (run state, title,
+// whether closing is allowed) is kept here; the console's timer reads it, so the query thread
+// never waits for the console's thread.
 #pragma once
 #include <windows.h>
 #include "rtl_exports.h"
@@ -46,12 +48,13 @@ ZQRTL_API void WINAPI Terminate(void);                        // 24
 ZQRTL_API int WINAPI Pause(int seconds);                      // 14
 ZQRTL_API HWND WINAPI ZqRtlInit(void);                        // 460
 ZQRTL_API RtlQueryDoneCallback WINAPI RegisterQueryDoneCallback(RtlQueryDoneCallback callback);  // 168
-// ZqRtlInit begins a host session: the heap it creates and its thread's routing of big-integer
-// memory to that heap last as long as the process.  A query that the host starts later runs on
+// ZqRtlInit begins a host session and returns the console frame: the console runs on a thread of
+// its own (unless it is open already) and may not be closed during the session; the heap it
+// creates and its thread's routing of big-integer memory to that heap last as long as the process.  A query that the host starts later runs on
 // the same heap above the host's top and gives back only its own part when it ends.
 // rtlEndHostSession (on the host's thread; for tests) ends the session: the thread's GMP memory
-// goes to the process heap again, the heap is released unless a query runs, and ZqRtlInit may
-// run again.
+// goes to the process heap again, the heap is released unless a query runs, the session's console
+// thread closes the console, and ZqRtlInit may run again.
 ZQRTL_API void WINAPI rtlEndHostSession(void);
 
 // ---- query state --------------------------------------------------------------------------

@@ -756,7 +756,9 @@ TEST_F(CompoundTest, OrderingsOverLinearElements) {
       Row r;
       for (int i = 0; i < 3; i++) {
         int v = (int)e[i];
-        if (now->row == &rowBig) EXPECT_EQ(rtlBigToInt32((const RtlBig*)(ULONG_PTR)e[i], &v), 1);
+        if (now->row == &rowBig) {
+          EXPECT_EQ(rtlBigToInt32((const RtlBig*)(ULONG_PTR)e[i], &v), 1);
+        }
         r.push_back(v);
       }
       return r;
@@ -953,7 +955,9 @@ TEST_F(CompoundTest, ArrayLabellingTakesTheNarrowestDomainFirst) {
         ASSERT_GE(order.size(), 2u);
         int fastest = c.labelled[2];
         for (int i = 0; i < 3; i++)
-          if (i != fastest) EXPECT_EQ(order[0][i], order[1][i]) << "position " << i << " changed first";
+          if (i != fastest) {
+            EXPECT_EQ(order[0][i], order[1][i]) << "position " << i << " changed first";
+          }
       } else {
         EXPECT_EQ(order, want);
       }

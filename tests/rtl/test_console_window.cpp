@@ -65,6 +65,57 @@ void clickOn(HWND h) {
   w32RunUntilIdle();
 }
 
+// The first row of the grid that begins with text, -1 when none does.
+int gridRowStarting(const char* text) {
+  int w, h;
+  rtlConsoleGetSize(&w, &h);
+  char row[1100];
+  for (int r = 0; r < h; r++)
+    if (rtlConsoleReadRow(r, row, sizeof row) && std::string(row).find(text) == 0) return r;
+  return -1;
+}
+
+// The text area as the screen shows it, with the cell size of its font: the grid's rows are
+// painted white on black.
+struct TextPixels {
+  int cx = 0, cy = 0, lh = 0, cw = 0;
+  std::vector<DWORD> px;
+  SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+  TextPixels() {
+    HWND t = rtlConsoleTextWindow();
+    w32CaptureWindow(t, TRUE, nullptr, &cx, &cy);
+    px.resize(static_cast<size_t>(cx) * cy);
+    w32CaptureWindow(t, TRUE, px.data(), &cx, &cy);
+    GetScrollInfo(t, SB_VERT, &si);
+    HDC dc = GetDC(t);
+    LOGFONTA lf{};
+    lf.lfHeight = -MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    lf.lfCharSet = OEM_CHARSET;
+    lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    strcpy(lf.lfFaceName, "Courier New");
+    HFONT f = CreateFontIndirectA(&lf);
+    HGDIOBJ old = SelectObject(dc, f);
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    ReleaseDC(t, dc);
+    lh = tm.tmHeight + tm.tmExternalLeading;
+    cw = tm.tmAveCharWidth;
+  }
+  bool inView(int r) const { return r * lh - si.nPos >= 0 && r * lh - si.nPos < cy; }
+  // White pixels of grid row r between x0 and x1.
+  int whiteIn(int r, int x0, int x1) const {
+    int top = r * lh - si.nPos, n = 0;
+    for (int y = std::max(top, 0); y < std::min(top + lh, cy); y++)
+      for (int x = x0; x < std::min(x1, cx); x++) {
+        DWORD p = px[static_cast<size_t>(y) * cx + x];
+        n += (p & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0 && (p >> 16) > 0xA0;
+      }
+    return n;
+  }
+};
+
 class ConsoleWindow : public ::testing::Test {
  protected:
   rtltest::Code code;
@@ -183,47 +234,14 @@ TEST_F(ConsoleWindow, CountersAfterSolutionsAndTheTextAreaShowsTheGrid) {
   EXPECT_EQ(item(1145), rtlElapsedText());
   // The grid's rows are painted white on black: the row that holds the query's line has white
   // where its text is; a blank row has none.
-  int w, h;
-  rtlConsoleGetSize(&w, &h);
-  char row[1100];
-  int helloRow = -1;
-  for (int r = 0; r < h; r++)
-    if (rtlConsoleReadRow(r, row, sizeof row) && std::string(row).find("query says hello") == 0) helloRow = r;
+  const int helloRow = gridRowStarting("query says hello");
   ASSERT_GE(helloRow, 0);
-  HWND t = rtlConsoleTextWindow();
-  int cx = 0, cy = 0;
-  w32CaptureWindow(t, TRUE, nullptr, &cx, &cy);
-  std::vector<DWORD> px(static_cast<size_t>(cx) * cy);
-  w32CaptureWindow(t, TRUE, px.data(), &cx, &cy);
-  SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
-  GetScrollInfo(t, SB_VERT, &si);
-  HDC dc = GetDC(t);
-  LOGFONTA lf{};
-  lf.lfHeight = -MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
-  lf.lfCharSet = OEM_CHARSET;
-  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  strcpy(lf.lfFaceName, "Courier New");
-  HFONT f = CreateFontIndirectA(&lf);
-  HGDIOBJ old = SelectObject(dc, f);
-  TEXTMETRICA tm;
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  DeleteObject(f);
-  ReleaseDC(t, dc);
-  int lh = tm.tmHeight + tm.tmExternalLeading, cw = tm.tmAveCharWidth;
-  auto whiteIn = [&](int r, int x0, int x1) {
-    int top = r * lh - si.nPos, n = 0;
-    for (int y = std::max(top, 0); y < std::min(top + lh, cy); y++)
-      for (int x = x0; x < std::min(x1, cx); x++) {
-        DWORD p = px[static_cast<size_t>(y) * cx + x];
-        n += (p & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0 && (p >> 16) > 0xA0;
-      }
-    return n;
-  };
-  ASSERT_GE(helloRow * lh - si.nPos, 0) << "the query's line is in view";
-  EXPECT_GT(whiteIn(helloRow, 0, 16 * cw), 20);
-  EXPECT_EQ(whiteIn(helloRow, 17 * cw, cx), 0);
-  EXPECT_EQ(whiteIn(helloRow - 1, 0, cx), 0);
+  TextPixels px;
+  const int cw = px.cw;
+  ASSERT_TRUE(px.inView(helloRow)) << "the query's line is in view";
+  EXPECT_GT(px.whiteIn(helloRow, 0, 16 * cw), 20);
+  EXPECT_EQ(px.whiteIn(helloRow, 17 * cw, px.cx), 0);
+  EXPECT_EQ(px.whiteIn(helloRow - 1, 0, px.cx), 0);
   // A picture of the console after the run, for people to look at: screenshots/ beside bin/.
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, sizeof exe);
@@ -340,6 +358,35 @@ TEST_F(ConsoleWindow, MenuTogglesFlagsAndShowsThem) {
     ASSERT_TRUE(rtlConsoleReadRow(r, row, sizeof row));
     ASSERT_EQ(std::string(row).find_first_not_of(' '), std::string::npos) << r;
   }
+}
+
+// Init opens the console itself when it is closed: the query's output is in the text area; the
+// frame may not close while the query runs, and may again once it ended.
+TEST_F(ConsoleWindow, InitOpensTheConsoleWithTheQuerysOutput) {
+  SendMessageA(rtlConsoleFrame(), WM_CLOSE, 0, 0);
+  ASSERT_EQ(rtlConsoleFrame(), nullptr);
+  solutionsToGive = 1;
+  startQuery(RTL_INIT_ALL);
+  HWND f = rtlConsoleFrame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(IsWindowVisible(f));
+  EXPECT_EQ(title(), "Running...");
+  EXPECT_NE(GetClassLongA(f, GCL_STYLE) & CS_NOCLOSE, 0u);
+  SendMessageA(f, WM_CLOSE, 0, 0);
+  EXPECT_EQ(rtlConsoleFrame(), f) << "closed while the query runs";
+  release = true;
+  waitDone();
+  EXPECT_EQ(title(), "Stopped");
+  EXPECT_EQ(GetClassLongA(f, GCL_STYLE) & CS_NOCLOSE, 0u);
+  const int helloRow = gridRowStarting("query says hello"), summaryRow = gridRowStarting("Number of solutions: 1 ");
+  ASSERT_GE(helloRow, 0);
+  ASSERT_GT(summaryRow, helloRow);
+  TextPixels px;
+  for (int r : {helloRow, summaryRow}) {
+    ASSERT_TRUE(px.inView(r)) << r;
+    EXPECT_GT(px.whiteIn(r, 0, 16 * px.cw), 20) << r;
+  }
+  EXPECT_EQ(px.whiteIn(helloRow, 17 * px.cw, px.cx), 0);
 }
 
 TEST_F(ConsoleWindow, ClosingFreesTheConsoleAndReopens) {

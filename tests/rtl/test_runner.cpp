@@ -13,6 +13,7 @@
 
 #include "bigint.h"
 #include "console.h"
+#include "consolewnd.h"
 #include "rtl_test_code.h"
 #include "runner.h"
 #include "ifamily.h"
@@ -434,6 +435,32 @@ TEST_F(Runner, ZqRtlInitPreparesTheStateOnce) {
   rtlEndHostSession();
   EXPECT_EQ(rtlGmpUsesHeap(), 0);
   EXPECT_EQ(rtlHeapBase(), 0u);
+}
+
+// A host session's console runs on a thread of its own, as the host takes no messages: it stays
+// open for the session (closing is refused), a query of the host prints into it, and ending the
+// session closes it.
+TEST_F(Runner, ZqRtlInitOpensTheConsoleOnAThreadOfItsOwn) {
+  if (HWND before = rtlConsoleFrame()) {  // an earlier query's console, on this thread
+    SendMessageA(before, WM_CLOSE, 0, 0);
+    ASSERT_EQ(rtlConsoleFrame(), nullptr);
+    ASSERT_TRUE(rtlConsoleSetup(W, H, 8, FALSE));
+  }
+  HWND f = ZqRtlInit();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f, rtlConsoleFrame());
+  EXPECT_NE(GetWindowThreadProcessId(f, nullptr), GetCurrentThreadId());
+  EXPECT_TRUE(IsWindowVisible(f));
+  EXPECT_EQ(ZqRtlInit(), f);
+  EXPECT_FALSE(rtlCloseAllowed());
+  SendMessageA(f, WM_CLOSE, 0, 0);
+  EXPECT_EQ(rtlConsoleFrame(), f) << "the host's console closed";
+  run(RTL_INIT_ALL);
+  EXPECT_EQ(rtlConsoleFrame(), f);
+  EXPECT_NE(screen().find("Number of solutions: 3 "), std::string::npos) << screen();
+  rtlEndHostSession();
+  EXPECT_EQ(rtlConsoleFrame(), nullptr);
+  EXPECT_FALSE(IsWindow(f));
 }
 
 std::string decimal(mpz_srcptr z) {
