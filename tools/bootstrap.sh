@@ -20,6 +20,7 @@ PACKAGES=(
   g++-mingw-w64-i686
   binutils
   libcairo2-dev:i386 libfontconfig-dev:i386 libfreetype-dev:i386 libpng-dev:i386 libx11-dev:i386
+  libxtst-dev:i386
   fonts-liberation2 xvfb
   libsqlite3-dev:i386
 )

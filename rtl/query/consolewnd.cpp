@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "choice.h"
 #include "console.h"
+#include "ideinfo.h"
 #include "rtl_errors.h"
 #include "runner.h"
 
@@ -100,14 +102,23 @@ void publishView() {
   rtlConsoleSetView(&v);
 }
 
-void buildFont() {
-  if (g.font) DeleteObject(g.font);
-  HDC dc = GetDC(nullptr);
+// The console font: the settings record's, or with an empty face name Courier New 10 points.
+LOGFONTA consoleFont(HDC dc) {
+  RtlConsoleSettings cs;
+  rtlConsoleSettingsOf(rtlModuleState(), &cs);
+  if (!cs.defaultFont) return cs.font;
   LOGFONTA lf{};
   lf.lfHeight = -MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
   lf.lfCharSet = OEM_CHARSET;
   lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
   std::strcpy(lf.lfFaceName, "Courier New");
+  return lf;
+}
+
+void buildFont() {
+  if (g.font) DeleteObject(g.font);
+  HDC dc = GetDC(nullptr);
+  LOGFONTA lf = consoleFont(dc);
   g.font = CreateFontIndirectA(&lf);
   HGDIOBJ old = SelectObject(dc, g.font);
   TEXTMETRICA tm{};
@@ -516,6 +527,98 @@ INT_PTR CALLBACK settingsProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+// ---- font dialog --------------------------------------------------------------------------
+
+// The least font chooser: the fixed-pitch screen faces there are, and point sizes.  A face counts
+// when a font made with its name keeps that name and measures as fixed pitch (a missing face is
+// replaced by another one).
+enum FontControl { IdFontFaces = 1136, IdFontSizes = 1138 };
+const char* const kFixedFaces[] = {"Courier New", "Lucida Console", "Consolas", "Courier", "Terminal", "Fixedsys"};
+const int kPointSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36};
+
+bool fixedPitchFace(HDC dc, const char* face) {
+  LOGFONTA lf{};
+  lf.lfHeight = -MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  HFONT f = CreateFontIndirectA(&lf);
+  if (!f) return false;
+  HGDIOBJ old = SelectObject(dc, f);
+  TEXTMETRICA tm{};
+  char got[LF_FACESIZE] = "";
+  bool ok = GetTextMetricsA(dc, &tm) && GetTextFaceA(dc, LF_FACESIZE, got) > 0 && lstrcmpiA(got, face) == 0 &&
+            !(tm.tmPitchAndFamily & TMPF_FIXED_PITCH);  // the bit set means a variable pitch
+  SelectObject(dc, old);
+  DeleteObject(f);
+  return ok;
+}
+
+INT_PTR CALLBACK fontProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      HWND faces = GetDlgItem(d, IdFontFaces), sizes = GetDlgItem(d, IdFontSizes);
+      HDC dc = GetDC(nullptr);
+      LOGFONTA cur = consoleFont(dc);
+      int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+      for (const char* face : kFixedFaces)
+        if (fixedPitchFace(dc, face)) SendMessageA(faces, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face));
+      ReleaseDC(nullptr, dc);
+      // The console's own face is offered even when it is not one of those.
+      LRESULT at = SendMessageA(faces, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(cur.lfFaceName));
+      if (at == LB_ERR) at = SendMessageA(faces, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(cur.lfFaceName));
+      SendMessageA(faces, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+      int points = cur.lfHeight < 0 ? MulDiv(-cur.lfHeight, 72, dpi) : 10;
+      int best = 0;
+      for (int i = 0; i < static_cast<int>(sizeof kPointSizes / sizeof *kPointSizes); i++) {
+        char t[8];
+        std::snprintf(t, sizeof t, "%d", kPointSizes[i]);
+        SendMessageA(sizes, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+        if (std::abs(kPointSizes[i] - points) < std::abs(kPointSizes[best] - points)) best = i;
+      }
+      SendMessageA(sizes, LB_SETCURSEL, static_cast<WPARAM>(best), 0);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDOK) {
+        LRESULT face = SendDlgItemMessageA(d, IdFontFaces, LB_GETCURSEL, 0, 0);
+        LRESULT size = SendDlgItemMessageA(d, IdFontSizes, LB_GETCURSEL, 0, 0);
+        if (face == LB_ERR || size == LB_ERR ||
+            SendDlgItemMessageA(d, IdFontFaces, LB_GETTEXTLEN, static_cast<WPARAM>(face), 0) >= LF_FACESIZE) {
+          MessageBeep(MB_ICONEXCLAMATION);
+          return TRUE;
+        }
+        RtlModuleStateRecord rec = *rtlModuleState();
+        LOGFONTA lf{};
+        HDC dc = GetDC(nullptr);
+        lf.lfHeight = -MulDiv(kPointSizes[size], GetDeviceCaps(dc, LOGPIXELSY), 72);
+        ReleaseDC(nullptr, dc);
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = ANSI_CHARSET;
+        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+        SendDlgItemMessageA(d, IdFontFaces, LB_GETTEXT, static_cast<WPARAM>(face), reinterpret_cast<LPARAM>(lf.lfFaceName));
+        rec.font = lf;
+        SetModuleState(&rec);
+        EndDialog(d, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(d, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+// The frame resized by one pixel and back: the layout and the scroll ranges follow a new cell size.
+void nudgeFrame() {
+  RECT r;
+  GetWindowRect(g.frame, &r);
+  UINT how = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(g.frame, nullptr, 0, 0, r.right - r.left + 1, r.bottom - r.top, how);
+  SetWindowPos(g.frame, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, how);
+}
+
 // ---- frame --------------------------------------------------------------------------------
 
 void layout() {
@@ -620,6 +723,15 @@ void command(UINT id) {
     case CmdSettings:
       if (DialogBoxParamA(self(), MAKEINTRESOURCEA(192), g.frame, settingsProc, 0) == IDOK) {
         // The scroll ranges follow the grid.
+        updateScrollBars();
+        InvalidateRect(g.text, nullptr, FALSE);
+      }
+      break;
+    case CmdFont:
+      if (DialogBoxParamA(self(), MAKEINTRESOURCEA(193), g.frame, fontProc, 0) == IDOK) {
+        buildFont();
+        updateScrollBars();
+        nudgeFrame();
         updateScrollBars();
         InvalidateRect(g.text, nullptr, FALSE);
       }
@@ -747,6 +859,7 @@ INT_PTR CALLBACK crashProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       HWND text = GetDlgItem(h, IdCrashText);
       SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
       SetWindowTextA(text, reinterpret_cast<LPCSTR>(lp));
+      SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
       return TRUE;
     }
     case WM_COMMAND:
@@ -783,7 +896,9 @@ INT_PTR CALLBACK crashProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 extern "C" {
 
 int WINAPI rtlCrashDialog(HWND owner, LPCSTR crashText) {
-  if (!owner) owner = g.frame;
+  // The frame owns the dialog only on its own thread: a dialog of another thread (the query's)
+  // must not disable a window whose thread goes on running it.
+  if (!owner && g.frame && GetWindowThreadProcessId(g.frame, nullptr) == GetCurrentThreadId()) owner = g.frame;
   INT_PTR r = DialogBoxParamA(self(), MAKEINTRESOURCEA(108), owner, crashProc,
                               reinterpret_cast<LPARAM>(crashText ? crashText : ""));
   return r == -1 ? 0 : 1;

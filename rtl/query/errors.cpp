@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "consolewnd.h"
 #include "rtl_errors.h"
 
 namespace {
@@ -219,11 +220,12 @@ int WINAPI rtlReportException(DWORD code, EXCEPTION_POINTERS* ep) {
     // ZqGuardedCall resets it), so the thread can overflow again later.
     append(reportText, sizeof reportText, "\nStack overflow", 0);
   } else {
-    // The crash report dialog comes with the window system; until then its text is shown in a
-    // box, and the dialog's "Report error by e-mail" will call rtlReportCrashByMail.
+    // The crash report dialog, on this thread (the console frame owns it when it is this
+    // thread's); without a display nobody answers it and it is printed and cancelled.  When it
+    // cannot be shown at all the text goes into a box.
     char crash[2048];
     rtlCrashText(ep, crash, sizeof crash);
-    MessageBoxA(nullptr, crash, "Runtime Error", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    if (!rtlCrashDialog(nullptr, crash)) MessageBoxA(nullptr, crash, "Runtime Error", MB_OK | MB_ICONERROR | MB_TOPMOST);
     rtlConsoleNewLine();
     rtlConsolePrint("Task aborted.");
     return 1;

@@ -1,16 +1,20 @@
 // The results console windows run through a real query: the frame, its text area over the grid
 // and its status bar; Pause and Abort by clicks injected on the buttons; titles, counters and
-// the close box as the run state changes; selection and copying; the menu's check marks.
+// the close box as the run state changes; selection and copying; the menu's check marks; the
+// settings, font and crash report dialogs.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <w32/testhooks.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "consolewnd.h"
+#include "ideinfo.h"
 #include "rtl_test_code.h"
 #include "runner.h"
 
@@ -565,6 +569,113 @@ TEST_F(ConsoleWindow, WheelAndScrollBarSteps) {
   EXPECT_EQ(pos().nPos, bottom);  // nor below the bottom
   SendMessageA(t, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 100), 0);
   EXPECT_EQ(pos().nPos, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The font dialog, answered from its own modal loop by a timer of the thread: what it offered
+// and started from, then a face and a size chosen and a button pressed.
+struct FontAnswer {
+  const char* face;
+  const char* points;
+  int button;
+} gFontAnswer;
+std::vector<std::string> gFacesOffered;
+std::string gStartFace, gStartPoints;
+int gFontTicks = 0;
+
+std::string listText(HWND list, LRESULT i) {
+  char buf[64] = "";
+  if (i != LB_ERR) SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+  return buf;
+}
+
+void CALLBACK answerFont(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND d = GetActiveWindow();
+  char caption[64];
+  GetWindowTextA(d, caption, sizeof caption);
+  if (std::string(caption) != "Font") {
+    if (++gFontTicks > 200) KillTimer(nullptr, id);
+    return;
+  }
+  KillTimer(nullptr, id);
+  HWND faces = GetDlgItem(d, 1136), sizes = GetDlgItem(d, 1138);
+  gFacesOffered.clear();
+  for (LRESULT i = 0, n = SendMessageA(faces, LB_GETCOUNT, 0, 0); i < n; i++) gFacesOffered.push_back(listText(faces, i));
+  gStartFace = listText(faces, SendMessageA(faces, LB_GETCURSEL, 0, 0));
+  gStartPoints = listText(sizes, SendMessageA(sizes, LB_GETCURSEL, 0, 0));
+  SendMessageA(faces, LB_SETCURSEL,
+               static_cast<WPARAM>(SendMessageA(faces, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(gFontAnswer.face))),
+               0);
+  SendMessageA(sizes, LB_SETCURSEL,
+               static_cast<WPARAM>(SendMessageA(sizes, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(gFontAnswer.points))),
+               0);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(gFontAnswer.button, BN_CLICKED), 0);
+}
+
+// The line height of a font as the console measures it.
+int lineHeightOf(const char* face, int points) {
+  HDC dc = GetDC(nullptr);
+  LOGFONTA lf{};
+  lf.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  strcpy(lf.lfFaceName, face);
+  HFONT f = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, f);
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  DeleteObject(f);
+  ReleaseDC(nullptr, dc);
+  return tm.tmHeight + tm.tmExternalLeading;
+}
+
+// The font dialog offers fixed-pitch faces, starts from the console's font, and on OK keeps the
+// chosen one in the settings record and lays the text area out in its cells.
+TEST_F(ConsoleWindow, FontDialogSetsTheConsoleFont) {
+  RtlModuleStateRecord saved = *rtlModuleState();
+  struct Restore {
+    RtlModuleStateRecord* r;
+    ~Restore() { SetModuleState(r); }
+  } restore{&saved};
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  struct Case {
+    FontAnswer answer;
+    const char* startFace;
+    const char* startPoints;
+    const char* face;  // the console's font afterwards
+    int points;
+  } cases[] = {
+      {{"Lucida Console", "14", IDOK}, "Courier New", "10", "Lucida Console", 14},
+      {{"Courier New", "24", IDCANCEL}, "Lucida Console", "14", "Lucida Console", 14},  // Cancel keeps it
+      {{"Courier New", "8", IDOK}, "Lucida Console", "14", "Courier New", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answer.face) + " " + c.answer.points);
+    gFontAnswer = c.answer;
+    gFontTicks = 0;
+    gStartFace.clear();
+    SetTimer(nullptr, 0, 5, &answerFont);
+    SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40009, 0);
+    EXPECT_EQ(gStartFace, c.startFace);
+    EXPECT_EQ(gStartPoints, c.startPoints);
+    EXPECT_NE(std::find(gFacesOffered.begin(), gFacesOffered.end(), "Courier New"), gFacesOffered.end());
+    const LOGFONTA& f = rtlModuleState()->font;
+    EXPECT_STREQ(f.lfFaceName, c.face);
+    EXPECT_EQ(f.lfHeight, -MulDiv(c.points, dpi, 72));
+    // The text area's rows are the font's lines.
+    int w, h;
+    rtlConsoleGetSize(&w, &h);
+    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(rtlConsoleTextWindow(), SB_VERT, &si);
+    EXPECT_EQ(si.nMax + 1, h * lineHeightOf(c.face, c.points));
+  }
 }
 
 }  // namespace

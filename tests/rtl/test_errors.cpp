@@ -178,6 +178,33 @@ TEST_F(Errors, OtherExceptionsAreNotOurs) {
   EXPECT_EQ(lastRows(8), "\n\n\n\n\n\n\n");
 }
 
+// The crash report dialog as a timer of the thread finds it from the dialog's own loop: its
+// caption and text; then it is cancelled.
+struct SeenDialog {
+  std::string caption, text;
+  int shown = 0;
+} seen;
+void CALLBACK readAndCancel(HWND, UINT, UINT_PTR, DWORD) {
+  HWND d = GetActiveWindow();
+  if (!d || !GetDlgItem(d, 1005)) return;  // not up yet
+  char buf[2100];
+  GetWindowTextA(d, buf, sizeof buf);
+  seen.caption = buf;
+  GetDlgItemTextA(d, 1005, buf, sizeof buf);
+  seen.text = buf;
+  seen.shown++;
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+// Runs f with the crash dialog answered by readAndCancel.
+template <class F>
+auto answeringCrashDialogs(F f) {
+  seen = SeenDialog();
+  UINT_PTR timer = SetTimer(nullptr, 0, 5, &readAndCancel);
+  auto r = f();
+  KillTimer(nullptr, timer);
+  return r;
+}
+
 CONTEXT registers() {
   CONTEXT c{};
   c.Eax = 0x11;
@@ -223,13 +250,14 @@ TEST_F(Errors, CrashText) {
     int n = rtlCrashText(&ep, buf, sizeof buf);
     EXPECT_EQ(std::string(buf), c.text + kRegisters);
     EXPECT_EQ(n, (int)(c.text.size() + sizeof kRegisters - 1));
-    // The report shows it in the crash box and ends the query.
+    // The report shows it in the crash dialog and ends the query.
     boxes.clear();
     rtlConsoleClear();
-    EXPECT_EQ(rtlReportException(c.code, &ep), 1);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, buf);
-    EXPECT_EQ(boxes[0].caption, "Runtime Error");
+    EXPECT_EQ(answeringCrashDialogs([&] { return rtlReportException(c.code, &ep); }), 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.text, buf);
+    EXPECT_EQ(seen.caption, "Runtime Error");
     EXPECT_EQ(lastRows(3), "\n\nTask aborted.");
   }
   // A short buffer is cut, never overrun.
@@ -255,13 +283,16 @@ LONG reportingFilter(EXCEPTION_POINTERS* ep, void* out) {
 TEST_F(Errors, RealFaultsAreReported) {
   char crash[2048] = "";
   EXCEPTION_RECORD rec{};
-  int left = ZqGuardedCall(
-      [](void*) -> DWORD {
-        *badAddress = 1;
-        return 0;
-      },
-      nullptr, reportingFilter, crash, nullptr, &rec);
+  int left = answeringCrashDialogs([&] {
+    return ZqGuardedCall(
+        [](void*) -> DWORD {
+          *badAddress = 1;
+          return 0;
+        },
+        nullptr, reportingFilter, crash, nullptr, &rec);
+  });
   ASSERT_EQ(left, 1);
+  EXPECT_EQ(seen.shown, 1);
   EXPECT_EQ(rec.ExceptionCode, 0xC0000005u);
   char expected[128];
   std::snprintf(expected, sizeof expected,
@@ -277,6 +308,26 @@ TEST_F(Errors, RealFaultsAreReported) {
   ASSERT_EQ(left, 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find("\nDivide by zero"), std::string::npos);
+}
+
+// A crash report with nobody to answer it (no display, nothing driving the dialog) is printed
+// and cancelled instead of waiting for ever: an unattended run ends.
+TEST_F(Errors, UnattendedCrashReportDoesNotWait) {
+  if (std::string(w32DisplayKind()) != "headless") GTEST_SKIP() << "a display: a user answers";
+  EXCEPTION_RECORD rec{};
+  rec.ExceptionCode = 0xC0000096;
+  rec.ExceptionAddress = (PVOID)0x00401234;
+  CONTEXT ctx = registers();
+  EXCEPTION_POINTERS ep = {&rec, &ctx};
+  rtlConsoleClear();
+  testing::internal::CaptureStderr();
+  int r = rtlReportException(rec.ExceptionCode, &ep);
+  std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_NE(printed.find("---- Runtime Error ----\nC0000096\r\nSTATUS_PRIVILEGED_INSTRUCTION"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("  -> Cancel\n"), std::string::npos) << printed;
+  EXPECT_EQ(lastRows(3), "\n\nTask aborted.");
 }
 
 class MailForm : public Errors {

@@ -1,9 +1,12 @@
 // The X11 display under Xvfb: what the server shows of a window is, pixel for pixel, what the
-// headless capture of the same window shows.  Skipped where Xvfb is not installed.
+// headless capture of the same window shows; input the server makes is the input injected
+// input is; the clipboard is shared with other X clients.  Skipped where Xvfb is not installed.
 #include <windows.h>
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,6 +176,193 @@ TEST(X11Display, MessageBoxIsADialog) {
   EXPECT_EQ(r, IDNO);
   EXPECT_EQ(gDefaultId, IDNO);
   EXPECT_EQ(gLabels, (std::vector<std::string>{"Yes", "No", "Cancel"}));
+}
+
+// ---- input the server makes -----------------------------------------------------------------
+
+struct Seen {
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  bool operator==(const Seen& o) const { return msg == o.msg && wp == o.wp && lp == o.lp; }
+};
+std::vector<Seen> gSeen;
+
+LRESULT CALLBACK recordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if ((m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || m == WM_MOUSEACTIVATE ||
+      m == WM_SETFOCUS || m == WM_KILLFOCUS)
+    gSeen.push_back({m, m == WM_SETFOCUS || m == WM_KILLFOCUS ? 0 : wp, m == WM_SETFOCUS || m == WM_KILLFOCUS ? 0 : lp});
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+std::string describe(const std::vector<Seen>& s) {
+  std::string out;
+  char line[64];
+  for (const Seen& e : s) {
+    snprintf(line, sizeof line, "%04x %08lx %08lx\n", e.msg, static_cast<unsigned long>(e.wp),
+             static_cast<unsigned long>(e.lp));
+    out += line;
+  }
+  return out;
+}
+
+struct Step {
+  bool key;
+  UINT what;  // a virtual key, or a mouse message
+  BOOL down;  // keys
+  int x = 0, y = 0, wheel = 0;  // mouse, client coordinates of the window
+};
+
+// What the window gets from XTest input equals what it gets from the same input injected:
+// keys with their scan code and previous-state bits, characters, clicks and double clicks, the
+// wheel, and no move where the pointer did not move.  Each step is taken in before the next.
+TEST(X11Display, ServerInputGivesTheMessagesInjectedInputGives) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  if (!w32X11FakeMouse(WM_MOUSEMOVE, 1000, 740, 0)) GTEST_SKIP() << "the server has no XTest";
+  WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = recordingProc;
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = "ZqX11Input";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "ZqX11Input", "Input", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 200, NULL, NULL,
+                           NULL, NULL);
+  ASSERT_TRUE(h);
+  SetFocus(h);
+  w32RunUntilIdle();
+  w32DisplayFlush();
+  const Step steps[] = {
+      {false, WM_MOUSEMOVE, 0, 30, 40, 0},     {false, WM_MOUSEMOVE, 0, 35, 44, 0},
+      {false, WM_LBUTTONDOWN, 0, 35, 44, 0},   {false, WM_LBUTTONUP, 0, 35, 44, 0},
+      {false, WM_LBUTTONDOWN, 0, 35, 44, 0},   {false, WM_LBUTTONUP, 0, 35, 44, 0},
+      {false, WM_RBUTTONDOWN, 0, 35, 44, 0},   {false, WM_RBUTTONUP, 0, 35, 44, 0},
+      {false, WM_MOUSEWHEEL, 0, 35, 44, -WHEEL_DELTA},
+      {false, WM_MOUSEMOVE, 0, 120, 90, 0},    {false, WM_MBUTTONDOWN, 0, 120, 90, 0},
+      {false, WM_MBUTTONUP, 0, 120, 90, 0},
+      {true, 'A', TRUE},  {true, 'A', FALSE},
+      {true, VK_SHIFT, TRUE}, {true, '1', TRUE}, {true, '1', FALSE}, {true, VK_SHIFT, FALSE},
+      {true, VK_CONTROL, TRUE}, {true, 'C', TRUE}, {true, 'C', FALSE}, {true, VK_CONTROL, FALSE},
+      {true, VK_RETURN, TRUE}, {true, VK_RETURN, FALSE}, {true, VK_LEFT, TRUE}, {true, VK_LEFT, FALSE},
+      {true, VK_OEM_PERIOD, TRUE}, {true, VK_OEM_PERIOD, FALSE}, {true, VK_F5, TRUE}, {true, VK_F5, FALSE},
+  };
+  std::vector<Seen> byServer, injected;
+  for (int pass = 0; pass < 2; pass++) {
+    gSeen.clear();
+    for (const Step& s : steps) {
+      POINT p = {s.x, s.y};
+      ClientToScreen(h, &p);
+      if (pass == 0) {
+        ASSERT_TRUE(s.key ? w32X11FakeKey(s.what, s.down) : w32X11FakeMouse(s.what, p.x, p.y, s.wheel));
+        w32DisplayFlush();
+      } else if (s.key) {
+        w32InjectKey(s.what, s.down);
+      } else {
+        w32InjectMouse(s.what, p.x, p.y, s.wheel);
+      }
+      w32RunUntilIdle();
+    }
+    (pass == 0 ? byServer : injected) = gSeen;
+    Sleep(600);  // the second pass's first click is no double click of the first's
+  }
+  EXPECT_EQ(describe(byServer), describe(injected));
+  EXPECT_GE(byServer.size(), 30u);
+  EXPECT_NE(std::find(byServer.begin(), byServer.end(), Seen{WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(35, 44)}),
+            byServer.end());
+
+  // A key held down repeats as key-downs whose key was down already, with one key-up at the end.
+  gSeen.clear();
+  ASSERT_TRUE(w32X11FakeKey('B', TRUE));
+  Sleep(1200);
+  ASSERT_TRUE(w32X11FakeKey('B', FALSE));
+  w32DisplayFlush();
+  w32RunUntilIdle();
+  std::vector<Seen> keys;
+  for (const Seen& s : gSeen)
+    if (s.msg == WM_KEYDOWN || s.msg == WM_KEYUP) keys.push_back(s);
+  ASSERT_GE(keys.size(), 2u);
+  EXPECT_EQ(keys.front().lp & (1 << 30), 0);
+  for (size_t i = 1; i + 1 < keys.size(); i++) {
+    EXPECT_EQ(keys[i].msg, static_cast<UINT>(WM_KEYDOWN)) << i;
+    EXPECT_NE(keys[i].lp & (1 << 30), 0) << i;
+  }
+  EXPECT_EQ(keys.back().msg, static_cast<UINT>(WM_KEYUP));
+  printf("a held key gave %zu key-downs\n", keys.size() - 1);
+  DestroyWindow(h);
+}
+
+// ---- the clipboard ----------------------------------------------------------------------------
+
+bool putText(const char* text) {
+  if (!OpenClipboard(NULL)) return false;
+  EmptyClipboard();
+  if (text) {
+    HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
+    memcpy(GlobalLock(m), text, strlen(text) + 1);
+    GlobalUnlock(m);
+    SetClipboardData(CF_TEXT, m);
+  }
+  CloseClipboard();
+  return w32DisplayFlush();
+}
+
+// The CF_TEXT the layer reads, "<none>" when there is none.
+std::string layerText() {
+  if (!OpenClipboard(NULL)) return "<not opened>";
+  std::string out = "<none>";
+  if (HANDLE m = GetClipboardData(CF_TEXT)) {
+    out = static_cast<const char*>(GlobalLock(m));
+    GlobalUnlock(m);
+  }
+  CloseClipboard();
+  return out;
+}
+
+std::string otherReads(const char* target) {
+  char buf[256];
+  int n = w32X11ReadClipboard(target, buf, sizeof buf);
+  return n < 0 ? "<none>" : std::string(buf, n);
+}
+
+// Text goes both ways between the layer's clipboard and another X client's, each in its own
+// conventions (code page 1252 and CR LF here; UTF-8 or Latin-1 and LF there); whoever put
+// something there last is the one that is read.
+TEST(X11Display, ClipboardTextIsSharedWithOtherClients) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ZqX11Clipboard";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "ZqX11Clipboard", "Clipboard", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+  ASSERT_TRUE(h);  // starts the display
+
+  ASSERT_TRUE(putText("Line one\r\nCaf\xE9 \x80 5\r\n"));
+  EXPECT_EQ(otherReads("UTF8_STRING"), "Line one\nCaf\xC3\xA9 \xE2\x82\xAC 5\n");
+  EXPECT_EQ(otherReads("STRING"), "Line one\nCaf\xE9 ? 5\n");
+  EXPECT_EQ(otherReads("TARGETS"), "TARGETS UTF8_STRING TEXT STRING");
+  EXPECT_EQ(layerText(), "Line one\r\nCaf\xE9 \x80 5\r\n");  // its own, as it was put
+
+  // Another client takes the clipboard: the layer reads its text, not what it had itself.
+  ASSERT_TRUE(w32X11OfferClipboard("First\nna\xC3\xAFve \xE2\x82\xAC \xE2\x98\x83"));
+  w32DisplayFlush();
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(layerText(), "First\r\nna\xEFve \x80 ?");
+
+  // The layer takes it back; emptied, it offers no text at all.
+  ASSERT_TRUE(putText("again"));
+  EXPECT_EQ(otherReads("UTF8_STRING"), "again");
+  ASSERT_TRUE(putText(NULL));
+  EXPECT_EQ(otherReads("UTF8_STRING"), "<none>");
+  EXPECT_EQ(otherReads("TARGETS"), "TARGETS");
+  EXPECT_EQ(layerText(), "<none>");
+
+  // Nobody's: nothing to read.
+  ASSERT_TRUE(w32X11OfferClipboard("theirs"));
+  w32DisplayFlush();
+  EXPECT_EQ(layerText(), "theirs");
+  ASSERT_TRUE(w32X11OfferClipboard(NULL));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(layerText(), "<none>");
+  DestroyWindow(h);
 }
 
 }  // namespace

@@ -1,24 +1,40 @@
 // The X11 display, used when DISPLAY names a server that answers.  One thread of the layer owns
 // the connection: it keeps an X window for every visible top-level window (undecorated and
 // override-redirect - the layer draws every frame itself), copies a window's pixels to the
-// server whenever they change, and turns the server's input events into the layer's input,
-// which goes to the threads that own the windows.
+// server whenever they change, turns the server's input events into the layer's input, which
+// goes to the threads that own the windows, gives the X keyboard focus to the layer's active
+// window, and shares the layer's clipboard text through the CLIPBOARD selection.
+//
+// Only that thread calls Xlib for the layer: other threads hand it requests (the clipboard) and
+// wake it through a pipe, so a thread of the layer that is suspended never holds Xlib's locks.
+// The test hooks at the end speak for another X client over a connection of their own.
 #include "user_internal.h"
 #include "gdi_internal.h"
+#include "paths.h"
 
 #include <w32/testhooks.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
+#ifdef ZQ_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
+#include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstring>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using namespace w32;
@@ -33,15 +49,54 @@ struct XWin {
   unsigned serial = ~0u;
 };
 
+// The atoms of the clipboard, per connection.
+struct Atoms {
+  Atom clipboard, targets, utf8, text, string, incr, prop;
+  void intern(Display* d) {
+    clipboard = XInternAtom(d, "CLIPBOARD", False);
+    targets = XInternAtom(d, "TARGETS", False);
+    utf8 = XInternAtom(d, "UTF8_STRING", False);
+    text = XInternAtom(d, "TEXT", False);
+    string = XA_STRING;
+    incr = XInternAtom(d, "INCR", False);
+    prop = XInternAtom(d, "ZQ_SELECTION", False);
+  }
+};
+
+// What other threads ask of the display's thread (under X11::lock).
+struct ClipRequests {
+  bool publish = false;  // the layer's clipboard changed
+  bool hasText = false;
+  std::string text;      // its CF_TEXT
+  unsigned readAsked = 0, readDone = 0;  // reads of another program's text
+  bool readOk = false;
+  std::string readText;  // code page 1252, CR LF
+};
+
 struct X11 {
   Display* dpy = nullptr;
   Visual* visual = nullptr;
   int depth = 0;
+  Atoms a{};
   std::map<HWND, XWin> wins;
   std::map<Window, HWND> byX;
-  std::mutex lock;  // the cycle counter
+  HWND focusFor = nullptr;  // the window the X focus was given for
+  int wakeFds[2] = {-1, -1};
+  std::mutex lock;  // the cycle counter and the requests
   std::condition_variable cycled;
   unsigned cycles = 0;
+  ClipRequests req;
+  // The display thread's side of the clipboard.
+  Window clipWin = 0;     // owns CLIPBOARD for the layer, and receives what is read
+  bool owner = false;
+  bool ownHasText = false;
+  std::string ownText;    // as the layer gave it
+  unsigned reading = 0;   // the read in progress (0: none)
+  Atom readTarget = None;
+  bool incr = false;
+  Atom incrType = None;
+  std::string incoming;
+  Clock::time_point readStarted;
 };
 
 std::atomic<X11*> gXs{nullptr};
@@ -55,45 +110,243 @@ int onIoError(Display*) {
   for (;;) pause();
 }
 
+// Errors the server reports (a requestor window that went away, focus on a window being
+// unmapped) are no reason to end the process, as Xlib's default handler would.
+int onError(Display*, XErrorEvent*) { return 0; }
+
+struct KeyName {
+  KeySym sym;
+  UINT vk;
+};
+// The keys that are neither letters, digits, function keys nor the keypad's digits.  The first
+// entry of a virtual key is the key that makes it.
+const KeyName kKeys[] = {
+    {XK_Return, VK_RETURN},       {XK_KP_Enter, VK_RETURN},     {XK_Escape, VK_ESCAPE},
+    {XK_BackSpace, VK_BACK},      {XK_Tab, VK_TAB},             {XK_ISO_Left_Tab, VK_TAB},
+    {XK_space, VK_SPACE},         {XK_Shift_L, VK_SHIFT},       {XK_Shift_R, VK_SHIFT},
+    {XK_Control_L, VK_CONTROL},   {XK_Control_R, VK_CONTROL},   {XK_Alt_L, VK_MENU},
+    {XK_Alt_R, VK_MENU},          {XK_Meta_L, VK_MENU},         {XK_Left, VK_LEFT},
+    {XK_Right, VK_RIGHT},         {XK_Up, VK_UP},               {XK_Down, VK_DOWN},
+    {XK_Home, VK_HOME},           {XK_End, VK_END},             {XK_Prior, VK_PRIOR},
+    {XK_Next, VK_NEXT},           {XK_Insert, VK_INSERT},       {XK_Delete, VK_DELETE},
+    {XK_Caps_Lock, VK_CAPITAL},   {XK_minus, VK_OEM_MINUS},     {XK_equal, VK_OEM_PLUS},
+    {XK_comma, VK_OEM_COMMA},     {XK_period, VK_OEM_PERIOD},   {XK_slash, VK_OEM_2},
+    {XK_semicolon, VK_OEM_1},     {XK_apostrophe, VK_OEM_7},    {XK_bracketleft, VK_OEM_4},
+    {XK_bracketright, VK_OEM_6},  {XK_backslash, VK_OEM_5},     {XK_grave, VK_OEM_3},
+};
+
 UINT vkOf(KeySym k) {
   if (k >= XK_a && k <= XK_z) return static_cast<UINT>('A' + (k - XK_a));
   if (k >= XK_A && k <= XK_Z) return static_cast<UINT>('A' + (k - XK_A));
   if (k >= XK_0 && k <= XK_9) return static_cast<UINT>('0' + (k - XK_0));
   if (k >= XK_F1 && k <= XK_F12) return static_cast<UINT>(VK_F1 + (k - XK_F1));
   if (k >= XK_KP_0 && k <= XK_KP_9) return static_cast<UINT>(VK_NUMPAD0 + (k - XK_KP_0));
-  switch (k) {
-    case XK_Return: case XK_KP_Enter: return VK_RETURN;
-    case XK_Escape: return VK_ESCAPE;
-    case XK_BackSpace: return VK_BACK;
-    case XK_Tab: case XK_ISO_Left_Tab: return VK_TAB;
-    case XK_space: return VK_SPACE;
-    case XK_Shift_L: case XK_Shift_R: return VK_SHIFT;
-    case XK_Control_L: case XK_Control_R: return VK_CONTROL;
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: return VK_MENU;
-    case XK_Left: return VK_LEFT;
-    case XK_Right: return VK_RIGHT;
-    case XK_Up: return VK_UP;
-    case XK_Down: return VK_DOWN;
-    case XK_Home: return VK_HOME;
-    case XK_End: return VK_END;
-    case XK_Prior: return VK_PRIOR;
-    case XK_Next: return VK_NEXT;
-    case XK_Insert: return VK_INSERT;
-    case XK_Delete: return VK_DELETE;
-    case XK_Caps_Lock: return VK_CAPITAL;
-    case XK_minus: return VK_OEM_MINUS;
-    case XK_equal: return VK_OEM_PLUS;
-    case XK_comma: return VK_OEM_COMMA;
-    case XK_period: return VK_OEM_PERIOD;
-    case XK_slash: return VK_OEM_2;
-    case XK_semicolon: return VK_OEM_1;
-    case XK_apostrophe: return VK_OEM_7;
-    case XK_bracketleft: return VK_OEM_4;
-    case XK_bracketright: return VK_OEM_6;
-    case XK_backslash: return VK_OEM_5;
-    case XK_grave: return VK_OEM_3;
-    default: return 0;
+  for (const KeyName& n : kKeys)
+    if (n.sym == k) return n.vk;
+  return 0;
+}
+
+[[maybe_unused]] KeySym symOf(UINT vk) {
+  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
+  if (vk >= VK_F1 && vk <= VK_F12) return XK_F1 + (vk - VK_F1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return XK_KP_0 + (vk - VK_NUMPAD0);
+  for (const KeyName& n : kKeys)
+    if (n.vk == vk) return n.sym;
+  return NoSymbol;
+}
+
+// ---- the clipboard ------------------------------------------------------------------------
+
+// Text as other programs read it: UTF-8 (or Latin-1 for STRING) with LF line ends.
+std::string unixLines(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+  return out;
+}
+
+std::string latin1OfUtf8(const std::string& utf8) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    char32_t c = decodeUtf8(utf8, &i);
+    out += c <= 0xFF ? static_cast<char>(c) : '?';
   }
+  return out;
+}
+
+// Text another program gave (its type UTF8_STRING or STRING) as CF_TEXT: code page 1252, CR LF.
+std::string clipboardTextOf(const std::string& data, Atom type, const Atoms& a) {
+  std::string ansi;
+  if (type == a.string) {
+    for (char ch : data) {
+      int b = unicodeToCp1252(static_cast<unsigned char>(ch));
+      ansi += b < 0 ? '?' : static_cast<char>(b);
+    }
+  } else {
+    ansi = utf8ToAnsi(data);
+  }
+  std::string out;
+  for (size_t i = 0; i < ansi.size(); i++) {
+    if (ansi[i] == 0) continue;
+    if (ansi[i] == '\n' && (i == 0 || ansi[i - 1] != '\r')) out += '\r';
+    out += ansi[i];
+  }
+  return out;
+}
+
+// Answers a request for the selection a client owns: utf8 is its text (NULL: none; TARGETS
+// is answered all the same).  Text too long for one request is refused.
+void serveSelection(Display* d, const Atoms& a, const XSelectionRequestEvent& r, const std::string* utf8) {
+  XSelectionEvent n{};
+  n.type = SelectionNotify;
+  n.display = d;
+  n.requestor = r.requestor;
+  n.selection = r.selection;
+  n.target = r.target;
+  n.time = r.time;
+  Atom prop = r.property != None ? r.property : r.target;  // the convention of old clients
+  n.property = None;
+  if (r.target == a.targets) {
+    Atom list[4] = {a.targets, a.utf8, a.text, a.string};
+    XChangeProperty(d, r.requestor, prop, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list),
+                    utf8 ? 4 : 1);
+    n.property = prop;
+  } else if (utf8 && (r.target == a.utf8 || r.target == a.text || r.target == a.string)) {
+    std::string bytes = r.target == a.string ? latin1OfUtf8(*utf8) : *utf8;
+    long room = XExtendedMaxRequestSize(d) ? XExtendedMaxRequestSize(d) : XMaxRequestSize(d);
+    if (static_cast<long>(bytes.size()) < room * 4 - 256) {
+      XChangeProperty(d, r.requestor, prop, r.target == a.string ? a.string : a.utf8, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+      n.property = prop;
+    }
+  }
+  XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
+}
+
+// Reads and deletes a window's property; false when there is none.
+bool takeProperty(Display* d, Window w, Atom prop, std::string* data, Atom* type) {
+  Atom t;
+  int format;
+  unsigned long n, after;
+  unsigned char* p = nullptr;
+  if (XGetWindowProperty(d, w, prop, 0, LONG_MAX / 4, True, AnyPropertyType, &t, &format, &n, &after, &p) != Success)
+    return false;
+  if (t == None) {
+    if (p) XFree(p);
+    return false;
+  }
+  size_t unit = format == 32 ? sizeof(long) : format / 8;
+  data->assign(reinterpret_cast<char*>(p), n * unit);
+  *type = t;
+  XFree(p);
+  return true;
+}
+
+void finishRead(X11* x, bool ok, const std::string& text) {
+  {
+    std::lock_guard<std::mutex> g(x->lock);
+    x->req.readDone = x->reading;
+    x->req.readOk = ok;
+    x->req.readText = text;
+  }
+  x->reading = 0;
+  x->incr = false;
+  x->incoming.clear();
+  x->cycled.notify_all();
+}
+
+// The display thread's clipboard work each round: publishing what the layer put there, starting
+// a read of another program's text, giving up on a read that takes too long.
+void clipboardWork(X11* x) {
+  bool publish = false;
+  unsigned asked = 0;
+  {
+    std::lock_guard<std::mutex> g(x->lock);
+    if (x->req.publish) {
+      publish = true;
+      x->req.publish = false;
+      x->ownHasText = x->req.hasText;
+      x->ownText = x->req.text;
+    }
+    if (x->req.readAsked != x->req.readDone) asked = x->req.readAsked;
+  }
+  if (publish) {
+    XSetSelectionOwner(x->dpy, x->a.clipboard, x->clipWin, CurrentTime);
+    x->owner = XGetSelectionOwner(x->dpy, x->a.clipboard) == x->clipWin;
+  }
+  if (asked && !x->reading) {
+    x->reading = asked;
+    Window o = XGetSelectionOwner(x->dpy, x->a.clipboard);
+    if (o == None || o == x->clipWin) {
+      finishRead(x, false, std::string());
+    } else {
+      x->readTarget = x->a.utf8;
+      x->readStarted = Clock::now();
+      XDeleteProperty(x->dpy, x->clipWin, x->a.prop);
+      XConvertSelection(x->dpy, x->a.clipboard, x->a.utf8, x->a.prop, x->clipWin, CurrentTime);
+    }
+  }
+  if (x->reading && Clock::now() - x->readStarted > std::chrono::seconds(2)) finishRead(x, false, std::string());
+}
+
+void clipboardEvent(X11* x, XEvent& e) {
+  const Atoms& a = x->a;
+  switch (e.type) {
+    case SelectionRequest: {
+      std::string utf8;
+      if (x->ownHasText) utf8 = ansiToUtf8(unixLines(x->ownText));
+      serveSelection(x->dpy, a, e.xselectionrequest, x->owner && x->ownHasText ? &utf8 : nullptr);
+      break;
+    }
+    case SelectionClear:
+      if (e.xselectionclear.selection == a.clipboard && x->owner) {
+        x->owner = false;
+        clipboardTakenAway();
+      }
+      break;
+    case SelectionNotify: {
+      if (!x->reading || e.xselection.selection != a.clipboard || e.xselection.target != x->readTarget) break;
+      std::string data;
+      Atom type;
+      if (e.xselection.property == None || !takeProperty(x->dpy, x->clipWin, a.prop, &data, &type)) {
+        if (x->readTarget == a.utf8) {  // an older program: Latin-1 then
+          x->readTarget = a.string;
+          XConvertSelection(x->dpy, a.clipboard, a.string, a.prop, x->clipWin, CurrentTime);
+        } else {
+          finishRead(x, false, std::string());
+        }
+      } else if (type == a.incr) {
+        x->incr = true;  // deleting the property asked for the first piece
+        x->incrType = None;
+        x->incoming.clear();
+      } else {
+        finishRead(x, true, clipboardTextOf(data, type, a));
+      }
+      break;
+    }
+    case PropertyNotify: {
+      if (!x->incr || e.xproperty.atom != a.prop || e.xproperty.state != PropertyNewValue) break;
+      std::string data;
+      Atom type;
+      if (!takeProperty(x->dpy, x->clipWin, a.prop, &data, &type)) break;
+      if (data.empty()) {
+        finishRead(x, true, clipboardTextOf(x->incoming, x->incrType, a));
+      } else {
+        x->incrType = type;
+        x->incoming += data;
+        x->readStarted = Clock::now();  // it is still coming
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void wakeDisplay(X11* x) {
+  char c = 1;
+  [[maybe_unused]] ssize_t n = write(x->wakeFds[1], &c, 1);
 }
 
 void handleEvent(X11* x, XEvent& e) {
@@ -124,7 +377,7 @@ void handleEvent(X11* x, XEvent& e) {
       if (it != x->byX.end()) x->wins[it->second].serial = ~0u;  // copy it again
       break;
     }
-    default: break;
+    default: clipboardEvent(x, e); break;
   }
 }
 
@@ -138,8 +391,10 @@ struct Top {
 // One round: the X windows follow the top-level windows, and changed pixels go to the server.
 void sync(X11* x) {
   std::vector<Top> tops;
+  HWND active;
   {
     LayerLock g(userLock());
+    active = activeWindowUnlocked();
     for (Wnd* t : topLevels()) {
       POINT o = windowOrigin(t);
       t->surface->ref();
@@ -206,11 +461,31 @@ void sync(X11* x) {
     XDestroyWindow(x->dpy, it->second.x);
     it = x->wins.erase(it);
   }
+  // The keyboard follows the active window (nothing else gives override-redirect windows the
+  // focus); when it goes, the focus goes back to where the pointer is.
+  if (active != x->focusFor) {
+    auto it = x->wins.find(active);
+    if (it != x->wins.end() && it->second.mapped) {
+      XSetInputFocus(x->dpy, it->second.x, RevertToPointerRoot, CurrentTime);
+      x->focusFor = active;
+    } else if (!active || !x->wins.count(active)) {
+      x->focusFor = nullptr;
+    }
+  }
   XSync(x->dpy, False);
 }
 
 void run(X11* x) {
+  x->a.intern(x->dpy);
+  XSetWindowAttributes wa{};
+  wa.event_mask = PropertyChangeMask;
+  x->clipWin = XCreateWindow(x->dpy, DefaultRootWindow(x->dpy), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                             CopyFromParent, CWEventMask, &wa);
   for (;;) {
+    char drain[64];
+    while (read(x->wakeFds[0], drain, sizeof drain) > 0) {
+    }
+    clipboardWork(x);
     while (XPending(x->dpy)) {
       XEvent e;
       XNextEvent(x->dpy, &e);
@@ -222,8 +497,8 @@ void run(X11* x) {
       x->cycles++;
     }
     x->cycled.notify_all();
-    pollfd p = {ConnectionNumber(x->dpy), POLLIN, 0};
-    poll(&p, 1, 10);
+    pollfd p[2] = {{ConnectionNumber(x->dpy), POLLIN, 0}, {x->wakeFds[0], POLLIN, 0}};
+    poll(p, 2, 10);
   }
 }
 
@@ -239,10 +514,20 @@ void start() {
     return;  // the pixels are copied as they are: a true-colour screen only
   }
   X11* x = new X11;
+  if (pipe2(x->wakeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
+    XCloseDisplay(d);
+    delete x;
+    return;
+  }
   x->dpy = d;
   x->visual = DefaultVisual(d, scr);
   x->depth = DefaultDepth(d, scr);
   XSetIOErrorHandler(onIoError);
+  XSetErrorHandler(onError);
+  // A held key repeats as presses alone, as it does on Windows (a repeat is a key-down whose
+  // key was down), not as a release and a press each time.
+  Bool repeats = False;
+  XkbSetDetectableAutoRepeat(d, True, &repeats);
   gXs.store(x);
   std::thread(run, x).detach();
 }
@@ -250,6 +535,34 @@ void start() {
 }  // namespace
 
 void w32::ui::displayNotify() { std::call_once(gStart, start); }
+
+void w32::ui::displayClipboardChanged(const std::string* text) {
+  displayNotify();
+  X11* x = gX;
+  if (!x) return;
+  {
+    std::lock_guard<std::mutex> g(x->lock);
+    x->req.publish = true;
+    x->req.hasText = text != nullptr;
+    x->req.text = text ? *text : std::string();
+  }
+  wakeDisplay(x);
+}
+
+bool w32::ui::displayClipboardText(std::string* text) {
+  displayNotify();
+  X11* x = gX;
+  if (!x) return false;
+  std::unique_lock<std::mutex> g(x->lock);
+  unsigned mine = ++x->req.readAsked;
+  if (!mine) mine = ++x->req.readAsked;  // 0 means none
+  wakeDisplay(x);
+  if (!x->cycled.wait_for(g, std::chrono::seconds(3), [&] { return x->req.readDone - mine < 0x80000000u; }))
+    return false;
+  if (!x->req.readOk) return false;
+  *text = x->req.readText;
+  return true;
+}
 
 extern "C" {
 
@@ -288,6 +601,176 @@ BOOL w32CaptureX11Window(HWND h, DWORD* pixels, int* cx, int* cy) {
   *cx = w;
   *cy = ht;
   return TRUE;
+}
+
+// ---- another X client, for tests -----------------------------------------------------------
+// A connection of its own, with a thread that answers the server's events for it.
+
+}  // extern "C"
+
+namespace {
+
+struct Other {
+  Display* dpy = nullptr;
+  Atoms a{};
+  Window w = 0;
+  std::mutex lock;
+  std::condition_variable answered;
+  bool offering = false;
+  std::string offered;  // UTF-8
+  Atom asked = None;    // the target of the read in progress
+  bool gotAnswer = false, gotData = false;
+  std::string data;
+  Atom dataType = None;
+};
+
+Other* theOther() {
+  static Other* o = [] {
+    X11* x = gX;
+    char name[256];
+    if (!x || !GetEnvironmentVariableA("DISPLAY", name, sizeof name)) return static_cast<Other*>(nullptr);
+    Display* d = XOpenDisplay(name);
+    if (!d) return static_cast<Other*>(nullptr);
+    Other* other = new Other;
+    other->dpy = d;
+    other->a.intern(d);
+    other->w = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0,
+                             nullptr);
+    XFlush(d);
+    std::thread([other] {
+      for (;;) {
+        while (XPending(other->dpy)) {
+          XEvent e;
+          XNextEvent(other->dpy, &e);
+          std::lock_guard<std::mutex> g(other->lock);
+          if (e.type == SelectionRequest) {
+            serveSelection(other->dpy, other->a, e.xselectionrequest, other->offering ? &other->offered : nullptr);
+          } else if (e.type == SelectionClear) {
+            other->offering = false;
+          } else if (e.type == SelectionNotify && e.xselection.target == other->asked) {
+            other->gotData = e.xselection.property != None &&
+                             takeProperty(other->dpy, other->w, other->a.prop, &other->data, &other->dataType);
+            other->gotAnswer = true;
+            other->answered.notify_all();
+          }
+        }
+        XFlush(other->dpy);
+        pollfd p = {ConnectionNumber(other->dpy), POLLIN, 0};
+        poll(&p, 1, 10);
+      }
+    }).detach();
+    return other;
+  }();
+  return o;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL w32X11OfferClipboard(LPCSTR utf8) {
+  displayNotify();
+  Other* o = theOther();
+  if (!o) return FALSE;
+  std::lock_guard<std::mutex> g(o->lock);
+  o->offering = utf8 != nullptr;
+  o->offered = utf8 ? utf8 : "";
+  XSetSelectionOwner(o->dpy, o->a.clipboard, utf8 ? o->w : None, CurrentTime);
+  XSync(o->dpy, False);
+  return !utf8 || XGetSelectionOwner(o->dpy, o->a.clipboard) == o->w;
+}
+
+int w32X11ReadClipboard(LPCSTR target, LPSTR buf, int n) {
+  displayNotify();
+  Other* o = theOther();
+  if (!o || !target) return -1;
+  std::unique_lock<std::mutex> g(o->lock);
+  o->asked = XInternAtom(o->dpy, target, False);
+  o->gotAnswer = o->gotData = false;
+  XDeleteProperty(o->dpy, o->w, o->a.prop);
+  XConvertSelection(o->dpy, o->a.clipboard, o->asked, o->a.prop, o->w, CurrentTime);
+  XFlush(o->dpy);
+  if (!o->answered.wait_for(g, std::chrono::seconds(3), [&] { return o->gotAnswer; }) || !o->gotData) return -1;
+  std::string out = o->data;
+  if (o->dataType == XA_ATOM) {  // TARGETS: the names, a space between
+    out.clear();
+    const long* atoms = reinterpret_cast<const long*>(o->data.data());
+    for (size_t i = 0; i < o->data.size() / sizeof(long); i++) {
+      char* name = XGetAtomName(o->dpy, static_cast<Atom>(atoms[i]));
+      if (!name) continue;
+      if (!out.empty()) out += ' ';
+      out += name;
+      XFree(name);
+    }
+  }
+  if (buf && n > 0) {
+    size_t k = std::min(out.size(), static_cast<size_t>(n - 1));
+    memcpy(buf, out.data(), k);
+    buf[k] = 0;
+  }
+  return static_cast<int>(out.size());
+}
+
+BOOL w32X11FakeKey(UINT vk, BOOL down) {
+#ifdef ZQ_HAVE_XTEST
+  displayNotify();
+  Other* o = theOther();
+  if (!o) return FALSE;
+  std::lock_guard<std::mutex> g(o->lock);
+  KeySym sym = symOf(vk);
+  KeyCode code = sym != NoSymbol ? XKeysymToKeycode(o->dpy, sym) : 0;
+  if (!code || !XTestFakeKeyEvent(o->dpy, code, down ? True : False, 0)) return FALSE;
+  XSync(o->dpy, False);
+  return TRUE;
+#else
+  (void)vk;
+  (void)down;
+  return FALSE;
+#endif
+}
+
+BOOL w32X11FakeMouse(UINT msg, int px, int py, int wheel) {
+#ifdef ZQ_HAVE_XTEST
+  displayNotify();
+  Other* o = theOther();
+  if (!o) return FALSE;
+  std::lock_guard<std::mutex> g(o->lock);
+  // The server reports a move even to where the pointer is: only a real move is made.
+  Window root, child;
+  int rx = -1, ry = -1, wx, wy;
+  unsigned mask;
+  XQueryPointer(o->dpy, DefaultRootWindow(o->dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  if (rx != px || ry != py) XTestFakeMotionEvent(o->dpy, DefaultScreen(o->dpy), px, py, 0);
+  unsigned button = 0;
+  bool down = false;
+  switch (msg) {
+    case WM_MOUSEMOVE: break;
+    case WM_LBUTTONDOWN: down = true; [[fallthrough]];
+    case WM_LBUTTONUP: button = 1; break;
+    case WM_MBUTTONDOWN: down = true; [[fallthrough]];
+    case WM_MBUTTONUP: button = 2; break;
+    case WM_RBUTTONDOWN: down = true; [[fallthrough]];
+    case WM_RBUTTONUP: button = 3; break;
+    case WM_MOUSEWHEEL: {
+      unsigned b = wheel > 0 ? 4 : 5;
+      for (int i = 0; i < std::max(1, std::abs(wheel) / WHEEL_DELTA); i++) {
+        XTestFakeButtonEvent(o->dpy, b, True, 0);
+        XTestFakeButtonEvent(o->dpy, b, False, 0);
+      }
+      break;
+    }
+    default: return FALSE;
+  }
+  if (button) XTestFakeButtonEvent(o->dpy, button, down ? True : False, 0);
+  XSync(o->dpy, False);
+  return TRUE;
+#else
+  (void)msg;
+  (void)px;
+  (void)py;
+  (void)wheel;
+  return FALSE;
+#endif
 }
 
 }  // extern "C"

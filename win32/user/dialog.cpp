@@ -10,6 +10,8 @@
 #include "user_internal.h"
 #include "controls.h"
 
+#include <w32/testhooks.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -487,6 +489,39 @@ HWND createFromTemplate(HINSTANCE inst, const uint8_t* p, size_t size, HWND pare
 
 const uint8_t* templateOf(HINSTANCE inst, LPCSTR name, DWORD* size) { return resourceBytes(inst, name, RT_DIALOG, size); }
 
+// Without a display nobody can answer a modal dialog: when the thread has nothing queued and no
+// timer that could drive it (as tests do), waiting would never end.
+bool nobodyToAnswer() {
+  if (std::strcmp(w32DisplayKind(), "headless") != 0) return false;
+  LayerLock g(userLock());
+  return nextTimer(GetCurrentThreadId()) == Clock::time_point::max();
+}
+
+// As a message box does without a display: the dialog is printed to standard error (its caption
+// and its texts) and answered as Escape answers it, with Cancel; a procedure that keeps the
+// dialog open even then has it ended with IDCANCEL.
+void answerForNobody(HWND dlg) {
+  char buf[1024];
+  std::string out = "---- ";
+  GetWindowTextA(dlg, buf, sizeof buf);
+  out += buf;
+  out += " ----\n";
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32];
+    GetClassNameA(c, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") != 0 && lstrcmpiA(cls, "Edit") != 0) continue;
+    if (GetWindowTextA(c, buf, sizeof buf) <= 0) continue;
+    out += buf;
+    out += "\n";
+  }
+  out += "  -> Cancel\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
+  DlgState st;
+  if (IsWindow(dlg) && stateOf(dlg, &st) && !st.ended) EndDialog(dlg, IDCANCEL);
+}
+
 INT_PTR runModal(HWND dlg) {
   HWND owner = GetWindow(dlg, GW_OWNER);
   bool disabledOwner = owner && IsWindowEnabled(owner);
@@ -499,9 +534,16 @@ INT_PTR runModal(HWND dlg) {
   for (;;) {
     if (!stateOf(dlg, &st) || st.ended || !IsWindow(dlg)) break;
     if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (owner && !idleSent && !(GetWindowLongA(dlg, GWL_STYLE) & DS_NOIDLEMSG))
-        SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dlg));
-      idleSent = true;
+      if (!idleSent) {
+        if (owner && !(GetWindowLongA(dlg, GWL_STYLE) & DS_NOIDLEMSG))
+          SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dlg));
+        idleSent = true;
+        continue;  // the owner may have posted something meanwhile
+      }
+      if (nobodyToAnswer()) {
+        answerForNobody(dlg);
+        continue;
+      }
       WaitMessage();
       continue;
     }

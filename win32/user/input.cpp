@@ -36,6 +36,9 @@ struct InputState {
   HWND clipOwner = nullptr;
   DWORD clipThread = 0;
   std::map<UINT, HGLOBAL> clip;
+  bool clipChanged = false;  // emptied or set since it was opened
+  bool clipTaken = false;    // another program of the display took it while it was open
+  HGLOBAL borrowed = nullptr;  // the text of another program of the display, last read
 };
 InputState gIn;
 
@@ -678,6 +681,65 @@ int WINAPI ShowCursor(BOOL show) {
 }
 
 // ---- clipboard ----------------------------------------------------------------------------
+// The layer's own clipboard, shared with the other programs of the display: what the layer
+// puts there as CF_TEXT is offered to them when the clipboard closes, and text they offer is
+// CF_TEXT here while the layer has none of its own.
+
+}  // extern "C"
+
+namespace {
+
+// The CF_TEXT bytes of a clipboard handle (through the first NUL).
+std::string textOf(HGLOBAL mem) {
+  std::string out;
+  SIZE_T n = mem ? GlobalSize(mem) : 0;
+  if (const char* p = n ? static_cast<const char*>(GlobalLock(mem)) : nullptr) {
+    out.assign(p, strnlen(p, n));
+    GlobalUnlock(mem);
+  }
+  return out;
+}
+
+// A clipboard handle made from text the display gave.
+HGLOBAL handleOf(const std::string& text) {
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (char* p = mem ? static_cast<char*>(GlobalLock(mem)) : nullptr) {
+    memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(mem);
+  }
+  return mem;
+}
+
+// Text from the display when the layer has no CF_TEXT of its own (NULL: none).
+HGLOBAL borrowText() {
+  std::string text;
+  if (!displayClipboardText(&text)) return nullptr;
+  HGLOBAL mem = handleOf(text), old = nullptr;
+  {
+    LayerLock g(userLock());
+    old = gIn.borrowed;
+    gIn.borrowed = mem;
+  }
+  if (old) GlobalFree(old);
+  return mem;
+}
+
+}  // namespace
+
+void w32::ui::clipboardTakenAway() {
+  std::map<UINT, HGLOBAL> old;
+  {
+    LayerLock g(userLock());
+    if (gIn.clipThread) {
+      gIn.clipTaken = true;  // the opener's changes decide when it closes
+      return;
+    }
+    old.swap(gIn.clip);
+  }
+  for (auto& [f, m] : old) GlobalFree(m);
+}
+
+extern "C" {
 
 BOOL WINAPI OpenClipboard(HWND owner) {
   LayerLock g(userLock());
@@ -686,22 +748,15 @@ BOOL WINAPI OpenClipboard(HWND owner) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (gIn.clipThread != tid) gIn.clipChanged = gIn.clipTaken = false;
   gIn.clipThread = tid;
   gIn.clipOwner = owner;
   return TRUE;
 }
 
 BOOL WINAPI CloseClipboard(void) {
-  LayerLock g(userLock());
-  if (gIn.clipThread != GetCurrentThreadId()) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return FALSE;
-  }
-  gIn.clipThread = 0;
-  return TRUE;
-}
-
-BOOL WINAPI EmptyClipboard(void) {
+  bool changed, hasText = false;
+  std::string text;
   std::map<UINT, HGLOBAL> old;
   {
     LayerLock g(userLock());
@@ -709,9 +764,37 @@ BOOL WINAPI EmptyClipboard(void) {
       SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
       return FALSE;
     }
-    old.swap(gIn.clip);
+    gIn.clipThread = 0;
+    changed = gIn.clipChanged;
+    if (changed) {
+      auto it = gIn.clip.find(CF_TEXT);
+      if ((hasText = it != gIn.clip.end() && it->second)) text = textOf(it->second);
+    } else if (gIn.clipTaken) {
+      old.swap(gIn.clip);  // what was read stays valid until now
+    }
+    gIn.clipChanged = gIn.clipTaken = false;
   }
   for (auto& [f, m] : old) GlobalFree(m);
+  if (changed) displayClipboardChanged(hasText ? &text : nullptr);
+  return TRUE;
+}
+
+BOOL WINAPI EmptyClipboard(void) {
+  std::map<UINT, HGLOBAL> old;
+  HGLOBAL borrowed;
+  {
+    LayerLock g(userLock());
+    if (gIn.clipThread != GetCurrentThreadId()) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    old.swap(gIn.clip);
+    borrowed = gIn.borrowed;
+    gIn.borrowed = nullptr;
+    gIn.clipChanged = true;
+  }
+  for (auto& [f, m] : old) GlobalFree(m);
+  if (borrowed) GlobalFree(borrowed);
   return TRUE;
 }
 
@@ -727,26 +810,36 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE mem) {
     auto it = gIn.clip.find(format);
     if (it != gIn.clip.end()) old = it->second;
     gIn.clip[format] = mem;
+    gIn.clipChanged = true;
   }
   if (old && old != mem) GlobalFree(old);
   return mem;
 }
 
 HANDLE WINAPI GetClipboardData(UINT format) {
-  LayerLock g(userLock());
-  if (gIn.clipThread != GetCurrentThreadId()) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return nullptr;
-  }
   if (format == CF_OEMTEXT) format = CF_TEXT;
-  auto it = gIn.clip.find(format);
-  return it == gIn.clip.end() ? nullptr : it->second;
+  {
+    LayerLock g(userLock());
+    if (gIn.clipThread != GetCurrentThreadId()) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return nullptr;
+    }
+    auto it = gIn.clip.find(format);
+    if (it != gIn.clip.end()) return it->second;
+    if (format != CF_TEXT || gIn.clipChanged) return nullptr;
+  }
+  return borrowText();
 }
 
 BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
-  LayerLock g(userLock());
   if (format == CF_OEMTEXT) format = CF_TEXT;
-  return gIn.clip.count(format) != 0;
+  {
+    LayerLock g(userLock());
+    if (gIn.clip.count(format)) return TRUE;
+    if (format != CF_TEXT) return FALSE;
+  }
+  std::string text;
+  return displayClipboardText(&text);
 }
 
 // ---- test hooks ---------------------------------------------------------------------------

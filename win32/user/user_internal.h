@@ -186,6 +186,13 @@ void destroySilently(HWND h);
 
 // The display learns that a top-level window exists (X11 starts its connection then).
 void displayNotify();
+// The clipboard the layer shares with the display's other programs (X11; without it they do
+// nothing).  The layer's clipboard changed: text is its CF_TEXT, NULL when it has none.  The text
+// another program offers, in code page 1252 with CR LF line ends (false: none).
+void displayClipboardChanged(const std::string* text);
+bool displayClipboardText(std::string* text);
+// Another program of the display took the clipboard: the layer's own data goes.
+void clipboardTakenAway();
 
 COLORREF sysColor(int index);
 // UTF-16 text of resources in code page 1252 ('?' for what it lacks).

@@ -39,3 +39,14 @@ W32_API LPCSTR w32DisplayKind(void);
 // top-level window's pixels back from the server's screen.  FALSE without an X11 display.
 W32_API BOOL w32DisplayFlush(void);
 W32_API BOOL w32CaptureX11Window(HWND hWnd, DWORD* pixels, int* cx, int* cy);
+// With the X11 display, another X client speaking over a connection of its own.  Input the
+// server makes as a keyboard and a mouse would (the XTest extension): a key by its virtual key,
+// the mouse as w32InjectMouse (the pointer moves to the point first: a move when it was
+// elsewhere); FALSE without the extension.  The client offers UTF-8 text on the CLIPBOARD (NULL:
+// it stops offering), and reads the CLIPBOARD as target ("UTF8_STRING", "STRING"; "TARGETS"
+// gives the names with a space between): the length, writing at most n - 1 bytes, or -1 when
+// nothing came.
+W32_API BOOL w32X11FakeKey(UINT vk, BOOL down);
+W32_API BOOL w32X11FakeMouse(UINT msg, int x, int y, int wheel);
+W32_API BOOL w32X11OfferClipboard(LPCSTR utf8);
+W32_API int w32X11ReadClipboard(LPCSTR target, LPSTR buf, int n);
