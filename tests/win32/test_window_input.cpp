@@ -287,19 +287,107 @@ TEST_F(Input, WindowScrollBarsKeepTheirPositionInRangeAndAnswerClicks) {
   EXPECT_NE(at(150), GetSysColor(COLOR_BTNFACE));  // and below
   struct Case {
     int y;
-    WORD code;
+    std::vector<WORD> codes;  // before SB_ENDSCROLL
   };
-  const Case cases[] = {{5, SB_LINEUP}, {210, SB_LINEDOWN}, {60, SB_PAGEUP}, {150, SB_PAGEDOWN}, {100, SB_THUMBPOSITION}};
+  const Case cases[] = {{5, {SB_LINEUP}},     {210, {SB_LINEDOWN}},
+                        {60, {SB_PAGEUP}},    {150, {SB_PAGEDOWN}},
+                        {100, {SB_THUMBTRACK, SB_THUMBPOSITION}}};  // the thumb stays where it was
   for (const Case& c : cases) {
     gSeen.clear();
     w32InjectMouse(WM_LBUTTONDOWN, wr.left + barX, wr.top + c.y, 0);
     w32InjectMouse(WM_LBUTTONUP, wr.left + barX, wr.top + c.y, 0);
     w32RunUntilIdle();
     auto v = take(WM_VSCROLL);
-    ASSERT_EQ(v.size(), 2u) << c.y;
-    EXPECT_EQ(LOWORD(v[0].wp), c.code) << c.y;
-    EXPECT_EQ(LOWORD(v[1].wp), SB_ENDSCROLL);
+    ASSERT_EQ(v.size(), c.codes.size() + 1) << c.y;
+    for (size_t i = 0; i < c.codes.size(); i++) EXPECT_EQ(LOWORD(v[i].wp), c.codes[i]) << c.y;
+    if (c.codes.back() == SB_THUMBPOSITION) {
+      EXPECT_EQ(HIWORD(v[1].wp), 40);
+    }
+    EXPECT_EQ(LOWORD(v.back().wp), SB_ENDSCROLL);
   }
+}
+
+// While the thumb is dragged the window hears SB_THUMBTRACK at each new position, which
+// GetScrollInfo's nTrackPos also gives; SB_THUMBPOSITION where the button comes up.  Positions stay within the range, however far the pointer goes.
+struct Tracked {
+  WORD code, pos;
+  int trackPos, scrollPos;
+};
+std::vector<Tracked> gTracked;
+int gRepeatsBeforeRelease = 0;  // a press on an arrow is let go after this many codes
+POINT gReleaseAt;
+
+LRESULT CALLBACK scrollProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_VSCROLL) {
+    SCROLLINFO si{sizeof si, SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
+    GetScrollInfo(h, SB_VERT, &si);
+    gTracked.push_back({LOWORD(wp), HIWORD(wp), si.nTrackPos, si.nPos});
+    if (LOWORD(wp) == SB_THUMBPOSITION) SetScrollPos(h, SB_VERT, HIWORD(wp), TRUE);
+    if (gRepeatsBeforeRelease && static_cast<int>(gTracked.size()) == gRepeatsBeforeRelease)
+      w32InjectMouse(WM_LBUTTONUP, gReleaseAt.x, gReleaseAt.y, 0);
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST_F(Input, DraggingTheThumbTracksAndHoldingAnArrowRepeats) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = scrollProc;
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = "ZqScrollTrack";
+  RegisterClassA(&wc);
+  // The bar as above: a thumb of 36 in a track of 184 from 16, so 148 pixels for positions 0..80.
+  HWND h = CreateWindowExA(0, "ZqScrollTrack", "s", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 100, 100, 200, 216, NULL, NULL,
+                           NULL, NULL);
+  made.push_back(h);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 20, 0, 0};
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  w32RunUntilIdle();
+  const int x = 100 + 192, top = 100;
+  gTracked.clear();
+  w32InjectMouse(WM_LBUTTONDOWN, x, top + 30, 0);  // on the thumb (16..52)
+  struct Move {
+    int dy;       // from the press
+    int wantPos;  // -1: no new position
+  };
+  const Move moves[] = {{0, -1}, {37, 20}, {37, -1}, {74, 40}, {148, 80}, {400, -1}, {-50, 0}, {60, 32}};
+  std::vector<int> want = {0};
+  for (const Move& m : moves)
+    if (m.wantPos >= 0) want.push_back(m.wantPos);
+  // The hand moves once the bar has the mouse, beside the bar and beyond the window.
+  std::thread hand([&] {
+    for (int i = 0; i < 5000 && GetCapture() != h; i++) Sleep(1);
+    for (const Move& m : moves) w32InjectMouse(WM_MOUSEMOVE, x + 30, top + 30 + m.dy, 0);
+    w32InjectMouse(WM_LBUTTONUP, x + 30, top + 30 + 60, 0);
+  });
+  w32RunUntilIdle();
+  hand.join();
+  ASSERT_EQ(gTracked.size(), want.size() + 2);
+  for (size_t i = 0; i < want.size(); i++) {
+    EXPECT_EQ(gTracked[i].code, SB_THUMBTRACK) << i;
+    EXPECT_EQ(gTracked[i].pos, want[i]) << i;
+    EXPECT_EQ(gTracked[i].trackPos, want[i]) << i;
+    EXPECT_EQ(gTracked[i].scrollPos, 0) << i;  // the window has not moved it
+  }
+  EXPECT_EQ(gTracked[want.size()].code, SB_THUMBPOSITION);
+  EXPECT_EQ(gTracked[want.size()].pos, 32);
+  EXPECT_EQ(gTracked.back().code, SB_ENDSCROLL);
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), 32);
+  EXPECT_EQ(GetCapture(), (HWND)NULL);
+  si.fMask = SIF_TRACKPOS;
+  GetScrollInfo(h, SB_VERT, &si);
+  EXPECT_EQ(si.nTrackPos, 32);  // no drag now: the position
+
+  // Held on the lower arrow: the code comes again and again until the button comes up.
+  gTracked.clear();
+  gRepeatsBeforeRelease = 4;
+  gReleaseAt = {x, top + 210};
+  w32InjectMouse(WM_LBUTTONDOWN, x, top + 210, 0);
+  w32RunUntilIdle();
+  gRepeatsBeforeRelease = 0;
+  ASSERT_EQ(gTracked.size(), 5u);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(gTracked[i].code, SB_LINEDOWN) << i;
+  EXPECT_EQ(gTracked[4].code, SB_ENDSCROLL);
 }
 
 TEST_F(Input, DraggingTheCaptionMovesAndDraggingAnEdgeSizesWithinTheTrackSize) {

@@ -44,16 +44,31 @@ class XServer : public testing::Environment {
   void SetUp() override {
     const char* xvfb = "/usr/bin/Xvfb";
     if (GetFileAttributesA(xvfb) == INVALID_FILE_ATTRIBUTES) return;
-    int n = 60 + static_cast<int>(GetCurrentProcessId() % 300);
-    std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    std::string cmd = std::string(xvfb) + " :" + std::to_string(n) + " -screen 0 1024x768x24 -nolisten tcp";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    if (!CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return;
-    for (int i = 0; i < 500 && GetFileAttributesA(sock.c_str()) == INVALID_FILE_ATTRIBUTES; i++) Sleep(20);
-    Sleep(500);  // the socket comes a little before the server answers
-    SetEnvironmentVariableA("DISPLAY", (":" + std::to_string(n)).c_str());
-    running = true;
+    // A display nobody uses: programs run side by side, each with its own server.  A number
+    // another server took meanwhile makes ours end at once; then the next one is tried.
+    for (int attempt = 0; attempt < 20 && !running; attempt++) {
+      int n = 60 + static_cast<int>((GetCurrentProcessId() + attempt * 37) % 300);
+      std::string num = std::to_string(n), sock = "/tmp/.X11-unix/X" + num;
+      if (GetFileAttributesA(("/tmp/.X" + num + "-lock").c_str()) != INVALID_FILE_ATTRIBUTES ||
+          GetFileAttributesA(sock.c_str()) != INVALID_FILE_ATTRIBUTES)
+        continue;
+      std::string cmd = std::string(xvfb) + " :" + num + " -screen 0 1024x768x24 -nolisten tcp";
+      STARTUPINFOA si{};
+      si.cb = sizeof si;
+      if (!CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return;
+      for (int i = 0; i < 500 && GetFileAttributesA(sock.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                      WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT;
+           i++)
+        Sleep(20);
+      Sleep(500);  // the socket comes a little before the server answers
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT) {
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        continue;
+      }
+      SetEnvironmentVariableA("DISPLAY", (":" + num).c_str());
+      running = true;
+    }
   }
   void TearDown() override {
     if (!running) return;
@@ -110,6 +125,23 @@ TEST(X11Display, TheServerShowsWhatTheHeadlessCaptureShows) {
   RECT wr;
   GetWindowRect(h, &wr);
   EXPECT_EQ(server[(o.y - wr.top) * w + (o.x - wr.left)], 0u);
+
+  // The caret shows on the server as in the capture, inverted, and goes where it is moved.
+  ASSERT_TRUE(CreateCaret(h, NULL, 2, 14));
+  SetCaretPos(150, 100);
+  ShowCaret(h);
+  for (POINT at : {POINT{150, 100}, POINT{60, 120}}) {
+    SetCaretPos(at.x, at.y);
+    ASSERT_TRUE(w32CaptureWindow(h, FALSE, headless.data(), &w, &ht));
+    ASSERT_TRUE(w32CaptureX11Window(h, server.data(), &xw, &xh));
+    differ = 0;
+    for (size_t i = 0; i < server.size(); i++) differ += server[i] != headless[i];
+    EXPECT_EQ(differ, 0) << at.x;
+    POINT c = at;
+    ClientToScreen(h, &c);
+    EXPECT_EQ(server[(c.y - wr.top) * w + (c.x - wr.left)], 0x000000u) << at.x;  // white inverted
+  }
+  DestroyCaret();
   DestroyWindow(h);
 }
 
@@ -239,6 +271,7 @@ TEST(X11Display, ServerInputGivesTheMessagesInjectedInputGives) {
       {false, WM_MOUSEWHEEL, 0, 35, 44, -WHEEL_DELTA},
       {false, WM_MOUSEMOVE, 0, 120, 90, 0},    {false, WM_MBUTTONDOWN, 0, 120, 90, 0},
       {false, WM_MBUTTONUP, 0, 120, 90, 0},
+      {false, WM_MOUSEMOVE, 0, 800, 600, 0},  // away from the window: the keys still come to it
       {true, 'A', TRUE},  {true, 'A', FALSE},
       {true, VK_SHIFT, TRUE}, {true, '1', TRUE}, {true, '1', FALSE}, {true, VK_SHIFT, FALSE},
       {true, VK_CONTROL, TRUE}, {true, 'C', TRUE}, {true, 'C', FALSE}, {true, VK_CONTROL, FALSE},
@@ -286,7 +319,6 @@ TEST(X11Display, ServerInputGivesTheMessagesInjectedInputGives) {
     EXPECT_NE(keys[i].lp & (1 << 30), 0) << i;
   }
   EXPECT_EQ(keys.back().msg, static_cast<UINT>(WM_KEYUP));
-  printf("a held key gave %zu key-downs\n", keys.size() - 1);
   DestroyWindow(h);
 }
 

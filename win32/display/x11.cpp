@@ -81,6 +81,9 @@ struct X11 {
   std::map<HWND, XWin> wins;
   std::map<Window, HWND> byX;
   HWND focusFor = nullptr;  // the window the X focus was given for
+  HWND caretTop = nullptr;  // the top-level window the caret shows in (NULL: none)
+  RECT caretAt{};           // where, in its window coordinates
+  GC invert = nullptr;
   int wakeFds[2] = {-1, -1};
   std::mutex lock;  // the cycle counter and the requests
   std::condition_variable cycled;
@@ -391,16 +394,35 @@ struct Top {
 // One round: the X windows follow the top-level windows, and changed pixels go to the server.
 void sync(X11* x) {
   std::vector<Top> tops;
-  HWND active;
+  HWND active, caretWnd = nullptr, caretTop = nullptr;
+  RECT caret{}, caretAt{};
+  BOOL shown = FALSE;
+  w32GetCaret(&caretWnd, &caret, &shown);
   {
     LayerLock g(userLock());
     active = activeWindowUnlocked();
+    if (Wnd* c = shown ? find(caretWnd) : nullptr) {
+      caretTop = topLevelOf(c)->h;
+      POINT co = surfaceOffset(c, true);
+      caretAt = caret;
+      OffsetRect(&caretAt, co.x, co.y);
+    }
     for (Wnd* t : topLevels()) {
       POINT o = windowOrigin(t);
       t->surface->ref();
       tops.push_back({t->h, RECT{o.x, o.y, o.x + t->wr.right - t->wr.left, o.y + t->wr.bottom - t->wr.top},
                       (t->style & WS_VISIBLE) != 0, t->surface});
     }
+  }
+  // The caret shows inverted over the window's pixels, as it does in captures: the windows it
+  // leaves and enters are copied again.
+  if (caretTop != x->caretTop || !EqualRect(&caretAt, &x->caretAt)) {
+    for (HWND h : {x->caretTop, caretTop}) {
+      auto it = x->wins.find(h);
+      if (it != x->wins.end()) it->second.serial = ~0u;
+    }
+    x->caretTop = caretTop;
+    x->caretAt = caretAt;
   }
   std::map<HWND, bool> alive;
   Window above = 0;
@@ -447,6 +469,16 @@ void sync(X11* x) {
                   std::min(t.s->h, ch));
         img->data = nullptr;
         XDestroyImage(img);
+      }
+      if (t.h == x->caretTop) {
+        if (!x->invert) {
+          XGCValues v{};
+          v.function = GXinvert;
+          x->invert = XCreateGC(x->dpy, w.x, GCFunction, &v);
+        }
+        RECT c = x->caretAt, all = {0, 0, cw, ch};
+        if (IntersectRect(&c, &c, &all))
+          XFillRectangle(x->dpy, w.x, x->invert, c.left, c.top, c.right - c.left, c.bottom - c.top);
       }
       w.serial = serial;
     }

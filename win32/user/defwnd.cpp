@@ -37,7 +37,7 @@ Thumb thumbOf(const Wnd::Bar& b, int length) {
   int th = b.page ? std::max(8, track * static_cast<int>(b.page) / range) : GetSystemMetrics(SM_CXVSCROLL);
   if (th >= track) return t;
   int span = range - std::max(static_cast<int>(b.page), 1);
-  int p = span > 0 ? (b.pos - b.min) * (track - th) / span : 0;
+  int p = span > 0 ? ((b.tracking ? b.track : b.pos) - b.min) * (track - th) / span : 0;
   t.start = t.arrow + p;
   t.end = t.start + th;
   return t;
@@ -69,6 +69,110 @@ bool frameOf(HWND h, Frame* f) {
   f->bars[0] = w->bars[0];
   f->bars[1] = w->bars[1];
   return true;
+}
+
+// Where a screen point lies along a window's own scroll bar, and the bar's length.
+bool alongBar(HWND h, bool vert, POINT pt, Frame* f, int* along, int* length) {
+  RECT wr;
+  if (!frameOf(h, f) || !GetWindowRect(h, &wr)) return false;
+  *along = vert ? pt.y - wr.top - f->client.top : pt.x - wr.left - f->client.left;
+  *length = vert ? f->client.bottom - f->client.top : f->client.right - f->client.left;
+  return true;
+}
+
+// The part of a scroll bar at a point along it: SB_LINEUP/DOWN (arrows), SB_PAGEUP/DOWN (the
+// track before and after the thumb), SB_THUMBTRACK (the thumb), -1 (a track without a thumb).
+int barPart(const Thumb& t, int along, int length) {
+  return along < t.arrow ? SB_LINEUP : along >= length - t.arrow ? SB_LINEDOWN
+       : t.end <= t.start ? -1 : along < t.start ? SB_PAGEUP : along >= t.end ? SB_PAGEDOWN : SB_THUMBTRACK;
+}
+
+// Shows a window's bar as it now is (drawn with the frame).
+void barChanged(HWND h, bool vert, bool tracking, int track) {
+  {
+    LayerLock g(userLock());
+    Wnd* w = find(h);
+    if (!w) return;
+    w->bars[vert].tracking = tracking;
+    w->bars[vert].track = track;
+    w->ncDirty = true;
+    updatePending(w);
+  }
+  wake();
+}
+
+// The loop of a press on a window's own scroll bar, until the button comes up.  An arrow or the
+// track sends its code at once and again while the button stays down on that part (after a
+// delay, then at the repeat rate; a page stops where the thumb reaches the pointer).  The thumb
+// follows the pointer: SB_THUMBTRACK at each new position (nTrackPos of GetScrollInfo is that
+// position meanwhile), SB_THUMBPOSITION where it is let go.  Then SB_ENDSCROLL.
+void scrollBarLoop(HWND h, bool vert, POINT start) {
+  const UINT_PTR kRepeat = 0xFFF0;  // the loop's timer
+  UINT msg = vert ? WM_VSCROLL : WM_HSCROLL;
+  Frame f;
+  int along, length;
+  if (!alongBar(h, vert, start, &f, &along, &length)) return;
+  const Wnd::Bar b = f.bars[vert];
+  if (b.max <= b.min) return;
+  Thumb t = thumbOf(b, length);
+  int part = barPart(t, along, length);
+  if (part < 0) return;
+  int grab = along - t.start;  // where the thumb was taken, from its start
+  int track = b.pos;
+  SetCapture(h);
+  if (part == SB_THUMBTRACK) {
+    barChanged(h, vert, true, track);
+    SendMessageA(h, msg, MAKEWPARAM(SB_THUMBTRACK, track), 0);
+  } else {
+    SendMessageA(h, msg, static_cast<WPARAM>(part), 0);
+    SetTimer(h, kRepeat, 400, nullptr);
+  }
+  POINT pointer = start;
+  for (;;) {
+    MSG m;
+    if (!GetMessageA(&m, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (GetCapture() != h) break;
+    if (m.message == WM_TIMER && m.hwnd == h && m.wParam == kRepeat) {
+      SetTimer(h, kRepeat, 50, nullptr);
+      Frame now;
+      if (alongBar(h, vert, pointer, &now, &along, &length) && barPart(thumbOf(now.bars[vert], length), along, length) == part)
+        SendMessageA(h, msg, static_cast<WPARAM>(part), 0);
+      continue;
+    }
+    if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+      pointer = m.pt;
+      if (part == SB_THUMBTRACK && alongBar(h, vert, pointer, &f, &along, &length)) {
+        // The thumb's start along the track, made a position in the range.
+        Thumb now = thumbOf(b, length);
+        int th = now.end - now.start, room = length - 2 * now.arrow - th;
+        int last = b.max - std::max(b.page - 1, 0);
+        int span = last - b.min;
+        int at = std::max(0, std::min(along - grab - now.arrow, room));
+        int pos = room > 0 ? b.min + (at * span + room / 2) / room : b.pos;
+        if (pos != track) {
+          track = pos;
+          barChanged(h, vert, true, track);
+          SendMessageA(h, msg, MAKEWPARAM(SB_THUMBTRACK, track), 0);
+        }
+      }
+      if (m.message == WM_LBUTTONUP) break;
+      continue;
+    }
+    if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || m.message == WM_KEYDOWN || m.message == WM_KEYUP)
+      continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  KillTimer(h, kRepeat);
+  if (GetCapture() == h) ReleaseCapture();
+  if (part == SB_THUMBTRACK) {
+    SendMessageA(h, msg, MAKEWPARAM(SB_THUMBPOSITION, track), 0);
+    barChanged(h, vert, false, 0);
+  }
+  SendMessageA(h, msg, SB_ENDSCROLL, 0);
 }
 
 // The rectangle inside the borders (window coordinates).
@@ -288,26 +392,7 @@ LRESULT nonClientDefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool* handled) 
     }
     case WM_NCLBUTTONDOWN:
       if (wp == HTVSCROLL || wp == HTHSCROLL) {
-        Frame f;
-        if (!frameOf(h, &f)) return 0;
-        bool vert = wp == HTVSCROLL;
-        RECT wr;
-        GetWindowRect(h, &wr);
-        int along = vert ? GET_Y_LPARAM(lp) - wr.top - f.client.top : GET_X_LPARAM(lp) - wr.left - f.client.left;
-        int length = vert ? f.client.bottom - f.client.top : f.client.right - f.client.left;
-        Thumb t = thumbOf(f.bars[vert], length);
-        if (f.bars[vert].max <= f.bars[vert].min) return 0;
-        int code = along < t.arrow ? SB_LINEUP : along >= length - t.arrow ? SB_LINEDOWN
-                 : t.end <= t.start ? -1 : along < t.start ? SB_PAGEUP : along >= t.end ? SB_PAGEDOWN : SB_THUMBPOSITION;
-        if (code < 0) return 0;
-        UINT msg2 = vert ? WM_VSCROLL : WM_HSCROLL;
-        if (code == SB_THUMBPOSITION) {
-          // Without a tracking loop a press on the thumb puts it where it is.
-          SendMessageA(h, msg2, MAKEWPARAM(SB_THUMBPOSITION, f.bars[vert].pos), 0);
-        } else {
-          SendMessageA(h, msg2, static_cast<WPARAM>(code), 0);
-        }
-        SendMessageA(h, msg2, SB_ENDSCROLL, 0);
+        scrollBarLoop(h, wp == HTVSCROLL, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
         return 0;
       }
       if (wp == HTCAPTION || (wp >= HTLEFT && wp <= HTBOTTOMRIGHT)) {
@@ -642,7 +727,7 @@ BOOL WINAPI GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
   }
   if (si->fMask & SIF_PAGE) si->nPage = static_cast<UINT>(b->page);
   if (si->fMask & SIF_POS) si->nPos = b->pos;
-  if (si->fMask & SIF_TRACKPOS) si->nTrackPos = b->pos;
+  if (si->fMask & SIF_TRACKPOS) si->nTrackPos = b->tracking ? b->track : b->pos;
   return TRUE;
 }
 

@@ -72,7 +72,9 @@ struct Wnd {
   HICON icons[2] = {nullptr, nullptr};
   // The window's own scroll bars: [SB_HORZ], [SB_VERT].
   struct Bar {
-    int min = 0, max = 100, page = 0, pos = 0, track = 0;
+    int min = 0, max = 100, page = 0, pos = 0;
+    int track = 0;          // where the thumb is being dragged (nTrackPos)
+    bool tracking = false;  // the thumb is being dragged: it shows at track
     UINT disabled = 0;  // ESB_DISABLE_* bits
   } bars[2];
 };
