@@ -50,7 +50,7 @@ enum Command {
   CmdViewLog = 40020,
 };
 enum Control { IdPause = 101, IdAbort = 102, IdSolutions = 1141, IdBacktracks = 1143, IdTime = 1145 };
-const DWORD kFlagOnTop = 0x10, kFlagLog = 0x20;
+const DWORD kFlagOnTop = 0x10, kFlagLog = 0x20, kFlagHidden = 0x80;
 
 // Console mode bits besides the grid's no-wrap bit.
 const DWORD kModeScrollDown = 0x2, kModeScrollUp = 0x4, kModeSelecting = 0x8, kModeSelection = 0x10;
@@ -68,6 +68,10 @@ struct State {
   int anchorRow = 0, anchorColumn = 0;
   char logPath[MAX_PATH] = "RESULTS.LOG";
   bool classes = false;
+  RECT place = {100, 100, 640, 400};  // the frame's rectangle from the record, fitted
+  int show = SW_SHOWNORMAL;
+  bool hidden = false;
+  bool applying = false;  // the frame follows the record: nothing to save back meanwhile
 };
 State g;
 
@@ -587,7 +591,6 @@ INT_PTR CALLBACK fontProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
           MessageBeep(MB_ICONEXCLAMATION);
           return TRUE;
         }
-        RtlModuleStateRecord rec = *rtlModuleState();
         LOGFONTA lf{};
         HDC dc = GetDC(nullptr);
         lf.lfHeight = -MulDiv(kPointSizes[size], GetDeviceCaps(dc, LOGPIXELSY), 72);
@@ -596,8 +599,7 @@ INT_PTR CALLBACK fontProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
         lf.lfCharSet = ANSI_CHARSET;
         lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
         SendDlgItemMessageA(d, IdFontFaces, LB_GETTEXT, static_cast<WPARAM>(face), reinterpret_cast<LPARAM>(lf.lfFaceName));
-        rec.font = lf;
-        SetModuleState(&rec);
+        rtlModuleStateEdit()->font = lf;
         EndDialog(d, IDOK);
         return TRUE;
       }
@@ -738,6 +740,7 @@ void command(UINT id) {
       break;
     case CmdOnTop:
       g.flags ^= kFlagOnTop;
+      rtlModuleStateEdit()->flags = (rtlModuleState()->flags & ~kFlagOnTop) | (g.flags & kFlagOnTop);
       SetWindowPos(g.frame, (g.flags & kFlagOnTop) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       break;
@@ -764,7 +767,11 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       layout();
       return 0;
     }
-    case WM_SIZE: layout(); return 0;
+    case WM_SIZE:
+      layout();
+      rtlConsoleSavePlacement();
+      return 0;
+    case WM_MOVE: rtlConsoleSavePlacement(); return 0;
     case WM_SETFOCUS:
       if (g.text) SetFocus(g.text);
       return 0;
@@ -798,6 +805,7 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!rtlCloseAllowed()) return 0;
       HANDLE log = rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
       if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+      rtlConsoleSavePlacement();
       DestroyWindow(h);
       return 0;
     }
@@ -914,16 +922,20 @@ int WINAPI rtlConsoleOpen(void) {
     errorBox(GetLastError());
     return 0;
   }
-  buildFont();
-  if (!g.bgBrush) g.bgBrush = CreateSolidBrush(g.bg);
+  rtlConsoleApplyState();
+  RtlConsoleSettings cs;
+  rtlConsoleSettingsOf(rtlModuleState(), &cs);
   int w, h;
   rtlConsoleGetSize(&w, &h);
-  if (w == 0 && !rtlConsoleSetup(132, 512, 8, FALSE)) {
+  if (w == 0 && !rtlConsoleSetup(cs.width, cs.height, cs.tabSize, cs.noWrap)) {
     errorBox(GetLastError());
     return 0;
   }
-  HWND f = CreateWindowExA(0, kFrameClass, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 720, 460, nullptr,
-                           nullptr, self(), nullptr);
+  const RECT& p = g.place;
+  g.applying = true;
+  HWND f = CreateWindowExA(0, kFrameClass, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, p.left, p.top,
+                           p.right - p.left, p.bottom - p.top, nullptr, nullptr, self(), nullptr);
+  g.applying = false;
   if (!f) {
     MessageBoxA(nullptr, "Cannot create TTY window", kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
     return 0;
@@ -933,10 +945,79 @@ int WINAPI rtlConsoleOpen(void) {
   updateScrollBars();
   // A log that the host gave the console before it opened stays until the user switches logging.
   if (g.flags & kFlagLog) openLog();
-  ShowWindow(f, SW_SHOWNORMAL);
+  SetWindowPos(f, (g.flags & kFlagOnTop) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  g.applying = true;
+  ShowWindow(f, g.hidden ? SW_HIDE : g.show);
+  g.applying = false;
+  rtlConsoleSavePlacement();
   UpdateWindow(f);
   rtlConsoleRefreshCounters();
   return 1;
+}
+
+void WINAPI rtlConsoleFitToWorkArea(RECT* r) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!GetMonitorInfoA(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi)) return;
+  const RECT& a = mi.rcWork;
+  LONG w = r->right - r->left, h = r->bottom - r->top;
+  LONG x = std::max(std::min(r->left, a.right - w), a.left);
+  LONG y = std::max(std::min(r->top, a.bottom - h), a.top);
+  *r = RECT{x, y, x + w, y + h};
+}
+
+void WINAPI rtlConsoleApplyState(void) {
+  RtlConsoleSettings cs;
+  rtlConsoleSettingsOf(rtlModuleState(), &cs);
+  RECT r = cs.frame;
+  // An empty or inside-out rectangle keeps nothing to fit: the library's default size at its corner.
+  if (r.right - r.left <= 0 || r.bottom - r.top <= 0) r = RECT{r.left, r.top, r.left + 540, r.top + 300};
+  rtlConsoleFitToWorkArea(&r);
+  g.place = r;
+  g.show = cs.showCommand == 0 ? SW_SHOWNORMAL : static_cast<int>(cs.showCommand);
+  if (g.show < SW_SHOWNORMAL || g.show > SW_SHOWDEFAULT) g.show = SW_SHOWNORMAL;
+  g.hidden = (cs.flags & kFlagHidden) && rtlModuleStateFromHost();
+  g.flags = (g.flags & ~kFlagOnTop) | (cs.flags & kFlagOnTop);
+  g.fg = cs.text;
+  g.bg = cs.background;
+  if (g.bgBrush) DeleteObject(g.bgBrush);
+  g.bgBrush = CreateSolidBrush(g.bg);
+  buildFont();
+  if (!g.frame) return;
+  g.applying = true;
+  SetWindowPos(g.frame, (g.flags & kFlagOnTop) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  GetWindowPlacement(g.frame, &wp);
+  wp.rcNormalPosition = r;
+  wp.showCmd = g.hidden ? SW_HIDE : g.show;
+  SetWindowPlacement(g.frame, &wp);
+  g.applying = false;
+  // A new blank grid of the record's size, viewed from its end; the layout follows the font.
+  if (!rtlConsoleSetup(cs.width, cs.height, cs.tabSize, cs.noWrap)) errorBox(GetLastError());
+  nudgeFrame();
+  g.scrollY = 0x7FFFFFF;
+  updateScrollBars();
+  InvalidateRect(g.text, nullptr, FALSE);
+  rtlConsoleSavePlacement();
+}
+
+void WINAPI rtlConsoleSavePlacement(void) {
+  if (!g.frame || g.applying) return;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (!GetWindowPlacement(g.frame, &wp)) return;
+  RtlModuleStateRecord* rec = rtlModuleStateEdit();
+  const RECT& r = wp.rcNormalPosition;
+  if (r.right - r.left > 0 && r.bottom - r.top > 0) {
+    rec->left = r.left;
+    rec->top = r.top;
+    rec->right = r.right;
+    rec->bottom = r.bottom;
+  }
+  if (wp.showCmd != SW_HIDE) rec->showCommand = wp.showCmd;
 }
 
 HWND WINAPI rtlConsoleFrame(void) { return g.frame; }

@@ -19,6 +19,14 @@ ZQRTL_API HWND WINAPI rtlConsoleStatusBar(void);
 // Brings the title, the close box, the buttons, the elapsed time and the counters up to date
 // (the frame's timer does it every second).
 ZQRTL_API void WINAPI rtlConsoleRefreshCounters(void);
+// Takes over the settings record (rtlModuleState): the frame's rectangle fitted to the work area
+// of its monitor, the show command, the colours, always on top and "create hidden"; when the
+// console is open the frame follows at once.
+ZQRTL_API void WINAPI rtlConsoleApplyState(void);
+// Writes the frame's normal rectangle and, while it is shown, its show command into the record.
+ZQRTL_API void WINAPI rtlConsoleSavePlacement(void);
+// rect moved, keeping its size, into the work area of the monitor nearest to it.
+ZQRTL_API void WINAPI rtlConsoleFitToWorkArea(RECT* rect);
 
 // The crash report dialog (resource 108), modal on the calling thread and owned by owner (the
 // console frame when NULL): the crash text in the fixed-pitch font, "Copy to clipboard",

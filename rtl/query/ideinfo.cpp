@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "consolewnd.h"
 #include "heap.h"
 
 static_assert(sizeof(RtlCommInfo) == RTL_COMM_INFO_SIZE, "CommInfo is 12 bytes");
@@ -24,6 +25,7 @@ namespace {
 RtlCommInfo* commInfo = nullptr;
 RtlModuleStateRecord state;
 bool haveState = false;
+bool fromHost = false;
 
 void WINAPI releaseBlock(void* block) { rtlFree(block); }
 
@@ -79,6 +81,8 @@ void rtlConsoleSettingsOf(const RtlModuleStateRecord* s, RtlConsoleSettings* out
 }
 
 const RtlModuleStateRecord* rtlModuleState(void) { return &current(); }
+RtlModuleStateRecord* rtlModuleStateEdit(void) { return const_cast<RtlModuleStateRecord*>(&current()); }
+BOOL rtlModuleStateFromHost(void) { return fromHost; }
 const RtlCommInfo* rtlCommInfo(void) { return commInfo; }
 
 int WINAPI SetCommInfo(RtlCommInfo* info) {
@@ -89,17 +93,23 @@ int WINAPI SetCommInfo(RtlCommInfo* info) {
 }
 
 // The results console window applies the record when it exists; until then the record is kept
-// for its creation.
+// for its creation.  NULL closes the console (which saves its placement first).
 int WINAPI SetModuleState(const RtlModuleStateRecord* s) {
-  if (!s) return 1;  // no console window to close
+  if (!s) {
+    if (HWND f = rtlConsoleFrame()) SendMessageA(f, WM_CLOSE, 0, 0);
+    return 1;
+  }
   if (s->size != RTL_MODULE_STATE_SIZE) return 0;
   std::memcpy(&state, s, sizeof state);
   haveState = true;
+  fromHost = true;
+  if (rtlConsoleFrame()) rtlConsoleApplyState();
   return 1;
 }
 
 int WINAPI GetModuleState(RtlModuleStateRecord* s) {
   if (!s || s->size != RTL_MODULE_STATE_SIZE) return 0;
+  if (rtlConsoleFrame()) rtlConsoleSavePlacement();
   std::memcpy(s, &current(), sizeof *s);
   return 1;
 }

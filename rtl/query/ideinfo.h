@@ -79,6 +79,11 @@ ZQRTL_API void rtlConsoleSettingsOf(const RtlModuleStateRecord* state, RtlConsol
 // The record kept by the library (the defaults until SetModuleState copies one in), and the
 // communication record (NULL until SetCommInfo kept one).
 ZQRTL_API const RtlModuleStateRecord* rtlModuleState(void);
+// The same record for the console to write its placement and font into (applies nothing).
+ZQRTL_API RtlModuleStateRecord* rtlModuleStateEdit(void);
+// TRUE once the host handed the library a record (SetModuleState): only then does the record's
+// "create hidden" flag hide the console.
+ZQRTL_API BOOL rtlModuleStateFromHost(void);
 ZQRTL_API const RtlCommInfo* rtlCommInfo(void);
 
 #ifdef __cplusplus

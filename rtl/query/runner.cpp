@@ -13,6 +13,7 @@
 #include "consolewnd.h"
 #include "fileio.h"
 #include "heap.h"
+#include "ideinfo.h"
 #include "rtl_errors.h"
 #include "skeleton.h"
 
@@ -454,7 +455,13 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
   if (!beginQueryHeap()) return 0;  // the heap's own box has told the user
   resetQueryState(flags);
   const bool standalone = (flags & RTL_INIT_STANDALONE) != 0;
-  if (standalone) rtlSetConsoleFlags(flags);
+  if (standalone) {
+    // A standalone program's console: the library's defaults with the whole flags word.
+    rtlSetConsoleFlags(flags);
+    RtlModuleStateRecord* rec = rtlModuleStateEdit();
+    rtlModuleStateDefaults(rec);
+    rec->flags = flags;
+  }
   show(RTL_SHOWN_STOPPED);
   InterlockedExchange(&closeAllowed, FALSE);
   // The query prints into the console: without it there is nowhere to show the results (the

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -679,3 +680,165 @@ TEST_F(ConsoleWindow, FontDialogSetsTheConsoleFont) {
 }
 
 }  // namespace
+
+// ---- the settings record ------------------------------------------------------------------
+
+// The record as the host would hand it over: the library's defaults, shown, with the given
+// rectangle, flags, show command and colours.
+RtlModuleStateRecord hostRecord(RECT r, DWORD flags, DWORD show, COLORREF bg, COLORREF fg) {
+  RtlModuleStateRecord rec;
+  rtlModuleStateDefaults(&rec);
+  rec.left = r.left;
+  rec.top = r.top;
+  rec.right = r.right;
+  rec.bottom = r.bottom;
+  rec.flags = flags;
+  rec.showCommand = show;
+  rec.background = bg;
+  rec.text = fg;
+  return rec;
+}
+
+// A screen pixel (0x00RRGGBB) near a colour value (0x00BBGGRR): every channel within 0x30.
+bool near(DWORD px, COLORREF c) {
+  auto close = [](int a, int b) { return std::abs(a - b) <= 0x30; };
+  return close((px >> 16) & 0xFF, GetRValue(c)) && close((px >> 8) & 0xFF, GetGValue(c)) && close(px & 0xFF, GetBValue(c));
+}
+
+// The record in force before a test, handed back without "create hidden" so that later consoles
+// of this process show.
+struct RecordRestorer {
+  RtlModuleStateRecord saved = *rtlModuleState();
+  ~RecordRestorer() {
+    saved.flags &= ~0x80u;
+    SetModuleState(&saved);
+  }
+};
+
+RECT workArea() {
+  RECT a;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &a, 0);
+  return a;
+}
+
+bool sameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Each record opens the console: the frame at its rectangle moved into the work area (size kept),
+// on top, hidden or maximised as it says, and the text area in its colours (equal ones: white on
+// black).
+TEST_F(ConsoleWindow, OpensAsTheRecordSays) {
+  RecordRestorer restore;
+  const RECT a = workArea();
+  struct Case {
+    const char* what;
+    RECT rect;
+    DWORD flags, show;
+    COLORREF bg, fg;
+    RECT want;
+    bool topmost, visible, zoomed;
+    COLORREF wantBg, wantFg;
+  } cases[] = {
+      {"inside", {60, 50, 660, 450}, 0, 0, RGB(0, 0x40, 0x40), RGB(0xFF, 0xFF, 0), {60, 50, 660, 450}, false, true,
+       false, RGB(0, 0x40, 0x40), RGB(0xFF, 0xFF, 0)},
+      {"past the right and bottom edges",
+       {a.right - 100, a.bottom - 50, a.right + 500, a.bottom + 350}, 0, 1, RGB(0, 0, 0x80), RGB(0xFF, 0xFF, 0xFF),
+       {a.right - 600, a.bottom - 400, a.right, a.bottom}, false, true, false, RGB(0, 0, 0x80), RGB(0xFF, 0xFF, 0xFF)},
+      {"on a monitor that is gone", {-3000, -2000, -2400, -1600}, 0, 0, RGB(0x80, 0, 0), RGB(0, 0xFF, 0),
+       {a.left, a.top, a.left + 600, a.top + 400}, false, true, false, RGB(0x80, 0, 0), RGB(0, 0xFF, 0)},
+      {"always on top", {10, 20, 510, 320}, 0x10, 0, RGB(0, 0, 0x80), RGB(0xFF, 0xFF, 0xFF), {10, 20, 510, 320}, true,
+       true, false, RGB(0, 0, 0x80), RGB(0xFF, 0xFF, 0xFF)},
+      {"equal colours", {10, 20, 510, 320}, 0, 0, RGB(0x12, 0x34, 0x56), RGB(0x12, 0x34, 0x56), {10, 20, 510, 320},
+       false, true, false, RGB(0, 0, 0), RGB(0xFF, 0xFF, 0xFF)},
+      {"maximised", {10, 20, 510, 320}, 0, SW_SHOWMAXIMIZED, RGB(0, 0, 0x80), RGB(0xFF, 0xFF, 0xFF), {}, false, true,
+       true, RGB(0, 0, 0x80), RGB(0xFF, 0xFF, 0xFF)},
+      {"created hidden", {10, 20, 510, 320}, 0x80, 0, RGB(0, 0, 0x80), RGB(0xFF, 0xFF, 0xFF), {10, 20, 510, 320},
+       false, false, false, RGB(0, 0, 0x80), RGB(0xFF, 0xFF, 0xFF)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendMessageA(rtlConsoleFrame(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(rtlConsoleFrame(), nullptr);
+    RtlModuleStateRecord rec = hostRecord(c.rect, c.flags, c.show, c.bg, c.fg);
+    ASSERT_EQ(SetModuleState(&rec), 1);
+    ASSERT_EQ(rtlConsoleOpen(), 1);
+    rtlConsolePrint("##########\n");
+    w32RunUntilIdle();
+    HWND f = rtlConsoleFrame();
+    RECT r;
+    GetWindowRect(f, &r);
+    if (c.zoomed) {
+      EXPECT_TRUE(IsZoomed(f));
+    } else {
+      EXPECT_TRUE(sameRect(r, c.want)) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    }
+    EXPECT_EQ((GetWindowLongA(f, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, c.topmost);
+    EXPECT_EQ(IsWindowVisible(f) != FALSE, c.visible);
+    // The placement it opened at is the record's from now on.
+    EXPECT_EQ(rtlModuleState()->left, c.zoomed ? c.rect.left : c.want.left);
+    EXPECT_EQ(rtlModuleState()->bottom, c.zoomed ? c.rect.bottom : c.want.bottom);
+    if (!c.visible) continue;
+    // The printed row at the top of the view.
+    const int row = gridRowStarting("##########");
+    ASSERT_GE(row, 0);
+    SendMessageA(rtlConsoleTextWindow(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, row * TextPixels().lh), 0);
+    w32RunUntilIdle();
+    int cx = 0, cy = 0;
+    w32CaptureWindow(rtlConsoleTextWindow(), TRUE, nullptr, &cx, &cy);
+    std::vector<DWORD> px(static_cast<size_t>(cx) * cy);
+    ASSERT_TRUE(w32CaptureWindow(rtlConsoleTextWindow(), TRUE, px.data(), &cx, &cy));
+    int bg = 0, fg = 0;
+    for (DWORD p : px) {
+      bg += near(p, c.wantBg);
+      fg += near(p, c.wantFg);
+    }
+    EXPECT_GT(bg, cx * cy / 2) << "background";
+    EXPECT_GT(fg, 20) << "text";
+  }
+}
+
+// Moving and sizing the frame writes its rectangle into the record; closing keeps it, and the
+// next console opens there.  A record handed over while the console is open moves it at once.
+TEST_F(ConsoleWindow, PlacementIsSavedAndFollowsTheRecord) {
+  RecordRestorer restore;
+  HWND f = rtlConsoleFrame();
+  SetWindowPos(f, nullptr, 130, 90, 610, 380, SWP_NOZORDER);
+  w32RunUntilIdle();
+  RtlModuleStateRecord got;
+  got.size = RTL_MODULE_STATE_SIZE;
+  ASSERT_EQ(GetModuleState(&got), 1);
+  EXPECT_TRUE(sameRect(RECT{got.left, got.top, got.right, got.bottom}, RECT{130, 90, 740, 470}));
+  EXPECT_EQ(got.showCommand, static_cast<DWORD>(SW_SHOWNORMAL));
+  ShowWindow(f, SW_MAXIMIZE);
+  w32RunUntilIdle();
+  ASSERT_EQ(GetModuleState(&got), 1);
+  EXPECT_EQ(got.left, 130) << "the normal rectangle is kept while maximised";
+  EXPECT_EQ(got.showCommand, static_cast<DWORD>(SW_SHOWMAXIMIZED));
+  ShowWindow(f, SW_RESTORE);
+  SendMessageA(f, WM_CLOSE, 0, 0);
+  ASSERT_EQ(rtlConsoleOpen(), 1);
+  RECT r;
+  GetWindowRect(rtlConsoleFrame(), &r);
+  EXPECT_TRUE(sameRect(r, RECT{130, 90, 740, 470}));
+
+  rtlConsolePrint("before the new record\n");
+  RtlModuleStateRecord rec = hostRecord(RECT{-500, 40, 100, 440}, 0x10, 0, RGB(0, 0, 0x80), RGB(0xFF, 0xFF, 0xFF));
+  rec.width = 80;
+  rec.height = 100;
+  ASSERT_EQ(SetModuleState(&rec), 1);
+  w32RunUntilIdle();
+  int w = 0, h = 0;
+  rtlConsoleGetSize(&w, &h);
+  EXPECT_EQ(w, 80);
+  EXPECT_EQ(h, 100);
+  EXPECT_EQ(gridRowStarting("before the new record"), -1) << "a new blank grid";
+  const RECT a = workArea();
+  GetWindowRect(rtlConsoleFrame(), &r);
+  EXPECT_TRUE(sameRect(r, RECT{a.left, 40, a.left + 600, 440}));
+  EXPECT_NE(GetWindowLongA(rtlConsoleFrame(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  // Closing through a null record saves the placement and closes the console.
+  ASSERT_EQ(SetModuleState(nullptr), 1);
+  EXPECT_EQ(rtlConsoleFrame(), nullptr);
+  EXPECT_EQ(rtlModuleState()->left, a.left);
+}
