@@ -226,6 +226,9 @@ void veskLabelStatement(int kind, LONG value);
 LONG veskNewLabel(void);
 VeskCtree* veskPush(VeskCtree* statement);            // onto the statement list
 void veskPushAfterCall(VeskCtree* statement);
+// Moves the statements collected since the list was set aside (`saved`) onto the after-call
+// list in the order they were made, and puts the set-aside list back.
+void veskAfterCallFrom(VeskCtree* saved);
 // Whether the routine runs deterministic code here (a proc or subr outside collector bodies).
 static inline BOOL veskDeterministic(void) { return (sm.routineFlags & 0x01) != 0; }
 static inline BOOL veskInCondition(void) { return (sm.routineFlags & 0x20) != 0; }
@@ -258,6 +261,25 @@ VeskTerm veskNumericOperand(const SyntNode* node, BOOL unary);
 VeskTerm veskNamedConstant(const VeskSymbNode* symbol);
 static inline int veskMirror(int mode) { return mode == 51 ? 52 : mode == 52 ? 51 : mode; }
 static inline int veskKind(const RtlTypeDesc* t) { return t ? (int)t->kind : (int)RtlKindI; }
+// Pieces of the arithmetic and linear-term builders: an input term, the register need of a
+// tree (its weight, at most 4 counted), and a binary node of a known weight.
+static inline VeskTerm veskValueTerm(VeskCtree* tree, const RtlTypeDesc* type) {
+  VeskTerm t = {tree, type, VeskModeIn};
+  return t;
+}
+// Folds a 32-bit operation in 64 bits: 455 on a zero divisor, 436 with the range message when
+// the result does not fit or the machine would trap (INT_MIN / -1, INT_MIN mod -1).
+BOOL veskFold32(int op, LONG a, LONG b, LONG* out, const SyntNode* node, const char* range);
+static inline VeskTerm veskNoTerm(void) { return veskValueTerm(nullptr, veskTypeI); }
+static inline int veskWeight(const VeskCtree* t) { return t ? t->attr : 0; }
+static inline int veskCap4(int w) { return w > 4 ? 4 : w; }
+static inline VeskCtree* veskBinaryNode(int kind, VeskCtree* l, VeskCtree* r, int w) {
+  VeskCtBinary* b = (VeskCtBinary*)veskNewCtree(kind, (int)sizeof(VeskCtBinary) - 4);
+  b->h.link = (DWORD)(ULONG_PTR)l;
+  b->right = r;
+  b->h.attr = (WORD)w;
+  return &b->h;
+}
 
 // call.cpp
 void veskCall(const SyntNode* arguments, const VeskSymbNode* symbol, const VeskTerm* destination, const SyntNode* node);
@@ -317,6 +339,13 @@ void veskChoiceOr(const SyntNode* node);
 VeskCtree* veskArmList(const SyntNode* formula);
 // The alternatives of a case label (`a | b | c`) in source order; at most `most`.
 int veskCaseLabels(const SyntNode* label, const SyntNode** out, int most);
+// A case table of n arms indexed by the selector's value.
+VeskCtTable* veskDenseTable(VeskCtree* selector, int n);
+// The mark of a case table's arm that no label has filled yet.
+static VeskCtree* const veskUnfilledArm = (VeskCtree*)1;
+// Ends a case table: an arm no label filled is empty (447 once when the case has no else), the
+// table goes on the statement list and the case's scope is closed.
+void veskCaseTableEnd(VeskCtTable* t, BOOL hadElse, const SyntNode* node);
 
 // convert.cpp
 VeskTerm veskConvert(VeskTerm term, const RtlTypeDesc* target, DWORD ignore, const SyntNode* node);

@@ -9,31 +9,10 @@
 
 namespace {
 
-VeskTerm none(void) {
-  VeskTerm t = {nullptr, veskTypeI, VeskModeIn};
-  return t;
-}
-
-VeskTerm val(VeskCtree* tree, const RtlTypeDesc* type) {
-  VeskTerm t = {tree, type, VeskModeIn};
-  return t;
-}
-
-int weight(const VeskCtree* t) { return t ? t->attr : 0; }
-int cap4(int w) { return w > 4 ? 4 : w; }
-
-VeskCtree* binary(int kind, VeskCtree* l, VeskCtree* r, int w) {
-  VeskCtBinary* b = (VeskCtBinary*)veskNewCtree(kind, (int)sizeof(VeskCtBinary) - 4);
-  b->h.link = (DWORD)(ULONG_PTR)l;
-  b->right = r;
-  b->h.attr = (WORD)w;
-  return &b->h;
-}
-
 VeskCtree* unary(int kind, VeskCtree* operand) {
   VeskCtree* u = veskNewCtree(kind, 4);
   u->link = (DWORD)(ULONG_PTR)operand;
-  u->attr = (WORD)(weight(operand) ? weight(operand) : 1);
+  u->attr = (WORD)(veskWeight(operand) ? veskWeight(operand) : 1);
   return u;
 }
 
@@ -51,8 +30,8 @@ int mixedIndex(int op) { return op == SYNT_STAR ? 0 : op == SYNT_PLUS ? 1 : op =
 
 int intWeight(int op, int l, int r) {
   if (op == SYNT_STAR || op == SYNT_SLASH || op == SYNT_MOD) return 4;
-  if (op == SYNT_PLUS) return l == r ? cap4(r + 1) : (l > r ? l : r);
-  return l > r ? l : cap4(r + 1);
+  if (op == SYNT_PLUS) return l == r ? veskCap4(r + 1) : (l > r ? l : r);
+  return l > r ? l : veskCap4(r + 1);
 }
 
 BOOL isConstR(const VeskCtree* t, double* v) {
@@ -61,30 +40,8 @@ BOOL isConstR(const VeskCtree* t, double* v) {
   return TRUE;
 }
 
-// Folds an I operation in 64 bits: 436 when the result does not fit or the machine would trap.
 BOOL foldI(int op, LONG a, LONG b, LONG* out, const SyntNode* node) {
-  long long x = a, y = b, v;
-  if ((op == SYNT_SLASH || op == SYNT_MOD) && y == 0) {
-    veskError(455, node, "divide by zero");
-    return FALSE;
-  }
-  switch (op) {
-    case SYNT_PLUS: v = x + y; break;
-    case SYNT_MINUS: v = x - y; break;
-    case SYNT_STAR: v = x * y; break;
-    case SYNT_SLASH: v = x / y; break;
-    default:
-      // The machine's division traps on INT_MIN mod -1 as on INT_MIN / -1.
-      if (x == INT_MIN && y == -1) v = (long long)INT_MAX + 1;
-      else v = x % y;
-      break;
-  }
-  if (v < INT_MIN || v > INT_MAX) {
-    veskError(436, node, "numerical value exceeds I (32 bit) range");
-    return FALSE;
-  }
-  *out = (LONG)v;
-  return TRUE;
+  return veskFold32(op, a, b, out, node, "numerical value exceeds I (32 bit) range");
 }
 
 VeskTerm intOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
@@ -93,41 +50,41 @@ VeskTerm intOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   const RtlTypeDesc* type = l.type && l.type->kind == RtlKindI && ((const RtlTypeDescI*)l.type)->names ? l.type : veskTypeI;
   if (ca && cb) {
     LONG v;
-    if (!foldI(op, a, b, &v, node)) return none();
-    return val(veskCtConstI(v), veskTypeI);
+    if (!foldI(op, a, b, &v, node)) return veskNoTerm();
+    return veskValueTerm(veskCtConstI(v), veskTypeI);
   }
   if (ca && a == 0) {
     if (op == SYNT_PLUS) return r;
-    if (op == SYNT_MINUS) return val(unary(VeskCtIntNeg, r.tree), r.type);
-    if (op != SYNT_MOD) return val(veskCtConstI(0), veskTypeI);
+    if (op == SYNT_MINUS) return veskValueTerm(unary(VeskCtIntNeg, r.tree), r.type);
+    if (op != SYNT_MOD) return veskValueTerm(veskCtConstI(0), veskTypeI);
   }
   if (cb && b == 0) {
     if (op == SYNT_PLUS || op == SYNT_MINUS) return l;
     if (op == SYNT_SLASH || op == SYNT_MOD) {
       veskError(455, node, "divide by zero");
-      return none();
+      return veskNoTerm();
     }
-    return val(veskCtConstI(0), veskTypeI);
+    return veskValueTerm(veskCtConstI(0), veskTypeI);
   }
-  return val(binary(intKind(op), l.tree, r.tree, intWeight(op, weight(l.tree), weight(r.tree))), type);
+  return veskValueTerm(veskBinaryNode(intKind(op), l.tree, r.tree, intWeight(op, veskWeight(l.tree), veskWeight(r.tree))), type);
 }
 
 VeskTerm realOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* node) {
   if (op == SYNT_MOD) {
     veskError(421, node, (lk == RtlKindL || rk == RtlKindL) ? "unsupported operation" : "\"mod\" operation not supported");
-    return none();
+    return veskNoTerm();
   }
   double a, b;
   if (lk == RtlKindR && rk == RtlKindR && isConstR(l.tree, &a) && isConstR(r.tree, &b)) {
     if (op == SYNT_SLASH && b == 0.0) {
       veskError(455, node, "divide by zero");
-      return none();
+      return veskNoTerm();
     }
     double v = op == SYNT_PLUS ? a + b : op == SYNT_MINUS ? a - b : op == SYNT_STAR ? a * b : a / b;
-    return val(veskCtConstR(v), veskTypeR);
+    return veskValueTerm(veskCtConstR(v), veskTypeR);
   }
   int kind, w;
-  int wl = weight(l.tree), wr = weight(r.tree);
+  int wl = veskWeight(l.tree), wr = veskWeight(r.tree);
   if (lk == RtlKindR && rk == RtlKindR) {
     static const int k[4] = {VeskCtRealMul, VeskCtRealAdd, VeskCtRealSub, VeskCtRealDiv};
     kind = k[mixedIndex(op)];
@@ -146,7 +103,7 @@ VeskTerm realOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* 
     w = 4;
   }
   if (w < 1) w = 1;
-  return val(binary(kind, l.tree, r.tree, w), veskTypeR);
+  return veskValueTerm(veskBinaryNode(kind, l.tree, r.tree, w), veskTypeR);
 }
 
 VeskTerm bigOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* node) {
@@ -158,21 +115,21 @@ VeskTerm bigOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* n
     veskPush(veskAssignNode(neg, veskCtConstI(0)));
     VeskCtree* nargs[2] = {neg, r.tree};
     veskPush(veskRtlCall(RtlOrd_BigNegB, 2, nargs));
-    return val(veskLoadValue(neg, veskTypeL), veskTypeL);
+    return veskValueTerm(veskLoadValue(neg, veskTypeL), veskTypeL);
   }
   LONG b;
   if (rk == RtlKindI && veskIsConstI(r.tree, &b) && b == 0) {
     if (op == SYNT_SLASH || op == SYNT_MOD) {
       veskError(455, node, "divide by zero");
-      return none();
+      return veskNoTerm();
     }
     if (op == SYNT_PLUS || op == SYNT_MINUS) return l;
-    return val(veskCtConstI(0), veskTypeI);
+    return veskValueTerm(veskCtConstI(0), veskTypeI);
   }
   LONG a;
   if (lk == RtlKindI && veskIsConstI(l.tree, &a) && a == 0) {
     if (op == SYNT_PLUS) return r;
-    if (op == SYNT_STAR || op == SYNT_SLASH) return val(veskCtConstI(0), veskTypeI);
+    if (op == SYNT_STAR || op == SYNT_SLASH) return veskValueTerm(veskCtConstI(0), veskTypeI);
   }
   static const int kBB[5] = {RtlOrd_BigAddBB, RtlOrd_BigSubBB, RtlOrd_BigDivBB, RtlOrd_BigMulBB, RtlOrd_BigModBB};
   static const int kBH[5] = {RtlOrd_BigAddBH, RtlOrd_BigSubBH, RtlOrd_BigDivBH, RtlOrd_BigMulBH, RtlOrd_BigModBH};
@@ -183,17 +140,17 @@ VeskTerm bigOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* n
   veskPush(veskAssignNode(slot, veskCtConstI(0)));
   VeskCtree* args[3] = {slot, l.tree, r.tree};
   veskPush(veskRtlCall(ord, 3, args));
-  return val(veskLoadValue(slot, veskTypeL), veskTypeL);
+  return veskValueTerm(veskLoadValue(slot, veskTypeL), veskTypeL);
 }
 
 // The parts of an I side of a constraint: the logical variable (or 0) and the value part.
 void splitI(VeskTerm t, VeskCtree** cell, VeskTerm* part) {
   *cell = nullptr;
-  *part = val(veskCtConstI(0), veskTypeI);
+  *part = veskValueTerm(veskCtConstI(0), veskTypeI);
   if (t.mode == VeskModeLogical) {
     if (t.tree->kind == VeskCtIntAdd) {
       *cell = (VeskCtree*)(ULONG_PTR)t.tree->link;
-      *part = val(((VeskCtBinary*)t.tree)->right, veskTypeI);
+      *part = veskValueTerm(((VeskCtBinary*)t.tree)->right, veskTypeI);
     } else {
       *cell = t.tree;
     }
@@ -209,7 +166,7 @@ VeskTerm linear(VeskCtree* cell, VeskTerm k, const RtlTypeDesc* type, const Synt
     VeskTerm t = {cell, type, VeskModeLogical};
     return t;
   }
-  VeskTerm t = {binary(VeskCtIntAdd, cell, k.tree, 4), type, VeskModeLogical};
+  VeskTerm t = {veskBinaryNode(VeskCtIntAdd, cell, k.tree, 4), type, VeskModeLogical};
   return t;
 }
 
@@ -220,7 +177,7 @@ VeskTerm offsetI(VeskTerm v) {
   if (veskIsConstI(v.tree, &c) || v.tree->kind == VeskCtIntLoad) return v;
   VeskCtree* slot = veskNewSlot(4);
   veskPush(veskAssignNode(slot, v.tree));
-  return val(veskLoadValue(slot, veskTypeI), veskTypeI);
+  return veskValueTerm(veskLoadValue(slot, veskTypeI), veskTypeI);
 }
 
 // A logical operand plus or minus a value stays a linear term (x + d with d a parameter is
@@ -231,7 +188,7 @@ VeskTerm logicalI(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
     VeskTerm part;
     splitI(l, &cell, &part);
     VeskTerm k = veskArith(op, part, r, node);
-    if (!k.tree) return none();
+    if (!k.tree) return veskNoTerm();
     return linear(cell, offsetI(k), veskTypeI, node);
   }
   if (r.mode == VeskModeLogical && l.mode != VeskModeLogical && op == SYNT_PLUS) {
@@ -239,7 +196,7 @@ VeskTerm logicalI(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
     VeskTerm part;
     splitI(r, &cell, &part);
     VeskTerm k = veskArith(op, l, part, node);
-    if (!k.tree) return none();
+    if (!k.tree) return veskNoTerm();
     return linear(cell, offsetI(k), veskTypeI, node);
   }
   if (l.mode == VeskModeLogical) l = veskLabel(l, node);
@@ -301,14 +258,14 @@ void veskFixedOutcome(int relation, const SyntNode* node, int sign) {
 }
 
 VeskTerm veskArith(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
-  if (!l.tree || !r.tree) return none();
+  if (!l.tree || !r.tree) return veskNoTerm();
   if (l.mode == VeskModeFile) l.mode = VeskModeIn;
   if (r.mode == VeskModeFile) r.mode = VeskModeIn;
   int lk = veskKind(l.type), rk = veskKind(r.type);
   int lo = numericOrder(lk), ro = numericOrder(rk);
   if (lo < 0 || ro < 0 || (lk == RtlKindL32 && rk == RtlKindR) || (lk == RtlKindR && rk == RtlKindL32)) {
     veskError(421, node, "unsupported type for arithmetic operations");
-    return none();
+    return veskNoTerm();
   }
   BOOL logical = l.mode == VeskModeLogical || r.mode == VeskModeLogical;
   int unified = lo > ro ? lk : rk;
@@ -340,9 +297,9 @@ VeskCtree* veskCompareNode(int relation, VeskTerm l, VeskTerm r, const SyntNode*
         b = (LONG)r.tree->link;
         veskFixedOutcome(relation, node, a < b ? -1 : a > b);
       }
-      int wl = weight(l.tree), wr = weight(r.tree);
-      int w = wl == wr ? cap4(wr + 1) : (wl > wr ? wl : wr);
-      return binary(VeskCtL32CmpLt + relation, l.tree, r.tree, w < 1 ? 1 : w);
+      int wl = veskWeight(l.tree), wr = veskWeight(r.tree);
+      int w = wl == wr ? veskCap4(wr + 1) : (wl > wr ? wl : wr);
+      return veskBinaryNode(VeskCtL32CmpLt + relation, l.tree, r.tree, w < 1 ? 1 : w);
     }
   }
   LONG a = 0, b = 0;
@@ -352,12 +309,12 @@ VeskCtree* veskCompareNode(int relation, VeskTerm l, VeskTerm r, const SyntNode*
     veskFixedOutcome(relation, node, bigSign);
   if (veskIsConstI(l.tree, &a) && veskIsConstI(r.tree, &b)) veskFixedOutcome(relation, node, a < b ? -1 : a > b);
   if (isConstR(l.tree, &x) && isConstR(r.tree, &y)) veskFixedOutcome(relation, node, x < y ? -1 : x > y);
-  int wl = weight(l.tree), wr = weight(r.tree);
+  int wl = veskWeight(l.tree), wr = veskWeight(r.tree);
   int kind, w;
   if (lk == RtlKindI && rk == RtlKindI) {
     kind = VeskCtIntCmpLt + relation;
-    w = (relation == VeskRelNe || relation == VeskRelEq) ? (wl == wr ? cap4(wr + 1) : (wl > wr ? wl : wr))
-                                                          : (wl > wr ? wl : cap4(wr + 1));
+    w = (relation == VeskRelNe || relation == VeskRelEq) ? (wl == wr ? veskCap4(wr + 1) : (wl > wr ? wl : wr))
+                                                          : (wl > wr ? wl : veskCap4(wr + 1));
   } else if (lk == RtlKindL && rk == RtlKindL) {
     kind = VeskCtBigCmpLt + relation;
     w = 4;
@@ -387,7 +344,7 @@ VeskCtree* veskCompareNode(int relation, VeskTerm l, VeskTerm r, const SyntNode*
     return nullptr;
   }
   if (w < 1) w = 1;
-  return binary(kind, l.tree, r.tree, w);
+  return veskBinaryNode(kind, l.tree, r.tree, w);
 }
 
 void veskConstraintI(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
@@ -411,8 +368,8 @@ void veskConstraintI(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
   }
   VeskTerm k = veskArith(SYNT_MINUS, rp, lp, node);  // x REL y + k
   if (!k.tree) return;
-  VeskTerm one = val(veskCtConstI(1), veskTypeI);
-  VeskTerm zero = val(veskCtConstI(0), veskTypeI);
+  VeskTerm one = veskValueTerm(veskCtConstI(1), veskTypeI);
+  VeskTerm zero = veskValueTerm(veskCtConstI(0), veskTypeI);
   VeskCtree* a = x;
   VeskCtree* b = y;
   int ord;
@@ -446,4 +403,29 @@ void veskConstraintI(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
   }
   VeskCtree* args[3] = {a ? a : veskCtConstI(0), b, k.tree};
   veskPush(veskRtlCall(ord, 3, args));
+}
+
+BOOL veskFold32(int op, LONG a, LONG b, LONG* out, const SyntNode* node, const char* range) {
+  long long x = a, y = b, v;
+  if ((op == SYNT_SLASH || op == SYNT_MOD) && y == 0) {
+    veskError(455, node, "divide by zero");
+    return FALSE;
+  }
+  switch (op) {
+    case SYNT_PLUS: v = x + y; break;
+    case SYNT_MINUS: v = x - y; break;
+    case SYNT_STAR: v = x * y; break;
+    case SYNT_SLASH: v = x / y; break;
+    default:
+      // The machine's division traps on INT_MIN mod -1 as on INT_MIN / -1.
+      if (x == INT_MIN && y == -1) v = (long long)INT_MAX + 1;
+      else v = x % y;
+      break;
+  }
+  if (v < INT_MIN || v > INT_MAX) {
+    veskError(436, node, range);
+    return FALSE;
+  }
+  *out = (LONG)v;
+  return TRUE;
 }

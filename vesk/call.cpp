@@ -68,16 +68,7 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
       veskBuild.statements = nullptr;
       VeskTerm v = {veskLoadValue(slot.tree, type), type, VeskModeIn};
       veskTermAs(type, VeskModeOut, &v, arg);
-      // The statements, newest first, go onto the after-call list oldest first, so that
-      // a conversion still runs before the store that takes its result.
-      VeskCtree* after = veskListReverse(veskBuild.statements, nullptr);
-      veskBuild.statements = saved;
-      while (after) {
-        VeskCtree* next = (VeskCtree*)(ULONG_PTR)after->link;
-        after->link = 0;
-        veskPushAfterCall(after);
-        after = next;
-      }
+      veskAfterCallFrom(saved);
       return bytes;
     }
     case VeskModeLogical: {
@@ -90,16 +81,7 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
           VeskCtree* saved = veskBuild.statements;
           veskBuild.statements = nullptr;
           veskIoStore(type, VeskModeIn, veskVarAddress(v), cell, arg);
-          // The statements, newest first, go onto the after-call list oldest first, so that
-          // a conversion still runs before the store that takes its result.
-          VeskCtree* after = veskListReverse(veskBuild.statements, nullptr);
-          veskBuild.statements = saved;
-          while (after) {
-            VeskCtree* next = (VeskCtree*)(ULONG_PTR)after->link;
-            after->link = 0;
-            veskPushAfterCall(after);
-            after = next;
-          }
+          veskAfterCallFrom(saved);
           return bytes;
         }
       }
@@ -333,4 +315,17 @@ VeskTerm veskGenerate(VeskTerm t, const SyntNode* node) {
   }
   VeskTerm v = {veskLoadValue(t.tree, type), type, VeskModeIn};
   return v;
+}
+
+void veskAfterCallFrom(VeskCtree* saved) {
+  // Newest first on the list: reversed, the oldest is pushed first, so that a conversion still
+  // runs before the store that takes its result.
+  VeskCtree* after = veskListReverse(veskBuild.statements, nullptr);
+  veskBuild.statements = saved;
+  while (after) {
+    VeskCtree* next = (VeskCtree*)(ULONG_PTR)after->link;
+    after->link = 0;
+    veskPushAfterCall(after);
+    after = next;
+  }
 }

@@ -7,15 +7,6 @@
 
 namespace {
 
-VeskCtTable* denseTable(VeskCtree* selector, int n) {
-  VeskCtTable* t = (VeskCtTable*)veskNewCtree(VeskCtStmtTable, 8 + 4 * n);
-  t->h.attr = (WORD)n;
-  t->selector = selector;
-  return t;
-}
-
-const VeskCtree* const kUnfilled = (const VeskCtree*)1;
-
 // An I constant term of a label: 429 when it is none.
 BOOL labelValue(const SyntNode* label, LONG* v) {
   VeskTerm t = veskTerm(label);
@@ -38,8 +29,8 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
     }
     VeskScope s;
     veskScopeOpen(&s, node);
-    VeskCtTable* t = denseTable(sel.tree, n);
-    for (int i = 0; i < n; i++) t->arms[i] = (VeskCtree*)kUnfilled;
+    VeskCtTable* t = veskDenseTable(sel.tree, n);
+    for (int i = 0; i < n; i++) t->arms[i] = veskUnfilledArm;
     BOOL hadElse = FALSE;
     for (const SyntNode* arm = arms; arm && arm->kind == SYNT_IF; arm = SyntNodeField(arm, 1)) {
       const SyntNode* guard = SyntNodeField(arm, 0);
@@ -50,7 +41,7 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
         hadElse = TRUE;
         BOOL any = FALSE;
         for (int i = 0; i < n; i++)
-          if (t->arms[i] == kUnfilled) {
+          if (t->arms[i] == veskUnfilledArm) {
             t->arms[i] = list;
             any = TRUE;
           }
@@ -67,21 +58,11 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
           veskError(436, labels[j], "Case out of range");
           continue;
         }
-        if (t->arms[e] != kUnfilled) veskError(446, labels[j], "Case already defined");
+        if (t->arms[e] != veskUnfilledArm) veskError(446, labels[j], "Case already defined");
         t->arms[e] = list;
       }
     }
-    BOOL reported = FALSE;
-    for (int i = 0; i < n; i++)
-      if (t->arms[i] == kUnfilled) {
-        if (!hadElse && !reported) {
-          veskError(447, node, "Not all case values are specified");
-          reported = TRUE;
-        }
-        t->arms[i] = nullptr;
-      }
-    veskPush(&t->h);
-    veskScopeClose(veskBuild.statements);
+    veskCaseTableEnd(t, hadElse, node);
     return;
   }
   // Sparse: the labels in source order.
@@ -245,7 +226,7 @@ void veskChoiceOr(const SyntNode* node) {
   veskPush(veskRtlCall(RtlOrd_Setchoice, 2, args));
   VeskScope s;
   veskScopeOpen(&s, node);
-  VeskCtTable* t = denseTable(veskLoadValue(k, veskTypeI), m);
+  VeskCtTable* t = veskDenseTable(veskLoadValue(k, veskTypeI), m);
   for (int i = 0; i < m; i++) {
     VeskCtree* list = veskArmList(alts[i]);
     for (int j = 0; j < i; j++)
@@ -257,4 +238,25 @@ void veskChoiceOr(const SyntNode* node) {
   }
   veskPush(&t->h);
   veskScopeClose(veskBuild.statements);
+}
+
+void veskCaseTableEnd(VeskCtTable* t, BOOL hadElse, const SyntNode* node) {
+  BOOL reported = FALSE;
+  for (int i = 0; i < (int)t->h.attr; i++)
+    if (t->arms[i] == veskUnfilledArm) {
+      if (!hadElse && !reported) {
+        veskError(447, node, "Not all case values are specified");
+        reported = TRUE;
+      }
+      t->arms[i] = nullptr;
+    }
+  veskPush(&t->h);
+  veskScopeClose(veskBuild.statements);
+}
+
+VeskCtTable* veskDenseTable(VeskCtree* selector, int n) {
+  VeskCtTable* t = (VeskCtTable*)veskNewCtree(VeskCtStmtTable, 8 + 4 * n);
+  t->h.attr = (WORD)n;
+  t->selector = selector;
+  return t;
 }

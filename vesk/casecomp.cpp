@@ -7,15 +7,6 @@
 
 namespace {
 
-VeskCtTable* denseTable(VeskCtree* selector, int n) {
-  VeskCtTable* t = (VeskCtTable*)veskNewCtree(VeskCtStmtTable, 8 + 4 * n);
-  t->h.attr = (WORD)n;
-  t->selector = selector;
-  return t;
-}
-
-VeskCtree* const kUnfilled = (VeskCtree*)1;
-
 const RtlTypeDesc* symbolType(const VeskSymbNode* s) {
   const RtlTypeDesc* t;
   std::memcpy(&t, (const BYTE*)s + 30, sizeof t);
@@ -52,7 +43,7 @@ const void* bigLabel(const SyntNode* n) {
       VeskSymbNode* s = veskLookup(n);
       if (!s) {
         veskError(415, n, veskFormat("unknown identifier \"%s\"", SyntNodeText(n)));
-        return kUnfilled;
+        return veskUnfilledArm;
       }
       if (s->kind == VeskSymbIntConst) {
         LONG v = (LONG)s->value;
@@ -115,7 +106,7 @@ void veskCaseL(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
     int m = veskCaseLabels(label, labels, 256);
     for (int j = 0; j < m; j++) {
       const void* key = bigLabel(labels[j]);
-      if (key == kUnfilled) {
+      if (key == veskUnfilledArm) {
         valid = FALSE;
         continue;
       }
@@ -163,8 +154,8 @@ void veskCaseUnion(const SyntNode* node, VeskTerm subject, const SyntNode* arms)
   int mode = veskMirror(subject.mode == VeskModeFile ? VeskModeIn : subject.mode);
   VeskScope s;
   veskScopeOpen(&s, node);
-  VeskCtTable* t = denseTable(veskLoadValue(subject.tree, veskTypeI), n);
-  for (int i = 0; i < n; i++) t->arms[i] = kUnfilled;
+  VeskCtTable* t = veskDenseTable(veskLoadValue(subject.tree, veskTypeI), n);
+  for (int i = 0; i < n; i++) t->arms[i] = veskUnfilledArm;
   BOOL hadElse = FALSE;
   for (const SyntNode* arm = arms; arm && arm->kind == SYNT_IF; arm = SyntNodeField(arm, 1)) {
     const SyntNode* guard = SyntNodeField(arm, 0);
@@ -175,7 +166,7 @@ void veskCaseUnion(const SyntNode* node, VeskTerm subject, const SyntNode* arms)
       VeskCtree* list = veskArmList(formula);
       BOOL any = FALSE;
       for (int i = 0; i < n; i++)
-        if (t->arms[i] == kUnfilled) {
+        if (t->arms[i] == veskUnfilledArm) {
           t->arms[i] = list;
           any = TRUE;
         }
@@ -230,20 +221,10 @@ void veskCaseUnion(const SyntNode* node, VeskTerm subject, const SyntNode* arms)
     }
     veskStatement(formula);
     VeskCtree* list = veskArmClose(0);
-    if (t->arms[index] != kUnfilled) veskError(446, name, "case variant already exists");
+    if (t->arms[index] != veskUnfilledArm) veskError(446, name, "case variant already exists");
     t->arms[index] = list;
   }
-  BOOL reported = FALSE;
-  for (int i = 0; i < n; i++)
-    if (t->arms[i] == kUnfilled) {
-      if (!hadElse && !reported) {
-        veskError(447, node, "Not all case values are specified");
-        reported = TRUE;
-      }
-      t->arms[i] = nullptr;
-    }
-  veskPush(&t->h);
-  veskScopeClose(veskBuild.statements);
+  veskCaseTableEnd(t, hadElse, node);
 }
 
 void veskCaseList(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {

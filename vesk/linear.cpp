@@ -10,27 +10,6 @@
 
 namespace {
 
-VeskTerm none(void) {
-  VeskTerm t = {nullptr, veskTypeI, VeskModeIn};
-  return t;
-}
-
-VeskTerm val(VeskCtree* tree, const RtlTypeDesc* type) {
-  VeskTerm t = {tree, type, VeskModeIn};
-  return t;
-}
-
-int weight(const VeskCtree* t) { return t ? t->attr : 0; }
-int cap4(int w) { return w > 4 ? 4 : w; }
-
-VeskCtree* binary(int kind, VeskCtree* l, VeskCtree* r, int w) {
-  VeskCtBinary* b = (VeskCtBinary*)veskNewCtree(kind, (int)sizeof(VeskCtBinary) - 4);
-  b->h.link = (DWORD)(ULONG_PTR)l;
-  b->right = r;
-  b->h.attr = (WORD)w;
-  return &b->h;
-}
-
 VeskCtree* left(const VeskCtree* t) { return (VeskCtree*)(ULONG_PTR)t->link; }
 VeskCtree* right(const VeskCtree* t) { return ((const VeskCtBinary*)t)->right; }
 
@@ -212,7 +191,7 @@ Form formOf(VeskTerm t, const Family& f, const SyntNode* node) {
 }
 
 VeskTerm termOf(const Form& form, const Family& f) {
-  if (form.n == 0) return val(form.constant, f.type);
+  if (form.n == 0) return veskValueTerm(form.constant, f.type);
   LONG one, zero;
   if (form.n == 1 && isConst32(form.coef[0], &one) && one == 1 && isConst32(form.constant, &zero) && zero == 0) {
     VeskTerm t = {form.cell[0], f.type, VeskModeLogical};
@@ -220,14 +199,14 @@ VeskTerm termOf(const Form& form, const Family& f) {
   }
   VeskCtree* chain = nullptr;
   for (int i = form.n - 1; i >= 0; i--)
-    chain = binary(f.sum, binary(f.product, form.coef[i], form.cell[i], 4), chain, 4);
-  VeskTerm t = {binary(VeskCtIntAdd, chain, form.constant, 4), f.type, VeskModeLogical};
+    chain = veskBinaryNode(f.sum, veskBinaryNode(f.product, form.coef[i], form.cell[i], 4), chain, 4);
+  VeskTerm t = {veskBinaryNode(VeskCtIntAdd, chain, form.constant, 4), f.type, VeskModeLogical};
   return t;
 }
 
 // a op b on two values of the family (folded where both are constants).
 VeskCtree* combine(int op, VeskCtree* a, VeskCtree* b, const Family& f, const SyntNode* node) {
-  VeskTerm r = veskArith(op, val(a, f.type), val(b, f.type), node);
+  VeskTerm r = veskArith(op, veskValueTerm(a, f.type), veskValueTerm(b, f.type), node);
   if (!r.tree) return nullptr;
   return widenTo(r, f, node).tree;
 }
@@ -270,11 +249,11 @@ Form join(const Form& a, const Form& b, const Family& f, const SyntNode* node) {
 // The value of a linear term: every variable labelled, the sum computed.
 VeskTerm labelForm(VeskTerm t, const Family& f, const SyntNode* node) {
   Form form = formOf(t, f, node);
-  VeskTerm sum = val(form.constant, f.type);
+  VeskTerm sum = veskValueTerm(form.constant, f.type);
   for (int i = 0; i < form.n && sum.tree; i++) {
     VeskTerm cell = {form.cell[i], f.type, VeskModeLogical};
     VeskTerm x = veskLabel(cell, node);
-    VeskTerm product = veskArith(SYNT_STAR, val(form.coef[i], f.type), x, node);
+    VeskTerm product = veskArith(SYNT_STAR, veskValueTerm(form.coef[i], f.type), x, node);
     sum = veskArith(SYNT_PLUS, sum, product, node);
   }
   return sum;
@@ -283,27 +262,7 @@ VeskTerm labelForm(VeskTerm t, const Family& f, const SyntNode* node) {
 // ---- L32 values ------------------------------------------------------------------------------
 
 BOOL foldL32(int op, LONG a, LONG b, LONG* out, const SyntNode* node) {
-  long long x = a, y = b, v;
-  if ((op == SYNT_SLASH || op == SYNT_MOD) && y == 0) {
-    veskError(455, node, "divide by zero");
-    return FALSE;
-  }
-  switch (op) {
-    case SYNT_PLUS: v = x + y; break;
-    case SYNT_MINUS: v = x - y; break;
-    case SYNT_STAR: v = x * y; break;
-    case SYNT_SLASH: v = x / y; break;
-    default:
-      // The division instruction traps on INT_MIN mod -1 as on INT_MIN / -1.
-      v = (x == INT_MIN && y == -1) ? (long long)INT_MAX + 1 : x % y;
-      break;
-  }
-  if (v < INT_MIN || v > INT_MAX) {
-    veskError(436, node, "numerical value exceeds L32 (32 bit) range");
-    return FALSE;
-  }
-  *out = (LONG)v;
-  return TRUE;
+  return veskFold32(op, a, b, out, node, "numerical value exceeds L32 (32 bit) range");
 }
 
 int l32Kind(int op) {
@@ -317,8 +276,8 @@ int l32Kind(int op) {
 }
 
 int l32Weight(int op, int l, int r) {
-  if (op == SYNT_MINUS) return r >= l ? cap4(r + 1) : l;
-  return l == r ? cap4(r + 1) : (l > r ? l : r);
+  if (op == SYNT_MINUS) return r >= l ? veskCap4(r + 1) : l;
+  return l == r ? veskCap4(r + 1) : (l > r ? l : r);
 }
 
 // ---- R terms of logical variables: variable + value -------------------------------------------
@@ -327,11 +286,11 @@ BOOL isConstR(const VeskCtree* t) { return t && t->kind == VeskCtRealConst; }
 
 void splitR(VeskTerm t, VeskCtree** cell, VeskTerm* part, const SyntNode* node) {
   *cell = nullptr;
-  *part = val(veskCtConstR(0.0), veskTypeR);
+  *part = veskValueTerm(veskCtConstR(0.0), veskTypeR);
   if (t.mode == VeskModeLogical) {
     if (t.tree->kind == VeskCtIntAdd) {
       *cell = left(t.tree);
-      *part = val(right(t.tree), veskTypeR);
+      *part = veskValueTerm(right(t.tree), veskTypeR);
     } else {
       *cell = t.tree;
     }
@@ -345,7 +304,7 @@ VeskTerm linearR(VeskCtree* cell, VeskTerm k) {
     VeskTerm t = {cell, veskTypeR, VeskModeLogical};
     return t;
   }
-  VeskTerm t = {binary(VeskCtIntAdd, cell, k.tree, 4), veskTypeR, VeskModeLogical};
+  VeskTerm t = {veskBinaryNode(VeskCtIntAdd, cell, k.tree, 4), veskTypeR, VeskModeLogical};
   return t;
 }
 
@@ -373,7 +332,7 @@ VeskTerm offsetR(VeskTerm v) {
   if (!v.tree || isConstR(v.tree) || v.tree->kind == VeskCtRealLoad) return v;
   VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, veskTypeR));
   veskPush(veskAssignNode(slot, v.tree));
-  return val(veskLoadValue(slot, veskTypeR), veskTypeR);
+  return veskValueTerm(veskLoadValue(slot, veskTypeR), veskTypeR);
 }
 
 }  // namespace
@@ -396,7 +355,7 @@ VeskTerm veskLinearLabel(VeskTerm t, const SyntNode* node) {
   if (k == RtlKindR) {
     VeskTerm cell = {left(t.tree), veskTypeR, VeskModeLogical};
     VeskTerm v = veskLabel(cell, node);
-    return veskArith(SYNT_PLUS, v, val(right(t.tree), veskTypeR), node);
+    return veskArith(SYNT_PLUS, v, veskValueTerm(right(t.tree), veskTypeR), node);
   }
   return labelForm(t, familyOf(k), node);
 }
@@ -409,29 +368,29 @@ VeskTerm veskArithL32(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   BOOL ca = isConstL32(l.tree, &a), cb = isConstL32(r.tree, &b);
   if (ca && cb) {
     LONG v;
-    if (!foldL32(op, a, b, &v, node)) return none();
-    return val(veskCtConstL32(v), veskTypeL32);
+    if (!foldL32(op, a, b, &v, node)) return veskNoTerm();
+    return veskValueTerm(veskCtConstL32(v), veskTypeL32);
   }
   if (ca && a == 0) {
     if (op == SYNT_PLUS) return r;
     if (op == SYNT_MINUS) {
       VeskCtree* u = veskNewCtree(VeskCtL32Neg, 4);
       u->link = (DWORD)(ULONG_PTR)r.tree;
-      u->attr = (WORD)(weight(r.tree) ? weight(r.tree) : 1);
-      return val(u, r.type);
+      u->attr = (WORD)(veskWeight(r.tree) ? veskWeight(r.tree) : 1);
+      return veskValueTerm(u, r.type);
     }
-    if (op != SYNT_MOD) return val(veskCtConstL32(0), veskTypeL32);
+    if (op != SYNT_MOD) return veskValueTerm(veskCtConstL32(0), veskTypeL32);
   }
   if (cb && b == 0) {
     if (op == SYNT_PLUS || op == SYNT_MINUS) return l;
     if (op == SYNT_SLASH || op == SYNT_MOD) {
       veskError(455, node, "divide by zero");
-      return none();
+      return veskNoTerm();
     }
-    return val(veskCtConstL32(0), veskTypeL32);
+    return veskValueTerm(veskCtConstL32(0), veskTypeL32);
   }
-  int w = l32Weight(op, weight(l.tree), weight(r.tree));
-  return val(binary(l32Kind(op), l.tree, r.tree, w < 1 ? 1 : w), veskTypeL32);
+  int w = l32Weight(op, veskWeight(l.tree), veskWeight(r.tree));
+  return veskValueTerm(veskBinaryNode(l32Kind(op), l.tree, r.tree, w < 1 ? 1 : w), veskTypeL32);
 }
 
 BOOL veskFoldBig(int op, VeskTerm l, VeskTerm r, VeskTerm* out, const SyntNode* node) {
@@ -442,7 +401,7 @@ BOOL veskFoldBig(int op, VeskTerm l, VeskTerm r, VeskTerm* out, const SyntNode* 
     BasBignumFree(a);
     return FALSE;
   }
-  *out = none();
+  *out = veskNoTerm();
   if ((op == SYNT_SLASH || op == SYNT_MOD) && isZeroBig(r.tree)) {
     BasBignumFree(a);
     BasBignumFree(b);
@@ -466,7 +425,7 @@ BOOL veskFoldBig(int op, VeskTerm l, VeskTerm r, VeskTerm* out, const SyntNode* 
     veskError(436, node, "numerical value exceeds L range");
     return TRUE;
   }
-  *out = val(c, veskTypeL);
+  *out = veskValueTerm(c, veskTypeL);
   return TRUE;
 }
 
@@ -504,25 +463,25 @@ VeskTerm veskLinearArith(int op, VeskTerm l, VeskTerm r, int kind, const SyntNod
   if (op == SYNT_PLUS || op == SYNT_MINUS) {
     Form a = formOf(l, f, node);
     Form b = formOf(r, f, node);
-    if (!a.constant || !b.constant) return none();
-    if (op == SYNT_MINUS && !scale(b, familyConst(f, -1), f, node)) return none();
+    if (!a.constant || !b.constant) return veskNoTerm();
+    if (op == SYNT_MINUS && !scale(b, familyConst(f, -1), f, node)) return veskNoTerm();
     Form s = join(a, b, f, node);
-    if (!s.constant) return none();
+    if (!s.constant) return veskNoTerm();
     return termOf(s, f);
   }
   if (op == SYNT_STAR) {
     if (ll && rl) r = isLinearTop(r) ? veskLinearLabel(r, node) : veskLabel(r, node);
     VeskTerm logical = ll ? l : r;
     VeskTerm by = ll ? r : l;
-    if (!by.tree) return none();
+    if (!by.tree) return veskNoTerm();
     by = widenTo(by, f, node);
     Form a = formOf(logical, f, node);
-    if (!a.constant || !scale(a, by.tree, f, node)) return none();
+    if (!a.constant || !scale(a, by.tree, f, node)) return veskNoTerm();
     return termOf(a, f);
   }
   // / and mod: a logical divisor is labelled; a constant divisor of 0 or 1 needs no value.
   if (rl) r = isLinearTop(r) ? veskLinearLabel(r, node) : veskLabel(r, node);
-  if (!r.tree) return none();
+  if (!r.tree) return veskNoTerm();
   if (ll) {
     LONG v;
     BOOL constant = isConst32(r.tree, &v) || (bigRecord(r.tree) && isZeroBig(r.tree) && ((v = 0), 1));
@@ -530,7 +489,7 @@ VeskTerm veskLinearArith(int op, VeskTerm l, VeskTerm r, int kind, const SyntNod
       veskError(455, node, "divide by zero");
       return l;
     }
-    if (constant && v == 1) return op == SYNT_SLASH ? l : val(familyConst(f, 0), f.type);
+    if (constant && v == 1) return op == SYNT_SLASH ? l : veskValueTerm(familyConst(f, 0), f.type);
     l = isLinearTop(l) ? veskLinearLabel(l, node) : veskLabel(l, node);
   }
   return veskArith(op, l, r, node);
@@ -539,7 +498,7 @@ VeskTerm veskLinearArith(int op, VeskTerm l, VeskTerm r, int kind, const SyntNod
 VeskTerm veskLinearArithR(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   if (op == SYNT_MOD && l.mode == VeskModeLogical) {
     veskError(421, node, "floating point modulus unsupported for logical variables");
-    return none();
+    return veskNoTerm();
   }
   // A logical operand plus or minus a value stays a linear term (x = y + d with d a parameter
   // is posted as a difference: labelling y would need y's bounds to meet already).
@@ -549,7 +508,7 @@ VeskTerm veskLinearArithR(int op, VeskTerm l, VeskTerm r, const SyntNode* node) 
     VeskTerm part;
     splitR(l, &cell, &part, node);
     VeskTerm k = offsetSum(op, part, r, node);
-    if (!k.tree) return none();
+    if (!k.tree) return veskNoTerm();
     return linearR(cell, offsetR(k));
   }
   if (r.mode == VeskModeLogical && l.mode != VeskModeLogical && op == SYNT_PLUS && veskKind(r.type) == RtlKindR &&
@@ -558,12 +517,12 @@ VeskTerm veskLinearArithR(int op, VeskTerm l, VeskTerm r, const SyntNode* node) 
     VeskTerm part;
     splitR(r, &cell, &part, node);
     VeskTerm k = offsetSum(op, l, part, node);
-    if (!k.tree) return none();
+    if (!k.tree) return veskNoTerm();
     return linearR(cell, offsetR(k));
   }
   if (l.mode == VeskModeLogical) l = isLinearTop(l) ? veskLinearLabel(l, node) : veskLabel(l, node);
   if (r.mode == VeskModeLogical) r = isLinearTop(r) ? veskLinearLabel(r, node) : veskLabel(r, node);
-  if (!l.tree || !r.tree) return none();
+  if (!l.tree || !r.tree) return veskNoTerm();
   return veskArith(op, l, r, node);
 }
 
@@ -629,7 +588,7 @@ void veskConstraintR(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
     default:
       // y <= x - k (>=) and y < x - k (>): the sides exchanged.
       ord = relation == VeskRelGe ? RtlOrd_rltel : RtlOrd_rltl;
-      k = veskArith(SYNT_MINUS, val(veskCtConstR(0.0), veskTypeR), k, node);
+      k = veskArith(SYNT_MINUS, veskValueTerm(veskCtConstR(0.0), veskTypeR), k, node);
       a = y;
       b = x;
       break;

@@ -51,16 +51,7 @@ VeskCtree* outputOperand(const RtlTypeDesc* ft, const SyntNode* item) {
   veskBuild.statements = nullptr;
   VeskTerm value = {veskLoadValue(slot, ft), ft, VeskModeIn};
   veskTermAs(ft, VeskModeOut, &value, item);
-  // The statements, newest first, go onto the after-call list oldest first, so that
-  // a conversion still runs before the store that takes its result.
-  VeskCtree* after = veskListReverse(veskBuild.statements, nullptr);
-  veskBuild.statements = saved;
-  while (after) {
-    VeskCtree* next = (VeskCtree*)(ULONG_PTR)after->link;
-    after->link = 0;
-    veskPushAfterCall(after);
-    after = next;
-  }
+  veskAfterCallFrom(saved);
   return slot;
 }
 

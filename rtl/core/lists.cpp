@@ -263,40 +263,21 @@ int WINAPI rtlListDiffer(const void* type, DWORD* x, DWORD* y);
 namespace {
 
 // A list of nondeterministic calls made one after the other, each resumed after its returns.
-struct CallList {
-  int next;  // trailed: it changes after the choice points of the calls before
-  int count;
-  RtlStepCall* calls;
-};
+using CallList = RtlCallList;
 
-RtlStepCall* newCalls(int n) {
-  return (RtlStepCall*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(sizeof(RtlStepCall) * (n ? n : 1)));
-}
-
-int runCalls(RtlStep* s, CallList* st) {
-  if (s->alt == RTL_STEP_RETURNED) {
-    if (s->result == 0) return RTL_STEP_FAIL;
-    htrailio((DWORD*)&st->next, (DWORD)(st->next + 1));
-  }
-  if (st->next >= st->count) {
-    s->result = 1;
-    return RTL_STEP_SUCCEED;
-  }
-  return rtlStepSetCall(s, &st->calls[st->next]);
-}
 
 int fieldsCalls(RtlStep* s, void* state, const void* routine) {
   CallList* st = (CallList*)state;
-  if (s->alt != -1) return runCalls(s, st);
+  if (s->alt != -1) return rtlRunCalls(s, st);
   const RtlFieldListHead* f = (const RtlFieldListHead*)(ULONG_PTR)rtlStepArgs(s)[0];
   DWORD* cells = cellAt(rtlStepArgs(s)[1]);
-  st->calls = newCalls(f->count);
+  st->calls = rtlNewCalls(f->count);
   for (int k = 0; k < f->count; k++) {
     int i = f->count - 1 - k;
     st->calls[k] = RtlStepCall{routine, 2, {A(fieldType(f, i)), A(&cells[i])}};
   }
   st->count = f->count;
-  return runCalls(s, st);
+  return rtlRunCalls(s, st);
 }
 
 // The 'K' records of a list from its representative on, and the cell where they end (its
@@ -337,14 +318,14 @@ RtlStepCall settleCall(const void* type, DWORD* cell, DWORD from) {
 int elimStart(RtlStep* s, CallList* st, const void* type, DWORD* cell) {
   Spine sp = spineOf(type, cell);
   const RtlFieldListHead* f = fieldsOf(type);
-  st->calls = newCalls(2 * sp.length + 1);
+  st->calls = rtlNewCalls(2 * sp.length + 1);
   int k = 0;
   for (int i = 0; i < sp.length; i++) st->calls[k++] = settleCall(type, sp.owners[i], sp.records[i]->older);
   st->calls[k++] = settleCall(type, sp.end, *sp.end);
   for (int i = sp.length - 1; i >= 0; i--)
     st->calls[k++] = RtlStepCall{(const void*)&rtlFieldsElim, 2, {A(f), A(rtlListCells(sp.records[i]))}};
   st->count = k;
-  return runCalls(s, st);
+  return rtlRunCalls(s, st);
 }
 
 struct MemberState {
@@ -464,16 +445,16 @@ int rtlListSettleStep(RtlStep* s, void* state) {
 
 int rtlLforceStep(RtlStep* s, void* state) {
   CallList* st = (CallList*)state;
-  if (s->alt != -1) return runCalls(s, st);
+  if (s->alt != -1) return rtlRunCalls(s, st);
   const void* type = (const void*)(ULONG_PTR)rtlStepArgs(s)[0];
   DWORD* cell = rtlListRepresentative(cellAt(rtlStepArgs(s)[1]));
   RtlConstraintRecord* h = headOf(cell);
   if (!(InitFlags & RTL_INIT_SOLVER)) {
     if (isOpen(h) || tagOf(h) == RtlTagListCell) return elimStart(s, st, type, cell);
-    st->calls = newCalls(1);
+    st->calls = rtlNewCalls(1);
     st->calls[0] = settleCall(type, cell, *cell);
     st->count = 1;
-    return runCalls(s, st);
+    return rtlRunCalls(s, st);
   }
   if (isOpen(h)) rtlRaise(RTL_ERR_UNCONSTRAINED);
   // The tail first: the cells from the last to the first, each its fields and then its
@@ -482,7 +463,7 @@ int rtlLforceStep(RtlStep* s, void* state) {
   Spine sp = spineOf(type, cell);
   if (isOpen(headOf(sp.end))) rtlRaise(RTL_ERR_UNCONSTRAINED);
   const RtlFieldListHead* f = fieldsOf(type);
-  st->calls = newCalls(2 * sp.length + 1);
+  st->calls = rtlNewCalls(2 * sp.length + 1);
   int k = 0;
   st->calls[k++] = settleCall(type, sp.end, *sp.end);
   for (int i = sp.length - 1; i >= 0; i--) {
@@ -490,12 +471,12 @@ int rtlLforceStep(RtlStep* s, void* state) {
     st->calls[k++] = settleCall(type, sp.owners[i], sp.records[i]->older);
   }
   st->count = k;
-  return runCalls(s, st);
+  return rtlRunCalls(s, st);
 }
 
 int rtlLelimStep(RtlStep* s, void* state) {
   CallList* st = (CallList*)state;
-  if (s->alt != -1) return runCalls(s, st);
+  if (s->alt != -1) return rtlRunCalls(s, st);
   const void* type = (const void*)(ULONG_PTR)rtlStepArgs(s)[0];
   return elimStart(s, st, type, cellAt(rtlStepArgs(s)[1]));
 }
@@ -504,14 +485,14 @@ int rtlLelimStep(RtlStep* s, void* state) {
 // enumerated, the last cell and the last field first.
 int rtlListLtovStep(RtlStep* s, void* state) {
   CallList* st = (CallList*)state;
-  if (s->alt != -1) return runCalls(s, st);
+  if (s->alt != -1) return rtlRunCalls(s, st);
   const void* type = (const void*)(ULONG_PTR)rtlStepArgs(s)[0];
   DWORD* cell = cellAt(rtlStepArgs(s)[1]);
   DWORD* out = cellAt(rtlStepArgs(s)[2]);
   Spine sp = spineOf(type, cell);
   if (isOpen(headOf(sp.end))) rtlRaise(RTL_ERR_UNCONSTRAINED);
   const RtlFieldListHead* f = fieldsOf(type);
-  st->calls = newCalls(sp.length * f->count);
+  st->calls = rtlNewCalls(sp.length * f->count);
   DWORD* link = out;
   BYTE** values = (BYTE**)(ULONG_PTR)rtlHeapAllocExact((DWORD)(4 * (sp.length ? sp.length : 1)));
   for (int i = 0; i < sp.length; i++) {
@@ -527,7 +508,7 @@ int rtlListLtovStep(RtlStep* s, void* state) {
                                    {A(fieldType(f, j)), A(&rtlListCells(sp.records[i])[j]),
                                     A(values[i] + 4 + rtlFieldOffset(f, j))}};
   st->count = k;
-  return runCalls(s, st);
+  return rtlRunCalls(s, st);
 }
 
 // member: the head's element equals the given one, or member of the tail.
@@ -636,3 +617,19 @@ int rtlAppendlStep(RtlStep* s, void* state) {
 }
 
 }  // extern "C"
+
+RtlStepCall* rtlNewCalls(int n) {
+  return (RtlStepCall*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(sizeof(RtlStepCall) * (n ? n : 1)));
+}
+
+int rtlRunCalls(RtlStep* s, RtlCallList* st) {
+  if (s->alt == RTL_STEP_RETURNED) {
+    if (s->result == 0) return RTL_STEP_FAIL;
+    htrailio((DWORD*)&st->next, (DWORD)(st->next + 1));
+  }
+  if (st->next >= st->count) {
+    s->result = 1;
+    return RTL_STEP_SUCCEED;
+  }
+  return rtlStepSetCall(s, &st->calls[st->next]);
+}

@@ -68,4 +68,21 @@ ZQRTL_API DWORD** rtlCellAddresses(DWORD* cells, int n);
 }
 #endif
 
+#ifdef __cplusplus
+struct RtlStep;
+struct RtlStepCall;
+
+// Calls run one after another by a step: `next` is trailed (it changes after the choice points
+// the calls before it left).
+struct RtlCallList {
+  int next;
+  int count;
+  RtlStepCall* calls;
+};
+// Room for n calls (at least one) on the run-time heap.
+RtlStepCall* rtlNewCalls(int n);
+// The step that runs the list: the next call, success after the last, failure when one fails.
+int rtlRunCalls(RtlStep* s, RtlCallList* list);
+#endif
+
 #endif  // __ASSEMBLER__

@@ -42,24 +42,8 @@ int newElement(const void* type, DWORD* cell, DWORD* out, unsigned tag) {
   return 1;
 }
 
-struct CallList {
-  int next;  // trailed
-  int count;
-  RtlStepCall* calls;
-};
+using CallList = RtlCallList;
 static_assert(sizeof(CallList) <= RTL_RELATION_STEP_STATE_BYTES, "the state relations.S gives each step");
-
-int runCalls(RtlStep* s, CallList* st) {
-  if (s->alt == RTL_STEP_RETURNED) {
-    if (s->result == 0) return RTL_STEP_FAIL;
-    htrailio((DWORD*)&st->next, (DWORD)(st->next + 1));
-  }
-  if (st->next >= st->count) {
-    s->result = 1;
-    return RTL_STEP_SUCCEED;
-  }
-  return rtlStepSetCall(s, &st->calls[st->next]);
-}
 
 // Elimination or labelling of every element, newest first.  With one field that is the field's
 // own routine (its disequalities were posted as the elements came); with more, every pair of a
@@ -67,7 +51,7 @@ int runCalls(RtlStep* s, CallList* st) {
 // differs (one alternative per field).
 int relationStep(RtlStep* s, void* state, bool force) {
   CallList* st = (CallList*)state;
-  if (s->alt != -1) return runCalls(s, st);
+  if (s->alt != -1) return rtlRunCalls(s, st);
   const void* type = (const void*)(ULONG_PTR)rtlStepArgs(s)[0];
   DWORD* cell = (DWORD*)(ULONG_PTR)rtlStepArgs(s)[1];
   const RtlFieldListHead* f = rtlTypeFields(type);
@@ -106,7 +90,7 @@ int relationStep(RtlStep* s, void* state, bool force) {
                                    {A(f), A(cellsOf(e))}};
   }
   st->count = k;
-  return runCalls(s, st);
+  return rtlRunCalls(s, st);
 }
 
 }  // namespace

@@ -210,10 +210,7 @@ int WINAPI rtlUnionSettle(const void* type, DWORD* cell, DWORD from);
 
 namespace {
 
-struct CallList {
-  int next;  // trailed
-  int count;
-  RtlStepCall* calls;
+struct CallList : RtlCallList {
   DWORD* cell;  // the variable (its representative)
   DWORD* out;   // the value being made (value enumeration)
 };
@@ -227,22 +224,6 @@ struct SettleState {
 static_assert(sizeof(CallList) <= RTL_UNION_STEP_STATE_BYTES && sizeof(SettleState) <= RTL_UNION_STEP_STATE_BYTES,
               "the state unions.S gives each step");
 
-int runCalls(RtlStep* s, CallList* st) {
-  if (s->alt == RTL_STEP_RETURNED) {
-    if (s->result == 0) return RTL_STEP_FAIL;
-    htrailio((DWORD*)&st->next, (DWORD)(st->next + 1));
-  }
-  if (st->next >= st->count) {
-    s->result = 1;
-    return RTL_STEP_SUCCEED;
-  }
-  return rtlStepSetCall(s, &st->calls[st->next]);
-}
-
-RtlStepCall* newCalls(int n) {
-  return (RtlStepCall*)(ULONG_PTR)rtlHeapAllocExact((DWORD)(sizeof(RtlStepCall) * (n ? n : 1)));
-}
-
 enum Mode { kForce, kElim, kValue };
 
 // The calls that follow a bound head r: labelling (payload, then the pending disequalities),
@@ -252,7 +233,7 @@ int boundCalls(RtlStep* s, CallList* st, const void* type, RtlConstraintRecord* 
   int i = rtlUnionRecordAlternative(r);
   const RtlFieldListHead* p = payloadOf(type, i);
   int n = payloadCount(p);
-  st->calls = newCalls(n + 2);
+  st->calls = rtlNewCalls(n + 2);
   int k = 0;
   RtlStepCall settle{(const void*)&rtlUnionSettle, 3, {A(type), A(st->cell), r->older}};
   switch (mode) {
@@ -276,7 +257,7 @@ int boundCalls(RtlStep* s, CallList* st, const void* type, RtlConstraintRecord* 
   }
   st->next = 0;
   st->count = k;
-  return runCalls(s, st);
+  return rtlRunCalls(s, st);
 }
 
 // The alternatives of an open variable, 0 first: one choice point, then the calls of `mode`.
@@ -290,7 +271,7 @@ int enumerate(RtlStep* s, CallList*, const void* type) {
 int unionStep(RtlStep* s, void* state, Mode mode) {
   CallList* st = (CallList*)state;
   const void* type = (const void*)(ULONG_PTR)rtlStepArgs(s)[0];
-  if (s->alt == RTL_STEP_RETURNED) return runCalls(s, st);
+  if (s->alt == RTL_STEP_RETURNED) return rtlRunCalls(s, st);
   Mode after = mode == kElim ? kForce : mode;  // an enumerated alternative is labelled
   if (s->alt >= 0) {
     int i = rtlUnionCount(type) - 1 - s->alt;
@@ -323,7 +304,7 @@ int rtlUnionLtovStep(RtlStep* s, void* state) { return unionStep(s, state, kValu
 int rtlUnionVtovStep(RtlStep* s, void* state) {
   CallList* st = (CallList*)state;
   const void* type = (const void*)(ULONG_PTR)rtlStepArgs(s)[0];
-  if (s->alt == RTL_STEP_RETURNED) return runCalls(s, st);
+  if (s->alt == RTL_STEP_RETURNED) return rtlRunCalls(s, st);
   if (s->alt == -1) {
     st->out = cellAt(rtlStepArgs(s)[1]);
     return enumerate(s, st, type);
@@ -333,12 +314,12 @@ int rtlUnionVtovStep(RtlStep* s, void* state) {
   int n = payloadCount(p);
   uinitv(type, i, st->out);
   BYTE* value = (BYTE*)(ULONG_PTR)*st->out + 4;
-  st->calls = newCalls(n);
+  st->calls = rtlNewCalls(n);
   for (int j = 0; j < n; j++)
     st->calls[j] = RtlStepCall{(const void*)&Zqpred_tvtov, 2, {A(rtlFieldType(rtlFieldAt(p, j))), A(value + rtlFieldOffset(p, j))}};
   st->next = 0;
   st->count = n;
-  return runCalls(s, st);
+  return rtlRunCalls(s, st);
 }
 
 // The pending disequalities of a bound variable from `from` on, up to an alias: against a bound

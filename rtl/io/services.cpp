@@ -71,9 +71,9 @@ char* bigToText(const RtlBig* b, int radix) {
 // The command processor's line for a command: "%s /c %s" with COMSPEC; a host without COMSPEC
 // runs the command through its shell.
 std::string commandLine(const char* command) {
-  char spec[MAX_PATH];
-  DWORD n = GetEnvironmentVariableA("COMSPEC", spec, sizeof spec);
-  if (n > 0 && n < sizeof spec) return std::string(spec) + " /c " + command;
+  char shell[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA("COMSPEC", shell, sizeof shell);
+  if (n > 0 && n < sizeof shell) return std::string(shell) + " /c " + command;
   std::string quoted = "\"";
   for (const char* p = command; *p; p++) {
     if (*p == '"' || *p == '\\') quoted += '\\';

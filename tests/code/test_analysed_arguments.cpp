@@ -3,7 +3,7 @@
 // goes as its value, directly or through a second routine.
 #include "../vesk/vesk_test.h"
 #include "bigint.h"
-#include "code_test.h"
+#include "analysed_test.h"
 
 #include <cstring>
 
@@ -21,22 +21,8 @@ class AnalysedArguments : public CodeTest {
     vant::Unit unit = compile.module(text);
     ASSERT_EQ(unit.declared, 1) << unit.messages;
     ASSERT_EQ(unit.messages, "") << text;
-    for (const vant::Routine& r : unit.routines) {
-      ASSERT_EQ(r.result, 1) << r.name;
-      Routine g;
-      g.params = r.paramBytes;
-      g.frame = r.frameBytes;
-      g.labels = r.labelCount;
-      g.scopes = r.scopeCount;
-      g.flags = r.routineFlags;
-      g.callFlags = r.callFlags;
-      g.name = r.name.c_str();
-      g.body = r.statements;
-      LONG offset = generate(g);
-      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
-      at[r.name] = offset;
-      linked.ownEntries[(int)r.number] = (DWORD)offset;
-    }
+    generateUnit(unit, linked, at);
+    if (HasFatalFailure()) return;
     linked.link();
   }
   const void* entry(const char* name) { return linked.at(at.at(name)); }

@@ -3,7 +3,7 @@
 // and duplication, in their statement and function forms; strings and lists joined by +; the
 // file routines on a named file opened for each call.
 #include "../vesk/vesk_test.h"
-#include "code_test.h"
+#include "analysed_test.h"
 #include "../support/zqtest.h"
 
 using namespace ct;
@@ -21,22 +21,8 @@ class AnalysedBuiltins : public CodeTest {
     unit = compile.module(text);
     ASSERT_EQ(unit.declared, 1) << unit.messages;
     ASSERT_EQ(unit.messages, "") << text;
-    for (const vant::Routine& r : unit.routines) {
-      ASSERT_EQ(r.result, 1) << r.name;
-      Routine g;
-      g.params = r.paramBytes;
-      g.frame = r.frameBytes;
-      g.labels = r.labelCount;
-      g.scopes = r.scopeCount;
-      g.flags = r.routineFlags;
-      g.callFlags = r.callFlags;
-      g.name = r.name.c_str();
-      g.body = r.statements;
-      LONG offset = generate(g);
-      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
-      at[r.name] = offset;
-      linked.ownEntries[(int)r.number] = (DWORD)offset;
-    }
+    generateUnit(unit, linked, at);
+    if (HasFatalFailure()) return;
     linked.link();
   }
   const void* entry(const char* name) { return linked.at(at.at(name)); }

@@ -3,7 +3,7 @@
 // argument, from an L output argument into an I variable, and an I output widened into an L one;
 // a labelled L logical variable given to an I output.  Values beyond 32 bits raise the overflow.
 #include "../vesk/vesk_test.h"
-#include "code_test.h"
+#include "analysed_test.h"
 
 using namespace ct;
 
@@ -23,22 +23,8 @@ class AnalysedConvert : public CodeTest {
     ASSERT_EQ(unit.declared, 1) << unit.messages;
     // Every L value meeting an I or L32 destination warns; nothing else is said.
     ASSERT_EQ(unit.messages.find("error"), std::string::npos) << unit.messages;
-    for (const vant::Routine& r : unit.routines) {
-      ASSERT_EQ(r.result, 1) << r.name;
-      Routine g;
-      g.params = r.paramBytes;
-      g.frame = r.frameBytes;
-      g.labels = r.labelCount;
-      g.scopes = r.scopeCount;
-      g.flags = r.routineFlags;
-      g.callFlags = r.callFlags;
-      g.name = r.name.c_str();
-      g.body = r.statements;
-      LONG offset = generate(g);
-      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
-      at[r.name] = offset;
-      linked.ownEntries[(int)r.number] = (DWORD)offset;
-    }
+    generateUnit(unit, linked, at);
+    if (HasFatalFailure()) return;
     linked.link();
   }
   const void* entry(const char* name) { return linked.at(at.at(name)); }

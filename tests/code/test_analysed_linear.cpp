@@ -3,7 +3,7 @@
 // families, L32 arithmetic, and loops that restart instead of calling themselves.
 #include "../vesk/vesk_test.h"
 #include "bigint.h"
-#include "code_test.h"
+#include "analysed_test.h"
 
 #include <cstring>
 #include <set>
@@ -24,22 +24,8 @@ class AnalysedLinear : public CodeTest {
     unit = compile.module(text);
     ASSERT_EQ(unit.declared, 1) << unit.messages;
     ASSERT_EQ(unit.messages, "") << text;
-    for (const vant::Routine& r : unit.routines) {
-      ASSERT_EQ(r.result, 1) << r.name;
-      Routine g;
-      g.params = r.paramBytes;
-      g.frame = r.frameBytes;
-      g.labels = r.labelCount;
-      g.scopes = r.scopeCount;
-      g.flags = r.routineFlags;
-      g.callFlags = r.callFlags;
-      g.name = r.name.c_str();
-      g.body = r.statements;
-      LONG offset = generate(g);
-      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
-      at[r.name] = offset;
-      linked.ownEntries[(int)r.number] = (DWORD)offset;
-    }
+    generateUnit(unit, linked, at);
+    if (HasFatalFailure()) return;
     linked.link();
   }
   const void* entry(const char* name) { return linked.at(at.at(name)); }
@@ -103,21 +89,8 @@ TEST_F(AnalysedLinear, SendMoreMoneyHasOneSolutionInBothFamilies) {
     at.clear();
     unit = compile.module(moneyModule(digit));
     ASSERT_EQ(unit.messages, "");
-    for (const vant::Routine& r : unit.routines) {
-      Routine g;
-      g.params = r.paramBytes;
-      g.frame = r.frameBytes;
-      g.labels = r.labelCount;
-      g.scopes = r.scopeCount;
-      g.flags = r.routineFlags;
-      g.callFlags = r.callFlags;
-      g.name = r.name.c_str();
-      g.body = r.statements;
-      LONG offset = generate(g);
-      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
-      at[r.name] = offset;
-      fresh.ownEntries[(int)r.number] = (DWORD)offset;
-    }
+    generateUnit(unit, fresh, at);
+    if (HasFatalFailure()) return;
     fresh.link();
     Values v;
     v.big = strcmp(digit, "L") == 0;

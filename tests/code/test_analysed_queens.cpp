@@ -3,7 +3,7 @@
 // N-queens with the diagonal distance passed to a routine must search exactly as the program
 // with the distances written as constants; and a term labelled into a value keeps its offset.
 #include "../vesk/vesk_test.h"
-#include "code_test.h"
+#include "analysed_test.h"
 
 #include <cmath>
 #include <set>
@@ -22,22 +22,8 @@ class AnalysedOffsets : public CodeTest {
     vant::Unit unit = compile.module(text);
     ASSERT_EQ(unit.declared, 1) << unit.messages;
     ASSERT_EQ(unit.messages, "") << text;
-    for (const vant::Routine& r : unit.routines) {
-      ASSERT_EQ(r.result, 1) << r.name;
-      Routine g;
-      g.params = r.paramBytes;
-      g.frame = r.frameBytes;
-      g.labels = r.labelCount;
-      g.scopes = r.scopeCount;
-      g.flags = r.routineFlags;
-      g.callFlags = r.callFlags;
-      g.name = r.name.c_str();
-      g.body = r.statements;
-      LONG offset = generate(g);
-      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
-      at[r.name] = offset;
-      linked.ownEntries[(int)r.number] = (DWORD)offset;
-    }
+    generateUnit(unit, linked, at);
+    if (HasFatalFailure()) return;
     linked.link();
   }
 };

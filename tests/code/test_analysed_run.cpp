@@ -3,7 +3,7 @@
 // N-queens over scalar I variables, alternatives of a pred, case tables and conversions.
 #include "../vesk/vesk_test.h"
 #include "bigint.h"
-#include "code_test.h"
+#include "analysed_test.h"
 
 #include <cmath>
 #include <set>
@@ -19,32 +19,13 @@ class AnalysedTest : public CodeTest {
   Linked linked;
   std::map<std::string, LONG> at;
 
-  // Generates every routine of the analysed unit into the image and enters it in the links.
-  void generateUnit(Linked& into) {
-    for (const vant::Routine& r : unit.routines) {
-      ASSERT_EQ(r.result, 1) << r.name;
-      Routine g;
-      g.params = r.paramBytes;
-      g.frame = r.frameBytes;
-      g.labels = r.labelCount;
-      g.scopes = r.scopeCount;
-      g.flags = r.routineFlags;
-      g.callFlags = r.callFlags;
-      g.name = r.name.c_str();
-      g.body = r.statements;
-      LONG offset = generate(g);
-      ASSERT_GE(offset, 0) << r.name << " " << codeLastError;
-      at[r.name] = offset;
-      into.ownEntries[(int)r.number] = (DWORD)offset;
-    }
-  }
-
   // Analyses the module (no diagnostics expected), generates every routine and links them.
   void build(const std::string& text, const char* messages = "") {
     unit = compile.module(text);
     ASSERT_EQ(unit.declared, 1) << unit.messages;
     ASSERT_EQ(unit.messages, messages) << text;
-    generateUnit(linked);
+    generateUnit(unit, linked, at);
+    if (HasFatalFailure()) return;
     // casestrcompare is not built in the run-time library yet (test_runtime_calls.cpp).
     linked.overrides[302] = W((void*)&testCaseStrCompare);
     linked.link();
@@ -158,7 +139,7 @@ TEST_F(AnalysedTest, QueensOverScalarIVariables) {
     at.clear();
     unit = compile.module(queensModule(n));
     ASSERT_EQ(unit.messages, "");
-    generateUnit(fresh);
+    generateUnit(unit, fresh, at);
     fresh.link();
     DWORD v = 0;
     Outcome o = run(fresh.at(at["Solve"]), {W(&v)}, {&v});

@@ -6,7 +6,7 @@
 // elsewhere, e.g.  ZQ_FUZZ_COUNT=100000 ZQ_FUZZ_SEED=7 code_tests --gtest_filter='Fuzz*'
 // A failing program is printed whole, so that it becomes a test of its own.
 #include "../vesk/vesk_test.h"
-#include "code_test.h"
+#include "analysed_test.h"
 
 #include <cstdlib>
 #include <random>
@@ -152,16 +152,7 @@ TEST_F(Fuzz, MutatedProgramsNeverFaultTheAnalyserOrTheGenerator) {
     for (const vant::Routine& r : u.routines) {
       if (r.result != 1) continue;
       translated++;
-      Routine g;
-      g.params = r.paramBytes;
-      g.frame = r.frameBytes;
-      g.labels = r.labelCount;
-      g.scopes = r.scopeCount;
-      g.flags = r.routineFlags;
-      g.callFlags = r.callFlags;
-      g.name = r.name.c_str();
-      g.body = r.statements;
-      LONG offset = generate(g);
+      LONG offset = generate(routineOf(r));
       std::string after = vant::takeMessages();
       ASSERT_GE(offset, 0) << "program " << i << " (seed " << seed << "), routine " << r.name << ": error "
                            << codeLastError << "\n" << text << "\n" << after;

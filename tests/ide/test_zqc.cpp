@@ -13,34 +13,19 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
-#include "../support/zqtest.h"
+#include "zqc_run.h"
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out, err;
-};
+using zqtest::Outcome;
+using zqtest::zqc;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs zqc in the folder with the arguments (file names relative to the folder).
-Outcome zqc(const zqtest::TempFolder& dir, const std::string& args) {
-  std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
-  std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQC "' -t 120 " + args + " >'" + out + "' 2>'" + err + "'";
-  Outcome r;
-  int status = std::system(cmd.c_str());
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
 }
 
 std::string corpus(const std::string& name) { return slurp(std::string(ZQ_CORPUS_DIR) + "/" + name); }

@@ -5,30 +5,15 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
-#include "../support/zqtest.h"
+#include "zqc_run.h"
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-// Runs zqc in the folder with the arguments (file names relative to the folder).
-Outcome zqc(const zqtest::TempFolder& dir, const std::string& args) {
-  std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQC "' -t 120 " + args + " >stdout.txt 2>stderr.txt";
-  Outcome r;
-  int status = std::system(cmd.c_str());
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = dir.read("stdout.txt");
-  r.err = dir.read("stderr.txt");
-  return r;
-}
+using zqtest::Outcome;
+using zqtest::zqc;
 
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 

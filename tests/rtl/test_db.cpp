@@ -10,24 +10,13 @@ using namespace dbtest;
 
 namespace {
 
-class DbTest : public RtlTest {
+class DbTest : public FileTest {
  protected:
-  void SetUp() override {
-    RtlTest::SetUp();
-    dir_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override {
-    rtlCloseAllFiles();
-    fs::remove_all(dir_);
-    RtlTest::TearDown();
-  }
-  std::string path(const std::string& n) { return (dir_ / n).string(); }
   RtlFileHandle* open(const DWORD* fv, int access = 0) {
     RtlFileHandle* h = nullptr;
     EXPECT_EQ(dbopen(fv, 0, access, &h), 1);
     return h;
   }
-  fs::path dir_;
 };
 
 // Random operations on a file with an I, a string and a whole-record index.

@@ -36,19 +36,7 @@ struct Rich {
   int e;
 };
 
-class DbDamageTest : public RtlTest {
- protected:
-  void SetUp() override {
-    RtlTest::SetUp();
-    dir_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override {
-    rtlCloseAllFiles();
-    fs::remove_all(dir_);
-    RtlTest::TearDown();
-  }
-  fs::path dir_;
-};
+class DbDamageTest : public FileTest {};
 
 // Writes one rich record {7, "abc", 5, [9], A(3), green}; its words on data page 2 are
 //   0 id, 1 length, 2 "abc", 3 limb count, 4 limb, 5 marker, 6 tag, 7 end, 8 alternative,

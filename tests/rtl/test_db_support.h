@@ -53,6 +53,23 @@ inline fs::path scratch(const std::string& what) {
   return p;
 }
 
+// A test with a scratch folder of its own, named after the test; every file is closed and the
+// folder removed at the end.
+class FileTest : public rtltest::RtlTest {
+ protected:
+  void SetUp() override {
+    RtlTest::SetUp();
+    dir_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override {
+    rtlCloseAllFiles();
+    fs::remove_all(dir_);
+    RtlTest::TearDown();
+  }
+  std::string path(const std::string& n) { return (dir_ / n).string(); }
+  fs::path dir_;
+};
+
 inline std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;

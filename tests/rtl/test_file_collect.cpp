@@ -10,20 +10,7 @@ using namespace dbtest;
 
 namespace {
 
-class FileCollectTest : public RtlTest {
- protected:
-  void SetUp() override {
-    RtlTest::SetUp();
-    dir_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override {
-    rtlCloseAllFiles();
-    fs::remove_all(dir_);
-    RtlTest::TearDown();
-  }
-  std::string path(const std::string& n) { return (dir_ / n).string(); }
-  fs::path dir_;
-};
+class FileCollectTest : public FileTest {};
 
 DWORD H(RtlFileHandle* h) { return (DWORD)(ULONG_PTR)h; }
 

@@ -14,17 +14,8 @@ namespace {
 FileDesc<2, 0> pairType = {{RtlKindFile, 0, 0, 0}, 0, {8, 2}, {{"a", &T_H, 0}, {"b", &T_H, 0}}, {0}};
 FileDesc<1, 0> realType = {{RtlKindFile, 0, 0, 0}, 0, {8, 1}, {{"r", &T_R, 0}}, {0}};
 
-class FileRelTest : public RtlTest {
+class FileRelTest : public FileTest {
  protected:
-  void SetUp() override {
-    RtlTest::SetUp();
-    dir_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override {
-    rtlCloseAllFiles();
-    fs::remove_all(dir_);
-    RtlTest::TearDown();
-  }
   const DWORD* pairs(const std::vector<std::pair<int, int>>& rows) {
     const DWORD* fv = fileValue(&pairType, (dir_ / "pairs").string());
     RtlFileHandle* h = nullptr;
@@ -36,7 +27,6 @@ class FileRelTest : public RtlTest {
     dbclose(h);
     return fv;
   }
-  fs::path dir_;
 };
 
 struct Solutions {
