@@ -1,13 +1,19 @@
 // The results console windows: the frame with its menu, the text area that shows the console
 // grid with scroll bars, selection and copying, and the status bar with Pause, Abort, the elapsed
-// time and the counters.
+// time and the counters; the settings dialog, the system's font, colour and file choosers, the
+// icon in the notification area.  The console's settings and flags are the settings record's
+// (ideinfo.h).
 //
 // Every window here belongs to the thread that opened the console and runs there.  The query
 // thread never sends to them: its prints invalidate cells of the text area (InvalidateRect only),
-// and the frame's one-second timer reads the run state, title and counters from the runner.
+// its end posts, and the frame's one-second timer reads the run state, title and counters from
+// the runner.  A record handed over on another thread is sent to the frame's thread.
 #include "consolewnd.h"
 
 #include <windowsx.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,6 +58,14 @@ enum Command {
 enum Control { IdPause = 101, IdAbort = 102, IdSolutions = 1141, IdBacktracks = 1143, IdTime = 1145 };
 const DWORD kFlagOnTop = 0x10, kFlagLog = 0x20, kFlagHidden = 0x80;
 
+// The frame's private messages besides the run state's: the settings record handed over from
+// another thread (the window functions are called on the frame's own thread only).
+const UINT kMsgState = WM_APP + 3;
+// The end of a query on the query thread: the tray balloon brought up to date.
+const UINT kMsgBalloon = WM_APP + 4;
+// Posted by WM_SIZE: the frame goes into the notification area, or comes out of it.
+const UINT kMsgTrayFollow = WM_APP + 5;
+
 // Console mode bits besides the grid's no-wrap bit.
 const DWORD kModeScrollDown = 0x2, kModeScrollUp = 0x4, kModeSelecting = 0x8, kModeSelection = 0x10;
 
@@ -64,14 +78,17 @@ struct State {
   int scrollX = 0, scrollY = 0;
   int wheel = 0;
   DWORD mode = 0;
-  DWORD flags = 0;  // the console window's own flags (always on top, logging)
   int anchorRow = 0, anchorColumn = 0;
-  char logPath[MAX_PATH] = "RESULTS.LOG";
   bool classes = false;
   RECT place = {100, 100, 640, 400};  // the frame's rectangle from the record, fitted
   int show = SW_SHOWNORMAL;
   bool hidden = false;
   bool applying = false;  // the frame follows the record: nothing to save back meanwhile
+  int iconShown = -1;     // the run state whose icons the frame has (an RtlRunShown)
+  // The notification area: the icon is there, its balloon shows, the mouse rested on it since
+  // the last tick, the tray menu is open; the frame's timer ticks.
+  bool inTray = false, balloon = false, mouseOnIcon = false, trayMenuOpen = false;
+  unsigned ticks = 0;
 };
 State g;
 
@@ -86,6 +103,15 @@ void gridSize(int* w, int* h) {
   rtlConsoleGetSize(w, h);
   if (*w < 1) *w = 1;
   if (*h < 1) *h = 1;
+}
+
+// The console flags live in the settings record; they change under the console lock.
+DWORD consoleFlags() { return rtlGetConsoleFlags(); }
+
+void setFlags(DWORD mask, DWORD value) {
+  rtlConsoleLock();
+  rtlSetConsoleFlags((rtlGetConsoleFlags() & ~mask) | (value & mask));
+  rtlConsoleUnlock();
 }
 
 // ---- the text area ------------------------------------------------------------------------
@@ -410,23 +436,84 @@ LRESULT CALLBACK textProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- log ----------------------------------------------------------------------------------
 
-void openLog() {
+// The log file's path: the record's, "RESULTS.LOG" when it is empty.
+std::string logPath() {
+  RtlConsoleSettings cs;
+  rtlConsoleLock();
+  rtlConsoleSettingsOf(rtlModuleState(), &cs);
+  rtlConsoleUnlock();
+  return cs.logPath;
+}
+
+// Under the console lock: closes the log and, with logging on, opens the record's log file at
+// its end (created when missing).  False when it cannot be opened: logging is then off.
+bool reopenLog(std::string* path) {
   HANDLE old = rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
   if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
   if (g.status) InvalidateRect(GetDlgItem(g.status, IdTime), nullptr, TRUE);
-  if (!(g.flags & kFlagLog)) return;
-  HANDLE f = CreateFileA(g.logPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  if (!(consoleFlags() & kFlagLog)) return true;
+  *path = logPath();
+  HANDLE f = CreateFileA(path->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
-    g.flags &= ~kFlagLog;
-    char text[MAX_PATH + 64];
-    std::snprintf(text, sizeof text, "Error opening log file \"%s\"", g.logPath);
-    MessageBoxA(g.frame, text, kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
-    return;
+    setFlags(kFlagLog, 0);
+    return false;
   }
   SetFilePointer(f, 0, nullptr, FILE_END);
   rtlConsoleSetLogFile(f);
   if (g.status) InvalidateRect(GetDlgItem(g.status, IdTime), nullptr, TRUE);
+  return true;
+}
+
+// The log opened again as the record says; a file that cannot be opened is reported (after the
+// lock is let go).
+void openLog() {
+  std::string path;
+  rtlConsoleLock();
+  bool ok = reopenLog(&path);
+  rtlConsoleUnlock();
+  if (ok) return;
+  char text[MAX_PATH + 64];
+  std::snprintf(text, sizeof text, "Error opening log file \"%s\"", path.c_str());
+  MessageBoxA(g.frame, text, kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The drive and directory of a path; a bare file name's are those of the current folder.
+std::string folderOf(const std::string& path) {
+  std::string p = path;
+  if (p.find_first_of("\\/:") == std::string::npos) {
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (n > 0 && n < sizeof full) p.assign(full, n);
+  }
+  size_t cut = p.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
+}
+
+void openWithShell(const std::string& file) {
+  HINSTANCE r = ShellExecuteA(g.frame, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(r) <= 32) MessageBeep(MB_ICONEXCLAMATION);
+}
+
+// "New Log File...": the chosen file becomes the log path and the log is opened again.
+void chooseLogFile() {
+  char file[MAX_PATH];
+  std::snprintf(file, sizeof file, "%s", logPath().c_str());
+  OPENFILENAMEA of{};
+  of.lStructSize = sizeof of;
+  of.hwndOwner = g.frame;
+  of.lpstrFilter = "Log Files\0*.log\0All Files (*.*)\0*.*\0";
+  of.nFilterIndex = 1;
+  of.lpstrFile = file;
+  of.nMaxFile = sizeof file;
+  of.lpstrTitle = "Open File";
+  of.lpstrDefExt = "log";
+  of.Flags = OFN_HIDEREADONLY;
+  if (!GetOpenFileNameA(&of)) return;
+  rtlConsoleLock();
+  std::snprintf(rtlModuleStateEdit()->logPath, RTL_LOG_PATH_SIZE, "%s", file);
+  rtlConsoleUnlock();
+  openLog();
 }
 
 // ---- status bar ---------------------------------------------------------------------------
@@ -459,73 +546,138 @@ void errorBox(DWORD code);
 
 enum SettingsControl {
   IdWidth = 1142, IdHeight = 1147, IdTab = 1116, IdWrap = 1002, IdFgSwatch = 1150, IdBgSwatch = 1151,
-  IdFgChoose = 1148, IdBgChoose = 1149
+  IdFgChoose = 1148, IdBgChoose = 1149, IdWidthSpin = 1144, IdHeightSpin = 1146, IdTabSpin = 1113
 };
+// The number fields, their spins and ranges.
+struct SettingsField {
+  int edit, spin, lo, hi;
+};
+const SettingsField kWidthField = {IdWidth, IdWidthSpin, 20, 1024}, kHeightField = {IdHeight, IdHeightSpin, 4, 32767},
+                    kTabField = {IdTab, IdTabSpin, 1, 32};
+// The colour chooser's 16 custom colours, kept for the process.
+COLORREF gCustomColours[16];
+// The settings dialog's result when OK changed the grid's size.
+const INT_PTR IdSettingsResized = 100;
 
-// A number of a settings field inside its range; false (and the field focused) when it is not.
-bool fieldValue(HWND d, int id, int lo, int hi, int* out) {
+// The number of a settings field inside its range; false (and the field focused) when it is not.
+bool fieldValue(HWND d, const SettingsField& f, int* out) {
   BOOL ok = FALSE;
-  int v = static_cast<int>(GetDlgItemInt(d, id, &ok, TRUE));
-  if (!ok || v < lo || v > hi) {
+  int v = static_cast<int>(GetDlgItemInt(d, f.edit, &ok, TRUE));
+  if (!ok || v < f.lo || v > f.hi) {
     MessageBeep(MB_ICONEXCLAMATION);
-    SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(d, id)), TRUE);
+    SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(d, f.edit)), TRUE);
     return false;
   }
   *out = v;
   return true;
 }
 
+// The colours the settings dialog shows, and their swatches' brushes.
+struct SettingsColours {
+  COLORREF fg = 0, bg = 0;
+  HBRUSH fgBrush = nullptr, bgBrush = nullptr;
+  void set(bool text, COLORREF c) {
+    HBRUSH& b = text ? fgBrush : bgBrush;
+    (text ? fg : bg) = c;
+    if (b) DeleteObject(b);
+    b = CreateSolidBrush(c);
+  }
+  void free() {
+    if (fgBrush) DeleteObject(fgBrush);
+    if (bgBrush) DeleteObject(bgBrush);
+    fgBrush = bgBrush = nullptr;
+  }
+};
+SettingsColours gSettingsColours;
+
+// The text area's colours (equal ones: white on black) and its background brush.
+void setColours(COLORREF text, COLORREF background) {
+  if (text == background) text = RGB(255, 255, 255), background = RGB(0, 0, 0);
+  g.fg = text;
+  g.bg = background;
+  if (g.bgBrush) DeleteObject(g.bgBrush);
+  g.bgBrush = CreateSolidBrush(g.bg);
+}
+
 INT_PTR CALLBACK settingsProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
-  static HBRUSH fg = nullptr, bg = nullptr;
+  SettingsColours& colours = gSettingsColours;
   switch (msg) {
     case WM_INITDIALOG: {
       int w, h, tabs;
       BOOL noWrap;
       rtlConsoleGetSize(&w, &h);
       rtlConsoleGetLayout(&tabs, &noWrap);
-      SetDlgItemInt(d, IdWidth, static_cast<UINT>(w), FALSE);
-      SetDlgItemInt(d, IdHeight, static_cast<UINT>(h), FALSE);
-      SetDlgItemInt(d, IdTab, static_cast<UINT>(tabs), FALSE);
+      const std::pair<const SettingsField*, int> fields[] = {{&kWidthField, w}, {&kHeightField, h}, {&kTabField, tabs}};
+      for (const auto& f : fields) {
+        SendDlgItemMessageA(d, f.first->spin, UDM_SETRANGE32, static_cast<WPARAM>(f.first->lo), f.first->hi);
+        SendDlgItemMessageA(d, f.first->spin, UDM_SETPOS32, 0, f.second);
+        SetDlgItemInt(d, f.first->edit, static_cast<UINT>(f.second), FALSE);
+      }
       CheckDlgButton(d, IdWrap, noWrap ? BST_UNCHECKED : BST_CHECKED);
-      fg = CreateSolidBrush(g.fg);
-      bg = CreateSolidBrush(g.bg);
-      // The colour chooser is not there yet: the colours stay as they are.
-      EnableWindow(GetDlgItem(d, IdFgChoose), FALSE);
-      EnableWindow(GetDlgItem(d, IdBgChoose), FALSE);
+      colours.set(true, g.fg);
+      colours.set(false, g.bg);
       return TRUE;
     }
     case WM_CTLCOLORSTATIC: {
       int id = GetDlgCtrlID(reinterpret_cast<HWND>(lp));
-      if (id == IdFgSwatch) return reinterpret_cast<INT_PTR>(fg);
-      if (id == IdBgSwatch) return reinterpret_cast<INT_PTR>(bg);
+      if (id == IdFgSwatch) return reinterpret_cast<INT_PTR>(colours.fgBrush);
+      if (id == IdBgSwatch) return reinterpret_cast<INT_PTR>(colours.bgBrush);
       return FALSE;
     }
     case WM_COMMAND:
       if (LOWORD(wp) == IDOK) {
         int w, h, tabs, oldW, oldH;
-        if (!fieldValue(d, IdWidth, 20, 1024, &w) || !fieldValue(d, IdHeight, 4, 32767, &h) ||
-            !fieldValue(d, IdTab, 1, 32, &tabs))
+        if (!fieldValue(d, kWidthField, &w) || !fieldValue(d, kHeightField, &h) || !fieldValue(d, kTabField, &tabs))
           return TRUE;
         bool wrap = IsDlgButtonChecked(d, IdWrap) == BST_CHECKED;
         rtlConsoleGetSize(&oldW, &oldH);
-        if (w != oldW || h != oldH) {
+        bool resized = w != oldW || h != oldH;
+        if (resized) {
           if (!rtlConsoleSetup(w, h, tabs, !wrap)) errorBox(GetLastError());
         } else {
           rtlConsoleSetTabSize(tabs);
           rtlConsoleSetNoWrap(!wrap);
         }
-        EndDialog(d, IDOK);
+        setColours(colours.fg, colours.bg);
+        // The record keeps what the console now has (its size as before when the grid could not
+        // be had).
+        rtlConsoleGetSize(&w, &h);
+        rtlConsoleLock();
+        RtlModuleStateRecord* rec = rtlModuleStateEdit();
+        if (w > 0) {
+          rec->width = w;
+          rec->height = h;
+        }
+        rec->tabSize = tabs;
+        rec->noWrap = wrap ? 0 : 1;
+        rec->text = g.fg;
+        rec->background = g.bg;
+        rtlConsoleUnlock();
+        EndDialog(d, resized ? IdSettingsResized : IDOK);
         return TRUE;
       }
       if (LOWORD(wp) == IDCANCEL) {
         EndDialog(d, IDCANCEL);
         return TRUE;
       }
+      if (LOWORD(wp) == IdFgChoose || LOWORD(wp) == IdBgChoose) {
+        // The colour chooser, opened in full at the swatch's colour.
+        const bool text = LOWORD(wp) == IdFgChoose;
+        CHOOSECOLORA cc{};
+        cc.lStructSize = sizeof cc;
+        cc.hwndOwner = d;
+        cc.rgbResult = text ? colours.fg : colours.bg;
+        cc.lpCustColors = gCustomColours;
+        cc.Flags = CC_FULLOPEN | CC_RGBINIT;
+        if (ChooseColorA(&cc)) {
+          colours.set(text, cc.rgbResult);
+          InvalidateRect(GetDlgItem(d, text ? IdFgSwatch : IdBgSwatch), nullptr, TRUE);
+        }
+        return TRUE;
+      }
       return FALSE;
     case WM_DESTROY:
-      DeleteObject(fg);
-      DeleteObject(bg);
-      fg = bg = nullptr;
+      colours.free();
       return FALSE;
     default: return FALSE;
   }
@@ -533,83 +685,33 @@ INT_PTR CALLBACK settingsProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- font dialog --------------------------------------------------------------------------
 
-// The least font chooser: the fixed-pitch screen faces there are, and point sizes.  A face counts
-// when a font made with its name keeps that name and measures as fixed pitch (a missing face is
-// replaced by another one).
-enum FontControl { IdFontFaces = 1136, IdFontSizes = 1138 };
-const char* const kFixedFaces[] = {"Courier New", "Lucida Console", "Consolas", "Courier", "Terminal", "Fixedsys"};
-const int kPointSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36};
+void nudgeFrame();
 
-bool fixedPitchFace(HDC dc, const char* face) {
-  LOGFONTA lf{};
-  lf.lfHeight = -MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
-  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-  HFONT f = CreateFontIndirectA(&lf);
-  if (!f) return false;
-  HGDIOBJ old = SelectObject(dc, f);
-  TEXTMETRICA tm{};
-  char got[LF_FACESIZE] = "";
-  bool ok = GetTextMetricsA(dc, &tm) && GetTextFaceA(dc, LF_FACESIZE, got) > 0 && lstrcmpiA(got, face) == 0 &&
-            !(tm.tmPitchAndFamily & TMPF_FIXED_PITCH);  // the bit set means a variable pitch
-  SelectObject(dc, old);
-  DeleteObject(f);
-  return ok;
-}
-
-INT_PTR CALLBACK fontProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_INITDIALOG: {
-      HWND faces = GetDlgItem(d, IdFontFaces), sizes = GetDlgItem(d, IdFontSizes);
-      HDC dc = GetDC(nullptr);
-      LOGFONTA cur = consoleFont(dc);
-      int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-      for (const char* face : kFixedFaces)
-        if (fixedPitchFace(dc, face)) SendMessageA(faces, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face));
-      ReleaseDC(nullptr, dc);
-      // The console's own face is offered even when it is not one of those.
-      LRESULT at = SendMessageA(faces, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(cur.lfFaceName));
-      if (at == LB_ERR) at = SendMessageA(faces, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(cur.lfFaceName));
-      SendMessageA(faces, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
-      int points = cur.lfHeight < 0 ? MulDiv(-cur.lfHeight, 72, dpi) : 10;
-      int best = 0;
-      for (int i = 0; i < static_cast<int>(sizeof kPointSizes / sizeof *kPointSizes); i++) {
-        char t[8];
-        std::snprintf(t, sizeof t, "%d", kPointSizes[i]);
-        SendMessageA(sizes, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
-        if (std::abs(kPointSizes[i] - points) < std::abs(kPointSizes[best] - points)) best = i;
-      }
-      SendMessageA(sizes, LB_SETCURSEL, static_cast<WPARAM>(best), 0);
-      return TRUE;
-    }
-    case WM_COMMAND:
-      if (LOWORD(wp) == IDOK) {
-        LRESULT face = SendDlgItemMessageA(d, IdFontFaces, LB_GETCURSEL, 0, 0);
-        LRESULT size = SendDlgItemMessageA(d, IdFontSizes, LB_GETCURSEL, 0, 0);
-        if (face == LB_ERR || size == LB_ERR ||
-            SendDlgItemMessageA(d, IdFontFaces, LB_GETTEXTLEN, static_cast<WPARAM>(face), 0) >= LF_FACESIZE) {
-          MessageBeep(MB_ICONEXCLAMATION);
-          return TRUE;
-        }
-        LOGFONTA lf{};
-        HDC dc = GetDC(nullptr);
-        lf.lfHeight = -MulDiv(kPointSizes[size], GetDeviceCaps(dc, LOGPIXELSY), 72);
-        ReleaseDC(nullptr, dc);
-        lf.lfWeight = FW_NORMAL;
-        lf.lfCharSet = ANSI_CHARSET;
-        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-        SendDlgItemMessageA(d, IdFontFaces, LB_GETTEXT, static_cast<WPARAM>(face), reinterpret_cast<LPARAM>(lf.lfFaceName));
-        rtlModuleStateEdit()->font = lf;
-        EndDialog(d, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wp) == IDCANCEL) {
-        EndDialog(d, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    default: return FALSE;
-  }
+// The system's font chooser with the console's fixed-pitch screen fonts, starting from the
+// console font and text colour; the choice goes into the record and the text area's cells follow.
+void chooseFont() {
+  HDC dc = GetDC(nullptr);
+  LOGFONTA lf = consoleFont(dc);
+  ReleaseDC(nullptr, dc);
+  CHOOSEFONTA cf{};
+  cf.lStructSize = sizeof cf;
+  cf.hwndOwner = g.frame;
+  cf.lpLogFont = &lf;
+  cf.Flags = CF_SCREENFONTS | CF_FIXEDPITCHONLY | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
+  cf.rgbColors = g.fg;
+  if (!ChooseFontA(&cf)) return;
+  setColours(cf.rgbColors, g.bg);
+  rtlConsoleLock();
+  RtlModuleStateRecord* rec = rtlModuleStateEdit();
+  rec->font = lf;
+  rec->text = g.fg;
+  rec->background = g.bg;
+  rtlConsoleUnlock();
+  buildFont();
+  updateScrollBars();
+  nudgeFrame();
+  updateScrollBars();
+  InvalidateRect(g.text, nullptr, FALSE);
 }
 
 // The frame resized by one pixel and back: the layout and the scroll ranges follow a new cell size.
@@ -619,6 +721,187 @@ void nudgeFrame() {
   UINT how = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
   SetWindowPos(g.frame, nullptr, 0, 0, r.right - r.left + 1, r.bottom - r.top, how);
   SetWindowPos(g.frame, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, how);
+}
+
+// ---- icons and the notification area --------------------------------------------------------
+
+// The icons of a run state: paused 104, running 107, stopped 106; big (32 x 32) and small.
+int iconIdOf(int shown) { return shown == RTL_SHOWN_PAUSED ? 104 : shown == RTL_SHOWN_RUNNING ? 107 : 106; }
+
+HICON stateIcon(int shown, bool small) {
+  int id = iconIdOf(shown);
+  if (!small) return LoadIconA(self(), MAKEINTRESOURCEA(id));
+  return static_cast<HICON>(LoadImageA(self(), MAKEINTRESOURCEA(id), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                       GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+}
+
+// The notification-area icon of the frame while it hides there.
+const UINT kTrayId = 1;
+const UINT kTrayCallback = WM_APP + 2;
+
+NOTIFYICONDATAA trayData(UINT flags) {
+  NOTIFYICONDATAA nd{};
+  nd.cbSize = sizeof nd;
+  nd.hWnd = g.frame;
+  nd.uID = kTrayId;
+  nd.uFlags = flags;
+  nd.uCallbackMessage = kTrayCallback;
+  nd.hIcon = stateIcon(rtlRunShown(), true);
+  GetWindowTextA(g.frame, nd.szTip, sizeof nd.szTip);
+  return nd;
+}
+
+void trayAdd() {
+  NOTIFYICONDATAA nd = trayData(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  if (Shell_NotifyIconA(NIM_ADD, &nd) || Shell_NotifyIconA(NIM_MODIFY, &nd)) g.inTray = true;
+}
+
+void trayRemove() {
+  if (!g.inTray) return;
+  NOTIFYICONDATAA nd = trayData(0);
+  Shell_NotifyIconA(NIM_DELETE, &nd);
+  g.inTray = false;
+  g.balloon = false;
+}
+
+// The icon and tip follow the run state and title.
+void trayRefresh() {
+  if (!g.inTray) return;
+  NOTIFYICONDATAA nd = trayData(NIF_ICON | NIF_TIP);
+  Shell_NotifyIconA(NIM_MODIFY, &nd);
+}
+
+// The counters balloon (an information balloon titled with the frame's title), or with show
+// false none.  Empty, too, while no query has run.
+void trayBalloon(bool show) {
+  if (!g.inTray) return;
+  NOTIFYICONDATAA nd = trayData(NIF_INFO);
+  nd.dwInfoFlags = NIIF_INFO;
+  unsigned long long solutions = 0, backtracks = 0;
+  rtlConsoleLock();
+  solutions = rtlSolutionCount;
+  backtracks = rtlBacktrackCount;
+  rtlConsoleUnlock();
+  if (show && (rtlQueryThread() || backtracks != 0)) {
+    GetWindowTextA(g.frame, nd.szInfoTitle, sizeof nd.szInfoTitle);
+    std::snprintf(nd.szInfo, sizeof nd.szInfo, "\nSolutions: %llu\nBacktracks: %llu\nTime: %s", solutions,
+                  backtracks > solutions ? backtracks - solutions : 0ull, rtlElapsedText());
+  }
+  g.balloon = show;
+  Shell_NotifyIconA(NIM_MODIFY, &nd);
+}
+
+// Minimised with "Hide in tray when minimized": the frame leaves the screen and the taskbar and
+// the icon shows; otherwise the icon goes.
+void trayFollowFrame() {
+  if (IsIconic(g.frame) && (consoleFlags() & RTL_CON_HIDE_IN_TRAY)) {
+    ShowWindow(g.frame, SW_HIDE);
+    trayAdd();
+  } else if (g.inTray) {
+    trayRemove();
+    if (IsIconic(g.frame) && !IsWindowVisible(g.frame)) ShowWindow(g.frame, SW_SHOWMINNOACTIVE);
+  }
+}
+
+void restoreFrame() {
+  ShowWindow(g.frame, SW_RESTORE);
+  SetForegroundWindow(g.frame);
+  trayRemove();
+}
+
+// A copy of a pop-up menu (its items, sub-menus copied too).
+HMENU copyMenu(HMENU from) {
+  HMENU to = CreatePopupMenu();
+  for (int i = 0, n = GetMenuItemCount(from); i < n; i++) {
+    char text[128] = "";
+    GetMenuStringA(from, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    if (HMENU sub = GetSubMenu(from, i))
+      AppendMenuA(to, MF_POPUP, reinterpret_cast<UINT_PTR>(copyMenu(sub)), text);
+    else if (GetMenuState(from, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)
+      AppendMenuA(to, MF_SEPARATOR, 0, nullptr);
+    else
+      AppendMenuA(to, MF_STRING, GetMenuItemID(from, i), text);
+  }
+  return to;
+}
+
+enum TrayCommand { CmdTrayExit = 103, CmdTrayRestore = 105 };
+
+// The tray menu: the Options menu's sub-menus, "Restore", Pause (its button's text) and Abort
+// while they are enabled, "Exit".
+HMENU buildTrayMenu() {
+  HMENU menu = CreatePopupMenu();
+  HMENU options = GetSubMenu(GetMenu(g.frame), 2);
+  for (int i = 0, n = options ? GetMenuItemCount(options) : 0; i < n; i++)
+    if (HMENU sub = GetSubMenu(options, i)) {
+      char text[128] = "";
+      GetMenuStringA(options, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(copyMenu(sub)), text);
+    }
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, CmdTrayRestore, "Restore");
+  HWND pause = g.status ? GetDlgItem(g.status, IdPause) : nullptr;
+  if (pause && IsWindowEnabled(pause)) {
+    char text[32] = "";
+    GetWindowTextA(pause, text, sizeof text);
+    AppendMenuA(menu, MF_STRING, IdPause, text);
+  }
+  HWND abort = g.status ? GetDlgItem(g.status, IdAbort) : nullptr;
+  if (abort && IsWindowEnabled(abort)) AppendMenuA(menu, MF_STRING, IdAbort, "Abort");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, CmdTrayExit, "Exit");
+  return menu;
+}
+
+void command(UINT id);
+
+void trayMenu() {
+  HMENU menu = buildTrayMenu();
+  POINT p;
+  GetCursorPos(&p);
+  SetForegroundWindow(g.frame);
+  g.trayMenuOpen = true;
+  UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, g.frame, nullptr));
+  g.trayMenuOpen = false;
+  DestroyMenu(menu);
+  PostMessageA(g.frame, WM_NULL, 0, 0);
+  if (cmd) command(cmd);
+}
+
+void trayCallback(UINT mouse) {
+  switch (mouse) {
+    case WM_MOUSEMOVE:
+      g.mouseOnIcon = true;
+      if (!rtlQueryThread()) trayBalloon(true);
+      break;
+    case WM_LBUTTONDOWN: restoreFrame(); break;
+    case WM_RBUTTONUP: trayMenu(); break;
+    default: break;
+  }
+}
+
+// The frame's timer while it hides in the tray: the icon is added again every sixteenth tick
+// when it has gone (a restarted desktop), and the balloon shows while the mouse rests on it.
+void trayTick() {
+  ++g.ticks;
+  if (!IsIconic(g.frame) || !(consoleFlags() & RTL_CON_HIDE_IN_TRAY)) return;
+  if (g.ticks % 16 == 0) {
+    NOTIFYICONDATAA nd = trayData(NIF_ICON | NIF_TIP);
+    if (!g.inTray || !Shell_NotifyIconA(NIM_MODIFY, &nd)) {
+      g.inTray = false;
+      trayAdd();
+    }
+  }
+  if (!g.trayMenuOpen) trayBalloon(g.mouseOnIcon);
+  g.mouseOnIcon = false;
+}
+
+void showStateIcon(int shown) {
+  if (shown == g.iconShown) return;
+  g.iconShown = shown;
+  SendMessageA(g.frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(stateIcon(shown, false)));
+  SendMessageA(g.frame, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(stateIcon(shown, true)));
+  trayRefresh();
 }
 
 // ---- frame --------------------------------------------------------------------------------
@@ -656,6 +939,11 @@ void toggleFlag(DWORD bit) {
   rtlConsoleUnlock();
 }
 
+void applyTopmost() {
+  SetWindowPos(g.frame, (consoleFlags() & kFlagOnTop) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void setPriority(DWORD field) {
   rtlConsoleLock();
   rtlSetConsoleFlags((rtlGetConsoleFlags() & ~RTL_CON_PRIORITY_MASK) | field);
@@ -669,15 +957,15 @@ void setPriority(DWORD field) {
 }
 
 void initMenu(HMENU m) {
-  DWORD f = rtlGetConsoleFlags();
+  const DWORD f = consoleFlags();
   auto check = [&](UINT id, bool on) { CheckMenuItem(m, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); };
-  check(CmdLog, (g.flags & kFlagLog) != 0);
+  check(CmdLog, (f & kFlagLog) != 0);
   check(CmdHideInTray, (f & RTL_CON_HIDE_IN_TRAY) != 0);
   check(CmdStampTime, (f & RTL_CON_STAMP_TIME) != 0);
   check(CmdStampBacktracks, (f & RTL_CON_STAMP_BACKTRACKS) != 0);
   check(CmdPauseEach, (f & RTL_CON_PAUSE_EACH) != 0);
   check(CmdBeep, (f & RTL_CON_BEEP) != 0);
-  check(CmdOnTop, (g.flags & kFlagOnTop) != 0);
+  check(CmdOnTop, (f & kFlagOnTop) != 0);
   DWORD pr = f & RTL_CON_PRIORITY_MASK;
   check(CmdPriorityNormal, pr != RTL_CON_PRIORITY_BELOW && pr != RTL_CON_PRIORITY_ABOVE && pr != RTL_CON_PRIORITY_IDLE);
   check(CmdPriorityBelow, pr == RTL_CON_PRIORITY_BELOW);
@@ -686,7 +974,7 @@ void initMenu(HMENU m) {
   EnableMenuItem(m, CmdCopy, MF_BYCOMMAND | (hasSelection() ? MF_ENABLED : MF_GRAYED));
   if (GetMenuState(m, CmdLog, MF_BYCOMMAND) != static_cast<UINT>(-1)) {
     char text[MAX_PATH + 16];
-    std::snprintf(text, sizeof text, "Log to %s", g.logPath);
+    std::snprintf(text, sizeof text, "Log to %s", logPath().c_str());
     MENUITEMINFOA mi{};
     mi.cbSize = sizeof mi;
     mi.fMask = MIIM_STRING;
@@ -698,7 +986,7 @@ void initMenu(HMENU m) {
 void command(UINT id) {
   switch (id) {
     case CmdLog:
-      g.flags ^= kFlagLog;
+      toggleFlag(kFlagLog);
       openLog();
       break;
     case CmdClear:
@@ -722,32 +1010,38 @@ void command(UINT id) {
     case CmdPauseEach: toggleFlag(RTL_CON_PAUSE_EACH); break;
     case CmdBeep: toggleFlag(RTL_CON_BEEP); break;
     case CmdHideInTray: toggleFlag(RTL_CON_HIDE_IN_TRAY); break;
-    case CmdSettings:
-      if (DialogBoxParamA(self(), MAKEINTRESOURCEA(192), g.frame, settingsProc, 0) == IDOK) {
-        // The scroll ranges follow the grid.
+    case CmdSettings: {
+      INT_PTR r = DialogBoxParamA(self(), MAKEINTRESOURCEA(192), g.frame, settingsProc, 0);
+      if (r == IDOK || r == IdSettingsResized) {
+        // The scroll ranges and the frame's largest size follow the grid.
+        if (r == IdSettingsResized) nudgeFrame();
         updateScrollBars();
         InvalidateRect(g.text, nullptr, FALSE);
       }
       break;
-    case CmdFont:
-      if (DialogBoxParamA(self(), MAKEINTRESOURCEA(193), g.frame, fontProc, 0) == IDOK) {
-        buildFont();
-        updateScrollBars();
-        nudgeFrame();
-        updateScrollBars();
-        InvalidateRect(g.text, nullptr, FALSE);
-      }
-      break;
+    }
+    case CmdFont: chooseFont(); break;
     case CmdOnTop:
-      g.flags ^= kFlagOnTop;
-      rtlModuleStateEdit()->flags = (rtlModuleState()->flags & ~kFlagOnTop) | (g.flags & kFlagOnTop);
-      SetWindowPos(g.frame, (g.flags & kFlagOnTop) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      toggleFlag(kFlagOnTop);
+      applyTopmost();
       break;
     case IdPause:
     case IdAbort:
       if (g.status) SendMessageA(g.status, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
       break;
+    case CmdViewLog: openWithShell(logPath()); break;
+    case CmdLogFolder: openWithShell(folderOf(logPath())); break;
+    case CmdNewLog: chooseLogFile(); break;
+    case CmdTrayRestore: restoreFrame(); break;
+    case CmdTrayExit: {
+      // The query is aborted and given a second to end; then the console closes.
+      if (rtlQueryThread()) {
+        rtlAbortQuery();
+        for (int i = 0; i < 100 && rtlQueryThread(); i++) Sleep(10);
+      }
+      SendMessageA(g.frame, WM_CLOSE, 0, 0);
+      break;
+    }
     default: break;
   }
 }
@@ -768,8 +1062,11 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SIZE:
+      rtlConsoleSetMinimised(wp == SIZE_MINIMIZED);
       layout();
       rtlConsoleSavePlacement();
+      // Once the frame is minimised (or back): into the notification area or out of it.
+      if (!g.applying) PostMessageA(h, kMsgTrayFollow, 0, 0);
       return 0;
     case WM_MOVE: rtlConsoleSavePlacement(); return 0;
     case WM_SETFOCUS:
@@ -793,7 +1090,10 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITMENUPOPUP: initMenu(reinterpret_cast<HMENU>(wp)); return 0;
     case WM_COMMAND: command(LOWORD(wp)); return 0;
     case WM_TIMER:
-      if (wp == 1) rtlConsoleRefreshCounters();
+      if (wp == 1) {
+        rtlConsoleRefreshCounters();
+        trayTick();
+      }
       return 0;
     case WM_APP:
       // wParam 1 comes posted at the end of a query: a later query may have begun meanwhile.
@@ -801,6 +1101,15 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp != 0) rtlConsoleRefreshCounters();
       return 0;
     case WM_APP + 1: rtlTogglePause(); rtlConsoleRefreshCounters(); return 0;
+    case kTrayCallback: trayCallback(static_cast<UINT>(lp)); return 0;
+    case kMsgBalloon: trayBalloon(true); return 0;
+    case kMsgTrayFollow: trayFollowFrame(); return 0;
+    case kMsgState:
+      // From another thread: a settings record to take over (lParam), or none to have the record
+      // brought up to date from the console.
+      if (lp) rtlConsoleTakeState(reinterpret_cast<const RtlModuleStateRecord*>(lp));
+      else rtlConsoleSaveState();
+      return 1;
     case WM_CLOSE: {
       if (!rtlCloseAllowed()) return 0;
       HANDLE log = rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
@@ -811,12 +1120,14 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_DESTROY: {
       KillTimer(h, 1);
+      trayRemove();
       rtlConsoleSetView(nullptr);
       rtlConsoleRelease();
       if (g.font) DeleteObject(g.font);
       if (g.bgBrush) DeleteObject(g.bgBrush);
       bool standalone = (InitFlags & RTL_INIT_STANDALONE) != 0;
       g.frame = g.text = g.status = nullptr;
+      g.iconShown = -1;
       g.font = nullptr;
       g.bgBrush = nullptr;
       if (standalone) PostQuitMessage(0);
@@ -834,7 +1145,8 @@ bool registerClasses() {
   wc.hInstance = self();
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hIcon = LoadIconA(self(), MAKEINTRESOURCEA(106));
-  wc.hIconSm = wc.hIcon;
+  wc.hIconSm = static_cast<HICON>(LoadImageA(self(), MAKEINTRESOURCEA(106), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszMenuName = MAKEINTRESOURCEA(101);
   wc.lpszClassName = kFrameClass;
@@ -944,9 +1256,8 @@ int WINAPI rtlConsoleOpen(void) {
   g.scrollY = 0x7FFFFFF;
   updateScrollBars();
   // A log that the host gave the console before it opened stays until the user switches logging.
-  if (g.flags & kFlagLog) openLog();
-  SetWindowPos(f, (g.flags & kFlagOnTop) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (consoleFlags() & kFlagLog) openLog();
+  applyTopmost();
   g.applying = true;
   ShowWindow(f, g.hidden ? SW_HIDE : g.show);
   g.applying = false;
@@ -969,7 +1280,11 @@ void WINAPI rtlConsoleFitToWorkArea(RECT* r) {
 
 void WINAPI rtlConsoleApplyState(void) {
   RtlConsoleSettings cs;
+  rtlConsoleLock();
   rtlConsoleSettingsOf(rtlModuleState(), &cs);
+  // The record names the log file it is logging to.
+  std::memcpy(rtlModuleStateEdit()->logPath, cs.logPath, sizeof cs.logPath);
+  rtlConsoleUnlock();
   RECT r = cs.frame;
   // An empty or inside-out rectangle keeps nothing to fit: the library's default size at its corner.
   if (r.right - r.left <= 0 || r.bottom - r.top <= 0) r = RECT{r.left, r.top, r.left + 540, r.top + 300};
@@ -978,16 +1293,11 @@ void WINAPI rtlConsoleApplyState(void) {
   g.show = cs.showCommand == 0 ? SW_SHOWNORMAL : static_cast<int>(cs.showCommand);
   if (g.show < SW_SHOWNORMAL || g.show > SW_SHOWDEFAULT) g.show = SW_SHOWNORMAL;
   g.hidden = (cs.flags & kFlagHidden) && rtlModuleStateFromHost();
-  g.flags = (g.flags & ~kFlagOnTop) | (cs.flags & kFlagOnTop);
-  g.fg = cs.text;
-  g.bg = cs.background;
-  if (g.bgBrush) DeleteObject(g.bgBrush);
-  g.bgBrush = CreateSolidBrush(g.bg);
+  setColours(cs.text, cs.background);
   buildFont();
   if (!g.frame) return;
   g.applying = true;
-  SetWindowPos(g.frame, (g.flags & kFlagOnTop) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  applyTopmost();
   WINDOWPLACEMENT wp{};
   wp.length = sizeof wp;
   GetWindowPlacement(g.frame, &wp);
@@ -997,6 +1307,7 @@ void WINAPI rtlConsoleApplyState(void) {
   g.applying = false;
   // A new blank grid of the record's size, viewed from its end; the layout follows the font.
   if (!rtlConsoleSetup(cs.width, cs.height, cs.tabSize, cs.noWrap)) errorBox(GetLastError());
+  openLog();
   nudgeFrame();
   g.scrollY = 0x7FFFFFF;
   updateScrollBars();
@@ -1020,6 +1331,53 @@ void WINAPI rtlConsoleSavePlacement(void) {
   if (wp.showCmd != SW_HIDE) rec->showCommand = wp.showCmd;
 }
 
+// Whether the console's windows belong to another thread than this one.
+static bool frameOfAnotherThread(HWND f) { return f && GetWindowThreadProcessId(f, nullptr) != GetCurrentThreadId(); }
+
+void WINAPI rtlConsoleTakeState(const RtlModuleStateRecord* s) {
+  HWND f = g.frame;
+  if (frameOfAnotherThread(f) && SendMessageA(f, kMsgState, 0, reinterpret_cast<LPARAM>(s)) == 1) return;
+  rtlModuleStateSet(s, TRUE);
+  // Closed meanwhile by its own thread, or never open: created here.
+  if (!g.frame || frameOfAnotherThread(g.frame)) {
+    if (!g.frame) rtlConsoleOpen();
+    return;
+  }
+  rtlConsoleApplyState();
+  // A minimised frame hides in the notification area, or shows without its icon there.
+  trayFollowFrame();
+}
+
+void WINAPI rtlConsoleQueryEnded(void) {
+  HWND f = g.frame;
+  if (f && IsIconic(f) && (consoleFlags() & RTL_CON_HIDE_IN_TRAY)) PostMessageA(f, kMsgBalloon, 0, 0);
+}
+
+void WINAPI rtlConsoleSaveState(void) {
+  HWND f = g.frame;
+  if (!f) return;
+  if (frameOfAnotherThread(f)) {
+    SendMessageA(f, kMsgState, 0, 0);
+    return;
+  }
+  rtlConsoleSavePlacement();
+  int w, h, tabs;
+  BOOL noWrap;
+  rtlConsoleGetSize(&w, &h);
+  rtlConsoleGetLayout(&tabs, &noWrap);
+  rtlConsoleLock();
+  RtlModuleStateRecord* rec = rtlModuleStateEdit();
+  if (w > 0) {
+    rec->width = w;
+    rec->height = h;
+  }
+  rec->tabSize = tabs;
+  rec->noWrap = noWrap ? 1 : 0;
+  rec->text = g.fg;
+  rec->background = g.bg;
+  rtlConsoleUnlock();
+}
+
 HWND WINAPI rtlConsoleFrame(void) { return g.frame; }
 HWND WINAPI rtlConsoleTextWindow(void) { return g.text; }
 HWND WINAPI rtlConsoleStatusBar(void) { return g.status; }
@@ -1030,7 +1388,11 @@ void WINAPI rtlConsoleRefreshCounters(void) {
   rtlRunTitle(title, sizeof title);
   char old[128];
   GetWindowTextA(g.frame, old, sizeof old);
-  if (std::strcmp(old, title) != 0) SetWindowTextA(g.frame, title);
+  if (std::strcmp(old, title) != 0) {
+    SetWindowTextA(g.frame, title);
+    trayRefresh();
+  }
+  showStateIcon(rtlRunShown());
   setCloseAllowed(rtlCloseAllowed() != 0);
   if (!g.status) return;
   unsigned long long solutions = rtlSolutionCount, backtracks = rtlBacktrackCount;

@@ -25,6 +25,18 @@ ZQRTL_API void WINAPI rtlConsoleRefreshCounters(void);
 ZQRTL_API void WINAPI rtlConsoleApplyState(void);
 // Writes the frame's normal rectangle and, while it is shown, its show command into the record.
 ZQRTL_API void WINAPI rtlConsoleSavePlacement(void);
+// SetModuleState's work: the record s copied in and applied to the open console (a new blank
+// grid, font, colours, placement, always on top, the log), or the console created from it on
+// this thread when none is open.  From another thread than the console's, the console's own
+// thread does it (the call waits).
+struct RtlModuleStateRecord;
+ZQRTL_API void WINAPI rtlConsoleTakeState(const struct RtlModuleStateRecord* s);
+// GetModuleState's: the record brought up to date from the open console (placement, grid size,
+// tab size, wrap, colours); on the console's own thread.
+ZQRTL_API void WINAPI rtlConsoleSaveState(void);
+// The end of a query, from the query thread: the balloon of a console hidden in the
+// notification area shows the final counters (posted to the console's thread).
+ZQRTL_API void WINAPI rtlConsoleQueryEnded(void);
 // rect moved, keeping its size, into the work area of the monitor nearest to it.
 ZQRTL_API void WINAPI rtlConsoleFitToWorkArea(RECT* rect);
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "console.h"
 #include "consolewnd.h"
 #include "heap.h"
 
@@ -23,19 +24,18 @@ static_assert(offsetof(RtlModuleStateRecord, reserved) == 372, "reserved");
 namespace {
 
 RtlCommInfo* commInfo = nullptr;
-RtlModuleStateRecord state;
-bool haveState = false;
+
+RtlModuleStateRecord defaultRecord() {
+  RtlModuleStateRecord r;
+  rtlModuleStateDefaults(&r);
+  return r;
+}
+// Written on the console's thread (or before the console exists), read by the query thread for
+// its flags.
+RtlModuleStateRecord state = defaultRecord();
 bool fromHost = false;
 
 void WINAPI releaseBlock(void* block) { rtlFree(block); }
-
-const RtlModuleStateRecord& current() {
-  if (!haveState) {
-    rtlModuleStateDefaults(&state);
-    haveState = true;
-  }
-  return state;
-}
 
 }  // namespace
 
@@ -80,9 +80,17 @@ void rtlConsoleSettingsOf(const RtlModuleStateRecord* s, RtlConsoleSettings* out
   out->defaultFont = out->font.lfFaceName[0] == 0;
 }
 
-const RtlModuleStateRecord* rtlModuleState(void) { return &current(); }
-RtlModuleStateRecord* rtlModuleStateEdit(void) { return const_cast<RtlModuleStateRecord*>(&current()); }
+const RtlModuleStateRecord* rtlModuleState(void) { return &state; }
+RtlModuleStateRecord* rtlModuleStateEdit(void) { return &state; }
 BOOL rtlModuleStateFromHost(void) { return fromHost; }
+
+void rtlModuleStateSet(const RtlModuleStateRecord* s, BOOL given) {
+  rtlConsoleLock();
+  if (s) std::memmove(&state, s, sizeof state);  // s may be the record itself
+  else rtlModuleStateDefaults(&state);
+  fromHost = given != FALSE;
+  rtlConsoleUnlock();
+}
 const RtlCommInfo* rtlCommInfo(void) { return commInfo; }
 
 int WINAPI SetCommInfo(RtlCommInfo* info) {
@@ -92,25 +100,25 @@ int WINAPI SetCommInfo(RtlCommInfo* info) {
   return 1;
 }
 
-// The results console window applies the record when it exists; until then the record is kept
-// for its creation.  NULL closes the console (which saves its placement first).
+// The results console takes the record over: an open console applies it at once (on its own
+// thread), else the console is created from it on this thread.  NULL closes the console (which
+// saves its placement first).
 int WINAPI SetModuleState(const RtlModuleStateRecord* s) {
   if (!s) {
     if (HWND f = rtlConsoleFrame()) SendMessageA(f, WM_CLOSE, 0, 0);
     return 1;
   }
   if (s->size != RTL_MODULE_STATE_SIZE) return 0;
-  std::memcpy(&state, s, sizeof state);
-  haveState = true;
-  fromHost = true;
-  if (rtlConsoleFrame()) rtlConsoleApplyState();
+  rtlConsoleTakeState(s);
   return 1;
 }
 
 int WINAPI GetModuleState(RtlModuleStateRecord* s) {
   if (!s || s->size != RTL_MODULE_STATE_SIZE) return 0;
-  if (rtlConsoleFrame()) rtlConsoleSavePlacement();
-  std::memcpy(s, &current(), sizeof *s);
+  rtlConsoleSaveState();
+  rtlConsoleLock();
+  std::memcpy(s, &state, sizeof *s);
+  rtlConsoleUnlock();
   return 1;
 }
 

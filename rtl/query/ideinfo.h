@@ -79,10 +79,14 @@ ZQRTL_API void rtlConsoleSettingsOf(const RtlModuleStateRecord* state, RtlConsol
 // The record kept by the library (the defaults until SetModuleState copies one in), and the
 // communication record (NULL until SetCommInfo kept one).
 ZQRTL_API const RtlModuleStateRecord* rtlModuleState(void);
-// The same record for the console to write its placement and font into (applies nothing).
+// The same record for the console to write into (placement, flags, settings; applies nothing).
 ZQRTL_API RtlModuleStateRecord* rtlModuleStateEdit(void);
-// TRUE once the host handed the library a record (SetModuleState): only then does the record's
-// "create hidden" flag hide the console.
+// Replaces the record (NULL: the library's defaults) under the console lock; given says whether
+// it was handed to the library (by the host, or a standalone program's own flags) rather than
+// being the library's defaults: only a given record's "create hidden" flag hides the console.
+// Applies nothing.
+ZQRTL_API void rtlModuleStateSet(const RtlModuleStateRecord* state, BOOL given);
+// TRUE while the record was given (see rtlModuleStateSet).
 ZQRTL_API BOOL rtlModuleStateFromHost(void);
 ZQRTL_API const RtlCommInfo* rtlCommInfo(void);
 

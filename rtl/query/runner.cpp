@@ -1,6 +1,7 @@
 // The query runner.
 #include "runner.h"
 
+#include <commctrl.h>
 #include <zqguard.h>
 
 #include <cstdio>
@@ -28,7 +29,6 @@ const DWORD kQueryStack = 16777216;
 const DWORD kHeapUnit = 4096;
 const DWORD kSuspendTries = 0x100000;
 
-DWORD consoleFlags = 0;
 HANDLE queryThread = NULL;    // guarded by the console lock
 DWORD runState = 0;           // guarded by the console lock
 HANDLE callingThread = NULL;  // a real handle of the thread that called Init
@@ -83,7 +83,7 @@ void refreshElapsed() {
 void print(const std::string& s) { rtlConsolePrint(s.c_str()); }
 
 int mappedPriority() {
-  switch (consoleFlags & RTL_CON_PRIORITY_MASK) {
+  switch (rtlGetConsoleFlags() & RTL_CON_PRIORITY_MASK) {
     case RTL_CON_PRIORITY_BELOW: return THREAD_PRIORITY_BELOW_NORMAL;
     case RTL_CON_PRIORITY_ABOVE: return THREAD_PRIORITY_ABOVE_NORMAL;
     case RTL_CON_PRIORITY_IDLE: return THREAD_PRIORITY_IDLE;
@@ -134,6 +134,7 @@ LONG terminateFilter(EXCEPTION_POINTERS* ep, void*) {
 // Counts a solution and prints its banner; 1 when the search goes on (Fail), 0 when it ends.
 int successStep() {
   ++rtlSolutionCount;
+  const DWORD consoleFlags = rtlGetConsoleFlags();
   if (!(InitFlags & RTL_INIT_ALL)) {
     backtracksAtStop = rtlBacktrackCount;
     return 0;
@@ -244,6 +245,12 @@ void endQueryHeap() {
   else
     rtlHeapRelease();
   hostHeapTop = 0;
+}
+
+// The console's settings dialog uses up-down controls.
+void initCommonControls() {
+  INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&icc);
 }
 
 // The query state of Init and ZqRtlInit.
@@ -456,11 +463,13 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
   resetQueryState(flags);
   const bool standalone = (flags & RTL_INIT_STANDALONE) != 0;
   if (standalone) {
-    // A standalone program's console: the library's defaults with the whole flags word.
-    rtlSetConsoleFlags(flags);
-    RtlModuleStateRecord* rec = rtlModuleStateEdit();
-    rtlModuleStateDefaults(rec);
-    rec->flags = flags;
+    initCommonControls();
+    // A standalone program's console: the library's defaults with the whole flags word, which is
+    // the program's own choice ("create hidden" included).
+    RtlModuleStateRecord rec;
+    rtlModuleStateDefaults(&rec);
+    rec.flags = flags;
+    rtlModuleStateSet(&rec, TRUE);
   }
   show(RTL_SHOWN_STOPPED);
   InterlockedExchange(&closeAllowed, FALSE);
@@ -505,6 +514,7 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
   rtlConsoleUnlock();
   // The console of a host session refreshes itself on its own thread within a second.
   if (GetWindowThreadProcessId(frame, NULL) == GetCurrentThreadId()) rtlConsoleRefreshCounters();
+  const DWORD consoleFlags = rtlGetConsoleFlags();
   if (!standalone) {
     if (!(consoleFlags & RTL_CON_START_PAUSED)) rtlTogglePause();
     return 0;
@@ -548,6 +558,9 @@ void WINAPI Terminate(void) {
   // thread need not be taking messages while the query ends.
   HWND frame = rtlConsoleFrame();
   if (frame) PostMessageA(frame, WM_APP, 1, 0);
+  // A console hidden in the notification area shows the final counters in its balloon (before
+  // the host hears of the end, so the console is done with the query when it does).
+  rtlConsoleQueryEnded();
   RtlQueryDoneCallback done = queryDone;
   if (done) done();
   // A program of its own whose console is not on the screen ends with its query.
@@ -575,8 +588,13 @@ int WINAPI Pause(int seconds) {
 HWND WINAPI ZqRtlInit(void) {
   if (zqRtlInitRan) return rtlConsoleFrame();
   if (!rtlHeapInit(kHeapUnit)) return NULL;
+  initCommonControls();
   rtlGmpUseHeap();  // the host calls the exports from this thread
   resetQueryState(0);
+  // The console's settings start from the library's defaults; a console that is open already
+  // (a query's) keeps its own and writes them into the record.
+  rtlModuleStateSet(NULL, FALSE);
+  if (rtlConsoleFrame()) rtlConsoleSaveState();
   // The console runs on a thread of its own, as the host need not take messages.
   if (!rtlConsoleFrame() && !startHostConsole()) {
     rtlGmpResetHeap();
@@ -602,8 +620,12 @@ RtlQueryDoneCallback WINAPI RegisterQueryDoneCallback(RtlQueryDoneCallback callb
   return callback;
 }
 
-DWORD WINAPI rtlGetConsoleFlags(void) { return consoleFlags; }
-void WINAPI rtlSetConsoleFlags(DWORD flags) { consoleFlags = flags; }
+DWORD WINAPI rtlGetConsoleFlags(void) { return rtlModuleState()->flags; }
+void WINAPI rtlSetConsoleFlags(DWORD flags) {
+  rtlConsoleLock();
+  rtlModuleStateEdit()->flags = flags;
+  rtlConsoleUnlock();
+}
 
 HANDLE WINAPI rtlQueryThread(void) {
   rtlConsoleLock();

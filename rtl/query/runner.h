@@ -63,7 +63,7 @@ ZQRTL_API extern unsigned long long rtlSolutionCount;
 // 0 = no limit; the search ends when this many solutions were found.
 ZQRTL_API extern int rtlSolutionLimit;
 
-// The console flags (until the module state record holds them).
+// The console flags: those of the settings record (rtlModuleState), written under the console lock.
 ZQRTL_API DWORD WINAPI rtlGetConsoleFlags(void);
 ZQRTL_API void WINAPI rtlSetConsoleFlags(DWORD flags);
 

@@ -4,12 +4,14 @@
 // settings, font and crash report dialogs.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 #include <w32/testhooks.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -482,6 +484,11 @@ void CALLBACK answerSettings(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(ConsoleWindow, SettingsDialogSizesTheGrid) {
+  struct KeepRecord {
+    RtlModuleStateRecord saved = *rtlModuleState();
+    BOOL given = rtlModuleStateFromHost();
+    ~KeepRecord() { rtlModuleStateSet(&saved, given); }
+  } keep;
   struct Case {
     SettingsAnswer answer;
     int width, height, tabs;
@@ -509,6 +516,11 @@ TEST_F(ConsoleWindow, SettingsDialogSizesTheGrid) {
     EXPECT_EQ(h, c.height);
     EXPECT_EQ(tabs, c.tabs);
     EXPECT_EQ(noWrap, c.noWrap);
+    // The record keeps what the console has.
+    EXPECT_EQ(rtlModuleState()->width, c.width);
+    EXPECT_EQ(rtlModuleState()->height, c.height);
+    EXPECT_EQ(rtlModuleState()->tabSize, c.tabs);
+    EXPECT_EQ(rtlModuleState()->noWrap, c.noWrap ? 1u : 0u);
     // The scroll range follows the grid.
     SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
     GetScrollInfo(rtlConsoleTextWindow(), SB_HORZ, &si);
@@ -576,11 +588,13 @@ TEST_F(ConsoleWindow, WheelAndScrollBarSteps) {
 
 namespace {
 
-// The font dialog, answered from its own modal loop by a timer of the thread: what it offered
-// and started from, then a face and a size chosen and a button pressed.
+// The font chooser, answered from its own modal loop by a timer of the thread: what it offered
+// and started from, then a face, a size and a colour chosen (as clicks on the lists would) and a
+// button pressed.
 struct FontAnswer {
   const char* face;
   const char* points;
+  const char* colour;
   int button;
 } gFontAnswer;
 std::vector<std::string> gFacesOffered;
@@ -591,6 +605,13 @@ std::string listText(HWND list, LRESULT i) {
   char buf[64] = "";
   if (i != LB_ERR) SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
   return buf;
+}
+
+void choose(HWND d, int id, UINT find, UINT select, WORD notify, const char* text) {
+  HWND c = GetDlgItem(d, id);
+  LRESULT i = SendMessageA(c, find, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+  SendMessageA(c, select, static_cast<WPARAM>(i), 0);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, notify), reinterpret_cast<LPARAM>(c));
 }
 
 void CALLBACK answerFont(HWND, UINT, UINT_PTR id, DWORD) {
@@ -607,14 +628,9 @@ void CALLBACK answerFont(HWND, UINT, UINT_PTR id, DWORD) {
   for (LRESULT i = 0, n = SendMessageA(faces, LB_GETCOUNT, 0, 0); i < n; i++) gFacesOffered.push_back(listText(faces, i));
   gStartFace = listText(faces, SendMessageA(faces, LB_GETCURSEL, 0, 0));
   gStartPoints = listText(sizes, SendMessageA(sizes, LB_GETCURSEL, 0, 0));
-  SendMessageA(faces, LB_SETCURSEL,
-               static_cast<WPARAM>(SendMessageA(faces, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                reinterpret_cast<LPARAM>(gFontAnswer.face))),
-               0);
-  SendMessageA(sizes, LB_SETCURSEL,
-               static_cast<WPARAM>(SendMessageA(sizes, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                reinterpret_cast<LPARAM>(gFontAnswer.points))),
-               0);
+  choose(d, 1136, LB_FINDSTRINGEXACT, LB_SETCURSEL, LBN_SELCHANGE, gFontAnswer.face);
+  choose(d, 1138, LB_FINDSTRINGEXACT, LB_SETCURSEL, LBN_SELCHANGE, gFontAnswer.points);
+  choose(d, 1139, CB_FINDSTRINGEXACT, CB_SETCURSEL, CBN_SELCHANGE, gFontAnswer.colour);
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(gFontAnswer.button, BN_CLICKED), 0);
 }
 
@@ -635,8 +651,9 @@ int lineHeightOf(const char* face, int points) {
   return tm.tmHeight + tm.tmExternalLeading;
 }
 
-// The font dialog offers fixed-pitch faces, starts from the console's font, and on OK keeps the
-// chosen one in the settings record and lays the text area out in its cells.
+// The font chooser offers fixed-pitch faces only, starts from the console's font and text
+// colour, and on OK keeps the chosen font and colour in the settings record and lays the text
+// area out in the font's cells.
 TEST_F(ConsoleWindow, FontDialogSetsTheConsoleFont) {
   RtlModuleStateRecord saved = *rtlModuleState();
   struct Restore {
@@ -650,12 +667,13 @@ TEST_F(ConsoleWindow, FontDialogSetsTheConsoleFont) {
     FontAnswer answer;
     const char* startFace;
     const char* startPoints;
-    const char* face;  // the console's font afterwards
+    const char* face;  // the console's font and text colour afterwards
     int points;
+    COLORREF text;
   } cases[] = {
-      {{"Lucida Console", "14", IDOK}, "Courier New", "10", "Lucida Console", 14},
-      {{"Courier New", "24", IDCANCEL}, "Lucida Console", "14", "Lucida Console", 14},  // Cancel keeps it
-      {{"Courier New", "8", IDOK}, "Lucida Console", "14", "Courier New", 8},
+      {{"Liberation Mono", "14", "Yellow", IDOK}, "Courier New", "10", "Liberation Mono", 14, RGB(255, 255, 0)},
+      {{"Liberation Mono", "24", "Red", IDCANCEL}, "Liberation Mono", "14", "Liberation Mono", 14, RGB(255, 255, 0)},
+      {{"Liberation Mono", "8", "White", IDOK}, "Liberation Mono", "14", "Liberation Mono", 8, RGB(255, 255, 255)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answer.face) + " " + c.answer.points);
@@ -666,10 +684,13 @@ TEST_F(ConsoleWindow, FontDialogSetsTheConsoleFont) {
     SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40009, 0);
     EXPECT_EQ(gStartFace, c.startFace);
     EXPECT_EQ(gStartPoints, c.startPoints);
-    EXPECT_NE(std::find(gFacesOffered.begin(), gFacesOffered.end(), "Courier New"), gFacesOffered.end());
+    EXPECT_NE(std::find(gFacesOffered.begin(), gFacesOffered.end(), "Liberation Mono"), gFacesOffered.end());
+    EXPECT_EQ(std::find(gFacesOffered.begin(), gFacesOffered.end(), "Liberation Sans"), gFacesOffered.end())
+        << "a variable-pitch face";
     const LOGFONTA& f = rtlModuleState()->font;
     EXPECT_STREQ(f.lfFaceName, c.face);
     EXPECT_EQ(f.lfHeight, -MulDiv(c.points, dpi, 72));
+    EXPECT_EQ(rtlModuleState()->text, c.text);
     // The text area's rows are the font's lines.
     int w, h;
     rtlConsoleGetSize(&w, &h);
@@ -842,3 +863,642 @@ TEST_F(ConsoleWindow, PlacementIsSavedAndFollowsTheRecord) {
   EXPECT_EQ(rtlConsoleFrame(), nullptr);
   EXPECT_EQ(rtlModuleState()->left, a.left);
 }
+
+// ---- flags, log and shell ------------------------------------------------------------------
+
+namespace {
+
+// A scratch folder that is the current folder while it lives.
+struct ScratchFolder {
+  std::string path, before;
+  ScratchFolder() {
+    char buf[MAX_PATH];
+    GetCurrentDirectoryA(sizeof buf, buf);
+    before = buf;
+    GetTempPathA(sizeof buf, buf);
+    static int serial = 0;
+    path = std::string(buf) + "zqconsole_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
+    CreateDirectoryA(path.c_str(), nullptr);
+    SetCurrentDirectoryA(path.c_str());
+  }
+  std::string file(const char* name) const { return path + "/" + name; }
+  ~ScratchFolder() {
+    HANDLE log = rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+    if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+    SetCurrentDirectoryA(before.c_str());
+    for (const char* n : {"RESULTS.LOG", "other.log", "chosen.log"}) DeleteFileA(file(n).c_str());
+    RemoveDirectoryA(path.c_str());
+  }
+};
+
+bool fileHolds(const std::string& path, const char* text) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  char buf[4096];
+  DWORD n = 0;
+  ReadFile(f, buf, sizeof buf - 1, &n, nullptr);
+  CloseHandle(f);
+  buf[n] = 0;
+  return std::strstr(buf, text) != nullptr;
+}
+
+std::vector<std::string> gBoxes;
+int recordBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
+  gBoxes.push_back(std::string(caption) + ": " + text);
+  return IDOK;
+}
+
+bool checked(HMENU m, UINT id) { return (GetMenuState(m, id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+
+std::string itemText(HMENU m, UINT id) {
+  char buf[MAX_PATH + 16] = "";
+  GetMenuStringA(m, id, buf, sizeof buf, MF_BYCOMMAND);
+  return buf;
+}
+
+// The console flags are the record's: a record handed over shows in the menus' check marks and
+// the query's banners, and the menus' toggles are what GetModuleState reports.
+TEST_F(ConsoleWindow, FlagsAreTheRecords) {
+  RecordRestorer restore;
+  RtlModuleStateRecord rec;
+  rtlModuleStateDefaults(&rec);
+  rec.flags = RTL_CON_STAMP_BACKTRACKS | RTL_CON_BEEP | 0x10 | RTL_CON_HIDE_IN_TRAY | RTL_CON_PRIORITY_ABOVE;
+  ASSERT_EQ(SetModuleState(&rec), 1);
+  HWND f = rtlConsoleFrame();
+  HMENU options = GetSubMenu(GetMenu(f), 2), priority = GetSubMenu(options, 0);
+  SendMessageA(f, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(options), 2);
+  SendMessageA(f, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(priority), 0);
+  struct Check {
+    HMENU menu;
+    UINT id;
+    bool on;
+  } checks[] = {{options, 40002, false}, {options, 40003, true}, {options, 40004, false}, {options, 40015, true},
+                {options, 40005, true},  {options, 40016, true}, {priority, 40013, true}, {priority, 40011, false}};
+  for (const Check& c : checks) EXPECT_EQ(checked(c.menu, c.id), c.on) << c.id;
+  EXPECT_TRUE(GetWindowLongA(f, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  // The toggles land in the record.
+  for (UINT cmd : {40002u, 40003u, 40005u, 40012u}) SendMessageA(f, WM_COMMAND, cmd, 0);
+  RtlModuleStateRecord got;
+  got.size = RTL_MODULE_STATE_SIZE;
+  ASSERT_EQ(GetModuleState(&got), 1);
+  EXPECT_EQ(got.flags, static_cast<DWORD>(RTL_CON_STAMP_TIME | RTL_CON_BEEP | RTL_CON_HIDE_IN_TRAY |
+                                          RTL_CON_PRIORITY_BELOW));
+  EXPECT_FALSE(GetWindowLongA(f, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  // A query's banners follow the record's stamps.
+  rec.flags = RTL_CON_STAMP_BACKTRACKS;
+  ASSERT_EQ(SetModuleState(&rec), 1);
+  solutionsToGive = 1;
+  startQuery(RTL_INIT_ALL);
+  release = true;
+  waitDone();
+  EXPECT_GE(gridRowStarting("___ Solution: 1 _________________ [Backtracks: "), 0);
+}
+
+// Logging as the record says: an empty path logs to RESULTS.LOG in the current folder, a path of
+// its own is used once logging is switched on, and a file that cannot be opened is reported and
+// switches logging off.
+TEST_F(ConsoleWindow, LogFollowsTheRecord) {
+  RecordRestorer restore;
+  ScratchFolder scratch;
+  gBoxes.clear();
+  w32SetMessageBoxHook(&recordBox);
+  struct Case {
+    const char* what;
+    const char* path;
+    DWORD flags;
+    bool toggle;           // then "&Log Output"
+    const char* file;      // where the line goes, NULL: nowhere
+    bool loggingAfter;
+    const char* itemText;  // the log item's text
+    size_t boxes;
+  } cases[] = {
+      {"empty path", "", 0x20, false, "RESULTS.LOG", true, "Log to RESULTS.LOG", 0},
+      {"own path, off", "other.log", 0, false, nullptr, false, "Log to other.log", 0},
+      {"own path switched on", "other.log", 0, true, "other.log", true, "Log to other.log", 0},
+      {"missing folder", "no/such/folder/x.log", 0x20, false, nullptr, false, "Log to no/such/folder/x.log", 1},
+      {"missing folder switched on", "no/such/folder/x.log", 0, true, nullptr, false, "Log to no/such/folder/x.log",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gBoxes.clear();
+    RtlModuleStateRecord rec;
+    rtlModuleStateDefaults(&rec);
+    rec.flags = c.flags;
+    std::strcpy(rec.logPath, c.path);
+    ASSERT_EQ(SetModuleState(&rec), 1);
+    HWND f = rtlConsoleFrame();
+    if (c.toggle) SendMessageA(f, WM_COMMAND, 40001, 0);
+    std::string line = std::string("logged: ") + c.what;
+    rtlConsolePrint((line + "\n").c_str());
+    EXPECT_EQ(rtlConsoleGetLogFile() != INVALID_HANDLE_VALUE, c.loggingAfter);
+    EXPECT_EQ((rtlModuleState()->flags & 0x20) != 0, c.loggingAfter);
+    HMENU file = GetSubMenu(GetMenu(f), 0);
+    SendMessageA(f, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_EQ(checked(file, 40001), c.loggingAfter);
+    EXPECT_EQ(itemText(file, 40001), c.itemText);
+    ASSERT_EQ(gBoxes.size(), c.boxes);
+    if (c.boxes)
+      EXPECT_EQ(gBoxes[0], std::string("Zq Runtime Message: Error opening log file \"") + c.path + "\"");
+    if (c.file) EXPECT_TRUE(fileHolds(scratch.file(c.file), line.c_str()));
+    CloseHandle(rtlConsoleSetLogFile(INVALID_HANDLE_VALUE));
+  }
+  w32SetMessageBoxHook(nullptr);
+}
+
+std::vector<std::string> gShellCalls;
+HINSTANCE WINAPI recordShell(LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT) {
+  gShellCalls.push_back(std::string(verb ? verb : "(null)") + " " + (file ? file : "(null)"));
+  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+// "View Log File" opens the log with the shell, "Open Log File Containing Folder" its folder: the
+// drive and directory of the path, a bare name's being the current folder.
+TEST_F(ConsoleWindow, ViewLogAndItsFolderThroughTheShell) {
+  RecordRestorer restore;
+  ScratchFolder scratch;
+  w32SetShellExecuteHook(reinterpret_cast<W32ShellExecuteHook>(&recordShell));
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string here = cwd;
+  struct Case {
+    std::string path, view, folder;
+  } cases[] = {
+      {"", "open RESULTS.LOG", "open " + here + "/"},
+      {scratch.file("other.log"), "open " + scratch.file("other.log"), "open " + scratch.path + "/"},
+      {"C:\\logs\\run.log", "open C:\\logs\\run.log", "open C:\\logs\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    RtlModuleStateRecord rec;
+    rtlModuleStateDefaults(&rec);
+    rec.flags = 0;
+    std::strcpy(rec.logPath, c.path.c_str());
+    ASSERT_EQ(SetModuleState(&rec), 1);
+    gShellCalls.clear();
+    SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40020, 0);
+    SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40019, 0);
+    ASSERT_EQ(gShellCalls.size(), 2u);
+    EXPECT_EQ(gShellCalls[0], c.view);
+    EXPECT_EQ(gShellCalls[1], c.folder);
+  }
+  w32SetShellExecuteHook(nullptr);
+}
+
+// "New Log File...": the open dialog as the console asks for it, answered from its own modal
+// loop; the file chosen (the default extension added) becomes the log path and the log is
+// opened again there.  Cancel keeps the path.
+struct FileAnswer {
+  std::string name;
+  int button;
+} gFileAnswer;
+std::string gFileCaption, gFileFilters;
+bool gReadOnlyShown = true;
+int gFileTicks = 0;
+
+void CALLBACK answerFile(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND d = GetActiveWindow();
+  char caption[64] = "";
+  GetWindowTextA(d, caption, sizeof caption);
+  if (!GetDlgItem(d, 1152)) {
+    if (++gFileTicks > 200) KillTimer(nullptr, id);
+    return;
+  }
+  KillTimer(nullptr, id);
+  gFileCaption = caption;
+  gFileFilters.clear();
+  HWND types = GetDlgItem(d, 1136);
+  for (LRESULT i = 0, n = SendMessageA(types, CB_GETCOUNT, 0, 0); i < n; i++) {
+    char t[64] = "";
+    SendMessageA(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+    gFileFilters += std::string(t) + ";";
+  }
+  HWND readOnly = GetDlgItem(d, 1040);
+  gReadOnlyShown = readOnly && IsWindowVisible(readOnly);
+  SetDlgItemTextA(d, 1152, gFileAnswer.name.c_str());
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(gFileAnswer.button, BN_CLICKED), 0);
+}
+
+TEST_F(ConsoleWindow, NewLogFileChoosesTheLog) {
+  RecordRestorer restore;
+  ScratchFolder scratch;
+  RtlModuleStateRecord rec;
+  rtlModuleStateDefaults(&rec);
+  rec.flags = 0x20;
+  std::strcpy(rec.logPath, scratch.file("other.log").c_str());
+  ASSERT_EQ(SetModuleState(&rec), 1);
+  struct Case {
+    FileAnswer answer;
+    std::string path;  // the log path afterwards
+  } cases[] = {
+      {{scratch.file("chosen"), IDCANCEL}, scratch.file("other.log")},
+      {{scratch.file("chosen"), IDOK}, scratch.file("chosen.log")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.button == IDOK ? "OK" : "Cancel");
+    gFileAnswer = c.answer;
+    gFileTicks = 0;
+    gFileCaption.clear();
+    SetTimer(nullptr, 0, 5, &answerFile);
+    SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40006, 0);
+    EXPECT_EQ(gFileCaption, "Open File");
+    EXPECT_EQ(gFileFilters, "Log Files;All Files (*.*);");
+    EXPECT_FALSE(gReadOnlyShown);
+    EXPECT_EQ(std::string(rtlModuleState()->logPath), c.path);
+    rtlConsolePrint("after the choice\n");
+    EXPECT_TRUE(fileHolds(c.path, "after the choice"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The settings dialog driven step by step from its own modal loop (one step a tick): the spins'
+// ranges and positions read, the fields stepped with the arrow keys, the colour chooser opened
+// from "..." and answered, the swatch read back, OK.
+struct SpinSeen {
+  int lo = 0, hi = 0, pos = 0;
+};
+std::map<int, SpinSeen> gSpins;
+std::map<int, std::string> gFieldsAfterKeys;
+COLORREF gChooserStart = CLR_INVALID;
+bool gSwatchShowsChoice = false, gCustomKept = false;
+int gSettingsStep = 0, gSettingsWait = 0;
+HWND gSettingsDialog = nullptr;
+
+bool swatchIs(HWND d, int id, COLORREF c) {
+  int cx = 0, cy = 0;
+  HWND s = GetDlgItem(d, id);
+  w32CaptureWindow(s, TRUE, nullptr, &cx, &cy);
+  std::vector<DWORD> px(static_cast<size_t>(cx) * cy);
+  if (!cx || !cy || !w32CaptureWindow(s, TRUE, px.data(), &cx, &cy)) return false;
+  return near(px[static_cast<size_t>(cy / 2) * cx + cx / 2], c);
+}
+
+void key(UINT vk) {
+  w32InjectKey(vk, TRUE);
+  w32InjectKey(vk, FALSE);
+}
+
+void CALLBACK driveSettings(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND d = GetActiveWindow();
+  char caption[64] = "";
+  GetWindowTextA(d, caption, sizeof caption);
+  const std::string cap = caption;
+  if (++gSettingsWait > 400) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  switch (gSettingsStep) {
+    case 0:  // the settings dialog: spins, then arrow keys in the width, height and tab fields
+      if (cap != "Zq TTY Settings") return;
+      gSettingsDialog = d;
+      for (int spin : {1144, 1146, 1113}) {
+        SpinSeen s;
+        SendDlgItemMessageA(d, spin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&s.lo), reinterpret_cast<LPARAM>(&s.hi));
+        s.pos = static_cast<int>(SendDlgItemMessageA(d, spin, UDM_GETPOS32, 0, 0));
+        gSpins[spin] = s;
+      }
+      SetDlgItemTextA(d, 1116, "32");
+      SetFocus(GetDlgItem(d, 1142));
+      key(VK_UP);
+      gSettingsStep++;
+      return;
+    case 1:
+      SetFocus(GetDlgItem(d, 1147));
+      key(VK_DOWN);
+      gSettingsStep++;
+      return;
+    case 2:
+      SetFocus(GetDlgItem(d, 1116));
+      key(VK_UP);  // at the top of its range
+      gSettingsStep++;
+      return;
+    case 3: {
+      char buf[16];
+      for (int f : {1142, 1147, 1116}) {
+        GetDlgItemTextA(d, f, buf, sizeof buf);
+        gFieldsAfterKeys[f] = buf;
+      }
+      gSettingsStep++;
+      PostMessageA(d, WM_COMMAND, MAKEWPARAM(1148, BN_CLICKED), 0);  // "..." of the text colour
+      return;
+    }
+    case 4: {  // the colour chooser: where it starts, then 10, 20, 30, added to the custom colours
+      if (cap != "Color") return;
+      char r[8], g[8], b[8];
+      GetDlgItemTextA(d, 706, r, sizeof r);
+      GetDlgItemTextA(d, 707, g, sizeof g);
+      GetDlgItemTextA(d, 708, b, sizeof b);
+      gChooserStart = RGB(std::atoi(r), std::atoi(g), std::atoi(b));
+      SetDlgItemTextA(d, 706, "10");
+      SetDlgItemTextA(d, 707, "20");
+      SetDlgItemTextA(d, 708, "30");
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(712, BN_CLICKED), 0);  // "Add to Custom Colors"
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      gSettingsStep++;
+      return;
+    }
+    case 5:  // back in the settings dialog, its swatch repainted; the chooser once more
+      if (d != gSettingsDialog) return;
+      w32RunUntilIdle();
+      gSwatchShowsChoice = swatchIs(d, 1150, RGB(10, 20, 30));
+      gSettingsStep++;
+      PostMessageA(d, WM_COMMAND, MAKEWPARAM(1148, BN_CLICKED), 0);
+      return;
+    case 6:  // it starts at the custom colour kept from the last time (the swatch it focuses)
+      if (cap != "Color") return;
+      w32RunUntilIdle();
+      gCustomKept = GetFocus() && swatchIs(d, GetDlgCtrlID(GetFocus()), RGB(10, 20, 30));
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      gSettingsStep++;
+      return;
+    case 7:
+      if (d != gSettingsDialog) return;
+      KillTimer(nullptr, id);
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return;
+    default: KillTimer(nullptr, id); return;
+  }
+}
+
+TEST_F(ConsoleWindow, SettingsSpinsAndColourChooser) {
+  RecordRestorer restore;
+  RtlModuleStateRecord rec;
+  rtlModuleStateDefaults(&rec);
+  rec.flags = 0;
+  rec.text = RGB(0xFF, 0xFF, 0);
+  ASSERT_EQ(SetModuleState(&rec), 1);
+  gSettingsStep = gSettingsWait = 0;
+  gCustomKept = false;
+  gSpins.clear();
+  gFieldsAfterKeys.clear();
+  SetTimer(nullptr, 0, 5, &driveSettings);
+  SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40008, 0);
+  ASSERT_EQ(gSettingsStep, 7) << "the dialogs were not driven to the end";
+  EXPECT_TRUE(gCustomKept) << "the custom colours are kept between choosers";
+  struct Spin {
+    int id, lo, hi, pos;
+  } spins[] = {{1144, 20, 1024, 132}, {1146, 4, 32767, 512}, {1113, 1, 32, 8}};
+  for (const Spin& s : spins) {
+    SCOPED_TRACE(s.id);
+    EXPECT_EQ(gSpins[s.id].lo, s.lo);
+    EXPECT_EQ(gSpins[s.id].hi, s.hi);
+    EXPECT_EQ(gSpins[s.id].pos, s.pos);
+  }
+  EXPECT_EQ(gFieldsAfterKeys[1142], "133");
+  EXPECT_EQ(gFieldsAfterKeys[1147], "511");
+  EXPECT_EQ(gFieldsAfterKeys[1116], "32");
+  EXPECT_EQ(gChooserStart, RGB(0xFF, 0xFF, 0)) << "the chooser starts at the text colour";
+  EXPECT_TRUE(gSwatchShowsChoice);
+  int w, h;
+  rtlConsoleGetSize(&w, &h);
+  EXPECT_EQ(w, 133);
+  EXPECT_EQ(h, 511);
+  EXPECT_EQ(rtlModuleState()->text, RGB(10, 20, 30));
+  EXPECT_EQ(rtlModuleState()->background, rec.background);
+  EXPECT_EQ(rtlModuleState()->tabSize, 32);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour of the run-state sign's disc in the frame's big icon (drawn on white): it lies low in
+// the picture, below the sign.
+COLORREF iconBadge() {
+  HICON icon = reinterpret_cast<HICON>(SendMessageA(rtlConsoleFrame(), WM_GETICON, ICON_BIG, 0));
+  if (!icon) return CLR_INVALID;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 32, 32);
+  HGDIOBJ old = SelectObject(dc, bm);
+  RECT all = {0, 0, 32, 32};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DrawIconEx(dc, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+  COLORREF c = GetPixel(dc, 22, 29);
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+enum Hue { Other, Red, Green, Amber };
+Hue hueOf(COLORREF c) {
+  int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  if (r > 0xA0 && g < 0x60 && b < 0x60) return Red;
+  if (g > 0x80 && r < 0x60 && b < 0x60) return Green;
+  if (r > 0xA0 && g > 0x80 && b < 0x60) return Amber;
+  return Other;
+}
+
+// The frame's icons follow the run state: stopped (106, red), running (107, green), paused (104,
+// amber), both sizes.
+TEST_F(ConsoleWindow, IconFollowsTheRunState) {
+  HMODULE lib = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&rtlConsoleOpen), &lib);
+  auto icons = [&](int id) {
+    HICON big = LoadIconA(lib, MAKEINTRESOURCEA(id));
+    HICON small = static_cast<HICON>(LoadImageA(lib, MAKEINTRESOURCEA(id), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    HWND f = rtlConsoleFrame();
+    return big && small && reinterpret_cast<HICON>(SendMessageA(f, WM_GETICON, ICON_BIG, 0)) == big &&
+           reinterpret_cast<HICON>(SendMessageA(f, WM_GETICON, ICON_SMALL, 0)) == small;
+  };
+  tick();
+  EXPECT_TRUE(icons(106));
+  EXPECT_EQ(hueOf(iconBadge()), Red);
+  startQuery();
+  EXPECT_TRUE(icons(107));
+  EXPECT_EQ(hueOf(iconBadge()), Green);
+  clickOn(GetDlgItem(rtlConsoleStatusBar(), 101));
+  tick();
+  EXPECT_TRUE(icons(104));
+  EXPECT_EQ(hueOf(iconBadge()), Amber);
+  clickOn(GetDlgItem(rtlConsoleStatusBar(), 102));
+  release = true;
+  waitDone();
+  EXPECT_TRUE(icons(106));
+}
+
+// ---- the notification area ----------------------------------------------------------------
+
+W32TrayIcon trayIcon(bool* there) {
+  W32TrayIcon t{};
+  *there = w32GetTrayIcon(rtlConsoleFrame(), 1, &t) != FALSE;
+  return t;
+}
+
+// The tray menu as it opened, read through a subclass of the frame, then closed.
+std::vector<std::string> gTrayItems;
+WNDPROC gFrameProc = nullptr;
+LRESULT CALLBACK watchTrayMenu(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITMENUPOPUP && gTrayItems.empty()) {
+    HMENU m = reinterpret_cast<HMENU>(wp);
+    for (int i = 0, n = GetMenuItemCount(m); i < n; i++) {
+      char text[64] = "";
+      GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      UINT id = GetMenuItemID(m, i);
+      gTrayItems.push_back(GetSubMenu(m, i) ? std::string(text) + " >"
+                           : (GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)
+                               ? std::string("-")
+                               : std::string(text) + " " + std::to_string(id));
+    }
+  }
+  return CallWindowProcA(gFrameProc, h, msg, wp, lp);
+}
+void CALLBACK closeMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  EndMenu();
+}
+
+std::vector<std::string> trayMenuNow() {
+  gTrayItems.clear();
+  HWND f = rtlConsoleFrame();
+  gFrameProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(f, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watchTrayMenu)));
+  SetTimer(nullptr, 0, 20, &closeMenu);
+  w32InjectTrayMouse(f, 1, WM_RBUTTONUP);
+  w32RunUntilIdle();
+  SetWindowLongPtrA(f, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gFrameProc));
+  return gTrayItems;
+}
+
+// With "Hide in tray when minimized" a minimised frame leaves the screen for an icon of the
+// notification area (its callback message, the run state's small icon); the icon's callbacks
+// show the counters balloon, open the tray menu and bring the frame back.
+TEST_F(ConsoleWindow, HidesInTheTrayWhenMinimised) {
+  RecordRestorer restore;
+  HWND f = rtlConsoleFrame();
+  bool there = false;
+  // Without the flag the frame just minimises.
+  ShowWindow(f, SW_MINIMIZE);
+  w32RunUntilIdle();
+  EXPECT_TRUE(IsWindowVisible(f));
+  trayIcon(&there);
+  EXPECT_FALSE(there);
+  ShowWindow(f, SW_RESTORE);
+  SendMessageA(f, WM_COMMAND, 40016, 0);
+  ShowWindow(f, SW_MINIMIZE);
+  w32RunUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(f));
+  W32TrayIcon t = trayIcon(&there);
+  ASSERT_TRUE(there);
+  EXPECT_EQ(t.uCallbackMessage, static_cast<UINT>(WM_APP + 2));
+  EXPECT_EQ(t.hIcon, reinterpret_cast<HICON>(SendMessageA(f, WM_GETICON, ICON_SMALL, 0)));
+  EXPECT_STREQ(t.szTip, "Stopped");
+
+  // The balloon: shown while the mouse rests on the icon, until a tick finds it has not rested
+  // there since the last one.
+  rtlSolutionCount = 2;
+  rtlBacktrackCount = 7;
+  w32InjectTrayMouse(f, 1, WM_MOUSEMOVE);
+  w32RunUntilIdle();
+  t = trayIcon(&there);
+  EXPECT_STREQ(t.szInfoTitle, "Stopped");
+  EXPECT_EQ(std::string(t.szInfo).rfind("\nSolutions: 2\nBacktracks: 5\nTime: ", 0), 0u) << t.szInfo;
+  EXPECT_EQ(t.dwInfoFlags & NIIF_ICON_MASK, static_cast<DWORD>(NIIF_INFO));
+  tick();
+  EXPECT_NE(trayIcon(&there).szInfo[0], 0) << "the mouse rested since the last tick";
+  tick();
+  EXPECT_STREQ(trayIcon(&there).szInfo, "");
+  rtlBacktrackCount = 0;  // nothing has run: an empty balloon
+  rtlSolutionCount = 0;
+  w32InjectTrayMouse(f, 1, WM_MOUSEMOVE);
+  w32RunUntilIdle();
+  EXPECT_STREQ(trayIcon(&there).szInfo, "");
+
+  // An icon that went away comes back within sixteen ticks.
+  NOTIFYICONDATAA nd{};
+  nd.cbSize = sizeof nd;
+  nd.hWnd = f;
+  nd.uID = 1;
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &nd));
+  for (int i = 0; i < 16; i++) tick();
+  trayIcon(&there);
+  EXPECT_TRUE(there);
+
+  // The tray menu without a query: the Options menu's sub-menus, Restore and Exit.
+  std::vector<std::string> want = {"Priority >", "-", "Restore 105", "-", "Exit 103"};
+  EXPECT_EQ(trayMenuNow(), want);
+
+  // A left click brings the frame back and takes the icon away.
+  w32InjectTrayMouse(f, 1, WM_LBUTTONDOWN);
+  w32RunUntilIdle();
+  EXPECT_TRUE(IsWindowVisible(f));
+  EXPECT_FALSE(IsIconic(f));
+  trayIcon(&there);
+  EXPECT_FALSE(there);
+}
+
+// While a query runs the tray menu offers Pause (by its button's text) and Abort; the icon
+// follows the run state; at the end of the query the balloon shows the final counters.
+TEST_F(ConsoleWindow, TrayDuringAQuery) {
+  RecordRestorer restore;
+  HWND f = rtlConsoleFrame();
+  SendMessageA(f, WM_COMMAND, 40016, 0);
+  solutionsToGive = 2;
+  startQuery(RTL_INIT_ALL);
+  ShowWindow(f, SW_MINIMIZE);
+  w32RunUntilIdle();
+  bool there = false;
+  W32TrayIcon t = trayIcon(&there);
+  ASSERT_TRUE(there);
+  EXPECT_STREQ(t.szTip, "Running...");
+  std::vector<std::string> want = {"Priority >", "-", "Restore 105", "Pause 101", "Abort 102", "-", "Exit 103"};
+  EXPECT_EQ(trayMenuNow(), want);
+  SendMessageA(f, WM_COMMAND, 101, 0);  // Pause from the tray menu
+  tick();
+  EXPECT_EQ(rtlRunShown(), RTL_SHOWN_PAUSED);
+  t = trayIcon(&there);
+  EXPECT_STREQ(t.szTip, "Paused");
+  EXPECT_EQ(t.hIcon, reinterpret_cast<HICON>(SendMessageA(f, WM_GETICON, ICON_SMALL, 0)));
+  want[3] = "Resume 101";
+  EXPECT_EQ(trayMenuNow(), want);
+  // The query ends: the balloon shows the final counters (the frame's timer, which would clear
+  // it a second later, held meanwhile).
+  SendMessageA(f, WM_COMMAND, 101, 0);
+  tick();
+  EXPECT_STREQ(trayIcon(&there).szInfo, "");
+  KillTimer(f, 1);
+  release = true;
+  ASSERT_EQ(WaitForSingleObject(queryDone, kWait), WAIT_OBJECT_0);
+  while (rtlQueryThread()) Sleep(1);
+  w32RunUntilIdle();
+  SetTimer(f, 1, 1000, nullptr);
+  t = trayIcon(&there);
+  EXPECT_STREQ(t.szInfoTitle, "Stopped");
+  EXPECT_EQ(std::string(t.szInfo).rfind("\nSolutions: 2\n", 0), 0u) << t.szInfo;
+  // Exit from the tray menu closes the console.
+  SendMessageA(f, WM_COMMAND, 103, 0);
+  EXPECT_EQ(rtlConsoleFrame(), nullptr);
+  trayIcon(&there);
+  EXPECT_FALSE(there);
+}
+
+// SetModuleState with the frame minimised: hidden in the tray with the flag, shown (without the
+// icon) without it.
+TEST_F(ConsoleWindow, RecordHandedOverWhileMinimised) {
+  RecordRestorer restore;
+  RtlModuleStateRecord rec;
+  rtlModuleStateDefaults(&rec);
+  rec.showCommand = SW_SHOWMINIMIZED;
+  bool there = false;
+  for (DWORD flags : {static_cast<DWORD>(RTL_CON_HIDE_IN_TRAY), 0ul, static_cast<DWORD>(RTL_CON_HIDE_IN_TRAY)}) {
+    SCOPED_TRACE(flags);
+    rec.flags = flags;
+    ASSERT_EQ(SetModuleState(&rec), 1);
+    w32RunUntilIdle();
+    HWND f = rtlConsoleFrame();
+    EXPECT_TRUE(IsIconic(f));
+    EXPECT_EQ(IsWindowVisible(f) != FALSE, flags == 0);
+    trayIcon(&there);
+    EXPECT_EQ(there, flags != 0);
+  }
+}
+
+}  // namespace

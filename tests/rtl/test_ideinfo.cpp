@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 #include <gtest/gtest.h>
+#include "console.h"
+#include "consolewnd.h"
 #include "heap.h"
 #include "ideinfo.h"
 
@@ -52,19 +54,82 @@ TEST(IdeInfo, ModuleStateSizeChecksAndRoundTrip) {
   ASSERT_EQ(GetModuleState(&after), 1);
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 
-  // Every byte goes in and comes out as it was, the 32 uninterpreted ones too.
+  // Every byte of a record that the console can keep goes in and comes out as it was, the 32
+  // uninterpreted ones too (the record opens the console, which writes its state back).
   RtlModuleStateRecord mine = defaults();
-  mine.left = -20;
-  mine.flags = 0x2025;
-  mine.width = 0;
+  mine.left = 20, mine.top = 30, mine.right = 620, mine.bottom = 330;
+  mine.flags = 0x2087;  // stamps, pause after each solution, hidden, start paused
+  mine.showCommand = SW_SHOWNORMAL;
+  mine.width = 100, mine.height = 200, mine.tabSize = 4, mine.noWrap = 1;
+  mine.text = 0x00FFFF, mine.background = 0x400000;
   std::strcpy(mine.logPath, "C:\\logs\\run.log");
   for (int i = 0; i < 32; i++) mine.reserved[i] = (BYTE)(i * 7 + 1);
   ASSERT_EQ(SetModuleState(&mine), 1);
+  ASSERT_NE(rtlConsoleFrame(), nullptr);
   RtlModuleStateRecord back;
   back.size = 404;
   ASSERT_EQ(GetModuleState(&back), 1);
   EXPECT_EQ(std::memcmp(&back, &mine, sizeof mine), 0);
-  SetModuleState(&before);
+  EXPECT_EQ(SetModuleState(nullptr), 1);
+  EXPECT_EQ(rtlConsoleFrame(), nullptr);
+  rtlModuleStateSet(&before, FALSE);
+}
+
+// SetModuleState creates the console on the calling thread when none is open, and applies the
+// record to an open one: out-of-range fields give the console their defaults, which
+// GetModuleState then reports.
+TEST(IdeInfo, SetModuleStateCreatesOrUpdatesTheConsole) {
+  RtlModuleStateRecord before = *rtlModuleState();
+  struct Case {
+    const char* name;
+    std::function<void(RtlModuleStateRecord&)> edit;
+    int width, height, tabSize;
+    COLORREF text, background;
+    const char* logPath;
+  } cases[] = {
+      {"as given", [](RtlModuleStateRecord& r) { r.width = 90, r.height = 40, r.tabSize = 3; }, 90, 40, 3, 0xFFFFFF,
+       0x800000, "RESULTS.LOG"},
+      {"width 0 and tab size 40", [](RtlModuleStateRecord& r) { r.width = 0, r.tabSize = 40; }, 132, 512, 8, 0xFFFFFF,
+       0x800000, "RESULTS.LOG"},
+      {"negative height", [](RtlModuleStateRecord& r) { r.height = -5; }, 132, 512, 8, 0xFFFFFF, 0x800000,
+       "RESULTS.LOG"},
+      {"equal colours", [](RtlModuleStateRecord& r) { r.text = r.background = 0x123456; }, 132, 512, 8, 0xFFFFFF, 0,
+       "RESULTS.LOG"},
+      {"a log path of its own", [](RtlModuleStateRecord& r) { std::strcpy(r.logPath, "mine.log"); }, 132, 512, 8,
+       0xFFFFFF, 0x800000, "mine.log"},
+  };
+  for (const Case& c : cases) {
+    for (bool open : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (open ? ", console open" : ", no console"));
+      if (!open) ASSERT_EQ(SetModuleState(nullptr), 1);
+      ASSERT_EQ(rtlConsoleFrame() != nullptr, open);
+      RtlModuleStateRecord r = defaults();
+      r.flags = 0;
+      c.edit(r);
+      ASSERT_EQ(SetModuleState(&r), 1);
+      HWND f = rtlConsoleFrame();
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(GetWindowThreadProcessId(f, nullptr), GetCurrentThreadId());
+      int w = 0, h = 0, tabs = 0;
+      BOOL noWrap;
+      rtlConsoleGetSize(&w, &h);
+      rtlConsoleGetLayout(&tabs, &noWrap);
+      EXPECT_EQ(w, c.width);
+      EXPECT_EQ(h, c.height);
+      EXPECT_EQ(tabs, c.tabSize);
+      RtlModuleStateRecord back;
+      back.size = 404;
+      ASSERT_EQ(GetModuleState(&back), 1);
+      EXPECT_EQ(back.width, c.width);
+      EXPECT_EQ(back.height, c.height);
+      EXPECT_EQ(back.tabSize, c.tabSize);
+      EXPECT_EQ(back.text, c.text);
+      EXPECT_EQ(back.background, c.background);
+      EXPECT_STREQ(back.logPath, c.logPath);
+    }
+  }
+  SetModuleState(nullptr);
+  rtlModuleStateSet(&before, FALSE);
 }
 
 TEST(IdeInfo, OutOfRangeFieldsMeanTheirDefaults) {

@@ -14,6 +14,7 @@
 #include "bigint.h"
 #include "console.h"
 #include "consolewnd.h"
+#include "ideinfo.h"
 #include "rtl_test_code.h"
 #include "runner.h"
 #include "ifamily.h"
@@ -461,6 +462,54 @@ TEST_F(Runner, ZqRtlInitOpensTheConsoleOnAThreadOfItsOwn) {
   rtlEndHostSession();
   EXPECT_EQ(rtlConsoleFrame(), nullptr);
   EXPECT_FALSE(IsWindow(f));
+}
+
+// A host session starts from the library's default settings record whatever was there, and a
+// record the host hands over from its own thread is applied by the console's thread before
+// SetModuleState returns; GetModuleState from the host's thread reads the console back.
+TEST_F(Runner, HostSessionRecordsGoThroughTheConsolesThread) {
+  if (HWND before = rtlConsoleFrame()) SendMessageA(before, WM_CLOSE, 0, 0);
+  ASSERT_EQ(rtlConsoleFrame(), nullptr);
+  RtlModuleStateRecord odd;
+  rtlModuleStateDefaults(&odd);
+  odd.flags = 0x1F;
+  odd.width = 80;
+  rtlModuleStateSet(&odd, TRUE);
+  rtlConsoleRelease();  // the console makes its grid as the record says
+  HWND f = ZqRtlInit();
+  ASSERT_NE(f, nullptr);
+  const DWORD consoleThread = GetWindowThreadProcessId(f, nullptr);
+  ASSERT_NE(consoleThread, GetCurrentThreadId());
+  RtlModuleStateRecord got;
+  got.size = RTL_MODULE_STATE_SIZE;
+  ASSERT_EQ(GetModuleState(&got), 1);
+  EXPECT_EQ(got.flags, 0x80u) << "the defaults";
+  EXPECT_EQ(got.width, 132);
+  EXPECT_TRUE(IsWindowVisible(f)) << "the defaults' \"create hidden\" is not the host's";
+
+  RtlModuleStateRecord rec;
+  rtlModuleStateDefaults(&rec);
+  rec.flags = RTL_CON_STAMP_TIME;
+  rec.left = 40, rec.top = 30, rec.right = 540, rec.bottom = 330;
+  rec.width = 90, rec.height = 50;
+  ASSERT_EQ(SetModuleState(&rec), 1);
+  int w = 0, h = 0;
+  rtlConsoleGetSize(&w, &h);
+  EXPECT_EQ(w, 90);
+  EXPECT_EQ(h, 50);
+  EXPECT_EQ(rtlConsoleFrame(), f);
+  EXPECT_EQ(GetWindowThreadProcessId(f, nullptr), consoleThread);
+  RECT r;
+  GetWindowRect(f, &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.bottom, 330);
+  SetWindowPos(f, nullptr, 60, 70, 500, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_EQ(GetModuleState(&got), 1);
+  EXPECT_EQ(got.left, 60);
+  EXPECT_EQ(got.bottom, 370);
+  EXPECT_EQ(got.flags, static_cast<DWORD>(RTL_CON_STAMP_TIME));
+  rtlEndHostSession();
+  EXPECT_EQ(rtlConsoleFrame(), nullptr);
 }
 
 std::string decimal(mpz_srcptr z) {

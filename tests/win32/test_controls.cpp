@@ -21,16 +21,57 @@ struct Note {
 };
 std::vector<Note> gNotes;
 std::vector<DRAWITEMSTRUCT> gDrawn;
+// What owner-drawn list and combo boxes ask their parent, one short word an event:
+//   M<item>            WM_MEASUREITEM
+//   D<item><a>:<state> WM_DRAWITEM, a = e (ODA_DRAWENTIRE), s (ODA_SELECT), f (ODA_FOCUS);
+//                      state letters S (selected), F (focus), D (disabled), E (combo box field)
+//   X<item>=<data>     WM_DELETEITEM
+std::vector<std::string> gOwner;
+std::vector<MEASUREITEMSTRUCT> gMeasured;
+std::vector<COMPAREITEMSTRUCT> gCompared;
+// The height the parent answers to WM_MEASUREITEM (0: the one proposed).
+std::function<UINT(const MEASUREITEMSTRUCT&)> gHeight;
+
+std::string drawWord(const DRAWITEMSTRUCT& d) {
+  std::string w = "D" + std::to_string(static_cast<int>(d.itemID));
+  w += d.itemAction == ODA_DRAWENTIRE ? "e" : d.itemAction == ODA_SELECT ? "s" : d.itemAction == ODA_FOCUS ? "f" : "?";
+  w += ":";
+  if (d.itemState & ODS_SELECTED) w += "S";
+  if (d.itemState & ODS_FOCUS) w += "F";
+  if (d.itemState & ODS_DISABLED) w += "D";
+  if (d.itemState & ODS_COMBOBOXEDIT) w += "E";
+  return w;
+}
 
 LRESULT CALLBACK parentProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
+    case WM_MEASUREITEM: {
+      auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      gMeasured.push_back(*mi);
+      gOwner.push_back("M" + std::to_string(static_cast<int>(mi->itemID)));
+      if (gHeight && gHeight(*mi)) mi->itemHeight = gHeight(*mi);
+      return TRUE;
+    }
+    case WM_DELETEITEM: {
+      auto* di = reinterpret_cast<DELETEITEMSTRUCT*>(lp);
+      gOwner.push_back("X" + std::to_string(di->itemID) + "=" + std::to_string(di->itemData));
+      return TRUE;
+    }
+    case WM_COMPAREITEM: {
+      auto* ci = reinterpret_cast<COMPAREITEMSTRUCT*>(lp);
+      gCompared.push_back(*ci);
+      return ci->itemData1 < ci->itemData2 ? -1 : ci->itemData1 > ci->itemData2 ? 1 : 0;
+    }
     case WM_COMMAND: gNotes.push_back({m, LOWORD(wp), HIWORD(wp), 0, reinterpret_cast<HWND>(lp)}); return 0;
     case WM_VSCROLL:
     case WM_HSCROLL:
       gNotes.push_back({m, GetDlgCtrlID(reinterpret_cast<HWND>(lp)), LOWORD(wp), static_cast<short>(HIWORD(wp)),
                         reinterpret_cast<HWND>(lp)});
       return 0;
-    case WM_DRAWITEM: gDrawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(lp)); return TRUE;
+    case WM_DRAWITEM:
+      gDrawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+      if (gDrawn.back().CtlType != ODT_BUTTON) gOwner.push_back(drawWord(gDrawn.back()));
+      return TRUE;
     default: return DefWindowProcA(h, m, wp, lp);
   }
 }
@@ -52,6 +93,10 @@ class Controls : public testing::Test {
   void SetUp() override {
     gNotes.clear();
     gDrawn.clear();
+    gOwner.clear();
+    gMeasured.clear();
+    gCompared.clear();
+    gHeight = nullptr;
     WNDCLASSA wc{};
     wc.lpfnWndProc = parentProc;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -584,6 +629,356 @@ TEST_F(Controls, ComboBoxWithItsEdit) {
   SendMessageA(cb, CB_RESETCONTENT, 0, 0);
   EXPECT_EQ(SendMessageA(cb, CB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(textOf(cb), "");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- owner-drawn list and combo boxes ------------------------------------------------------
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
+  return s;
+}
+
+TEST_F(Controls, OwnerDrawnListAsksItsParent) {
+  // Items 20 pixels high, three rows in view; the items are their data (no strings).
+  gHeight = [](const MEASUREITEMSTRUCT&) { return 20u; };
+  HWND lb = make("LISTBOX", "", LBS_OWNERDRAWFIXED | LBS_NOTIFY, 70, {10, 10, 110, 70});
+  ASSERT_EQ(gMeasured.size(), 1u);  // once, when made
+  EXPECT_EQ(gMeasured[0].CtlType, static_cast<UINT>(ODT_LISTBOX));
+  EXPECT_EQ(gMeasured[0].CtlID, 70u);
+  EXPECT_EQ(gMeasured[0].itemID, 0u);
+  EXPECT_EQ(gMeasured[0].itemWidth, 100u);
+  EXPECT_EQ(SendMessageA(lb, LB_GETITEMHEIGHT, 0, 0), 20);
+  auto send = [lb](UINT m, WPARAM wp, LPARAM lp) { return [=] { SendMessageA(lb, m, wp, lp); }; };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* owner;  // what the parent is asked, after the list is painted
+  } steps[] = {
+      {"five items: the three in view are drawn",
+       [lb] {
+         for (int i = 0; i < 5; i++) SendMessageA(lb, LB_ADDSTRING, 0, 100 + i);
+       },
+       "D0e: D1e: D2e:"},
+      {"an item selected", send(LB_SETCURSEL, 1, 0), "D1s:S"},
+      {"the selection moves", send(LB_SETCURSEL, 2, 0), "D1s: D2s:S"},
+      {"the same again: nothing", send(LB_SETCURSEL, 2, 0), ""},
+      {"the focus comes", [lb] { SetFocus(lb); }, "D2f:SF"},
+      {"Down: off the old, on the new, which scrolls into view", [] { press(VK_DOWN); },
+       "D2f:S D2s: D3s:S D3f:SF D3e:SF"},
+      {"the focus goes", [this] { SetFocus(parent); }, "D3f:S"},
+      {"scrolled back to the top: the row uncovered", send(LB_SETTOPINDEX, 0, 0), "D0e:"},
+      {"an item inserted above: it and those below", send(LB_INSERTSTRING, 1, 99), "D1e: D2e:"},
+      {"an item out of view deleted", send(LB_DELETESTRING, 5, 0), "X5=104"},
+      {"one in view deleted", send(LB_DELETESTRING, 0, 0), "X0=100 D0e: D1e: D2e:"},
+      {"emptied: every item with data", send(LB_RESETCONTENT, 0, 0), "X0=99 X1=101 X2=102 X3=103"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    UpdateWindow(lb);
+    w32RunUntilIdle();
+    gOwner.clear();
+    s.act();
+    w32RunUntilIdle();
+    UpdateWindow(lb);
+    w32RunUntilIdle();
+    EXPECT_EQ(joined(gOwner), s.owner);
+  }
+  // What the parent was handed with the last items drawn.
+  SendMessageA(lb, LB_ADDSTRING, 0, 7);
+  gDrawn.clear();
+  UpdateWindow(lb);
+  ASSERT_FALSE(gDrawn.empty());
+  const DRAWITEMSTRUCT& d = gDrawn.back();
+  EXPECT_EQ(d.CtlType, static_cast<UINT>(ODT_LISTBOX));
+  EXPECT_EQ(d.CtlID, 70u);
+  EXPECT_EQ(d.hwndItem, lb);
+  EXPECT_EQ(d.itemData, 7u);
+  EXPECT_EQ(d.rcItem.top, 0);
+  EXPECT_EQ(d.rcItem.bottom, 20);
+  EXPECT_EQ(d.rcItem.right, 100);
+  // A click on the second row of a disabled list does nothing; enabled, it selects.
+  SendMessageA(lb, LB_ADDSTRING, 0, 8);
+  UpdateWindow(lb);
+  click(lb, 10, 25);
+  EXPECT_EQ(SendMessageA(lb, LB_GETCURSEL, 0, 0), 1);
+  EnableWindow(lb, FALSE);
+  gOwner.clear();
+  UpdateWindow(lb);
+  EXPECT_EQ(joined(gOwner), "D0e:D D1e:SD");
+  // The items are their data: text, search and height.
+  ULONG_PTR data = 0;
+  EXPECT_EQ(SendMessageA(lb, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(&data)), static_cast<LRESULT>(sizeof data));
+  EXPECT_EQ(data, 8u);
+  EXPECT_EQ(SendMessageA(lb, LB_FINDSTRING, static_cast<WPARAM>(-1), 8), 1);
+  EXPECT_EQ(SendMessageA(lb, LB_FINDSTRING, static_cast<WPARAM>(-1), 9), LB_ERR);
+  EXPECT_EQ(SendMessageA(lb, LB_SETITEMHEIGHT, 0, 30), 0);
+  RECT r;
+  SendMessageA(lb, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.top, 30);
+  EXPECT_EQ(SendMessageA(lb, LB_SETITEMHEIGHT, 0, 256), LB_ERR);
+  // WM_SETFONT keeps the owner's height; destroying the list announces what it held.
+  SendMessageA(lb, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(SYSTEM_FONT)), FALSE);
+  EXPECT_EQ(SendMessageA(lb, LB_GETITEMHEIGHT, 0, 0), 30);
+  gOwner.clear();
+  DestroyWindow(lb);
+  EXPECT_EQ(joined(gOwner), "X0=7 X1=8");
+}
+
+TEST_F(Controls, OwnerDrawnMultipleSelection) {
+  gHeight = [](const MEASUREITEMSTRUCT&) { return 20u; };
+  HWND lb = make("LISTBOX", "", LBS_OWNERDRAWFIXED | LBS_MULTIPLESEL | LBS_NOTIFY, 75, {10, 10, 110, 70});
+  for (int i = 0; i < 3; i++) SendMessageA(lb, LB_ADDSTRING, 0, 200 + i);
+  SetFocus(lb);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* owner;
+  } steps[] = {
+      {"a click: the focus leaves the first, the item is chosen and focused", [&] { click(lb, 10, 25); },
+       "D0f: D1s:S D1f:SF"},
+      {"again: unchosen, the focus stays", [&] { click(lb, 10, 25); }, "D1s:F"},
+      {"chosen by message", [lb] { SendMessageA(lb, LB_SETSEL, TRUE, 2); }, "D2s:S"},
+      {"chosen again: nothing", [lb] { SendMessageA(lb, LB_SETSEL, TRUE, 2); }, ""},
+      {"Down moves the focus alone", [] { press(VK_DOWN); }, "D1f: D2f:SF"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    UpdateWindow(lb);
+    w32RunUntilIdle();
+    gOwner.clear();
+    s.act();
+    w32RunUntilIdle();
+    UpdateWindow(lb);
+    EXPECT_EQ(joined(gOwner), s.owner);
+  }
+  EXPECT_EQ(SendMessageA(lb, LB_GETSELCOUNT, 0, 0), 1);
+}
+
+TEST_F(Controls, OwnerDrawnVariableHeights) {
+  // Heights 10, 15, 20, 25, 30 by the index asked about; 60 pixels in view.
+  gHeight = [](const MEASUREITEMSTRUCT& m) { return 10 + 5 * m.itemID; };
+  HWND lb = make("LISTBOX", "", LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOTIFY, 71, {10, 10, 110, 70});
+  EXPECT_TRUE(gMeasured.empty());  // nothing is asked before there are items
+  for (const char* s : {"a", "b", "c", "d", "e"}) SendMessageA(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  ASSERT_EQ(gMeasured.size(), 5u);
+  for (UINT i = 0; i < 5; i++) {
+    EXPECT_EQ(gMeasured[i].itemID, i);
+    EXPECT_EQ(gMeasured[i].itemData, 0u);  // strings: no data yet
+  }
+  struct Row {
+    int item, top, bottom;
+  };
+  auto rects = [lb](std::vector<Row> want) {
+    for (const Row& w : want) {
+      RECT r;
+      ASSERT_EQ(SendMessageA(lb, LB_GETITEMRECT, w.item, reinterpret_cast<LPARAM>(&r)), 1);
+      EXPECT_EQ(r.top, w.top) << w.item;
+      EXPECT_EQ(r.bottom, w.bottom) << w.item;
+    }
+  };
+  rects({{0, 0, 10}, {1, 10, 25}, {2, 25, 45}, {3, 45, 70}, {4, 70, 100}});
+  EXPECT_EQ(SendMessageA(lb, LB_GETITEMHEIGHT, 2, 0), 20);
+  gOwner.clear();
+  UpdateWindow(lb);
+  EXPECT_EQ(joined(gOwner), "D0e: D1e: D2e: D3e:");  // the fourth shows in part
+  // Selecting the last scrolls until it shows wholly: items 3 and 4 (25 + 30 pixels).
+  SendMessageA(lb, LB_SETCURSEL, 4, 0);
+  EXPECT_EQ(SendMessageA(lb, LB_GETTOPINDEX, 0, 0), 3);
+  rects({{3, 0, 25}, {4, 25, 55}, {2, -20, 0}});
+  gDrawn.clear();
+  InvalidateRect(lb, nullptr, TRUE);
+  UpdateWindow(lb);
+  ASSERT_EQ(gDrawn.size(), 2u);
+  EXPECT_EQ(gDrawn[1].rcItem.top, 25);
+  EXPECT_EQ(gDrawn[1].rcItem.bottom, 55);
+  // Clicks find items by their heights.
+  click(lb, 10, 20);
+  EXPECT_EQ(SendMessageA(lb, LB_GETCURSEL, 0, 0), 3);
+  click(lb, 10, 50);
+  EXPECT_EQ(SendMessageA(lb, LB_GETCURSEL, 0, 0), 4);
+  // One item's height changes alone; a new item is measured where it goes.
+  EXPECT_EQ(SendMessageA(lb, LB_SETITEMHEIGHT, 1, 40), 0);
+  EXPECT_EQ(SendMessageA(lb, LB_GETITEMHEIGHT, 1, 0), 40);
+  EXPECT_EQ(SendMessageA(lb, LB_GETITEMHEIGHT, 0, 0), 10);
+  EXPECT_EQ(SendMessageA(lb, LB_GETITEMHEIGHT, 9, 0), LB_ERR);
+  SendMessageA(lb, LB_SETTOPINDEX, 0, 0);
+  rects({{0, 0, 10}, {1, 10, 50}, {2, 50, 70}});
+  gMeasured.clear();
+  SendMessageA(lb, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("new"));
+  ASSERT_EQ(gMeasured.size(), 1u);
+  EXPECT_EQ(gMeasured[0].itemID, 1u);
+  rects({{1, 10, 25}, {2, 25, 65}});
+  char text[8] = "";
+  SendMessageA(lb, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "new");
+}
+
+TEST_F(Controls, SortedOwnerDrawnListComparesThroughItsParent) {
+  HWND lb = make("LISTBOX", "", LBS_OWNERDRAWFIXED | LBS_SORT, 72, {10, 10, 110, 100});
+  for (ULONG_PTR d : {30u, 10u, 20u, 20u, 40u}) SendMessageA(lb, LB_ADDSTRING, 0, static_cast<LPARAM>(d));
+  std::vector<ULONG_PTR> order;
+  for (int i = 0; i < 5; i++) order.push_back(static_cast<ULONG_PTR>(SendMessageA(lb, LB_GETITEMDATA, i, 0)));
+  EXPECT_EQ(order, (std::vector<ULONG_PTR>{10, 20, 20, 30, 40}));
+  ASSERT_FALSE(gCompared.empty());
+  for (const COMPAREITEMSTRUCT& c : gCompared) {
+    EXPECT_EQ(c.CtlType, static_cast<UINT>(ODT_LISTBOX));
+    EXPECT_EQ(c.CtlID, 72u);
+    EXPECT_EQ(c.hwndItem, lb);
+    EXPECT_EQ(c.itemID2, static_cast<UINT>(-1));  // the new item
+  }
+  EXPECT_EQ(gCompared.back().itemData2, 40u);
+  // Inserting at a place asks nothing.
+  gCompared.clear();
+  SendMessageA(lb, LB_INSERTSTRING, 0, 99);
+  EXPECT_TRUE(gCompared.empty());
+  EXPECT_EQ(SendMessageA(lb, LB_GETITEMDATA, 0, 0), 99);
+}
+
+TEST_F(Controls, OwnerDrawnComboBox) {
+  // The selection field 24 pixels high (item -1), the list's items 18.
+  gHeight = [](const MEASUREITEMSTRUCT& m) { return m.itemID == static_cast<UINT>(-1) ? 24u : 18u; };
+  HWND cb = make("COMBOBOX", "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL, 73, {10, 10, 160, 150});
+  ASSERT_EQ(gMeasured.size(), 2u);
+  EXPECT_EQ(gMeasured[0].itemID, static_cast<UINT>(-1));
+  EXPECT_EQ(gMeasured[1].itemID, 0u);
+  for (const MEASUREITEMSTRUCT& m : gMeasured) {
+    EXPECT_EQ(m.CtlType, static_cast<UINT>(ODT_COMBOBOX));
+    EXPECT_EQ(m.CtlID, 73u);
+  }
+  EXPECT_EQ(SendMessageA(cb, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 24);
+  EXPECT_EQ(SendMessageA(cb, CB_GETITEMHEIGHT, 0, 0), 18);
+  RECT r;
+  GetWindowRect(cb, &r);
+  EXPECT_EQ(r.bottom - r.top, 24 + 8);
+  SendMessageA(cb, CB_ADDSTRING, 0, 7);
+  SendMessageA(cb, CB_ADDSTRING, 0, 8);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* owner;
+  } steps[] = {
+      {"no selection: the field with item -1", [cb] { InvalidateRect(cb, nullptr, TRUE); }, "D-1e:E"},
+      {"a selection", [cb] { SendMessageA(cb, CB_SETCURSEL, 1, 0); }, "D1e:E"},
+      {"with the focus", [cb] { SetFocus(cb); }, "D1e:SFE"},
+      {"dropped: the list's items", [cb] { SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0); }, "D1e:E D0e: D1e:S"},
+      // (the layer may still paint the hidden list once: only the field is looked at)
+      {"closed", [cb] { SendMessageA(cb, CB_SHOWDROPDOWN, FALSE, 0); }, "D1e:SFE"},
+      {"disabled", [cb] { EnableWindow(cb, FALSE); }, "D1e:DE"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    w32RunUntilIdle();
+    gOwner.clear();
+    s.act();
+    w32RunUntilIdle();
+    UpdateWindow(cb);
+    w32RunUntilIdle();
+    std::vector<std::string> words = gOwner;
+    if (!SendMessageA(cb, CB_GETDROPPEDSTATE, 0, 0))
+      words.erase(std::remove_if(words.begin(), words.end(), [](const std::string& w) { return w.back() != 'E'; }),
+                  words.end());
+    EXPECT_EQ(joined(words), s.owner);
+  }
+  EnableWindow(cb, TRUE);
+  // Items drawn in the list and the field alike name the combo box and hand over their data.
+  gDrawn.clear();
+  InvalidateRect(cb, nullptr, TRUE);
+  UpdateWindow(cb);
+  ASSERT_FALSE(gDrawn.empty());
+  EXPECT_EQ(gDrawn.back().CtlType, static_cast<UINT>(ODT_COMBOBOX));
+  EXPECT_EQ(gDrawn.back().CtlID, 73u);
+  EXPECT_EQ(gDrawn.back().hwndItem, cb);
+  EXPECT_EQ(gDrawn.back().itemData, 8u);
+  // The field's height changes the closed box; the items go with it.
+  EXPECT_EQ(SendMessageA(cb, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 30), 0);
+  GetWindowRect(cb, &r);
+  EXPECT_EQ(r.bottom - r.top, 30 + 8);
+  gOwner.clear();
+  DestroyWindow(cb);
+  EXPECT_EQ(joined(gOwner), "X0=7 X1=8");
+}
+
+// ---- the caret's blink ----------------------------------------------------------------------
+
+TEST_F(Controls, CaretBlinksOnItsTimer) {
+  // Whatever happens here, the tests after it get the default blink back.
+  struct Restore {
+    ~Restore() {
+      SetCaretBlinkTime(530);
+      w32SetCaretBlink(-1);
+    }
+  } restore;
+  HWND e = make("EDIT", "text", ES_AUTOHSCROLL, 74, {10, 10, 160, 34});
+  SetFocus(e);
+  w32RunUntilIdle();
+  auto shown = [] {
+    BOOL s = FALSE;
+    w32GetCaret(nullptr, nullptr, &s);
+    return s != FALSE;
+  };
+  auto tick = [] {
+    w32FireTimers(GetCurrentThreadId());
+    w32RunUntilIdle();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool shown;
+  } steps[] = {
+      {"headless by default: no blinking", tick, true},
+      {"blinking on", [] { w32SetCaretBlink(1); }, true},
+      {"a timer: off", tick, false},
+      {"another: on", tick, true},
+      {"off again", tick, false},
+      {"moved: shown at once", [e] { SendMessageA(e, EM_SETSEL, 1, 1); }, true},
+      {"off", tick, false},
+      {"a key moves it: shown",
+       [] {
+         press(VK_END);
+         w32RunUntilIdle();
+       },
+       true},
+      {"hidden", [e] { HideCaret(e); }, false},
+      {"hidden stays hidden", tick, false},
+      {"shown again at once", [e] { ShowCaret(e); }, true},
+      {"off", tick, false},
+      {"INFINITE: on, and stays", [] { SetCaretBlinkTime(INFINITE); }, true},
+      {"no blink", tick, true},
+      {"a blink time again", [] { SetCaretBlinkTime(200); }, true},
+      {"blinks", tick, false},
+      {"the hook turns it off: shown", [] { w32SetCaretBlink(0); }, true},
+      {"no blink", tick, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ(shown(), s.shown);
+  }
+  EXPECT_EQ(GetCaretBlinkTime(), 200u);
+  EXPECT_FALSE(SetCaretBlinkTime(0));
+  // The capture shows the caret only while it is on.
+  w32SetCaretBlink(1);
+  tick();
+  HWND cw;
+  RECT cr;
+  BOOL on;
+  w32GetCaret(&cw, &cr, &on);
+  EXPECT_FALSE(on);
+  int cx = 0, cy = 0;
+  w32CaptureWindow(e, TRUE, nullptr, &cx, &cy);
+  std::vector<DWORD> off(static_cast<size_t>(cx) * cy), lit(off.size());
+  w32CaptureWindow(e, TRUE, off.data(), &cx, &cy);
+  tick();
+  w32CaptureWindow(e, TRUE, lit.data(), &cx, &cy);
+  w32SetCaretBlink(-1);
+  size_t k = static_cast<size_t>(cr.top + 1) * cx + cr.left;
+  EXPECT_NE(off[k], lit[k]);
+  EXPECT_EQ(off[k] ^ lit[k], 0xFFFFFFu);  // inverted while on
 }
 
 }  // namespace

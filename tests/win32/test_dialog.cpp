@@ -226,6 +226,15 @@ TEST_F(Dialogs, FocusOnAPushButtonMakesItTheDefaultLook) {
   SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, kName)), TRUE);
   EXPECT_EQ(type(IDOK), BS_DEFPUSHBUTTON);
   EXPECT_EQ(type(IDCANCEL), BS_PUSHBUTTON);
+  // An owner-drawn button given the focus stays owner-drawn (it is drawn by its parent).
+  HWND drawn = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 20, 20, dlg,
+                               reinterpret_cast<HMENU>(77), self(), nullptr);
+  SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(drawn), TRUE);
+  EXPECT_EQ(type(77), BS_OWNERDRAW);
+  SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, kName)), TRUE);
+  EXPECT_EQ(type(77), BS_OWNERDRAW);
+  EXPECT_EQ(type(IDOK), BS_DEFPUSHBUTTON);
+  DestroyWindow(drawn);
   // The edit that gets the focus this way has its text selected.
   SetDlgItemTextA(dlg, kName, "hello");
   SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, kLoud)), TRUE);

@@ -210,6 +210,74 @@ TEST(X11Display, MessageBoxIsADialog) {
   EXPECT_EQ(gLabels, (std::vector<std::string>{"Yes", "No", "Cancel"}));
 }
 
+// What a box shows beside its text: the icon static's icon, the icon's pixel at (5, 16) in the
+// box's capture, and whether the text lies right of the icon.
+struct BoxIcon {
+  HICON icon = NULL;
+  DWORD pixel = 0;
+  bool textRight = false;
+};
+BoxIcon gBoxIcon;
+
+void CALLBACK lookAtBoxIcon(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(NULL, id);
+  HWND box = GetActiveWindow();
+  gBoxIcon = BoxIcon{};
+  RECT iconAt{}, textAt{};
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[16];
+    GetClassNameA(c, cls, sizeof cls);
+    if (strcmp(cls, "Static") != 0) continue;
+    RECT r;
+    GetWindowRect(c, &r);
+    if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      gBoxIcon.icon = reinterpret_cast<HICON>(SendMessageA(c, STM_GETICON, 0, 0));
+      iconAt = r;
+    } else {
+      textAt = r;
+    }
+  }
+  gBoxIcon.textRight = gBoxIcon.icon && textAt.left >= iconAt.right;
+  if (gBoxIcon.icon) {
+    UpdateWindow(box);
+    RECT wr;
+    GetWindowRect(box, &wr);
+    int w = 0, h = 0;
+    w32CaptureWindow(box, FALSE, NULL, &w, &h);
+    std::vector<DWORD> px(static_cast<size_t>(w) * h);
+    w32CaptureWindow(box, FALSE, px.data(), &w, &h);
+    gBoxIcon.pixel = px[static_cast<size_t>(iconAt.top - wr.top + 16) * w + (iconAt.left - wr.left + 5)];
+  }
+  w32InjectKey(VK_RETURN, TRUE);
+  w32InjectKey(VK_RETURN, FALSE);
+}
+
+TEST(X11Display, MessageBoxShowsItsIcon) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  struct Case {
+    UINT type;
+    LPCSTR icon;     // NULL: none
+    DWORD disc;      // the icon's colour left of its middle
+  } cases[] = {
+      {MB_OK, NULL, 0},
+      {MB_OK | MB_ICONERROR, IDI_ERROR, 0xE00000},
+      {MB_OK | MB_ICONINFORMATION, IDI_INFORMATION, 0x0048E0},
+      {MB_YESNO | MB_ICONQUESTION, IDI_QUESTION, 0x0048E0},
+      {MB_OK | MB_ICONWARNING, IDI_WARNING, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    SetTimer(NULL, 0, 10, &lookAtBoxIcon);
+    MessageBoxA(NULL, "Short.", "Zoquel", c.type);
+    EXPECT_EQ(gBoxIcon.icon, c.icon ? LoadIconA(NULL, c.icon) : NULL);
+    if (!c.icon) continue;
+    EXPECT_TRUE(gBoxIcon.textRight);
+    if (c.disc) {
+      EXPECT_EQ(gBoxIcon.pixel, c.disc);
+    }
+  }
+}
+
 // ---- input the server makes -----------------------------------------------------------------
 
 struct Seen {

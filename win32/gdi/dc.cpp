@@ -164,8 +164,7 @@ std::unordered_set<DC*>& liveDCs() {
 
 }  // namespace
 
-// The region a DC may draw into, in surface coordinates (a new region).
-static cairo_region_t* effectiveClip(DC* dc) {
+cairo_region_t* effectiveClip(DC* dc) {
   cairo_region_t* r = cairo_region_copy(dc->vis);
   if (dc->clip) {
     cairo_region_t* c = cairo_region_copy(dc->clip);

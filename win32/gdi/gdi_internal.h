@@ -70,6 +70,8 @@ struct DC {
 HDC newWindowDC(HWND hwnd, Surface* s, POINT origin, cairo_region_t* vis);
 void deleteWindowDC(HDC hdc);
 DC* dcOf(HDC h);  // NULL when h is not a DC
+// The region a DC may draw into, in surface coordinates (a new region the caller destroys).
+cairo_region_t* effectiveClip(DC* dc);
 Region* regionOf(HRGN h);
 Obj* trackFont(Font* f);
 

@@ -84,6 +84,24 @@ cairo_scaled_font_t* makeScaled(cairo_font_face_t* face, double size, BYTE quali
   return sf;
 }
 
+// Whether fontconfig has a family of that name (as the font dialog lists them), and whether it is
+// fixed pitch.
+bool installedFamily(const char* name, bool* mono) {
+  if (!name || !*name) return false;
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name));
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pat, os);
+  bool found = set && set->nfont > 0;
+  int spacing = FC_PROPORTIONAL;
+  if (found) FcPatternGetInteger(set->fonts[0], FC_SPACING, 0, &spacing);
+  *mono = found && spacing == FC_MONO;
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  return found;
+}
+
 FontData* build(const LOGFONTA& lf) {
   std::string face = lower(lf.lfFaceName);
   const char* family = nullptr;
@@ -93,6 +111,11 @@ FontData* build(const LOGFONTA& lf) {
       family = a.family;
       fixed = a.fixed;
     }
+  bool mono = false;
+  if (!family && installedFamily(lf.lfFaceName, &mono)) {
+    family = lf.lfFaceName;
+    fixed = mono;
+  }
   if (!family) {
     if (fixed) family = "Liberation Mono";
     else if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN) family = "Liberation Serif";

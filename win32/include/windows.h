@@ -8,3 +8,5 @@
 #include "w32/loader.h"
 #include "w32/user.h"
 #include "w32/gdi.h"
+#include "w32/comdlg.h"
+#include "w32/shell.h"

@@ -14,6 +14,7 @@
 // kept as for any function.
 #include "loader_internal.h"
 #include "paths.h"
+#include <commctrl.h>
 
 #include <cstdarg>
 
@@ -102,8 +103,8 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(GetFocus) X(SetActiveWindow) X(GetActiveWindow) X(SetForegroundWindow) X(GetForegroundWindow) X(SetCapture) \
   X(ReleaseCapture) X(GetCapture) X(GetKeyState) X(GetAsyncKeyState) X(MapVirtualKeyA) X(GetKeyNameTextA) \
   X(VkKeyScanA) X(GetDoubleClickTime) X(CreateCaret) X(DestroyCaret) X(ShowCaret) X(HideCaret) X(SetCaretPos) \
-  X(GetCaretPos) X(GetCaretBlinkTime) X(LoadCursorA) X(LoadIconA) X(SetCursor) X(GetCursor) X(GetCursorPos) \
-  X(SetCursorPos) X(ShowCursor) X(OpenClipboard) X(CloseClipboard) X(EmptyClipboard) X(SetClipboardData) \
+  X(GetCaretPos) X(GetCaretBlinkTime) X(SetCaretBlinkTime) X(LoadCursorA) X(LoadIconA) X(SetCursor) X(GetCursor) \
+  X(GetCursorPos) X(SetCursorPos) X(ShowCursor) X(OpenClipboard) X(CloseClipboard) X(EmptyClipboard) X(SetClipboardData) \
   X(GetClipboardData) X(IsClipboardFormatAvailable) X(BeginPaint) X(EndPaint) X(InvalidateRect) \
   X(InvalidateRgn) X(ValidateRect) X(UpdateWindow) X(RedrawWindow) X(GetUpdateRect) X(LockWindowUpdate) \
   X(ScrollWindowEx) X(GetDC) X(GetDCEx) X(GetWindowDC) X(ReleaseDC) X(WindowFromDC) X(FillRect) X(FrameRect) \
@@ -111,7 +112,8 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(GetSysColor) X(GetSysColorBrush) X(SystemParametersInfoA) X(SetScrollInfo) X(GetScrollInfo) X(SetScrollPos) \
   X(GetScrollPos) X(SetScrollRange) X(GetScrollRange) X(ShowScrollBar) X(EnableScrollBar) X(LoadStringA) \
   X(LoadAcceleratorsA) X(CreateAcceleratorTableA) X(DestroyAcceleratorTable) X(CopyAcceleratorTableA) \
-  X(TranslateAcceleratorA) X(LoadBitmapA) X(LoadImageA) X(DestroyIcon) X(DestroyCursor) X(CreateMenu) \
+  X(TranslateAcceleratorA) X(LoadBitmapA) X(LoadImageA) X(DestroyIcon) X(DestroyCursor) X(CreateIconIndirect) \
+  X(GetIconInfo) X(CopyIcon) X(CopyImage) X(DrawIcon) X(DrawIconEx) X(CreateMenu) \
   X(CreatePopupMenu) X(DestroyMenu) X(IsMenu) X(AppendMenuA) X(InsertMenuA) X(ModifyMenuA) X(InsertMenuItemA) \
   X(GetMenuItemInfoA) X(SetMenuItemInfoA) X(RemoveMenu) X(DeleteMenu) X(GetMenuItemCount) X(GetMenuItemID) \
   X(GetSubMenu) X(GetMenuState) X(GetMenuStringA) X(CheckMenuItem) X(EnableMenuItem) X(CheckMenuRadioItem) \
@@ -136,10 +138,20 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(EqualRgn) X(FillRgn) X(SelectClipRgn) X(ExtSelectClipRgn) X(IntersectClipRect) X(ExcludeClipRect) \
   X(GetClipBox) X(GetClipRgn) X(GdiFlush)
 
+#define COMDLG32_EXPORTS \
+  X(GetOpenFileNameA) X(GetSaveFileNameA) X(ChooseColorA) X(ChooseFontA) X(CommDlgExtendedError)
+
+#define SHELL32_EXPORTS X(Shell_NotifyIconA) X(ShellExecuteA) X(ShellExecuteExA)
+
+#define COMCTL32_EXPORTS X(InitCommonControls) X(InitCommonControlsEx)
+
 #define X(name) {#name, thunkOf<&name>()},
 const SysExport kKernel32[] = {KERNEL32_EXPORTS};
 const SysExport kUser32[] = {USER32_EXPORTS {"wsprintfA", reinterpret_cast<const void*>(&wsprintfThunk)}};
 const SysExport kGdi32[] = {GDI32_EXPORTS};
+const SysExport kComdlg32[] = {COMDLG32_EXPORTS};
+const SysExport kComctl32[] = {COMCTL32_EXPORTS};
+const SysExport kShell32[] = {SHELL32_EXPORTS};
 #undef X
 
 template <size_t N>
@@ -150,6 +162,9 @@ const SysDll kSystemDlls[] = {
     dll("kernel32.dll", kKernel32),
     dll("user32.dll", kUser32),
     dll("gdi32.dll", kGdi32),
+    dll("comdlg32.dll", kComdlg32),
+    dll("comctl32.dll", kComctl32),
+    dll("shell32.dll", kShell32),
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 // Priorities are remembered, not given to the host's scheduler.
 #include "object.h"
 #include "thread_state.h"
+#include "foreign.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -371,7 +372,7 @@ Thread* currentThread() {
 DWORD WINAPI runStart(void* arg) {
   Thread* t = static_cast<Thread*>(arg);
   if (t->startSuspended) sendSuspend(t->tid);  // stops here until ResumeThread
-  return t->start(t->param);
+  return callForeign(t->start, t->param);
 }
 
 void* threadMain(void* arg) {

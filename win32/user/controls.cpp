@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -326,7 +327,9 @@ LRESULT CALLBACK buttonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case BM_SETSTYLE: {
-      DWORD s = (styleOf(h) & ~BS_TYPEMASK) | (static_cast<DWORD>(wp) & BS_TYPEMASK);
+      // An owner-drawn button stays one when the dialog manager makes it the default.
+      DWORD kept = type == BS_OWNERDRAW ? BS_OWNERDRAW : static_cast<DWORD>(wp) & BS_TYPEMASK;
+      DWORD s = (styleOf(h) & ~BS_TYPEMASK) | kept;
       SetWindowLongA(h, GWL_STYLE, static_cast<LONG>(s));
       if (lp) InvalidateRect(h, nullptr, TRUE);
       return 0;
@@ -391,7 +394,18 @@ void paintStatic(HWND h, Static* s, HDC dc) {
     DeleteDC(mem);
     return;
   }
-  if (type == SS_ICON) return;  // icons have no pixels in the layer yet
+  if (type == SS_ICON) {
+    IconPicture pic;
+    if (!s->image || !iconPicture(static_cast<HICON>(s->image), &pic)) return;
+    if (style & SS_REALSIZECONTROL) {
+      DrawIconEx(dc, 0, 0, static_cast<HICON>(s->image), r.right, r.bottom, 0, nullptr, DI_NORMAL);
+    } else {
+      int x = (style & SS_CENTERIMAGE) ? (r.right - pic.w) / 2 : 0;
+      int y = (style & SS_CENTERIMAGE) ? (r.bottom - pic.h) / 2 : 0;
+      DrawIconEx(dc, x, y, static_cast<HICON>(s->image), 0, 0, 0, nullptr, DI_NORMAL);
+    }
+    return;
+  }
   char text[1024];
   GetWindowTextA(h, text, sizeof text);
   UINT fmt = DT_EXPANDTABS;
@@ -409,6 +423,25 @@ void paintStatic(HWND h, Static* s, HDC dc) {
   if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   DrawTextA(dc, text, -1, &r, fmt);
   SelectObject(dc, oldFont);
+}
+
+// An icon static takes its icon and, unless it centres it or stretches it to its own size, the
+// icon's size; the old icon.
+HANDLE staticSetIcon(HWND h, Static* s, HANDLE icon) {
+  HANDLE old = s->image;
+  s->image = icon;
+  DWORD style = styleOf(h);
+  IconPicture pic;
+  if ((style & SS_TYPEMASK) == SS_ICON && !(style & (SS_CENTERIMAGE | SS_REALSIZECONTROL)) && icon &&
+      iconPicture(static_cast<HICON>(icon), &pic)) {
+    RECT wr, cr;
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    int extraW = (wr.right - wr.left) - cr.right, extraH = (wr.bottom - wr.top) - cr.bottom;
+    SetWindowPos(h, nullptr, 0, 0, pic.w + extraW, pic.h + extraH, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  return old;
 }
 
 LRESULT CALLBACK staticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -441,14 +474,29 @@ LRESULT CALLBACK staticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK:
       if (styleOf(h) & SS_NOTIFY) notify(h, STN_DBLCLK);
       return 0;
-    case STM_SETICON:
+    case WM_CREATE: {
+      // An icon static names its icon by its text ("#101" or a name) in the module given.
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+      if ((cs->style & SS_TYPEMASK) == SS_ICON && cs->lpszName && cs->lpszName[0] && cs->hInstance) {
+        const char* name = cs->lpszName;
+        LPCSTR res = name;
+        if (name[0] == '#') res = MAKEINTRESOURCEA(atoi(name + 1));
+        UINT how = LR_SHARED | ((cs->style & SS_REALSIZEIMAGE) ? 0 : LR_DEFAULTSIZE);
+        if (HANDLE icon = LoadImageA(cs->hInstance, res, IMAGE_ICON, 0, 0, how)) staticSetIcon(h, s, icon);
+      }
+      return 0;
+    }
+    case STM_SETICON: return reinterpret_cast<LRESULT>(staticSetIcon(h, s, reinterpret_cast<HANDLE>(wp)));
     case STM_SETIMAGE: {
+      UINT type = styleOf(h) & SS_TYPEMASK;
+      if (wp == IMAGE_ICON && type == SS_ICON) return reinterpret_cast<LRESULT>(staticSetIcon(h, s, reinterpret_cast<HANDLE>(lp)));
+      if (wp != IMAGE_BITMAP && wp != IMAGE_ICON) return 0;
       HANDLE old = s->image;
-      s->image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? wp : lp);
+      s->image = reinterpret_cast<HANDLE>(lp);
       InvalidateRect(h, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(old);
     }
-    case STM_GETICON:
+    case STM_GETICON: return reinterpret_cast<LRESULT>(s->image);
     case STM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
     default: return DefWindowProcA(h, msg, wp, lp);
   }
@@ -962,12 +1010,18 @@ LRESULT CALLBACK editProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // ---- list box -----------------------------------------------------------------------------
+// Owner-drawn list boxes ask their parent for item heights (WM_MEASUREITEM: once for a fixed
+// height, per item for variable heights) and have it draw each item (WM_DRAWITEM): whole items
+// when painting, and at once the items whose selection (ODA_SELECT) or focus (ODA_FOCUS)
+// changes.  Without LBS_HASSTRINGS an item is its data: sorted by WM_COMPAREITEM, found by
+// equal data.  Items with data are announced to the parent when they go (WM_DELETEITEM).
 
 struct ListBox {
   struct Item {
     std::string text;
     ULONG_PTR data = 0;
     bool selected = false;
+    int height = 0;  // variable heights: the item's own
   };
   std::vector<Item> items;
   int cur = -1;  // the selection (single) or the focused item (multiple)
@@ -978,27 +1032,84 @@ struct ListBox {
 };
 
 bool lbMulti(HWND h) { return (styleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
-bool lbOwnerData(HWND h) {
-  DWORD s = styleOf(h);
-  return (s & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && !(s & LBS_HASSTRINGS);
-}
+bool lbOwnerDraw(HWND h) { return (styleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+bool lbVariable(HWND h) { return (styleOf(h) & LBS_OWNERDRAWVARIABLE) != 0; }
+bool lbOwnerData(HWND h) { return lbOwnerDraw(h) && !(styleOf(h) & LBS_HASSTRINGS); }
 
-int lbItemHeight(HWND h, ListBox* l) {
-  if (l->itemHeight) return l->itemHeight;
+// The height of the list's font.
+int lbFontHeight(HWND h, ListBox* l) {
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, fontOr(l->font));
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  l->itemHeight = std::max(1, static_cast<int>(tm.tmHeight));
+  return std::max(1, static_cast<int>(tm.tmHeight));
+}
+
+int lbItemHeight(HWND h, ListBox* l) {
+  if (!l->itemHeight) l->itemHeight = lbFontHeight(h, l);
   return l->itemHeight;
 }
 
-int lbRows(HWND h, ListBox* l) {
+int lbHeightOf(HWND h, ListBox* l, int i) {
+  if (lbVariable(h) && i >= 0 && i < static_cast<int>(l->items.size())) return l->items[static_cast<size_t>(i)].height;
+  return lbItemHeight(h, l);
+}
+
+int lbClientHeight(HWND h) {
   RECT r;
   GetClientRect(h, &r);
-  return std::max(1, static_cast<int>(r.bottom / lbItemHeight(h, l)));
+  return r.bottom;
+}
+
+// The top of item i in client coordinates.
+int lbRowTop(HWND h, ListBox* l, int i) {
+  int y = 0;
+  if (!lbVariable(h)) return (i - l->top) * lbItemHeight(h, l);
+  for (int k = l->top; k < i; k++) y += lbHeightOf(h, l, k);
+  for (int k = i; k < l->top; k++) y -= lbHeightOf(h, l, k);
+  return y;
+}
+
+// How many items from top fit wholly (at least one).
+int lbRowsFrom(HWND h, ListBox* l, int top) {
+  int ch = lbClientHeight(h);
+  if (!lbVariable(h)) return std::max(1, ch / lbItemHeight(h, l));
+  int n = static_cast<int>(l->items.size()), y = 0, rows = 0;
+  for (int i = top; i < n && y + lbHeightOf(h, l, i) <= ch; i++, rows++) y += lbHeightOf(h, l, i);
+  if (top + rows >= n) {  // past the last item: the rows the last item's height would give
+    int rest = ch - y, ih = n ? lbHeightOf(h, l, n - 1) : lbItemHeight(h, l);
+    rows += ih > 0 ? rest / ih : 0;
+  }
+  return std::max(1, rows);
+}
+
+int lbRows(HWND h, ListBox* l) { return lbRowsFrom(h, l, l->top); }
+
+// The first top item that shows item last wholly at the bottom (or as much as fits).
+int lbTopEndingAt(HWND h, ListBox* l, int last) {
+  int ch = lbClientHeight(h), y = 0, t = last;
+  while (t >= 0 && y + lbHeightOf(h, l, t) <= ch) y += lbHeightOf(h, l, t--);
+  return std::min(last, t + 1);
+}
+
+int lbMaxTop(HWND h, ListBox* l) {
+  int n = static_cast<int>(l->items.size());
+  if (!n) return 0;
+  if (!lbVariable(h)) return std::max(0, n - lbRows(h, l));
+  return lbTopEndingAt(h, l, n - 1);
+}
+
+// The item at a client y (-1: none).
+int lbItemAt(HWND h, ListBox* l, int y) {
+  if (y < 0) return -1;
+  int n = static_cast<int>(l->items.size()), at = 0;
+  for (int i = l->top; i < n; i++) {
+    at += lbHeightOf(h, l, i);
+    if (y < at) return i;
+  }
+  return -1;
 }
 
 void lbScrollBar(HWND h, ListBox* l) {
@@ -1008,18 +1119,38 @@ void lbScrollBar(HWND h, ListBox* l) {
   SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
 
-void lbSetTop(HWND h, ListBox* l, int top) {
-  int maxTop = std::max(0, static_cast<int>(l->items.size()) - lbRows(h, l));
-  l->top = std::max(0, std::min(top, maxTop));
+// Moves the top item.  Scrolling moves the pixels that stay and has only the items uncovered
+// drawn again; otherwise (a new size, items gone) everything is.
+void lbSetTop(HWND h, ListBox* l, int top, bool scroll = false) {
+  int old = l->top;
+  l->top = std::max(0, std::min(top, lbMaxTop(h, l)));
   lbScrollBar(h, l);
+  if (scroll && l->top == old) return;
+  RECT pending;
+  if (scroll && !GetUpdateRect(h, &pending, FALSE)) {
+    int dy = 0;
+    for (int k = l->top; k < old; k++) dy += lbHeightOf(h, l, k);
+    for (int k = old; k < l->top; k++) dy -= lbHeightOf(h, l, k);
+    if (std::abs(dy) < lbClientHeight(h)) {
+      ScrollWindowEx(h, 0, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+      return;
+    }
+  }
   InvalidateRect(h, nullptr, TRUE);
 }
 
 void lbEnsureVisible(HWND h, ListBox* l, int i) {
-  if (i < 0) return;
-  int rows = lbRows(h, l);
-  if (i < l->top) lbSetTop(h, l, i);
-  else if (i >= l->top + rows) lbSetTop(h, l, i - rows + 1);
+  if (i < 0 || i >= static_cast<int>(l->items.size())) return;
+  if (i < l->top) lbSetTop(h, l, i, true);
+  else if (lbRowTop(h, l, i) + lbHeightOf(h, l, i) > lbClientHeight(h)) lbSetTop(h, l, lbTopEndingAt(h, l, i), true);
+}
+
+// Everything from item i down is drawn again.
+void lbInvalidateFrom(HWND h, ListBox* l, int i) {
+  RECT r;
+  GetClientRect(h, &r);
+  if (i > l->top) r.top = std::max(0, lbRowTop(h, l, i));
+  if (r.top < r.bottom) InvalidateRect(h, &r, TRUE);
 }
 
 int lbCompare(const std::string& a, const std::string& b) {
@@ -1031,19 +1162,42 @@ int lbCompare(const std::string& a, const std::string& b) {
   return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
-// The first item at or after start (wrapping) whose text begins with s (exact: equals s).
-int lbFind(ListBox* l, int start, const char* s, bool exact) {
+// The first item at or after start (wrapping) whose text begins with s (exact: equals s); items
+// without strings match by equal data.
+int lbFind(HWND h, ListBox* l, int start, LPARAM lp, bool exact) {
   int n = static_cast<int>(l->items.size());
-  if (!s || !n) return LB_ERR;
-  std::string want = s;
+  const char* s = reinterpret_cast<const char*>(lp);
+  bool data = lbOwnerData(h);
+  if ((!s && !data) || !n) return LB_ERR;
+  std::string want = data ? std::string() : std::string(s);
   for (int k = 1; k <= n; k++) {
     int i = (start + k) % n;
     if (start < 0 || start >= n) i = (k - 1) % n;
-    const std::string& t = l->items[static_cast<size_t>(i)].text;
-    bool hit = exact ? lbCompare(t, want) == 0 : (t.size() >= want.size() && lbCompare(t.substr(0, want.size()), want) == 0);
+    const ListBox::Item& it = l->items[static_cast<size_t>(i)];
+    bool hit = data ? it.data == static_cast<ULONG_PTR>(lp)
+               : exact ? lbCompare(it.text, want) == 0
+                       : (it.text.size() >= want.size() && lbCompare(it.text.substr(0, want.size()), want) == 0);
     if (hit) return i;
   }
   return LB_ERR;
+}
+
+// Asks the parent how high an item is (variable heights) or all items are (itemId 0, fixed).
+int lbMeasure(HWND h, ListBox* l, int itemId, ULONG_PTR data) {
+  RECT r;
+  GetClientRect(h, &r);
+  MEASUREITEMSTRUCT mi{ODT_LISTBOX, static_cast<UINT>(idOf(h)), static_cast<UINT>(itemId), static_cast<UINT>(r.right),
+                       static_cast<UINT>(lbFontHeight(h, l)), data};
+  if (HWND p = parentOf(h)) SendMessageA(p, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+  return std::max(1, std::min(255, static_cast<int>(mi.itemHeight)));
+}
+
+// The parent hears that an item with data goes.
+void lbDeleted(HWND h, ListBox* l, int i) {
+  const ListBox::Item& it = l->items[static_cast<size_t>(i)];
+  if (!it.data) return;
+  DELETEITEMSTRUCT di{ODT_LISTBOX, static_cast<UINT>(idOf(h)), static_cast<UINT>(i), h, it.data};
+  if (HWND p = parentOf(h)) SendMessageA(p, WM_DELETEITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
 }
 
 int lbInsert(HWND h, ListBox* l, int at, LPARAM lp) {
@@ -1052,58 +1206,117 @@ int lbInsert(HWND h, ListBox* l, int at, LPARAM lp) {
   else it.text = lp ? reinterpret_cast<const char*>(lp) : "";
   int n = static_cast<int>(l->items.size());
   if (at < 0 || at > n) at = n;
+  if (lbVariable(h)) it.height = lbMeasure(h, l, at, it.data);
   l->items.insert(l->items.begin() + at, it);
   if (l->cur >= at) l->cur++;
   lbScrollBar(h, l);
-  InvalidateRect(h, nullptr, TRUE);
+  lbInvalidateFrom(h, l, at);
   return at;
 }
 
+// Where a new item goes in a sorted list: after the items that do not sort after it.
+int lbSortedPlace(HWND h, ListBox* l, LPARAM lp) {
+  int n = static_cast<int>(l->items.size()), at = 0;
+  if (lbOwnerData(h)) {
+    HWND p = parentOf(h);
+    for (; at < n; at++) {
+      COMPAREITEMSTRUCT ci{ODT_LISTBOX, static_cast<UINT>(idOf(h)), h, static_cast<UINT>(at),
+                           l->items[static_cast<size_t>(at)].data, static_cast<UINT>(-1), static_cast<ULONG_PTR>(lp), 0};
+      LRESULT r = p ? SendMessageA(p, WM_COMPAREITEM, ci.CtlID, reinterpret_cast<LPARAM>(&ci)) : 0;
+      if (static_cast<int>(r) > 0) break;
+    }
+    return at;
+  }
+  std::string s = lp ? reinterpret_cast<const char*>(lp) : "";
+  while (at < n && lbCompare(l->items[static_cast<size_t>(at)].text, s) <= 0) at++;
+  return at;
+}
+
+// The item that shows the focus: the current one, or the first when none is.
+int lbCaret(ListBox* l) { return l->cur >= 0 ? l->cur : (l->items.empty() ? -1 : 0); }
+
+UINT lbState(HWND h, ListBox* l, int i, bool focus) {
+  UINT st = l->items[static_cast<size_t>(i)].selected ? ODS_SELECTED : 0;
+  if (focus && GetFocus() == h && i == lbCaret(l)) st |= ODS_FOCUS;
+  if (!IsWindowEnabled(h)) st |= ODS_DISABLED;
+  return st;
+}
+
+// Draws item i into dc: the parent draws an owner-drawn one.
+void lbDrawItem(HWND h, ListBox* l, HDC dc, int i, UINT action, bool focus) {
+  RECT r;
+  GetClientRect(h, &r);
+  int y = lbRowTop(h, l, i);
+  RECT row = {0, y, r.right, y + lbHeightOf(h, l, i)};
+  const ListBox::Item& it = l->items[static_cast<size_t>(i)];
+  UINT state = lbState(h, l, i, focus);
+  if (lbOwnerDraw(h)) {
+    DRAWITEMSTRUCT di{ODT_LISTBOX, static_cast<UINT>(idOf(h)), static_cast<UINT>(i), action, state, h, dc, row, it.data};
+    HGDIOBJ old = SelectObject(dc, fontOr(l->font));
+    if (HWND p = parentOf(h)) SendMessageA(p, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+    SelectObject(dc, old);
+    return;
+  }
+  HBRUSH br = parentBrush(h, dc, WM_CTLCOLORLISTBOX);
+  COLORREF ink = IsWindowEnabled(h) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
+  HGDIOBJ old = SelectObject(dc, fontOr(l->font));
+  SetBkMode(dc, TRANSPARENT);
+  if (it.selected) {
+    FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  } else {
+    FillRect(dc, &row, br);
+    SetTextColor(dc, ink);
+  }
+  RECT t = row;
+  t.left += 2;
+  DrawTextA(dc, it.text.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
+                                            ((styleOf(h) & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0));
+  if (state & ODS_FOCUS) DrawFocusRect(dc, &row);
+  SelectObject(dc, old);
+}
+
+// Draws item i again at once (a change of its selection or focus), when it can be seen.
+void lbRedraw(HWND h, ListBox* l, int i, UINT action, bool focus = true) {
+  if (i < l->top || i >= static_cast<int>(l->items.size()) || !IsWindowVisible(h)) return;
+  if (lbRowTop(h, l, i) >= lbClientHeight(h)) return;
+  HDC dc = GetDC(h);
+  lbDrawItem(h, l, dc, i, action, focus);
+  ReleaseDC(h, dc);
+}
+
+// The selection (single) or the focused item (multiple) moves to i.
 void lbSelect(HWND h, ListBox* l, int i, bool notifyParent) {
-  if (i == l->cur && !lbMulti(h)) return;
+  bool single = !lbMulti(h);
+  if (i == l->cur && single) return;
+  int old = l->cur, oldCaret = lbCaret(l);
+  bool focused = GetFocus() == h;
+  if (focused && oldCaret >= 0) lbRedraw(h, l, oldCaret, ODA_FOCUS, false);
+  if (single && old >= 0) {
+    l->items[static_cast<size_t>(old)].selected = false;
+    lbRedraw(h, l, old, ODA_SELECT, false);
+  }
   l->cur = i;
-  if (!lbMulti(h))
-    for (size_t k = 0; k < l->items.size(); k++) l->items[k].selected = static_cast<int>(k) == i;
   lbEnsureVisible(h, l, i);
-  InvalidateRect(h, nullptr, TRUE);
+  if (single && i >= 0) {
+    l->items[static_cast<size_t>(i)].selected = true;
+    lbRedraw(h, l, i, ODA_SELECT, false);
+  }
+  if (focused && lbCaret(l) >= 0) lbRedraw(h, l, lbCaret(l), ODA_FOCUS);
   if (notifyParent && (styleOf(h) & LBS_NOTIFY)) notify(h, LBN_SELCHANGE);
 }
 
-void paintListBox(HWND h, ListBox* l, HDC dc) {
+void paintListBox(HWND h, ListBox* l, HDC dc, const RECT& paint) {
   RECT r;
   GetClientRect(h, &r);
-  HBRUSH br = parentBrush(h, dc, WM_CTLCOLORLISTBOX);
-  FillRect(dc, &r, br);
-  HGDIOBJ old = SelectObject(dc, fontOr(l->font));
-  int ih = lbItemHeight(h, l);
-  bool focus = GetFocus() == h;
-  SetBkMode(dc, TRANSPARENT);
-  COLORREF ink = IsWindowEnabled(h) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
-  for (int i = l->top; i < static_cast<int>(l->items.size()); i++) {
-    int y = (i - l->top) * ih;
-    if (y >= r.bottom) break;
-    RECT row = {0, y, r.right, y + ih};
-    const ListBox::Item& it = l->items[static_cast<size_t>(i)];
-    if (styleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
-      DRAWITEMSTRUCT di{ODT_LISTBOX, static_cast<UINT>(idOf(h)), static_cast<UINT>(i), ODA_DRAWENTIRE,
-                        (it.selected ? ODS_SELECTED : 0u) | (focus && i == l->cur ? ODS_FOCUS : 0u), h, dc, row,
-                        it.data};
-      SendMessageA(parentOf(h), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
-      continue;
-    }
-    if (it.selected) {
-      FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
-      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    } else {
-      SetTextColor(dc, ink);
-    }
-    RECT t = row;
-    t.left += 2;
-    DrawTextA(dc, it.text.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
-                                              ((styleOf(h) & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0));
-    if (focus && i == l->cur) DrawFocusRect(dc, &row);
+  FillRect(dc, &r, parentBrush(h, dc, WM_CTLCOLORLISTBOX));
+  // Only the items in the part to paint are drawn (and asked of an owner).
+  int n = static_cast<int>(l->items.size()), y = 0;
+  for (int i = l->top; i < n && y < r.bottom; i++) {
+    int ih = lbHeightOf(h, l, i);
+    if (y + ih > paint.top && y < paint.bottom) lbDrawItem(h, l, dc, i, ODA_DRAWENTIRE, true);
+    y += ih;
   }
-  SelectObject(dc, old);
 }
 
 LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1112,10 +1325,17 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   int n = static_cast<int>(l->items.size());
   auto valid = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<int>(i) < n; };
   switch (msg) {
+    case WM_CREATE:
+      if ((styleOf(h) & LBS_OWNERDRAWFIXED) && !lbVariable(h)) l->itemHeight = lbMeasure(h, l, 0, 0);
+      return 0;
+    case WM_DESTROY:
+      for (int i = 0; i < n; i++) lbDeleted(h, l, i);
+      l->items.clear();
+      return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       l->font = reinterpret_cast<HFONT>(wp);
-      l->itemHeight = 0;
+      if (!lbOwnerDraw(h)) l->itemHeight = 0;  // owner-drawn heights are the parent's
       if (lp) InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(l->font);
@@ -1124,41 +1344,47 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      paintListBox(h, l, dc);
+      paintListBox(h, l, dc, ps.rcPaint);
       EndPaint(h, &ps);
       return 0;
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-      InvalidateRect(h, nullptr, TRUE);
+      if (n) lbRedraw(h, l, lbCaret(l), ODA_FOCUS);
+      else InvalidateRect(h, nullptr, TRUE);
       if (styleOf(h) & LBS_NOTIFY) notify(h, msg == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
       return 0;
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
     case WM_VSCROLL: {
       int rows = lbRows(h, l);
       switch (LOWORD(wp)) {
-        case SB_LINEUP: lbSetTop(h, l, l->top - 1); break;
-        case SB_LINEDOWN: lbSetTop(h, l, l->top + 1); break;
-        case SB_PAGEUP: lbSetTop(h, l, l->top - rows); break;
-        case SB_PAGEDOWN: lbSetTop(h, l, l->top + rows); break;
+        case SB_LINEUP: lbSetTop(h, l, l->top - 1, true); break;
+        case SB_LINEDOWN: lbSetTop(h, l, l->top + 1, true); break;
+        case SB_PAGEUP: lbSetTop(h, l, l->top - rows, true); break;
+        case SB_PAGEDOWN: lbSetTop(h, l, l->top + rows, true); break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: lbSetTop(h, l, HIWORD(wp)); break;
-        case SB_TOP: lbSetTop(h, l, 0); break;
-        case SB_BOTTOM: lbSetTop(h, l, n); break;
+        case SB_THUMBPOSITION: lbSetTop(h, l, HIWORD(wp), true); break;
+        case SB_TOP: lbSetTop(h, l, 0, true); break;
+        case SB_BOTTOM: lbSetTop(h, l, n, true); break;
         default: break;
       }
       return 0;
     }
-    case WM_MOUSEWHEEL: lbSetTop(h, l, l->top - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA); return 0;
+    case WM_MOUSEWHEEL: lbSetTop(h, l, l->top - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA, true); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       // A combo box's list leaves the focus where it is (in the combo box).
       if (GetFocus() != h && parentOf(h) == GetParent(h)) SetFocus(h);
-      int i = l->top + GET_Y_LPARAM(lp) / lbItemHeight(h, l);
+      int i = lbItemAt(h, l, GET_Y_LPARAM(lp));
       if (i < 0 || i >= n) return 0;
       if (lbMulti(h)) {
+        int oldCaret = lbCaret(l);
+        bool focused = GetFocus() == h;
+        if (focused && oldCaret != i) lbRedraw(h, l, oldCaret, ODA_FOCUS, false);
         l->items[static_cast<size_t>(i)].selected = !l->items[static_cast<size_t>(i)].selected;
         l->cur = i;
-        InvalidateRect(h, nullptr, TRUE);
+        lbRedraw(h, l, i, ODA_SELECT, oldCaret == i);  // the focus comes after, as it moves
+        if (focused && oldCaret != i) lbRedraw(h, l, i, ODA_FOCUS);
         if (styleOf(h) & LBS_NOTIFY) notify(h, LBN_SELCHANGE);
       } else {
         lbSelect(h, l, i, true);
@@ -1179,9 +1405,10 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (n && to != l->cur) {
         if (lbMulti(h)) {
+          if (GetFocus() == h) lbRedraw(h, l, lbCaret(l), ODA_FOCUS, false);
           l->cur = to;
           lbEnsureVisible(h, l, to);
-          InvalidateRect(h, nullptr, TRUE);
+          if (GetFocus() == h) lbRedraw(h, l, to, ODA_FOCUS);
         } else {
           lbSelect(h, l, to, true);
         }
@@ -1189,32 +1416,27 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CHAR: {
-      if (!n || wp < ' ') return 0;
+      if (!n || wp < ' ' || lbOwnerData(h)) return 0;
       char s[2] = {static_cast<char>(wp), 0};
-      int i = lbFind(l, l->cur, s, false);
+      int i = lbFind(h, l, l->cur, reinterpret_cast<LPARAM>(s), false);
       if (i != LB_ERR && !lbMulti(h)) lbSelect(h, l, i, true);
       return 0;
     }
-    case LB_ADDSTRING: {
-      int at = n;
-      if ((styleOf(h) & LBS_SORT) && !lbOwnerData(h)) {
-        std::string s = lp ? reinterpret_cast<const char*>(lp) : "";
-        at = 0;
-        while (at < n && lbCompare(l->items[static_cast<size_t>(at)].text, s) <= 0) at++;
-      }
-      return lbInsert(h, l, at, lp);
-    }
+    case LB_ADDSTRING: return lbInsert(h, l, (styleOf(h) & LBS_SORT) ? lbSortedPlace(h, l, lp) : n, lp);
     case LB_INSERTSTRING: return lbInsert(h, l, static_cast<int>(wp), lp);
     case LB_DELETESTRING: {
       if (!valid(wp)) return LB_ERR;
       int i = static_cast<int>(wp);
+      lbDeleted(h, l, i);
+      lbInvalidateFrom(h, l, i);
       l->items.erase(l->items.begin() + i);
       if (l->cur == i) l->cur = -1;
       else if (l->cur > i) l->cur--;
-      lbSetTop(h, l, l->top);
+      lbSetTop(h, l, l->top, true);
       return static_cast<LRESULT>(l->items.size());
     }
     case LB_RESETCONTENT:
+      for (int i = 0; i < n; i++) lbDeleted(h, l, i);
       l->items.clear();
       l->cur = -1;
       lbSetTop(h, l, 0);
@@ -1228,17 +1450,20 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       lbSelect(h, l, static_cast<int>(wp), false);
       return static_cast<LRESULT>(wp);
-    case LB_GETCURSEL:
-      if (lbMulti(h)) return l->cur;
-      return l->cur;
+    case LB_GETCURSEL: return l->cur;
     case LB_SETSEL: {
       if (!lbMulti(h)) return LB_ERR;
       int i = static_cast<int>(lp);
-      if (i == -1)
+      if (i == -1) {
         for (auto& it : l->items) it.selected = wp != 0;
-      else if (i >= 0 && i < n) l->items[static_cast<size_t>(i)].selected = wp != 0;
-      else return LB_ERR;
-      InvalidateRect(h, nullptr, TRUE);
+        InvalidateRect(h, nullptr, TRUE);
+      } else if (i >= 0 && i < n) {
+        bool was = l->items[static_cast<size_t>(i)].selected;
+        l->items[static_cast<size_t>(i)].selected = wp != 0;
+        if (was != (wp != 0)) lbRedraw(h, l, i, ODA_SELECT);
+      } else {
+        return LB_ERR;
+      }
       return 0;
     }
     case LB_GETSEL: return valid(wp) ? (l->items[wp].selected ? 1 : 0) : LB_ERR;
@@ -1265,31 +1490,38 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       l->items[wp].data = static_cast<ULONG_PTR>(lp);
       return 0;
     case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT: return lbFind(l, static_cast<int>(wp), reinterpret_cast<const char*>(lp), msg == LB_FINDSTRINGEXACT);
+    case LB_FINDSTRINGEXACT: return lbFind(h, l, static_cast<int>(wp), lp, msg == LB_FINDSTRINGEXACT);
     case LB_SELECTSTRING: {
-      int i = lbFind(l, static_cast<int>(wp), reinterpret_cast<const char*>(lp), false);
+      int i = lbFind(h, l, static_cast<int>(wp), lp, false);
       if (i != LB_ERR && !lbMulti(h)) lbSelect(h, l, i, false);
       return i;
     }
     case LB_GETTOPINDEX: return l->top;
     case LB_SETTOPINDEX:
       if (!valid(wp)) return LB_ERR;
-      lbSetTop(h, l, static_cast<int>(wp));
+      lbSetTop(h, l, static_cast<int>(wp), true);
       return 0;
     case LB_GETITEMRECT: {
       if (!lp || (!valid(wp) && !(n == 0 && wp == 0))) return LB_ERR;
       RECT r;
       GetClientRect(h, &r);
-      int ih = lbItemHeight(h, l), y = (static_cast<int>(wp) - l->top) * ih;
-      *reinterpret_cast<RECT*>(lp) = RECT{0, y, r.right, y + ih};
+      int i = static_cast<int>(wp), y = lbRowTop(h, l, i);
+      *reinterpret_cast<RECT*>(lp) = RECT{0, y, r.right, y + lbHeightOf(h, l, i)};
       return 1;
     }
     case LB_SETITEMHEIGHT:
       if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return LB_ERR;
-      l->itemHeight = LOWORD(lp);
+      if (lbVariable(h)) {
+        if (!valid(wp)) return LB_ERR;
+        l->items[wp].height = LOWORD(lp);
+      } else {
+        l->itemHeight = LOWORD(lp);
+      }
       lbSetTop(h, l, l->top);
       return 0;
-    case LB_GETITEMHEIGHT: return lbItemHeight(h, l);
+    case LB_GETITEMHEIGHT:
+      if (lbVariable(h) && n && !valid(wp)) return LB_ERR;
+      return lbHeightOf(h, l, static_cast<int>(wp));
     default: return DefWindowProcA(h, msg, wp, lp);
   }
 }
@@ -1556,11 +1788,15 @@ struct Combo {
   bool dropped = false, focus = false;
   int dropHeight = 100;  // the whole height the template gave, list included
   HFONT font = nullptr;
+  int fieldHeight = 0;   // owner-drawn: the selection field's height (WM_MEASUREITEM for item -1)
 };
 
 DWORD comboType(HWND h) { return styleOf(h) & 3; }
+bool comboOwnerDraw(HWND h) { return (styleOf(h) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+bool comboHasStrings(HWND h) { return !comboOwnerDraw(h) || (styleOf(h) & CBS_HASSTRINGS); }
 
 int comboItemHeight(HWND h, Combo* c) {
+  if (c->fieldHeight) return c->fieldHeight;
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, fontOr(c->font));
   TEXTMETRICA tm{};
@@ -1581,7 +1817,7 @@ RECT comboButton(HWND h) {
 void comboShowSelection(HWND h, Combo* c) {
   int i = static_cast<int>(SendMessageA(c->list, LB_GETCURSEL, 0, 0));
   std::string text;
-  if (i >= 0) {
+  if (i >= 0 && comboHasStrings(h)) {
     text.resize(static_cast<size_t>(SendMessageA(c->list, LB_GETTEXTLEN, i, 0)) + 1);
     SendMessageA(c->list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
     text.resize(strlen(text.c_str()));
@@ -1669,6 +1905,9 @@ LRESULT CALLBACK comboEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp) {
 // The drop-down list: a list box whose click chooses and closes.
 LRESULT CALLBACK comboListProc(HWND l, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  // Its combo box, known from the start (owner-drawn items are measured while it is made).
+  if (msg == WM_NCCREATE)
+    SetWindowLongA(l, GWL_USERDATA, reinterpret_cast<LONG>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
   LRESULT r = listBoxProc(l, msg, wp, lp);
   if (msg == WM_LBUTTONUP) {
     HWND h = reinterpret_cast<HWND>(GetWindowLongA(l, GWL_USERDATA));
@@ -1693,10 +1932,21 @@ void paintCombo(HWND h, Combo* c, HDC dc) {
   DrawFrameControl(dc, &b, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (c->dropped ? DFCS_PUSHED : 0) |
                                            (IsWindowEnabled(h) ? 0 : DFCS_INACTIVE));
   if (c->edit) return;
-  // A drop-down list shows its selection itself, highlighted while it has the focus.
+  // A drop-down list shows its selection itself, highlighted while it has the focus; an
+  // owner-drawn one has its parent draw it.
   RECT t = {3, 3, b.left - 1, r.bottom - 3};
   char text[256] = "";
   int i = static_cast<int>(SendMessageA(c->list, LB_GETCURSEL, 0, 0));
+  if (comboOwnerDraw(h)) {
+    UINT state = ODS_COMBOBOXEDIT | (c->focus && !c->dropped ? ODS_SELECTED | ODS_FOCUS : 0) |
+                 (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+    ULONG_PTR data = i >= 0 ? static_cast<ULONG_PTR>(SendMessageA(c->list, LB_GETITEMDATA, i, 0)) : 0;
+    DRAWITEMSTRUCT di{ODT_COMBOBOX, static_cast<UINT>(idOf(h)), static_cast<UINT>(i), ODA_DRAWENTIRE, state, h, dc, t, data};
+    HGDIOBJ old = SelectObject(dc, fontOr(c->font));
+    if (HWND p = GetParent(h)) SendMessageA(p, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+    SelectObject(dc, old);
+    return;
+  }
   if (i >= 0 && SendMessageA(c->list, LB_GETTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof text))
     SendMessageA(c->list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
   HGDIOBJ old = SelectObject(dc, fontOr(c->font));
@@ -1724,11 +1974,22 @@ LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
       DWORD st = static_cast<DWORD>(cs->style);
       c->dropHeight = cs->cy;
-      DWORD lbStyle = LBS_NOTIFY | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER | ((st & CBS_SORT) ? LBS_SORT : 0);
+      bool owner = (st & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+      DWORD lbStyle = LBS_NOTIFY | WS_VSCROLL | WS_BORDER | ((st & CBS_SORT) ? LBS_SORT : 0) |
+                      ((!owner || (st & CBS_HASSTRINGS)) ? LBS_HASSTRINGS : 0) |
+                      ((st & CBS_OWNERDRAWFIXED) ? LBS_OWNERDRAWFIXED : 0) |
+                      ((st & CBS_OWNERDRAWVARIABLE) ? LBS_OWNERDRAWVARIABLE : 0);
+      if (owner) {
+        // The selection field's height first (item -1), then the list's items.
+        MEASUREITEMSTRUCT mi{ODT_COMBOBOX, static_cast<UINT>(idOf(h)), static_cast<UINT>(-1),
+                             static_cast<UINT>(cs->cx), static_cast<UINT>(comboItemHeight(h, c)), 0};
+        if (HWND p = GetParent(h)) SendMessageA(p, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+        c->fieldHeight = std::max(1, static_cast<int>(mi.itemHeight));
+      }
       bool simple = (st & 3) == CBS_SIMPLE;
       c->list = CreateWindowExA(simple ? 0 : WS_EX_TOOLWINDOW, "ComboLBox", "",
-                                lbStyle | (simple ? (WS_CHILD | WS_VISIBLE) : WS_POPUP), 0, 0, 10, 10, h,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(simple ? 1000 : 0)), cs->hInstance, nullptr);
+                                lbStyle | (simple ? (WS_CHILD | WS_VISIBLE) : WS_POPUP), 0, 0, cs->cx, 10, h,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(simple ? 1000 : 0)), cs->hInstance, h);
       if (!c->list) return -1;
       SetWindowLongA(c->list, GWL_USERDATA, reinterpret_cast<LONG>(h));
       if ((st & 3) != CBS_DROPDOWNLIST) {
@@ -1841,6 +2102,52 @@ LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       HWND p = GetParent(h);
       return p ? SendMessageA(p, msg, wp, lp) : DefWindowProcA(h, msg, wp, lp);
     }
+    // The list's owner-drawn items are the combo box's to its parent.
+    case WM_MEASUREITEM: {
+      auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      mi->CtlType = ODT_COMBOBOX;
+      mi->CtlID = static_cast<UINT>(idOf(h));
+      HWND p = GetParent(h);
+      return p ? SendMessageA(p, msg, mi->CtlID, lp) : 0;
+    }
+    case WM_DRAWITEM: {
+      auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      di->CtlType = ODT_COMBOBOX;
+      di->CtlID = static_cast<UINT>(idOf(h));
+      di->hwndItem = h;
+      HWND p = GetParent(h);
+      return p ? SendMessageA(p, msg, di->CtlID, lp) : 0;
+    }
+    case WM_DELETEITEM: {
+      auto* di = reinterpret_cast<DELETEITEMSTRUCT*>(lp);
+      di->CtlType = ODT_COMBOBOX;
+      di->CtlID = static_cast<UINT>(idOf(h));
+      di->hwndItem = h;
+      HWND p = GetParent(h);
+      return p ? SendMessageA(p, msg, di->CtlID, lp) : 0;
+    }
+    case WM_COMPAREITEM: {
+      auto* ci = reinterpret_cast<COMPAREITEMSTRUCT*>(lp);
+      ci->CtlType = ODT_COMBOBOX;
+      ci->CtlID = static_cast<UINT>(idOf(h));
+      ci->hwndItem = h;
+      HWND p = GetParent(h);
+      return p ? SendMessageA(p, msg, ci->CtlID, lp) : 0;
+    }
+    case CB_SETITEMHEIGHT:
+      if (static_cast<int>(wp) != -1) return toList(LB_SETITEMHEIGHT, wp, lp);
+      if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return CB_ERR;
+      c->fieldHeight = LOWORD(lp);
+      if (comboType(h) != CBS_SIMPLE) {
+        RECT wr;
+        GetWindowRect(h, &wr);
+        SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, c->fieldHeight + 8, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case CB_GETITEMHEIGHT:
+      if (static_cast<int>(wp) == -1) return comboItemHeight(h, c);
+      return toList(LB_GETITEMHEIGHT, wp, lp);
     case WM_SETTEXT:
       if (c->edit) return SendMessageA(c->edit, msg, wp, lp);
       {
@@ -1853,7 +2160,7 @@ LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETTEXTLENGTH: {
       if (c->edit) return SendMessageA(c->edit, msg, wp, lp);
       int i = static_cast<int>(toList(LB_GETCURSEL, 0, 0));
-      if (i < 0) {
+      if (i < 0 || !comboHasStrings(h)) {
         if (msg == WM_GETTEXT && wp) reinterpret_cast<char*>(lp)[0] = 0;
         return 0;
       }
@@ -1944,6 +2251,7 @@ namespace w32::ui {
 void registerSystemClasses() {
   std::call_once(gClassesOnce, [] {
     registerDialogClass();
+    registerCommonControlClasses();
     for (const SystemClass& c : kClasses) {
       WNDCLASSEXA wc{};
       wc.cbSize = sizeof wc;

@@ -12,6 +12,9 @@ enum class ControlClass { None, Button, Static, Edit, ListBox, ComboBox, ScrollB
 void registerSystemClasses();
 // Which standard control a window is (None for any other window).
 ControlClass controlClassOf(HWND h);
+// The common controls' classes (comctl/): registered with the standard ones, so that a dialog
+// template can name them before any InitCommonControls call.
+void registerCommonControlClasses();
 // The dialog class, "#32770" (dialog.cpp).
 void registerDialogClass();
 // The dialog manager knows the window as a dialog.

@@ -8,6 +8,7 @@
 // window handle under a lock of its own (a LayerLock, as the user lock), which no procedure is
 // ever called under.
 #include "user_internal.h"
+#include "foreign.h"
 #include "controls.h"
 
 #include <w32/testhooks.h>
@@ -463,7 +464,10 @@ HWND createFromTemplate(HINSTANCE inst, const uint8_t* p, size_t size, HWND pare
     }
     if (font) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (it.textOrd && (it.style & SS_TYPEMASK) == SS_ICON && controlClassOf(c) == ControlClass::Static)
-      SendMessageA(c, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(inst, MAKEINTRESOURCEA(it.textOrd))), 0);
+      SendMessageA(c, STM_SETICON,
+                   reinterpret_cast<WPARAM>(LoadImageA(inst, MAKEINTRESOURCEA(it.textOrd), IMAGE_ICON, 0, 0,
+                                                       LR_SHARED | ((it.style & SS_REALSIZEIMAGE) ? 0 : LR_DEFAULTSIZE))),
+                   0);
     if (!defId && (dlgCode(c, nullptr) & DLGC_DEFPUSHBUTTON)) defId = static_cast<int>(it.id & 0xFFFF);
   }
   withState(dlg, [&](DlgState& s) { s.defId = defId; });
@@ -600,7 +604,7 @@ LRESULT WINAPI DefDlgProcA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     SetWindowLongA(h, DWL_DLGPROC, reinterpret_cast<LONG>(tPendingProc));
   auto proc = reinterpret_cast<DLGPROC>(GetWindowLongA(h, DWL_DLGPROC));
   if (proc) {
-    INT_PTR r = proc(h, msg, wp, lp);
+    INT_PTR r = callForeign(proc, h, msg, wp, lp);
     if (answersDirectly(msg) && (r || msg == WM_INITDIALOG)) return r;
     if (r) return GetWindowLongA(h, DWL_MSGRESULT);
   }

@@ -32,6 +32,9 @@ struct InputState {
   POINT caretPos = {0, 0};
   SIZE caretSize = {0, 0};
   int caretHide = 1;
+  bool caretOff = false;   // in the hidden half of its blink
+  UINT caretBlink = 530;   // ms; INFINITE: no blinking
+  int blinkMode = -1;      // w32SetCaretBlink: 1 on, 0 off, -1 on with the X11 display only
   // The clipboard.
   HWND clipOwner = nullptr;
   DWORD clipThread = 0;
@@ -168,6 +171,13 @@ void forgetWindow(Wnd* w) {
   if (gIn.lastWnd == w->h) gIn.lastWnd = nullptr;
   if (gIn.caretWnd == w->h) gIn.caretWnd = nullptr;
   if (gIn.clipOwner == w->h) gIn.clipOwner = nullptr;
+}
+
+void paintHidesCaret(HWND h, bool hide) {
+  LayerLock g(userLock());
+  if (!gIn.caretWnd || gIn.caretWnd != h) return;
+  if (hide) gIn.caretHide++;
+  else if (gIn.caretHide > 0) gIn.caretHide--;
 }
 
 void trackKeys(Queue* q, const MSG& m) {
@@ -590,6 +600,47 @@ SHORT WINAPI VkKeyScanA(CHAR c) {
 }
 
 // ---- caret --------------------------------------------------------------------------------
+// A shown caret blinks: a timer of its window (with a procedure of its own, so the window never
+// sees it) turns it off and on every GetCaretBlinkTime() ms.  Showing or moving the caret shows
+// it at once and starts the blink again; a hidden caret's timer stops.  Blinking only happens
+// when the thread takes its messages, and by default only on the X11 display, so that headless
+// captures do not depend on timing.
+
+namespace {
+
+constexpr UINT_PTR kCaretTimer = 0xFFF1;
+
+void CALLBACK caretBlinkTimer(HWND h, UINT, UINT_PTR, DWORD) {
+  bool stop = false;
+  {
+    LayerLock g(userLock());
+    if (gIn.caretWnd != h || gIn.caretHide > 0 || gIn.caretBlink == INFINITE || gIn.blinkMode == 0) {
+      gIn.caretOff = false;
+      stop = true;
+    } else {
+      gIn.caretOff = !gIn.caretOff;
+    }
+  }
+  if (stop) KillTimer(h, kCaretTimer);
+}
+
+// The caret of h shows now, and blinks from now on if it should.
+void caretRestart(HWND h) {
+  bool x11 = std::strcmp(w32DisplayKind(), "x11") == 0;
+  bool blink;
+  UINT ms;
+  {
+    LayerLock g(userLock());
+    if (!h || gIn.caretWnd != h) return;
+    gIn.caretOff = false;
+    ms = gIn.caretBlink;
+    blink = gIn.caretHide == 0 && ms != INFINITE && (gIn.blinkMode > 0 || (gIn.blinkMode < 0 && x11));
+  }
+  if (blink) SetTimer(h, kCaretTimer, ms, caretBlinkTimer);
+  else KillTimer(h, kCaretTimer);
+}
+
+}  // namespace
 
 BOOL WINAPI CreateCaret(HWND h, HBITMAP, int w, int ht) {
   LayerLock g(userLock());
@@ -597,6 +648,7 @@ BOOL WINAPI CreateCaret(HWND h, HBITMAP, int w, int ht) {
   gIn.caretWnd = h;
   gIn.caretSize = {w ? w : 1, ht ? ht : 16};
   gIn.caretHide = 1;
+  gIn.caretOff = false;
   gIn.caretPos = {0, 0};
   return TRUE;
 }
@@ -608,9 +660,15 @@ BOOL WINAPI DestroyCaret(void) {
 }
 
 BOOL WINAPI ShowCaret(HWND h) {
-  LayerLock g(userLock());
-  if (!gIn.caretWnd || (h && h != gIn.caretWnd)) return FALSE;
-  if (gIn.caretHide > 0) gIn.caretHide--;
+  HWND c;
+  {
+    LayerLock g(userLock());
+    if (!gIn.caretWnd || (h && h != gIn.caretWnd)) return FALSE;
+    if (gIn.caretHide > 0) gIn.caretHide--;
+    if (gIn.caretHide > 0) return TRUE;
+    c = gIn.caretWnd;
+  }
+  caretRestart(c);
   return TRUE;
 }
 
@@ -622,9 +680,14 @@ BOOL WINAPI HideCaret(HWND h) {
 }
 
 BOOL WINAPI SetCaretPos(int x, int y) {
-  LayerLock g(userLock());
-  if (!gIn.caretWnd) return FALSE;
-  gIn.caretPos = {x, y};
+  HWND c;
+  {
+    LayerLock g(userLock());
+    if (!gIn.caretWnd) return FALSE;
+    gIn.caretPos = {x, y};
+    c = gIn.caretWnd;
+  }
+  caretRestart(c);
   return TRUE;
 }
 
@@ -635,19 +698,32 @@ BOOL WINAPI GetCaretPos(LPPOINT p) {
   return TRUE;
 }
 
-UINT WINAPI GetCaretBlinkTime(void) { return 530; }
+UINT WINAPI GetCaretBlinkTime(void) {
+  LayerLock g(userLock());
+  return gIn.caretBlink;
+}
+
+BOOL WINAPI SetCaretBlinkTime(UINT ms) {
+  if (!ms) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  HWND c;
+  {
+    LayerLock g(userLock());
+    gIn.caretBlink = ms;
+    c = gIn.caretWnd;
+  }
+  caretRestart(c);
+  return TRUE;
+}
 
 // ---- cursors ------------------------------------------------------------------------------
-// The system cursors and icons are handles that name their resource identifiers.
+// The system cursors are handles that name their resource identifiers (icons: resources.cpp).
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE inst, LPCSTR name) {
   if (!IS_INTRESOURCE(name)) return nullptr;
   return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x20000 | LOWORD(reinterpret_cast<uintptr_t>(name))));
-}
-
-HICON WINAPI LoadIconA(HINSTANCE inst, LPCSTR name) {
-  if (!IS_INTRESOURCE(name)) return nullptr;
-  return reinterpret_cast<HICON>(static_cast<uintptr_t>(0x30000 | LOWORD(reinterpret_cast<uintptr_t>(name))));
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR c) {
@@ -859,8 +935,18 @@ BOOL w32GetCaret(HWND* h, LPRECT r, BOOL* shown) {
   LayerLock g(userLock());
   if (h) *h = gIn.caretWnd;
   if (r) *r = {gIn.caretPos.x, gIn.caretPos.y, gIn.caretPos.x + gIn.caretSize.cx, gIn.caretPos.y + gIn.caretSize.cy};
-  if (shown) *shown = gIn.caretWnd && gIn.caretHide == 0;
+  if (shown) *shown = gIn.caretWnd && gIn.caretHide == 0 && !gIn.caretOff;
   return gIn.caretWnd != nullptr;
+}
+
+void w32SetCaretBlink(int mode) {
+  HWND c;
+  {
+    LayerLock g(userLock());
+    gIn.blinkMode = mode > 0 ? 1 : mode == 0 ? 0 : -1;
+    c = gIn.caretWnd;
+  }
+  caretRestart(c);
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 // reference it held; the receiver still answers it, and the answer simply goes unread.  A thread
 // that ends destroys its windows and fails the sends waiting in its queue.
 #include "user_internal.h"
+#include "foreign.h"
 
 #include <w32/testhooks.h>
 
@@ -167,7 +168,7 @@ namespace {
 
 // Calls a window procedure (no lock held).
 LRESULT callProc(WNDPROC proc, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  return proc ? proc(h, msg, wp, lp) : DefWindowProcA(h, msg, wp, lp);
+  return proc ? callForeign(proc, h, msg, wp, lp) : DefWindowProcA(h, msg, wp, lp);
 }
 
 // Handles one send waiting in the calling thread's queue; false when there is none.
@@ -193,7 +194,7 @@ bool handleOneIncoming(Queue* q) {
     }
   }
   if (r->state == SendRec::Done && r->callback) {  // an answer to SendMessageCallback
-    r->callback(r->hwnd, r->msg, r->callbackData, r->result);
+    callForeign(r->callback, r->hwnd, r->msg, r->callbackData, r->result);
     r->unref();
     return true;
   }
@@ -348,7 +349,7 @@ LRESULT callHook(int id, int code, WPARAM wp, LPARAM lp, bool* called) {
       }
   }
   *called = proc != nullptr;
-  return proc ? proc(code, wp, lp) : 0;
+  return proc ? callForeign(proc, code, wp, lp) : 0;
 }
 
 }  // namespace w32::ui
@@ -722,7 +723,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* m) {
       for (const Timer& t : timers())
         if (t.hwnd == m->hwnd && t.id == m->wParam && reinterpret_cast<LPARAM>(t.proc) == m->lParam) live = true;
     }
-    if (live) reinterpret_cast<TIMERPROC>(m->lParam)(m->hwnd, WM_TIMER, m->wParam, GetTickCount());
+    if (live) callForeign(reinterpret_cast<TIMERPROC>(m->lParam), m->hwnd, static_cast<UINT>(WM_TIMER), m->wParam, GetTickCount());
     return 0;
   }
   if (!m->hwnd) return 0;

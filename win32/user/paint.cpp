@@ -113,7 +113,7 @@ HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
     updatePending(w);
   }
   if (nc) drawNonClient(h);
-  HideCaret(h);
+  paintHidesCaret(h, true);
   if (!upd) upd = cairo_region_create();
   cairo_rectangle_int_t b;
   cairo_region_get_extents(upd, &b);
@@ -128,7 +128,7 @@ HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
 
 BOOL WINAPI EndPaint(HWND h, const PAINTSTRUCT* ps) {
   if (ps && ps->hdc) ReleaseDC(h, ps->hdc);
-  ShowCaret(h);
+  paintHidesCaret(h, false);
   return TRUE;
 }
 

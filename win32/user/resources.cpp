@@ -4,9 +4,14 @@
 #include "user_internal.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <map>
 #include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace w32::ui {
@@ -121,9 +126,135 @@ HBITMAP bitmapFromDib(const uint8_t* p, DWORD size, UINT flags) {
   return CreateBitmap(w, h, 1, 32, px.data());
 }
 
+// The largest icon side asked for or read.
+constexpr int kMaxIconSide = 1024;
+
+// An icon's picture from an RT_ICON resource: a DIB twice as high as the icon (1, 4, 8, 24 or 32
+// bits a pixel, uncompressed, rows bottom up), its colours followed by the 1-bit AND mask.  PNG
+// images are not read.
+bool pictureFromIconDib(const uint8_t* p, DWORD size, IconPicture* out) {
+  if (size < 40 || u32(p) < 40 || u32(p) > size) return false;
+  uint32_t hdr = u32(p);
+  int w = static_cast<int>(u32(p + 4)), h2 = static_cast<int>(u32(p + 8));
+  int bpp = u16(p + 14);
+  uint32_t compression = u32(p + 16), used = u32(p + 32);
+  if (w <= 0 || w > kMaxIconSide || h2 <= 0 || h2 > 2 * kMaxIconSide || h2 % 2 || compression != 0) return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
+  int h = h2 / 2;
+  uint32_t colours = bpp <= 8 ? (used ? used : 1u << bpp) : 0;
+  if (colours > 256) return false;
+  uint64_t stride = ((static_cast<uint64_t>(w) * bpp + 31) / 32) * 4, maskStride = ((w + 31) / 32) * 4;
+  uint64_t bitsAt = hdr + 4ull * colours, maskAt = bitsAt + stride * h;
+  if (maskAt + maskStride * h > size) return false;
+  out->w = w;
+  out->h = h;
+  out->colour.assign(static_cast<size_t>(w) * h, 0);
+  out->mask.assign(out->colour.size(), 0);
+  out->alpha.clear();
+  bool anyAlpha = false;
+  std::vector<uint8_t> alpha(bpp == 32 ? out->colour.size() : 0);
+  for (int y = 0; y < h; y++) {
+    const uint8_t* row = p + bitsAt + stride * (h - 1 - y);
+    const uint8_t* mrow = p + maskAt + maskStride * (h - 1 - y);
+    for (int x = 0; x < w; x++) {
+      size_t k = static_cast<size_t>(y) * w + x;
+      uint32_t c;
+      if (bpp == 24 || bpp == 32) {
+        const uint8_t* q = row + x * (bpp / 8);
+        c = static_cast<uint32_t>(q[2]) << 16 | q[1] << 8 | q[0];
+        if (bpp == 32) {
+          alpha[k] = q[3];
+          anyAlpha |= q[3] != 0;
+        }
+      } else {
+        unsigned idx = bpp == 8 ? row[x] : bpp == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF : (row[x / 8] >> (7 - x % 8)) & 1;
+        const uint8_t* q = p + hdr + 4 * idx;
+        c = idx < colours ? (static_cast<uint32_t>(q[2]) << 16 | q[1] << 8 | q[0]) : 0;
+      }
+      out->colour[k] = c;
+      out->mask[k] = (mrow[x / 8] >> (7 - x % 8)) & 1;
+    }
+  }
+  if (anyAlpha) out->alpha = std::move(alpha);
+  return true;
+}
+
+// The entry of an icon group nearest the size asked for (the larger of two as near, then the
+// deeper colours), loaded; false when the group has no image the layer reads.
+bool pictureFromGroup(HINSTANCE inst, LPCSTR name, int cx, int cy, IconPicture* out) {
+  DWORD size = 0;
+  const uint8_t* g = resourceBytes(inst, name, RT_GROUP_ICON, &size);
+  if (!g || size < 6 || u16(g) != 0 || u16(g + 2) != 1) return false;
+  int count = u16(g + 4);
+  bool found = false;
+  long bestDist = 0;
+  int bestW = 0, bestBpp = 0;
+  for (int i = 0; i < count && 6u + 14u * (i + 1) <= size; i++) {
+    const uint8_t* e = g + 6 + 14 * i;
+    int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256, bpp = u16(e + 6);
+    long dist = std::labs(w - cx) + std::labs(h - cy);
+    if (found && (dist > bestDist || (dist == bestDist && (w < bestW || (w == bestW && bpp <= bestBpp))))) continue;
+    DWORD isize = 0;
+    const uint8_t* img = resourceBytes(inst, MAKEINTRESOURCEA(u16(e + 12)), RT_ICON, &isize);
+    IconPicture pic;
+    if (!img || !pictureFromIconDib(img, isize, &pic)) continue;
+    *out = std::move(pic);
+    found = true;
+    bestDist = dist;
+    bestW = w;
+    bestBpp = bpp;
+  }
+  return found;
+}
+
+// Icons loaded as shared, by module, name and size.
+std::mutex gIconCacheLock;
+std::map<std::tuple<HINSTANCE, std::string, int, int>, HICON>& iconCache() {
+  static auto* m = new std::map<std::tuple<HINSTANCE, std::string, int, int>, HICON>;
+  return *m;
+}
+
+// Loads an icon resource at cx x cy (0: the nearest entry to the system size, as large as it is).
+HICON loadIcon(HINSTANCE inst, LPCSTR name, int cx, int cy, bool shared) {
+  if (!name) return nullptr;
+  if (!inst) return IS_INTRESOURCE(name) ? systemIcon(LOWORD(reinterpret_cast<uintptr_t>(name)), cx ? cx : 32) : nullptr;
+  std::string key;
+  if (IS_INTRESOURCE(name)) {
+    key = "#" + std::to_string(LOWORD(reinterpret_cast<uintptr_t>(name)));
+  } else {
+    for (const char* c = name; *c; c++) key += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  auto k = std::make_tuple(inst, key, cx, cy);
+  if (shared) {
+    LayerLock g(gIconCacheLock);
+    auto it = iconCache().find(k);
+    if (it != iconCache().end()) return it->second;
+  }
+  IconPicture pic;
+  int sys = GetSystemMetrics(SM_CXICON);
+  if (!pictureFromGroup(inst, name, cx ? cx : sys, cy ? cy : sys, &pic)) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  if (cx && cy) pic = scalePicture(pic, cx, cy);
+  POINT hot = {pic.w / 2, pic.h / 2};
+  HICON h = newIcon(std::move(pic), true, hot, shared);
+  if (shared && h) {
+    LayerLock g(gIconCacheLock);
+    auto [it, added] = iconCache().emplace(k, h);
+    if (!added) return it->second;  // another thread was first; this one stays unused
+  }
+  return h;
+}
+
 }  // namespace
 
 extern "C" {
+
+HICON WINAPI LoadIconA(HINSTANCE inst, LPCSTR name) {
+  int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+  return loadIcon(inst, name, cx, cy, true);
+}
 
 int WINAPI LoadStringA(HINSTANCE inst, UINT id, LPSTR buf, int n) {
   if (!buf || n <= 0) {
@@ -254,8 +385,19 @@ HANDLE WINAPI LoadImageA(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy,
       if (!b) SetLastError(ERROR_INVALID_DATA);
       return b;
     }
-    case IMAGE_ICON: return inst ? (resourceBytes(inst, name, RT_GROUP_ICON, nullptr) ? LoadIconA(inst, name) : nullptr)
-                                 : LoadIconA(nullptr, name);
+    case IMAGE_ICON:
+      if (flags & LR_DEFAULTSIZE) {
+        if (!cx) cx = GetSystemMetrics(SM_CXICON);
+        if (!cy) cy = GetSystemMetrics(SM_CYICON);
+      }
+      // One size given: a square icon.
+      if (!cx) cx = cy;
+      if (!cy) cy = cx;
+      if (cx < 0 || cy < 0 || cx > kMaxIconSide || cy > kMaxIconSide) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+      return loadIcon(inst, name, cx, cy, (flags & LR_SHARED) != 0);
     case IMAGE_CURSOR:
       return inst ? (resourceBytes(inst, name, RT_GROUP_CURSOR, nullptr) ? LoadCursorA(inst, name) : nullptr)
                   : LoadCursorA(nullptr, name);
@@ -267,7 +409,6 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE inst, LPCSTR name) {
   return static_cast<HBITMAP>(LoadImageA(inst, name, IMAGE_BITMAP, 0, 0, 0));
 }
 
-BOOL WINAPI DestroyIcon(HICON) { return TRUE; }
 BOOL WINAPI DestroyCursor(HCURSOR) { return TRUE; }
 
 }  // extern "C"

@@ -54,7 +54,19 @@ struct BoxArgs {
   const char* text;
   const Button* buttons;
   int count, def;
+  WORD icon;  // IDI_* of the box's icon, 0 for none
 };
+
+// The system icon a box type shows (MB_ICON*), 0 for none.
+WORD boxIcon(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return 32513;         // IDI_HAND
+    case MB_ICONQUESTION: return 32514;     // IDI_QUESTION
+    case MB_ICONEXCLAMATION: return 32515;  // IDI_EXCLAMATION
+    case MB_ICONASTERISK: return 32516;     // IDI_ASTERISK
+    default: return 0;
+  }
+}
 
 INT_PTR CALLBACK boxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
@@ -70,9 +82,20 @@ INT_PTR CALLBACK boxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       ReleaseDC(h, dc);
       const int margin = 12, bw = 75, bh = 23, gap = 6;
       int buttonsW = a->count * bw + (a->count - 1) * gap;
-      int cw = std::max(static_cast<int>(tr.right) + 2 * margin, buttonsW + 2 * margin);
-      int ch = margin + static_cast<int>(tr.bottom) + margin + bh + margin;
-      HWND text = CreateWindowExA(0, "Static", a->text, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin,
+      // The icon on the left, the text beside it, centred on the icon when shorter.
+      const int iconSize = 32;
+      int textX = margin, textY = margin, bodyH = tr.bottom;
+      if (a->icon) {
+        HWND icon = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin, iconSize, iconSize, h,
+                                    reinterpret_cast<HMENU>(0x14), nullptr, nullptr);
+        SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(a->icon))), 0);
+        textX += iconSize + margin;
+        if (tr.bottom < iconSize) textY += (iconSize - tr.bottom) / 2;
+        bodyH = std::max(bodyH, iconSize);
+      }
+      int cw = std::max(textX + static_cast<int>(tr.right) + margin, buttonsW + 2 * margin);
+      int ch = margin + bodyH + margin + bh + margin;
+      HWND text = CreateWindowExA(0, "Static", a->text, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textX, textY,
                                   tr.right, tr.bottom, h, reinterpret_cast<HMENU>(0xFFFF), nullptr, nullptr);
       SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
       int x = (cw - buttonsW) / 2, y = ch - margin - bh;
@@ -131,7 +154,7 @@ int dialogBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, const Button* 
   t.push_back(8);
   for (const char* c = "MS Sans Serif"; *c; c++) t.push_back(static_cast<unsigned char>(*c));
   t.push_back(0);
-  BoxArgs a{text ? text : "", buttons, count, def};
+  BoxArgs a{text ? text : "", buttons, count, def, boxIcon(type)};
   INT_PTR r = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), owner, boxProc,
                                       reinterpret_cast<LPARAM>(&a));
   return static_cast<int>(r);

@@ -174,6 +174,9 @@ bool takeTimer(DWORD tid, HWND filter, UINT lo, UINT hi, bool remove, MSG* out);
 void deliverMouse(UINT msg, POINT screen, WPARAM keys, short wheel);
 void deliverKey(bool down, UINT vk, bool sys);
 
+// Painting hides the caret of window h and shows it again (as HideCaret and ShowCaret, but its
+// blink goes on undisturbed).
+void paintHidesCaret(HWND h, bool hide);
 // Brings the thread's key state up to an input message it takes (under the lock).
 void trackKeys(Queue* q, const MSG& m);
 // Turns a raw mouse event into the message its window gets; false when activation eats it.
@@ -197,6 +200,25 @@ bool displayClipboardText(std::string* text);
 void clipboardTakenAway();
 
 COLORREF sysColor(int index);
+// Icons (gdi/icon.cpp).  An icon's picture, rows top down: colours (0x00RRGGBB), the AND mask
+// (1: the destination shows through; with colour 0 it stays, otherwise it is inverted by the
+// colour) and, for icons with an alpha channel, each pixel's opacity (empty: none).
+struct IconPicture {
+  int w = 0, h = 0;
+  std::vector<uint32_t> colour;
+  std::vector<uint8_t> mask;
+  std::vector<uint8_t> alpha;
+};
+// A new icon that owns the picture; a shared one is never destroyed.
+HICON newIcon(IconPicture pic, bool isIcon, POINT hot, bool shared);
+// A copy of an icon's picture; false when h is no icon.
+bool iconPicture(HICON h, IconPicture* out);
+// The picture scaled to w x h (nearest pixel).
+IconPicture scalePicture(const IconPicture& p, int w, int h);
+// An icon as 0xAARRGGBB words (straight alpha, the mask's transparent pixels 0), rows top down.
+bool iconArgb(HICON h, int* w, int* ht, std::vector<uint32_t>* out);
+// The system icon IDI_* id drawn by the layer at size x size pixels (shared); NULL for none.
+HICON systemIcon(WORD id, int size);
 // UTF-16 text of resources in code page 1252 ('?' for what it lacks).
 std::string fromUtf16(const uint16_t* s, size_t n);
 // The bytes of a resource, NULL when the module has none of that name and type.

@@ -1,6 +1,7 @@
 // Windows and window classes: the handle table, creation and destruction, parents, owners and
 // z-order, styles, text, properties, geometry, SetWindowPos, ShowWindow and EnableWindow.
 #include "user_internal.h"
+#include "foreign.h"
 #include "controls.h"
 #include "gdi_internal.h"
 
@@ -962,7 +963,7 @@ HANDLE WINAPI RemovePropA(HWND h, LPCSTR name) {
 }
 
 LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  return proc ? proc(h, msg, wp, lp) : 0;
+  return proc ? callForeign(proc, h, msg, wp, lp) : 0;
 }
 
 BOOL WINAPI GetWindowRect(HWND h, LPRECT r) {
@@ -1294,7 +1295,7 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lp) {
     }
   }
   for (HWND c : list)
-    if (IsWindow(c) && !fn(c, lp)) break;
+    if (IsWindow(c) && !callForeign(fn, c, lp)) break;
   return TRUE;
 }
 
@@ -1305,7 +1306,7 @@ BOOL WINAPI EnumWindows(WNDENUMPROC fn, LPARAM lp) {
     for (Wnd* t : topLevels()) list.push_back(t->h);
   }
   for (HWND t : list)
-    if (IsWindow(t) && !fn(t, lp)) return FALSE;
+    if (IsWindow(t) && !callForeign(fn, t, lp)) return FALSE;
   return TRUE;
 }
 
@@ -1317,7 +1318,7 @@ BOOL WINAPI EnumThreadWindows(DWORD tid, WNDENUMPROC fn, LPARAM lp) {
       if (t->tid == tid) list.push_back(t->h);
   }
   for (HWND t : list)
-    if (IsWindow(t) && !fn(t, lp)) return FALSE;
+    if (IsWindow(t) && !callForeign(fn, t, lp)) return FALSE;
   return TRUE;
 }
 

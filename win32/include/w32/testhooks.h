@@ -33,6 +33,9 @@ W32_API void w32FireTimers(DWORD tid);
 W32_API int w32DumpWindows(LPSTR buf, int n);
 // The caret: its window, rectangle (client coordinates) and whether it shows.
 W32_API BOOL w32GetCaret(HWND* hWnd, LPRECT rect, BOOL* shown);
+// Caret blinking: 1 on, 0 off, -1 as by default (on with the X11 display only, so that headless
+// captures never depend on timing).  A blinking caret toggles when its timer fires.
+W32_API void w32SetCaretBlink(int mode);
 // "headless" or "x11".
 W32_API LPCSTR w32DisplayKind(void);
 // With the X11 display: waits until the server has everything drawn so far, and reads a
@@ -50,3 +53,40 @@ W32_API BOOL w32X11FakeKey(UINT vk, BOOL down);
 W32_API BOOL w32X11FakeMouse(UINT msg, int x, int y, int wheel);
 W32_API BOOL w32X11OfferClipboard(LPCSTR utf8);
 W32_API int w32X11ReadClipboard(LPCSTR target, LPSTR buf, int n);
+
+// ---- the shell ----------------------------------------------------------------------------
+// One icon of the notification area as Shell_NotifyIcon left it: the last balloon asked for
+// stays (title, text, NIIF_ flags) until another replaces it.  docked: shown by a tray of the X11
+// display (FALSE headless or while no tray runs).
+typedef struct W32TrayIcon {
+  HWND hWnd;
+  UINT uID;
+  UINT uCallbackMessage;
+  HICON hIcon;
+  DWORD dwState;
+  UINT uVersion;
+  DWORD dwInfoFlags;
+  BOOL docked;
+  CHAR szTip[128];
+  CHAR szInfoTitle[64];
+  CHAR szInfo[256];
+} W32TrayIcon;
+// The icons in the order they were added: returns how many there are, writing at most n.
+W32_API int w32GetTrayIcons(W32TrayIcon* icons, int n);
+// One icon; FALSE when (hWnd, uID) has none.
+W32_API BOOL w32GetTrayIcon(HWND hWnd, UINT uID, W32TrayIcon* icon);
+// The mouse message msg on the icon, as the tray reports it: posted to the owner's thread as
+// the icon's callback message.  FALSE when the icon does not exist or has no callback message.
+W32_API BOOL w32InjectTrayMouse(HWND hWnd, UINT uID, UINT msg);
+// Called instead of starting anything by ShellExecute(Ex): returns the result (over 32:
+// success).  The strings are the caller's (NULL where the caller gave none).  NULL restores.  The
+// hook has the standard convention, as the function it stands for.
+typedef HINSTANCE (WINAPI *W32ShellExecuteHook)(LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, INT show);
+W32_API W32ShellExecuteHook w32SetShellExecuteHook(W32ShellExecuteHook hook);
+// With the X11 display: another X client that acts as the desktop's tray (it owns the tray
+// selection of the screen and embeds the icons docked with it, in a row of its own window).
+// FALSE without an X11 display.  Stopping it leaves the icons in the table, undocked.
+W32_API BOOL w32X11StartFakeTray(void);
+W32_API void w32X11StopFakeTray(void);
+// Where a docked icon shows on the screen; FALSE when it is not docked.
+W32_API BOOL w32X11GetTrayIconRect(HWND hWnd, UINT uID, LPRECT rect);

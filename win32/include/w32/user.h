@@ -48,6 +48,13 @@ typedef struct tagMSG {
   POINT pt;
 } MSG, *PMSG, *LPMSG;
 
+// What a control's WM_NOTIFY carries (lParam): the sender, its identifier and the notification.
+typedef struct tagNMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+} NMHDR, *LPNMHDR;
+
 typedef struct tagWNDCLASSA {
   UINT style;
   WNDPROC lpfnWndProc;
@@ -354,6 +361,7 @@ typedef struct tagMONITORINFO {
 #define WM_QUERYDRAGICON     0x0037
 #define WM_COMPAREITEM       0x0039
 #define WM_MEASUREITEM       0x002C
+#define WM_DELETEITEM        0x002D
 #define WM_SETFONT           0x0030
 #define WM_GETFONT           0x0031
 #define WM_WINDOWPOSCHANGING 0x0046
@@ -364,6 +372,8 @@ typedef struct tagMONITORINFO {
 #define WM_STYLECHANGED      0x007D
 #define WM_GETICON           0x007F
 #define WM_SETICON           0x0080
+#define ICON_SMALL 0
+#define ICON_BIG   1
 #define WM_NCCREATE          0x0081
 #define WM_NCDESTROY         0x0082
 #define WM_NCCALCSIZE        0x0083
@@ -1151,6 +1161,7 @@ W32_API BOOL WINAPI HideCaret(HWND hWnd);
 W32_API BOOL WINAPI SetCaretPos(int X, int Y);
 W32_API BOOL WINAPI GetCaretPos(LPPOINT lpPoint);
 W32_API UINT WINAPI GetCaretBlinkTime(void);
+W32_API BOOL WINAPI SetCaretBlinkTime(UINT uMSeconds);
 W32_API HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
 W32_API HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 W32_API HCURSOR WINAPI SetCursor(HCURSOR hCursor);
@@ -1238,6 +1249,29 @@ W32_API HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
 W32_API HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 W32_API BOOL WINAPI DestroyIcon(HICON hIcon);
 W32_API BOOL WINAPI DestroyCursor(HCURSOR hCursor);
+
+// Icons: a colour picture and an AND mask (a monochrome icon has no colour bitmap: its mask is
+// twice as high, the AND mask above the XOR mask).
+typedef struct _ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+#define DI_MASK        0x0001
+#define DI_IMAGE       0x0002
+#define DI_NORMAL      0x0003
+#define DI_COMPAT      0x0004
+#define DI_DEFAULTSIZE 0x0008
+#define LR_COPYFROMRESOURCE 0x00004000
+W32_API HICON WINAPI CreateIconIndirect(PICONINFO piconinfo);
+W32_API BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo);
+W32_API HICON WINAPI CopyIcon(HICON hIcon);
+W32_API HANDLE WINAPI CopyImage(HANDLE h, UINT type, int cx, int cy, UINT flags);
+W32_API BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
+W32_API BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth,
+                               UINT istepIfAniCur, HBRUSH hbrFlickerFreeDraw, UINT diFlags);
 #define LoadString LoadStringA
 #define LoadAccelerators LoadAcceleratorsA
 #define CreateAcceleratorTable CreateAcceleratorTableA
@@ -1358,6 +1392,7 @@ typedef struct tagTPMPARAMS {
 #define ODS_CHECKED  0x0008
 #define ODS_FOCUS    0x0010
 #define ODS_DEFAULT  0x0020
+#define ODS_COMBOBOXEDIT 0x1000
 
 typedef struct tagMEASUREITEMSTRUCT {
   UINT CtlType;
@@ -1378,6 +1413,25 @@ typedef struct tagDRAWITEMSTRUCT {
   RECT rcItem;
   ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
+// What an owner-drawn list box or combo box asks its parent: which of two items comes first
+// (sorted lists without strings) and that an item with data goes.
+typedef struct tagCOMPAREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  HWND hwndItem;
+  UINT itemID1;
+  ULONG_PTR itemData1;
+  UINT itemID2;
+  ULONG_PTR itemData2;
+  DWORD dwLocaleId;
+} COMPAREITEMSTRUCT, *LPCOMPAREITEMSTRUCT;
+typedef struct tagDELETEITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  HWND hwndItem;
+  ULONG_PTR itemData;
+} DELETEITEMSTRUCT, *LPDELETEITEMSTRUCT;
 
 W32_API HMENU WINAPI CreateMenu(void);
 W32_API HMENU WINAPI CreatePopupMenu(void);
@@ -1594,7 +1648,9 @@ W32_API BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastB
 #define SS_TYPEMASK       0x0000001FL
 #define SS_NOPREFIX       0x00000080L
 #define SS_NOTIFY         0x00000100L
+#define SS_REALSIZECONTROL 0x00000040L
 #define SS_CENTERIMAGE    0x00000200L
+#define SS_REALSIZEIMAGE  0x00000800L
 #define SS_SUNKEN         0x00001000L
 #define STM_SETICON  0x0170
 #define STM_GETICON  0x0171
@@ -1726,6 +1782,8 @@ W32_API BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastB
 #define CB_SETITEMDATA      0x0151
 #define CB_GETDROPPEDCONTROLRECT 0x0152
 #define CB_GETDROPPEDSTATE  0x0157
+#define CB_SETITEMHEIGHT    0x0153
+#define CB_GETITEMHEIGHT    0x0154
 #define CB_FINDSTRINGEXACT  0x0158
 
 #define SBS_HORZ                    0x0000L

@@ -1,0 +1,3 @@
+// The common dialogs (open and save, colour, font), under the name Windows code includes them by.
+#pragma once
+#include "windows.h"

@@ -1,0 +1,81 @@
+// The common controls: their initialisation and the up-down control (a pair of arrows that
+// steps a number, usually shown in a "buddy" edit beside it).  Declared as on 32-bit Windows.
+#pragma once
+#include "types.h"
+#include "user.h"
+
+typedef struct tagINITCOMMONCONTROLSEX {
+  DWORD dwSize;
+  DWORD dwICC;
+} INITCOMMONCONTROLSEX, *LPINITCOMMONCONTROLSEX;
+
+#define ICC_LISTVIEW_CLASSES   0x00000001
+#define ICC_TREEVIEW_CLASSES   0x00000002
+#define ICC_BAR_CLASSES        0x00000004
+#define ICC_TAB_CLASSES        0x00000008
+#define ICC_UPDOWN_CLASS       0x00000010
+#define ICC_PROGRESS_CLASS     0x00000020
+#define ICC_HOTKEY_CLASS       0x00000040
+#define ICC_ANIMATE_CLASS      0x00000080
+#define ICC_WIN95_CLASSES      0x000000FF
+#define ICC_DATE_CLASSES       0x00000100
+#define ICC_USEREX_CLASSES     0x00000200
+#define ICC_COOL_CLASSES       0x00000400
+#define ICC_INTERNET_CLASSES   0x00000800
+#define ICC_PAGESCROLLER_CLASS 0x00001000
+#define ICC_NATIVEFNTCTL_CLASS 0x00002000
+#define ICC_STANDARD_CLASSES   0x00004000
+#define ICC_LINK_CLASS         0x00008000
+
+W32_API void WINAPI InitCommonControls(void);
+W32_API BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
+
+// ---- the up-down control ------------------------------------------------------------------
+#define UPDOWN_CLASSA "msctls_updown32"
+#define UPDOWN_CLASS  UPDOWN_CLASSA
+
+typedef struct _UDACCEL {
+  UINT nSec;
+  UINT nInc;
+} UDACCEL, *LPUDACCEL;
+
+#define UD_MAXVAL 0x7fff
+#define UD_MINVAL (-UD_MAXVAL)
+
+#define UDS_WRAP        0x0001
+#define UDS_SETBUDDYINT 0x0002
+#define UDS_ALIGNRIGHT  0x0004
+#define UDS_ALIGNLEFT   0x0008
+#define UDS_AUTOBUDDY   0x0010
+#define UDS_ARROWKEYS   0x0020
+#define UDS_HORZ        0x0040
+#define UDS_NOTHOUSANDS 0x0080
+#define UDS_HOTTRACK    0x0100
+
+#define UDM_SETRANGE   (WM_USER + 101)
+#define UDM_GETRANGE   (WM_USER + 102)
+#define UDM_SETPOS     (WM_USER + 103)
+#define UDM_GETPOS     (WM_USER + 104)
+#define UDM_SETBUDDY   (WM_USER + 105)
+#define UDM_GETBUDDY   (WM_USER + 106)
+#define UDM_SETACCEL   (WM_USER + 107)
+#define UDM_GETACCEL   (WM_USER + 108)
+#define UDM_SETBASE    (WM_USER + 109)
+#define UDM_GETBASE    (WM_USER + 110)
+#define UDM_SETRANGE32 (WM_USER + 111)
+#define UDM_GETRANGE32 (WM_USER + 112)
+#define UDM_SETPOS32   (WM_USER + 113)
+#define UDM_GETPOS32   (WM_USER + 114)
+
+// UDN_DELTAPOS: the position is about to change by iDelta; a non-zero reply refuses it.
+typedef struct _NM_UPDOWN {
+  NMHDR hdr;
+  int iPos;
+  int iDelta;
+} NMUPDOWN, *LPNMUPDOWN;
+typedef NMUPDOWN NM_UPDOWN;
+typedef LPNMUPDOWN LPNM_UPDOWN;
+
+#define UDN_FIRST    (0U - 721)
+#define UDN_LAST     (0U - 729)
+#define UDN_DELTAPOS (UDN_FIRST - 1)

@@ -1,0 +1,161 @@
+// The shell: icons in the notification area (the tray) and opening documents and folders with
+// the desktop's own programs.  Declared as on 32-bit Windows (ANSI entry points).
+#pragma once
+#include "types.h"
+#include "user.h"
+
+#ifndef GUID_DEFINED
+#define GUID_DEFINED
+typedef struct _GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+} GUID;
+#endif
+
+// ---- notification-area icons --------------------------------------------------------------
+typedef struct _NOTIFYICONDATAA {
+  DWORD cbSize;
+  HWND hWnd;
+  UINT uID;
+  UINT uFlags;
+  UINT uCallbackMessage;
+  HICON hIcon;
+  CHAR szTip[128];
+  DWORD dwState;
+  DWORD dwStateMask;
+  CHAR szInfo[256];
+  union {
+    UINT uTimeout;
+    UINT uVersion;
+  };
+  CHAR szInfoTitle[64];
+  DWORD dwInfoFlags;
+  GUID guidItem;
+  HICON hBalloonIcon;
+} NOTIFYICONDATAA, *PNOTIFYICONDATAA;
+typedef NOTIFYICONDATAA NOTIFYICONDATA;
+typedef PNOTIFYICONDATAA PNOTIFYICONDATA;
+
+// The sizes earlier versions of the record had; a cbSize of any of them is accepted, and the
+// fields past it are not read.
+#define NOTIFYICONDATAA_V1_SIZE 88
+#define NOTIFYICONDATAA_V2_SIZE 488
+#define NOTIFYICONDATAA_V3_SIZE 504
+
+#define NIM_ADD        0x00000000
+#define NIM_MODIFY     0x00000001
+#define NIM_DELETE     0x00000002
+#define NIM_SETFOCUS   0x00000003
+#define NIM_SETVERSION 0x00000004
+
+#define NOTIFYICON_VERSION   3
+#define NOTIFYICON_VERSION_4 4
+
+#define NIF_MESSAGE  0x00000001
+#define NIF_ICON     0x00000002
+#define NIF_TIP      0x00000004
+#define NIF_STATE    0x00000008
+#define NIF_INFO     0x00000010
+#define NIF_GUID     0x00000020
+#define NIF_REALTIME 0x00000040
+#define NIF_SHOWTIP  0x00000080
+
+#define NIS_HIDDEN      0x00000001
+#define NIS_SHAREDICON  0x00000002
+
+#define NIIF_NONE               0x00000000
+#define NIIF_INFO               0x00000001
+#define NIIF_WARNING            0x00000002
+#define NIIF_ERROR              0x00000003
+#define NIIF_USER               0x00000004
+#define NIIF_ICON_MASK          0x0000000F
+#define NIIF_NOSOUND            0x00000010
+#define NIIF_LARGE_ICON         0x00000020
+#define NIIF_RESPECT_QUIET_TIME 0x00000080
+
+// Callback messages (lParam) besides the mouse messages, from version 3 of the icon protocol.
+#define NIN_SELECT           (WM_USER + 0)
+#define NINF_KEY             0x1
+#define NIN_KEYSELECT        (NIN_SELECT | NINF_KEY)
+#define NIN_BALLOONSHOW      (WM_USER + 2)
+#define NIN_BALLOONHIDE      (WM_USER + 3)
+#define NIN_BALLOONTIMEOUT   (WM_USER + 4)
+#define NIN_BALLOONUSERCLICK (WM_USER + 5)
+
+// Adds, changes or removes the icon (hWnd, uID) of the notification area.  The owner window
+// gets uCallbackMessage with wParam = uID and lParam = the mouse message (WM_MOUSEMOVE,
+// WM_LBUTTONDOWN, WM_RBUTTONUP, ...) on its own thread.  Adding an icon that exists, or changing
+// or removing one that does not, fails; an owner window destroyed takes its icons with it.
+W32_API BOOL WINAPI Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData);
+#define Shell_NotifyIcon Shell_NotifyIconA
+
+// ---- opening documents and folders ----------------------------------------------------------
+typedef struct _SHELLEXECUTEINFOA {
+  DWORD cbSize;
+  ULONG fMask;
+  HWND hwnd;
+  LPCSTR lpVerb;
+  LPCSTR lpFile;
+  LPCSTR lpParameters;
+  LPCSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  void* lpIDList;
+  LPCSTR lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  union {
+    HANDLE hIcon;
+    HANDLE hMonitor;
+  };
+  HANDLE hProcess;
+} SHELLEXECUTEINFOA, *LPSHELLEXECUTEINFOA;
+typedef SHELLEXECUTEINFOA SHELLEXECUTEINFO;
+typedef LPSHELLEXECUTEINFOA LPSHELLEXECUTEINFO;
+
+#define SEE_MASK_DEFAULT         0x00000000
+#define SEE_MASK_CLASSNAME       0x00000001
+#define SEE_MASK_CLASSKEY        0x00000003
+#define SEE_MASK_IDLIST          0x00000004
+#define SEE_MASK_INVOKEIDLIST    0x0000000c
+#define SEE_MASK_HOTKEY          0x00000020
+#define SEE_MASK_NOCLOSEPROCESS  0x00000040
+#define SEE_MASK_CONNECTNETDRV   0x00000080
+#define SEE_MASK_NOASYNC         0x00000100
+#define SEE_MASK_FLAG_DDEWAIT    0x00000100
+#define SEE_MASK_DOENVSUBST      0x00000200
+#define SEE_MASK_FLAG_NO_UI      0x00000400
+#define SEE_MASK_UNICODE         0x00004000
+#define SEE_MASK_NO_CONSOLE      0x00008000
+#define SEE_MASK_ASYNCOK         0x00100000
+#define SEE_MASK_HMONITOR        0x00200000
+#define SEE_MASK_NOZONECHECKS    0x00800000
+#define SEE_MASK_WAITFORINPUTIDLE 0x02000000
+#define SEE_MASK_FLAG_LOG_USAGE  0x04000000
+
+// The results of ShellExecute: a value over 32 means success.
+#define SE_ERR_FNF             2
+#define SE_ERR_PNF             3
+#define SE_ERR_ACCESSDENIED    5
+#define SE_ERR_OOM             8
+#define SE_ERR_DLLNOTFOUND     32
+#define SE_ERR_SHARE           26
+#define SE_ERR_ASSOCINCOMPLETE 27
+#define SE_ERR_DDETIMEOUT      28
+#define SE_ERR_DDEFAIL         29
+#define SE_ERR_DDEBUSY         30
+#define SE_ERR_NOASSOC         31
+
+#define ERROR_NO_ASSOCIATION   1155L
+
+// Opens lpFile (a document or a folder) with the desktop's opener, or starts it when it is a
+// program (with lpParameters as its command line, in lpDirectory): the verb NULL or "open"; see
+// the implementation for the others.  Returns a value over 32 on success, otherwise one of the
+// SE_ERR_ codes (or ERROR_BAD_FORMAT for a damaged program); what was started is never waited for.
+W32_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                                       LPCSTR lpDirectory, INT nShowCmd);
+W32_API BOOL WINAPI ShellExecuteExA(SHELLEXECUTEINFOA* pExecInfo);
+#define ShellExecute ShellExecuteA
+#define ShellExecuteEx ShellExecuteExA
