@@ -542,6 +542,26 @@ INT_PTR CALLBACK statusProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 void errorBox(DWORD code);
 
+// The record keeps what the console now has: the grid's size (as before when no grid could be
+// had), tab size, wrap and colours.
+void recordLayout() {
+  int w, h, tabs;
+  BOOL noWrap;
+  rtlConsoleGetSize(&w, &h);
+  rtlConsoleGetLayout(&tabs, &noWrap);
+  rtlConsoleLock();
+  RtlModuleStateRecord* rec = rtlModuleStateEdit();
+  if (w > 0) {
+    rec->width = w;
+    rec->height = h;
+  }
+  rec->tabSize = tabs;
+  rec->noWrap = noWrap ? 1 : 0;
+  rec->text = g.fg;
+  rec->background = g.bg;
+  rtlConsoleUnlock();
+}
+
 // ---- settings dialog ----------------------------------------------------------------------
 
 enum SettingsControl {
@@ -639,20 +659,7 @@ INT_PTR CALLBACK settingsProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
           rtlConsoleSetNoWrap(!wrap);
         }
         setColours(colours.fg, colours.bg);
-        // The record keeps what the console now has (its size as before when the grid could not
-        // be had).
-        rtlConsoleGetSize(&w, &h);
-        rtlConsoleLock();
-        RtlModuleStateRecord* rec = rtlModuleStateEdit();
-        if (w > 0) {
-          rec->width = w;
-          rec->height = h;
-        }
-        rec->tabSize = tabs;
-        rec->noWrap = wrap ? 0 : 1;
-        rec->text = g.fg;
-        rec->background = g.bg;
-        rtlConsoleUnlock();
+        recordLayout();
         EndDialog(d, resized ? IdSettingsResized : IDOK);
         return TRUE;
       }
@@ -1361,21 +1368,7 @@ void WINAPI rtlConsoleSaveState(void) {
     return;
   }
   rtlConsoleSavePlacement();
-  int w, h, tabs;
-  BOOL noWrap;
-  rtlConsoleGetSize(&w, &h);
-  rtlConsoleGetLayout(&tabs, &noWrap);
-  rtlConsoleLock();
-  RtlModuleStateRecord* rec = rtlModuleStateEdit();
-  if (w > 0) {
-    rec->width = w;
-    rec->height = h;
-  }
-  rec->tabSize = tabs;
-  rec->noWrap = noWrap ? 1 : 0;
-  rec->text = g.fg;
-  rec->background = g.bg;
-  rtlConsoleUnlock();
+  recordLayout();
 }
 
 HWND WINAPI rtlConsoleFrame(void) { return g.frame; }

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
+#include "xvfb_server.h"
 
 #include <functional>
 #include <string>
@@ -13,48 +14,8 @@
 
 namespace {
 
-// One Xvfb server for the program, on a display number nobody uses.
-class XServer : public testing::Environment {
- public:
-  void SetUp() override {
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (GetFileAttributesA(xvfb) == INVALID_FILE_ATTRIBUTES) return;
-    for (int attempt = 0; attempt < 20 && !running; attempt++) {
-      int n = 400 + static_cast<int>((GetCurrentProcessId() + attempt * 41) % 300);
-      std::string num = std::to_string(n), sock = "/tmp/.X11-unix/X" + num;
-      if (GetFileAttributesA(("/tmp/.X" + num + "-lock").c_str()) != INVALID_FILE_ATTRIBUTES ||
-          GetFileAttributesA(sock.c_str()) != INVALID_FILE_ATTRIBUTES)
-        continue;
-      std::string cmd = std::string(xvfb) + " :" + num + " -screen 0 1024x768x24 -nolisten tcp";
-      STARTUPINFOA si{};
-      si.cb = sizeof si;
-      if (!CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return;
-      for (int i = 0; i < 500 && GetFileAttributesA(sock.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                      WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT;
-           i++)
-        Sleep(20);
-      Sleep(500);
-      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT) {
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        continue;
-      }
-      SetEnvironmentVariableA("DISPLAY", (":" + num).c_str());
-      running = true;
-    }
-  }
-  void TearDown() override {
-    if (!running) return;
-    TerminateProcess(pi.hProcess, 0);
-    WaitForSingleObject(pi.hProcess, 5000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
-  static bool running;
-  PROCESS_INFORMATION pi{};
-};
-bool XServer::running = false;
-testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new XServer);
+testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new zqtest::XServer(400));
+using zqtest::XServer;
 
 constexpr UINT kCallback = WM_APP + 3;
 std::vector<std::pair<WPARAM, LPARAM>> gSeen;

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
+#include "xvfb_server.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,50 +39,8 @@ LRESULT CALLBACK drawingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(h, m, wp, lp);
 }
 
-// One Xvfb server for the whole program, started before the first test and ended after the last.
-class XServer : public testing::Environment {
- public:
-  void SetUp() override {
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (GetFileAttributesA(xvfb) == INVALID_FILE_ATTRIBUTES) return;
-    // A display nobody uses: programs run side by side, each with its own server.  A number
-    // another server took meanwhile makes ours end at once; then the next one is tried.
-    for (int attempt = 0; attempt < 20 && !running; attempt++) {
-      int n = 60 + static_cast<int>((GetCurrentProcessId() + attempt * 37) % 300);
-      std::string num = std::to_string(n), sock = "/tmp/.X11-unix/X" + num;
-      if (GetFileAttributesA(("/tmp/.X" + num + "-lock").c_str()) != INVALID_FILE_ATTRIBUTES ||
-          GetFileAttributesA(sock.c_str()) != INVALID_FILE_ATTRIBUTES)
-        continue;
-      std::string cmd = std::string(xvfb) + " :" + num + " -screen 0 1024x768x24 -nolisten tcp";
-      STARTUPINFOA si{};
-      si.cb = sizeof si;
-      if (!CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return;
-      for (int i = 0; i < 500 && GetFileAttributesA(sock.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                      WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT;
-           i++)
-        Sleep(20);
-      Sleep(500);  // the socket comes a little before the server answers
-      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT) {
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        continue;
-      }
-      SetEnvironmentVariableA("DISPLAY", (":" + num).c_str());
-      running = true;
-    }
-  }
-  void TearDown() override {
-    if (!running) return;
-    TerminateProcess(pi.hProcess, 0);
-    WaitForSingleObject(pi.hProcess, 5000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
-  static bool running;
-  PROCESS_INFORMATION pi{};
-};
-bool XServer::running = false;
-testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new XServer);
+testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new zqtest::XServer(60));
+using zqtest::XServer;
 
 TEST(X11Display, TheServerShowsWhatTheHeadlessCaptureShows) {
   if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";

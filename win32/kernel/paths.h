@@ -75,6 +75,9 @@ void resolveHostPath(HostPath* hp);
 
 // The current directory as a host path (UTF-8); "/" if it cannot be determined.
 std::string currentDirectory();
+// One argument of a command line quoted so that the command-line rules give it back whole; first:
+// the program's name, which those rules read without escapes.
+std::string quoteArg(const std::string& a, bool first);
 
 // Copies an ANSI string to a caller's buffer the way the Get...A functions of Windows do: the
 // length without the NUL when it fits, else the size needed including the NUL (buffer untouched).

@@ -175,31 +175,6 @@ std::vector<std::string> parseCommandLine(const std::string& cl) {
   return argv;
 }
 
-// One argument quoted so that parseCommandLine gives it back.
-std::string quoteArg(const std::string& a, bool first) {
-  if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string::npos) return a;
-  std::string out = "\"";
-  if (first) {
-    for (char c : a)
-      if (c != '"') out += c;
-    return out + "\"";
-  }
-  for (size_t i = 0;; i++) {
-    size_t bs = 0;
-    while (i < a.size() && a[i] == '\\') bs++, i++;
-    if (i == a.size()) {
-      out.append(bs * 2, '\\');
-      break;
-    }
-    if (a[i] == '"') {
-      out.append(bs * 2 + 1, '\\');
-    } else {
-      out.append(bs, '\\');
-    }
-    out += a[i];
-  }
-  return out + "\"";
-}
 
 std::string readWhole(const char* path) {
   std::string s;
@@ -341,6 +316,31 @@ Object* currentProcessObject() {
   }();
   self->ref();
   return self;
+}
+
+std::string quoteArg(const std::string& a, bool first) {
+  if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string::npos) return a;
+  std::string out = "\"";
+  if (first) {
+    for (char c : a)
+      if (c != '"') out += c;
+    return out + "\"";
+  }
+  for (size_t i = 0;; i++) {
+    size_t bs = 0;
+    while (i < a.size() && a[i] == '\\') bs++, i++;
+    if (i == a.size()) {
+      out.append(bs * 2, '\\');
+      break;
+    }
+    if (a[i] == '"') {
+      out.append(bs * 2 + 1, '\\');
+    } else {
+      out.append(bs, '\\');
+    }
+    out += a[i];
+  }
+  return out + "\"";
 }
 
 }  // namespace w32

@@ -67,22 +67,6 @@ bool isProgramName(const std::string& path) {
   return equalNoCase(ext, ".exe") || equalNoCase(ext, ".com");
 }
 
-// One argument of a command line, quoted so that the command-line rules give it back whole.
-std::string quoted(const std::string& a) {
-  std::string out = "\"";
-  for (size_t i = 0;; i++) {
-    size_t bs = 0;
-    while (i < a.size() && a[i] == '\\') bs++, i++;
-    if (i == a.size()) {
-      out.append(bs * 2, '\\');
-      break;
-    }
-    out.append(a[i] == '"' ? bs * 2 + 1 : bs, '\\');
-    out += a[i];
-  }
-  return out + "\"";
-}
-
 // ShellExecute's work: the result (over 32 on success) and the last error; *process (when not
 // NULL) gets the handle of the process started.
 uintptr_t execute(LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, INT show, HANDLE* process) {
@@ -121,7 +105,7 @@ uintptr_t execute(LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, INT show,
   LPCSTR cwd = nullptr;
   if (program && (open || runas)) {
     app = utf8ToAnsi(hp.path);
-    cl = quoted(app);
+    cl = quoteArg(app, true);
     if (params && *params) cl += std::string(" ") + params;
     if (dir && *dir) cwd = dir;
   } else if (open || (explore && folder)) {
@@ -132,7 +116,7 @@ uintptr_t execute(LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, INT show,
     }
     // The path resolved is absolute: it starts with '/', never with '-'.
     app = utf8ToAnsi(opener);
-    cl = quoted("xdg-open") + " " + quoted(utf8ToAnsi(hp.path));
+    cl = quoteArg("xdg-open", true) + " " + quoteArg(utf8ToAnsi(hp.path), false);
   } else {
     SetLastError(ERROR_NO_ASSOCIATION);
     return SE_ERR_NOASSOC;

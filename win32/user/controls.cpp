@@ -1964,6 +1964,17 @@ void paintCombo(HWND h, Combo* c, HDC dc) {
   SelectObject(dc, old);
 }
 
+// An owner-drawn item message of the combo box's list, sent on to the combo box's parent as the
+// combo box's own (item: the record's window field, when it has one).
+template <class Item>
+LRESULT itemToParent(HWND h, UINT msg, Item* it, HWND Item::*item = nullptr) {
+  it->CtlType = ODT_COMBOBOX;
+  it->CtlID = static_cast<UINT>(idOf(h));
+  if (item) it->*item = h;
+  HWND p = GetParent(h);
+  return p ? SendMessageA(p, msg, it->CtlID, reinterpret_cast<LPARAM>(it)) : 0;
+}
+
 LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   Combo* c = lifecycle<Combo>(h, msg);
   if (!c) return DefWindowProcA(h, msg, wp, lp);
@@ -2103,37 +2114,12 @@ LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return p ? SendMessageA(p, msg, wp, lp) : DefWindowProcA(h, msg, wp, lp);
     }
     // The list's owner-drawn items are the combo box's to its parent.
-    case WM_MEASUREITEM: {
-      auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
-      mi->CtlType = ODT_COMBOBOX;
-      mi->CtlID = static_cast<UINT>(idOf(h));
-      HWND p = GetParent(h);
-      return p ? SendMessageA(p, msg, mi->CtlID, lp) : 0;
-    }
-    case WM_DRAWITEM: {
-      auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-      di->CtlType = ODT_COMBOBOX;
-      di->CtlID = static_cast<UINT>(idOf(h));
-      di->hwndItem = h;
-      HWND p = GetParent(h);
-      return p ? SendMessageA(p, msg, di->CtlID, lp) : 0;
-    }
-    case WM_DELETEITEM: {
-      auto* di = reinterpret_cast<DELETEITEMSTRUCT*>(lp);
-      di->CtlType = ODT_COMBOBOX;
-      di->CtlID = static_cast<UINT>(idOf(h));
-      di->hwndItem = h;
-      HWND p = GetParent(h);
-      return p ? SendMessageA(p, msg, di->CtlID, lp) : 0;
-    }
-    case WM_COMPAREITEM: {
-      auto* ci = reinterpret_cast<COMPAREITEMSTRUCT*>(lp);
-      ci->CtlType = ODT_COMBOBOX;
-      ci->CtlID = static_cast<UINT>(idOf(h));
-      ci->hwndItem = h;
-      HWND p = GetParent(h);
-      return p ? SendMessageA(p, msg, ci->CtlID, lp) : 0;
-    }
+    case WM_MEASUREITEM: return itemToParent(h, msg, reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
+    case WM_DRAWITEM: return itemToParent(h, msg, reinterpret_cast<DRAWITEMSTRUCT*>(lp), &DRAWITEMSTRUCT::hwndItem);
+    case WM_DELETEITEM:
+      return itemToParent(h, msg, reinterpret_cast<DELETEITEMSTRUCT*>(lp), &DELETEITEMSTRUCT::hwndItem);
+    case WM_COMPAREITEM:
+      return itemToParent(h, msg, reinterpret_cast<COMPAREITEMSTRUCT*>(lp), &COMPAREITEMSTRUCT::hwndItem);
     case CB_SETITEMHEIGHT:
       if (static_cast<int>(wp) != -1) return toList(LB_SETITEMHEIGHT, wp, lp);
       if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return CB_ERR;
