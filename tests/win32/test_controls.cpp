@@ -460,6 +460,60 @@ TEST_F(Controls, ListBoxScrollsToKeepTheSelectionInView) {
   EXPECT_EQ(SendMessageA(l, LB_GETTOPINDEX, 0, 0), 0);
 }
 
+// A window's scroll bar is there while there is something to scroll: a range and page that leave
+// nothing removes it (or, asked to, disables it), a range beyond the page brings it back.  List
+// boxes follow their items so; a combo box's scroll bar is its list's.
+TEST_F(Controls, ScrollBarsComeAndGoWithWhatThereIsToScroll) {
+  HWND w = make("STATIC", "", 0, 90, {10, 10, 150, 110});
+  struct Step {
+    int min, max;
+    UINT page, extra;
+    bool shown;
+  } steps[] = {
+      {0, 99, 10, 0, true}, {0, 9, 10, 0, false}, {0, 10, 10, 0, true},
+      {5, 5, 0, 0, false},  {0, 1, 0, 0, true},   {0, 9, 10, SIF_DISABLENOSCROLL, true},
+      {0, 9, 10, 0, false},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::to_string(st.min) + ".." + std::to_string(st.max) + " page " + std::to_string(st.page));
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | st.extra, st.min, st.max, st.page, 0, 0};
+    SetScrollInfo(w, SB_VERT, &si, TRUE);
+    EXPECT_EQ((GetWindowLongA(w, GWL_STYLE) & WS_VSCROLL) != 0, st.shown);
+    RECT c, wr;
+    GetClientRect(w, &c);
+    GetWindowRect(w, &wr);
+    EXPECT_EQ(c.right < wr.right - wr.left, st.shown) << "the client area gives way to the bar";
+  }
+
+  struct ListCase {
+    const char* what;
+    DWORD style;
+    int items;
+    bool shown;
+  } lists[] = {
+      {"a few items", 0, 2, false},
+      {"more items than rows", 0, 30, true},
+      {"a few items, kept disabled", LBS_DISABLENOSCROLL, 2, true},
+  };
+  for (const ListCase& c : lists) {
+    SCOPED_TRACE(c.what);
+    HWND l = make("LISTBOX", "", WS_BORDER | WS_VSCROLL | c.style, 91, {10, 10, 150, 110});
+    EXPECT_EQ((GetWindowLongA(l, GWL_STYLE) & WS_VSCROLL) != 0, c.style != 0) << "empty";
+    for (int i = 0; i < c.items; i++) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("item"));
+    EXPECT_EQ((GetWindowLongA(l, GWL_STYLE) & WS_VSCROLL) != 0, c.shown);
+    SendMessageA(l, LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ((GetWindowLongA(l, GWL_STYLE) & WS_VSCROLL) != 0, c.style != 0) << "emptied";
+    DestroyWindow(l);
+  }
+
+  HWND combo = make("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, 92, {10, 10, 150, 200});
+  EXPECT_EQ(GetWindowLongA(combo, GWL_STYLE) & WS_VSCROLL, 0);
+  RECT c, wr;
+  GetClientRect(combo, &c);
+  GetWindowRect(combo, &wr);
+  EXPECT_EQ(c.right, wr.right - wr.left) << "no bar beside the combo box";
+}
+
 TEST_F(Controls, ScrollBarClicksAndTheThumb) {
   HWND s = make("SCROLLBAR", "", SBS_VERT, 95, {10, 10, 27, 210});
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 500, 0};

@@ -679,4 +679,40 @@ TEST_F(Windows, ExposedWindowsArePaintedAlsoInsideParentsThatClipChildren) {
   }
 }
 
+// A hidden window is not painted, nor is anything inside it, whatever was invalid when it was
+// hidden; shown again, all of it is painted.
+TEST_F(Windows, HiddenWindowsGetNoPaintUntilShown) {
+  struct Case {
+    const char* what;
+    bool hideTop;  // else the middle child
+  } cases[] = {{"top-level window hidden", true}, {"child hidden", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND p = top("painted");
+    HWND mid = child(p, 1, {0, 0, 200, 100});
+    HWND leaf = child(mid, 2, {10, 10, 60, 40});
+    w32RunUntilIdle();
+    HWND hide = c.hideTop ? p : mid;
+    for (HWND h : {p, mid, leaf}) InvalidateRect(h, nullptr, TRUE);
+    forget();
+    ShowWindow(hide, SW_HIDE);
+    w32RunUntilIdle();
+    EXPECT_TRUE(seen(WM_PAINT, mid).empty());
+    EXPECT_TRUE(seen(WM_PAINT, leaf).empty());
+    if (c.hideTop) {
+      EXPECT_TRUE(seen(WM_PAINT, p).empty());
+    } else {
+      EXPECT_FALSE(seen(WM_PAINT, p).empty()) << "the parent shows what lay under the child";
+    }
+    InvalidateRect(hide, nullptr, TRUE);
+    w32RunUntilIdle();
+    EXPECT_TRUE(seen(WM_PAINT, hide).empty()) << "invalidating a hidden window paints nothing";
+    forget();
+    ShowWindow(hide, SW_SHOW);
+    w32RunUntilIdle();
+    for (HWND h : {mid, leaf}) EXPECT_EQ(seen(WM_PAINT, h).size(), 1u) << h;
+    DestroyWindow(p);
+  }
+}
+
 }  // namespace

@@ -1029,6 +1029,7 @@ struct ListBox {
   int itemHeight = 0;
   HFONT font = nullptr;
   bool tracking = false;
+  bool vscroll = false;  // made with a vertical scroll bar, shown while there is something to scroll
 };
 
 bool lbMulti(HWND h) { return (styleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
@@ -1113,8 +1114,9 @@ int lbItemAt(HWND h, ListBox* l, int y) {
 }
 
 void lbScrollBar(HWND h, ListBox* l) {
-  if (!(styleOf(h) & WS_VSCROLL)) return;
-  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, static_cast<int>(l->items.size()) - 1),
+  if (!l->vscroll) return;
+  UINT keep = (styleOf(h) & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0;
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | keep, 0, std::max(0, static_cast<int>(l->items.size()) - 1),
                 static_cast<UINT>(lbRows(h, l)), l->top, 0};
   SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
@@ -1327,6 +1329,8 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
       if ((styleOf(h) & LBS_OWNERDRAWFIXED) && !lbVariable(h)) l->itemHeight = lbMeasure(h, l, 0, 0);
+      l->vscroll = (styleOf(h) & WS_VSCROLL) != 0;
+      lbScrollBar(h, l);
       return 0;
     case WM_DESTROY:
       for (int i = 0; i < n; i++) lbDeleted(h, l, i);
@@ -1985,6 +1989,11 @@ LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
       DWORD st = static_cast<DWORD>(cs->style);
       c->dropHeight = cs->cy;
+      // Scroll bars are the list's, never the combo box's own.
+      if (st & (WS_VSCROLL | WS_HSCROLL)) {
+        SetWindowLongA(h, GWL_STYLE, static_cast<LONG>(st & ~(WS_VSCROLL | WS_HSCROLL)));
+        SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      }
       bool owner = (st & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
       DWORD lbStyle = LBS_NOTIFY | WS_VSCROLL | WS_BORDER | ((st & CBS_SORT) ? LBS_SORT : 0) |
                       ((!owner || (st & CBS_HASSTRINGS)) ? LBS_HASSTRINGS : 0) |

@@ -695,10 +695,11 @@ int WINAPI SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
   if (!si) return 0;
   // A scroll bar control keeps its own values.
   if (bar == SB_CTL) return static_cast<int>(SendMessageA(h, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(si)));
-  int pos;
+  int pos, show = -1;
   {
     LayerLock g(userLock());
-    Wnd::Bar* b = barOf(find(h), bar);
+    Wnd* w = find(h);
+    Wnd::Bar* b = barOf(w, bar);
     if (!b) return 0;
     if (si->fMask & SIF_RANGE) {
       b->min = si->nMin;
@@ -709,8 +710,21 @@ int WINAPI SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
     int top = b->max - std::max(b->page - 1, 0);
     b->pos = std::max(b->min, std::min(b->pos, top));
     pos = b->pos;
-    if (redraw) frameChanged(find(h));
+    // A new range or page shows the bar when there is something to scroll and removes it when
+    // there is not, or with SIF_DISABLENOSCROLL keeps it, disabled while there is nothing.
+    if (si->fMask & (SIF_RANGE | SIF_PAGE)) {
+      bool needed = b->max > b->min && (b->page == 0 || b->max - b->min + 1 > b->page);
+      bool shown = (w->style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
+      if (si->fMask & SIF_DISABLENOSCROLL) {
+        b->disabled = needed ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
+        if (!shown) show = 1;
+      } else if (needed != shown) {
+        show = needed ? 1 : 0;
+      }
+    }
+    if (redraw) frameChanged(w);
   }
+  if (show >= 0) ShowScrollBar(h, bar, show);
   wake();
   return pos;
 }

@@ -273,6 +273,19 @@ static void repaintAround(Wnd* w) {
   updatePending(top);
 }
 
+// A window that is hidden has nothing to paint, nor have the windows inside it, until it shows
+// again (showing paints all of it).
+static void forgetPaint(Wnd* w) {
+  if (w->update) {
+    cairo_region_destroy(w->update);
+    w->update = nullptr;
+  }
+  w->erase = false;
+  w->ncDirty = false;
+  updatePending(w);
+  for (Wnd* c : w->children) forgetPaint(c);
+}
+
 // The frame of a window and of its children is drawn again.
 static void markFrames(Wnd* w) {
   w->ncDirty = true;
@@ -1076,8 +1089,9 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
       shown = true;
     }
     if ((wp.flags & SWP_HIDEWINDOW) && wasVisible) {
-      repaintAround(w->parent ? w->parent : w);
       w->style &= ~WS_VISIBLE;
+      forgetPaint(w);
+      if (w->parent) repaintAround(w->parent);
       hidden = true;
     }
   }
