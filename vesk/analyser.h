@@ -326,6 +326,8 @@ int veskCompareBigConstants(const VeskCtree* a, const VeskCtree* b, int* sign);
 // An L constant as a signed 32-bit value: 0 when t is no L constant, 1 when it fits (out set),
 // 2 when it does not.
 int veskBigConstantToInt(const VeskCtree* t, LONG* out);
+// An L constant as a double: 0 when t is not one, 1 when the double holds it exactly, 2 when not.
+int veskBigConstantToDouble(const VeskCtree* t, double* out);
 BOOL veskIsLinearTerm(VeskTerm t);
 VeskTerm veskLinearLabel(VeskTerm linear, const SyntNode* node);
 VeskTerm veskLinearArith(int op, VeskTerm left, VeskTerm right, int kind, const SyntNode* node);

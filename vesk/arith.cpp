@@ -69,19 +69,69 @@ VeskTerm intOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   return veskValueTerm(veskBinaryNode(intKind(op), l.tree, r.tree, intWeight(op, veskWeight(l.tree), veskWeight(r.tree))), type);
 }
 
+// The negation of an L value, computed into a new slot.
+VeskTerm negateBig(VeskCtree* value) {
+  VeskCtree* neg = veskNewSlot(4);
+  veskPush(veskAssignNode(neg, veskCtConstI(0)));
+  VeskCtree* nargs[2] = {neg, value};
+  veskPush(veskRtlCall(RtlOrd_BigNegB, 2, nargs));
+  return veskValueTerm(veskLoadValue(neg, veskTypeL), veskTypeL);
+}
+
+// An operand of an R operation as a constant double: 1 when it is a constant of its kind (R, I,
+// or L when a double holds it exactly), 0 when it is none, -1 after error 472.
+int constantR(VeskTerm t, int kind, double* v, const SyntNode* node) {
+  if (kind == RtlKindR) return isConstR(t.tree, v);
+  if (kind == RtlKindI) {
+    LONG i;
+    if (!veskIsConstI(t.tree, &i)) return 0;
+    *v = (double)i;
+    return 1;
+  }
+  int got = veskBigConstantToDouble(t.tree, v);
+  if (got == 2) {
+    veskError(472, node, "Precision loss converting to R");
+    return -1;
+  }
+  return got;
+}
+
 VeskTerm realOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* node) {
   if (op == SYNT_MOD) {
     veskError(421, node, (lk == RtlKindL || rk == RtlKindL) ? "unsupported operation" : "\"mod\" operation not supported");
     return veskNoTerm();
   }
-  double a, b;
-  if (lk == RtlKindR && rk == RtlKindR && isConstR(l.tree, &a) && isConstR(r.tree, &b)) {
+  double a = 0, b = 0;
+  int ca = constantR(l, lk, &a, node), cb = constantR(r, rk, &b, node);
+  if (ca < 0 || cb < 0) return veskNoTerm();
+  if (ca && cb) {
     if (op == SYNT_SLASH && b == 0.0) {
       veskError(455, node, "divide by zero");
       return veskNoTerm();
     }
     double v = op == SYNT_PLUS ? a + b : op == SYNT_MINUS ? a - b : op == SYNT_STAR ? a * b : a / b;
     return veskValueTerm(veskCtConstR(v), veskTypeR);
+  }
+  // The zero of the result: a pair with an I operand gives the I constant 0.
+  auto zero = [&] {
+    if (lk == RtlKindI || rk == RtlKindI) return veskValueTerm(veskCtConstI(0), veskTypeI);
+    return veskValueTerm(veskCtConstR(0.0), veskTypeR);
+  };
+  if (ca && a == 0.0) {
+    if (op == SYNT_PLUS) return r;
+    if (op == SYNT_MINUS) {
+      if (rk == RtlKindL) return negateBig(r.tree);
+      return veskValueTerm(unary(rk == RtlKindI ? VeskCtIntNeg : VeskCtRealNeg, r.tree), r.type);
+    }
+    return zero();
+  }
+  if (cb && b == 0.0) {
+    if (op == SYNT_PLUS || op == SYNT_MINUS) return l;
+    if (op == SYNT_SLASH) {
+      veskError(455, node, "divide by zero");
+      return veskNoTerm();
+    }
+    return zero();
   }
   int kind, w;
   int wl = veskWeight(l.tree), wr = veskWeight(r.tree);
@@ -110,13 +160,8 @@ VeskTerm bigOp(int op, VeskTerm l, VeskTerm r, int lk, int rk, const SyntNode* n
   VeskTerm folded;
   if (veskFoldBig(op, l, r, &folded, node)) return folded;
   int zeroSign;
-  if (op == SYNT_MINUS && lk == RtlKindL && rk == RtlKindL && veskCompareBigConstants(l.tree, veskCtConstI(0), &zeroSign) && zeroSign == 0) {
-    VeskCtree* neg = veskNewSlot(4);
-    veskPush(veskAssignNode(neg, veskCtConstI(0)));
-    VeskCtree* nargs[2] = {neg, r.tree};
-    veskPush(veskRtlCall(RtlOrd_BigNegB, 2, nargs));
-    return veskValueTerm(veskLoadValue(neg, veskTypeL), veskTypeL);
-  }
+  if (op == SYNT_MINUS && lk == RtlKindL && rk == RtlKindL && veskCompareBigConstants(l.tree, veskCtConstI(0), &zeroSign) && zeroSign == 0)
+    return negateBig(r.tree);
   LONG b;
   if (rk == RtlKindI && veskIsConstI(r.tree, &b) && b == 0) {
     if (op == SYNT_SLASH || op == SYNT_MOD) {

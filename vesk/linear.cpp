@@ -308,13 +308,12 @@ VeskTerm linearR(VeskCtree* cell, VeskTerm k) {
   return t;
 }
 
-// A value operand of an R linear term (an I constant widens; other I and L values are mixed in
-// by the arithmetic).
+// A value operand of an R linear term, widened to R (the offset is a double whatever its source;
+// the zero rules of the arithmetic would otherwise hand back an I or L operand as it is).
 BOOL realValue(VeskTerm* t, const SyntNode* node) {
   if (t->mode == VeskModeLogical) return FALSE;
-  LONG v;
-  if (veskIsConstI(t->tree, &v)) *t = veskWiden(*t, RtlKindR, node);
-  return TRUE;
+  if (veskKind(t->type) != RtlKindR) *t = veskWiden(*t, RtlKindR, node);
+  return t->tree != nullptr;
 }
 
 BOOL isZeroR(const VeskCtree* t) { return isConstR(t) && ((const VeskCtReal*)t)->value == 0.0; }
@@ -442,6 +441,16 @@ int veskCompareBigConstants(const VeskCtree* a, const VeskCtree* b, int* sign) {
   BasBignumFree(x);
   BasBignumFree(y);
   return 1;
+}
+
+int veskBigConstantToDouble(const VeskCtree* t, double* out) {
+  const DWORD* r = bigRecord(t);
+  if (!r) return 0;
+  BasBignum b = bigFromLimbs((LONG)r[1], r + 3);
+  if (!b) return 2;  // more limbs than any constant has: beyond every double
+  BOOL exact = BasBignumToDouble(b, out);
+  BasBignumFree(b);
+  return exact ? 1 : 2;
 }
 
 int veskBigConstantToInt(const VeskCtree* t, LONG* out) {

@@ -262,6 +262,18 @@ TEST(Zqc, QueryEndsWithItsSummary) {
   }
 }
 
+// R arithmetic with a zero or constants on one side: what the compiler works out in advance is
+// what the program would have computed (a negation, a zero, a quotient of constants).
+TEST(Zqc, RealZeroRulesAndFoldingComputeWhatTheyStandFor) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("z.zq", "proc Z(x:<R, i:<I, a:>R, b:>R, c:>R, d:>R, e:>R) iff\n"
+                    "  a = 0.0 - x & b = 0.0 - i & c = x * 0 & d = 3 / 2.0 & e = (x + 0.0) * 2\n");
+  dir.write("ask.zqq", "one a, b, c, d, e Z(2.5, 4, a, b, c, d, e)\n");
+  Outcome r = zqc(dir, "z.zq ask.zqq");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("\na = -2.5\nb = -4.\nc = 0.\nd = 1.5\ne = 5.\nSuccess"), std::string::npos) << r.out;
+}
+
 // A run-time error in the query prints its text and ends the run with exit code 2.
 TEST(Zqc, RunTimeErrorPrintsItsText) {
   zqtest::TempFolder dir("zqc");

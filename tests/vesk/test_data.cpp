@@ -266,7 +266,9 @@ TEST_F(DataTest, BigIntegerRecords) {
     EXPECT_EQ(r[0].flags, 0x21u);
     EXPECT_EQ(r[0].site, 8u);
     EXPECT_EQ(r[0].target, 12u);
-    if (t.size) EXPECT_EQ(rec[3], 5u);
+    if (t.size) {
+      EXPECT_EQ(rec[3], 5u);
+    }
   }
   veskTablesEmpty();
   sm.veskflags = 0x02;

@@ -140,7 +140,9 @@ TEST_F(EntriesTest, DestroyingTwiceFreesNothingTheSecondTime) {
   for (LONG i = 0; i < self.entryCount; i++) {
     EXPECT_EQ(rows[i].flags & 0x18, 0u);
     EXPECT_EQ(rows[i].forward, nullptr);
-    if (rows[i].ordinal) EXPECT_EQ(rows[i].exportName, nullptr);
+    if (rows[i].ordinal) {
+      EXPECT_EQ(rows[i].exportName, nullptr);
+    }
   }
   VeskSymbDestroyEntryTables(&self);  // would free the same blocks again
   rows.clear();
