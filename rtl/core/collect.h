@@ -70,6 +70,11 @@ ZQRTL_API int rtlMemTableEof(const RtlMemTable* t);
 ZQRTL_API int rtlMemTableRead(RtlMemTable* t, DWORD* out);
 // Records held (after a rewind of an unsorted table: distinct records).
 ZQRTL_API int rtlMemTableCount(const RtlMemTable* t);
+// The cursor (the index of the next record to read), put anywhere from 0 to the count; and the
+// table cut at the cursor (the records from there on are dropped).
+ZQRTL_API int rtlMemTableCursor(const RtlMemTable* t);
+ZQRTL_API void rtlMemTableSetCursor(RtlMemTable* t, int at);
+ZQRTL_API void rtlMemTableTruncate(RtlMemTable* t);
 // 1 while the table still keeps its records sorted on every insertion.
 ZQRTL_API int rtlMemTableSorted(const RtlMemTable* t);
 // The process memory the table holds: pool blocks, slots and hash (measurements).

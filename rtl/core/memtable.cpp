@@ -614,6 +614,14 @@ ZQRTL_API int rtlMemTableRead(RtlMemTable* t, DWORD* out) {
 }
 
 ZQRTL_API int rtlMemTableCount(const RtlMemTable* t) { return t->count; }
+ZQRTL_API int rtlMemTableCursor(const RtlMemTable* t) { return t->cursor; }
+ZQRTL_API void rtlMemTableSetCursor(RtlMemTable* t, int at) { t->cursor = at < 0 ? 0 : at > t->count ? t->count : at; }
+
+ZQRTL_API void rtlMemTableTruncate(RtlMemTable* t) {
+  if (t->cursor >= t->count) return;
+  t->count = t->cursor;  // the encodings behind stay in the pool until the table is closed
+  if (t->unsorted) hashRebuild(t, t->hashSize);
+}
 ZQRTL_API int rtlMemTableSorted(const RtlMemTable* t) { return !t->unsorted; }
 
 ZQRTL_API DWORD rtlMemTableBytes(const RtlMemTable* t) {

@@ -69,6 +69,7 @@ struct RtlCacheEntry {
 struct RtlIndexContext;
 struct RtlDbFile;
 struct RtlFileHandle;
+struct RtlMemTable;
 
 struct RtlFileRecord {
   RtlPageFile pf;
@@ -79,6 +80,7 @@ struct RtlFileRecord {
   int openers;
   char name[MAX_PATH];          // full path, for alias checks
   RtlDbFile* db;                // database state, NULL for sequential files
+  RtlMemTable* table;           // a memory-resident table (a file value without a name), else NULL
 };
 
 struct RtlFileHandle {
@@ -89,7 +91,8 @@ struct RtlFileHandle {
   const void* fileType;
   RtlFileRecord* file;
   RtlCacheEntry* entry;         // sequential: the pinned buffer
-  // Cursor: sequential files keep byte positions; databases (data page, word index).
+  // Cursor: sequential files keep byte positions; databases (data page, word index); a memory-
+  // resident table the index of its next record in word.
   unsigned long long pos;
   DWORD page, word;
   int pending;                  // a last access is pending

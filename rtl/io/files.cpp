@@ -5,6 +5,7 @@
 
 #include <zqguard.h>
 
+#include "collect.h"
 #include "fileio.h"
 #include "heap.h"
 #include "rtl_errors.h"
@@ -316,8 +317,32 @@ RtlFileHandle* checked(RtlFileHandle* h) {
   return h;
 }
 
+// A memory-resident table goes with its last opener.
+void closeTableOf(RtlFileHandle* h) {
+  RtlFileRecord* f = h->file;
+  if (f->writer == h) f->writer = nullptr;
+  if (--f->openers > 0) return;
+  rtlMemTableClose(f->table);
+  memset(f, 0, sizeof *f);
+}
+
+// The table of a memory-resident handle with the handle's own cursor on it; NULL for a file.
+RtlMemTable* tableAt(RtlFileHandle* h) {
+  RtlMemTable* t = h->file->table;
+  if (t) rtlMemTableSetCursor(t, (int)h->word);
+  return t;
+}
+int keepCursor(RtlFileHandle* h, int result) {
+  h->word = (DWORD)rtlMemTableCursor(h->file->table);
+  return result;
+}
+
 void closeRecordOf(RtlFileHandle* h) {
   RtlFileRecord* f = h->file;
+  if (f->table) {
+    closeTableOf(h);
+    return;
+  }
   if (f->sequential) {
     rtlFlushFile(&f->pf, 1);
     CloseHandle(f->pf.handle);
@@ -338,6 +363,10 @@ LONG takeEveryException(EXCEPTION_POINTERS*, void*) { return EXCEPTION_EXECUTE_H
 // written (a database keeps its in-change mark and is refused as damaged when opened again).
 void abandonRecordOf(RtlFileHandle* h) {
   RtlFileRecord* f = h->file;
+  if (f->table) {
+    closeTableOf(h);
+    return;
+  }
   if (!f->sequential) rtlDbAbandonIndexes(h);
   if (f->writer == h) f->writer = nullptr;
   if (f->sequential || --f->openers <= 0) {
@@ -403,11 +432,36 @@ ZQRTL_API int WINAPI dbopen(const DWORD* fileValue, int mode, int access, RtlFil
     *out = h;
     return 1;
   }
-  if (!*name) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);  // memory-resident tables: the collections' own
+  if (!*name) {
+    // No name: a memory-resident table, kept by the record bound to this file value.
+    RtlFileRecord* f = nullptr;
+    for (auto& r : records)
+      if (r.table && r.fileValue == fileValue) f = &r;
+    if (f && f->writer) rtlRaise(RTL_FILE_ERR_ALIAS);
+    if (freeCount == 0) rtlRaise(RTL_FILE_ERR_TABLE_FULL);
+    if (!f) {
+      f = freeRecord();
+      memset(f, 0, sizeof *f);
+      f->pf.handle = INVALID_HANDLE_VALUE;
+      f->table = rtlMemTableOpen(rtlTypeFields(type));
+      f->fileValue = fileValue;
+    }
+    RtlFileHandle* h = takeHandle();
+    h->mode = 0;
+    h->access = (BYTE)access;
+    h->fileType = type;
+    h->fields = rtlTypeFields(type);
+    h->file = f;
+    f->openers++;
+    if (access == 0) f->writer = h;
+    dbrewind(h);
+    *out = h;
+    return 1;
+  }
   rtlFullName(name, full);
   RtlFileRecord* f = nullptr;
   for (auto& r : records)
-    if (r.fileValue && !r.sequential && (r.fileValue == fileValue || lstrcmpiA(r.name, full) == 0)) f = &r;
+    if (r.fileValue && !r.sequential && !r.table && (r.fileValue == fileValue || lstrcmpiA(r.name, full) == 0)) f = &r;
   if (f && f->writer) rtlRaise(RTL_FILE_ERR_ALIAS);
   if (freeCount == 0) rtlRaise(RTL_FILE_ERR_TABLE_FULL);
   if (!f) {
@@ -467,6 +521,10 @@ ZQRTL_API int WINAPI rtlOpenHandleCount(void) { return inUse; }
 ZQRTL_API int WINAPI dbrewind(RtlFileHandle* h) {
   checked(h);
   h->pending = 0;
+  if (RtlMemTable* t = tableAt(h)) {
+    rtlMemTableRewind(t);
+    return keepCursor(h, 1);
+  }
   if (h->mode == 0) {
     rtlDbRewindRecord(h);
     return 1;
@@ -480,6 +538,10 @@ ZQRTL_API int WINAPI rtlDbRewindAlways(RtlFileHandle* h) { return dbrewind(h), 1
 ZQRTL_API int WINAPI dbeofset(RtlFileHandle* h) {
   checked(h);
   h->pending = 0;
+  if (RtlMemTable* t = tableAt(h)) {
+    rtlMemTableSetCursor(t, rtlMemTableCount(t));
+    return keepCursor(h, 1);
+  }
   if (h->mode == 0) {
     rtlDbEofSetRecord(h);
     return 1;
@@ -490,6 +552,7 @@ ZQRTL_API int WINAPI dbeofset(RtlFileHandle* h) {
 
 ZQRTL_API int WINAPI dbeof(RtlFileHandle* h) {
   checked(h);
+  if (RtlMemTable* t = tableAt(h)) return rtlMemTableEof(t);
   if (h->mode == 0) return rtlDbEofRecord(h);
   if (h->mode == 3) return h->pos >= h->file->seqEnd || seqByteAt(h, h->pos) == 26 ? 1 : 0;
   return h->pos >= h->file->seqEnd ? 1 : 0;
@@ -499,6 +562,11 @@ ZQRTL_API int WINAPI dbskip(RtlFileHandle* h, int n) {
   checked(h);
   if (n == 0) return 1;
   if (n < 0) return 0;
+  if (RtlMemTable* t = tableAt(h)) {
+    int room = rtlMemTableCount(t) - (int)h->word;
+    rtlMemTableSetCursor(t, (int)h->word + (n < room ? n : room));
+    return keepCursor(h, 1);
+  }
   if (h->mode == 0) return rtlDbSkipRecords(h, n);
   if (h->pending) {
     h->pos = h->pendingPos;
@@ -519,6 +587,10 @@ ZQRTL_API int WINAPI dbreset(RtlFileHandle* h) {
   checked(h);
   if (h->access == 1) rtlRaise(RTL_FILE_ERR_READ_ONLY);
   h->pending = 0;
+  if (RtlMemTable* t = tableAt(h)) {
+    rtlMemTableTruncate(t);
+    return keepCursor(h, 1);
+  }
   if (h->mode == 0) return rtlDbTruncate(h);
   RtlFileRecord* f = h->file;
   if (h->entry->dirty) rtlPageWriteBack(h->entry);
@@ -539,6 +611,7 @@ ZQRTL_API int WINAPI rtlDbClear(RtlFileHandle* h) {
 
 ZQRTL_API int WINAPI dbget(RtlFileHandle* h, void* record) {
   checked(h);
+  if (RtlMemTable* t = tableAt(h)) return keepCursor(h, rtlMemTableRead(t, (DWORD*)record));
   if (h->mode == 0) return rtlDbGetRecord(h, record, 1);
   return seqGet(h, record, 1);
 }
@@ -546,6 +619,11 @@ ZQRTL_API int WINAPI rtlDbGetTuple(RtlFileHandle* h, void* buffer) { return dbge
 
 ZQRTL_API int WINAPI dbaccess(RtlFileHandle* h, void* record) {
   checked(h);
+  if (RtlMemTable* t = tableAt(h)) {
+    int found = rtlMemTableRead(t, (DWORD*)record);
+    if (found) rtlMemTableSetCursor(t, rtlMemTableCursor(t) - 1);  // read, not passed
+    return keepCursor(h, found);
+  }
   if (h->mode == 0) return rtlDbGetRecord(h, record, 0);
   return seqGet(h, record, 0);
 }
@@ -553,6 +631,8 @@ ZQRTL_API int WINAPI dbaccess(RtlFileHandle* h, void* record) {
 ZQRTL_API int WINAPI dbput(RtlFileHandle* h, const void* record) {
   checked(h);
   if (h->access == 1) rtlRaise(RTL_FILE_ERR_READ_ONLY);
+  // A table keeps its records in order and each once: a record already there is not stored again.
+  if (RtlMemTable* t = tableAt(h)) return keepCursor(h, (rtlMemTableInsert(t, (const DWORD*)record), 1));
   if (h->mode == 0) return rtlDbPutRecord(h, record);
   return seqPut(h, record);
 }
@@ -560,22 +640,30 @@ ZQRTL_API int WINAPI dbput(RtlFileHandle* h, const void* record) {
 ZQRTL_API int WINAPI dbinsert(RtlFileHandle* h, const void* record) {
   checked(h);
   if (h->access == 1 || h->mode != 0) rtlRaise(RTL_FILE_ERR_READ_ONLY);
+  if (RtlMemTable* t = tableAt(h)) return keepCursor(h, rtlMemTableInsert(t, (const DWORD*)record));
   return rtlDbInsertRecord(h, record);
 }
 
 ZQRTL_API int WINAPI dbdelete(RtlFileHandle* h) {
   checked(h);
   if (h->access == 1 || h->mode != 0) rtlRaise(RTL_FILE_ERR_READ_ONLY);
+  if (h->file->table) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
   return rtlDbDeleteRecord(h);
 }
 
 ZQRTL_API int WINAPI dbindex(RtlFileHandle* h, int index, int op, const void* key) {
   checked(h);
-  if (h->mode != 0) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+  if (h->mode != 0 || h->file->table) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
   return rtlDbIndexOp(h, index, op, key);
 }
 
 ZQRTL_API void WINAPI rtlFileGetPosition(RtlFileHandle* h, DWORD out[3]) {
+  if (h->file->table) {
+    out[0] = 0;
+    out[1] = h->word;
+    out[2] = 0;
+    return;
+  }
   if (h->mode == 0) {
     out[0] = h->pending ? h->pendingPage : h->page;
     out[1] = h->pending ? h->pendingWord : h->word;
@@ -590,6 +678,12 @@ ZQRTL_API void WINAPI rtlFileGetPosition(RtlFileHandle* h, DWORD out[3]) {
 
 ZQRTL_API void WINAPI rtlFileSetPosition(RtlFileHandle* h, const DWORD in[3]) {
   h->pending = 0;
+  if (RtlMemTable* t = tableAt(h)) {
+    if (in[2] != 0) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+    rtlMemTableSetCursor(t, (int)in[1]);
+    keepCursor(h, 1);
+    return;
+  }
   if (h->mode == 0) {
     if (in[2] != 0) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
     rtlDbSetCursor(h, in[0], in[1]);
@@ -608,6 +702,7 @@ ZQRTL_API int WINAPI rtlFileCollect(RtlFileHandle* h, const void* record) {
     seqPut(h, record);
     return 1;
   }
+  if (RtlMemTable* t = tableAt(h)) return keepCursor(h, (rtlMemTableInsert(t, (const DWORD*)record), 1));
   return rtlDbCollectRecord(h, record);
 }
 
