@@ -715,4 +715,40 @@ TEST_F(Windows, HiddenWindowsGetNoPaintUntilShown) {
   }
 }
 
+// Scrolling moves what was waiting to be painted together with the pixels: the part inside the
+// scrolled rectangle moves (and is lost where it leaves it), the rest stays.
+TEST_F(Windows, ScrollingMovesThePendingUpdate) {
+  struct Case {
+    const char* what;
+    RECT invalid;
+    int dx, dy;
+    const RECT* scroll;
+    bool pending;
+    RECT after;
+  };
+  static const RECT top25 = {0, 0, 100, 25};
+  const Case cases[] = {
+      {"up", {10, 20, 50, 30}, 0, -5, nullptr, true, {10, 15, 50, 25}},
+      {"right", {10, 20, 50, 30}, 7, 0, nullptr, true, {17, 20, 57, 30}},
+      {"half inside the scrolled part", {10, 20, 50, 30}, 0, -5, &top25, true, {10, 15, 50, 30}},
+      {"out of the scrolled part", {10, 2, 50, 6}, 0, -10, &top25, false, {}},
+  };
+  HWND h = top("scrolled");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w32RunUntilIdle();
+    RECT r;
+    ASSERT_FALSE(GetUpdateRect(h, &r, FALSE));
+    InvalidateRect(h, &c.invalid, FALSE);
+    ScrollWindowEx(h, c.dx, c.dy, c.scroll, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(GetUpdateRect(h, &r, FALSE) != 0, c.pending);
+    if (c.pending) {
+      EXPECT_EQ(r.left, c.after.left);
+      EXPECT_EQ(r.top, c.after.top);
+      EXPECT_EQ(r.right, c.after.right);
+      EXPECT_EQ(r.bottom, c.after.bottom);
+    }
+  }
+}
+
 }  // namespace

@@ -1128,8 +1128,7 @@ void lbSetTop(HWND h, ListBox* l, int top, bool scroll = false) {
   l->top = std::max(0, std::min(top, lbMaxTop(h, l)));
   lbScrollBar(h, l);
   if (scroll && l->top == old) return;
-  RECT pending;
-  if (scroll && !GetUpdateRect(h, &pending, FALSE)) {
+  if (scroll) {
     int dy = 0;
     for (int k = l->top; k < old; k++) dy += lbHeightOf(h, l, k);
     for (int k = old; k < l->top; k++) dy -= lbHeightOf(h, l, k);

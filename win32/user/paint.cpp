@@ -261,6 +261,22 @@ int WINAPI ScrollWindowEx(HWND h, int dx, int dy, const RECT* scroll, const RECT
   if (!IsRectEmpty(&dst)) BitBlt(dc, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, dc, dst.left - dx,
                                  dst.top - dy, SRCCOPY);
   ReleaseDC(h, dc);
+  // What was waiting to be painted inside the area moves with the pixels.
+  {
+    LayerLock g(userLock());
+    Wnd* w = find(h);
+    if (w && w->update && (dx || dy)) {
+      cairo_rectangle_int_t a = {area.left, area.top, area.right - area.left, area.bottom - area.top};
+      cairo_region_t* inside = cairo_region_copy(w->update);
+      cairo_region_intersect_rectangle(inside, &a);
+      cairo_region_subtract_rectangle(w->update, &a);
+      cairo_region_translate(inside, dx, dy);
+      cairo_region_intersect_rectangle(inside, &a);
+      cairo_region_union(w->update, inside);
+      cairo_region_destroy(inside);
+      updatePending(w);
+    }
+  }
   HRGN upd = CreateRectRgnIndirect(&area);
   HRGN keep = CreateRectRgnIndirect(&dst);
   CombineRgn(upd, upd, keep, RGN_DIFF);
