@@ -6,6 +6,7 @@
 // task; the stack is simply abandoned and starts empty at the next export.
 #include "ifamily.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "choice.h"
@@ -114,46 +115,59 @@ __attribute__((noinline)) DWORD* resolveChain(DWORD* x, i64* sum) {
   return root;
 }
 
-// ---- skipping relative disequalities ---------------------------------------------------------
+// ---- what each record keeps beside it --------------------------------------------------------
 //
-// Most walks over a variable's records look only at its absolute records and its relative
-// bounds, while a variable in a permutation problem holds mostly relative disequalities.  For a
-// record r the table remembers the newest record at or below r that is not one; the records
-// below r never change while r lives, and pushRecord forgets the entry of an address it reuses.
+// Past a record lie words of its own (the record's layout is unchanged: they are allocated with
+// it, after the place of a wide record's high word, and die with it): the first record of its
+// chain (base), the newest record below it that is not a relative disequality (next: most
+// walks look only at absolute records and relative bounds, while a variable in a permutation
+// problem holds mostly relative disequalities), the newest absolute upper bound, lower bound and
+// disequality and the newest relative bound at or below it (le, ge, ne, rb; an absolute
+// disequality links to the next one down in same), and for a relative record the next older record of the chain that names the same
+// variable with the same kind, disequality or bound (same).  None of them changes while the
+// record lives: the records below a record never change.
+//
+// Past a watcher (x in y's dependents list) lie the newest disequality and the newest bound of
+// x's chain that name y, and the base of the chain they belong to.  A change of y then visits
+// only those records of x instead of all of them.  The heads change as x gets new records
+// towards y (on the word trail, so a backtrack puts them back); they hold while x's chain has
+// the same base, which a cell made fresh (hinitl, a reused cell) does not have, and then the
+// visit walks x's chain as it is.  A cell changes only by this family's pushes, hinitl and the
+// trails; its records are never shared with another cell.
 
-struct SkipMemo {
-  const RtlIRecord* r;
+struct RecordSide {
+  RtlIRecord* base;
   RtlIRecord* next;
+  RtlIRecord* le;    // the newest absolute upper bound at or below the record
+  RtlIRecord* ge;    // lower bound
+  RtlIRecord* ne;    // disequality
+  RtlIRecord* rb;    // the newest relative bound at or below the record
+  RtlIRecord* same;  // relative records; an absolute disequality: the ne of the one below it
 };
-enum { kSkipSlots = 4096, kSkipPath = 64 };
-SkipMemo skips[kSkipSlots];
+struct WatchSide {
+  RtlIRecord* ne;
+  RtlIRecord* bound;
+  RtlIRecord* base;  // 0: the heads were never worked out
+};
+enum {
+  kAbsSideBytes = offsetof(RecordSide, same),
+  kRelSideBytes = sizeof(RecordSide),
+  kWatcherBytes = sizeof(RtlDependent) + sizeof(WatchSide)
+};
 
-inline SkipMemo& skipSlot(const RtlIRecord* r) { return skips[((DWORD)(ULONG_PTR)r >> 2) & (kSkipSlots - 1)]; }
+// At the same place after a record of either width (a narrow one leaves its high word unused).
+inline RecordSide* sideOf(const RtlIRecord* r) { return (RecordSide*)((BYTE*)r + RTL_I_WIDE_RECORD_BYTES); }
+inline WatchSide* sideOf(const RtlDependent* w) { return (WatchSide*)(w + 1); }
+inline RtlIRecord* baseOf(const RtlIRecord* r) { return sideOf(r)->base; }
+
 inline bool relativeNe(const RtlIRecord* r) { return r->head.datum && tagOf(r) == RtlTagDiffNe; }
 
-__attribute__((noinline)) RtlIRecord* skipWalk(RtlIRecord* r) {
-  RtlIRecord* path[kSkipPath];
-  int n = 0;
-  RtlIRecord* found;
-  for (;;) {
-    if (!r || !relativeNe(r)) {
-      found = r;
-      break;
-    }
-    const SkipMemo& m = skipSlot(r);
-    if (m.r == r) {
-      found = m.next;
-      break;
-    }
-    if (n < kSkipPath) path[n++] = r;
-    r = olderOf(r);
-  }
-  for (int i = 0; i < n; i++) skipSlot(path[i]) = SkipMemo{path[i], found};
-  return found;
-}
+// The newest record at or below r / below r that is not a relative disequality.
+inline RtlIRecord* skipNe(RtlIRecord* r) { return r && relativeNe(r) ? sideOf(r)->next : r; }
+inline RtlIRecord* nextOf(const RtlIRecord* r) { return sideOf(r)->next; }
 
-// The newest record at or below r that is not a relative disequality.
-inline RtlIRecord* skipNe(RtlIRecord* r) { return r && relativeNe(r) ? skipWalk(r) : r; }
+// Records in one chain lie in the order they were pushed: the heap only grows while they live.
+inline bool newerThan(const RtlIRecord* a, const RtlIRecord* b) { return (ULONG_PTR)a > (ULONG_PTR)b; }
 
 // The root of x's chain (0 when x is fixed) and the sum of the offsets on the way.
 inline DWORD* resolve(DWORD* x, i64* sum) {
@@ -222,9 +236,9 @@ RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
   if (!other) queueWake(x, (int)tag, offset);
   else if (tag == RtlTagAlias) queueWake(x, 0, 0);
   bool wide = offset < kMin || offset > kMax;
-  RtlIRecord* r = (RtlIRecord*)(ULONG_PTR)rtlHeapTakeFast(wide ? RTL_I_WIDE_RECORD_BYTES : RTL_I_RECORD_BYTES);
-  SkipMemo& stale = skipSlot(r);  // from a record that lived here before a backtrack
-  if (stale.r == r) stale.r = nullptr;
+  bool absNe = !other && tag == RtlTagDiffNe;
+  DWORD bytes = RTL_I_WIDE_RECORD_BYTES + (other || absNe ? kRelSideBytes : kAbsSideBytes);
+  RtlIRecord* r = (RtlIRecord*)(ULONG_PTR)rtlHeapTakeFast(bytes);
   RtlIRecord* covered = newest(x);
   r->head.older = *x;
   r->head.link = (RtlWord*)x;
@@ -233,25 +247,94 @@ RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
   r->head.datum = (RtlWord)(ULONG_PTR)other;
   r->offset = (int)(unsigned)(unsigned long long)offset;
   if (wide) r->offsetHigh = (int)(offset >> 32);
+  RecordSide* side = sideOf(r);
+  side->base = covered ? baseOf(covered) : r;
+  side->next = skipNe(covered);
+  const RecordSide* below = covered ? sideOf(covered) : nullptr;
+  side->le = !other && tag == RtlTagDiffLe ? r : below ? below->le : nullptr;
+  side->ge = !other && tag == RtlTagDiffGe ? r : below ? below->ge : nullptr;
+  side->ne = absNe ? r : below ? below->ne : nullptr;
+  side->rb = other && (tag == RtlTagDiffLe || tag == RtlTagDiffGe) ? r : below ? below->rb : nullptr;
+  if (other) side->same = nullptr;  // addDependent fills it in
+  else if (absNe) side->same = below ? below->ne : nullptr;
   *x = (DWORD)(ULONG_PTR)r;
   trailRecord((DWORD*)r);
   return r;
 }
 
+// htrailio, inline.
+inline void trailWord(DWORD* at, DWORD value) {
+  DWORD cp = CP;
+  if (cp != RTL_NO_CHOICE_POINT && *at != value) {
+    RtlTrailEntry* e = (RtlTrailEntry*)(ULONG_PTR)rtlHeapTakeFast(sizeof(RtlTrailEntry));
+    RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)cp;
+    e->next = f->wordTrail;
+    e->address = at;
+    e->old = *at;
+    f->wordTrail = (DWORD)(ULONG_PTR)e;
+  }
+  *at = value;
+}
+inline void trailHead(RtlIRecord** at, RtlIRecord* r) { trailWord((DWORD*)at, (DWORD)(ULONG_PTR)r); }
+
+inline bool isBound(unsigned tag) { return tag == RtlTagDiffLe || tag == RtlTagDiffGe; }
+
+// The newest disequality and the newest bound at or below r that name y.
+void findTowards(RtlIRecord* r, const DWORD* y, RtlIRecord** ne, RtlIRecord** bound) {
+  *ne = *bound = nullptr;
+  for (; r && !(*ne && *bound); r = olderOf(r)) {
+    if (otherOf(r) != y) continue;
+    unsigned tag = tagOf(r);
+    if (tag == RtlTagDiffNe) {
+      if (!*ne) *ne = r;
+    } else if (isBound(tag) && !*bound) {
+      *bound = r;
+    }
+  }
+}
+
 // Enters x once in y's dependents list; a y without records first gets an upper bound of
-// 2147483647 to carry the list.
-void addDependent(DWORD* y, DWORD* x) {
+// 2147483647 to carry the list.  r is x's new record towards y (0 for an alias), which joins
+// the watcher's heads.
+void addDependent(DWORD* y, DWORD* x, RtlIRecord* r) {
   if (!*y) pushRecord(y, RtlTagDiffLe, nullptr, kMax);
   RtlIRecord* h = newest(y);
-  for (RtlDependent* w = dependentsOf(h); w; w = (RtlDependent*)(ULONG_PTR)w->previous)
-    if (w->cell == (RtlWord*)x && (w->tag & 0xFF) == RtlTagWatch) return;
-  RtlDependent* w = (RtlDependent*)(ULONG_PTR)rtlHeapTakeFast(sizeof(RtlDependent));
-  w->previous = h->head.family;
-  w->head = &h->head.family;
-  w->cell = (RtlWord*)x;
-  w->tag = RtlTagWatch;
-  h->head.family = (RtlWord)(ULONG_PTR)w;
-  trailRecord((DWORD*)w);
+  RtlDependent* w = dependentsOf(h);
+  for (; w; w = (RtlDependent*)(ULONG_PTR)w->previous)
+    if (w->cell == (RtlWord*)x && (w->tag & 0xFF) == RtlTagWatch) break;
+  bool found = w != nullptr;
+  if (!found) {
+    w = (RtlDependent*)(ULONG_PTR)rtlHeapTakeFast(kWatcherBytes);
+    w->previous = h->head.family;
+    w->head = &h->head.family;
+    w->cell = (RtlWord*)x;
+    w->tag = RtlTagWatch;
+    h->head.family = (RtlWord)(ULONG_PTR)w;
+    trailRecord((DWORD*)w);
+    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr};
+  }
+  if (!r) return;
+  WatchSide* ws = sideOf(w);
+  RtlIRecord* base = baseOf(r);
+  if (found && ws->base == base) {
+    RtlIRecord** head = tagOf(r) == RtlTagDiffNe ? &ws->ne : &ws->bound;
+    sideOf(r)->same = *head;
+    trailHead(head, r);
+    return;
+  }
+  // A new watcher, or heads made for a chain x no longer holds: from x's records as they are.
+  RtlIRecord* older[2];  // disequality, bound
+  findTowards(olderOf(r), y, &older[0], &older[1]);
+  bool ne = tagOf(r) == RtlTagDiffNe;
+  sideOf(r)->same = older[ne ? 0 : 1];
+  older[ne ? 0 : 1] = r;
+  if (found) {
+    trailHead(&ws->ne, older[0]);
+    trailHead(&ws->bound, older[1]);
+    trailHead(&ws->base, base);
+  } else {
+    *ws = WatchSide{older[0], older[1], base};
+  }
 }
 
 // ---- the task stack --------------------------------------------------------------------------
@@ -382,47 +465,91 @@ void stepAbsBound(Task& t, bool upper) {
     }
     if (upper ? t.n < kMin : t.n > kMax) Fail();
     t.head = *x;
-    t.cur = newest(x);
+    t.cur = skipNe(newest(x));
     t.phase = 1;
   } else if (*x != t.head) {  // the sub-posting changed x: post again from the start
     become(POST, upper ? LE : GE, x, nullptr, t.n);
     return;
   }
-  i64 n = t.n;
-  // Relative disequalities play no part here.
-  while ((t.cur = skipNe(t.cur)) != nullptr) {
-    RtlIRecord* r = t.cur;
-    t.cur = olderOf(r);
-    unsigned tag = tagOf(r);
-    i64 off = offsetOf(r);
-    DWORD* z = otherOf(r);
-    if (!z) {
-      if (tag == RtlTagDiffNe) {
-        if (off == n) {
-          become(POST, upper ? LE : GE, x, nullptr, upper ? n - 1 : n + 1);
-          return;
-        }
-      } else if (tag == (upper ? RtlTagDiffLe : RtlTagDiffGe)) {
-        if (upper ? off <= n : off >= n) {
-          done();
-          return;
-        }
-      } else if (tag == (upper ? RtlTagDiffGe : RtlTagDiffLe)) {
-        if (upper ? off > n : off < n) Fail();
-        if (off == n) {
-          become(FIX, EQ, x, nullptr, n);
-          return;
-        }
+  int n = (int)t.n;
+  // The first record at or below the walk's position that settles the bound, as a walk over
+  // x's records newest first would meet it (see excludeValue): the newest bound of either kind,
+  // a disequality at n, or a relative bound of the other kind, which passes the bound on.
+  if (const RtlIRecord* at = t.cur) {
+    const RecordSide* s = sideOf(at);
+    const RtlIRecord* first = nullptr;
+    enum { kNone, kImplied, kOpposite, kValue, kRelative } what = kNone;
+    if (const RtlIRecord* b = upper ? s->le : s->ge; b && (upper ? b->offset <= n : b->offset >= n)) {
+      first = b;
+      what = kImplied;
+    }
+    const RtlIRecord* opposite = upper ? s->ge : s->le;
+    if (opposite && (upper ? opposite->offset >= n : opposite->offset <= n) && newerThan(opposite, first)) {
+      first = opposite;
+      what = kOpposite;
+    }
+    for (const RtlIRecord* r = s->ne; r && newerThan(r, first); r = sideOf(r)->same) {
+      if (r->offset == n) {
+        first = r;
+        what = kValue;
+        break;
       }
-    } else if (tag == (upper ? RtlTagDiffGe : RtlTagDiffLe)) {
-      // x >= z + d posts z <= n - d; x <= z + d posts z >= n - d.
-      t.phase = 2;
-      post(upper ? LE : GE, z, nullptr, n - off);
-      return;
+    }
+    const unsigned passes = upper ? RtlTagDiffGe : RtlTagDiffLe;
+    for (RtlIRecord* r = s->rb; r && newerThan(r, first); r = r->head.older ? sideOf(olderOf(r))->rb : nullptr) {
+      if (tagOf(r) == passes) {
+        // x >= z + d posts z <= n - d; x <= z + d posts z >= n - d.
+        t.cur = nextOf(r);
+        t.phase = 2;
+        post(upper ? LE : GE, otherOf(r), nullptr, n - offsetOf(r));
+        return;
+      }
+    }
+    switch (what) {
+      case kImplied:
+        return done();
+      case kOpposite:
+        if (first->offset != n) Fail();
+        return become(FIX, EQ, x, nullptr, n);
+      case kValue:
+        // x is still the root it was: the new bound needs no resolving.
+        return become(upper ? ABS_LE : ABS_GE, upper ? LE : GE, x, nullptr, upper ? (i64)n - 1 : (i64)n + 1);
+      default:
+        break;
     }
   }
   pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, nullptr, n);
   become(NOTIFY, EQ, x, nullptr, n, upper ? RtlTagDiffLe : RtlTagDiffGe);
+}
+
+// x <> n on a root x: whether it holds already (kNeDone, recorded if need be) or a bound at n
+// has to move past it first.
+enum NeOutcome { kNeDone, kNeBelow, kNeAbove };
+NeOutcome excludeValue(DWORD* x, i64 value) {
+  if (value < kMin || value > kMax) return kNeDone;
+  int n = (int)value;
+  // The first record that settles n in a walk over x's records, newest first.  A chain's
+  // absolute bounds tighten as they are pushed (a bound is recorded only when no bound of its
+  // kind in the chain implies it; hinitl starts a fresh chain), so of the bounds only the newest
+  // of each kind can settle n; a disequality at n settles it when it is newer than that bound.
+  if (const RtlIRecord* top = newest(x)) {
+    const RecordSide* s = sideOf(top);
+    const RtlIRecord* first = nullptr;
+    NeOutcome outcome = kNeDone;
+    if (const RtlIRecord* le = s->le; le && le->offset <= n) {
+      first = le;
+      outcome = le->offset < n ? kNeDone : kNeBelow;
+    }
+    if (const RtlIRecord* ge = s->ge; ge && ge->offset >= n && newerThan(ge, first)) {
+      first = ge;
+      outcome = ge->offset > n ? kNeDone : kNeAbove;
+    }
+    for (const RtlIRecord* r = s->ne; r && newerThan(r, first); r = sideOf(r)->same)
+      if (r->offset == n) return kNeDone;
+    if (first) return outcome;
+  }
+  pushRecord(x, RtlTagDiffNe, nullptr, n);
+  return kNeDone;
 }
 
 // x <> n (no y) or x <> y + n: a value or difference that cannot occur always holds; an equal
@@ -431,8 +558,14 @@ void stepNe(Task& t) {
   DWORD* x = t.x;
   DWORD* y = t.y;
   i64 n = t.n;
-  if (y ? (n < -kSpan || n > kSpan) : (n < kMin || n > kMax)) return done();
-  for (RtlIRecord* r = y ? newest(x) : skipNe(newest(x)); r; r = y ? olderOf(r) : skipNe(olderOf(r))) {
+  if (!y) {
+    NeOutcome o = excludeValue(x, n);
+    if (o == kNeBelow) return become(ABS_LE, LE, x, nullptr, n - 1);
+    if (o == kNeAbove) return become(ABS_GE, GE, x, nullptr, n + 1);
+    return done();
+  }
+  if (n < -kSpan || n > kSpan) return done();
+  for (RtlIRecord* r = newest(x); r; r = olderOf(r)) {
     if (otherOf(r) != y) continue;
     i64 off = offsetOf(r);
     switch (tagOf(r)) {
@@ -449,9 +582,27 @@ void stepNe(Task& t) {
         break;
     }
   }
-  pushRecord(x, RtlTagDiffNe, y, n);
-  if (y) addDependent(y, x);
+  addDependent(y, x, pushRecord(x, RtlTagDiffNe, y, n));
   done();
+}
+
+// post(NE, x, 0, n) without a task of its own when x's value is excluded at once: the steps a
+// sub-posting would take, in the same order.  True when it left a sub-posting on the stack.
+bool postValueNe(DWORD* x, i64 n) {
+  if (depth >= highWater) highWater = depth + 1;  // the sub-posting this stands for
+  i64 s;
+  DWORD* root = resolve(x, &s);
+  n -= s;
+  if (!root) {
+    decide(NE, n);
+    return false;
+  }
+  NeOutcome o = excludeValue(root, n);
+  if (o == kNeDone) return false;
+  // The bound moves past n on the same root: posted as the sub-posting would leave it.
+  if (o == kNeBelow) child(ABS_LE, LE, root, nullptr, n - 1);
+  else child(ABS_GE, GE, root, nullptr, n + 1);
+  return true;
 }
 
 // Re-posts one of x's older records with x replaced: by the constant a (fixing, y = 0), or by
@@ -466,6 +617,45 @@ void repost(const RtlIRecord* r, DWORD* y, i64 a) {
   }
 }
 
+// x = a against one of x's records towards a constant or a fixed variable (false: r's other side
+// is a variable that is not fixed).
+bool decideAgainst(const RtlIRecord* r, unsigned tag, i64 a) {
+  i64 d = offsetOf(r);
+  if (DWORD* z = otherOf(r)) {
+    i64 sz;
+    if (resolve(z, &sz)) return false;
+    d += sz;
+  }
+  if (tag == RtlTagDiffNe ? d == a : tag == RtlTagDiffLe ? d < a : a < d) Fail();
+  return true;
+}
+
+// x fixed at a: decides x's records from r down, without a sub-posting each; returns the first
+// record towards a variable that is not fixed (0 when there is none).
+__attribute__((noinline)) RtlIRecord* decideFixed(RtlIRecord* r, int a) {
+  for (; r; r = olderOf(r)) {
+    DWORD tw = r->head.tag;
+    unsigned tag = tw & 0xFF;
+    if (tag != RtlTagDiffNe && tag != RtlTagDiffLe && tag != RtlTagDiffGe) continue;
+    int d = r->offset;
+    if (const DWORD* z = otherOf(r)) {
+      const RtlIRecord* rz = newest(z);
+      if (!rz || tagOf(rz) != RtlTagAlias || otherOf(rz)) {  // not fixed directly
+        if (!decideAgainst(r, tag, a)) return r;
+        continue;
+      }
+      tw |= rz->head.tag;
+      if (__builtin_add_overflow(d, rz->offset, &d)) tw |= RTL_I_WIDE;
+    }
+    if (tw & RTL_I_WIDE) {  // beyond 32 bits on the way
+      decideAgainst(r, tag, a);
+      continue;
+    }
+    if (tag == RtlTagDiffNe ? d == a : tag == RtlTagDiffLe ? d < a : a < d) Fail();
+  }
+  return nullptr;
+}
+
 void stepFixOrAlias(Task& t) {
   DWORD* x = t.x;
   if (t.phase == 0) {
@@ -476,23 +666,27 @@ void stepFixOrAlias(Task& t) {
     if (!t.y) {
       child(NOTIFY, EQ, x, nullptr, t.n, RtlTagAlias);
     } else {
-      addDependent(t.y, x);
+      addDependent(t.y, x, nullptr);
       child(CARRY, EQ, x, t.y, t.n, RtlTagAlias);
     }
     return;
+  }
+  if (!t.y) {
+    // Fixed at a: x's records against constants and fixed variables are decided here, without
+    // a sub-posting each.
+    RtlIRecord* r = decideFixed(t.cur, (int)t.n);  // t.n was checked above
+    if (r) {
+      t.cur = olderOf(r);
+      repost(r, nullptr, t.n);
+      return;
+    }
+    return done();
   }
   while (t.cur) {
     RtlIRecord* r = t.cur;
     t.cur = olderOf(r);
     if (tagOf(r) == RtlTagDiffNe || tagOf(r) == RtlTagDiffLe || tagOf(r) == RtlTagDiffGe) {
-      DWORD* y = t.y;
-      i64 a = t.n;
-      if (!y && !otherOf(r)) {  // x's value against a constant: decided without a sub-posting
-        i64 d = offsetOf(r);
-        decide(tagOf(r) == RtlTagDiffNe ? NE : LE, tagOf(r) == RtlTagDiffGe ? a - d : d - a);
-        continue;
-      }
-      repost(r, y, a);
+      repost(r, t.y, t.n);
       return;
     }
   }
@@ -540,20 +734,18 @@ void stepRelBound(Task& t, bool upper) {
       return;
     }
   }
-  pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, y, d);
-  addDependent(y, x);
+  addDependent(y, x, pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, y, d));
   become(CARRY, EQ, x, y, d, upper ? RtlTagDiffLe : RtlTagDiffGe);
 }
 
 // y's absolute records carried to x's new record x (t) y + b.
 void stepCarry(Task& t) {
   if (t.phase == 0) {
-    t.cur = newest(t.y);
+    t.cur = skipNe(newest(t.y));
     t.phase = 1;
   }
-  while ((t.cur = skipNe(t.cur)) != nullptr) {
-    RtlIRecord* r = t.cur;
-    t.cur = olderOf(r);
+  for (RtlIRecord* r; (r = t.cur) != nullptr;) {
+    t.cur = nextOf(r);
     if (otherOf(r)) continue;
     unsigned tag = tagOf(r);
     i64 v = t.n + offsetOf(r);
@@ -591,6 +783,24 @@ inline bool impliedFits(unsigned t, i64 v) {
   return true;
 }
 
+// What z's record r towards x passes on of x's absolute record (t.t, t.n); true when it left a
+// sub-posting on the stack (the task must yield at once).
+inline bool passOn(Task& t, const RtlIRecord* r) {
+  i64 v = t.n + offsetOf(r);
+  DWORD* z = t.z;
+  unsigned tag = tagOf(r);
+  if (tag == RtlTagDiffLe && (t.t == RtlTagAlias || t.t == RtlTagDiffLe)) {
+    post(LE, z, nullptr, v);
+    return true;
+  }
+  if (tag == RtlTagDiffGe && (t.t == RtlTagAlias || t.t == RtlTagDiffGe)) {
+    post(GE, z, nullptr, v);
+    return true;
+  }
+  if (tag == RtlTagDiffNe && t.t == RtlTagAlias) return postValueNe(z, v);
+  return false;
+}
+
 // x's dependents learn that x got the absolute record (t, v).
 void stepNotify(Task& t) {
   if (t.phase == 0) {
@@ -602,20 +812,29 @@ void stepNotify(Task& t) {
     t.phase = 1;
   }
   for (;;) {
-    if (t.phase == 2) {
+    if (t.phase == 3) {  // z's records towards x through the watcher's heads, newest first
+      for (;;) {
+        RtlIRecord* r;
+        if (t.cur && (!t.cur2 || newerThan(t.cur, t.cur2))) {
+          r = t.cur;
+          t.cur = sideOf(r)->same;
+        } else if (t.cur2) {
+          r = t.cur2;
+          t.cur2 = sideOf(r)->same;
+        } else {
+          break;
+        }
+        if (passOn(t, r)) return;
+      }
+      t.phase = 1;
+    } else if (t.phase == 2) {  // all of z's records
       for (;;) {
         // A new bound of x says nothing through a disequality: only a new value does.
         if (t.t != RtlTagAlias) t.cur2 = skipNe(t.cur2);
         RtlIRecord* r = t.cur2;
         if (!r) break;
         t.cur2 = olderOf(r);
-        if (otherOf(r) != t.x) continue;
-        i64 v = t.n + offsetOf(r);
-        DWORD* z = t.z;
-        unsigned tag = tagOf(r);
-        if (tag == RtlTagDiffLe && (t.t == RtlTagAlias || t.t == RtlTagDiffLe)) return post(LE, z, nullptr, v);
-        if (tag == RtlTagDiffGe && (t.t == RtlTagAlias || t.t == RtlTagDiffGe)) return post(GE, z, nullptr, v);
-        if (tag == RtlTagDiffNe && t.t == RtlTagAlias) return post(NE, z, nullptr, v);
+        if (otherOf(r) == t.x && passOn(t, r)) return;
       }
       t.phase = 1;
     }
@@ -638,8 +857,15 @@ void stepNotify(Task& t) {
       continue;
     }
     t.z = z;
-    t.cur2 = rz;
-    t.phase = 2;
+    const WatchSide* ws = sideOf(w);
+    if (ws->base == baseOf(rz)) {
+      t.cur = t.t == RtlTagAlias ? ws->ne : nullptr;  // a new bound passes through bounds only
+      t.cur2 = ws->bound;
+      t.phase = 3;
+    } else {
+      t.cur2 = rz;
+      t.phase = 2;
+    }
   }
 }
 
@@ -896,7 +1122,7 @@ DWORD* boundsOf(DWORD* x, int* lower, int* upper) {
   } else {
     bool haveLo = false, haveHi = false;
     i64 l = 0, h = 0;
-    for (RtlIRecord* r = skipNe(newest(root)); r; r = skipNe(olderOf(r))) {
+    for (RtlIRecord* r = skipNe(newest(root)); r; r = nextOf(r)) {
       if (otherOf(r)) continue;
       i64 off = offsetOf(r);
       if (tagOf(r) == RtlTagDiffLe && (!haveHi || off < h)) h = off, haveHi = true;

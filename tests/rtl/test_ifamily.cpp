@@ -490,8 +490,8 @@ TEST_F(IFamilyTest, ResolvedRootsFollowEveryChangeOfTheChains) {
   EXPECT_EQ(root(x, 0), x);
 }
 
-// Walks over a variable's records skip its relative disequalities by a table keyed by record
-// address.  A backtrack gives those addresses to new records, here an upper bound under a new
+// Walks over a variable's records skip its relative disequalities through words kept beside each
+// record.  A backtrack gives those addresses to new records, here an upper bound under a new
 // disequality: the bound must still be found below it.
 TEST_F(IFamilyTest, RecordsAtReusedAddressesAreWalkedAfresh) {
   static DWORD first = 0;
@@ -510,6 +510,79 @@ TEST_F(IFamilyTest, RecordsAtReusedAddressesAreWalkedAfresh) {
       hnel(x, y, 2);
     }, [] { EXPECT_EQ(bounds(x).hi, 5); }));
   }));
+}
+
+// A value posted against x is settled by x's newest bounds and its disequalities, found through
+// words kept beside each record.  After a backtrack a bound takes the address of a disequality
+// the backtrack gave back: the words beside it must be the bound's own, and a disequality under
+// a newer bound must still be found (posting it again records nothing).
+TEST_F(IFamilyTest, ValuesAreSettledByTheRecordsAtReusedAddresses) {
+  static DWORD first = 0;
+  EXPECT_TRUE(trial([] {
+    hltel(0, x, 0);
+    hltelabs(x, 10);
+  }, [] {
+    EXPECT_TRUE(trial([] {
+      hnelabs(x, 9);
+      first = *x;
+    }));
+    EXPECT_TRUE(trial([] {
+      hltelabs(x, 8);
+      EXPECT_EQ(*x, first) << "the bound takes the disequality's address";
+      hnelabs(x, 5);
+      hltelabs(x, 7);
+      DWORD top = *x;
+      hnelabs(x, 5);
+      EXPECT_EQ(*x, top) << "x <> 5 is recorded already";
+      hnelabs(x, 7);
+      hltel(0, x, -1);
+      hnelabs(x, 1);
+    }, [] { EXPECT_EQ(bounds(x), (Bounds{2, 6})); }));
+  }));
+}
+
+// When y changes, x's records towards y are found through heads kept beside y's watcher for x.
+// A backtrack takes back a head that named a record it gave back, and a record of the other kind
+// takes that address: fixing y must still reach x's first disequality.
+TEST_F(IFamilyTest, WatcherHeadsFollowBacktracks) {
+  EXPECT_TRUE(trial([] {
+    hltel(0, x, -1);
+    hltelabs(x, 10);
+    hnel(x, y, 1);
+  }, [] {
+    EXPECT_TRUE(trial([] { hnel(x, y, 2); }));
+    EXPECT_TRUE(trial([] {
+      hltel(x, y, 5);
+      heqlabs(y, 0);
+    }, [] { EXPECT_EQ(bounds(x), (Bounds{2, 5})); }));
+  }));
+}
+
+// The heads describe x's chain as it was when they were made.  Made fresh by hinitl, x no longer
+// has its old records towards y; a watcher made after hkwakes withdrew the old one still covers
+// the records x had before.  Fixing y passes on what x's chain says now.
+TEST_F(IFamilyTest, WatcherHeadsCoverTheChainTheCellHolds) {
+  static RtlTypeDescI range = {{RtlKindI, 0, 0, 0}, 1, 10, nullptr};
+  struct Case {
+    const char* name;
+    void (*body)();
+    Bounds x;
+  } cases[] = {
+      {"made fresh", [] { hnel(x, y, 5); hnel(x, y, 1); hinitl(&range, x); }, {1, 10}},
+      {"made fresh, then new records",
+       [] { hnel(x, y, 5); hnel(x, y, 1); hinitl(&range, x); hnel(x, y, 1); hltel(x, y, 5); }, {2, 5}},
+      {"a new watcher after hkwakes", [] { hnel(x, y, 1); hkwakes(x); hnel(x, y, 2); }, {3, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const Case* current;
+    current = &c;
+    EXPECT_TRUE(trial([] {
+      hinitl(&range, x);
+      current->body();
+      heqlabs(y, 0);
+    }, [] { EXPECT_EQ(bounds(x), current->x); }));
+  }
 }
 
 // A chain of 50000 differences: a bound at one end reaches the other without deepening the
