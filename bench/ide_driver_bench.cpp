@@ -1,7 +1,8 @@
 // Benchmark of the build driver end to end, in one process as the IDE runs it: (1) a generated
-// module of about 100 000 lines compiled, written and loaded; (2) every solution of N-queens
-// (N = 8, 10, 11) compiled as a module and a query and run on the query thread, side by side with
-// the same count by a plain C++ backtracking loop, as a ratio.  Prints the figures.  Not a test.
+// module of about 100 000 lines compiled, written and loaded, then built again unchanged (wall
+// and processor time); (2) every solution of N-queens (N = 8, 10, 11) compiled as a module and
+// a query and run on the query thread, side by side with the same count by a plain C++
+// backtracking loop, as a ratio.  Prints the figures.  Not a test.
 //
 //   ide_driver_bench [lines [highN]]
 #include <windows.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 
@@ -24,6 +26,9 @@ int WINAPI onDblClk(EdiDoc*) { return 0; }
 double seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
+
+// Processor time of the process since `since` (std::clock), in seconds.
+double cpuSeconds(std::clock_t since) { return double(std::clock() - since) / CLOCKS_PER_SEC; }
 
 std::string gFolder;
 
@@ -106,9 +111,21 @@ int main(int argc, char** argv) {
   for (char ch : text) counted += ch == '\n';
   std::string big = write("big.zq", text);
   auto t0 = std::chrono::steady_clock::now();
+  std::clock_t p0 = std::clock();
   bool ok = buildModule(big);
-  double s = seconds(t0);
-  std::printf("module of %d lines: %s in %.3f s (%.0f lines/s)\n", counted, ok ? "built" : "FAILED", s, counted / s);
+  double s = seconds(t0), cpu = cpuSeconds(p0);
+  std::printf("module of %d lines: %s in %.3f s (%.0f lines/s; processor %.3f s)\n", counted, ok ? "built" : "FAILED", s,
+              counted / s, cpu);
+  // The first build grows the analyser's tables from their first sizes (each growth compiles the
+  // unit again) and changes the module's interface, after which the driver waits for the end of
+  // the current second (whole-second stamps: up to 1 s of the figure above).  Building the same
+  // text again does neither: the compilation alone.
+  t0 = std::chrono::steady_clock::now();
+  p0 = std::clock();
+  ok = buildModule(big);
+  s = seconds(t0), cpu = cpuSeconds(p0);
+  std::printf("rebuilt, interface unchanged: %s in %.3f s (%.0f lines/s; processor %.3f s)\n", ok ? "built" : "FAILED", s,
+              counted / s, cpu);
   moduleUnloadAll();
 
   buildRegisterQueryDone();

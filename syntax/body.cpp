@@ -14,6 +14,51 @@ namespace {
 LONG gNameLine[SYNT_MAX_NAMES];
 LONG gNameColumn[SYNT_MAX_NAMES];
 
+// A hash index over the name table, so that a lookup does not compare the text with every entry.
+// Entries 0 .. gIndexed-1 are chained in buckets by the hash of their name, newest first: the
+// head of a bucket is always its highest index, so popping the table's top entries (a scope
+// closed, a new parse) unchains them from the bucket heads.  The table's count is only ever
+// lowered from outside, so the index catches up lazily before each use.
+constexpr int kNameBuckets = 1024;  // a power of two, twice the table's entries
+int gBucketHead[kNameBuckets];      // index + 1 of the bucket's newest entry, 0 for none
+int gNameNext[SYNT_MAX_NAMES];      // index + 1 of the next older entry of the same bucket
+DWORD gNameHash[SYNT_MAX_NAMES];
+int gIndexed;
+
+DWORD nameHash(const char* text) {
+  DWORD h = 2166136261u;  // FNV-1a
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) h = (h ^ *p) * 16777619u;
+  return h;
+}
+
+// Brings the index to the table's current entries.
+void indexSync() {
+  while (gIndexed > sy.nameCount) {
+    int i = --gIndexed;
+    gBucketHead[gNameHash[i] & (kNameBuckets - 1)] = gNameNext[i];
+  }
+  while (gIndexed < sy.nameCount) {
+    int i = gIndexed++;
+    DWORD h = nameHash(sy.names[i].name);
+    int* head = &gBucketHead[h & (kNameBuckets - 1)];
+    gNameHash[i] = h;
+    gNameNext[i] = *head;
+    *head = i + 1;
+  }
+}
+
+// The oldest entry at or above from whose name is text, or -1.
+int nameFindFrom(const char* text, int from) {
+  indexSync();
+  DWORD h = nameHash(text);
+  int found = -1;
+  for (int k = gBucketHead[h & (kNameBuckets - 1)]; k > from; k = gNameNext[k - 1]) {
+    int i = k - 1;
+    if (gNameHash[i] == h && strcmp(sy.names[i].name, text) == 0) found = i;
+  }
+  return found;
+}
+
 inline LONG tok() { return sy.token; }
 inline void next() { syntNextToken(); }
 
@@ -640,12 +685,7 @@ void closeEntry(SyntNameEntry* entry) {
 
 // ---- the name table ---------------------------------------------------------------------------
 
-int syntNameFind(const char* text) {
-  for (int i = 0; i < sy.nameCount; i++) {
-    if (strcmp(sy.names[i].name, text) == 0) return i;
-  }
-  return -1;
-}
+int syntNameFind(const char* text) { return nameFindFrom(text, 0); }
 
 int syntNameAdd(const char* text) {
   if (sy.nameCount >= SYNT_MAX_NAMES) {
@@ -656,11 +696,13 @@ int syntNameAdd(const char* text) {
   size_t length = strlen(text);
   LPSTR copy = static_cast<LPSTR>(syntArenaAlloc(static_cast<DWORD>(length + 1)));
   memcpy(copy, text, length + 1);
+  indexSync();
   int i = sy.nameCount++;
   sy.names[i].name = copy;
   sy.names[i].occurrences = nullptr;
   gNameLine[i] = sy.line;
   gNameColumn[i] = sy.column;
+  indexSync();
   return i;
 }
 
@@ -690,12 +732,7 @@ int syntDeclareVariables(int from) {
   int n = 0;
   while (tok() == SYNT_VARIABLE) {
     if (from >= 0) {
-      for (int i = from; i < sy.nameCount; i++) {
-        if (strcmp(sy.names[i].name, sy.tokenBuffer) == 0) {
-          syntError(329, "variable already defined");
-          break;
-        }
-      }
+      if (nameFindFrom(sy.tokenBuffer, from) >= 0) syntError(329, "variable already defined");
       syntNameAdd(sy.tokenBuffer);
     }
     n++;

@@ -41,6 +41,44 @@ constexpr KeywordTable kKeywords = [] {
   return t;
 }();
 
+// The keyword rows by first letter: for each letter, the rows that begin with it, in table
+// order, with their lengths, so that a lookup compares only texts that could be equal.
+struct KeywordIndex {
+  unsigned char first[129];  // rows of letter c: order[first[c]] .. order[first[c + 1] - 1]
+  unsigned char order[kKeywordCount];
+  int length[kKeywordCount];  // of the row order[i]
+};
+constexpr KeywordIndex kKeywordIndex = [] {
+  KeywordIndex t{};
+  int n = 0;
+  for (int c = 0; c < 128; c++) {
+    t.first[c] = static_cast<unsigned char>(n);
+    for (int i = 0; i < kKeywordCount; i++) {
+      const char* text = kKeywords.row[i].text;
+      if (text[0] != c) continue;
+      int length = 0;
+      while (text[length]) length++;
+      t.order[n] = static_cast<unsigned char>(i);
+      t.length[n] = length;
+      n++;
+    }
+  }
+  t.first[128] = static_cast<unsigned char>(n);
+  return t;
+}();
+static_assert(kKeywordIndex.first[128] == kKeywordCount, "every keyword row is indexed");
+
+// The keyword table searched in order for a text of the given length.
+int lookupKeyword(const char* text, int length) {
+  unsigned c = static_cast<unsigned char>(text[0]);
+  if (c >= 128) return SYNT_VARIABLE;
+  for (int i = kKeywordIndex.first[c]; i < kKeywordIndex.first[c + 1]; i++) {
+    const Keyword& k = kKeywords.row[kKeywordIndex.order[i]];
+    if (kKeywordIndex.length[i] == length && memcmp(k.text, text, length) == 0) return k.code;
+  }
+  return SYNT_VARIABLE;
+}
+
 char gLine[SYNT_LINE_CAPACITY + 3];
 char gToken[SYNT_TOKEN_CAPACITY + 3];
 
@@ -82,7 +120,22 @@ void tokenSet(const char* text) {
   while (*text) tokenAppend(*text++);
 }
 
-inline int advance() { return gLook = syntReadChar(); }
+// The next character as syntReadChar gives it, without the call for a plain character inside
+// the line (the abort word is still read for every character).
+inline int advance() {
+  EdiDoc* d = sy.document;
+  if (d && sy.abortWord != 1) {
+    LONG column = d->caretCol;
+    if (column >= 0 && column < sy.lineLength) {
+      int c = static_cast<unsigned char>(gLine[column]);
+      if (c != '\\') {
+        d->caretCol = column + 1;
+        return gLook = c;
+      }
+    }
+  }
+  return gLook = syntReadChar();
+}
 
 // Diagnostics of the lexer, at the token's position.
 void lexError(DWORD code, const char* text) {
@@ -101,11 +154,14 @@ inline bool isIdentChar(int c) { return isLower(c) || isUpper(c) || isDigit(c) |
 void scanIdentifier() {
   tokenClear();
   int total = 0;
+  int length = 0;
   while (gLook != SYNT_CHAR_EOD && isIdentChar(gLook)) {
-    if (total < SYNT_TOKEN_MAX) tokenAppend(gLook);
+    if (total < SYNT_TOKEN_MAX) gToken[length++] = static_cast<char>(gLook);
     total++;
     advance();
   }
+  gToken[length] = 0;
+  sy.tokenLength = length;
   if (total > SYNT_TOKEN_MAX) {
     char text[80];
     snprintf(text, sizeof text, "syntax token too long, max. allowable length is %d", SYNT_TOKEN_MAX + 1);
@@ -267,6 +323,19 @@ void scanNumber() {
     }
     sy.token = SYNT_REAL;
     sy.value.real = value;
+    return;
+  }
+  // A digit run too short to leave 30 bits converts here to the value the big-integer
+  // conversion would give.
+  int shortRun = radix == 16 ? 7 : radix == 10 ? 9 : radix == 8 ? 10 : 30;
+  if (sy.tokenLength > 0 && sy.tokenLength <= shortRun) {
+    LONG value = 0;
+    for (int i = 0; i < sy.tokenLength; i++) {
+      int c = gToken[i];
+      value = value * radix + (isDigit(c) ? c - '0' : c - 'A' + 10);
+    }
+    sy.token = SYNT_INTEGER;
+    sy.value.integer = value;
     return;
   }
   BasBignum big = NULL;
@@ -505,12 +574,7 @@ bool scanPunctuation() {
 
 }  // namespace
 
-int syntLookupKeyword(const char* text) {
-  for (const Keyword& k : kKeywords.row) {
-    if (strcmp(k.text, text) == 0) return k.code;
-  }
-  return SYNT_VARIABLE;
-}
+int syntLookupKeyword(const char* text) { return lookupKeyword(text, static_cast<int>(strlen(text))); }
 
 int syntReadChar(void) {
   if (sy.abortWord == 1) syntLeave(SYNT_LEAVE_ABORT);
@@ -633,33 +697,31 @@ void syntNextToken(void) {
       break;
     }
     if (scanPunctuation()) break;
-    if (c == '_') {
-      scanIdentifier();
-      if (sy.tokenLength == 1) {
-        sy.token = SYNT_ANON;
-        break;
-      }
-      int code = syntLookupKeyword(gToken);
-      if (code == SYNT_VARIABLE) {
-        lexError(341, "leading underscore reserved for system.");
-      } else if (code >= SYNT_ALLDIFFERENT && code <= SYNT_SQRT) {
-        code = SYNT_NAME;
-      }
-      sy.token = code;
-      break;
-    }
     if (isDigit(c)) {
       scanNumber();
       break;
     }
-    if (isLower(c)) {
+    // Identifiers (one call of the scanner, which the compiler can then inline).
+    if (c == '_' || isLower(c) || isUpper(c) || c == '\\') {
       scanIdentifier();
-      sy.token = syntLookupKeyword(gToken);
-      break;
-    }
-    if (isUpper(c) || c == '\\') {
-      scanIdentifier();
-      sy.token = SYNT_NAME;
+      if (isUpper(c) || c == '\\') {
+        // A name: never looked up.
+        sy.token = SYNT_NAME;
+        break;
+      }
+      if (c == '_' && sy.tokenLength == 1) {
+        sy.token = SYNT_ANON;
+        break;
+      }
+      int code = lookupKeyword(gToken, sy.tokenLength);
+      if (c == '_') {
+        if (code == SYNT_VARIABLE) {
+          lexError(341, "leading underscore reserved for system.");
+        } else if (code >= SYNT_ALLDIFFERENT && code <= SYNT_SQRT) {
+          code = SYNT_NAME;
+        }
+      }
+      sy.token = code;
       break;
     }
     unexpectedCharacter(c);

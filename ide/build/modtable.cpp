@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "../../rtl/include/rtl_exports.h"
@@ -290,6 +292,50 @@ int moduleLoadRuntime(ModuleTableEntry** out) {
 }
 
 // ---- reading module files ------------------------------------------------------------------------
+namespace {
+
+// Every row's length and public flag from the symbol of the row's plain name, in one walk of
+// the symbol list: the rows are looked up by name, and each name is resolved at its first
+// symbol (VeskSymbGetLength from there on finds what it would find from the list's head).
+void fillRowLengths(ModuleTableEntry* e) {
+  LONG n = e->entryCount;
+  std::vector<std::string> plain((size_t)std::max<LONG>(n, 0));
+  for (LONG i = 0; i < n; i++) {
+    char text[512];
+    DWORD bytes;
+    linkSplitDecoratedName(e->entries[i].exportName, text, sizeof text, &bytes);
+    plain[(size_t)i] = text;
+    e->entries[i].length = 0;
+  }
+  if (!e->symbols) return;
+  // The rows of each plain name, chained in row order.
+  std::unordered_map<std::string_view, LONG> firstRow;
+  std::vector<LONG> nextRow(plain.size(), -1);
+  firstRow.reserve(plain.size());
+  for (LONG i = n - 1; i >= 0; i--) {
+    auto [at, fresh] = firstRow.emplace(plain[(size_t)i], i);
+    if (!fresh) {
+      nextRow[(size_t)i] = at->second;
+      at->second = i;
+    }
+  }
+  for (VeskSymbNode* s = e->symbols; s && !firstRow.empty(); s = s->next) {
+    if (!s->name) continue;
+    auto at = firstRow.find(s->name);
+    if (at == firstRow.end()) continue;
+    LONG row = at->second;
+    firstRow.erase(at);
+    int isPublic = 0;
+    unsigned length = VeskSymbGetLength(s, plain[(size_t)row].c_str(), &isPublic);
+    for (; row >= 0; row = nextRow[(size_t)row]) {
+      e->entries[row].length = length;
+      if (isPublic) e->entries[row].flags |= VeskEntryPublic;
+    }
+  }
+}
+
+}  // namespace
+
 int moduleReadFile(ModuleTableEntry* e) {
   PeRead f;
   std::vector<std::pair<std::string, DWORD>> names;
@@ -331,14 +377,7 @@ int moduleReadFile(ModuleTableEntry* e) {
     if ((BYTE*)(ULONG_PTR)r.address >= e->dataStart && (BYTE*)(ULONG_PTR)r.address < e->dataEnd)
       r.flags |= VeskEntryData;
   }
-  for (LONG i = 0; i < e->entryCount; i++) {
-    char plain[512];
-    DWORD bytes;
-    linkSplitDecoratedName(e->entries[i].exportName, plain, sizeof plain, &bytes);
-    int isPublic = 0;
-    e->entries[i].length = e->symbols ? VeskSymbGetLength(e->symbols, plain, &isPublic) : 0;
-    if (isPublic) e->entries[i].flags |= VeskEntryPublic;
-  }
+  fillRowLengths(e);
   return ok;
 }
 
