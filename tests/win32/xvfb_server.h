@@ -40,6 +40,7 @@ class XServer : public testing::Environment {
       }
       SetEnvironmentVariableA("DISPLAY", (":" + num).c_str());
       running = true;
+      display_ = num;
     }
   }
   void TearDown() override {
@@ -48,11 +49,18 @@ class XServer : public testing::Environment {
     WaitForSingleObject(pi.hProcess, 5000);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
+    // A server ended so leaves its lock and socket behind: without them gone, the numbers would
+    // all look taken after enough runs.
+    std::string lock = "/tmp/.X" + display_ + "-lock";  // read-only as the server leaves it
+    SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(lock.c_str());
+    DeleteFileA(("/tmp/.X11-unix/X" + display_).c_str());
   }
   static inline bool running = false;
 
  private:
   int first_;
+  std::string display_;
   PROCESS_INFORMATION pi{};
 };
 
