@@ -71,6 +71,7 @@
 // A safe point for an abort of the query (rtlAbortPoint): taken when rtlAbortPending is set.
 // Needs the GOT in \got; clobbers EAX, ECX, EDX and goes on at `go`.
         .hidden rtlAbortPoint
+        .hidden rtlBacktrackFloor
         .hidden rtlAbortPending
         .macro ABORT_POINT got, go
         movl rtlAbortPending@GOT(\got), %eax
@@ -140,6 +141,11 @@ rtlFailLocal:
         movl RTL_CP_SAVED_TOP(%edi), %eax
         movl MNEXT@GOT(%ebx), %edx
         movl %eax, (%edx)
+        movl rtlBacktrackFloor@GOT(%ebx), %edx
+        cmpl %eax, (%edx)
+        jbe 4f
+        movl %eax, (%edx)                   // the lowest top put back
+4:
         movl rtlBacktrackCount@GOT(%ebx), %edx
         addl $1, (%edx)
         adcl $0, 4(%edx)

@@ -40,6 +40,7 @@ ZQRTL_API DWORD CP = RTL_NO_CHOICE_POINT;
 ZQRTL_API alignas(8) DWORD STW[2] = {0, 0};
 ZQRTL_API unsigned long long rtlBacktrackCount = 0;
 ZQRTL_API unsigned long long rtlChoicePointCount = 0;
+__attribute__((visibility("hidden"))) DWORD rtlBacktrackFloor = 0;
 ZQRTL_API void* rtlObjectiveContext = NULL;
 ZQRTL_API DWORD rtlLListHead = 0;
 ZQRTL_API DWORD rtlL32ListHead = 0;
@@ -49,6 +50,7 @@ ZQRTL_API void rtlChoiceReset(void) {
   CP = RTL_NO_CHOICE_POINT;
   rtlBacktrackCount = 0;
   rtlChoicePointCount = 0;
+  rtlBacktrackFloor = 0;  // nothing on the heap is known to have stayed
   rtlObjectiveContext = NULL;
   rtlCollectForget();
 }
@@ -204,6 +206,7 @@ ZQRTL_API void rtlUndoAllTrails(DWORD skipLow, DWORD skipHigh) {
     c = (DWORD)(ULONG_PTR)f->previous;
   }
   CP = RTL_NO_CHOICE_POINT;
+  rtlBacktrackFloor = 0;  // any record may have been undone
 }
 
 // Fail found no choice point (choice.S).

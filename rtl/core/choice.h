@@ -80,6 +80,10 @@ ZQRTL_API extern DWORD STW[2];
 
 // Fail calls since the query began (reset by rtlChoiceReset).
 ZQRTL_API extern unsigned long long rtlBacktrackCount;
+// The lowest heap top a backtrack has put back since a reader last set it to 0xFFFFFFFF (0
+// after rtlChoiceReset): what lies at or above it may have been undone and handed out again.
+// Memory below it stayed as it was.  For the I family's remembered roots.
+extern __attribute__((visibility("hidden"))) DWORD rtlBacktrackFloor;
 // Choice points pushed since the query began (reset by rtlChoiceReset); for measurements.
 ZQRTL_API extern unsigned long long rtlChoicePointCount;
 

@@ -10,6 +10,7 @@ extern "C" {
 ZQRTL_API DWORD MNEXT = 0;
 __attribute__((visibility("hidden"))) DWORD rtlHeapLow = 0;
 __attribute__((visibility("hidden"))) DWORD rtlHeapCommitted = 0;
+__attribute__((visibility("hidden"))) DWORD rtlHeapLowered = 0;
 }
 
 namespace {
@@ -74,6 +75,7 @@ ZQRTL_API int rtlHeapInit(DWORD unit) {
     heapReserved = heapBase + size;
   }
   MNEXT = heapBase;
+  ++rtlHeapLowered;
   return 1;
 }
 
@@ -81,6 +83,7 @@ ZQRTL_API void rtlHeapRelease(void) {
   if (heapBase) VirtualFree((LPVOID)(ULONG_PTR)heapBase, 0, MEM_RELEASE);
   heapBase = heapCommitted = heapReserved = 0;
   MNEXT = 0;
+  ++rtlHeapLowered;
 }
 
 ZQRTL_API DWORD RTL_REGCALL rtlHeapAlloc(DWORD n) {
@@ -91,7 +94,10 @@ ZQRTL_API DWORD RTL_REGCALL rtlHeapAlloc(DWORD n) {
 ZQRTL_API DWORD RTL_REGCALL rtlHeapAllocExact(DWORD n) { return heapTake(n); }
 
 ZQRTL_API DWORD rtlHeapGetTop(void) { return MNEXT; }
-ZQRTL_API DWORD rtlHeapSetTop(DWORD top) { return MNEXT = top; }
+ZQRTL_API DWORD rtlHeapSetTop(DWORD top) {
+  if (top < MNEXT) ++rtlHeapLowered;
+  return MNEXT = top;
+}
 ZQRTL_API DWORD rtlHeapBase(void) { return heapBase; }
 ZQRTL_API DWORD rtlHeapCommittedEnd(void) { return heapCommitted; }
 ZQRTL_API DWORD rtlHeapReservedEnd(void) { return heapReserved; }
@@ -142,7 +148,10 @@ ZQRTL_API void WINAPI rtlCopyDoublesStd(DWORD n, void* dst, const void* src) { r
 ZQRTL_API DWORD WINAPI ZqRtlHeapAllocate(DWORD n) { return rtlHeapAlloc(n); }
 ZQRTL_API DWORD __cdecl ZqRtlAllocHeap(DWORD n) { return rtlHeapAlloc(n); }
 ZQRTL_API DWORD WINAPI ZqRtlHeapSave(void) { return MNEXT; }
-ZQRTL_API DWORD WINAPI ZqRtlHeapRestore(DWORD mark) { return MNEXT = mark; }
+ZQRTL_API DWORD WINAPI ZqRtlHeapRestore(DWORD mark) {
+  if (mark < MNEXT) ++rtlHeapLowered;
+  return MNEXT = mark;
+}
 
 }  // extern "C"
 
@@ -270,6 +279,7 @@ int compareBlocks(const void* a, const void* b) {
 // hold the same string) share the one moved copy.
 void heapSlide(HeapBlockEntry* e, int n, DWORD mark, bool copyWhenNotAtTop) {
   MNEXT = mark;
+  ++rtlHeapLowered;  // blocks move even when the top ends where it was
   DWORD lastOld = 0, lastNew = 0;
   bool haveLast = false;
   for (int i = 0; i < n; i++) {

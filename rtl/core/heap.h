@@ -46,6 +46,10 @@ ZQRTL_API DWORD RTL_REGCALL rtlHeapAllocExact(DWORD n);
 // The base and the committed end (hidden: for the inline fast path below only).
 extern __attribute__((visibility("hidden"))) DWORD rtlHeapLow;
 extern __attribute__((visibility("hidden"))) DWORD rtlHeapCommitted;
+// Counts the library's own moves of MNEXT downwards other than by backtracking (setting or
+// restoring the top, compaction, creating and releasing the heap): memory above the new top may
+// be handed out again, so what was remembered about it no longer holds.
+extern __attribute__((visibility("hidden"))) DWORD rtlHeapLowered;
 // rtlHeapAllocExact for the library's own hot paths: a request that fits the committed pages
 // takes them inline; anything else goes the checked way.
 static inline DWORD rtlHeapTakeFast(DWORD n) {

@@ -44,75 +44,156 @@ inline RtlDependent* dependentsOf(const RtlIRecord* r) { return (RtlDependent*)(
 // ---- resolving alias chains ----------------------------------------------------------------
 //
 // A chain of aliases can be as long as the number of variables tied together, and labelling
-// resolves every member of the chain in turn, so the roots found are remembered per cell.  An
-// entry holds while the store has not changed since it was made: no record pushed (storeEpoch),
-// no backtrack, no heap allocation, choice points present then and now (undoing every trail at
-// the end of a query leaves none); and the cell still holds the record it held then.
+// resolves every member of the chain in turn, so the way from each cell to the end of its chain
+// is remembered: the end (a root, or a fixed variable whose value is read each time), the sum of
+// the offsets up to it and the youngest record on the way.  An entry holds while every record on
+// its way is alive and the cell still holds the record it held then:
+//   - no record covered an alias and no hinitl ran (storeEpoch), no trail was undone at the end
+//     of a query (the floor below) and choice points are present then and now;
+//   - a backtrack undoes only records at or above the heap top it puts back, and gives back
+//     only that memory (rtlBacktrackFloor): entries whose youngest record lies below survive;
+//   - the heap top put down otherwise (rtlHeapLowered; a top found lower than before) counts as
+//     a backtrack to it.
+// A root that became an alias since only lengthens the way, and the walk goes on from it; the
+// alias that fixes a variable is never part of a way, so the ways outlive the labelling that
+// backtracking takes back.
 
-unsigned storeEpoch = 0;  // bumped by every record this family pushes and every hinitl
+unsigned storeEpoch = 0;  // bumped by every record covering an alias and every hinitl
 
 struct ResolveMemo {
   DWORD* cell;
-  DWORD newest;
-  DWORD* root;
+  DWORD newest;  // the cell's alias record
+  DWORD* end;
   unsigned gen;
   i64 sum;
+  DWORD youngest;  // the highest address of a record on the way
+  DWORD unused;
 };
 enum { kMemoSlots = 1024, kMemoPath = 64 };
 ResolveMemo memo[kMemoSlots];
+unsigned short memoLive[kMemoSlots];  // the slots written in this generation, each once
+unsigned memoLiveCount = 0;
+DWORD memoYoungest = 0;  // no live entry has a younger record
 unsigned memoGen = 1;
 unsigned memoEpoch = 0;
-unsigned long long memoBacktracks = 0;
-DWORD memoTop = 0;
+DWORD memoTop = 0;      // the heap top at the last resolve
+DWORD memoLowered = 0;  // rtlHeapLowered then
 bool memoInSearch = false;
 
-inline ResolveMemo& memoSlot(const DWORD* x) { return memo[((DWORD)(ULONG_PTR)x >> 2) & (kMemoSlots - 1)]; }
+inline unsigned memoIndex(const DWORD* x) { return ((DWORD)(ULONG_PTR)x >> 2) & (kMemoSlots - 1); }
+inline ResolveMemo& memoSlot(const DWORD* x) { return memo[memoIndex(x)]; }
 
-// Forgets every entry when the store may have changed since the last resolve.
+// Forgets every entry.
+__attribute__((noinline)) void memoReset(bool inSearch) {
+  if (++memoGen == 0) {
+    memset(memo, 0, sizeof memo);
+    memoGen = 1;
+  }
+  memoLiveCount = 0;
+  memoYoungest = 0;
+  memoEpoch = storeEpoch;
+  memoLowered = rtlHeapLowered;
+  memoInSearch = inSearch;
+  rtlBacktrackFloor = 0xFFFFFFFFu;
+}
+
+// Forgets the entries with a record at or above the lowest heap top put back since.
+__attribute__((noinline)) void memoPrune(DWORD top) {
+  DWORD floor = rtlBacktrackFloor < top ? rtlBacktrackFloor : top;
+  rtlBacktrackFloor = 0xFFFFFFFFu;
+  if (memoYoungest < floor) return;  // every way lies below
+  unsigned kept = 0;
+  DWORD youngest = 0;
+  for (unsigned i = 0; i < memoLiveCount; i++) {
+    ResolveMemo& e = memo[memoLive[i]];
+    if (e.youngest >= floor) {
+      e.gen = 0;
+      continue;
+    }
+    if (e.youngest > youngest) youngest = e.youngest;
+    memoLive[kept++] = memoLive[i];
+  }
+  memoLiveCount = kept;
+  memoYoungest = youngest;
+}
+
 inline void memoSync() {
   bool inSearch = CP != RTL_NO_CHOICE_POINT;
-  if (memoEpoch != storeEpoch || memoBacktracks != rtlBacktrackCount || memoTop != MNEXT || memoInSearch != inSearch) {
-    if (++memoGen == 0) {
-      memset(memo, 0, sizeof memo);
-      memoGen = 1;
-    }
-    memoEpoch = storeEpoch;
-    memoBacktracks = rtlBacktrackCount;
-    memoTop = MNEXT;
-    memoInSearch = inSearch;
+  DWORD top = MNEXT;
+  if (memoEpoch != storeEpoch || memoLowered != rtlHeapLowered || memoInSearch != inSearch) memoReset(inSearch);
+  else if (rtlBacktrackFloor != 0xFFFFFFFFu || top < memoTop) memoPrune(top);
+  memoTop = top;
+}
+
+// The result at the end e of a way with the sum s: e itself when it is a root, its value when
+// it is fixed (the only alias a walk stops at).
+__attribute__((always_inline)) inline DWORD* endOfWay(DWORD* e, i64 s, i64* sum) {
+  if (e && isAlias(e)) {
+    *sum = s + offsetOf(newest(e));
+    return nullptr;
   }
+  *sum = s;
+  return e;
 }
 
 __attribute__((noinline)) DWORD* resolveChain(DWORD* x, i64* sum) {
   memoSync();
+  // Every hop (a step over one record, or a remembered way) is written again with the end
+  // found, so that a way that grew hop by hop is one hop the next time.
   DWORD* path[kMemoPath];
   i64 at[kMemoPath];
+  DWORD young[kMemoPath];  // the youngest record of each hop and of those past the last one kept
   int n = 0;
+  int kept = -1;  // the last hop, when it was a remembered way that reached the end
   i64 s = 0;
-  DWORD* root;
+  const unsigned gen = memoGen;
   for (;;) {
-    if (!x || !isAlias(x)) {
-      root = x;
-      break;
-    }
+    if (!x || !isAlias(x)) break;  // a root
+    const RtlIRecord* r = newest(x);
+    DWORD* next = otherOf(r);
+    if (!next) break;  // fixed
     const ResolveMemo& m = memoSlot(x);
-    if (m.gen == memoGen && m.cell == x && m.newest == *x) {
-      s += m.sum;
-      root = m.root;
-      break;
+    i64 d;
+    DWORD y;
+    bool hit = m.gen == gen && m.cell == x && m.newest == *x;
+    if (hit) {
+      d = m.sum;
+      y = m.youngest;
+      next = m.end;
+    } else {
+      d = offsetOf(r);
+      y = (DWORD)(ULONG_PTR)r;
     }
     if (n < kMemoPath) {
       path[n] = x;
       at[n] = s;
+      young[n] = y;
+      kept = hit ? n : -1;
       n++;
+    } else {
+      if (y > young[n - 1]) young[n - 1] = y;
+      kept = -1;
     }
-    const RtlIRecord* r = newest(x);
-    s += offsetOf(r);
-    x = otherOf(r);
+    s += d;
+    x = next;
   }
-  for (int i = 0; i < n; i++) memoSlot(path[i]) = ResolveMemo{path[i], *path[i], root, memoGen, s - at[i]};
-  *sum = s;
-  return root;
+  DWORD youngest = 0;
+  for (int i = n; i-- > 0;) {
+    if (young[i] > youngest) youngest = young[i];
+    if (i == kept) continue;  // its way is the one found
+    DWORD* c = path[i];
+    unsigned k = memoIndex(c);
+    ResolveMemo& e = memo[k];
+    if (e.gen != gen) memoLive[memoLiveCount++] = (unsigned short)k;
+    e.cell = c;
+    e.newest = *c;
+    e.end = x;
+    e.gen = gen;
+    e.sum = s - at[i];
+    e.youngest = youngest;
+  }
+  if (youngest > memoYoungest) memoYoungest = youngest;
+  return endOfWay(x, s, sum);
 }
 
 // ---- what each record keeps beside it --------------------------------------------------------
@@ -170,7 +251,7 @@ inline RtlIRecord* nextOf(const RtlIRecord* r) { return sideOf(r)->next; }
 inline bool newerThan(const RtlIRecord* a, const RtlIRecord* b) { return (ULONG_PTR)a > (ULONG_PTR)b; }
 
 // The root of x's chain (0 when x is fixed) and the sum of the offsets on the way.
-inline DWORD* resolve(DWORD* x, i64* sum) {
+__attribute__((always_inline)) inline DWORD* resolve(DWORD* x, i64* sum) {
   if (!x || !isAlias(x)) {
     *sum = 0;
     return x;
@@ -180,6 +261,14 @@ inline DWORD* resolve(DWORD* x, i64* sum) {
   if (!y || !isAlias(y)) {  // one step: a fixed variable or a direct alias
     *sum = offsetOf(r);
     return y;
+  }
+  // Two steps or more: most often y's way is remembered (x is seldom resolved twice).
+  memoSync();
+  const ResolveMemo& m = memoSlot(y);
+  if (m.gen == memoGen && m.cell == y && m.newest == *y) {
+    DWORD* e = m.end;
+    const RtlIRecord* re = e ? newest(e) : nullptr;
+    if (!re || tagOf(re) != RtlTagAlias || !otherOf(re)) return endOfWay(e, offsetOf(r) + m.sum, sum);
   }
   return resolveChain(x, sum);
 }
@@ -232,14 +321,16 @@ inline void trailRecord(DWORD* record) {
 }
 
 RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
-  ++storeEpoch;
+  RtlIRecord* covered = newest(x);
+  // Only a record that covers x's alias breaks the chains through x; a record on a root (an
+  // alias too) only lengthens them.
+  if (covered && tagOf(covered) == RtlTagAlias) ++storeEpoch;
   if (!other) queueWake(x, (int)tag, offset);
   else if (tag == RtlTagAlias) queueWake(x, 0, 0);
   bool wide = offset < kMin || offset > kMax;
   bool absNe = !other && tag == RtlTagDiffNe;
   DWORD bytes = RTL_I_WIDE_RECORD_BYTES + (other || absNe ? kRelSideBytes : kAbsSideBytes);
   RtlIRecord* r = (RtlIRecord*)(ULONG_PTR)rtlHeapTakeFast(bytes);
-  RtlIRecord* covered = newest(x);
   r->head.older = *x;
   r->head.link = (RtlWord*)x;
   r->head.family = covered ? covered->head.family : 0;  // the dependents list moves up
@@ -871,6 +962,8 @@ void stepNotify(Task& t) {
 
 void step() {
   Task& t = tasks[depth - 1];
+  // Notifications are most of the steps: tested first, without the jump table.
+  if (t.op == NOTIFY) return stepNotify(t);
   switch (t.op) {
     case POST: stepPost(t); break;
     case ABS_LE: stepAbsBound(t, true); break;
@@ -979,6 +1072,17 @@ int elimNext(RtlStep* s, LabelState* st, DWORD* x) {
 extern "C" {
 
 // ---- steps of the nondeterministic exports (ifamily.S) ---------------------------------------
+
+// Zqpred_hltov's first try, before the routine skeleton (ifamily.S): a variable whose chain
+// ends in a value is labelled by that value, as the step would label it, without a frame.
+// 0 sends every other case (a root, no chain, a value beyond 32 bits) through the skeleton.
+__attribute__((visibility("hidden"))) int rtlHLtovFixed(DWORD* x, int* out) {
+  if (!isAlias(x)) return 0;
+  i64 s;
+  if (resolve(x, &s) || s < kMin || s > kMax) return 0;
+  if (out) *out = (int)s;
+  return 1;
+}
 
 int rtlHLtovStep(RtlStep* s, void* state) {
   DWORD* args = rtlStepArgs(s);

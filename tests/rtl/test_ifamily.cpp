@@ -490,6 +490,41 @@ TEST_F(IFamilyTest, ResolvedRootsFollowEveryChangeOfTheChains) {
   EXPECT_EQ(root(x, 0), x);
 }
 
+// The ways from cells to the ends of their chains stay remembered across backtracks while their
+// records stay.  A backtrack gives back the records of x's way, and x's next alias takes the
+// same address: each way that follows it must be walked afresh.
+TEST_F(IFamilyTest, RememberedWaysFollowTheRecordsABacktrackGivesBack) {
+  struct Case {
+    const char* what;
+    void (*then)();  // after x = y + 1 again
+    DWORD* end;
+    long long sum;
+  };
+  static const Case cases[] = {
+      {"y aliased elsewhere", [] { heql(y, w, 5); }, w, 6},
+      {"y fixed", [] { heqlabs(y, 7); }, nullptr, 8},
+      {"y a root with a bound", [] { hltelabs(y, 3); }, y, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    static DWORD first;
+    static const Case* now;
+    now = &c;
+    EXPECT_TRUE(trial([] { heql(x, y, 1); heql(y, z, 2); }, [] {
+      first = *x;
+      long long sum = -1;
+      EXPECT_EQ(rtlResolveI(x, &sum), z);
+      EXPECT_EQ(sum, 3);
+    }));
+    EXPECT_TRUE(trial([] { heql(x, y, 1); now->then(); }, [] {
+      ASSERT_EQ(*x, first) << "x's alias takes the address the backtrack gave back";
+      long long sum = -1;
+      EXPECT_EQ(rtlResolveI(x, &sum), now->end);
+      EXPECT_EQ(sum, now->sum);
+    }));
+  }
+}
+
 // Walks over a variable's records skip its relative disequalities through words kept beside each
 // record.  A backtrack gives those addresses to new records, here an upper bound under a new
 // disequality: the bound must still be found below it.
