@@ -432,44 +432,27 @@ ZQRTL_API int WINAPI dbopen(const DWORD* fileValue, int mode, int access, RtlFil
     *out = h;
     return 1;
   }
-  if (!*name) {
-    // No name: a memory-resident table, kept by the record bound to this file value.
-    RtlFileRecord* f = nullptr;
-    for (auto& r : records)
-      if (r.table && r.fileValue == fileValue) f = &r;
-    if (f && f->writer) rtlRaise(RTL_FILE_ERR_ALIAS);
-    if (freeCount == 0) rtlRaise(RTL_FILE_ERR_TABLE_FULL);
-    if (!f) {
-      f = freeRecord();
-      memset(f, 0, sizeof *f);
-      f->pf.handle = INVALID_HANDLE_VALUE;
-      f->table = rtlMemTableOpen(rtlTypeFields(type));
-      f->fileValue = fileValue;
-    }
-    RtlFileHandle* h = takeHandle();
-    h->mode = 0;
-    h->access = (BYTE)access;
-    h->fileType = type;
-    h->fields = rtlTypeFields(type);
-    h->file = f;
-    f->openers++;
-    if (access == 0) f->writer = h;
-    dbrewind(h);
-    *out = h;
-    return 1;
-  }
-  rtlFullName(name, full);
+  // No name: a memory-resident table, kept by the record bound to this file value.
+  bool table = !*name;
+  if (!table) rtlFullName(name, full);
   RtlFileRecord* f = nullptr;
   for (auto& r : records)
-    if (r.fileValue && !r.sequential && !r.table && (r.fileValue == fileValue || lstrcmpiA(r.name, full) == 0)) f = &r;
+    if (r.fileValue && !r.sequential &&
+        (table ? r.table && r.fileValue == fileValue
+               : !r.table && (r.fileValue == fileValue || lstrcmpiA(r.name, full) == 0)))
+      f = &r;
   if (f && f->writer) rtlRaise(RTL_FILE_ERR_ALIAS);
   if (freeCount == 0) rtlRaise(RTL_FILE_ERR_TABLE_FULL);
   if (!f) {
     f = freeRecord();
     memset(f, 0, sizeof *f);
     f->pf.handle = INVALID_HANDLE_VALUE;
-    strcpy(f->name, full);
-    rtlDbOpenFile(f, type, name);
+    if (table) {
+      f->table = rtlMemTableOpen(rtlTypeFields(type));
+    } else {
+      strcpy(f->name, full);
+      rtlDbOpenFile(f, type, name);
+    }
     f->fileValue = fileValue;
   }
   RtlFileHandle* h = takeHandle();
@@ -481,9 +464,9 @@ ZQRTL_API int WINAPI dbopen(const DWORD* fileValue, int mode, int access, RtlFil
   f->openers++;
   if (access == 0) {
     f->writer = h;
-    rtlDbOpenIndexes(h);
+    if (!table) rtlDbOpenIndexes(h);
   }
-  rtlDbRewindRecord(h);
+  dbrewind(h);
   *out = h;
   return 1;
 }
