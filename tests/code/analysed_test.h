@@ -34,4 +34,31 @@ inline void generateUnit(const vant::Unit& unit, Linked& into, std::map<std::str
   }
 }
 
+// A test of analysed modules run under the run-time library: the module is analysed, every
+// routine generated into the image and the links made.
+class AnalysedUnitTest : public CodeTest {
+ protected:
+  vant::Compile compile;
+  vant::Unit unit;
+  Linked linked;
+  std::map<std::string, LONG> at;
+
+  // messages: the Build pane's text ("": nothing is said), or nullptr when only errors are
+  // refused.  into: the links to make (the test's own by default).
+  void build(const std::string& text, const char* messages = "") { buildInto(text, linked, messages); }
+  void buildInto(const std::string& text, Linked& into, const char* messages = "") {
+    unit = compile.module(text);
+    ASSERT_EQ(unit.declared, 1) << unit.messages;
+    if (messages) {
+      ASSERT_EQ(unit.messages, messages) << text;
+    } else {
+      ASSERT_EQ(unit.messages.find("error"), std::string::npos) << unit.messages;
+    }
+    generateUnit(unit, into, at);
+    if (HasFatalFailure()) return;
+    into.link();
+  }
+  const void* entry(const char* name) { return linked.at(at.at(name)); }
+};
+
 }  // namespace ct

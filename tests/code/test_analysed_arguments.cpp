@@ -11,22 +11,7 @@ using namespace ct;
 
 namespace {
 
-class AnalysedArguments : public CodeTest {
- protected:
-  vant::Compile compile;
-  Linked linked;
-  std::map<std::string, LONG> at;
-
-  void build(const std::string& text) {
-    vant::Unit unit = compile.module(text);
-    ASSERT_EQ(unit.declared, 1) << unit.messages;
-    ASSERT_EQ(unit.messages, "") << text;
-    generateUnit(unit, linked, at);
-    if (HasFatalFailure()) return;
-    linked.link();
-  }
-  const void* entry(const char* name) { return linked.at(at.at(name)); }
-};
+class AnalysedArguments : public AnalysedUnitTest {};
 
 TEST_F(AnalysedArguments, ConstantsReachInputParameters) {
   build(

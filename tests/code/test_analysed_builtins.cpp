@@ -10,23 +10,7 @@ using namespace ct;
 
 namespace {
 
-class AnalysedBuiltins : public CodeTest {
- protected:
-  vant::Compile compile;
-  vant::Unit unit;
-  Linked linked;
-  std::map<std::string, LONG> at;
-
-  void build(const std::string& text) {
-    unit = compile.module(text);
-    ASSERT_EQ(unit.declared, 1) << unit.messages;
-    ASSERT_EQ(unit.messages, "") << text;
-    generateUnit(unit, linked, at);
-    if (HasFatalFailure()) return;
-    linked.link();
-  }
-  const void* entry(const char* name) { return linked.at(at.at(name)); }
-};
+class AnalysedBuiltins : public AnalysedUnitTest {};
 
 const char kModule[] =
     "Nums = list I\n"

@@ -11,23 +11,10 @@ namespace {
 
 const DWORD kOverflow = 0xE0000000u | 1002u;
 
-class AnalysedConvert : public CodeTest {
+class AnalysedConvert : public AnalysedUnitTest {
  protected:
-  vant::Compile compile;
-  vant::Unit unit;
-  Linked linked;
-  std::map<std::string, LONG> at;
-
-  void build(const std::string& text) {
-    unit = compile.module(text);
-    ASSERT_EQ(unit.declared, 1) << unit.messages;
-    // Every L value meeting an I or L32 destination warns; nothing else is said.
-    ASSERT_EQ(unit.messages.find("error"), std::string::npos) << unit.messages;
-    generateUnit(unit, linked, at);
-    if (HasFatalFailure()) return;
-    linked.link();
-  }
-  const void* entry(const char* name) { return linked.at(at.at(name)); }
+  // Every L value meeting an I or L32 destination warns; no error is said.
+  void build(const std::string& text) { AnalysedUnitTest::build(text, nullptr); }
 };
 
 // l = x * 2^31 + e reaches every value around the 32-bit bounds from two I inputs.

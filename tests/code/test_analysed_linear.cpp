@@ -12,23 +12,12 @@ using namespace ct;
 
 namespace {
 
-class AnalysedLinear : public CodeTest {
+class AnalysedLinear : public AnalysedUnitTest {
  protected:
-  vant::Compile compile;
-  vant::Unit unit;
-  Linked linked;
-  std::map<std::string, LONG> at;
-
   void build(const std::string& text, DWORD veskflags = 0) {
     compile.veskflags = veskflags;
-    unit = compile.module(text);
-    ASSERT_EQ(unit.declared, 1) << unit.messages;
-    ASSERT_EQ(unit.messages, "") << text;
-    generateUnit(unit, linked, at);
-    if (HasFatalFailure()) return;
-    linked.link();
+    AnalysedUnitTest::build(text);
   }
-  const void* entry(const char* name) { return linked.at(at.at(name)); }
 };
 
 // Every letter is read on its own: the value of one letter labels at most its ten values.  (The

@@ -12,21 +12,7 @@ using namespace ct;
 
 namespace {
 
-class AnalysedOffsets : public CodeTest {
- protected:
-  vant::Compile compile;
-  std::map<std::string, LONG> at;
-
-  // Analyses the module (no diagnostics expected), generates and links every routine.
-  void build(const std::string& text, Linked& linked) {
-    vant::Unit unit = compile.module(text);
-    ASSERT_EQ(unit.declared, 1) << unit.messages;
-    ASSERT_EQ(unit.messages, "") << text;
-    generateUnit(unit, linked, at);
-    if (HasFatalFailure()) return;
-    linked.link();
-  }
-};
+class AnalysedOffsets : public AnalysedUnitTest {};
 
 // N-queens; `apart` is the body of Apart(a::Col, b::Col, d:<I), keeping two queens d rows apart
 // off one diagonal.  An empty `apart` writes the distances into Queens as constants instead.
@@ -70,7 +56,7 @@ TEST_F(AnalysedOffsets, QueensWithDistancesAsParametersSearchLikeWithConstants) 
     startModule();
     Linked linked;
     at.clear();
-    build(queensModule(n, apart), linked);
+    buildInto(queensModule(n, apart), linked);
     if (HasFatalFailure()) return s;
     DWORD v = 0;
     rtlChoiceReset();
@@ -101,7 +87,7 @@ TEST_F(AnalysedOffsets, QueensWithDistancesAsParametersSearchLikeWithConstants) 
 // A term x + d (d a value) labelled into a value: every value of x, each shifted by d.
 TEST_F(AnalysedOffsets, LabelledTermsKeepTheirValueOffsets) {
   Linked linked;
-  build(
+  buildInto(
       "Small = [1..3]\n"
       "pred Plus(d:<I, v:>I) iff x :: Small & v = x + d\n"
       "pred Minus(d:<I, v:>I) iff x :: Small & v = x - d\n"

@@ -14,21 +14,7 @@ using namespace ct;
 
 namespace {
 
-class AnalysedRealOffsets : public CodeTest {
- protected:
-  vant::Compile compile;
-  std::map<std::string, LONG> at;
-
-  // Analyses the module (no diagnostics expected), generates and links every routine.
-  void build(const std::string& text, Linked& linked) {
-    vant::Unit unit = compile.module(text);
-    ASSERT_EQ(unit.declared, 1) << unit.messages;
-    ASSERT_EQ(unit.messages, "") << text;
-    generateUnit(unit, linked, at);
-    if (HasFatalFailure()) return;
-    linked.link();
-  }
-};
+class AnalysedRealOffsets : public AnalysedUnitTest {};
 
 // Every occurrence of D in the body replaced by the text.
 std::string substitute(const std::string& body, const std::string& text) {
@@ -107,7 +93,7 @@ TEST_F(AnalysedRealOffsets, ValueOffsetsAnswerLikeConstantOffsets) {
       startModule();
       Linked linked;
       at.clear();
-      build(text, linked);
+      buildInto(text, linked);
       ASSERT_FALSE(HasFatalFailure());
       DWORD v[2] = {0, 0};
       std::vector<DWORD> args;

@@ -12,25 +12,13 @@ using namespace ct;
 
 namespace {
 
-class AnalysedTest : public CodeTest {
+class AnalysedTest : public AnalysedUnitTest {
  protected:
-  vant::Compile compile;
-  vant::Unit unit;
-  Linked linked;
-  std::map<std::string, LONG> at;
-
-  // Analyses the module (no diagnostics expected), generates every routine and links them.
-  void build(const std::string& text, const char* messages = "") {
-    unit = compile.module(text);
-    ASSERT_EQ(unit.declared, 1) << unit.messages;
-    ASSERT_EQ(unit.messages, messages) << text;
-    generateUnit(unit, linked, at);
-    if (HasFatalFailure()) return;
+  void SetUp() override {
+    AnalysedUnitTest::SetUp();
     // casestrcompare is not built in the run-time library yet (test_runtime_calls.cpp).
     linked.overrides[302] = W((void*)&testCaseStrCompare);
-    linked.link();
   }
-  const void* entry(const char* name) { return linked.at(at.at(name)); }
 };
 
 // 30! by schoolbook multiplication in base 10^9, as decimal text.

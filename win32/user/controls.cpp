@@ -212,6 +212,33 @@ void paintButton(HWND h, Button* b, HDC dc) {
   SelectObject(dc, oldFont);
 }
 
+// The font, text, enabling and painting of a control that shows its text and is drawn whole by
+// paint (buttons and statics).
+template <class C>
+LRESULT labelMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, C* c, void (*paint)(HWND, C*, HDC)) {
+  switch (msg) {
+    case WM_SETFONT:
+      c->font = reinterpret_cast<HFONT>(wp);
+      if (lp) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(c->font);
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcA(h, msg, wp, lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_ERASEBKGND: return 1;
+    default: {  // WM_PAINT
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      paint(h, c, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
+  }
+}
+
 LRESULT CALLBACK buttonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   Button* b = lifecycle<Button>(h, msg);
   if (!b) return DefWindowProcA(h, msg, wp, lp);
@@ -230,24 +257,11 @@ LRESULT CALLBACK buttonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         default: return DLGC_BUTTON;
       }
     case WM_SETFONT:
-      b->font = reinterpret_cast<HFONT>(wp);
-      if (lp) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(b->font);
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcA(h, msg, wp, lp);
-      InvalidateRect(h, nullptr, TRUE);
-      return r;
-    }
-    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      paintButton(h, b, dc);
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case WM_GETFONT:
+    case WM_SETTEXT:
+    case WM_ENABLE:
+    case WM_ERASEBKGND:
+    case WM_PAINT: return labelMessage(h, msg, wp, lp, b, paintButton);
     case WM_LBUTTONDBLCLK:
       if (type == BS_OWNERDRAW || isRadioType(type) || (styleOf(h) & BS_NOTIFY)) {
         notify(h, BN_DOUBLECLICKED);
@@ -450,24 +464,11 @@ LRESULT CALLBACK staticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wp);
-      if (lp) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcA(h, msg, wp, lp);
-      InvalidateRect(h, nullptr, TRUE);
-      return r;
-    }
-    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      paintStatic(h, s, dc);
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case WM_GETFONT:
+    case WM_SETTEXT:
+    case WM_ENABLE:
+    case WM_ERASEBKGND:
+    case WM_PAINT: return labelMessage(h, msg, wp, lp, s, paintStatic);
     case WM_LBUTTONDOWN:
       if (styleOf(h) & SS_NOTIFY) notify(h, STN_CLICKED);
       return 0;
