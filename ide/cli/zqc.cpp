@@ -27,17 +27,14 @@
 #include "../build/modtable.h"
 #include "../build/project.h"
 #include "../../rtl/query/console.h"
+#include "cli_io.h"
+
+using zqcli::readLog;
+using zqcli::writeTo;
 
 namespace {
 
 int WINAPI onDblClk(EdiDoc*) { return 0; }
-
-void writeTo(DWORD which, const std::string& s) {
-  HANDLE h = GetStdHandle(which);
-  DWORD done = 0;
-  for (size_t at = 0; at < s.size(); at += done)
-    if (!WriteFile(h, s.data() + at, (DWORD)(s.size() - at), &done, NULL) || done == 0) return;
-}
 
 // The Build pane's text since the last call goes to standard error.
 void flushPane() {
@@ -122,19 +119,6 @@ struct Builder {
     flushPane();
   }
 };
-
-// The results console's text: the log file read back, lines ending in "\n".
-std::string readLog(HANDLE log) {
-  std::string out;
-  SetFilePointer(log, 0, NULL, FILE_BEGIN);
-  char buf[65536];
-  DWORD n = 0;
-  while (ReadFile(log, buf, sizeof buf, &n, NULL) && n > 0) out.append(buf, n);
-  std::string text;
-  for (size_t i = 0; i < out.size(); i++)
-    if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) text += out[i];
-  return text;
-}
 
 // Builds the query as a standalone program and runs it as its own process, which writes what its
 // results console shows to our standard output.

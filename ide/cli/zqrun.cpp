@@ -16,6 +16,10 @@
 
 #include "../../rtl/query/console.h"
 #include "../../rtl/query/runner.h"
+#include "cli_io.h"
+
+using zqcli::readLog;
+using zqcli::writeTo;
 
 namespace {
 
@@ -23,9 +27,6 @@ HANDLE gDone = NULL;
 HANDLE gLog = INVALID_HANDLE_VALUE;
 char gLogPath[MAX_PATH];
 DWORD gMainThread = 0;
-
-std::string readLog(HANDLE log);
-void writeTo(DWORD which, const std::string& s);
 
 // What the console showed, on standard output; the exit code that goes with it.
 int finish() {
@@ -44,30 +45,10 @@ void WINAPI onQueryDone(void) {
   PostThreadMessageA(gMainThread, WM_QUIT, (WPARAM)code, 0);
 }
 
-void writeTo(DWORD which, const std::string& s) {
-  HANDLE h = GetStdHandle(which);
-  DWORD done = 0;
-  for (size_t at = 0; at < s.size(); at += done)
-    if (!WriteFile(h, s.data() + at, (DWORD)(s.size() - at), &done, NULL) || done == 0) return;
-}
-
 DWORD u32At(const BYTE* p) {
   DWORD v;
   std::memcpy(&v, p, 4);
   return v;
-}
-
-// The console's log read back, its line ends as "\n".
-std::string readLog(HANDLE log) {
-  std::string out;
-  SetFilePointer(log, 0, NULL, FILE_BEGIN);
-  char buf[65536];
-  DWORD n = 0;
-  while (ReadFile(log, buf, sizeof buf, &n, NULL) && n > 0) out.append(buf, n);
-  std::string text;
-  for (size_t i = 0; i < out.size(); i++)
-    if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) text += out[i];
-  return text;
 }
 
 int fail(const std::string& what) {
