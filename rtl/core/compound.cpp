@@ -21,18 +21,8 @@ inline unsigned tagOf(const RtlConstraintRecord* r) { return r->tag & 0xFF; }
 inline unsigned kindOf(const void* t) { return rtlTypeKindOf(t); }
 inline DWORD A(const void* p) { return (DWORD)(ULONG_PTR)p; }
 
-// A head record of `words` cells (and `extra` words after them), linked as the cell's newest
-// record and pushed on the record trail.
-RtlConstraintRecord* pushHead(DWORD* cell, unsigned tag, unsigned words) {
-  DWORD bytes = (DWORD)(sizeof(RtlConstraintRecord) - sizeof(RtlWord) + 4 * words);
-  RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
-  std::memset(r, 0, bytes);
-  r->older = *cell;
-  r->link = cell;
-  r->tag = tag;
-  *cell = A(r);
-  rtlTrailRecord((DWORD*)r);
-  return r;
+inline RtlConstraintRecord* pushHead(DWORD* cell, unsigned tag, unsigned words) {
+  return rtlPushCellRecord(cell, tag, words);
 }
 
 // The head record of a tuple variable, made when the variable has none yet.
@@ -141,6 +131,18 @@ void postOrder(DWORD* cell, Order order, bool descending) {
 }  // namespace
 
 extern "C" {
+
+RtlConstraintRecord* rtlPushCellRecord(DWORD* cell, unsigned tag, unsigned words) {
+  DWORD bytes = (DWORD)(sizeof(RtlConstraintRecord) - sizeof(RtlWord) + 4 * words);
+  RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
+  std::memset(r, 0, bytes);
+  r->older = *cell;
+  r->link = cell;
+  r->tag = tag;
+  *cell = (DWORD)(ULONG_PTR)r;
+  rtlTrailRecord((DWORD*)r);
+  return r;
+}
 
 // ---- field lists -----------------------------------------------------------------------------
 

@@ -33,6 +33,10 @@ static inline RtlConstraintRecord* rtlHeadRecord(const RtlWord* cell) {
   return (RtlConstraintRecord*)(ULONG_PTR)*cell;
 }
 
+// A new record with `words` zeroed payload words, linked as the cell's newest record and pushed
+// on the record trail (the records of tuples, arrays, lists, unions and relations).
+ZQRTL_API RtlConstraintRecord* rtlPushCellRecord(DWORD* cell, unsigned tag, unsigned words);
+
 // ---- creation and the dispatch layer's entries ---------------------------------------------
 ZQRTL_API void rtlTupleInit(const void* type, DWORD* cell);
 ZQRTL_API void rtlTupleEqual(const void* type, DWORD* x, DWORD* y);

@@ -28,16 +28,8 @@ inline int countOf(const void* type) { return fieldsOf(type)->count; }
 inline const void* fieldType(const RtlFieldListHead* f, int i) { return rtlFieldType(rtlFieldAt(f, i)); }
 
 // A record of `words` payload cells (zero: open), the cell's newest record, on the record trail.
-RtlConstraintRecord* pushRecord(DWORD* cell, unsigned tag, unsigned words) {
-  DWORD bytes = (DWORD)(sizeof(RtlConstraintRecord) - sizeof(RtlWord) + 4 * words);
-  RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
-  std::memset(r, 0, bytes);
-  r->older = *cell;
-  r->link = cell;
-  r->tag = tag;
-  *cell = A(r);
-  rtlTrailRecord((DWORD*)r);
-  return r;
+inline RtlConstraintRecord* pushRecord(DWORD* cell, unsigned tag, unsigned words) {
+  return rtlPushCellRecord(cell, tag, words);
 }
 
 inline bool isOpen(const RtlConstraintRecord* r) { return !r || tagOf(r) == RtlTagListNe; }

@@ -22,14 +22,7 @@ inline bool isElement(const RtlConstraintRecord* r) {
 
 int newElement(const void* type, DWORD* cell, DWORD* out, unsigned tag) {
   const RtlFieldListHead* f = rtlTypeFields(type);
-  DWORD bytes = (DWORD)(sizeof(RtlConstraintRecord) - sizeof(RtlWord) + 4 * (DWORD)f->count);
-  RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
-  std::memset(r, 0, bytes);
-  r->older = *cell;
-  r->link = cell;
-  r->tag = tag;
-  *cell = A(r);
-  rtlTrailRecord((DWORD*)r);
+  RtlConstraintRecord* r = rtlPushCellRecord(cell, tag, (DWORD)f->count);
   rtlFieldsInit(f, cellsOf(r));
   *out = A(r);
   if (f->count == 1) {

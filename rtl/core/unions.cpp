@@ -61,14 +61,7 @@ DWORD* rtlUnionRepresentative(DWORD* cell) {
 RtlConstraintRecord* rtlUnionBind(const void* type, int i, DWORD* cell) {
   const RtlFieldListHead* p = payloadOf(type, i);
   unsigned words = (unsigned)payloadCount(p);
-  DWORD bytes = (DWORD)(sizeof(RtlConstraintRecord) - sizeof(RtlWord) + 4 * words);
-  RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
-  std::memset(r, 0, bytes);
-  r->older = *cell;
-  r->link = cell;
-  r->tag = RtlTagUnionBound | ((DWORD)i << 8);
-  *cell = A(r);
-  rtlTrailRecord((DWORD*)r);
+  RtlConstraintRecord* r = rtlPushCellRecord(cell, RtlTagUnionBound | ((DWORD)i << 8), words);
   if (p) rtlFieldsInit(p, rtlUnionPayload(r));
   return r;
 }
