@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Compiles every subsystem source file (everything outside win32/ and tests/) with the MinGW-w64
 # i686 compiler against the real Windows headers, syntax only, so the sources stay buildable for
-# 32-bit Windows.  Usage: wincheck.sh MINGW_CXX GMP_INCLUDE_DIR
+# 32-bit Windows.  Usage: wincheck.sh MINGW_CXX GMP_INCLUDE_DIR [FOLDER ...]
+# With folders, only the subsystem sources under them are checked, less those under a folder
+# written as !FOLDER (the test suite runs one check per group of libraries, so that each stays
+# short and they run side by side).
 set -uo pipefail
 cxx=${1:-i686-w64-mingw32-g++}
 gmpdir=${2:-/usr/include/i386-linux-gnu}
 top=$(cd "$(dirname "$0")/.." && pwd)
+shift 2 || true
 cd "$top"
+where=("$@")
+[ "${#where[@]}" -eq 0 ] && where=(.)
 
 # GMP's header is the same for 32-bit Windows; give the compiler that header alone.
 shim=$(mktemp -d)
@@ -18,10 +24,17 @@ for d in include rtl/include rtl/core rtl/query rtl/io editor orbin syntax vesk 
   [ -d "$d" ] && incs+=(-I "$d")
 done
 
-mapfile -t files < <(git ls-files -co --exclude-standard -- '*.cpp' '*.c' '*.h' '*.hpp' \
+pathspecs=()
+for w in "${where[@]}"; do
+  w=${w%/}
+  if [ "${w#!}" != "$w" ]; then pathspecs+=(":!${w#!}/")
+  elif [ "$w" = . ]; then pathspecs+=('*.cpp' '*.c' '*.h' '*.hpp')
+  else pathspecs+=("$w/*.cpp" "$w/*.c" "$w/*.h" "$w/*.hpp"); fi
+done
+mapfile -t files < <(git ls-files -co --exclude-standard -- "${pathspecs[@]}" \
   ':!win32/' ':!tests/' ':!tools/' ':!cmake/' 2>/dev/null || true)
 if [ "${#files[@]}" -eq 0 ]; then
-  echo "wincheck: no subsystem sources yet"
+  echo "wincheck: no subsystem sources under ${where[*]}"
   exit 0
 fi
 
