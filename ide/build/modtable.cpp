@@ -568,14 +568,12 @@ int moduleLoadUsed(EdiDoc* source, const SyntUse* uses, ModuleTableEntry** out) 
   if (!file) return 0;
   char dll[MAX_PATH];
   projectModuleDllPath(file, dll);
-  // The previous file gives the previous interface.  Only a file that is as it was written is
-  // mapped for it: nothing of a damaged file, or of one without a checksum, runs before it is
-  // rebuilt.
-  ModuleTableEntry* prev = nullptr;
-  if (linkCheckModuleFile(dll) == LinkFileIntact)
-    prev = moduleLoad(dll);
-  else
-    moduleUnloadFile(dll);
+  // The previous entry gives the previous interface: one in the table stays as it is (an attempt
+  // before a restart made it, or it was mapped while its file was good); a file is mapped for it
+  // only when it is as it was written, so that nothing of a damaged file, or of one without a
+  // checksum, runs before it is rebuilt.
+  ModuleTableEntry* prev = moduleFindByName(dll);
+  if (!prev && linkCheckModuleFile(dll) == LinkFileIntact) prev = moduleLoad(dll);
   std::string prevPath = prev ? prev->path : "";
   // The use list is newest first: load in source order.
   std::vector<const SyntUse*> order;

@@ -87,6 +87,16 @@ unsigned symtabStamp(const std::string& path) {
   return raw ? *(const unsigned*)&b[raw + 2] : 0;
 }
 
+// Runs the host zqrun in the folder with the arguments: its exit code; its standard error goes to
+// *err.
+int zqrun(const zqtest::TempFolder& dir, const std::string& args, std::string* err) {
+  std::string path = dir / "host.txt";
+  std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQRUN "' " + args + " >/dev/null 2>'" + path + "'";
+  int status = std::system(cmd.c_str());
+  *err = slurp(path);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // The CheckSum field of a module file's optional header.
 unsigned checkSumField(const std::string& b) { return b.size() >= 0xDC ? *(const unsigned*)&b[0xD8] : 0; }
 
@@ -344,6 +354,7 @@ std::ostream& operator<<(std::ostream& o, const Damage& d) { return o << d.name;
 
 void flip(std::string& b, size_t at, unsigned char bits) { b[at] = (char)(b[at] ^ bits); }
 void zero(std::string& b, size_t at, size_t n) { std::memset(&b[at], 0, std::min(n, b.size() - at)); }
+void zeroSection(std::string& b, const char* name) { zero(b, sectionOf(b, name).first, sectionOf(b, name).second); }
 size_t inside(const std::string& b, const char* section, size_t at) {
   auto [raw, size] = sectionOf(b, section);
   EXPECT_NE(raw, 0u) << section;
@@ -365,8 +376,7 @@ const Damage kDamages[] = {
      Damage::Refused},
     {"KilobyteZeroedAtTheEnd", [](std::string& b) { zero(b, b.size() - 1024, 1024); }, true, Damage::Refused},
     {"Truncated", [](std::string& b) { b.resize(b.size() / 2); }, true, Damage::Refused},
-    {"CodeSectionZeroed", [](std::string& b) { zero(b, sectionOf(b, ".text").first, sectionOf(b, ".text").second); },
-     true, Damage::Refused},
+    {"CodeSectionZeroed", [](std::string& b) { zeroSection(b, ".text"); }, true, Damage::Refused},
     // As an earlier build wrote it: no checksum, nothing damaged.
     {"NoChecksum", [](std::string& b) { std::memset(&b[0xD8], 0, 4); }, false, Damage::Runs},
     // An earlier build's file that was damaged too: with its source there it is compiled again
@@ -374,7 +384,7 @@ const Damage kDamages[] = {
     {"NoChecksumCodeSectionZeroed",
      [](std::string& b) {
        std::memset(&b[0xD8], 0, 4);
-       zero(b, sectionOf(b, ".text").first, sectionOf(b, ".text").second);
+       zeroSection(b, ".text");
      },
      false, Damage::Untold},
 };
@@ -429,44 +439,6 @@ TEST_P(DamagedModule, IsCompiledAgainOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedModule, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
-
-// A standalone program that is damaged is refused by the host that starts it, which names the
-// file; without a checksum it still runs.
-TEST(Zqc, DamagedProgramIsRefusedByTheHost) {
-  zqtest::TempFolder dir("zqc");
-  dir.write("nqueens.zq", corpus("nqueens.zq"));
-  dir.write("queens.zqq", corpus("queens.zqq"));
-  Outcome r = zqc(dir, "-x nqueens.zq queens.zqq");
-  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-  const std::string good = dir.read("Release/queens.exe");
-  ASSERT_NE(checkSumField(good), 0u);
-  struct Case {
-    const char* what;
-    std::function<void(std::string&)> apply;
-    int exitCode;
-  } cases[] = {
-      {"one bit of data", [](std::string& b) { flip(b, inside(b, ".data", 8), 0x20); }, 1},
-      {"code zeroed", [](std::string& b) { zero(b, sectionOf(b, ".text").first, sectionOf(b, ".text").second); }, 1},
-      {"no checksum", [](std::string& b) { std::memset(&b[0xD8], 0, 4); }, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string b = good;
-    c.apply(b);
-    dir.write("Release/queens.exe", b);
-    std::filesystem::remove(dir / "queens.txt");
-    std::string err = dir / "host.txt";
-    std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQRUN "' Release/queens.exe >/dev/null 2>'" + err + "'";
-    int status = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << slurp(err);
-    if (c.exitCode) {
-      EXPECT_NE(slurp(err).find("cannot load Release/queens.exe [1392]: the file is damaged"), std::string::npos)
-          << slurp(err);
-    } else {
-      EXPECT_NE(dir.read("queens.txt").find("Number of solutions: 92 "), std::string::npos) << slurp(err);
-    }
-  }
-}
 
 // ---- every corpus program, end to end ------------------------------------------------------------
 // Each program's expected results are computed here independently; a program whose `needs` names
@@ -612,10 +584,35 @@ TEST(Zqc, StandaloneProgramRunsThroughTheHost) {
 
   // The program runs again on its own, through the host, without the compiler.
   std::filesystem::remove(dir / "queens.txt");
-  std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQRUN "' Release/queens.exe >/dev/null 2>&1";
-  int status = std::system(cmd.c_str());
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  std::string err;
+  EXPECT_EQ(zqrun(dir, "Release/queens.exe", &err), 0) << err;
   EXPECT_NE(dir.read("queens.txt").find("Number of solutions: 92 "), std::string::npos);
+
+  // A damaged program is refused by the host, which names the file; without a checksum (as
+  // earlier builds wrote programs) it still runs.
+  const std::string good = dir.read("Release/queens.exe");
+  ASSERT_NE(checkSumField(good), 0u);
+  struct Damaged {
+    const char* what;
+    std::function<void(std::string&)> apply;
+    int exitCode;
+  } damages[] = {
+      {"one bit of data", [](std::string& b) { flip(b, inside(b, ".data", 8), 0x20); }, 1},
+      {"code zeroed", [](std::string& b) { zeroSection(b, ".text"); }, 1},
+      {"no checksum", [](std::string& b) { std::memset(&b[0xD8], 0, 4); }, 0},
+  };
+  for (const Damaged& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string b = good;
+    d.apply(b);
+    dir.write("Release/queens.exe", b);
+    std::filesystem::remove(dir / "queens.txt");
+    EXPECT_EQ(zqrun(dir, "Release/queens.exe", &err), d.exitCode) << err;
+    if (d.exitCode)
+      EXPECT_NE(err.find("cannot load Release/queens.exe [1392]: the file is damaged"), std::string::npos) << err;
+    else
+      EXPECT_NE(dir.read("queens.txt").find("Number of solutions: 92 "), std::string::npos) << err;
+  }
 
   // A run-time error in a standalone program gives the same exit code as inside the IDE.
   dir.write("div.zq", "proc Div(a:<I, b:<I, c:>I) iff c = a / b\n");
@@ -641,11 +638,9 @@ TEST(Zqc, HostRefusesWhatIsNotAProgram) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    std::string err = dir / "host.txt";
-    std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQRUN "' " + c.args + " 2>'" + err + "' >/dev/null";
-    int status = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode);
-    EXPECT_NE(slurp(err).find(c.says), std::string::npos) << slurp(err);
+    std::string err;
+    EXPECT_EQ(zqrun(dir, c.args, &err), c.exitCode);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
 }
 
