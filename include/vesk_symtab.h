@@ -17,10 +17,11 @@ extern "C" {
 // record per symbol of the list, then the closing 0 byte.  1, or 0 when a pointer had no
 // reference (error 459) or a write failed; nothing is written then.
 VESK_API int __cdecl VeskSymbWriteSymbols(BasOutFile* out, VeskSymbNode* list);
-// Rebuilds the symbol list of module index of the array from the section's bytes; the index and
-// the array become the analyser's current ones.  1, or 0 (obsolete format, a reference the used
+// Rebuilds the symbol list of module index of the array from the section's size bytes; the index
+// and the array become the analyser's current ones.  1, or 0 (obsolete format, a record or name
+// that runs past the section's end, a reference outside the data of its module or that the used
 // modules do not export, a fault while reading).
-VESK_API int __cdecl VeskSymbReadSymbols(const void* section, DWORD index, ModuleTableEntry** modules);
+VESK_API int __cdecl VeskSymbReadSymbols(const void* section, DWORD size, DWORD index, ModuleTableEntry** modules);
 // The number of modules the section's module used (0 with a message when the format is wrong).
 VESK_API int __cdecl VeskSymbGetNumberOfUses(LPCSTR path, const void* section);
 // Frees the record's symbol block (and the list that lived in it).

@@ -164,8 +164,11 @@ int writeBody(void* arg) {
 }
 
 // ---- reading ------------------------------------------------------------------------------------
+// Every read stays inside the section: one that would pass its end reads zeros and fails the
+// reading, so a damaged section is refused, never read beyond.
 struct Reader {
   const BYTE* p;
+  const BYTE* end;
   DWORD index;
   ModuleTableEntry** modules;
   BYTE* block;   // 0 while sizing
@@ -173,18 +176,31 @@ struct Reader {
   BOOL failed;
 };
 
-BYTE getByte(Reader* r) { return *r->p++; }
+// True when n more bytes lie in the section; else the reading fails.
+BOOL have(Reader* r, DWORD n) {
+  if (!r->failed && (DWORD)(r->end - r->p) >= n) return TRUE;
+  r->failed = TRUE;
+  return FALSE;
+}
+BYTE getByte(Reader* r) { return have(r, 1) ? *r->p++ : 0; }
 WORD getShort(Reader* r) {
-  WORD v;
+  WORD v = 0;
+  if (!have(r, 2)) return 0;
   memcpy(&v, r->p, 2);
   r->p += 2;
   return v;
 }
 DWORD getLong(Reader* r) {
-  DWORD v;
+  DWORD v = 0;
+  if (!have(r, 4)) return 0;
   memcpy(&v, r->p, 4);
   r->p += 4;
   return v;
+}
+void getBytes(Reader* r, BYTE* out, DWORD n) {
+  if (!have(r, n)) return;
+  memcpy(out, r->p, n);
+  r->p += n;
 }
 
 // The address a used module exports under an ordinal (0: the start of its data).
@@ -202,18 +218,22 @@ const void* getRef(Reader* r) {
   if (module == kNullRef) return NULL;
   DWORD ordinal = getLong(r);
   DWORD offset = getLong(r);
-  if (!r->block) return NULL;
+  if (!r->block || r->failed) return NULL;
   if (module > r->index) {
     r->failed = TRUE;
     return NULL;
   }
+  // A place in a module's data lies inside that data; an exported row is the row itself (the
+  // writer gives it offset 0).
   ModuleTableEntry* m = r->modules[module];
-  const BYTE* base = module == r->index ? (m ? m->dataStart : NULL) : exportAddress(m, module, ordinal);
-  if (!base) {
-    r->failed = TRUE;
-    return NULL;
+  const BYTE* p = NULL;
+  if (module == r->index || ordinal == 0) {
+    if (m && m->dataStart && offset < (DWORD)(m->dataEnd - m->dataStart)) p = m->dataStart + offset;
+  } else if (offset == 0) {
+    p = exportAddress(m, module, ordinal);
   }
-  return base + offset;
+  if (!p) r->failed = TRUE;
+  return p;
 }
 
 // Reads the records; with no block only counts the bytes the nodes need.
@@ -222,7 +242,7 @@ VeskSymbNode* readRecords(Reader* r) {
   VeskSymbNode** link = &first;
   for (;;) {
     BYTE kind = getByte(r);
-    if (!kind) break;
+    if (!kind || r->failed) break;
     BYTE flags = getByte(r);
     DWORD value = getShort(r);
     if (flags & kWideValue) value |= (DWORD)getShort(r) << 16;
@@ -246,12 +266,10 @@ VeskSymbNode* readRecords(Reader* r) {
       const void* refs[2] = {NULL, NULL};
       switch (kind) {
         case VeskSymbL32Const:
-          memcpy(payload, r->p, 4);
-          r->p += 4;
+          getBytes(r, payload, 4);
           break;
         case VeskSymbRealConst:
-          memcpy(payload, r->p, 8);
-          r->p += 8;
+          getBytes(r, payload, 8);
           break;
         case VeskSymbPlain:
           break;
@@ -267,8 +285,13 @@ VeskSymbNode* readRecords(Reader* r) {
           break;
       }
     }
+    const BYTE* nul = r->failed ? NULL : (const BYTE*)memchr(r->p, 0, (size_t)(r->end - r->p));
+    if (!nul) {
+      r->failed = TRUE;
+      break;
+    }
     const char* name = (const char*)r->p;
-    DWORD nameBytes = (DWORD)strlen(name) + 1;
+    DWORD nameBytes = (DWORD)(nul - r->p) + 1;
     r->p += nameBytes;
     DWORD payloadSize = payloadBytes(kind, count);
     DWORD nodeBytes = align4(30 + payloadSize + nameBytes);
@@ -303,29 +326,39 @@ VeskSymbNode* readRecords(Reader* r) {
 
 struct ReadJob {
   const BYTE* section;
+  DWORD size;
   DWORD index;
   ModuleTableEntry** modules;
 };
+
+// The most bytes a section's block may ask for: far more than any module's symbols need.
+const DWORD kMaxBlock = 64u << 20;
 
 int readBody(void* arg) {
   ReadJob* job = (ReadJob*)arg;
   ModuleTableEntry* m = job->modules[job->index];
   VeskSymbFreeSymbols(m);
   const VeskSymtabHeader* h = (const VeskSymtabHeader*)job->section;
-  if (h->format != VESK_SYMTAB_FORMAT) {
+  if (job->size < sizeof(VeskSymtabHeader) || h->format != VESK_SYMTAB_FORMAT) {
+    MsgPrintf("\nERROR: Corrupted or obsolete symbol table. Module must be recompiled.");
+    return 0;
+  }
+  const BYTE* records = job->section + sizeof(VeskSymtabHeader);
+  const BYTE* end = job->section + job->size;
+  Reader sizing = {records, end, job->index, job->modules, NULL, 0, FALSE};
+  readRecords(&sizing);
+  if (sizing.failed || h->blockSize > kMaxBlock) {
     MsgPrintf("\nERROR: Corrupted or obsolete symbol table. Module must be recompiled.");
     return 0;
   }
   m->stampLow = h->stamp;
   m->stampHigh = 0;
   m->flags = h->flags;
-  Reader sizing = {job->section + sizeof(VeskSymtabHeader), job->index, job->modules, NULL, 0, FALSE};
-  readRecords(&sizing);
   DWORD bytes = h->blockSize > sizing.used ? h->blockSize : sizing.used;
   BYTE* block = (BYTE*)BasAlloc(bytes ? bytes : 4);
   if (!block) return 0;
   m->symbolBlock = block;
-  Reader r = {job->section + sizeof(VeskSymtabHeader), job->index, job->modules, block, 0, FALSE};
+  Reader r = {records, end, job->index, job->modules, block, 0, FALSE};
   VeskSymbNode* list = readRecords(&r);
   if (r.failed) {
     VeskSymbFreeSymbols(m);
@@ -436,11 +469,11 @@ int __cdecl VeskSymbWriteSymbols(BasOutFile* out, VeskSymbNode* list) {
   return veskRunArmed(&writeBody, &w);
 }
 
-int __cdecl VeskSymbReadSymbols(const void* section, DWORD index, ModuleTableEntry** modules) {
+int __cdecl VeskSymbReadSymbols(const void* section, DWORD size, DWORD index, ModuleTableEntry** modules) {
   if (!section || !modules || !modules[index]) return 0;
   sm.moduleIndex = index;
   sm.usedModules = (void**)modules;
-  ReadJob job = {(const BYTE*)section, index, modules};
+  ReadJob job = {(const BYTE*)section, size, index, modules};
   return veskRunArmed(&readBody, &job);
 }
 

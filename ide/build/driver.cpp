@@ -545,6 +545,12 @@ int buildIsModuleCurrent(LPCSTR sourcePath) {
   projectModuleDllPath(sourcePath, dll);
   ULONGLONG src = moduleFileTime(sourcePath), out = moduleFileTime(dll);
   if (!src || !out || out <= src) return 0;
+  // Only a file that is as it was written can be current; it is checked before it is mapped.
+  LinkFileCheck check = linkCheckModuleFile(dll);
+  if (check == LinkFileDamaged) MsgPrintf("\nThe module file %s is damaged: its source is compiled again.", dll);
+  if (check == LinkFileUnchecked && (gIDEFlags & IdeFlagVerbose))
+    MsgPrintf("\nThe module file %s has no checksum (an earlier build): its source is compiled again.", dll);
+  if (check != LinkFileIntact) return 0;
   ModuleTableEntry* e = moduleLoad(dll);
   return e && e->state == ModuleLoaded ? 1 : 0;
 }

@@ -29,8 +29,9 @@ int buildCompileQuery(LPCSTR path, int debug);
 // Prints "\nCompilation time: hh:mm:ss" since the start (GetTickCount64 milliseconds).
 void buildPrintElapsed(ULONGLONG start);
 
-// 1 when the module of that source has a file newer than the source (full file times) that
-// loads as current: it need not be compiled.
+// 1 when the module of that source has a file newer than the source (full file times) whose
+// checksum matches and that loads as current: it need not be compiled.  A damaged file, or one
+// without a checksum (an earlier build's), is not current and is not mapped.
 int buildIsModuleCurrent(LPCSTR sourcePath);
 
 // The query started by buildCompileQuery: registers the run-time library's query-done callback

@@ -2,6 +2,7 @@
 // a compiled module, all written here (no outside linker).  See modfile.h.
 #include "modfile.h"
 
+#include <imagehlp.h>
 #include <durel.h>
 #include <orbin.h>
 #include <vesk_shared.h>
@@ -698,7 +699,7 @@ bool writeHeaders() {
   w32(0);
   w32(image);
   w32(kHeadersSize);
-  w32(0);  // checksum
+  w32(0);  // the checksum, filled in when the whole file is written (stampChecksum)
   w16(2);  // GUI
   w16(0);
   w32(0x100000), w32(0x1000), w32(0x100000), w32(0x1000);
@@ -761,6 +762,24 @@ DWORD writeBody(void*) {
   return 1;
 }
 
+// Fills the CheckSum field of the file just written with the checksum of its bytes.
+bool stampChecksum(const char* path) {
+  DWORD size = 0, header = 0, sum = 0;
+  LPSTR block = nullptr;
+  if (BasReadFileIn(path, &size, &block) != 0 || !block) return false;
+  // The headers begin at 0x80 (e_lfanew): the field lies 4 + 20 + 64 bytes on.
+  bool ours = CheckSumMappedFile(block, size, &header, &sum) == (PIMAGE_NT_HEADERS)(block + 0x80);
+  BasFree(block);
+  if (!ours) return false;
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BYTE bytes[4] = {(BYTE)sum, (BYTE)(sum >> 8), (BYTE)(sum >> 16), (BYTE)(sum >> 24)};
+  DWORD wrote = 0;
+  bool done = SetFilePointer(h, LINK_CHECKSUM_OFFSET, NULL, FILE_BEGIN) == LINK_CHECKSUM_OFFSET &&
+              WriteFile(h, bytes, 4, &wrote, NULL) && wrote == 4;
+  return CloseHandle(h) && done;
+}
+
 LONG onFault(EXCEPTION_POINTERS* ep, void*) {
   DWORD code = ep->ExceptionRecord->ExceptionCode;
   return code == EXCEPTION_ACCESS_VIOLATION ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_SEARCH;
@@ -792,6 +811,10 @@ int linkWriteModule() {
     result = 0;
   }
   if (!ok(BasClosef(&L.out))) result = 0;
+  if (result && !stampChecksum(L.path)) {
+    MsgPrintf("\nERROR: Failed to write the checksum of \"%s\" [%d]", L.path, (int)GetLastError());
+    result = 0;
+  }
   VeskSymbDestroyEntryTables(e);
   for (LinkDll& d : L.dlls) BasFree(d.rows);
   L.dlls.clear();
@@ -931,7 +954,9 @@ LPSTR linkReadImportNames(const BYTE* image, DWORD* count) {
 int linkReadModuleUses(LPCSTR path, LPSTR* names, DWORD* nameCount, ULONGLONG* timeStamp) {
   PeFile f;
   DWORD off, size;
-  if (!readFile(path, &f) || !f.find(".symtab", &off, &size) || size < sizeof(VeskSymtabHeader)) return 0;
+  if (!readFile(path, &f) || !f.find(".symtab", &off, &size) || size < sizeof(VeskSymtabHeader) ||
+      !f.fits(off, sizeof(VeskSymtabHeader)))
+    return 0;
   int uses = VeskSymbGetNumberOfUses(path, &f.bytes[off]);
   if (uses <= 0) return 0;
   if (timeStamp) *timeStamp = f.timeStamp();
@@ -941,6 +966,17 @@ int linkReadModuleUses(LPCSTR path, LPSTR* names, DWORD* nameCount, ULONGLONG* t
     if (nameCount) *nameCount = n;
   }
   return uses;
+}
+
+LinkFileCheck linkCheckModuleFile(LPCSTR path) {
+  DWORD size = 0, header = 0, sum = 0;
+  LPSTR block = nullptr;
+  if (!path || BasReadFileIn(path, &size, &block) != 0 || !block) return LinkFileMissing;
+  bool pe = CheckSumMappedFile(block, size, &header, &sum) != NULL;
+  BasFree(block);
+  if (!pe) return LinkFileDamaged;
+  if (header == 0) return LinkFileUnchecked;
+  return header == sum ? LinkFileIntact : LinkFileDamaged;
 }
 
 BYTE* linkReadSourceSection(LPCSTR path, DWORD* size) {

@@ -53,3 +53,15 @@ LPSTR linkReadImportNames(const BYTE* image, DWORD* count);
 int linkReadModuleUses(LPCSTR path, LPSTR* names, DWORD* nameCount, ULONGLONG* timeStamp);
 // A BasAlloc copy of the file's ".zqsrc" section and its size; NULL when there is none.
 BYTE* linkReadSourceSection(LPCSTR path, DWORD* size);
+
+// The file offset of the optional header's CheckSum field in every module file: the writer fills
+// it with the PE image checksum of the finished file.
+#define LINK_CHECKSUM_OFFSET 0xD8u
+// What the checksum of a module file says.
+typedef enum LinkFileCheck {
+  LinkFileMissing = -1,   // no file, or it cannot be read
+  LinkFileDamaged = 0,    // the sum does not match, or the file holds no PE headers
+  LinkFileIntact = 1,     // the sum matches: the file is as it was written
+  LinkFileUnchecked = 2,  // the field is 0: written before module files had a checksum
+} LinkFileCheck;
+LinkFileCheck linkCheckModuleFile(LPCSTR path);

@@ -204,6 +204,15 @@ int hiddenValue(VeskSymbNode* list, const char* name, int none) {
 
 int unmapForWriter(ModuleTableEntry* entry) { return moduleUnmap(&moduleQuerySlot) && moduleUnmap(entry); }
 
+// "Failed to load module", with what the two errors of a damaged file mean.
+void printLoadFailure(LPCSTR path, DWORD error) {
+  MsgPrintf("\nFailed to load module %s [%d]", path, (int)error);
+  if (error == ERROR_FILE_CORRUPT)
+    MsgPrintf(": the file is damaged (its checksum does not match). Module must be recompiled.");
+  else if (error == ERROR_BAD_EXE_FORMAT)
+    MsgPrintf(": not a valid module file. Module must be recompiled.");
+}
+
 }  // namespace
 
 // ---- lock ------------------------------------------------------------------------------------------
@@ -347,7 +356,7 @@ int moduleReadFile(ModuleTableEntry* e) {
   e->codeStart = base + text.rva, e->codeEnd = e->codeStart + text.size;
   if (symtab.found) {
     if (symtab.size > symtab.rawSize) return 0;
-    if (!VeskSymbReadSymbols(&f.b[symtab.raw], (DWORD)e->moduleCount, e->modules)) return 0;
+    if (!VeskSymbReadSymbols(&f.b[symtab.raw], symtab.size, (DWORD)e->moduleCount, e->modules)) return 0;
   }
   // Rows and their export names in one block; the second name copy is the row's own.
   size_t textBytes = 0;
@@ -454,7 +463,7 @@ int moduleIsCompatible(ModuleTableEntry* e) {
 int moduleLoadLibrary(ModuleTableEntry* e) {
   HMODULE h = LoadLibraryA(e->path);
   if (!h) {
-    MsgPrintf("\nFailed to load module %s [%d]", e->path, (int)GetLastError());
+    printLoadFailure(e->path, GetLastError());
     return 0;
   }
   e->handle = h;
@@ -491,8 +500,16 @@ ModuleTableEntry* moduleLoadEntry(LPCSTR path) {
   DWORD nameCount = 0;
   ULONGLONG coff = 0;
   if (GetFileAttributesA(dll) == INVALID_FILE_ATTRIBUTES) return nullptr;
+  // A file that is not as it was written is refused before anything of it is read or mapped (a
+  // file without a checksum, from an earlier build, still loads).
+  if (linkCheckModuleFile(dll) == LinkFileDamaged) {
+    printLoadFailure(dll, ERROR_FILE_CORRUPT);
+    return nullptr;
+  }
   int uses = linkReadModuleUses(dll, &names, &nameCount, &coff);
   if (uses <= 0 || (DWORD)uses > nameCount || uses > MODULE_TABLE_SIZE) {
+    // A file in the module's place that cannot be read as one is named, not passed over.
+    MsgPrintf("\nError reading module \"%s\" symbol table. Module must be recompiled.", dll);
     BasFree(names);
     return nullptr;
   }
@@ -551,7 +568,12 @@ int moduleLoadUsed(EdiDoc* source, const SyntUse* uses, ModuleTableEntry** out) 
   if (!file) return 0;
   char dll[MAX_PATH];
   projectModuleDllPath(file, dll);
-  ModuleTableEntry* prev = moduleLoad(dll);
+  // The previous entry gives the previous interface: one in the table stays as it is (an attempt
+  // before a restart made it, or it was mapped while its file was good); a file is mapped for it
+  // only when it is as it was written, so that nothing of a damaged file, or of one without a
+  // checksum, runs before it is rebuilt.
+  ModuleTableEntry* prev = moduleFindByName(dll);
+  if (!prev && linkCheckModuleFile(dll) == LinkFileIntact) prev = moduleLoad(dll);
   std::string prevPath = prev ? prev->path : "";
   // The use list is newest first: load in source order.
   std::vector<const SyntUse*> order;

@@ -30,7 +30,9 @@ void moduleSetMainWindow(HWND window);
 // provides (linkServices.unmapModule, .readDllExports).
 int moduleLoadRuntime(ModuleTableEntry** entry);
 
-// Loads the module file of a source or module path with the modules it uses (under the lock).
+// Loads the module file of a source or module path with the modules it uses (under the lock).  A
+// file whose checksum does not match is refused, named in the message, before any of it is read
+// or mapped; a file without a checksum (an earlier build's) loads.
 ModuleTableEntry* moduleLoad(LPCSTR path);
 ModuleTableEntry* moduleLoadEntry(LPCSTR path);
 // Maps the entry's file and reads it; state 2 on success.
@@ -43,8 +45,10 @@ int moduleReadDllExports(VeskEntry** rows, LONG* count, LPCSTR dll);
 // 1 when the entry's hidden constants match the run-time library's.
 int moduleIsCompatible(ModuleTableEntry* entry);
 
-// For the module being compiled from `source`: its previous file and every module of the `use`
-// list loaded; *entry is the previous entry when it used the same modules, else a fresh one.
+// For the module being compiled from `source`: its previous file (only when its checksum matches:
+// nothing of a file about to be rebuilt runs unless it is as it was written) and every module of
+// the `use` list loaded; *entry is the previous entry when it used the same modules, else a fresh
+// one.
 int moduleLoadUsed(EdiDoc* source, const SyntUse* uses, ModuleTableEntry** entry);
 
 // Unloads the entry and, first, every entry that uses it; 1.

@@ -64,7 +64,13 @@ int main(int argc, char** argv) {
     return 64;
   }
   HMODULE program = LoadLibraryA(argv[1]);
-  if (!program) return fail(std::string("cannot load ") + argv[1] + " [" + std::to_string(GetLastError()) + "]");
+  if (!program) {
+    DWORD error = GetLastError();
+    const char* why = error == ERROR_FILE_CORRUPT     ? ": the file is damaged (its checksum does not match)"
+                      : error == ERROR_BAD_EXE_FORMAT ? ": not a valid program file"
+                                                      : "";
+    return fail(std::string("cannot load ") + argv[1] + " [" + std::to_string(error) + "]" + why);
+  }
   // The loader checked the headers and copied them to the image's start.
   const BYTE* image = (const BYTE*)program;
   DWORD pe = u32At(image + 0x3C);

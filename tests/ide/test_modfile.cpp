@@ -4,6 +4,7 @@
 // relocated words, the sections and directories as MinGW's objdump shows them, and the units
 // that must be refused, which leave no file behind.
 #include <gtest/gtest.h>
+#include <imagehlp.h>
 #include <orbin.h>
 #include <rtl_exports.h>
 #include <rtl_types.h>
@@ -12,6 +13,7 @@
 #include <vesk_symtab.h>
 #include <zqtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -295,6 +297,15 @@ TEST_F(ModFileTest, ObjdumpShowsSectionsExportsImportsAndRelocationBlocks) {
   EXPECT_EQ(blocks, want) << d;
   EXPECT_NE(d.find("offset   20 [1020] HIGHLOW"), std::string::npos) << d;
   EXPECT_EQ(d.find("[1011]"), std::string::npos) << "the relative call has no base relocation\n" << d;
+  // The checksum field holds the PE image sum of the file as written.
+  Pe pe = readBack(path);
+  DWORD header = 0, sum = 0;
+  ASSERT_NE(CheckSumMappedFile(pe.b.data(), (DWORD)pe.b.size(), &header, &sum), nullptr);
+  EXPECT_NE(sum, 0u);
+  EXPECT_EQ(header, sum);
+  char field[32];
+  std::snprintf(field, sizeof field, "CheckSum\t\t%08x", (unsigned)sum);
+  EXPECT_NE(d.find(field), std::string::npos) << field << "\n" << d;
 }
 
 TEST_F(ModFileTest, ProgramHasItsResourceTreeAndDllsAnEmptyOne) {

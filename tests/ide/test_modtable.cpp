@@ -157,25 +157,46 @@ TEST_F(ModTableTest, CompatibilityComparesTheHiddenConstants) {
   EXPECT_EQ(moduleIsCompatible(&bare), 0) << "a module without the constant counts as 16";
 }
 
-// Damaged module files are refused without a fault and leave the table as it was.
+// Damaged module files are refused without a fault, named in the message, and leave the table
+// as it was.  A file whose checksum does not match is refused before anything else of it is read;
+// the same damages in a file without a checksum (as earlier builds wrote them) are caught by the
+// checks of every header, section and symbol-table field.
 TEST_F(ModTableTest, DamagedModuleFilesAreNotLoaded) {
-  build("good", "proc One(x:>I) iff x = 1\n");
+  build("good", "Limit :< I = 7\nproc One(x:>I) iff x = Limit\n");
   std::ifstream in(dll("good"), std::ios::binary);
   std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(file.size(), 0x800u);
   moduleUnloadAll();
   auto symtabName = file.find(".symtab");
   ASSERT_NE(symtabName, std::string::npos);
+  const size_t symtabRaw = *(const unsigned*)&file[symtabName + 20];
+  const size_t symtabSize = *(const unsigned*)&file[symtabName + 8];
+  auto unsummed = [](std::string b) {
+    std::memset(&b[0xD8], 0, 4);
+    return b;
+  };
+  auto patched = [&](size_t at, const std::string& bytes) {
+    std::string b = file;
+    b.replace(at, bytes.size(), bytes);
+    return b;
+  };
   struct Case {
     const char* name;
     std::string bytes;
+    const char* says;  // "" nothing in particular
   } cases[] = {
-      {"empty", ""},
-      {"not a PE file", std::string(0x600, 'x')},
-      {"truncated in the headers", file.substr(0, 0x100)},
-      {"truncated in the sections", file.substr(0, 0x700)},
-      {"no .symtab", [&] { std::string b = file; b[symtabName + 1] = 'X'; return b; }()},
-      {"section table beyond the file", [&] { std::string b = file; b[0x80 + 6] = (char)0x60; return b; }()},
+      {"empty", "", ""},
+      {"not a PE file", std::string(0x600, 'x'), "[1392]: the file is damaged"},
+      {"truncated in the headers", file.substr(0, 0x100), "[1392]"},
+      {"truncated in the sections", file.substr(0, 0x700), "[1392]"},
+      {"one bit of .symtab", patched(symtabRaw + 20, std::string(1, (char)(file[symtabRaw + 20] ^ 2))), "[1392]"},
+      {"no .symtab", patched(symtabName + 1, "X"), "[1392]"},
+      {"no .symtab, no checksum", unsummed(patched(symtabName + 1, "X")), "symbol table"},
+      {"section table beyond the file", unsummed(patched(0x80 + 6, "\x60")), "[193]"},
+      {"symbol table cut short", unsummed(patched(symtabName + 8, std::string("\x10\0\0\0", 4))), "symbol table"},
+      {"symbol table records overwritten", unsummed(patched(symtabRaw + 14, std::string(symtabSize - 14, '\xFF'))),
+       "symbol table"},
+      {"optional header zeroed, no checksum", unsummed(patched(0x98, std::string(0xD8 - 0x98, '\0'))), "[193]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +205,19 @@ TEST_F(ModTableTest, DamagedModuleFilesAreNotLoaded) {
     EXPECT_EQ(moduleLoad(dll("bad").c_str()), nullptr);
     EXPECT_EQ(moduleTableCount(), before);
     EXPECT_EQ(GetModuleHandleA(dll("bad").c_str()), nullptr);
-    takePane();
+    std::string pane = takePane();
+    if (*c.says) {
+      EXPECT_NE(pane.find("Release\\bad.dll"), std::string::npos) << pane;
+      EXPECT_NE(pane.find(c.says), std::string::npos) << pane;
+    }
+  }
+  // The good file, and the same without its checksum, load.
+  for (const std::string& b : {file, unsummed(file)}) {
+    std::ofstream(dll("good"), std::ios::binary | std::ios::trunc) << b;
+    ModuleTableEntry* e = moduleLoad(dll("good").c_str());
+    ASSERT_NE(e, nullptr) << takePane();
+    EXPECT_EQ(e->state, (LONG)ModuleLoaded);
+    moduleUnloadAll();
   }
 }
 
@@ -193,10 +226,12 @@ std::string fileBytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The file with its two times of writing (COFF header, export directory) cleared.
+// The file with its two times of writing (COFF header, export directory) and the checksum that
+// covers them cleared.
 std::string withoutWriteTimes(std::string b) {
   if (b.size() < 0x400) return b;
   std::memset(&b[0x80 + 8], 0, 4);
+  std::memset(&b[0xD8], 0, 4);
   unsigned table = 0x80 + 24 + 224;
   for (unsigned i = 0; i < 8 && table + 40 * i + 40 <= b.size(); i++)
     if (std::strncmp(&b[table + 40 * i], ".rdata", 8) == 0) {

@@ -67,21 +67,38 @@ std::string factorialText(int n) {
   return s;
 }
 
-// The interface stamp in a module file's .symtab header (0 when the file has none).
-unsigned symtabStamp(const std::string& path) {
-  std::string b = slurp(path);
-  if (b.size() < 0x200) return 0;
+// Where a section of a module file's bytes lies: its file offset and raw size (0, 0 when none).
+std::pair<unsigned, unsigned> sectionOf(const std::string& b, const char* name) {
+  if (b.size() < 0x200) return {0, 0};
   unsigned pe = *(const unsigned*)&b[0x3C];
   unsigned sections = *(const unsigned short*)&b[pe + 6];
   unsigned table = pe + 24 + *(const unsigned short*)&b[pe + 20];
   for (unsigned i = 0; i < sections; i++) {
     const char* s = &b[table + 40 * i];
-    if (std::strncmp(s, ".symtab", 8) != 0) continue;
-    unsigned raw = *(const unsigned*)(s + 20);
-    return *(const unsigned*)&b[raw + 2];
+    if (std::strncmp(s, name, 8) == 0) return {*(const unsigned*)(s + 20), *(const unsigned*)(s + 16)};
   }
-  return 0;
+  return {0, 0};
 }
+
+// The interface stamp in a module file's .symtab header (0 when the file has none).
+unsigned symtabStamp(const std::string& path) {
+  std::string b = slurp(path);
+  unsigned raw = sectionOf(b, ".symtab").first;
+  return raw ? *(const unsigned*)&b[raw + 2] : 0;
+}
+
+// Runs the host zqrun in the folder with the arguments: its exit code; its standard error goes to
+// *err.
+int zqrun(const zqtest::TempFolder& dir, const std::string& args, std::string* err) {
+  std::string path = dir / "host.txt";
+  std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQRUN "' " + args + " >/dev/null 2>'" + path + "'";
+  int status = std::system(cmd.c_str());
+  *err = slurp(path);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The CheckSum field of a module file's optional header.
+unsigned checkSumField(const std::string& b) { return b.size() >= 0xDC ? *(const unsigned*)&b[0xD8] : 0; }
 
 // The modules a build compiled, from its "Compiling module" lines.
 std::vector<std::string> compiled(const std::string& err) {
@@ -321,6 +338,108 @@ TEST(Zqc, ExternalRoutinesOfSystemDlls) {
   }
 }
 
+// ---- damaged module files ----------------------------------------------------------------------------
+// A module file that is not as it was written is never run: with its source there it is compiled
+// again (and the query gives the right answer), without its source it is refused with a message
+// that names the file, and nothing crashes.  A file without a checksum, as earlier builds wrote
+// them, still loads, and is compiled again when its source is there.
+struct Damage {
+  const char* name;
+  std::function<void(std::string&)> apply;
+  bool summed;  // the file still holds its checksum, which tells the damage
+  enum { Refused, Runs, Untold } without;  // without its source; Untold: nothing tells the damage
+};
+
+std::ostream& operator<<(std::ostream& o, const Damage& d) { return o << d.name; }
+
+void flip(std::string& b, size_t at, unsigned char bits) { b[at] = (char)(b[at] ^ bits); }
+void zero(std::string& b, size_t at, size_t n) { std::memset(&b[at], 0, std::min(n, b.size() - at)); }
+void zeroSection(std::string& b, const char* name) { zero(b, sectionOf(b, name).first, sectionOf(b, name).second); }
+size_t inside(const std::string& b, const char* section, size_t at) {
+  auto [raw, size] = sectionOf(b, section);
+  EXPECT_NE(raw, 0u) << section;
+  EXPECT_LT(at, size) << section;
+  return raw + at;
+}
+
+const Damage kDamages[] = {
+    {"OneBitOfData", [](std::string& b) { flip(b, inside(b, ".data", 40), 0x04); }, true, Damage::Refused},
+    {"OneBitOfCode", [](std::string& b) { flip(b, inside(b, ".text", 0x30), 0x10); }, true, Damage::Refused},
+    {"TwoBitsOfData", [](std::string& b) { flip(b, inside(b, ".data", 40), 0x41); }, true, Damage::Refused},
+    {"TwoBitsInTwoSections",
+     [](std::string& b) { flip(b, inside(b, ".text", 3), 1), flip(b, inside(b, ".rdata", 8), 1); }, true,
+     Damage::Refused},
+    {"KilobyteZeroedAtTheStart", [](std::string& b) { zero(b, 0, 1024); }, true, Damage::Refused},
+    {"KilobyteZeroedOverTheChecksum", [](std::string& b) { zero(b, 0xD0, 1024); }, false, Damage::Refused},
+    {"KilobyteZeroedInTheCode", [](std::string& b) { zero(b, 0x400, 1024); }, true, Damage::Refused},
+    {"KilobyteZeroedInTheMiddle", [](std::string& b) { zero(b, b.size() / 2 & ~0x1FFu, 1024); }, true,
+     Damage::Refused},
+    {"KilobyteZeroedAtTheEnd", [](std::string& b) { zero(b, b.size() - 1024, 1024); }, true, Damage::Refused},
+    {"Truncated", [](std::string& b) { b.resize(b.size() / 2); }, true, Damage::Refused},
+    {"CodeSectionZeroed", [](std::string& b) { zeroSection(b, ".text"); }, true, Damage::Refused},
+    // As an earlier build wrote it: no checksum, nothing damaged.
+    {"NoChecksum", [](std::string& b) { std::memset(&b[0xD8], 0, 4); }, false, Damage::Runs},
+    // An earlier build's file that was damaged too: with its source there it is compiled again
+    // without any of its code running; without its source nothing can tell it from a good one.
+    {"NoChecksumCodeSectionZeroed",
+     [](std::string& b) {
+       std::memset(&b[0xD8], 0, 4);
+       zeroSection(b, ".text");
+     },
+     false, Damage::Untold},
+};
+
+class DamagedModule : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedModule, IsCompiledAgainOrRefused) {
+  const Damage& d = GetParam();
+  // The queens module, and one that uses it (the query reaches the queens through it when the
+  // queens' source is gone).
+  zqtest::TempFolder with("zqc");
+  with.write("nqueens.zq", corpus("nqueens.zq"));
+  with.write("wrap.zq", "use 'nqueens'\nproc Id(x:<I, y:>I) iff y = x\n");
+  with.write("queens.zqq", corpus("queens.zqq"));
+  Outcome r = zqc(with, "nqueens.zq wrap.zq");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string good = with.read("Release/nqueens.dll");
+  ASSERT_NE(checkSumField(good), 0u) << "the writer fills the checksum";
+  std::string bad = good;
+  d.apply(bad);
+  ASSERT_NE(bad, good);
+  with.write("Release/nqueens.dll", bad);
+  zqtest::TempFolder without("zqc_nosource");
+  std::filesystem::copy(with.path(), without.path(), std::filesystem::copy_options::recursive |
+                                                         std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(without / "nqueens.zq");
+
+  // The source is there: compiled again, the right answer.
+  r = zqc(with, "nqueens.zq queens.zqq");
+  EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_EQ(compiled(r.err), std::vector<std::string>{"nqueens"}) << r.err;
+  EXPECT_NE(with.read("queens.txt").find("Number of solutions: 92 "), std::string::npos) << r.err;
+  EXPECT_NE(checkSumField(with.read("Release/nqueens.dll")), 0u);
+  if (d.summed) {
+    EXPECT_NE(r.err.find("nqueens.dll is damaged"), std::string::npos) << r.err;
+  }
+
+  // The source is gone: refused, with the file named.
+  if (d.without == Damage::Untold) return;
+  r = zqc(without, "wrap.zq queens.zqq");
+  if (d.without == Damage::Refused) {
+    EXPECT_EQ(r.exitCode, 1) << r.err << r.out;
+    EXPECT_NE(r.err.find("Release\\nqueens.dll"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Module must be recompiled"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Unhandled exception"), std::string::npos) << r.err;
+    EXPECT_EQ(without.read("queens.txt"), "");
+  } else {
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(without.read("queens.txt").find("Number of solutions: 92 "), std::string::npos) << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedModule, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
 // ---- every corpus program, end to end ------------------------------------------------------------
 // Each program's expected results are computed here independently; a program whose `needs` names
 // a part of the system that is not there yet is skipped while its build or run fails, and checked
@@ -465,10 +584,35 @@ TEST(Zqc, StandaloneProgramRunsThroughTheHost) {
 
   // The program runs again on its own, through the host, without the compiler.
   std::filesystem::remove(dir / "queens.txt");
-  std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQRUN "' Release/queens.exe >/dev/null 2>&1";
-  int status = std::system(cmd.c_str());
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  std::string err;
+  EXPECT_EQ(zqrun(dir, "Release/queens.exe", &err), 0) << err;
   EXPECT_NE(dir.read("queens.txt").find("Number of solutions: 92 "), std::string::npos);
+
+  // A damaged program is refused by the host, which names the file; without a checksum (as
+  // earlier builds wrote programs) it still runs.
+  const std::string good = dir.read("Release/queens.exe");
+  ASSERT_NE(checkSumField(good), 0u);
+  struct Damaged {
+    const char* what;
+    std::function<void(std::string&)> apply;
+    int exitCode;
+  } damages[] = {
+      {"one bit of data", [](std::string& b) { flip(b, inside(b, ".data", 8), 0x20); }, 1},
+      {"code zeroed", [](std::string& b) { zeroSection(b, ".text"); }, 1},
+      {"no checksum", [](std::string& b) { std::memset(&b[0xD8], 0, 4); }, 0},
+  };
+  for (const Damaged& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string b = good;
+    d.apply(b);
+    dir.write("Release/queens.exe", b);
+    std::filesystem::remove(dir / "queens.txt");
+    EXPECT_EQ(zqrun(dir, "Release/queens.exe", &err), d.exitCode) << err;
+    if (d.exitCode)
+      EXPECT_NE(err.find("cannot load Release/queens.exe [1392]: the file is damaged"), std::string::npos) << err;
+    else
+      EXPECT_NE(dir.read("queens.txt").find("Number of solutions: 92 "), std::string::npos) << err;
+  }
 
   // A run-time error in a standalone program gives the same exit code as inside the IDE.
   dir.write("div.zq", "proc Div(a:<I, b:<I, c:>I) iff c = a / b\n");
@@ -494,11 +638,9 @@ TEST(Zqc, HostRefusesWhatIsNotAProgram) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    std::string err = dir / "host.txt";
-    std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQRUN "' " + c.args + " 2>'" + err + "' >/dev/null";
-    int status = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode);
-    EXPECT_NE(slurp(err).find(c.says), std::string::npos) << slurp(err);
+    std::string err;
+    EXPECT_EQ(zqrun(dir, c.args, &err), c.exitCode);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
 }
 

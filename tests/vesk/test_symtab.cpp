@@ -184,7 +184,7 @@ TEST_F(SymtabTest, RoundTripReadsBackAndComparesEqual) {
   loaded.dataStart = mapped.data();
   loaded.dataEnd = mapped.data() + mapped.size();
   ModuleTableEntry* array[3] = {&rtl, &a, &loaded};
-  ASSERT_EQ(VeskSymbReadSymbols(section.data(), 2, array), 1);
+  ASSERT_EQ(VeskSymbReadSymbols(section.data(), (DWORD)section.size(), 2, array), 1);
   EXPECT_EQ(loaded.stampLow, 0x12345678u);
   EXPECT_EQ(loaded.flags, 0x00020004u);
   std::vector<VeskSymbNode*> got;
@@ -249,12 +249,63 @@ TEST_F(SymtabTest, ReadingFails) {
   ModuleTableEntry loaded{};
   ModuleTableEntry* array[3] = {&rtl, &a, &loaded};
   a.entryCount = 0;  // A no longer exports ordinal 7
-  EXPECT_EQ(VeskSymbReadSymbols(section.data(), 2, array), 0);
+  EXPECT_EQ(VeskSymbReadSymbols(section.data(), (DWORD)section.size(), 2, array), 0);
   EXPECT_EQ(loaded.symbols, nullptr);
   a.entryCount = 1;
   section[0] = 0;
-  EXPECT_EQ(VeskSymbReadSymbols(section.data(), 2, array), 0) << "format number";
+  EXPECT_EQ(VeskSymbReadSymbols(section.data(), (DWORD)section.size(), 2, array), 0) << "format number";
   EXPECT_EQ(VeskSymbGetNumberOfUses("m.dll", section.data()), 0);
+}
+
+// A damaged section is refused and never read past its end or resolved outside the module it
+// names: every cut of a good section (the bytes behind the cut are still there to be misread),
+// and references patched to lie beyond a module's data or beside an exported row.
+TEST_F(SymtabTest, DamagedSectionsAreRefused) {
+  RtlTypeDescI* own = rangeI(1, 9);
+  syms.add('p', "Own", 0, 3, {W(own)});
+  syms.add('q', "InA", 0, 1, {W(&T_S), W(a.dataStart + 24)});
+  syms.add('p', "Row", 0, 1, {W(a.dataStart + 8)});
+  syms.add(12, "Go", 1, 1, {0, 1, VeskModeIn, W(own)});
+  const std::string good = write(syms.first());
+  ASSERT_FALSE(good.empty());
+  std::vector<BYTE> mapped(sm.dataBase, sm.dataBase + sm.dataSize);
+  ModuleTableEntry loaded{};
+  loaded.dataStart = mapped.data();
+  loaded.dataEnd = mapped.data() + mapped.size();
+  ModuleTableEntry* array[3] = {&rtl, &a, &loaded};
+  auto read = [&](const std::string& b, DWORD size) {
+    int r = VeskSymbReadSymbols(b.data(), size, 2, array);
+    VeskSymbFreeSymbols(&loaded);
+    return r;
+  };
+  ASSERT_EQ(read(good, (DWORD)good.size()), 1);
+  for (DWORD cut = 0; cut < good.size(); cut++) EXPECT_EQ(read(good, cut), 0) << "cut at " << cut;
+
+  // Record offsets: header 14; "Own": kind, flags, value, length, line, column (8 + 8 bytes),
+  // then its reference {module, ordinal, offset} at 30.
+  const size_t ownRef = 14 + 16;
+  const size_t inA = ownRef + 10 + 4;                   // "Own" and its NUL
+  const size_t inAValue = inA + 8 + 10;                  // the constant's second reference
+  const size_t row = inAValue + 10 + 4;                  // "InA" and its NUL
+  ASSERT_EQ(good.substr(ownRef + 10, 4), std::string("Own\0", 4));
+  ASSERT_EQ(good.substr(inAValue + 10, 4), std::string("InA\0", 4));
+  ASSERT_EQ(good.substr(row + 8 + 10, 4), std::string("Row\0", 4));
+  auto patched = [&](size_t at, DWORD v) {
+    std::string b = good;
+    std::memcpy(&b[at], &v, 4);
+    return b;
+  };
+  struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"own data offset beyond the data", patched(ownRef + 6, (DWORD)mapped.size())},
+      {"own data offset far away", patched(ownRef + 6, 0x7FFFFFF0)},
+      {"offset beyond A's data", patched(inAValue + 6, 64)},
+      {"an exported row with an offset", patched(row + 8 + 6, 4)},
+      {"a module index beyond the array", patched(ownRef, 3)},
+  };
+  for (auto& c : cases) EXPECT_EQ(read(c.bytes, (DWORD)c.bytes.size()), 0) << c.what;
 }
 
 }  // namespace

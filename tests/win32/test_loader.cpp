@@ -1,6 +1,7 @@
 // The module loader: PE DLLs built by the MinGW cross compiler (pe/), mapped, relocated, bound to
 // each other and to the run-time library; data-file mapping; damaged files; file views.
 #include <windows.h>
+#include <imagehlp.h>
 #include <gtest/gtest.h>
 #include <rtl_exports.h>
 #include "zqtest.h"
@@ -174,6 +175,14 @@ struct PeFile {
     ADD_FAILURE() << "rva " << rva << " not in a section";
     return 0;
   }
+  // The bytes with the CheckSum field cleared, as a file written without a checksum: a patched
+  // copy of a fixture is then judged by everything the loader checks besides the sum.
+  std::string unchecked() const {
+    std::string c = b;
+    uint64_t field = b.size() >= 0x40 ? uint64_t(u32(0x3C)) + 4 + 20 + 64 : b.size();
+    if (field + 4 <= b.size()) std::memset(&c[field], 0, 4);
+    return c;
+  }
   // Replaces every occurrence of a string by another of the same length.
   void replace(const std::string& from, const std::string& to) {
     ASSERT_EQ(from.size(), to.size());
@@ -295,7 +304,7 @@ TEST_F(Loader, ForwardersByOrdinalAndInALoop) {
   PeFile f(readBytes(fixture("pe_fwd.dll")));
   f.replace(std::string("pe_a.SubC\0", 10), std::string("pe_a.#2\0\0\0", 10));
   f.replace("pe_a.NoSuchExport", "pe_fwd.FwdMissing");
-  std::string path = dir.write("pe_fwd.dll", f.b);
+  std::string path = dir.write("pe_fwd.dll", f.unchecked());
   HMODULE a = LoadLibraryA(fixture("pe_a.dll").c_str());
   HMODULE fwd = LoadLibraryA(path.c_str());
   ASSERT_NE(fwd, nullptr);
@@ -319,7 +328,7 @@ TEST_F(Loader, BindsTheRunTimeLibrary) {
   ASSERT_NE(k, std::string::npos);
   ASSERT_EQ(wrongHint.u16(k - 2), 51);
   wrongHint.set16(k - 2, 1);  // the ordinal of T_H
-  for (const std::string& path : {fixture("pe_rtl.dll"), dir.write("pe_rtl.dll", wrongHint.b)}) {
+  for (const std::string& path : {fixture("pe_rtl.dll"), dir.write("pe_rtl.dll", wrongHint.unchecked())}) {
     HMODULE h = LoadLibraryA(path.c_str());
     ASSERT_NE(h, nullptr) << path << " " << GetLastError();
     EXPECT_EQ(proc<IntFn0>(h, "RtlBuildNumber")(), build());
@@ -490,7 +499,7 @@ TEST_F(Loader, DataFileRunsNothing) {
   zqtest::TempFolder dir("w32_loader");
   PeFile orphan(readBytes(fixture("pe_b.dll")));
   orphan.replace("pe_a.dll", "pe_q.dll");  // imports from a DLL that does not exist
-  std::string orphanPath = dir.write("pe_orphan.dll", orphan.b);
+  std::string orphanPath = dir.write("pe_orphan.dll", orphan.unchecked());
   for (const std::string& path : {fixture("pe_a.dll"), fixture("pe_b.dll"), fixture("pe_initfail.dll"), orphanPath}) {
     HMODULE h = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(h, nullptr) << path << " " << GetLastError();
@@ -539,8 +548,8 @@ TEST_F(Loader, ReportsErrors) {
       {"no such data file", dir / "none.dll", LOAD_LIBRARY_AS_DATAFILE, ERROR_FILE_NOT_FOUND},
       {"not a PE file", dir.write("text.dll", "just some text, not a module\n"), 0, ERROR_BAD_EXE_FORMAT},
       {"empty file", dir.write("empty.dll", ""), 0, ERROR_BAD_EXE_FORMAT},
-      {"import missing", dir.write("pe_mp.dll", missingProc.b), 0, ERROR_PROC_NOT_FOUND},
-      {"imported DLL missing", dir.write("pe_md.dll", missingDll.b), 0, ERROR_MOD_NOT_FOUND},
+      {"import missing", dir.write("pe_mp.dll", missingProc.unchecked()), 0, ERROR_PROC_NOT_FOUND},
+      {"imported DLL missing", dir.write("pe_md.dll", missingDll.unchecked()), 0, ERROR_MOD_NOT_FOUND},
       {"entry point refuses", fixture("pe_initfail.dll"), 0, ERROR_DLL_INIT_FAILED},
   };
   for (const Case& c : cases) {
@@ -619,7 +628,7 @@ TEST_F(Loader, RefusesDamagedFiles) {
     c.damage(f);
     // "imports itself" must be found under the name it imports.
     std::string name = std::string(c.what) == "imports itself" ? "pe_s.dll" : "pe_d" + std::to_string(n++) + ".dll";
-    std::string path = dir.write(name, f.b);
+    std::string path = dir.write(name, f.unchecked());
     SetLastError(0);
     EXPECT_EQ(LoadLibraryA(path.c_str()), nullptr) << c.what;
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_BAD_EXE_FORMAT) << c.what;
@@ -631,12 +640,77 @@ TEST_F(Loader, RefusesDamagedFiles) {
   PeFile x(b), y(b);
   x.replace("pe_a.dll", "pe_y.dll");
   y.replace("pe_a.dll", "pe_x.dll");
-  dir.write("pe_y.dll", y.b);
+  dir.write("pe_y.dll", y.unchecked());
   SetLastError(0);
-  EXPECT_EQ(LoadLibraryA(dir.write("pe_x.dll", x.b).c_str()), nullptr);
+  EXPECT_EQ(LoadLibraryA(dir.write("pe_x.dll", x.unchecked()).c_str()), nullptr);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_BAD_EXE_FORMAT);
   EXPECT_EQ(GetModuleHandleA("pe_x.dll"), nullptr);
   EXPECT_EQ(GetModuleHandleA("pe_y.dll"), nullptr);
+}
+
+// The PE checksum: sums of small buffers worked out by hand, and the sums GNU ld put into the
+// fixtures.  A file whose sum does not match is refused before anything of it is mapped, as an
+// image or as a data file; a file whose field is 0 is not checked.
+TEST_F(Loader, ChecksumIsCheckedBeforeMapping) {
+  struct Sum {
+    std::string bytes;
+    DWORD sum;
+  } sums[] = {
+      {"", 0},
+      {std::string("\x01", 1), 0x0001 + 1},                      // an odd last byte is a word
+      {std::string("\x01\x02\x03", 3), 0x0201 + 0x0003 + 3},     // little-endian words
+      {std::string("\xFF\xFF\x02\x00", 4), 0x0002 + 4},          // 0x10001: the carry folds back
+      {std::string("\xFF\xFF\xFF\xFF", 4), 0xFFFF + 4},          // 0x1FFFE folds to 0xFFFF
+      {std::string("MZ\x01\x00", 4), 0x5A4D + 0x0001 + 4},        // MZ without PE headers
+  };
+  for (Sum& c : sums) {
+    DWORD header = 7, sum = 0;
+    EXPECT_EQ(CheckSumMappedFile(c.bytes.data(), (DWORD)c.bytes.size(), &header, &sum), nullptr);
+    EXPECT_EQ(sum, c.sum) << zqtest::hex((const BYTE*)c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(header, 0u);
+  }
+  for (const char* name : {"pe_a.dll", "pe_b.dll", "pe_fwd.dll", "pe_rtl.dll", "pe_initfail.dll"}) {
+    PeFile f(readBytes(fixture(name)));
+    DWORD header = 0, sum = 0;
+    EXPECT_EQ(reinterpret_cast<const char*>(CheckSumMappedFile(f.b.data(), (DWORD)f.b.size(), &header, &sum)),
+              f.b.data() + f.u32(0x3C))
+        << name;
+    EXPECT_NE(header, 0u) << name << ": GNU ld fills the field";
+    EXPECT_EQ(header, f.u32(f.opt() + 64)) << name;
+    EXPECT_EQ(sum, header) << name;
+  }
+
+  zqtest::TempFolder dir("w32_loader");
+  const PeFile a(readBytes(fixture("pe_a.dll")));
+  struct Damage {
+    const char* what;
+    size_t at;
+    uint8_t bits;
+  } damages[] = {
+      {"a bit of .text", a.u32(a.section(0) + 20) + 5, 0x10},
+      {"a bit of the last section", a.u32(a.section(a.sections() - 1) + 20) + 3, 0x01},
+      {"two bits of the headers", a.opt() + 4, 0x81},
+      {"the checksum itself", a.opt() + 64, 0x04},
+  };
+  int n = 0;
+  for (const Damage& d : damages) {
+    PeFile f = a;
+    f.b[d.at] = static_cast<char>(f.b[d.at] ^ d.bits);
+    std::string name = "pe_sum" + std::to_string(n++) + ".dll";
+    std::string path = dir.write(name, f.b);
+    for (DWORD flags : {DWORD(0), DWORD(LOAD_LIBRARY_AS_DATAFILE)}) {
+      SetLastError(0);
+      EXPECT_EQ(LoadLibraryExA(path.c_str(), nullptr, flags), nullptr) << d.what;
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_CORRUPT) << d.what;
+      EXPECT_EQ(GetModuleHandleA(name.c_str()), nullptr) << d.what;
+    }
+  }
+  // The same damage in a file without a checksum is not seen by the sum (a data file runs nothing).
+  PeFile f = a;
+  f.b[damages[0].at] = static_cast<char>(f.b[damages[0].at] ^ damages[0].bits);
+  HMODULE h = LoadLibraryExA(dir.write("pe_nosum.dll", f.unchecked()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_NE(h, nullptr) << GetLastError();
+  if (h) EXPECT_TRUE(FreeLibrary(h));
 }
 
 // File views as the module readers use them.

@@ -319,6 +319,7 @@ const Message kMessages[] = {
     {1223, "The operation was canceled by the user."},
     {1235, "The request was aborted."},
     {1314, "A required privilege is not held by the client."},
+    {1392, "The file or directory is corrupted and unreadable."},
     {1400, "Invalid window handle."},
     {1410, "Class already exists."},
     {1438, "Invalid message box style."},

@@ -1,8 +1,11 @@
 // The module loader and file mapping.
 //
-// PE images.  A 32-bit i386 PE file (DLL or EXE) is read whole and every header field, RVA, size
-// and count is checked against the file and the image before it is used; anything out of place
-// fails the load with ERROR_BAD_EXE_FORMAT and nothing of the file is run.  The image is laid out
+// PE images.  A 32-bit i386 PE file (DLL or EXE) is read whole.  A file whose optional header
+// holds a checksum (not 0: linkers that fill it, the module file writer) must match it, else the
+// load fails with ERROR_FILE_CORRUPT: the file changed after it was written, and nothing of it is
+// mapped (0 means "not checked", as for most DLLs).  Every header field, RVA, size and count is
+// checked against the file and the image before it is used; anything out of place fails the load
+// with ERROR_BAD_EXE_FORMAT and nothing of the file is run.  The image is laid out
 // in VirtualAlloc memory: the preferred base is asked for first and the address got compared with
 // it (a taken range may come back as another address); elsewhere the base relocations are applied
 // (HIGHLOW, HIGH, LOW).  Sections then get the protection their characteristics ask for.
@@ -38,8 +41,9 @@
 // path, so a DLL's exports can be read without running it.
 //
 // Errors: ERROR_MOD_NOT_FOUND (the module or a DLL it imports from not found; ERROR_FILE_NOT_FOUND
-// for a data file), ERROR_PROC_NOT_FOUND (an export missing), ERROR_BAD_EXE_FORMAT (not a valid
-// image, or one that cannot be placed: relocations stripped and its base taken).
+// for a data file), ERROR_PROC_NOT_FOUND (an export missing), ERROR_FILE_CORRUPT (the checksum does
+// not match), ERROR_BAD_EXE_FORMAT (not a valid image, or one that cannot be placed: relocations
+// stripped and its base taken).
 //
 // File mapping: views of regular files (read-only, read/write or copy-on-write), as mmap; a view
 // outlives the handles.  Named mappings and paging-file sections are refused (ERROR_INVALID_PARAMETER,
@@ -48,6 +52,7 @@
 #include "object.h"
 #include "paths.h"
 #include "loader_internal.h"
+#include "w32/imagehlp.h"
 #include "../../rtl/include/rtl_exports.h"
 
 #include <dlfcn.h>
@@ -60,6 +65,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -231,6 +237,54 @@ bool parseHeaders(const std::vector<uint8_t>& f, Layout* L) {
   for (int d : {kDirExport, kDirImport, kDirReloc})
     if (!inside(L->dirs[d].rva, L->dirs[d].size, o.sizeOfImage)) return false;
   return true;
+}
+
+// ---- the image checksum ------------------------------------------------------------------------
+
+constexpr uint64_t kNoField = ~0ull >> 1;  // beyond any file
+
+// The file offset of the optional header's CheckSum field; false when the bytes hold no PE
+// headers that reach it.
+bool checkSumField(const uint8_t* p, uint64_t n, uint64_t* at) {
+  uint16_t mz;
+  uint32_t lfanew, sig;
+  if (!readAt(p, n, 0, &mz) || mz != 0x5A4D || !readAt(p, n, 0x3C, &lfanew)) return false;
+  if (!readAt(p, n, lfanew, &sig) || sig != 0x00004550) return false;
+  uint64_t field = uint64_t(lfanew) + 4 + sizeof(CoffHeader) + offsetof(OptionalHeader, checkSum);
+  if (!inside(field, 4, n)) return false;
+  *at = field;
+  return true;
+}
+
+// The PE checksum of n bytes: their 16-bit little-endian words (an odd last byte with a zero
+// high byte) added, each carry out of the low 16 bits folded back in, the four bytes from field
+// on counted as zero; then n added.
+uint32_t imageChecksum(const uint8_t* p, uint64_t n, uint64_t field) {
+  uint32_t sum = 0;
+  uint64_t k = 0;
+  auto add = [&sum](uint32_t word) {
+    sum += word;
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  };
+  for (; k + 1 < n; k += 2) {
+    if (k + 2 > field && k < field + 4) {  // a word that holds bytes of the field
+      uint32_t lo = k >= field && k < field + 4 ? 0 : p[k];
+      uint32_t hi = k + 1 >= field && k + 1 < field + 4 ? 0 : p[k + 1];
+      add(lo | hi << 8);
+    } else {
+      add(uint32_t(p[k]) | uint32_t(p[k + 1]) << 8);
+    }
+  }
+  if (k < n) add(k >= field && k < field + 4 ? 0 : p[k]);
+  return sum + static_cast<uint32_t>(n);
+}
+
+// False when the file holds a checksum (not 0) that its bytes do not give.
+bool checksumMatches(const std::vector<uint8_t>& f) {
+  uint64_t field;
+  uint32_t stored = 0;
+  if (!checkSumField(f.data(), f.size(), &field) || !readAt(f.data(), f.size(), field, &stored)) return true;
+  return stored == 0 || imageChecksum(f.data(), f.size(), field) == stored;
 }
 
 // ---- modules ---------------------------------------------------------------------------------
@@ -811,6 +865,10 @@ HMODULE loadFile(const std::string& path, bool dataFile, int depth) {
     SetLastError(dataFile && err == ERROR_MOD_NOT_FOUND ? ERROR_FILE_NOT_FOUND : err);
     return nullptr;
   }
+  if (!checksumMatches(file)) {
+    SetLastError(ERROR_FILE_CORRUPT);
+    return nullptr;
+  }
   Layout L;
   if (!parseHeaders(file, &L)) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
@@ -1056,6 +1114,27 @@ W32_REALIGN HMODULE WINAPI LoadLibraryExA(LPCSTR name, HANDLE hFile, DWORD flags
 }
 
 W32_REALIGN HMODULE WINAPI LoadLibraryA(LPCSTR name) { return LoadLibraryExA(name, nullptr, 0); }
+
+PIMAGE_NT_HEADERS WINAPI CheckSumMappedFile(PVOID base, DWORD length, PDWORD headerSum, PDWORD checkSum) {
+  if (!base || !headerSum || !checkSum) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const uint8_t* p = static_cast<const uint8_t*>(base);
+  uint64_t field;
+  if (!checkSumField(p, length, &field)) {
+    *headerSum = 0;
+    *checkSum = imageChecksum(p, length, kNoField);
+    return nullptr;
+  }
+  uint32_t stored;
+  std::memcpy(&stored, p + field, 4);
+  *headerSum = stored;
+  *checkSum = imageChecksum(p, length, field);
+  uint32_t lfanew;
+  std::memcpy(&lfanew, p + 0x3C, 4);
+  return reinterpret_cast<PIMAGE_NT_HEADERS>(const_cast<uint8_t*>(p) + lfanew);
+}
 
 W32_REALIGN FARPROC WINAPI GetProcAddress(HMODULE h, LPCSTR procName) {
   std::lock_guard<std::recursive_mutex> g(loaderLock());
