@@ -560,7 +560,7 @@ int recordInputs(const RtlFieldListHead* fields, const SyntNode* fieldArgs, Vesk
       veskError(412, list[0], "incompatible type, structure expected");
       return -1;
     }
-    LONG offset = 4;
+    LONG offset = 0;
     for (int i = 0; i < fields->count; i++) {
       const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
       out[i] = veskLoadValue(veskOffset(t.tree, offset), ft);
@@ -629,14 +629,14 @@ void recordOutputs(int ordinal, VeskCtree* handle, const RtlFieldListHead* field
   VeskCtree* a[2] = {handle, buffer};
   veskBranch(veskRtlCall(ordinal, 2, a), 0, veskBuild.failLabel);
   if (whole) {
-    // A new structure value (its fields 4 bytes in), filled from the buffer.
+    // A new structure value, filled from the buffer.
     VeskCtree* slot = veskNewSlot(4);
     VeskCtree* c[2] = {veskTypeOperand(whole), slot};
     veskPush(veskRtlCall(RtlOrd_cinitv, 2, c));
     LONG offset = 0;
     for (int i = 0; i < fields->count; i++) {
       const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-      veskPush(veskAssignNode(veskOffset(veskDeref(slot), 4 + offset), veskLoadValue(veskOffset(buffer, offset), ft)));
+      veskPush(veskAssignNode(veskOffset(veskDeref(slot), offset), veskLoadValue(veskOffset(buffer, offset), ft)));
       offset += (LONG)veskSlotBytes(VeskModeIn, ft);
     }
     VeskTerm value = valueTerm(veskLoadValue(slot, whole), whole);

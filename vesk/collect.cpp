@@ -176,7 +176,7 @@ void collect(const SyntNode* node, const Destination* into) {
       veskError(412, nodes[0], "incompatible type");
     } else if (t.tree) {
       t = veskTermValue(t, t.type, nodes[0]);
-      LONG offset = 4;
+      LONG offset = 0;
       for (int i = 0; i < fields->count && t.tree; i++) {
         const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
         args[2 + i] = veskLoadValue(veskOffset(t.tree, offset), ft);
@@ -231,8 +231,8 @@ void collect(const SyntNode* node, const Destination* into) {
   if (n == 1 && fields->count != 1) {
     // The one variable holds the whole record.
     if (m > 0 && outs[0]) {
-      // A list cell keeps its record 4 bytes in, as a tuple value does: the cell is the value.
-      VeskTerm copy = {veskLoadValue(destination, type), type, VeskModeIn};
+      // A list cell keeps its record 4 bytes in, behind its link: that storage is the value.
+      VeskTerm copy = {veskOffset(veskLoadValue(destination, type), 4), type, VeskModeIn};
       veskTermAs(type, VeskModeOut, &copy, &outs[0]->h);
     }
     return;

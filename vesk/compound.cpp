@@ -106,7 +106,8 @@ void matchFields(const RtlFieldListHead* fields, VeskCtree* record, LONG first, 
 // A record of a logical compound variable: the word 5 on of the record the call returns.
 VeskCtree* logicalRecord(void) { return veskNewSlot(4); }
 
-// Builds the structure (tuple) in dest from a comma list or a single term.
+// Builds the structure (tuple) in dest from a comma list or a single term.  A tuple value is its
+// field storage itself: the first field is at the pointer, with no word before it.
 void structureInto(const RtlTypeDesc* type, int mode, VeskTerm dest, const SyntNode* node) {
   const RtlFieldListHead* fields = rtlTypeFields(type);
   if (node && node->kind == SYNT_ANON) return;
@@ -116,11 +117,11 @@ void structureInto(const RtlTypeDesc* type, int mode, VeskTerm dest, const SyntN
   }
   if (valueFlowsIn(mode)) {
     veskPush(call2(RtlOrd_cinitv, veskTypeOperand(type), dest.tree));
-    matchFields(fields, veskDeref(dest.tree), 4, mode, node, node);
+    matchFields(fields, veskDeref(dest.tree), 0, mode, node, node);
     return;
   }
   // The destination holds a tuple value: its fields flow into the items.
-  matchFields(fields, dest.tree, 4, mode, node, node);
+  matchFields(fields, dest.tree, 0, mode, node, node);
 }
 
 // Builds the list in dest from a comma list h1, ..., t (t being the tail).
@@ -372,10 +373,11 @@ VeskTerm veskCompoundAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest,
   if (k == RtlKindTuple) return build(structureInto, type, mode, dest, node);
   if (k == RtlKindList && node->kind == SYNT_COMMA) return build(listInto, type, mode, dest, node);
   if (type == veskTypeU && node->kind == SYNT_COMMA) {
-    // A comma list as U: the alternative P, which has no argument list.
-    Tag tag = {veskTypeU, 2, nullptr};
+    // A comma list as U: the pair P(h, t) of its first item and, as U, the rest, so that h1, h2, t
+    // is P(h1, P(h2, t)), the form a tuple or list takes when it is converted to U.
+    Tag tag = {veskTypeU, 2, rtlUnionAlternativeAt(veskTypeU, 2)->payload};
     VeskTerm r = dest ? *dest : veskNewTemp(mode == VeskModeLogical ? VeskModeLogical : VeskModeOut, veskTypeU);
-    unionInto(tag, dest ? mode : (mode == VeskModeLogical ? mode : VeskModeIn), r, nullptr, node);
+    unionInto(tag, dest ? mode : (mode == VeskModeLogical ? mode : VeskModeIn), r, node, node);
     if (dest || mode == VeskModeLogical) return r;
     return term(veskLoadValue(r.tree, veskTypeU), veskTypeU, VeskModeIn);
   }
@@ -561,6 +563,7 @@ VeskTerm veskFieldUse(const SyntNode* node) {
         first = 20;
       } else {
         record = base.tree;
+        first = 0;
       }
       break;
     case RtlKindFile: veskError(404, nameNode, "unsupported use of index file"); return none();
