@@ -611,15 +611,7 @@ void recordOutputs(int ordinal, VeskCtree* handle, const RtlFieldListHead* field
         return;
       }
     } else if (v) {
-      const char* names[SYNT_MAX_NAMES];
-      const RtlTypeDesc* types[SYNT_MAX_NAMES];
-      const SyntNode* nodes[SYNT_MAX_NAMES];
-      for (int i = 0; i < fields->count && i < SYNT_MAX_NAMES; i++) {
-        names[i] = rtlFieldAt(fields, i)->name;
-        types[i] = veskFieldType(rtlFieldAt(fields, i));
-        nodes[i] = arg;
-      }
-      whole = veskResultType(RtlKindTuple, fields->count, names, types, nodes);
+      whole = veskTupleType(fields, arg);
     } else {
       veskError(412, arg, "incompatible type, structure expected");
       return;

@@ -34,16 +34,6 @@ VeskTerm collected(const SyntVarNode* v) {
   return t;
 }
 
-// Whether a tuple type's fields are those of a collection's records.
-BOOL sameFields(const RtlTypeDesc* t, const RtlFieldListHead* fields) {
-  if (!t || t->kind != RtlKindTuple) return FALSE;
-  const RtlFieldListHead* own = rtlTypeFields(t);
-  if (own->count != fields->count) return FALSE;
-  for (int i = 0; i < own->count; i++)
-    if (veskTypeCompat(veskFieldType(rtlFieldAt(fields, i)), veskFieldType(rtlFieldAt(own, i))) & 0x80u) return FALSE;
-  return TRUE;
-}
-
 // The destination of `all ... in d`: a list, relation or file variable of the enclosing scope.
 struct Destination {
   SyntVarNode* var = nullptr;
@@ -172,7 +162,7 @@ void collect(const SyntNode* node, const Destination* into) {
   } else if (n == 1) {
     // One variable of a tuple type holds the whole record: its fields are stored.
     VeskTerm t = collected((const SyntVarNode*)c->vars[0]);
-    if (!sameFields(t.type, fields)) {
+    if (!veskTupleOfFields(t.type, fields)) {
       veskError(412, nodes[0], "incompatible type");
     } else if (t.tree) {
       t = veskTermValue(t, t.type, nodes[0]);

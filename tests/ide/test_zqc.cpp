@@ -275,8 +275,8 @@ TEST(Zqc, RealZeroRulesAndFoldingComputeWhatTheyStandFor) {
 }
 
 // Tuples built by compiled code, with fields of every kind: built from comma lists, from the
-// fields of other tuples, inside list literals and as untyped comma lists given to a tuple
-// parameter, passed in and out, printed by Print inside a routine and as the query's results.
+// fields of other tuples, inside list literals (by fields or whole) and as untyped comma lists
+// given to a tuple parameter, passed in and out, printed by Print inside a routine and as the query's results.
 // What is printed is what the fields were given.
 TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
   zqtest::TempFolder dir("zqc");
@@ -300,6 +300,8 @@ TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
             "proc Cell(p:<Point, l:>list Point) iff l = (p.x, p.y), Nil\n"
             "proc Cells(p:<Point, l:>list Point) iff l = (p.x, p.y), (p.y, p.x), Nil\n"
             "proc Untyped() iff Show(1, 2) & p = 3, 4 & Show(p)\n"
+            "proc Whole(p:<Point, l:>list Point) iff l = p, (p.y, p.x), Nil\n"
+            "proc Head(l:<list Point, q:>Point) iff l = _, r & r = q, _\n"
             "proc Kinds(r:>Rec) iff r = 1, 12345678901234567890, 3, 2.5, 'txt', S('u'), Green, 7, Box((1, 2), (3, 4))\n"
             "proc Swap(r:<Rec, q:>Rec) iff q = r.n, r.l, r.m, r.r, r.s, r.u, r.c, r.i, r.h\n"
             "proc ShowKinds() iff Kinds(r) & Print(r)\n"
@@ -323,6 +325,7 @@ TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
       {"Mk(2, 10, m) & ShowMk(3, 40) & Make(e)", "3,40\nm = 2,10\ne = 7,'seven',77\nSuccess\n"},
       {"Mk(2, 10, p) & Cell(p, a) & Cells(p, b) & Untyped()",
        "1,23,4\np = 2,10\na = (2,10),Nil\nb = (2,10),(10,2),Nil\nSuccess\n"},
+      {"Mk(5, 6, p) & Whole(p, l) & Head(l, q)", "\np = 5,6\nl = (5,6),(6,5),Nil\nq = 6,5\nSuccess\n"},
       {"Kinds(r) & Swap(r, q) & ShowKinds()",
        "1,12345678901234567890,3,2.5,'txt',S('u'),Green,7,Box((1,2),(3,4))\n"
        "r = 1,12345678901234567890,3,2.5,'txt',S('u'),Green,7,Box((1,2),(3,4))\n"
