@@ -293,6 +293,8 @@ TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
             "Row = (n : I, v : [0..2] -> I)\n"
             "Bit = [0..1]\n"
             "Bits = (a : Bit, b : Bit)\n"
+            "Pts = [0..1] -> Point\n"
+            "Origin :< Point = 4, 5\n"
             "proc Mk(a:<I, b:<I, r:>Point) iff r = a, b\n"
             "proc Show(p:<Point) iff Print(p)\n"
             "proc ShowMk(a:<I, b:<I) iff Mk(a, b, p) & Print(p)\n"
@@ -317,7 +319,11 @@ TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
             "pred Gen(p:>Point) iff p = 1, 2 | p = 3, 4\n"
             "proc First(p:>Point) iff one q Gen(q) end & p = q\n"
             "proc Every(l:>list Point) iff all q in l Gen(q) end\n"
-            "pred Differ(p::Bits) iff p.a <> p.b\n");
+            "pred Differ(p::Bits) iff p.a <> p.b\n"
+            "proc Array(a:>Pts) iff a = [(1, 2), (3, 4)]\n"
+            "proc Element(a:<Pts, p:>Point, y:>I) iff p = a(1) & y = a(0).y\n"
+            "proc Constant(p:>Point, x:>I) iff p = Origin & x = Origin.y\n"
+            "proc Order(p:<Point, q:<Point, r:>I) iff if p = q then r = 1 elsif p < q then r = 2 else r = 3 end\n");
   struct Case {
     const char* query;
     const char* out;  // standard output from the first line the query prints to its summary
@@ -335,6 +341,9 @@ TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
        "\ns = (1,2),(3,4),'seg'\nt = (3,4),(1,2),'seg'\nc = 3,2\np = 'tri',((0,0),(1,0),(0,1),Nil)\nq = 0,1\nSuccess\n"},
       {"Rows(r, e) & Apart((8, 9), a, b) & First(f) & Every(l)",
        "\nr = 2,[7,8,9]\ne = 8\na = 8\nb = 9\nf = 1,2\nl = (1,2),(3,4),Nil\nSuccess\n"},
+      {"Array(a) & Element(a, p, y) & Constant(o, x) & Order((1, 2), (1, 2), e) & Order((1, 2), (1, 3), l) & "
+       "Order((2, 0), (1, 3), g)",
+       "\na = [(1,2),(3,4)]\np = 3,4\ny = 2\no = 4,5\nx = 5\ne = 1\nl = 2\ng = 3\nSuccess\n"},
       {"all p Differ(p)", "\np = 1,0\n___ Solution: 1 "},
   };
   for (const Case& c : cases) {
