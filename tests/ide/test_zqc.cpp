@@ -302,8 +302,7 @@ TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
             "proc Cell(p:<Point, l:>list Point) iff l = (p.x, p.y), Nil\n"
             "proc Cells(p:<Point, l:>list Point) iff l = (p.x, p.y), (p.y, p.x), Nil\n"
             "proc Untyped() iff Show(1, 2) & p = 3, 4 & Show(p)\n"
-            "proc Whole(p:<Point, l:>list Point) iff l = p, (p.y, p.x), Nil\n"
-            "proc Head(l:<list Point, q:>Point) iff l = _, r & r = q, _\n"
+
             "proc Kinds(r:>Rec) iff r = 1, 12345678901234567890, 3, 2.5, 'txt', S('u'), Green, 7, Box((1, 2), (3, 4))\n"
             "proc Swap(r:<Rec, q:>Rec) iff q = r.n, r.l, r.m, r.r, r.s, r.u, r.c, r.i, r.h\n"
             "proc ShowKinds() iff Kinds(r) & Print(r)\n"
@@ -324,14 +323,20 @@ TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
             "proc Element(a:<Pts, p:>Point, y:>I) iff p = a(1) & y = a(0).y\n"
             "proc Constant(p:>Point, x:>I) iff p = Origin & x = Origin.y\n"
             "proc Order(p:<Point, q:<Point, r:>I) iff if p = q then r = 1 elsif p < q then r = 2 else r = 3 end\n");
+  // A whole tuple as the head of a list cell, and `_` for the whole head.
+  dir.write("heads.zq",
+            "Point = (x : I, y : I)\n"
+            "proc Whole(p:<Point, l:>list Point) iff l = p, (p.y, p.x), Nil\n"
+            "proc Head(l:<list Point, q:>Point) iff l = _, r & r = q, _\n");
   struct Case {
     const char* query;
     const char* out;  // standard output from the first line the query prints to its summary
+    const char* module = "tuples.zq";
   } cases[] = {
       {"Mk(2, 10, m) & ShowMk(3, 40) & Make(e)", "3,40\nm = 2,10\ne = 7,'seven',77\nSuccess\n"},
       {"Mk(2, 10, p) & Cell(p, a) & Cells(p, b) & Untyped()",
        "1,23,4\np = 2,10\na = (2,10),Nil\nb = (2,10),(10,2),Nil\nSuccess\n"},
-      {"Mk(5, 6, p) & Whole(p, l) & Head(l, q)", "\np = 5,6\nl = (5,6),(6,5),Nil\nq = 6,5\nSuccess\n"},
+      {"Whole((5, 6), l) & Head(l, q)", "\nl = (5,6),(6,5),Nil\nq = 6,5\nSuccess\n", "heads.zq"},
       {"Kinds(r) & Swap(r, q) & ShowKinds()",
        "1,12345678901234567890,3,2.5,'txt',S('u'),Green,7,Box((1,2),(3,4))\n"
        "r = 1,12345678901234567890,3,2.5,'txt',S('u'),Green,7,Box((1,2),(3,4))\n"
@@ -349,7 +354,7 @@ TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     dir.write("ask.zqq", std::string(c.query) + "\n");
-    Outcome r = zqc(dir, "tuples.zq ask.zqq");
+    Outcome r = zqc(dir, std::string(c.module) + " ask.zqq");
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_EQ(r.err.find(": error"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
