@@ -276,8 +276,9 @@ TEST(Zqc, RealZeroRulesAndFoldingComputeWhatTheyStandFor) {
 
 // Tuples built by compiled code, with fields of every kind: built from comma lists, from the
 // fields of other tuples, inside list literals (by fields or whole) and as untyped comma lists
-// given to a tuple parameter, passed in and out, printed by Print inside a routine and as the query's results.
-// What is printed is what the fields were given.
+// given to a tuple parameter, passed in and out, written to and read from a file, printed by
+// Print inside a routine and as the query's results. What is printed is what the fields were
+// given.
 TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
   zqtest::TempFolder dir("zqc");
   dir.write("tuples.zq",
@@ -328,6 +329,13 @@ TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
             "Point = (x : I, y : I)\n"
             "proc Whole(p:<Point, l:>list Point) iff l = p, (p.y, p.x), Nil\n"
             "proc Head(l:<list Point, q:>Point) iff l = _, r & r = q, _\n");
+  // Whole records of a file written from a tuple and read into tuples.
+  dir.write("records.zq",
+            "Rec = (a : I, b : S)\n"
+            "Rows = file Rec\n"
+            "subr Fill(f:.Rows, p:<Rec) iff DbPut(f, p) & DbPut(f, 4, 'four')\n"
+            "subr Read(f:.Rows, p:>Rec, q:>Rec) iff DbRewind(f) & DbGet(f, p) & DbGet(f, q)\n"
+            "subr Both(p:>Rec, q:>Rec) iff Fill('rows.db' : Rows, (3, 'three')) & Read('rows.db' : Rows, p, q)\n");
   struct Case {
     const char* query;
     const char* out;  // standard output from the first line the query prints to its summary
@@ -349,6 +357,7 @@ TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
       {"Array(a) & Element(a, p, y) & Constant(o, x) & Order((1, 2), (1, 2), e) & Order((1, 2), (1, 3), l) & "
        "Order((2, 0), (1, 3), g)",
        "\na = [(1,2),(3,4)]\np = 3,4\ny = 2\no = 4,5\nx = 5\ne = 1\nl = 2\ng = 3\nSuccess\n"},
+      {"Both(p, q)", "\np = 3,'three'\nq = 4,'four'\nSuccess\n", "records.zq"},
       {"all p Differ(p)", "\np = 1,0\n___ Solution: 1 "},
   };
   for (const Case& c : cases) {
