@@ -381,6 +381,11 @@ VeskTerm veskFieldUse(const SyntNode* node);
 VeskTerm veskCast(const SyntNode* node);
 // A test on the failure label that a list value is Nil (sense 0) or not (1).
 void veskNilTest(VeskCtree* list, int sense, const SyntNode* node);
+// Whether a tuple type's fields are those of a record (a list element, a collection's record):
+// as many, each of a compatible type.
+BOOL veskTupleOfFields(const RtlTypeDesc* t, const RtlFieldListHead* fields);
+// A tuple type of a record's fields (their names and types), for a variable declared by it.
+const RtlTypeDesc* veskTupleType(const RtlFieldListHead* fields, const SyntNode* node);
 // The fields of a record from `record` + first matched with a comma list's items in the mode.
 void veskMatchRecord(const RtlFieldListHead* fields, VeskCtree* record, LONG first, int mode, const SyntNode* items,
                      const SyntNode* node);

@@ -560,7 +560,7 @@ int recordInputs(const RtlFieldListHead* fields, const SyntNode* fieldArgs, Vesk
       veskError(412, list[0], "incompatible type, structure expected");
       return -1;
     }
-    LONG offset = 4;
+    LONG offset = 0;
     for (int i = 0; i < fields->count; i++) {
       const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
       out[i] = veskLoadValue(veskOffset(t.tree, offset), ft);
@@ -611,15 +611,7 @@ void recordOutputs(int ordinal, VeskCtree* handle, const RtlFieldListHead* field
         return;
       }
     } else if (v) {
-      const char* names[SYNT_MAX_NAMES];
-      const RtlTypeDesc* types[SYNT_MAX_NAMES];
-      const SyntNode* nodes[SYNT_MAX_NAMES];
-      for (int i = 0; i < fields->count && i < SYNT_MAX_NAMES; i++) {
-        names[i] = rtlFieldAt(fields, i)->name;
-        types[i] = veskFieldType(rtlFieldAt(fields, i));
-        nodes[i] = arg;
-      }
-      whole = veskResultType(RtlKindTuple, fields->count, names, types, nodes);
+      whole = veskTupleType(fields, arg);
     } else {
       veskError(412, arg, "incompatible type, structure expected");
       return;
@@ -629,14 +621,14 @@ void recordOutputs(int ordinal, VeskCtree* handle, const RtlFieldListHead* field
   VeskCtree* a[2] = {handle, buffer};
   veskBranch(veskRtlCall(ordinal, 2, a), 0, veskBuild.failLabel);
   if (whole) {
-    // A new structure value (its fields 4 bytes in), filled from the buffer.
+    // A new structure value, filled from the buffer.
     VeskCtree* slot = veskNewSlot(4);
     VeskCtree* c[2] = {veskTypeOperand(whole), slot};
     veskPush(veskRtlCall(RtlOrd_cinitv, 2, c));
     LONG offset = 0;
     for (int i = 0; i < fields->count; i++) {
       const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-      veskPush(veskAssignNode(veskOffset(veskDeref(slot), 4 + offset), veskLoadValue(veskOffset(buffer, offset), ft)));
+      veskPush(veskAssignNode(veskOffset(veskDeref(slot), offset), veskLoadValue(veskOffset(buffer, offset), ft)));
       offset += (LONG)veskSlotBytes(VeskModeIn, ft);
     }
     VeskTerm value = valueTerm(veskLoadValue(slot, whole), whole);

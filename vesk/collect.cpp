@@ -34,16 +34,6 @@ VeskTerm collected(const SyntVarNode* v) {
   return t;
 }
 
-// Whether a tuple type's fields are those of a collection's records.
-BOOL sameFields(const RtlTypeDesc* t, const RtlFieldListHead* fields) {
-  if (!t || t->kind != RtlKindTuple) return FALSE;
-  const RtlFieldListHead* own = rtlTypeFields(t);
-  if (own->count != fields->count) return FALSE;
-  for (int i = 0; i < own->count; i++)
-    if (veskTypeCompat(veskFieldType(rtlFieldAt(fields, i)), veskFieldType(rtlFieldAt(own, i))) & 0x80u) return FALSE;
-  return TRUE;
-}
-
 // The destination of `all ... in d`: a list, relation or file variable of the enclosing scope.
 struct Destination {
   SyntVarNode* var = nullptr;
@@ -172,11 +162,11 @@ void collect(const SyntNode* node, const Destination* into) {
   } else if (n == 1) {
     // One variable of a tuple type holds the whole record: its fields are stored.
     VeskTerm t = collected((const SyntVarNode*)c->vars[0]);
-    if (!sameFields(t.type, fields)) {
+    if (!veskTupleOfFields(t.type, fields)) {
       veskError(412, nodes[0], "incompatible type");
     } else if (t.tree) {
       t = veskTermValue(t, t.type, nodes[0]);
-      LONG offset = 4;
+      LONG offset = 0;
       for (int i = 0; i < fields->count && t.tree; i++) {
         const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
         args[2 + i] = veskLoadValue(veskOffset(t.tree, offset), ft);
@@ -231,8 +221,8 @@ void collect(const SyntNode* node, const Destination* into) {
   if (n == 1 && fields->count != 1) {
     // The one variable holds the whole record.
     if (m > 0 && outs[0]) {
-      // A list cell keeps its record 4 bytes in, as a tuple value does: the cell is the value.
-      VeskTerm copy = {veskLoadValue(destination, type), type, VeskModeIn};
+      // A list cell keeps its record 4 bytes in, behind its link: that storage is the value.
+      VeskTerm copy = {veskOffset(veskLoadValue(destination, type), 4), type, VeskModeIn};
       veskTermAs(type, VeskModeOut, &copy, &outs[0]->h);
     }
     return;

@@ -83,10 +83,13 @@ void matchFields(const RtlFieldListHead* fields, VeskCtree* record, LONG first, 
                  const SyntNode* node) {
   const SyntNode* rest = list;
   LONG offset = first;
+  BOOL anonymous = list && list->kind == SYNT_ANON;  // `_` for the whole record: `_` for each field
   for (int i = 0; i < fields->count; i++) {
     const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
     const SyntNode* element;
-    if (i < fields->count - 1) {
+    if (anonymous) {
+      element = list;
+    } else if (i < fields->count - 1) {
       if (!rest || rest->kind != SYNT_COMMA) {
         veskError(409, rest ? rest : node, "arguments(s) missing");
         return;
@@ -103,10 +106,48 @@ void matchFields(const RtlFieldListHead* fields, VeskCtree* record, LONG first, 
   }
 }
 
+// The head of a value list cell whose element has several fields, 4 bytes into the cell: a comma
+// list gives the fields one by one, `_` leaves them all anonymous; any other term is a tuple of the
+// same fields standing for the whole element: its fields are copied into a cell being built, and
+// the element of a cell that is read is seen as a tuple of the head's type (its storage).
+void headInto(const RtlFieldListHead* fields, VeskCtree* cell, int mode, const SyntNode* head) {
+  if (!head || head->kind == SYNT_COMMA || head->kind == SYNT_ANON) {
+    matchFields(fields, cell, 4, mode, head, head);
+    return;
+  }
+  if (valueFlowsIn(mode)) {
+    VeskTerm t = veskTerm(head);
+    if (!t.tree) return;
+    if (!veskTupleOfFields(t.type, fields)) {
+      veskError(412, head, "incompatible type, structure expected");
+      return;
+    }
+    t = veskTermValue(t, t.type, head);
+    if (!t.tree) return;
+    LONG offset = 0;
+    for (int i = 0; i < fields->count; i++) {
+      const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+      veskPush(veskAssignNode(veskOffset(cell, 4 + offset), veskLoadValue(veskOffset(t.tree, offset), ft)));
+      offset += (LONG)veskSlotBytes(VeskModeIn, ft);
+    }
+    return;
+  }
+  const SyntVarNode* v = head->kind == SYNT_VARIABLE ? (const SyntVarNode*)head : nullptr;
+  const RtlTypeDesc* whole = v && v->flagA ? veskVarType(v) : nullptr;
+  if (v && !v->flagA) whole = veskTupleType(fields, head);  // an undeclared variable: of the element's fields
+  if (!veskTupleOfFields(whole, fields)) {
+    veskError(412, head, "incompatible type, structure expected");
+    return;
+  }
+  VeskTerm element = term(veskOffset(cell, 4), whole, VeskModeIn);
+  veskTermAs(whole, VeskModeOut, &element, head);
+}
+
 // A record of a logical compound variable: the word 5 on of the record the call returns.
 VeskCtree* logicalRecord(void) { return veskNewSlot(4); }
 
-// Builds the structure (tuple) in dest from a comma list or a single term.
+// Builds the structure (tuple) in dest from a comma list or a single term.  A tuple value is its
+// field storage itself: the first field is at the pointer, with no word before it.
 void structureInto(const RtlTypeDesc* type, int mode, VeskTerm dest, const SyntNode* node) {
   const RtlFieldListHead* fields = rtlTypeFields(type);
   if (node && node->kind == SYNT_ANON) return;
@@ -116,11 +157,11 @@ void structureInto(const RtlTypeDesc* type, int mode, VeskTerm dest, const SyntN
   }
   if (valueFlowsIn(mode)) {
     veskPush(call2(RtlOrd_cinitv, veskTypeOperand(type), dest.tree));
-    matchFields(fields, veskDeref(dest.tree), 4, mode, node, node);
+    matchFields(fields, veskDeref(dest.tree), 0, mode, node, node);
     return;
   }
   // The destination holds a tuple value: its fields flow into the items.
-  matchFields(fields, dest.tree, 4, mode, node, node);
+  matchFields(fields, dest.tree, 0, mode, node, node);
 }
 
 // Builds the list in dest from a comma list h1, ..., t (t being the tail).
@@ -141,13 +182,13 @@ void listInto(const RtlTypeDesc* type, int mode, VeskTerm dest, const SyntNode* 
       veskPush(call2(RtlOrd_linitv, veskTypeOperand(type), at));
       VeskCtree* cell = veskDeref(at);
       if (fields->count == 1) matchField(veskFieldType(rtlFieldAt(fields, 0)), veskOffset(cell, 4), mode, head);
-      else matchFields(fields, cell, 4, mode, head, head);
+      else headInto(fields, cell, mode, head);
       at = cell;  // the new cell's first word is its link
     } else {
       testWord(VeskRelNe, asWord(at), 0, head);
       VeskCtree* cell = at;
       if (fields->count == 1) matchField(veskFieldType(rtlFieldAt(fields, 0)), veskOffset(cell, 4), mode, head);
-      else matchFields(fields, cell, 4, mode, head, head);
+      else headInto(fields, cell, mode, head);
       at = veskLoadValue(cell, type);  // the tail
     }
   }
@@ -273,6 +314,28 @@ BOOL findTag(const VeskSymbNode* s, const RtlTypeDesc* expected, const SyntNode*
 
 }  // namespace
 
+const RtlTypeDesc* veskTupleType(const RtlFieldListHead* fields, const SyntNode* node) {
+  const char* names[SYNT_MAX_NAMES];
+  const RtlTypeDesc* types[SYNT_MAX_NAMES];
+  const SyntNode* nodes[SYNT_MAX_NAMES];
+  int n = fields->count < SYNT_MAX_NAMES ? fields->count : SYNT_MAX_NAMES;
+  for (int i = 0; i < n; i++) {
+    names[i] = rtlFieldAt(fields, i)->name;
+    types[i] = veskFieldType(rtlFieldAt(fields, i));
+    nodes[i] = node;
+  }
+  return veskResultType(RtlKindTuple, n, names, types, nodes);
+}
+
+BOOL veskTupleOfFields(const RtlTypeDesc* t, const RtlFieldListHead* fields) {
+  if (!t || t->kind != RtlKindTuple) return FALSE;
+  const RtlFieldListHead* own = rtlTypeFields(t);
+  if (own->count != fields->count) return FALSE;
+  for (int i = 0; i < own->count; i++)
+    if (veskTypeCompat(veskFieldType(rtlFieldAt(fields, i)), veskFieldType(rtlFieldAt(own, i))) & 0x80u) return FALSE;
+  return TRUE;
+}
+
 void veskMatchRecord(const RtlFieldListHead* fields, VeskCtree* record, LONG first, int mode, const SyntNode* items,
                      const SyntNode* node) {
   matchFields(fields, record, first, mode, items, node);
@@ -372,10 +435,11 @@ VeskTerm veskCompoundAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest,
   if (k == RtlKindTuple) return build(structureInto, type, mode, dest, node);
   if (k == RtlKindList && node->kind == SYNT_COMMA) return build(listInto, type, mode, dest, node);
   if (type == veskTypeU && node->kind == SYNT_COMMA) {
-    // A comma list as U: the alternative P, which has no argument list.
-    Tag tag = {veskTypeU, 2, nullptr};
+    // A comma list as U: the pair P(h, t) of its first item and, as U, the rest, so that h1, h2, t
+    // is P(h1, P(h2, t)), the form a tuple or list takes when it is converted to U.
+    Tag tag = {veskTypeU, 2, rtlUnionAlternativeAt(veskTypeU, 2)->payload};
     VeskTerm r = dest ? *dest : veskNewTemp(mode == VeskModeLogical ? VeskModeLogical : VeskModeOut, veskTypeU);
-    unionInto(tag, dest ? mode : (mode == VeskModeLogical ? mode : VeskModeIn), r, nullptr, node);
+    unionInto(tag, dest ? mode : (mode == VeskModeLogical ? mode : VeskModeIn), r, node, node);
     if (dest || mode == VeskModeLogical) return r;
     return term(veskLoadValue(r.tree, veskTypeU), veskTypeU, VeskModeIn);
   }
@@ -561,6 +625,7 @@ VeskTerm veskFieldUse(const SyntNode* node) {
         first = 20;
       } else {
         record = base.tree;
+        first = 0;
       }
       break;
     case RtlKindFile: veskError(404, nameNode, "unsupported use of index file"); return none();

@@ -291,6 +291,102 @@ TEST(Zqc, RealZeroRulesAndFoldingComputeWhatTheyStandFor) {
   EXPECT_NE(r.out.find("\na = -2.5\nb = -4.\nc = 0.\nd = 1.5\ne = 5.\nSuccess"), std::string::npos) << r.out;
 }
 
+// Tuples built by compiled code, with fields of every kind: built from comma lists, from the
+// fields of other tuples, inside list literals (by fields or whole) and as untyped comma lists
+// given to a tuple parameter, passed in and out, written to and read from a file, printed by
+// Print inside a routine and as the query's results. What is printed is what the fields were
+// given.
+TEST(Zqc, TuplesPrintWhatTheirFieldsWereGiven) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("tuples.zq",
+            "Colour = Red | Green | Blue\n"
+            "Small = [1..9]\n"
+            "Point = (x : I, y : I)\n"
+            "Shape = Dot | Square(I) | Box(Point, Point)\n"
+            "Entry = (id : I, name : S, score : I)\n"
+            "Rec = (i : I, l : L, m : L32, r : R, s : S, u : U, c : Colour, n : Small, h : Shape)\n"
+            "Real = (r : R, i : I, s : S)\n"
+            "Seg = (a : Point, b : Point, name : S)\n"
+            "Poly = (name : S, pts : list Point)\n"
+            "Row = (n : I, v : [0..2] -> I)\n"
+            "Bit = [0..1]\n"
+            "Bits = (a : Bit, b : Bit)\n"
+            "Pts = [0..1] -> Point\n"
+            "Origin :< Point = 4, 5\n"
+            "proc Mk(a:<I, b:<I, r:>Point) iff r = a, b\n"
+            "proc Show(p:<Point) iff Print(p)\n"
+            "proc ShowMk(a:<I, b:<I) iff Mk(a, b, p) & Print(p)\n"
+            "proc Make(e:>Entry) iff e = 7, 'seven', 77\n"
+            "proc Cell(p:<Point, l:>list Point) iff l = (p.x, p.y), Nil\n"
+            "proc Cells(p:<Point, l:>list Point) iff l = (p.x, p.y), (p.y, p.x), Nil\n"
+            "proc Untyped() iff Show(1, 2) & p = 3, 4 & Show(p)\n"
+
+            "proc Kinds(r:>Rec) iff r = 1, 12345678901234567890, 3, 2.5, 'txt', S('u'), Green, 7, Box((1, 2), (3, 4))\n"
+            "proc Swap(r:<Rec, q:>Rec) iff q = r.n, r.l, r.m, r.r, r.s, r.u, r.c, r.i, r.h\n"
+            "proc ShowKinds() iff Kinds(r) & Print(r)\n"
+            "proc Reals(x:<R, t:>Real) iff t = x, 5, 'five'\n"
+            "proc Twice(t:<Real, u:>Real) iff u = t.r * 2, t.i + 1, t.s\n"
+            "proc Segment(x1:<I, y1:<I, x2:<I, y2:<I, s:>Seg) iff s = (x1, y1), (x2, y2), 'seg'\n"
+            "proc Flip(s:<Seg, t:>Seg) iff t = s.b, s.a, s.name\n"
+            "proc Corner(s:<Seg, p:>Point) iff p = s.b.x, s.a.y\n"
+            "proc Triangle(p:>Poly) iff p = 'tri', ((0, 0), (1, 0), (0, 1), Nil)\n"
+            "proc Second(p:<Poly, q:>Point) iff p.pts = (_, _), (a, b), _ & q = b, a\n"
+            "proc Rows(r:>Row, e:>I) iff r = 2, [7, 8, 9] & e = r.v(1)\n"
+            "proc Apart(p:<Point, a:>I, b:>I) iff p = a, b\n"
+            "pred Gen(p:>Point) iff p = 1, 2 | p = 3, 4\n"
+            "proc First(p:>Point) iff one q Gen(q) end & p = q\n"
+            "proc Every(l:>list Point) iff all q in l Gen(q) end\n"
+            "pred Differ(p::Bits) iff p.a <> p.b\n"
+            "proc Array(a:>Pts) iff a = [(1, 2), (3, 4)]\n"
+            "proc Element(a:<Pts, p:>Point, y:>I) iff p = a(1) & y = a(0).y\n"
+            "proc Constant(p:>Point, x:>I) iff p = Origin & x = Origin.y\n"
+            "proc Order(p:<Point, q:<Point, r:>I) iff if p = q then r = 1 elsif p < q then r = 2 else r = 3 end\n");
+  // A whole tuple as the head of a list cell, and `_` for the whole head.
+  dir.write("heads.zq",
+            "Point = (x : I, y : I)\n"
+            "proc Whole(p:<Point, l:>list Point) iff l = p, (p.y, p.x), Nil\n"
+            "proc Head(l:<list Point, q:>Point) iff l = _, r & r = q, _\n");
+  // Whole records of a file written from a tuple and read into tuples.
+  dir.write("records.zq",
+            "Rec = (a : I, b : S)\n"
+            "Rows = file Rec\n"
+            "subr Fill(f:.Rows, p:<Rec) iff DbPut(f, p) & DbPut(f, 4, 'four')\n"
+            "subr Read(f:.Rows, p:>Rec, q:>Rec) iff DbRewind(f) & DbGet(f, p) & DbGet(f, q)\n"
+            "subr Both(p:>Rec, q:>Rec) iff Fill('rows.db' : Rows, (3, 'three')) & Read('rows.db' : Rows, p, q)\n");
+  struct Case {
+    const char* query;
+    const char* out;  // standard output from the first line the query prints to its summary
+    const char* module = "tuples.zq";
+  } cases[] = {
+      {"Mk(2, 10, m) & ShowMk(3, 40) & Make(e)", "3,40\nm = 2,10\ne = 7,'seven',77\nSuccess\n"},
+      {"Mk(2, 10, p) & Cell(p, a) & Cells(p, b) & Untyped()",
+       "1,23,4\np = 2,10\na = (2,10),Nil\nb = (2,10),(10,2),Nil\nSuccess\n"},
+      {"Whole((5, 6), l) & Head(l, q)", "\nl = (5,6),(6,5),Nil\nq = 6,5\nSuccess\n", "heads.zq"},
+      {"Kinds(r) & Swap(r, q) & ShowKinds()",
+       "1,12345678901234567890,3,2.5,'txt',S('u'),Green,7,Box((1,2),(3,4))\n"
+       "r = 1,12345678901234567890,3,2.5,'txt',S('u'),Green,7,Box((1,2),(3,4))\n"
+       "q = 7,12345678901234567890,3,2.5,'txt',S('u'),Green,1,Box((1,2),(3,4))\nSuccess\n"},
+      {"Reals(1.5, t) & Twice(t, u)", "\nt = 1.5,5,'five'\nu = 3.,6,'five'\nSuccess\n"},
+      {"Segment(1, 2, 3, 4, s) & Flip(s, t) & Corner(s, c) & Triangle(p) & Second(p, q)",
+       "\ns = (1,2),(3,4),'seg'\nt = (3,4),(1,2),'seg'\nc = 3,2\np = 'tri',((0,0),(1,0),(0,1),Nil)\nq = 0,1\nSuccess\n"},
+      {"Rows(r, e) & Apart((8, 9), a, b) & First(f) & Every(l)",
+       "\nr = 2,[7,8,9]\ne = 8\na = 8\nb = 9\nf = 1,2\nl = (1,2),(3,4),Nil\nSuccess\n"},
+      {"Array(a) & Element(a, p, y) & Constant(o, x) & Order((1, 2), (1, 2), e) & Order((1, 2), (1, 3), l) & "
+       "Order((2, 0), (1, 3), g)",
+       "\na = [(1,2),(3,4)]\np = 3,4\ny = 2\no = 4,5\nx = 5\ne = 1\nl = 2\ng = 3\nSuccess\n"},
+      {"Both(p, q)", "\np = 3,'three'\nq = 4,'four'\nSuccess\n", "records.zq"},
+      {"all p Differ(p)", "\np = 1,0\n___ Solution: 1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    dir.write("ask.zqq", std::string(c.query) + "\n");
+    Outcome r = zqc(dir, std::string(c.module) + " ask.zqq");
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.err.find(": error"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+  }
+}
+
 // A run-time error in the query prints its text and ends the run with exit code 2.
 TEST(Zqc, RunTimeErrorPrintsItsText) {
   zqtest::TempFolder dir("zqc");
