@@ -213,25 +213,34 @@ void veskCase(const SyntNode* node) {
 void veskChoiceOr(const SyntNode* node) {
   // Every count of alternatives, two included, goes through the table over k: the ordered form
   // would keep k's choice point while the second alternative runs and refuses pred calls.
-  const SyntNode* alts[256];
-  int m = 0;
-  const SyntNode* cell = node;
-  while (cell && cell->kind == SYNT_OR && SyntNodeField(cell, 2) == node && m < 255) {
-    alts[m++] = SyntNodeField(cell, 0);
-    cell = SyntNodeField(cell, 1);
+  // The alternatives are walked along the chain, twice (nothing here may own memory: the
+  // translation of an arm can leave through the restart buffer).  A table holds at most
+  // kMaxAlternatives arms, the code generator's limit.
+  const int kMaxAlternatives = 1023;
+  auto inChain = [node](const SyntNode* c) { return c && c->kind == SYNT_OR && SyntNodeField(c, 2) == node; };
+  int m = 1;
+  for (const SyntNode* c = node; inChain(c); c = SyntNodeField(c, 1)) {
+    if (m == kMaxAlternatives) {  // c's second field starts the alternative after the last one
+      const SyntNode* over = SyntNodeField(c, 1);
+      veskError(405, inChain(over) ? SyntNodeField(over, 0) : over, "too many alternatives in OR (at most 1023)");
+      return;
+    }
+    m++;
   }
-  alts[m++] = cell;
   VeskCtree* k = veskNewSlot(4);
   VeskCtree* args[2] = {veskCtConstI(m - 1), k};
   veskPush(veskRtlCall(RtlOrd_Setchoice, 2, args));
   VeskScope s;
   veskScopeOpen(&s, node);
   VeskCtTable* t = veskDenseTable(veskLoadValue(k, veskTypeI), m);
+  const SyntNode* cell = node;
   for (int i = 0; i < m; i++) {
-    VeskCtree* list = veskArmList(alts[i]);
+    const SyntNode* alt = inChain(cell) ? SyntNodeField(cell, 0) : cell;
+    if (inChain(cell)) cell = SyntNodeField(cell, 1);
+    VeskCtree* list = veskArmList(alt);
     for (int j = 0; j < i; j++)
       if (VeskSameCtree(list, t->arms[m - 1 - j])) {
-        veskWarning(550, alts[i], "identical alternative(s) in OR");
+        veskWarning(550, alt, "identical alternative(s) in OR");
         break;
       }
     t->arms[m - 1 - i] = list;
