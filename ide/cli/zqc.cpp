@@ -78,7 +78,10 @@ struct Use {
 std::vector<Use> usesOf(const std::string& path) {
   std::vector<Use> out;
   EdiDoc* copy = ideOpenCompileCopy(path.c_str());
-  if (!copy) return out;
+  if (!copy) {
+    discardPane();  // the compile's own attempt reports it
+    return out;
+  }
   static std::vector<Use>* result;
   result = &out;
   if (setjmp(CompileRestartBuf) == 0) {
