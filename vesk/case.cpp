@@ -176,14 +176,40 @@ void caseString(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
 
 // The parser chains a label's alternatives to the left ((a | b) | c); either nesting is read in
 // source order.
-int veskCaseLabels(const SyntNode* label, const SyntNode** out, int most) {
-  if (!label || most <= 0) return 0;
+namespace {
+
+// The labels of a `|` chain that are numbers lo to hi - 1 in source order, placed at out[0],
+// out[1], ...; at is the number of the chain's first label.  Returns how many labels the chain
+// has.  The chain is left-nested, newest label on top: its spine is walked in loops (a long chain
+// is no deep recursion), once to count, once to place from the end.
+int placeLabels(const SyntNode* label, const SyntNode** out, int lo, int hi, int at) {
+  if (!label) return 0;
   if (label->kind != SYNT_OR) {
-    out[0] = label;
+    if (at >= lo && at < hi) out[at - lo] = label;
     return 1;
   }
-  int n = veskCaseLabels(SyntNodeField(label, 0), out, most);
-  return n + veskCaseLabels(SyntNodeField(label, 1), out + n, most - n);
+  int total = 0;
+  const SyntNode* l = label;
+  for (; l && l->kind == SYNT_OR; l = SyntNodeField(l, 0)) total += placeLabels(SyntNodeField(l, 1), out, 0, 0, 0);
+  total += placeLabels(l, out, 0, 0, 0);
+  int end = at + total;
+  for (l = label; l && l->kind == SYNT_OR; l = SyntNodeField(l, 0)) {
+    end -= placeLabels(SyntNodeField(l, 1), out, 0, 0, 0);
+    if (end < hi) placeLabels(SyntNodeField(l, 1), out, lo, hi, end);
+  }
+  placeLabels(l, out, lo, hi, at);
+  return total;
+}
+
+}  // namespace
+
+int veskCaseLabels(const SyntNode* label, const SyntNode** out, int most) {
+  int n = placeLabels(label, out, 0, most, 0);
+  if (n <= most) return n;
+  const SyntNode* over = nullptr;
+  placeLabels(label, &over, most, most + 1, 0);
+  veskError(405, over, "too many case alternatives");
+  return most;
 }
 
 VeskCtree* veskArmList(const SyntNode* formula) {

@@ -508,6 +508,11 @@ TEST(Zqc, CompilerLimitsAreDiagnostics) {
     for (int i = 0; i < n; i++) s += close + "\n";
     return s;
   };
+  auto labels = [](int n) {  // one arm with labels 1 to n, 40 to a line
+    std::string s = "proc C(n:<I, r:>I) iff case n of 1";
+    for (int i = 2; i <= n; i++) s += (i % 40 == 1 ? "\n  | " : " | ") + std::to_string(i);
+    return s + " => r = 1; else r = 0 end\n";
+  };
   const char* tooDeep = ": error 80000159: nesting too deep (more than 256 levels)";
   struct Case {
     const char* what;
@@ -519,6 +524,8 @@ TEST(Zqc, CompilerLimitsAreDiagnostics) {
       {"257 alternatives", alternatives(257), "all x Alt(x)\n", 0, "Number of solutions: 257 "},
       {"1023 alternatives", alternatives(1023), "all x Alt(x)\n", 0, "Number of solutions: 1023 "},
       {"1024 alternatives", alternatives(1024), "", 1, "m.zq:1024:7: error 0195: too many alternatives in OR (at most 1023)"},
+      {"256 labels of a case arm", labels(256), "one a, b, c C(256, a) & C(200, b) & C(257, c)\n", 0, "a = 1\nb = 1\nc = 0\n"},
+      {"257 labels of a case arm", labels(257), "", 1, "m.zq:7:101: error 0195: too many case alternatives"},
       {"255 parentheses", "proc N(x:>I) iff x = " + nested("(", "7", ")", 255), "N(x)\n", 0, "x = 7"},
       {"100 000 parentheses", "proc N(x:>I) iff x = " + nested("(", "7", ")", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
       {"100 000 negations", "proc N(x:>I) iff " + nested("~", "x = 1", "", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
