@@ -196,9 +196,9 @@ void syntError(DWORD code, const char* text) {
 int syntNestDepth = 0;
 
 void syntNestIn(void) {
-  if (++syntNestDepth <= SYNT_NEST_MAX) return;
+  if (++syntNestDepth <= SYNT_NESTING_DEPTH) return;
   char text[64];
-  snprintf(text, sizeof text, "nesting too deep (more than %d levels)", SYNT_NEST_MAX);
+  snprintf(text, sizeof text, "nesting too deep (more than %d levels)", SYNT_NESTING_DEPTH);
   syntError(SYNT_F345, text);
 }
 

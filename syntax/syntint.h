@@ -30,10 +30,6 @@
 #define SYNT_TOKEN_MAX 16383  // characters kept of an identifier or a digit run
 #define SYNT_STRING_MAX 512
 
-// Nesting of parentheses, brackets, negations, conditions and collectors: each level takes the
-// parser's (and later the analyser's and the code generator's) stack, and a build thread has
-// 1 MB.  Deeper input is a fatal diagnostic at the level that goes too deep.
-#define SYNT_NEST_MAX 256
 
 // ---- lexer (lexer.cpp) ------------------------------------------------------------------------
 int syntReadChar(void);

@@ -332,7 +332,7 @@ TEST_F(AnalysedTest, CorpusBigIntegersCompareWithTypedConstants) {
 }  // namespace
 
 // Nesting up to the parser's limit (256 levels) is parsed, analysed and generated on a thread
-// with a build thread's stack (1 MB): arithmetic in parentheses, disjunctions within
+// with a build thread's stack (SYNT_THREAD_STACK_SIZE): arithmetic in parentheses, disjunctions within
 // disjunctions, conditions within conditions.
 TEST_F(AnalysedTest, DeepestNestingFitsABuildThreadsStack) {
   const int n = 250;
@@ -352,7 +352,7 @@ TEST_F(AnalysedTest, DeepestNestingFitsABuildThreadsStack) {
     std::string text;
   } job{this, sum + alts + ifs};
   HANDLE t = CreateThread(
-      NULL, 1 << 20,
+      NULL, SYNT_THREAD_STACK_SIZE,
       [](LPVOID p) WINAPI -> DWORD {
         Job* j = (Job*)p;
         j->test->build(j->text, nullptr);
