@@ -6,10 +6,11 @@
 //   zqc [-p FOLDER] [-e LIMIT] [-v] [-x] [-t SECONDS] module.zq ... query.zqq
 //
 //   -p  the project folder (default: the folder of the query file, else of the first module)
-//   -e  the error limit of every file (default 20)
+//   -e  the error limit of every file, 1 to 255 (default 20)
 //   -v  verbose build messages
 //   -x  build the query as a standalone program (Release\QUERY.exe) and run that program
 //   -t  end the run with exit code 3 when the query has not ended after that many seconds
+//       (more than 0, less than 4294967.295)
 //
 // Exit code: 0, 1 when a compile failed, 2 when the query ended in a run-time error or abort, 3
 // on the time limit, 64 for a wrong command line.

@@ -465,14 +465,15 @@ TEST(Zqc, SaysWhyAReadOnlyFileCannotBeWritten) {
   });
 }
 
-// A file name with a letter outside ASCII is the same file on disk, and its module file too.
+// A file name with a letter outside ASCII is the same file on disk, and its module file too;
+// blanks and quotes in names come through the command line as they are.
 TEST(Zqc, NonAsciiFileNamesWork) {
   zqtest::TempFolder dir("zqc");
-  dir.write("mod\xC3\xA4.zq", "proc Id(x:<I, y:>I) iff y = x\n");
-  dir.write("q\xC3\xA9.zqq", "Id(4, y)\n");
-  Outcome r = zqc(dir, "mod\xC3\xA4.zq q\xC3\xA9.zqq");
+  dir.write("mod\xC3\xA4 1.zq", "proc Id(x:<I, y:>I) iff y = x\n");
+  dir.write("q\"\xC3\xA9.zqq", "Id(4, y)\n");
+  Outcome r = zqc(dir, "'mod\xC3\xA4 1.zq' 'q\"\xC3\xA9.zqq'");
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-  EXPECT_TRUE(std::filesystem::exists(dir / "Release/mod\xC3\xA4.dll")) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "Release/mod\xC3\xA4 1.dll")) << r.err;
   EXPECT_NE(r.out.find("y = 4"), std::string::npos) << r.out;
 }
 
