@@ -159,19 +159,17 @@ enum SyntKind {
 // Entries of the variable name table.
 #define SYNT_MAX_NAMES 512
 
-// The parsers recurse once per level of nesting, so the depth of input they take is set by the
-// stack of the thread that calls them.  SYNT_NESTING_DEPTH is the nesting a compiler thread is
-// sized for: code trees keep a scope's depth in 16 bits, so no routine the compiler can translate
-// nests deeper than 65535 scopes, and the parser takes that depth of any of its constructs
-// (parentheses, arguments, lists, negations, if and case arms).  Deeper input ends the call with
-// a fatal diagnostic at the token where the stack ran out.
-#define SYNT_NESTING_DEPTH 65535
-// Stack reservation, in bytes, for a thread that runs the parser (the build threads): the
-// costliest nesting, a parenthesised formula, takes about 470 bytes of stack per level, so 65535
-// levels need some 31 MB; the rest leaves room for other code generations of the library and for
-// what the caller runs below it.  Pass it to CreateThread with STACK_SIZE_PARAM_IS_A_RESERVATION,
-// so that the stack is only committed as it is used.
-#define SYNT_THREAD_STACK_SIZE 0x4000000
+// The parsers recurse once per level of nesting (parentheses, arguments, lists, types within
+// types, negations, if and case arms, collectors), and so do the analyser and the code generator
+// after them.  SYNT_NESTING_DEPTH is the deepest nesting the parsers take: deeper input is the
+// fatal error 345 "nesting too deep" at the token that opens the level too many.  Long chains
+// (comma lists, conjunctions, disjunctions, elsif arms) are no nesting.
+#define SYNT_NESTING_DEPTH 256
+// Stack reservation, in bytes, for a thread that runs the compiler (the build threads): a
+// parenthesised formula takes about 470 bytes per level in the parser and the analyser and the
+// code generator take about as much again, so the deepest nesting needs well under a quarter of
+// it.  Pass it to CreateThread with STACK_SIZE_PARAM_IS_A_RESERVATION.
+#define SYNT_THREAD_STACK_SIZE 0x100000
 
 #pragma pack(push, 4)
 

@@ -469,7 +469,29 @@ SyntNode* parseArms(bool isCase, LONG firstLine, LONG firstColumn) {
   return first;
 }
 
+SyntNode* parseNestedAtom();
+
+// Conditions, negations and collectors hold formulas: each is one level of nesting.
 SyntNode* parseAtom() {
+  switch (tok()) {
+    case SYNT_NOT:
+    case SYNT_IF:
+    case SYNT_CASE:
+    case SYNT_ALL:
+    case SYNT_ONE:
+    case SYNT_MIN:
+    case SYNT_MAX: {
+      syntNestIn();
+      SyntNode* n = parseNestedAtom();
+      syntNestOut();
+      return n;
+    }
+    default:
+      return parseNestedAtom();
+  }
+}
+
+SyntNode* parseNestedAtom() {
   SyntNode* n;
   switch (tok()) {
     case SYNT_TRUE:
@@ -750,7 +772,17 @@ void syntCloseScope(int from) {
 
 // ---- expressions and formulas -------------------------------------------------------------------
 
+static SyntNode* parseExpr();
+
+// Every parenthesis, bracket and argument list passes here: one level of nesting.
 SyntNode* syntParseExpr(void) {
+  syntNestIn();
+  SyntNode* n = parseExpr();
+  syntNestOut();
+  return n;
+}
+
+static SyntNode* parseExpr() {
   SyntNode* left;
   if (tok() == SYNT_MINUS) {
     LONG line = sy.line, column = sy.column;
@@ -790,14 +822,23 @@ SyntNode* syntParseExpr(void) {
   return left;
 }
 
+// The right-nested chain of a comma list, built in a loop: a long list is no nesting.
 SyntNode* syntParseExprList(void) {
   SyntNode* head = syntParseExpr();
   if (tok() != SYNT_COMMA) return head;
-  SyntNode* cell = syntNewNode(SYNT_COMMA, 8);
-  next();
-  syntAttach(cell, 0, head);
-  syntAttach(cell, 1, syntParseExprList());
-  return cell;
+  SyntNode* first = nullptr;
+  SyntNode* last = nullptr;
+  while (tok() == SYNT_COMMA) {
+    SyntNode* cell = syntNewNode(SYNT_COMMA, 8);
+    next();
+    syntAttach(cell, 0, head);
+    if (last) syntAttach(last, 1, cell);
+    else first = cell;
+    last = cell;
+    head = syntParseExpr();
+  }
+  syntAttach(last, 1, head);
+  return first;
 }
 
 SyntNode* syntParseFormula(void) {

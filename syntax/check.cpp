@@ -106,6 +106,7 @@ void checkPrimary() {
 // Primaries joined by arithmetic operators.  An operator that no primary follows ends the
 // expression here; the routine pass reports the missing operand.
 void checkExpr() {
+  syntNestIn();
   if (tok() == SYNT_MINUS) next();
   checkPrimary();
   while (tok() == SYNT_PLUS || tok() == SYNT_MINUS || tok() == SYNT_SLASH || tok() == SYNT_STAR ||
@@ -114,6 +115,7 @@ void checkExpr() {
     if (!startsPrimary(tok())) break;
     checkPrimary();
   }
+  syntNestOut();
 }
 
 void checkExprList() {
@@ -163,7 +165,15 @@ void checkBracket() {
   next();
 }
 
+void checkNestedType();
+
 void checkType() {
+  syntNestIn();
+  checkNestedType();
+  syntNestOut();
+}
+
+void checkNestedType() {
   while (tok() == SYNT_REL || tok() == SYNT_FILE || tok() == SYNT_LIST) next();
   if (tok() == SYNT_LPAREN) {
     checkMembers();
@@ -238,7 +248,28 @@ void checkCollector() {
   next();
 }
 
+void checkNestedAtom();
+
+// Conditions, negations and collectors: one level of nesting each, as in the routine pass.
 void checkAtom() {
+  switch (tok()) {
+    case SYNT_NOT:
+    case SYNT_IF:
+    case SYNT_CASE:
+    case SYNT_ALL:
+    case SYNT_ONE:
+    case SYNT_MIN:
+    case SYNT_MAX:
+      syntNestIn();
+      checkNestedAtom();
+      syntNestOut();
+      return;
+    default:
+      checkNestedAtom();
+  }
+}
+
+void checkNestedAtom() {
   switch (tok()) {
     case SYNT_TRUE:
     case SYNT_FALSE:
@@ -289,7 +320,10 @@ void checkFormula() {
 }  // namespace
 
 void syntCheckBody(void) {
+  static int depth;  // static: kept across the longjmp
+  depth = syntNestDepth;
   if (setjmp(gRecover) != 0) {
+    syntNestDepth = depth;
     // Recovery: at least one token goes, then up to a point where checking can resume.
     next();
     for (;;) {

@@ -283,7 +283,17 @@ SyntNode* syntParseType(void) {
   return n;
 }
 
+static SyntNode* parseBaseType();
+
+// Types within types: one level of nesting each.
 SyntNode* syntParseBaseType(void) {
+  syntNestIn();
+  SyntNode* n = parseBaseType();
+  syntNestOut();
+  return n;
+}
+
+static SyntNode* parseBaseType() {
   switch (tok()) {
     case SYNT_FILE:
     case SYNT_REL:

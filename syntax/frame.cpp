@@ -106,6 +106,7 @@ int syntParse(int line, int column, SyntNode* (*routine)(int*), int* argument) {
   ParseJob job = {line, column, routine, argument, nullptr, 0, 0};
   LONG noted = sy.errorCount;
   gInParse = true;
+  syntNestDepth = 0;
   EXCEPTION_RECORD fault;
   int faulted = ZqGuardedCall(parseRun, &job, guardFilter, nullptr, nullptr, &fault);
   gInParse = false;
@@ -190,6 +191,15 @@ void syntError(DWORD code, const char* text) {
     MsgPrintf("\n\nFatal error, compilation aborted.\n");
     syntLeave(static_cast<int>(code));
   }
+}
+
+int syntNestDepth = 0;
+
+void syntNestIn(void) {
+  if (++syntNestDepth <= SYNT_NESTING_DEPTH) return;
+  char text[64];
+  snprintf(text, sizeof text, "nesting too deep (more than %d levels)", SYNT_NESTING_DEPTH);
+  syntError(SYNT_F345, text);
 }
 
 void syntWarning(DWORD code, const char* text) {

@@ -22,12 +22,14 @@
 #define SYNT_F306 0x80000132UL
 #define SYNT_F309 0x80000135UL
 #define SYNT_F322 0x80000142UL
+#define SYNT_F345 0x80000159UL
 
 // Length limits.
 #define SYNT_LINE_CAPACITY 513
 #define SYNT_TOKEN_CAPACITY 16385
 #define SYNT_TOKEN_MAX 16383  // characters kept of an identifier or a digit run
 #define SYNT_STRING_MAX 512
+
 
 // ---- lexer (lexer.cpp) ------------------------------------------------------------------------
 int syntReadChar(void);
@@ -49,6 +51,10 @@ SyntNode* syntNewText(int kind);
 void syntError(DWORD code, const char* text);
 void syntWarning(DWORD code, const char* text);
 void syntFatal(DWORD code);
+// One level deeper / back out; syntParse starts every parse at level 0.
+extern int syntNestDepth;
+void syntNestIn(void);
+inline void syntNestOut(void) { syntNestDepth--; }
 // The parse driver: 1 when routine ran to its end without printing an error, else 0.
 int syntParse(int line, int column, SyntNode* (*routine)(int*), int* argument);
 // Leaves the current parse through the top-level jump buffer.

@@ -339,7 +339,8 @@ void veskConstraintR(int relation, VeskTerm left, VeskTerm right, const SyntNode
 void veskCase(const SyntNode* node);
 void veskChoiceOr(const SyntNode* node);
 VeskCtree* veskArmList(const SyntNode* formula);
-// The alternatives of a case label (`a | b | c`) in source order; at most `most`.
+// The alternatives of a case label (`a | b | c`) in source order; at most `most`, more are
+// error 405 at the first one over.
 int veskCaseLabels(const SyntNode* label, const SyntNode** out, int most);
 // A case table of n arms indexed by the selector's value.
 VeskCtTable* veskDenseTable(VeskCtree* selector, int n);

@@ -176,14 +176,40 @@ void caseString(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
 
 // The parser chains a label's alternatives to the left ((a | b) | c); either nesting is read in
 // source order.
-int veskCaseLabels(const SyntNode* label, const SyntNode** out, int most) {
-  if (!label || most <= 0) return 0;
+namespace {
+
+// The labels of a `|` chain that are numbers lo to hi - 1 in source order, placed at out[0],
+// out[1], ...; at is the number of the chain's first label.  Returns how many labels the chain
+// has.  The chain is left-nested, newest label on top: its spine is walked in loops (a long chain
+// is no deep recursion), once to count, once to place from the end.
+int placeLabels(const SyntNode* label, const SyntNode** out, int lo, int hi, int at) {
+  if (!label) return 0;
   if (label->kind != SYNT_OR) {
-    out[0] = label;
+    if (at >= lo && at < hi) out[at - lo] = label;
     return 1;
   }
-  int n = veskCaseLabels(SyntNodeField(label, 0), out, most);
-  return n + veskCaseLabels(SyntNodeField(label, 1), out + n, most - n);
+  int total = 0;
+  const SyntNode* l = label;
+  for (; l && l->kind == SYNT_OR; l = SyntNodeField(l, 0)) total += placeLabels(SyntNodeField(l, 1), out, 0, 0, 0);
+  total += placeLabels(l, out, 0, 0, 0);
+  int end = at + total;
+  for (l = label; l && l->kind == SYNT_OR; l = SyntNodeField(l, 0)) {
+    end -= placeLabels(SyntNodeField(l, 1), out, 0, 0, 0);
+    if (end < hi) placeLabels(SyntNodeField(l, 1), out, lo, hi, end);
+  }
+  placeLabels(l, out, lo, hi, at);
+  return total;
+}
+
+}  // namespace
+
+int veskCaseLabels(const SyntNode* label, const SyntNode** out, int most) {
+  int n = placeLabels(label, out, 0, most, 0);
+  if (n <= most) return n;
+  const SyntNode* over = nullptr;
+  placeLabels(label, &over, most, most + 1, 0);
+  veskError(405, over, "too many case alternatives");
+  return most;
 }
 
 VeskCtree* veskArmList(const SyntNode* formula) {
@@ -213,25 +239,34 @@ void veskCase(const SyntNode* node) {
 void veskChoiceOr(const SyntNode* node) {
   // Every count of alternatives, two included, goes through the table over k: the ordered form
   // would keep k's choice point while the second alternative runs and refuses pred calls.
-  const SyntNode* alts[256];
-  int m = 0;
-  const SyntNode* cell = node;
-  while (cell && cell->kind == SYNT_OR && SyntNodeField(cell, 2) == node && m < 255) {
-    alts[m++] = SyntNodeField(cell, 0);
-    cell = SyntNodeField(cell, 1);
+  // The alternatives are walked along the chain, twice (nothing here may own memory: the
+  // translation of an arm can leave through the restart buffer).  A table holds at most
+  // kMaxAlternatives arms, the code generator's limit.
+  const int kMaxAlternatives = 1023;
+  auto inChain = [node](const SyntNode* c) { return c && c->kind == SYNT_OR && SyntNodeField(c, 2) == node; };
+  int m = 1;
+  for (const SyntNode* c = node; inChain(c); c = SyntNodeField(c, 1)) {
+    if (m == kMaxAlternatives) {  // c's second field starts the alternative after the last one
+      const SyntNode* over = SyntNodeField(c, 1);
+      veskError(405, inChain(over) ? SyntNodeField(over, 0) : over, "too many alternatives in OR (at most 1023)");
+      return;
+    }
+    m++;
   }
-  alts[m++] = cell;
   VeskCtree* k = veskNewSlot(4);
   VeskCtree* args[2] = {veskCtConstI(m - 1), k};
   veskPush(veskRtlCall(RtlOrd_Setchoice, 2, args));
   VeskScope s;
   veskScopeOpen(&s, node);
   VeskCtTable* t = veskDenseTable(veskLoadValue(k, veskTypeI), m);
+  const SyntNode* cell = node;
   for (int i = 0; i < m; i++) {
-    VeskCtree* list = veskArmList(alts[i]);
+    const SyntNode* alt = inChain(cell) ? SyntNodeField(cell, 0) : cell;
+    if (inChain(cell)) cell = SyntNodeField(cell, 1);
+    VeskCtree* list = veskArmList(alt);
     for (int j = 0; j < i; j++)
       if (VeskSameCtree(list, t->arms[m - 1 - j])) {
-        veskWarning(550, alts[i], "identical alternative(s) in OR");
+        veskWarning(550, alt, "identical alternative(s) in OR");
         break;
       }
     t->arms[m - 1 - i] = list;

@@ -428,8 +428,17 @@ EdiDoc* ideOpenCompileCopy(LPCSTR path) {
     MsgPrintf("\nError: File not found\n");
     return nullptr;
   }
-  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
-    MsgPrintf("\nThe file \"%s\" does not exist.\n", path);
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (GetLastError() == ERROR_FILENAME_EXCED_RANGE)
+      MsgPrintf("\nERROR: The path \"%s\" is too long (%d characters, at most %d).\n", path, lstrlenA(path),
+                MAX_PATH - 1);
+    else
+      MsgPrintf("\nThe file \"%s\" does not exist.\n", path);
+    return nullptr;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    MsgPrintf("\nERROR: \"%s\" is a folder, not a file.\n", path);
     return nullptr;
   }
   size_t n = std::strlen(path);
@@ -449,7 +458,9 @@ EdiDoc* ideOpenCompileCopy(LPCSTR path) {
     }
   }
   if (!copy) {
+    DWORD error = GetLastError();
     if (user) EdiLockFile(user, 0);
+    MsgPrintf("\nERROR: The file \"%s\" cannot be read. (%s)\n", path, ideErrorText(error));
     return nullptr;
   }
   EdiSetParam(copy, (DWORD)(ULONG_PTR)owner);
@@ -477,6 +488,13 @@ int buildCompileModule(EdiDoc* copy) {
   M.source = sourceOf(copy) ? sourceOf(copy) : "";
   M.opt = optionsOf(M.source.c_str());
   M.restarts = 0;
+  char dll[MAX_PATH];
+  if (!projectModuleDllPath(M.source.c_str(), dll)) {
+    MsgPrintf("\nERROR: The module file of \"%s\" would have a path longer than %d characters.\n", M.source.c_str(),
+              MAX_PATH - 1);
+    buildCompiling = 0;
+    return 0;
+  }
   // Step 1.
   sy.document = copy;
   sy.abortWord = 0;
@@ -570,6 +588,14 @@ int buildCompileQuery(LPCSTR path, int debug) {
   Q.copy = copy;
   Q.source = sourceOf(copy) ? sourceOf(copy) : path;
   projectSetQueryFile(Q.source.c_str());
+  char queryDll[MAX_PATH];
+  if (!projectModuleDllPath(Q.source.c_str(), queryDll)) {
+    MsgPrintf("\nERROR: The module file of \"%s\" would have a path longer than %d characters.\n", Q.source.c_str(),
+              MAX_PATH - 1);
+    ideReleaseCompileCopy(copy);
+    buildCompiling = 0;
+    return 0;
+  }
   if (moduleQuerySlot.path && moduleIsLoaded(moduleQuerySlot.path)) {
     // The query's file would replace a module's file of the same name.
     MsgPrintf("\nERROR: The query's module file %s is the file of a loaded module.", moduleQuerySlot.path);

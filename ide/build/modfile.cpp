@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "services.h"
+
 LinkServices linkServices = {};
 
 // The program resource tree of a standalone program (made by windres from program.rc at build
@@ -780,6 +782,13 @@ bool stampChecksum(const char* path) {
   return CloseHandle(h) && done;
 }
 
+// Why the module file could not be created: a file another process holds is "in use".
+const char* createFailure(DWORD error) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return "File may be in use";
+  if (error == ERROR_ACCESS_DENIED) return "Access denied: the file or its folder cannot be written";
+  return ideErrorText(error);
+}
+
 LONG onFault(EXCEPTION_POINTERS* ep, void*) {
   DWORD code = ep->ExceptionRecord->ExceptionCode;
   return code == EXCEPTION_ACCESS_VIOLATION ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_SEARCH;
@@ -800,8 +809,8 @@ int linkWriteModule() {
   if (linkServices.unmapModule && !linkServices.unmapModule(e)) return 0;
   if (gIDEFlags & 0x4000) MsgPrintf("\nWriting out file \"%s\"...", L.path);
   memset(&L.out, 0, sizeof L.out);
-  if (BasOpenf(&L.out, L.path, L.buffer, BAS_OPEN_WRITE) != 0) {
-    MsgPrintf("\n\nERROR: Failed to create \"%s\". (File may be in use)", L.path);
+  if (DWORD error = BasOpenf(&L.out, L.path, L.buffer, BAS_OPEN_WRITE)) {
+    MsgPrintf("\n\nERROR: Failed to create \"%s\". (%s)", L.path, createFailure(error));
     return 0;
   }
   DWORD result = 0;
@@ -810,8 +819,11 @@ int linkWriteModule() {
     MsgPrintf("\nERROR: Unexpected error creating the file.\n");
     result = 0;
   }
-  if (!ok(BasClosef(&L.out))) result = 0;
-  if (result && !stampChecksum(L.path)) {
+  // A write that failed (a full disk) keeps its error in the record, and closing reports it.
+  if (DWORD error = BasClosef(&L.out)) {
+    MsgPrintf("\n\nERROR: Failed to write \"%s\". (%s)", L.path, ideErrorText(error));
+    result = 0;
+  } else if (result && !stampChecksum(L.path)) {
     MsgPrintf("\nERROR: Failed to write the checksum of \"%s\" [%d]", L.path, (int)GetLastError());
     result = 0;
   }

@@ -1,10 +1,14 @@
 // The open project as the build needs it (see project.h).
 #include "project.h"
 
+#include <orbin.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "services.h"
 
 namespace {
 
@@ -75,8 +79,11 @@ int projectGetFileSettings(LPCSTR path, ProjectFileSettings* settings) {
   return 1;
 }
 
-void projectModuleDllPath(LPCSTR path, LPSTR out) {
-  std::snprintf(out, MAX_PATH, "%sRelease\\%s.dll", gFolder.c_str(), baseStem(path).c_str());
+int projectModuleDllPath(LPCSTR path, LPSTR out) {
+  int n = std::snprintf(out, MAX_PATH, "%sRelease\\%s.dll", gFolder.c_str(), baseStem(path).c_str());
+  if (n >= 0 && n < MAX_PATH) return 1;
+  out[0] = 0;  // a cut path would name another file
+  return 0;
 }
 
 void projectSetExePath(LPCSTR path) { gExe = path && *path ? fullPath(path) : std::string(); }
@@ -100,8 +107,15 @@ int projectEnsureReleaseDir(LPCSTR outputPath) {
   dir.resize(cut);
   if (dir.empty()) return 1;
   DWORD a = GetFileAttributesA(dir.c_str());
-  if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
-  return CreateDirectoryA(dir.c_str(), nullptr) ? 1 : 0;
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return 1;
+  if (a != INVALID_FILE_ATTRIBUTES) {
+    MsgPrintf("\n\nERROR: Failed to create the folder \"%s\". (A file of that name is in the way)", dir.c_str());
+    return 0;
+  }
+  if (CreateDirectoryA(dir.c_str(), nullptr)) return 1;
+  DWORD error = GetLastError();
+  MsgPrintf("\n\nERROR: Failed to create the folder \"%s\". (%s)", dir.c_str(), ideErrorText(error));
+  return 0;
 }
 
 int projectFindSourceOfDll(LPCSTR dllPath, LPSTR source, DWORD* bldflags) {

@@ -32,15 +32,17 @@ void projectSetFileSettings(LPCSTR path, const ProjectFileSettings* settings);
 // The settings of a project file; 0 (and all-zero settings) when the file is not in the project.
 int projectGetFileSettings(LPCSTR path, ProjectFileSettings* settings);
 
-// "<project folder>Release\<base name of path>.dll".
-void projectModuleDllPath(LPCSTR path, LPSTR out /* MAX_PATH */);
+// "<project folder>Release\<base name of path>.dll"; 0 (and an empty out) when that path does not
+// fit in MAX_PATH characters.
+int projectModuleDllPath(LPCSTR path, LPSTR out /* MAX_PATH */);
 // The standalone program: the path set, else "<project folder>Release\<query base name>.exe".
 void projectSetExePath(LPCSTR path);
 LPCSTR projectExePath(void);
 // The query file of the project (for the EXE's default name); NULL when none.
 void projectSetQueryFile(LPCSTR path);
 LPCSTR projectQueryFile(void);
-// Makes the folder of outputPath (the Release folder); 0 when it cannot be made.
+// Makes the folder of outputPath (the Release folder); 0 when it cannot be made, with a message
+// that says why.
 int projectEnsureReleaseDir(LPCSTR outputPath);
 // The project file whose module DLL is dllPath, with its bldflags; 0 when there is none.
 int projectFindSourceOfDll(LPCSTR dllPath, LPSTR source /* MAX_PATH */, DWORD* bldflags);

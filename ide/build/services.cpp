@@ -3,6 +3,7 @@
 
 #include <orbin.h>
 
+#include <cstdio>
 #include <cstring>
 
 EdiDoc* ideFindOpenDocument(LPCSTR) { return nullptr; }
@@ -48,3 +49,16 @@ int headerWriteFile(ModuleTableEntry*) {
 void ideUpdateBuildCommands(int) {}
 void ideOnQueryStart(void) {}
 void infoRefreshModules(void) {}
+
+LPCSTR ideErrorText(DWORD error) {
+  static thread_local char text[256];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error,
+                           MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, NULL);
+  if (n >= sizeof text) n = sizeof text - 1;
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) n--;
+  if (n == 0)
+    std::snprintf(text, sizeof text, "System error %lu.", (unsigned long)error);
+  else
+    text[n] = 0;
+  return text;
+}

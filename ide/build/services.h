@@ -37,3 +37,7 @@ int headerWriteFile(ModuleTableEntry* entry);
 void ideUpdateBuildCommands(int enable);
 void ideOnQueryStart(void);
 void infoRefreshModules(void);
+
+// The system's text of an error number ("Access is denied."), or "System error N." when it has
+// none.  The text lives until the next call on the thread.
+LPCSTR ideErrorText(DWORD error);

@@ -6,10 +6,11 @@
 //   zqc [-p FOLDER] [-e LIMIT] [-v] [-x] [-t SECONDS] module.zq ... query.zqq
 //
 //   -p  the project folder (default: the folder of the query file, else of the first module)
-//   -e  the error limit of every file (default 20)
+//   -e  the error limit of every file, 1 to 255 (default 20)
 //   -v  verbose build messages
 //   -x  build the query as a standalone program (Release\QUERY.exe) and run that program
 //   -t  end the run with exit code 3 when the query has not ended after that many seconds
+//       (more than 0, less than 4294967.295)
 //
 // Exit code: 0, 1 when a compile failed, 2 when the query ended in a run-time error or abort, 3
 // on the time limit, 64 for a wrong command line.
@@ -26,6 +27,7 @@
 #include "../build/driver.h"
 #include "../build/modtable.h"
 #include "../build/project.h"
+#include "../build/services.h"
 #include "../../rtl/query/console.h"
 #include "cli_io.h"
 
@@ -68,12 +70,20 @@ bool endsWithNoCase(const std::string& s, const char* tail) {
   return s.size() >= n && lstrcmpiA(s.c_str() + s.size() - n, tail) == 0;
 }
 
-// The names of the `use` list of a module source, in source order (a parse of its declarations).
-std::vector<std::string> usesOf(const std::string& path) {
-  std::vector<std::string> out;
+struct Use {
+  std::string name;
+  LONG line, column;  // 0-based
+};
+
+// The `use` list of a module source, in source order (a parse of its declarations).
+std::vector<Use> usesOf(const std::string& path) {
+  std::vector<Use> out;
   EdiDoc* copy = ideOpenCompileCopy(path.c_str());
-  if (!copy) return out;
-  static std::vector<std::string>* result;
+  if (!copy) {
+    discardPane();  // the compile's own attempt reports it
+    return out;
+  }
+  static std::vector<Use>* result;
   result = &out;
   if (setjmp(CompileRestartBuf) == 0) {
     sy.document = copy;
@@ -82,7 +92,7 @@ std::vector<std::string> usesOf(const std::string& path) {
     sy.errorLimit = 100;
     sy.abortWord = 0;
     if (SyntDecl())
-      for (const SyntUse* u = sy.useList; u; u = u->next) result->insert(result->begin(), u->name);
+      for (const SyntUse* u = sy.useList; u; u = u->next) result->insert(result->begin(), Use{u->name, u->line, u->column});
   }
   ideReleaseCompileCopy(copy);
   discardPane();  // the compile itself reports the errors
@@ -92,6 +102,7 @@ std::vector<std::string> usesOf(const std::string& path) {
 struct Builder {
   std::vector<std::string> sources;
   std::vector<int> state;  // 0 not visited, 1 in progress, 2 done
+  std::vector<int> path;   // the modules in progress, outermost first
   bool failed = false;
 
   int find(const std::string& name) const {
@@ -99,14 +110,29 @@ struct Builder {
       if (lstrcmpiA(stemOf(sources[i]).c_str(), stemOf(name).c_str()) == 0) return (int)i;
     return -1;
   }
-  // Builds a module after the modules it uses (each once; a cycle is broken where it closes).
+  // Modules that use each other cannot be built: each needs the other's module file first.
+  void reportCycle(int i, int k, const Use& u) {
+    std::string chain;
+    size_t from = 0;
+    while (from < path.size() && path[from] != k) from++;
+    for (size_t j = from; j < path.size(); j++) chain += "\"" + stemOf(sources[path[j]]) + "\" uses ";
+    chain += "\"" + stemOf(sources[k]) + "\"";
+    std::string file = sources[i].substr(sources[i].find_last_of("\\/") + 1);
+    MsgPrintf("\n%s:%d:%d:  Modules use each other: %s", file.c_str(), (int)u.line + 1, (int)u.column + 1, chain.c_str());
+    failed = true;
+  }
+  // Builds a module after the modules it uses (each once).
   void build(int i) {
     if (state[i] != 0 || failed) return;
     state[i] = 1;
-    for (const std::string& u : usesOf(sources[i])) {
-      int k = find(u);
+    path.push_back(i);
+    for (const Use& u : usesOf(sources[i])) {
+      int k = find(u.name);
+      if (k >= 0 && state[k] == 1) reportCycle(i, k, u);
       if (k >= 0) build(k);
+      if (failed) break;
     }
+    path.pop_back();
     state[i] = 2;
     if (failed) return;
     if (buildIsModuleCurrent(sources[i].c_str())) {
@@ -157,6 +183,102 @@ int runStandalone(const std::string& query, DWORD timeoutMs) {
   return (int)code;
 }
 
+// The arguments of the command line as the C run-time library splits it, in the ANSI code page
+// the file names are passed on in (the host's argv may be in another encoding).  The program's
+// name, the first token, is left out.
+std::vector<std::string> commandArguments() {
+  std::vector<std::string> out;
+  const char* p = GetCommandLineA();
+  if (!p) return out;
+  // The program's name: up to a blank, or quoted without escapes.
+  if (*p == '"') {
+    for (p++; *p && *p != '"'; p++) {
+    }
+    if (*p) p++;
+  } else {
+    while (*p && *p != ' ' && *p != '\t') p++;
+  }
+  for (;;) {
+    while (*p == ' ' || *p == '\t') p++;
+    if (!*p) return out;
+    std::string a;
+    bool quoted = false;
+    for (; *p && (quoted || (*p != ' ' && *p != '\t')); p++) {
+      if (*p == '\\') {
+        size_t n = 0;
+        while (p[n] == '\\') n++;
+        if (p[n] == '"') {
+          a.append(n / 2, '\\');
+          p += n;
+          if (n % 2) {
+            a += '"';
+            continue;
+          }
+        } else {
+          a.append(n, '\\');
+          p += n - 1;
+          continue;
+        }
+      }
+      if (*p == '"') {
+        if (quoted && p[1] == '"') {
+          a += '"';
+          p++;
+        } else {
+          quoted = !quoted;
+        }
+      } else {
+        a += *p;
+      }
+    }
+    out.push_back(a);
+  }
+}
+
+// A decimal number from low to high (whole when asked); false for anything else.
+bool numberIn(const std::string& text, double low, double high, bool whole, double* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (!end || *end || v != v || v < low || v > high) return false;
+  if (whole && v != (double)(long)v) return false;
+  *out = v;
+  return true;
+}
+
+// The value of -e (an error limit, 1 to 255) or -t (seconds above 0, as milliseconds below
+// INFINITE); false for any other text.
+bool optionValue(const std::string& option, const std::string& text, int* limit, DWORD* timeoutMs) {
+  double v;
+  if (option == "-e") {
+    if (!numberIn(text, 1, 255, true, &v)) return false;
+    *limit = (int)v;
+    return true;
+  }
+  // Milliseconds below INFINITE; at least one.
+  if (!numberIn(text, 0.001, (double)(INFINITE - 1) / 1000.0, false, &v)) return false;
+  *timeoutMs = (DWORD)(v * 1000.0);
+  return *timeoutMs > 0;
+}
+
+// The project folder named by -p must be an existing folder.
+bool checkFolder(const std::string& folder) {
+  DWORD a = GetFileAttributesA(folder.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILENAME_EXCED_RANGE)
+      writeTo(STD_ERROR_HANDLE, "\nERROR: The project folder \"" + folder + "\" cannot be used: " + ideErrorText(error) + "\n");
+    else
+      writeTo(STD_ERROR_HANDLE, "\nERROR: The project folder \"" + folder + "\" does not exist.\n");
+    return false;
+  }
+  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+    writeTo(STD_ERROR_HANDLE, "\nERROR: The project folder \"" + folder + "\" is a file, not a folder.\n");
+    return false;
+  }
+  return true;
+}
+
 int usage() {
   writeTo(STD_ERROR_HANDLE, "usage: zqc [-p FOLDER] [-e LIMIT] [-v] [-x] [-t SECONDS] module.zq ... query.zqq\n");
   return 64;
@@ -164,19 +286,19 @@ int usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   std::string folder, query;
   std::vector<std::string> modules;
   int limit = 20;
   DWORD timeoutMs = INFINITE;
   bool standalone = false;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if ((a == "-p" || a == "-e" || a == "-t") && i + 1 < argc) {
-      std::string v = argv[++i];
+  std::vector<std::string> args = commandArguments();
+  for (size_t i = 0; i < args.size(); i++) {
+    std::string a = args[i];
+    if ((a == "-p" || a == "-e" || a == "-t") && i + 1 < args.size()) {
+      std::string v = args[++i];
       if (a == "-p") folder = v;
-      else if (a == "-e") limit = std::atoi(v.c_str());
-      else timeoutMs = (DWORD)(std::atof(v.c_str()) * 1000);
+      else if (!optionValue(a, v, &limit, &timeoutMs)) return usage();
     } else if (a == "-v") {
       gIDEFlags |= IdeFlagVerbose;
     } else if (a == "-x") {
@@ -190,7 +312,7 @@ int main(int argc, char** argv) {
     }
   }
   if (query.empty() && modules.empty()) return usage();
-  if (limit < 1 || limit > 255) limit = 20;
+  if (!folder.empty() && !checkFolder(folder)) return 1;
 
   HelpInit(NULL);
   IDEMsgInitPanes(onDblClk, 0);

@@ -330,3 +330,50 @@ TEST_F(AnalysedTest, CorpusBigIntegersCompareWithTypedConstants) {
 }
 
 }  // namespace
+
+// Nesting up to the parser's limit (256 levels) is parsed, analysed and generated on a thread
+// with a build thread's stack (SYNT_THREAD_STACK_SIZE): arithmetic in parentheses, disjunctions within
+// disjunctions, conditions within conditions.
+TEST_F(AnalysedTest, DeepestNestingFitsABuildThreadsStack) {
+  const int n = 250;
+  std::string sum = "proc Sum(x:<I, y:>I) iff y = ", alts = "pred Alts(x:>I) iff ", ifs = "proc Ifs(x:<I, y:>I) iff ";
+  for (int i = 1; i <= n; i++) {
+    sum += "(x +\n";
+    alts += "(x = " + std::to_string(i) + " |\n";
+    ifs += "if x = " + std::to_string(i) + " then y = " + std::to_string(i) + " else\n";
+  }
+  sum += "1";
+  alts += "x = 0";
+  ifs += "y = 0";
+  for (int i = 1; i <= n; i++) sum += ")\n", alts += ")\n", ifs += " end\n";
+  using Self = std::remove_pointer_t<decltype(this)>;
+  struct Job {
+    Self* test;
+    std::string text;
+  } job{this, sum + alts + ifs};
+  HANDLE t = CreateThread(
+      NULL, SYNT_THREAD_STACK_SIZE,
+      [](LPVOID p) WINAPI -> DWORD {
+        Job* j = (Job*)p;
+        j->test->build(j->text, nullptr);
+        return 0;
+      },
+      &job, 0, NULL);
+  ASSERT_NE(t, (HANDLE)NULL);
+  ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(t);
+  if (HasFatalFailure()) return;
+  DWORD x = 3, y = 0;
+  Outcome o = run(entry("Sum"), {x, W(&y)}, {&y});
+  ASSERT_EQ(o.exception, 0u);
+  EXPECT_EQ(y, (DWORD)(n * 3 + 1));
+  o = run(entry("Ifs"), {x, W(&y)}, {&y});
+  ASSERT_EQ(o.exception, 0u);
+  EXPECT_EQ(y, 3u);
+  DWORD a = 0;
+  o = run(entry("Alts"), {W(&a)}, {&a});
+  ASSERT_EQ(o.exception, 0u);
+  ASSERT_EQ(o.seen.size(), (size_t)n + 1);
+  EXPECT_EQ(o.seen.front()[0], 1u);
+  EXPECT_EQ(o.seen.back()[0], 0u);
+}

@@ -16,6 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "zqc_run.h"
 
 namespace {
@@ -535,6 +540,227 @@ TEST_P(DamagedModule, IsCompiledAgainOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedModule, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
+// ---- what the driver says when it cannot go on ---------------------------------------------------
+// Every case names the file and the cause (exit code 1), never exits without a word.
+struct RefusalCase {
+  const char* what;
+  std::function<std::string(const zqtest::TempFolder&)> setUp;  // makes the files, gives the arguments
+  std::vector<std::string> says;                                 // on standard error
+};
+
+void expectRefusals(const std::vector<RefusalCase>& cases) {
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    zqtest::TempFolder dir("zqc");
+    Outcome r = zqc(dir, c.setUp(dir));
+    chmod((dir / "Release").c_str(), 0755);  // the folder can be removed again
+    chmod((dir / "ro").c_str(), 0755);
+    EXPECT_EQ(r.exitCode, 1) << r.err << r.out;
+    for (const std::string& s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err;
+  }
+}
+
+const char kIdModule[] = "proc Id(x:<I, y:>I) iff y = x\n";
+
+TEST(Zqc, SaysWhyAFileCannotBeUsed) {
+  namespace fs = std::filesystem;
+  const std::string module = kIdModule;
+  expectRefusals({
+      {"Release is a file",
+       [&](const zqtest::TempFolder& d) {
+         d.write("m.zq", module);
+         d.write("Release", "");
+         return std::string("m.zq");
+       },
+       {"Failed to create the folder \"", "Release\". (A file of that name is in the way)"}},
+      {"the module source is a folder",
+       [&](const zqtest::TempFolder& d) {
+         fs::create_directory(d / "m.zq");
+         return std::string("m.zq");
+       },
+       {"\"m.zq\" is a folder, not a file."}},
+      {"the module file's path is a folder",
+       [&](const zqtest::TempFolder& d) {
+         d.write("m.zq", module);
+         fs::create_directories(d / "Release/m.dll");
+         return std::string("m.zq");
+       },
+       {"Failed to create \"", "m.dll\". (Access denied"}},
+      {"the source cannot be read (a socket)",
+       [&](const zqtest::TempFolder& d) {
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", (d / "m.zq").c_str());
+         EXPECT_EQ(bind(fd, (sockaddr*)&a, sizeof a), 0);
+         close(fd);
+         return std::string("m.zq");
+       },
+       {"The file \"m.zq\" cannot be read. ("}},
+      {"the query cannot be read (a folder)",
+       [&](const zqtest::TempFolder& d) {
+         d.write("m.zq", module);
+         fs::create_directory(d / "q.zqq");
+         return std::string("m.zq q.zqq");
+       },
+       {"\"q.zqq\" is a folder, not a file."}},
+      {"-p names a missing folder",
+       [&](const zqtest::TempFolder& d) {
+         d.write("m.zq", module);
+         return std::string("-p nosuch m.zq");
+       },
+       {"The project folder \"nosuch\" does not exist."}},
+      {"-p names a file",
+       [&](const zqtest::TempFolder& d) {
+         d.write("m.zq", module);
+         return std::string("-p m.zq m.zq");
+       },
+       {"The project folder \"m.zq\" is a file, not a folder."}},
+      {"the disk is full",
+       [&](const zqtest::TempFolder& d) {
+         d.write("m.zq", module);
+         fs::create_directory(d / "Release");
+         fs::create_symlink("/dev/full", d / "Release/m.dll");
+         return std::string("m.zq");
+       },
+       {"Failed to write \"", "m.dll\". (There is not enough space on the disk.)"}},
+      {"the source's path is too long",
+       [&](const zqtest::TempFolder& d) {
+         std::string rel = std::string(130, 'd') + "/" + std::string(130, 'e');
+         fs::create_directories(d / rel);
+         d.write(rel + "/m.zq", module);
+         return rel + "/m.zq";
+       },
+       {"/m.zq\" is too long (266 characters, at most 259)."}},
+      {"the module file's path would be too long",
+       [&](const zqtest::TempFolder& d) {
+         size_t r = 249 - d.path().string().size();  // the source's full path: 255 characters
+         std::string rel = std::string(r / 2, 'd') + "/" + std::string(r - r / 2 - 1, 'e');
+         fs::create_directories(d / rel);
+         d.write(rel + "/m.zq", module);
+         return rel + "/m.zq";
+       },
+       {"/m.zq\" would have a path longer than 259 characters."}},
+      {"modules that use each other",
+       [&](const zqtest::TempFolder& d) {
+         d.write("a.zq", "use 'b'\nproc A(x:<I, y:>I) iff B(x, y)\n");
+         d.write("b.zq", "use 'a'\nproc B(x:<I, y:>I) iff y = x\n");
+         return std::string("a.zq b.zq");
+       },
+       {"b.zq:1:5:  Modules use each other: \"a\" uses \"b\" uses \"a\""}},
+  });
+}
+
+// Read-only files and folders (root writes to them anyway: skipped when the tests run as root;
+// a folder in the module file's place above gives the same refusal).
+TEST(Zqc, SaysWhyAReadOnlyFileCannotBeWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files and folders";
+  namespace fs = std::filesystem;
+  const std::string module = kIdModule;
+  expectRefusals({
+      {"a read-only module file",
+       [&](const zqtest::TempFolder& d) {
+         d.write("m.zq", module);
+         fs::create_directory(d / "Release");
+         d.write("Release/m.dll", "");
+         chmod((d / "Release/m.dll").c_str(), 0444);
+         chmod((d / "Release").c_str(), 0555);
+         return std::string("m.zq");
+       },
+       {"Failed to create \"", "m.dll\". (Access denied"}},
+      {"a read-only project folder",
+       [&](const zqtest::TempFolder& d) {
+         fs::create_directory(d / "ro");
+         d.write("ro/m.zq", module);
+         chmod((d / "ro").c_str(), 0555);
+         return std::string("ro/m.zq");
+       },
+       {"Failed to create the folder \"", "Release\". (Access is denied.)"}},
+  });
+}
+
+// A file name with a letter outside ASCII is the same file on disk, and its module file too;
+// blanks and quotes in names come through the command line as they are.
+TEST(Zqc, NonAsciiFileNamesWork) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("mod\xC3\xA4 1.zq", "proc Id(x:<I, y:>I) iff y = x\n");
+  dir.write("q\"\xC3\xA9.zqq", "Id(4, y)\n");
+  Outcome r = zqc(dir, "'mod\xC3\xA4 1.zq' 'q\"\xC3\xA9.zqq'");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "Release/mod\xC3\xA4 1.dll")) << r.err;
+  EXPECT_NE(r.out.find("y = 4"), std::string::npos) << r.out;
+}
+
+// Option values that would stop the run at once or set no error limit are a wrong command line.
+TEST(Zqc, RefusesBadOptionValues) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("m.zq", "proc Id(x:<I, y:>I) iff y = x\n");
+  for (const char* bad : {"-t 0", "-t -5", "-t 4294968", "-t abc", "-t 2x", "-e -1", "-e abc", "-e 0", "-e 256", "-e 2.5"}) {
+    SCOPED_TRACE(bad);
+    Outcome r = zqc(dir, std::string(bad) + " m.zq");
+    EXPECT_EQ(r.exitCode, 64) << r.err;
+    EXPECT_NE(r.err.find("usage: zqc"), std::string::npos) << r.err;
+  }
+  for (const char* good : {"-t 0.5", "-t 4294967", "-e 1", "-e 255"}) {
+    SCOPED_TRACE(good);
+    Outcome r = zqc(dir, std::string(good) + " m.zq");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
+}
+
+// The compiler's limits are diagnostics with a line and a column: the alternatives of a pred's
+// disjunction (one table of at most 1023 arms) and nesting (256 levels); below them it compiles.
+TEST(Zqc, CompilerLimitsAreDiagnostics) {
+  auto alternatives = [](int n) {
+    std::string s = "pred Alt(x:>I) iff x = 0\n";
+    for (int i = 1; i < n; i++) s += "  | x = " + std::to_string(i) + "\n";
+    return s;
+  };
+  auto nested = [](const std::string& open, const std::string& inner, const std::string& close, int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += open + "\n";
+    s += inner;
+    for (int i = 0; i < n; i++) s += close + "\n";
+    return s;
+  };
+  auto labels = [](int n) {  // one arm with labels 1 to n, 40 to a line
+    std::string s = "proc C(n:<I, r:>I) iff case n of 1";
+    for (int i = 2; i <= n; i++) s += (i % 40 == 1 ? "\n  | " : " | ") + std::to_string(i);
+    return s + " => r = 1; else r = 0 end\n";
+  };
+  const char* tooDeep = ": error 80000159: nesting too deep (more than 256 levels)";
+  struct Case {
+    const char* what;
+    std::string module;
+    std::string query;  // "" none
+    int exitCode;
+    std::string says;  // on standard output (exit 0) or standard error
+  } cases[] = {
+      {"257 alternatives", alternatives(257), "all x Alt(x)\n", 0, "Number of solutions: 257 "},
+      {"1023 alternatives", alternatives(1023), "all x Alt(x)\n", 0, "Number of solutions: 1023 "},
+      {"1024 alternatives", alternatives(1024), "", 1, "m.zq:1024:7: error 0195: too many alternatives in OR (at most 1023)"},
+      {"256 labels of a case arm", labels(256), "one a, b, c C(256, a) & C(200, b) & C(257, c)\n", 0, "a = 1\nb = 1\nc = 0\n"},
+      {"257 labels of a case arm", labels(257), "", 1, "m.zq:7:101: error 0195: too many case alternatives"},
+      {"255 parentheses", "proc N(x:>I) iff x = " + nested("(", "7", ")", 255), "N(x)\n", 0, "x = 7"},
+      {"100 000 parentheses", "proc N(x:>I) iff x = " + nested("(", "7", ")", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
+      {"100 000 negations", "proc N(x:>I) iff " + nested("~", "x = 1", "", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
+      {"100 000 list types", "T = " + nested("list", "I", "", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
+      {"100 000 brackets in a query", "proc N(x:>I) iff x = 1\n", "one l l = " + nested("[", "1", "]", 100000), 1,
+       std::string("q.zqq:257:1") + tooDeep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zqtest::TempFolder dir("zqc");
+    dir.write("m.zq", c.module);
+    if (!c.query.empty()) dir.write("q.zqq", c.query);
+    Outcome r = zqc(dir, c.query.empty() ? "m.zq" : "m.zq q.zqq");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.substr(0, 2000);
+    EXPECT_NE((c.exitCode ? r.err : r.out).find(c.says), std::string::npos) << r.err.substr(0, 2000) << r.out.substr(0, 2000);
+    EXPECT_EQ(r.err.find("Internal compiler error"), std::string::npos);
+    EXPECT_EQ(r.err.find("C00000FD"), std::string::npos);
+  }
+}
 
 // ---- every corpus program, end to end ------------------------------------------------------------
 // Each program's expected results are computed here independently; a program whose `needs` names

@@ -284,29 +284,38 @@ std::string nested(int depth, const std::string& unit, const std::string& closer
   return "pred P(x::I) iff\n" + open + "\nx = 1\n" + (closed ? close : std::string()) + "\n";
 }
 
-// Nesting is limited by the stack: deep but reasonable nesting parses; nesting that exhausts the
-// stack ends the call like a fault, at the token where it stopped, and the next call works.
+// Nesting is limited: SYNT_NESTING_DEPTH levels parse; one more ends the call with a fatal
+// diagnostic at the token that opens it (never a stack overflow), and the next call works.
 TEST_F(SyntFrame, DeepNesting) {
-  std::string deep = synt_test::runText(nested(2000, "(", ")", true), "deep.zq", Options());
+  // The relation inside the parentheses is one level more.
+  std::string deep = synt_test::runText(nested(SYNT_NESTING_DEPTH - 1, "(", ")", true), "deep.zq", Options());
   EXPECT_NE(deep.find("== SyntDecl: 1 (errors 0"), std::string::npos) << deep.substr(0, 300);
   EXPECT_NE(deep.find("== SyntPred P: 1 (errors 0"), std::string::npos) << deep.substr(0, 300);
-  std::string text = nested(300000, "(", ")", false);
-  std::string overflow = synt_test::runText(text, "deep.zq", Options());
-  const std::string head = "== SyntDecl: 0 (errors 1, warnings 0)\n-- messages\n|\n|deep.zq:";
-  ASSERT_EQ(overflow.compare(0, head.size(), head), 0) << overflow.substr(0, 300);
-  int line = 0, column = 0;
-  char rest[64] = "";
-  ASSERT_EQ(std::sscanf(overflow.c_str() + head.size(), "%d:%d: %63[^\n]", &line, &column, rest), 3)
-      << overflow.substr(0, 300);
-  EXPECT_STREQ(rest, "error C00000FD: Fatal error");
-  EXPECT_NE(overflow.find(": Fatal error\n|\n|Fatal syntax error, compilation aborted.\n"), std::string::npos)
-      << overflow.substr(0, 300);
-  // The position is a `(` well inside the nesting.
-  EXPECT_GT(line, 2);
-  ASSERT_GE(column, 1);
-  size_t at = 0;
-  for (int i = 1; i < line; i++) at = text.find('\n', at) + 1;
-  EXPECT_EQ(text[at + static_cast<size_t>(column) - 1], '(') << line << ":" << column;
+  // Where level 257 opens: at the relation inside 256 parentheses, at the 257th of 300000.
+  const struct {
+    int depth, line, column;
+    char opens;
+  } cases[] = {{SYNT_NESTING_DEPTH, 3, 1, 'x'}, {300000, 2, SYNT_NESTING_DEPTH + 1, '('}};
+  for (const auto& c : cases) {
+    int depth = c.depth;
+    SCOPED_TRACE(depth);
+    std::string text = nested(depth, "(", ")", false);
+    std::string overflow = synt_test::runText(text, "deep.zq", Options());
+    const std::string head = "== SyntDecl: 0 (errors 1, warnings 0)\n-- messages\n|\n|deep.zq:";
+    ASSERT_EQ(overflow.compare(0, head.size(), head), 0) << overflow.substr(0, 300);
+    int line = 0, column = 0;
+    char rest[64] = "";
+    ASSERT_EQ(std::sscanf(overflow.c_str() + head.size(), "%d:%d: %63[^\n]", &line, &column, rest), 3)
+        << overflow.substr(0, 300);
+    EXPECT_STREQ(rest, "error 80000159: nesting too deep (more than 256 levels)");
+    EXPECT_NE(overflow.find("levels)\n|\n|Fatal error, compilation aborted.\n"), std::string::npos)
+        << overflow.substr(0, 300);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(column, c.column);
+    size_t at = 0;
+    for (int i = 1; i < line; i++) at = text.find('\n', at) + 1;
+    EXPECT_EQ(text[at + static_cast<size_t>(column) - 1], c.opens) << line << ":" << column;
+  }
   std::string after = synt_test::runText(bigModule(2), "deep.zq", Options());
   EXPECT_EQ(after.find("-- messages"), std::string::npos) << after;
 }
@@ -333,13 +342,12 @@ DWORD WINAPI parseNested(LPVOID p) {
 }
 
 TEST_F(SyntFrame, ThreadStackHoldsTheNestingDepth) {
-  static_assert(SYNT_NESTING_DEPTH >= 65535, "the depth of a code tree's scope");
   const struct {
     const char* unit;
     const char* closer;
   } kUnits[] = {{"(", ")"}, {"F(", ")"}};
   for (const auto& u : kUnits) {
-    std::string text = nested(SYNT_NESTING_DEPTH, u.unit, u.closer, true);
+    std::string text = nested(SYNT_NESTING_DEPTH - 1, u.unit, u.closer, true);  // the relation is one more
     EdiDoc* doc = synt_test::openText(text, "deep.zq");
     ASSERT_NE(doc, nullptr);
     NestingJob job = {doc, -1, -1};
