@@ -106,7 +106,7 @@ TEST(QueryConsoleX11, FollowsTheQueryWhileTheDriverWaitsAndItsAbortEndsIt) {
   buildRegisterQueryDone();
   buildRunAfter = 1;
   // A search that prints its solutions and never ends.
-  std::string query = dir.write("count.zqq", "all x Count(x)\n");
+  std::string query = dir.write("ask.zqq", "all x Count(x)\n");
   ASSERT_EQ(buildCompileQuery(query.c_str(), 0), 1) << takePane();
   HWND frame = rtlConsoleFrame();
   ASSERT_TRUE(frame);

@@ -307,8 +307,8 @@ TEST(Zqc, CrashInAQueryEndsTheQuery) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.options) + c.query);
     std::filesystem::remove(dir / "r.txt");
-    dir.write("crash.zqq", c.query);
-    Outcome r = zqc(dir, std::string(c.options) + "crash.zq crash.zqq");
+    dir.write("ask.zqq", c.query);
+    Outcome r = zqc(dir, std::string(c.options) + "crash.zq ask.zqq");
     EXPECT_EQ(r.exitCode, 2) << r.err << r.out;
     EXPECT_NE(r.err.find("STATUS_ACCESS_VIOLATION"), std::string::npos) << r.err;
     std::string shown = *c.results ? dir.read(c.results) : r.out;
@@ -336,8 +336,8 @@ TEST(Zqc, QueryOutOfTimeEndsWithExitCode3) {
             "subr Rest(ms:<I) iff external _stdcall 'kernel32':'Sleep'\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.options) + c.query);
-    dir.write("slow.zqq", c.query);
-    zqtest::RunningZqc run(dir, std::string("-t 2 ") + c.options + "slow.zq slow.zqq");
+    dir.write("ask.zqq", c.query);
+    zqtest::RunningZqc run(dir, std::string("-t 2 ") + c.options + "slow.zq ask.zqq");
     EXPECT_EQ(run.wait(120000), 3) << "still running" << dir.read("stderr.txt");
     EXPECT_NE(dir.read("stderr.txt").find("ERROR: The query did not end in time."), std::string::npos)
         << dir.read("stderr.txt");
@@ -350,10 +350,10 @@ TEST(Zqc, QueryOutOfTimeEndsWithExitCode3) {
 TEST(Zqc, ResultsReachStandardOutputWhileTheQueryRuns) {
   zqtest::TempFolder dir("zqc");
   dir.write("count.zq", "pred Count(x:>I) iff x = 1 | Count(y) & x = y + 1\n");
-  dir.write("count.zqq", "all x Count(x)\n");
+  dir.write("ask.zqq", "all x Count(x)\n");
   for (const char* options : {"", "-x "}) {
     SCOPED_TRACE(options);
-    zqtest::RunningZqc run(dir, std::string("-t 600 ") + options + "count.zq count.zqq");
+    zqtest::RunningZqc run(dir, std::string("-t 600 ") + options + "count.zq ask.zqq");
     EXPECT_TRUE(run.readUntil("\nx = 2\n___ Solution: 2 ", 120000)) << run.out << dir.read("stderr.txt");
     EXPECT_EQ(run.out.find("Number of solutions"), std::string::npos) << "the query had ended";
   }
