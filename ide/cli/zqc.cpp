@@ -250,6 +250,7 @@ int main(int argc, char** argv) {
     rtlAbortQuery();
     if (!buildWaitQuery(kAbortGraceMs, passLines, &log)) {
       log.pass(true);
+      log.close();
       ExitProcess(3);
     }
   } else if (rtlQueryFailed()) {
