@@ -684,8 +684,32 @@ void buildRegisterQueryDone(void) {
   RegisterQueryDoneCallback(&onQueryDone);
 }
 
-int buildWaitQuery(DWORD timeoutMs) {
-  if (!gQueryDone || WaitForSingleObject(gQueryDone, timeoutMs) != WAIT_OBJECT_0) return 0;
+int buildWaitQuery(DWORD timeoutMs, void (*tick)(void*), void* context) {
+  if (!gQueryDone) return 0;
+  // The results console's windows belong to this thread: its messages are taken while waiting,
+  // so that the console paints, counts and answers Pause and Abort.
+  const ULONGLONG start = GetTickCount64();
+  const DWORD kTickMs = 100;
+  for (;;) {
+    DWORD wait = INFINITE;
+    if (timeoutMs != INFINITE) {
+      ULONGLONG spent = GetTickCount64() - start;
+      wait = spent >= timeoutMs ? 0 : (DWORD)(timeoutMs - spent);
+    }
+    if (tick && wait > kTickMs) wait = kTickMs;
+    DWORD r = MsgWaitForMultipleObjects(1, &gQueryDone, FALSE, wait, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0 + 1) {
+      MSG m;
+      while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+    }
+    if (tick) tick(context);
+    if (WaitForSingleObject(gQueryDone, 0) == WAIT_OBJECT_0) break;
+    if (r == WAIT_FAILED) Sleep(1);
+    if (timeoutMs != INFINITE && GetTickCount64() - start >= timeoutMs) return 0;
+  }
   // The query thread ends right after the callback.
   for (int i = 0; i < 200 && rtlQueryThread(); i++) Sleep(5);
   ResetEvent(gQueryDone);

@@ -35,7 +35,9 @@ void buildPrintElapsed(ULONGLONG start);
 int buildIsModuleCurrent(LPCSTR sourcePath);
 
 // The query started by buildCompileQuery: registers the run-time library's query-done callback
-// (once), and waits for the query's end (0 when it did not end in timeoutMs).  After the end the
-// query slot's module is unmapped.
+// (once), and waits for the query's end (0 when it did not end in timeoutMs).  While it waits it
+// takes this thread's messages (the results console's windows are this thread's) and calls tick,
+// when given, at least every tenth of a second.  After the end the query slot's module is
+// unmapped.
 void buildRegisterQueryDone(void);
-int buildWaitQuery(DWORD timeoutMs);
+int buildWaitQuery(DWORD timeoutMs, void (*tick)(void*) = nullptr, void* context = nullptr);

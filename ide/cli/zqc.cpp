@@ -1,7 +1,8 @@
 // zqc: the command-line compiler.  Compiles module sources (".zq") into module files in the
 // project's Release folder, each after the modules it uses and only when it is not current,
 // then compiles the query file (".zqq") and runs it on its query thread.  What the results
-// console shows goes to standard output, the Build pane's messages to standard error.
+// console shows goes to standard output as it comes, the Build pane's messages to standard error.
+// While the query runs this thread takes the console's messages.
 //
 //   zqc [-p FOLDER] [-e LIMIT] [-v] [-x] [-t SECONDS] module.zq ... query.zqq
 //
@@ -9,7 +10,7 @@
 //   -e  the error limit of every file, 1 to 255 (default 20)
 //   -v  verbose build messages
 //   -x  build the query as a standalone program (Release\QUERY.exe) and run that program
-//   -t  end the run with exit code 3 when the query has not ended after that many seconds
+//   -t  abort the query and end with exit code 3 when it has not ended after that many seconds
 //       (more than 0, less than 4294967.295)
 //
 // Exit code: 0, 1 when a compile failed, 2 when the query ended in a run-time error or abort, 3
@@ -29,12 +30,15 @@
 #include "../build/project.h"
 #include "../build/services.h"
 #include "../../rtl/query/console.h"
+#include "../../rtl/query/runner.h"
 #include "cli_io.h"
 
-using zqcli::readLog;
 using zqcli::writeTo;
 
 namespace {
+
+// How long a query that ran out of time has to end after it was aborted.
+const DWORD kAbortGraceMs = 5000;
 
 int WINAPI onDblClk(EdiDoc*) { return 0; }
 
@@ -347,29 +351,35 @@ int main() {
   if (query.empty()) return 0;
   if (standalone) return runStandalone(query, timeoutMs);
 
-  // The console's log is what the results console shows.
-  char tempDir[MAX_PATH], logPath[MAX_PATH];
-  if (!GetTempPathA(MAX_PATH, tempDir) || !GetTempFileNameA(tempDir, "zqc", 0, logPath)) return 1;
-  HANDLE log = CreateFileA(logPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL);
-  if (log == INVALID_HANDLE_VALUE) return 1;
-  rtlConsoleSetLogFile(log);
+  // The console's log is what the results console shows: passed on to standard output as it
+  // comes.
+  zqcli::ConsoleLog log;
+  HANDLE writer = log.open("zqc");
+  if (writer == INVALID_HANDLE_VALUE) return 1;
+  rtlConsoleSetLogFile(writer);
   buildRunAfter = 1;
   int compiled = buildCompileQuery(query.c_str(), 0);
   flushPane();
   int exitCode = 0;
+  auto passLines = [](void* l) { static_cast<zqcli::ConsoleLog*>(l)->pass(false); };
   if (!compiled) {
     exitCode = 1;
-  } else if (!buildWaitQuery(timeoutMs)) {
+  } else if (!buildWaitQuery(timeoutMs, passLines, &log)) {
     writeTo(STD_ERROR_HANDLE, "\nERROR: The query did not end in time.\n");
     exitCode = 3;
+    // Ended as the console's Abort ends it; a query that does not take the abort (it waits in a
+    // system call) ends with the process.
+    rtlAbortQuery();
+    if (!buildWaitQuery(kAbortGraceMs, passLines, &log)) {
+      log.pass(true);
+      log.close();
+      ExitProcess(3);
+    }
+  } else if (rtlQueryFailed()) {
+    exitCode = 2;
   }
   flushPane();
   rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
-  std::string shown = readLog(log);
-  CloseHandle(log);
-  DeleteFileA(logPath);
-  writeTo(STD_OUTPUT_HANDLE, shown);
-  if (exitCode == 0 && shown.find("Task aborted") != std::string::npos) exitCode = 2;
-  if (exitCode == 3) ExitProcess(3);  // the query thread still runs
+  log.pass(true);
   return exitCode;
 }

@@ -3,7 +3,8 @@
 // then its entry point runs.  The entry opens the results console, starts the program's query on
 // the query thread and runs the console's messages on this thread until the program ends.  At the
 // query's end zqrun writes what the console showed to standard output and ends the program (no
-// user is there to close its console).
+// user is there to close its console).  What the console shows goes to standard output as it
+// comes.
 //
 //   zqrun PROGRAM.exe
 //
@@ -18,32 +19,26 @@
 #include "../../rtl/query/runner.h"
 #include "cli_io.h"
 
-using zqcli::readLog;
 using zqcli::writeTo;
 
 namespace {
 
 HANDLE gDone = NULL;
-HANDLE gLog = INVALID_HANDLE_VALUE;
-char gLogPath[MAX_PATH];
+zqcli::ConsoleLog* gLog = nullptr;
 DWORD gMainThread = 0;
 
-// What the console showed, on standard output; the exit code that goes with it.
-int finish() {
+// On the query thread, its files closed: the rest of what the console showed goes to standard
+// output, and the program's message loop ends with the exit code.
+void WINAPI onQueryDone(void) {
   rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
-  std::string shown = readLog(gLog);
-  CloseHandle(gLog);
-  DeleteFileA(gLogPath);
-  writeTo(STD_OUTPUT_HANDLE, shown);
-  return shown.find("Task aborted") != std::string::npos ? 2 : 0;
+  gLog->pass(true);
+  gLog->close();
+  SetEvent(gDone);
+  PostThreadMessageA(gMainThread, WM_QUIT, (WPARAM)(rtlQueryFailed() ? 2 : 0), 0);
 }
 
-// On the query thread, its files closed: the program's message loop ends with the exit code.
-void WINAPI onQueryDone(void) {
-  int code = finish();
-  SetEvent(gDone);
-  PostThreadMessageA(gMainThread, WM_QUIT, (WPARAM)code, 0);
-}
+// On this thread, from the program's message loop: the lines the console showed meanwhile.
+void CALLBACK passLines(HWND, UINT, UINT_PTR, DWORD) { gLog->pass(false); }
 
 DWORD u32At(const BYTE* p) {
   DWORD v;
@@ -82,12 +77,14 @@ int main(int argc, char** argv) {
 
   gDone = CreateEventA(NULL, TRUE, FALSE, NULL);
   RegisterQueryDoneCallback(&onQueryDone);
-  char tempDir[MAX_PATH];
-  if (!GetTempPathA(MAX_PATH, tempDir) || !GetTempFileNameA(tempDir, "zqr", 0, gLogPath)) return fail("no log file");
-  gLog = CreateFileA(gLogPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL);
-  if (gLog == INVALID_HANDLE_VALUE) return fail("no log file");
-  rtlConsoleSetLogFile(gLog);  // the console keeps it when it opens
+  // The program's message loop ends the process: the query-done callback deletes the log.
+  static zqcli::ConsoleLog log;
+  gLog = &log;
+  HANDLE writer = log.open("zqr");
+  if (writer == INVALID_HANDLE_VALUE) return fail("no log file");
+  rtlConsoleSetLogFile(writer);  // the console keeps it when it opens
   gMainThread = GetCurrentThreadId();
+  SetTimer(NULL, 0, 100, &passLines);
 
   typedef void(__cdecl * Entry)(void);
   Entry entry = (Entry)(ULONG_PTR)(image + entryRva);
@@ -97,8 +94,6 @@ int main(int argc, char** argv) {
   while (WaitForSingleObject(gDone, 50) != WAIT_OBJECT_0)
     if (!rtlQueryThread() && WaitForSingleObject(gDone, 0) != WAIT_OBJECT_0) {
       rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
-      CloseHandle(gLog);
-      DeleteFileA(gLogPath);
       return fail("the program's query did not start");
     }
   for (int i = 0; i < 400 && rtlQueryThread(); i++) Sleep(5);  // it ends right after the callback

@@ -61,6 +61,8 @@ DWORD hostHeapTop = 0;
 char elapsed[32] = "00:00:00";
 // Backtracks when the search was ended by a solution (the cut that ends it is no backtrack).
 unsigned long long backtracksAtStop = 0;
+// The last query ended in a run-time error or an abort (its filter took an exception).
+volatile LONG queryFailed = 0;
 // Where the query thread stood when it was aborted.
 ULONG_PTR abortedAt = 0;
 // The entry routine of the query that runs (set by Init before the thread starts).
@@ -127,8 +129,9 @@ LONG queryFilter(EXCEPTION_POINTERS* ep, void*) {
 // Terminate's filter: the search is over, nothing to undo.
 LONG terminateFilter(EXCEPTION_POINTERS* ep, void*) {
   leaveGuard();
-  return rtlReportException(ep->ExceptionRecord->ExceptionCode, ep) ? EXCEPTION_EXECUTE_HANDLER
-                                                                    : EXCEPTION_CONTINUE_SEARCH;
+  if (!rtlReportException(ep->ExceptionRecord->ExceptionCode, ep)) return EXCEPTION_CONTINUE_SEARCH;
+  InterlockedExchange(&queryFailed, 1);
+  return EXCEPTION_EXECUTE_HANDLER;
 }
 
 // Counts a solution and prints its banner; 1 when the search goes on (Fail), 0 when it ends.
@@ -196,8 +199,10 @@ DWORD runQuery(const void* entry, int failOnZero) {
   setQueryFpu();
   rtlGmpUseHeap();  // this thread's big integers live on the run-time heap
   QueryRun q = {entry, failOnZero};
-  if (ZqGuardedCall(&runEntry, &q, &queryFilter, NULL, NULL, NULL))
+  if (ZqGuardedCall(&runEntry, &q, &queryFilter, NULL, NULL, NULL)) {
+    InterlockedExchange(&queryFailed, 1);
     OutputDebugStringA("Exception in query thread\n");
+  }
   Terminate();
   return 0;
 }
@@ -491,6 +496,7 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
   abortRequested = false;
   abortTaken = false;
   InterlockedExchange(&rtlAbortPending, 0);
+  InterlockedExchange(&queryFailed, 0);
   selfPausing = false;
   HANDLE t = CreateThread(NULL, kQueryStack, (flags & RTL_INIT_RESULT) ? &queryThreadWithResult : &queryThreadPlain,
                           (LPVOID)entry, CREATE_SUSPENDED, NULL);
@@ -528,7 +534,11 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }
-  ExitProcess(got == 0 ? (UINT)m.wParam : 1u);
+  // A program whose query ended in a run-time error or an abort says so in its exit code, also
+  // when its console was closed by the user.
+  UINT code = got == 0 ? (UINT)m.wParam : 1u;
+  if (code == 0 && queryFailed) code = 2;
+  ExitProcess(code);
   return 0;
 }
 
@@ -626,6 +636,8 @@ void WINAPI rtlSetConsoleFlags(DWORD flags) {
   rtlModuleStateEdit()->flags = flags;
   rtlConsoleUnlock();
 }
+
+BOOL WINAPI rtlQueryFailed(void) { return queryFailed != 0; }
 
 HANDLE WINAPI rtlQueryThread(void) {
   rtlConsoleLock();

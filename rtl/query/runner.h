@@ -70,6 +70,9 @@ ZQRTL_API void WINAPI rtlSetConsoleFlags(DWORD flags);
 // The query thread (NULL when no query runs) and the run state bits.
 ZQRTL_API HANDLE WINAPI rtlQueryThread(void);
 ZQRTL_API DWORD WINAPI rtlRunState(void);
+// Whether the last query ended in a run-time error or an abort (known from its query-done
+// callback on; Init clears it).
+ZQRTL_API BOOL WINAPI rtlQueryFailed(void);
 
 // ---- the console window's commands ---------------------------------------------------------
 // Pause / resume the query thread: 1 when done, 0 without a query or when it failed.

@@ -403,6 +403,80 @@ TEST(Zqc, RunTimeErrorPrintsItsText) {
   EXPECT_NE(r.out.find("Task aborted."), std::string::npos) << r.out;
 }
 
+// An access violation in a query (a system routine given a bad address, called from compiled
+// code) opens the crash report; nobody answers it without a display and it is cancelled: the
+// query ends with "Task aborted." and exit code 2, inside zqc and as a standalone program, also
+// when the results go to a file.
+TEST(Zqc, CrashInAQueryEndsTheQuery) {
+  struct Case {
+    const char* options;
+    const char* query;
+    const char* results;  // where "Task aborted." shows: the results file, or "" standard output
+  } cases[] = {
+      {"", "Clock(16)\n", ""},
+      {"-x ", "Clock(16)\n", ""},
+      {"", "all x in 'r.txt' Pick(x) & Clock(16)\n", "r.txt"},
+      {"-x ", "all x in 'r.txt' Pick(x) & Clock(16)\n", "r.txt"},
+  };
+  zqtest::TempFolder dir("zqc");
+  dir.write("crash.zq",
+            "proc Clock(p:<I) iff external _stdcall 'kernel32':'GetSystemTimeAsFileTime'\n"
+            "pred Pick(x:>I) iff x = 1 | x = 2\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + c.query);
+    std::filesystem::remove(dir / "r.txt");
+    dir.write("ask.zqq", c.query);
+    Outcome r = zqc(dir, std::string(c.options) + "crash.zq ask.zqq");
+    EXPECT_EQ(r.exitCode, 2) << r.err << r.out;
+    EXPECT_NE(r.err.find("STATUS_ACCESS_VIOLATION"), std::string::npos) << r.err;
+    std::string shown = *c.results ? dir.read(c.results) : r.out;
+    EXPECT_NE(shown.find("\nTask aborted."), std::string::npos) << shown;
+  }
+}
+
+// A query that has not ended when the time is up is aborted, and ends; one that cannot take the
+// abort (it waits inside a system routine) ends with the process; the exit code is 3.
+TEST(Zqc, QueryOutOfTimeEndsWithExitCode3) {
+  struct Case {
+    const char* options;
+    const char* query;
+    const char* out;  // on standard output
+  } cases[] = {
+      {"", "all x Never(x)\n", "Task aborted by user request."},
+      {"", "Rest(100000000)\n", ""},
+      {"-x ", "all x Never(x)\n", ""},
+      {"-x ", "Rest(100000000)\n", ""},
+  };
+  zqtest::TempFolder dir("zqc");
+  dir.write("slow.zq",
+            "pred Count(x:>I) iff x = 1 | Count(y) & x = y + 1\n"
+            "pred Never(x:>I) iff Count(x) & x < 0\n"
+            "subr Rest(ms:<I) iff external _stdcall 'kernel32':'Sleep'\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + c.query);
+    dir.write("ask.zqq", c.query);
+    zqtest::RunningZqc run(dir, std::string("-t 2 ") + c.options + "slow.zq ask.zqq");
+    EXPECT_EQ(run.wait(120000), 3) << "still running" << dir.read("stderr.txt");
+    EXPECT_NE(dir.read("stderr.txt").find("ERROR: The query did not end in time."), std::string::npos)
+        << dir.read("stderr.txt");
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+  }
+}
+
+// What the results console shows reaches standard output while the query runs, not only at its
+// end: the query never ends, and its first solutions come through all the same.
+TEST(Zqc, ResultsReachStandardOutputWhileTheQueryRuns) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("count.zq", "pred Count(x:>I) iff x = 1 | Count(y) & x = y + 1\n");
+  dir.write("ask.zqq", "all x Count(x)\n");
+  for (const char* options : {"", "-x "}) {
+    SCOPED_TRACE(options);
+    zqtest::RunningZqc run(dir, std::string("-t 600 ") + options + "count.zq ask.zqq");
+    EXPECT_TRUE(run.readUntil("\nx = 2\n___ Solution: 2 ", 120000)) << run.out << dir.read("stderr.txt");
+    EXPECT_EQ(run.out.find("Number of solutions"), std::string::npos) << "the query had ended";
+  }
+}
+
 // Routines of the system's own DLLs: a DLL's name in any case, with or without ".dll", stands for
 // the window layer's functions, in a query run by zqc and in a standalone program; a routine the
 // DLL lacks, or a DLL that does not exist, fails the module's build with the linker's message.

@@ -631,6 +631,42 @@ TEST_F(Windows, FocusAndActivationMoveWithTheirMessagesAndTheCbtHookSeesThem) {
   EXPECT_TRUE(UnhookWindowsHookEx(gHook));
 }
 
+// A window of another thread that hides gives the activation back to a window of this thread,
+// which this thread then raises itself: the hiding thread never waits for a thread that is not
+// taking messages (this one, blocked in WaitForSingleObject).
+struct Hider {
+  HWND window = nullptr;
+  static DWORD WINAPI run(void* p) {
+    Hider* h = static_cast<Hider*>(p);
+    h->window = CreateWindowExA(0, kClass, "theirs", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 50, 50, NULL, NULL,
+                                NULL, NULL);
+    ShowWindow(h->window, SW_HIDE);
+    DestroyWindow(h->window);
+    return 0;
+  }
+};
+
+TEST_F(Windows, ActivationGivenToAnotherThreadsWindowDoesNotWaitForThatThread) {
+  HWND mine = top("mine");
+  ASSERT_EQ(GetActiveWindow(), mine);
+  w32RunUntilIdle();
+  forget();
+  Hider hider;
+  HANDLE t = CreateThread(NULL, 0, Hider::run, &hider, 0, NULL);
+  ASSERT_NE(t, nullptr);
+  DWORD waited = WaitForSingleObject(t, 60000);
+  if (waited != WAIT_OBJECT_0) pumpUntil([&] { return WaitForSingleObject(t, 0) == WAIT_OBJECT_0; });
+  CloseHandle(t);
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the hiding thread waited for this one";
+  EXPECT_EQ(GetActiveWindow(), mine);
+  // Raising it was left to this thread, which does it as it takes its messages.
+  EXPECT_TRUE(seen(WM_WINDOWPOSCHANGED, mine).empty());
+  w32RunUntilIdle();
+  auto raised = seen(WM_WINDOWPOSCHANGED, mine);
+  ASSERT_FALSE(raised.empty());
+  EXPECT_EQ(raised.back().tid, GetCurrentThreadId());
+}
+
 TEST_F(Windows, TheWindowTreeDumpNamesEveryWindow) {
   HWND p = top("Frame");
   child(p, 1, {1, 2, 11, 12});

@@ -726,7 +726,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* m) {
     if (live) callForeign(reinterpret_cast<TIMERPROC>(m->lParam), m->hwnd, static_cast<UINT>(WM_TIMER), m->wParam, GetTickCount());
     return 0;
   }
-  if (!m->hwnd) return 0;
+  if (!m->hwnd || runPostedWindowPos(*m)) return 0;
   WNDPROC proc;
   {
     LayerLock g(userLock());

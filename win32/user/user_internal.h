@@ -188,6 +188,9 @@ void visibilityChanged(HWND h, bool shown, bool activate);
 HWND activeWindowUnlocked();  // under the lock
 // Destroys a window and its children without messages.
 void destroySilently(HWND h);
+// SetWindowPos with SWP_ASYNCWINDOWPOS on a window of another thread: the request is posted to
+// that thread, whose DispatchMessage carries it out (true when m was such a request).
+bool runPostedWindowPos(const MSG& m);
 
 // The display learns that a top-level window exists (X11 starts its connection then).
 void displayNotify();

@@ -389,6 +389,16 @@ ATOM registerClass(const WNDCLASSEXA& wc) {
   return c->atom;
 }
 
+// Requests of SetWindowPos with SWP_ASYNCWINDOWPOS posted to the window's thread, by number:
+// the posted message carries only the number, so a forged one finds nothing.
+constexpr UINT kPostedWindowPos = 0x03FE;
+std::mutex gPostedLock;
+std::map<LPARAM, WINDOWPOS>& postedWindowPos() {
+  static std::map<LPARAM, WINDOWPOS> m;
+  return m;
+}
+LPARAM gPostedNext = 0;
+
 LONG readExtra(const std::vector<char>& v, int index, bool* ok) {
   *ok = index >= 0 && static_cast<size_t>(index) + 4 <= v.size();
   LONG x = 0;
@@ -1043,6 +1053,21 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT r, DWORD style, BOOL menu, DWORD exStyle) 
 BOOL WINAPI AdjustWindowRect(LPRECT r, DWORD style, BOOL menu) { return AdjustWindowRectEx(r, style, menu, 0); }
 
 BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  if ((flags & SWP_ASYNCWINDOWPOS) && GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId()) {
+    // The window's thread carries it out: the caller never waits for a thread that may not be
+    // taking messages.
+    LPARAM id;
+    {
+      LayerLock g(gPostedLock);
+      id = ++gPostedNext;
+      postedWindowPos()[id] = WINDOWPOS{h, after, x, y, cx, cy, flags & ~SWP_ASYNCWINDOWPOS};
+    }
+    if (PostMessageA(h, kPostedWindowPos, 0, id)) return TRUE;
+    LayerLock g(gPostedLock);
+    postedWindowPos().erase(id);
+    return FALSE;
+  }
+  flags &= ~SWP_ASYNCWINDOWPOS;
   WINDOWPOS wp{h, after, x, y, cx, cy, flags};
   bool wasVisible, isChild;
   {
@@ -1121,6 +1146,24 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
   }
   return TRUE;
 }
+
+}  // extern "C"
+
+bool w32::ui::runPostedWindowPos(const MSG& m) {
+  if (m.message != kPostedWindowPos || m.wParam != 0) return false;
+  WINDOWPOS r;
+  {
+    LayerLock g(gPostedLock);
+    auto it = postedWindowPos().find(m.lParam);
+    if (it == postedWindowPos().end() || it->second.hwnd != m.hwnd) return false;
+    r = it->second;
+    postedWindowPos().erase(it);
+  }
+  SetWindowPos(r.hwnd, r.hwndInsertAfter, r.x, r.y, r.cx, r.cy, r.flags);
+  return true;
+}
+
+extern "C" {
 
 BOOL WINAPI MoveWindow(HWND h, int x, int y, int cx, int cy, BOOL repaint) {
   return SetWindowPos(h, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
