@@ -29,6 +29,9 @@ bool noWrap = false;
 bool minimised = false;
 int column = 0, row = 0;
 DWORD outputCounter = 0;
+// Counts the times the grid's rows moved under the view (a scroll, a clear, a new grid): a
+// painter that saw another count must draw every row again.
+DWORD gridMoves = 0;
 RtlConsoleView view = {};
 RtlConsoleSelection selection = {};
 
@@ -43,6 +46,12 @@ volatile unsigned char keyWrite = 0, keyRead = 0;
 struct OutputLock {
   OutputLock() { EnterCriticalSection(&locks().output); }
   ~OutputLock() { LeaveCriticalSection(&locks().output); }
+  // A print lets the lock go for its periodic pause, so that the window can paint meanwhile.
+  void pause() {
+    LeaveCriticalSection(&locks().output);
+    Sleep(1);
+    EnterCriticalSection(&locks().output);
+  }
 };
 
 // Failures met while the output lock is held; raised after it is left.
@@ -88,6 +97,7 @@ void lineFeed() {
   }
   std::memmove(grid, grid + width, (size_t)width * (height - 1));
   std::memset(grid + (size_t)width * (height - 1), ' ', width);
+  ++gridMoves;
   if (selection.active) {
     selection.startRow = selection.startRow > 0 ? selection.startRow - 1 : 0;
     if (--selection.endRow < 0) selection = RtlConsoleSelection{};
@@ -106,11 +116,14 @@ void printable(unsigned char c) {
     lineFeed();
 }
 
+// Counts a character put while not minimised; true every 512th (before counting), when the
+// printer pauses for a millisecond with the lock let go.
+bool countChar() {
+  if (minimised) return false;
+  return outputCounter++ % 512 == 0;
+}
+
 void putChar(unsigned char c) {
-  if (!minimised) {
-    if (outputCounter % 512 == 0) Sleep(1);
-    ++outputCounter;
-  }
   switch (c) {
     case 7:
       MessageBeep(MB_OK);
@@ -180,7 +193,10 @@ void print(LPCSTR text, bool crlf) {
     } else {
       bool caret = !minimised && view.caret;
       if (caret) view.caret(view.ctx, FALSE);
-      for (const char* p = text; *p && !pendingError; ++p) putChar((unsigned char)*p);
+      for (const char* p = text; *p && !pendingError; ++p) {
+        if (countChar()) lock.pause();
+        putChar((unsigned char)*p);
+      }
       if (caret) view.caret(view.ctx, TRUE);
       error = takePending();
     }
@@ -200,6 +216,7 @@ void WINAPI rtlConsolePutChar(HWND, int c) {
   int error;
   {
     OutputLock lock;
+    if (countChar()) lock.pause();
     putChar((unsigned char)c);
     error = takePending();
   }
@@ -210,6 +227,7 @@ void WINAPI rtlConsoleEcho(int c) {
   int error;
   {
     OutputLock lock;
+    if (countChar()) lock.pause();
     bool caret = !minimised && view.caret;
     if (caret) view.caret(view.ctx, FALSE);
     putChar((unsigned char)c);
@@ -233,6 +251,7 @@ void WINAPI rtlConsoleClear(void) {
   std::memset(grid, ' ', (size_t)width * height);
   column = 0;
   row = height - 1;
+  ++gridMoves;
   selection = RtlConsoleSelection{};
   if (!minimised && view.invalidate) view.invalidate(view.ctx, nullptr);
 }
@@ -284,6 +303,7 @@ BOOL WINAPI rtlConsoleSetup(int w, int h, int tabs, BOOL nowrap) {
   grid = (char*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)w * h);
   tabSize = tabs < 1 ? 1 : tabs > 32 ? 32 : tabs;
   noWrap = nowrap != FALSE;
+  ++gridMoves;
   selection = RtlConsoleSelection{};
   if (!grid) {
     width = height = column = row = 0;
@@ -303,6 +323,7 @@ void WINAPI rtlConsoleRelease(void) {
   if (grid) HeapFree(GetProcessHeap(), 0, grid);
   grid = nullptr;
   width = height = column = row = 0;
+  ++gridMoves;
   selection = RtlConsoleSelection{};
 }
 
@@ -349,6 +370,32 @@ BOOL WINAPI rtlConsoleReadRow(int r, LPSTR buf, int size) {
   buf[width] = 0;
   return TRUE;
 }
+
+BOOL WINAPI rtlConsoleReadRows(int first, int count, LPSTR buf, int size, RtlConsoleRows* info) {
+  OutputLock lock;
+  if (info) {
+    info->width = width;
+    info->height = height;
+    info->moves = gridMoves;
+    info->selection = selection;
+  }
+  if (first < 0) count += first, first = 0;
+  if (count > height - first) count = height - first;
+  if (count < 0) count = 0;
+  if (info) {
+    info->first = first;
+    info->count = count;
+  }
+  if (!grid || !buf || size < 0 || (long long)count * width > size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::memcpy(buf, grid + (size_t)first * width, (size_t)count * width);
+  return TRUE;
+}
+
+void WINAPI rtlConsoleLockOutput(void) { EnterCriticalSection(&locks().output); }
+void WINAPI rtlConsoleUnlockOutput(void) { LeaveCriticalSection(&locks().output); }
 
 void WINAPI rtlConsoleSetView(const RtlConsoleView* v) {
   OutputLock lock;

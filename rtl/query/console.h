@@ -4,8 +4,10 @@
 // Everything a query prints goes through rtlConsolePrint.  The grid, cursor and log are guarded by
 // the output lock for the span of one print (or one character), so the console window's settings,
 // "New Log File" and closing may replace or free them from another thread at any time between
-// two prints.  A print that fails on the log or the redirection file leaves the lock before it
-// raises its run-time error.
+// two prints.  Every 512th character a print lets the lock go for its millisecond's pause, so
+// that the window thread, which paints from the grid under the same lock, is not kept waiting
+// by a long print.  A print that fails on the log or the redirection file leaves the lock before
+// it raises its run-time error.
 #pragma once
 #include <windows.h>
 #include "rtl_exports.h"
@@ -57,6 +59,33 @@ ZQRTL_API void WINAPI rtlConsoleGetCursor(int* column, int* row);
 // or buf is shorter than width + 1.
 ZQRTL_API BOOL WINAPI rtlConsoleReadRow(int row, LPSTR buf, int size);
 
+// The selection, moved by scrolling (rows and columns of the grid).
+typedef struct RtlConsoleSelection {
+  BOOL active;
+  int startRow, startColumn, endRow, endColumn;
+} RtlConsoleSelection;
+
+// One moment of the grid as rtlConsoleReadRows saw it: its size, the rows copied (first and
+// count, clamped to the grid), how often the rows have moved under the view so far (a scroll,
+// a clear, a new grid: a painter that last saw another count draws every row again), and the
+// selection then.
+typedef struct RtlConsoleRows {
+  int width, height;
+  int first, count;
+  DWORD moves;
+  RtlConsoleSelection selection;
+} RtlConsoleRows;
+// Copies rows first .. first + count - 1 of the grid (clamped to it; width bytes each, row after
+// row, no NULs) into buf, all under one hold of the output lock; info (optional) describes them.
+// FALSE when there is no grid or buf holds fewer than count x width bytes.
+ZQRTL_API BOOL WINAPI rtlConsoleReadRows(int first, int count, LPSTR buf, int size, RtlConsoleRows* info);
+
+// The output lock, held by every print while it changes the grid, the cursor and the log.  While
+// another thread holds it, no print is half way through a change: the query thread can be
+// stopped there, and the view can move without a cell being invalidated against the old one.
+ZQRTL_API void WINAPI rtlConsoleLockOutput(void);
+ZQRTL_API void WINAPI rtlConsoleUnlockOutput(void);
+
 // Character metrics for the cell rectangles, and the window's hooks (all optional).
 typedef struct RtlConsoleView {
   int cellWidth, lineHeight, overhang;
@@ -68,11 +97,6 @@ typedef struct RtlConsoleView {
 } RtlConsoleView;
 ZQRTL_API void WINAPI rtlConsoleSetView(const RtlConsoleView* view);
 
-// The selection, moved by scrolling (rows and columns of the grid).
-typedef struct RtlConsoleSelection {
-  BOOL active;
-  int startRow, startColumn, endRow, endColumn;
-} RtlConsoleSelection;
 ZQRTL_API void WINAPI rtlConsoleSetSelection(const RtlConsoleSelection* sel);
 ZQRTL_API void WINAPI rtlConsoleGetSelection(RtlConsoleSelection* sel);
 

@@ -76,6 +76,12 @@ struct State {
   COLORREF fg = RGB(255, 255, 255), bg = RGB(0, 0, 0);
   HBRUSH bgBrush = nullptr;
   int scrollX = 0, scrollY = 0;
+  // What the text area's pixels show: the view offsets they were drawn at (moved along by
+  // ScrollWindowEx) and the count of grid moves of the rows drawn last (RtlConsoleRows::moves).
+  int pixelsX = 0, pixelsY = 0;
+  DWORD pixelsMoves = ~0u;
+  // The elapsed time that the status bar shows.
+  char shownTime[32] = "";
   int wheel = 0;
   DWORD mode = 0;
   int anchorRow = 0, anchorColumn = 0;
@@ -160,8 +166,10 @@ void buildFont() {
   g.overhang = tm.tmItalic ? g.cellWidth : static_cast<int>(tm.tmOverhang);
 }
 
-// The scroll ranges follow the grid and the visible size; the view stays inside them.
-void updateScrollBars() {
+// The scroll ranges follow the grid and the visible size; the view stays inside them.  A view
+// that moved without its pixels (kept inside a new range) is painted again; scrollTo, which moves
+// the pixels itself, says so with pixelsFollow.
+void updateScrollBars(bool pixelsFollow = false) {
   if (!g.text) return;
   int w, h;
   gridSize(&w, &h);
@@ -176,15 +184,27 @@ void updateScrollBars() {
   SCROLLINFO sh{sizeof sh, SIF_RANGE | SIF_PAGE | SIF_POS, 0, w * g.cellWidth - 1, static_cast<UINT>(c.right), g.scrollX, 0};
   SetScrollInfo(g.text, SB_HORZ, &sh, TRUE);
   publishView();
+  if (!pixelsFollow && (g.scrollX != g.pixelsX || g.scrollY != g.pixelsY)) InvalidateRect(g.text, nullptr, FALSE);
 }
 
+// The view moves, and the pixels with it.  The query thread computes the cells it invalidates
+// from the view it was given: it is kept out while the view changes and the window's update
+// region moves with the pixels, so that every cell it invalidates is at the right place.
 void scrollTo(int bar, int pos) {
+  rtlConsoleLockOutput();
   int& cur = bar == SB_VERT ? g.scrollY : g.scrollX;
   int old = cur;
   cur = pos;
-  updateScrollBars();
+  updateScrollBars(true);
   int dy = bar == SB_VERT ? old - g.scrollY : 0, dx = bar == SB_HORZ ? old - g.scrollX : 0;
-  if (dx || dy) ScrollWindowEx(g.text, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_ERASE | SW_INVALIDATE);
+  if ((dx || dy) && g.pixelsX == g.scrollX + dx && g.pixelsY == g.scrollY + dy) {
+    ScrollWindowEx(g.text, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_ERASE | SW_INVALIDATE);
+    g.pixelsX = g.scrollX;
+    g.pixelsY = g.scrollY;
+  } else if (g.pixelsX != g.scrollX || g.pixelsY != g.scrollY) {
+    InvalidateRect(g.text, nullptr, FALSE);  // the pixels were not those of the old view
+  }
+  rtlConsoleUnlockOutput();
 }
 
 void onScroll(int bar, WORD code, int thumb) {
@@ -235,28 +255,43 @@ bool hasSelection() {
   return s.active != 0;
 }
 
+// Paints one moment of the grid: the rows in view are copied under one hold of the output lock,
+// while the query thread may go on printing.  What it changes after that is invalidated again
+// and painted next time.  When the rows have moved under the view since the pixels were drawn
+// (the grid scrolled, was cleared or replaced; the view moved without its pixels), every row in
+// view is drawn, not only the update region: the pixels outside it show rows that are no longer
+// there.
 void paintText(HWND h) {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
+  HDC paintDc = BeginPaint(h, &ps);
+  RECT c;
+  GetClientRect(h, &c);
   int w, hh;
   gridSize(&w, &hh);
+  const int top = std::max(0, g.scrollY / g.lineHeight);
+  const int rows = std::max(0, static_cast<int>((c.bottom + g.scrollY) / g.lineHeight) - top + 1);
+  std::string text(static_cast<size_t>(w) * rows, ' ');
+  RtlConsoleRows got{};
+  if (!rtlConsoleReadRows(top, rows, &text[0], static_cast<int>(text.size()), &got)) got.count = 0;
+  const bool whole = got.moves != g.pixelsMoves || g.pixelsX != g.scrollX || g.pixelsY != g.scrollY;
+  g.pixelsMoves = got.moves;
+  g.pixelsX = g.scrollX;
+  g.pixelsY = g.scrollY;
+  HDC dc = whole ? GetDC(h) : paintDc;
+  RECT area = whole ? c : ps.rcPaint;
   HGDIOBJ old = SelectObject(dc, g.font);
   SetTextColor(dc, g.fg);
   SetBkColor(dc, g.bg);
-  RtlConsoleSelection sel;
-  rtlConsoleGetSelection(&sel);
-  std::string row(static_cast<size_t>(w) + 1, ' ');
-  int first = std::max(0, static_cast<int>((ps.rcPaint.top + g.scrollY) / g.lineHeight));
-  int last = std::min(hh - 1, static_cast<int>((ps.rcPaint.bottom + g.scrollY) / g.lineHeight));
-  RECT c;
-  GetClientRect(h, &c);
+  const RtlConsoleSelection& sel = got.selection;
+  int first = std::max(got.first, static_cast<int>((area.top + g.scrollY) / g.lineHeight));
+  int last = std::min(got.first + got.count - 1, static_cast<int>((area.bottom + g.scrollY) / g.lineHeight));
   for (int r = first; r <= last; r++) {
-    if (!rtlConsoleReadRow(r, &row[0], w + 1)) continue;
+    const char* row = text.c_str() + static_cast<size_t>(r - got.first) * got.width;
     RECT line = {0, r * g.lineHeight - g.scrollY, c.right, (r + 1) * g.lineHeight - g.scrollY};
-    ExtTextOutA(dc, -g.scrollX, line.top, ETO_OPAQUE | ETO_CLIPPED, &line, row.c_str(), static_cast<UINT>(w), nullptr);
+    ExtTextOutA(dc, -g.scrollX, line.top, ETO_OPAQUE | ETO_CLIPPED, &line, row, static_cast<UINT>(got.width), nullptr);
     if (sel.active && r >= sel.startRow && r <= sel.endRow) {
       int from = r == sel.startRow ? sel.startColumn : 0;
-      int to = r == sel.endRow ? sel.endColumn + 1 : w;
+      int to = r == sel.endRow ? sel.endColumn + 1 : got.width;
       RECT inv = {from * g.cellWidth - g.scrollX, line.top, to * g.cellWidth - g.scrollX, line.bottom};
       InvertRect(dc, &inv);
     }
@@ -267,7 +302,16 @@ void paintText(HWND h) {
   RECT right = {w * g.cellWidth - g.scrollX, 0, c.right, c.bottom};
   if (right.left < right.right) FillRect(dc, &right, g.bgBrush);
   SelectObject(dc, old);
+  if (whole) ReleaseDC(h, dc);
   EndPaint(h, &ps);
+}
+
+// The status bar follows the query once a second.  Its timer is not enough: a window thread
+// takes WM_TIMER only when no window of it needs painting, and a query that prints fast keeps
+// the text area needing it all the time.  So every paint of the text area brings the counters
+// up to date as well when the elapsed time has moved on since they were last shown.
+void refreshCountersWhenDue() {
+  if (g.status && std::strcmp(rtlElapsedText(), g.shownTime) != 0) rtlConsoleRefreshCounters();
 }
 
 // The selection as text: the first row from the start column to its last non-blank character,
@@ -332,7 +376,10 @@ void extendTo(POINT p) {
 LRESULT CALLBACK textProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: paintText(h); return 0;
+    case WM_PAINT:
+      paintText(h);
+      refreshCountersWhenDue();
+      return 0;
     case WM_SIZE: updateScrollBars(); return 0;
     case WM_VSCROLL: onScroll(SB_VERT, LOWORD(wp), HIWORD(wp)); return 0;
     case WM_HSCROLL: onScroll(SB_HORZ, LOWORD(wp), HIWORD(wp)); return 0;
@@ -1395,7 +1442,8 @@ void WINAPI rtlConsoleRefreshCounters(void) {
   SetDlgItemTextA(g.status, IdSolutions, buf);
   std::snprintf(buf, sizeof buf, "%llu", shownBacktracks);
   SetDlgItemTextA(g.status, IdBacktracks, buf);
-  SetDlgItemTextA(g.status, IdTime, rtlElapsedText());
+  std::snprintf(g.shownTime, sizeof g.shownTime, "%s", rtlElapsedText());
+  SetDlgItemTextA(g.status, IdTime, g.shownTime);
   SetDlgItemTextA(g.status, IdPause, rtlPauseButtonText());
   bool running = rtlQueryThread() != nullptr;
   EnableWindow(GetDlgItem(g.status, IdPause), running);

@@ -59,6 +59,9 @@ DWORD hostConsoleThreadId = 0;
 // big integers, stay where they are.  0 when the query owns the whole heap.
 DWORD hostHeapTop = 0;
 char elapsed[32] = "00:00:00";
+// The elapsed time counts from Init (or ZqRtlInit) until the query's summary, and then shows
+// the time of the summary.
+bool timeRuns = false;
 // Backtracks when the search was ended by a solution (the cut that ends it is no backtrack).
 unsigned long long backtracksAtStop = 0;
 // The last query ended in a run-time error or an abort (its filter took an exception).
@@ -77,6 +80,7 @@ LONGLONG now() {
 }
 
 void refreshElapsed() {
+  if (!timeRuns) return;
   LONGLONG d = now() - startTime;
   if (d < 0) return;
   std::snprintf(elapsed, sizeof elapsed, "%02d:%02d:%02d", (int)(d / 3600), (int)(d / 60 % 60), (int)(d % 60));
@@ -221,6 +225,7 @@ DWORD terminateSummary(void*) {
   }
   rtlConsoleNewLine();
   refreshElapsed();
+  timeRuns = false;
   print(std::string("Elapsed time: ") + elapsed);
   rtlConsoleNewLine();
   return 0;
@@ -274,10 +279,16 @@ void resetQueryState(DWORD flags) {
                   DUPLICATE_SAME_ACCESS);
 }
 
+// Stops the query thread from another thread.  It is stopped while this thread holds the output
+// lock, so never in the middle of a print: the console window, which paints from the grid under
+// that lock, goes on painting, and no change of the grid waits for its invalidation.
 DWORD suspendQuery(HANDLE t) {
-  for (DWORD i = 0; i < kSuspendTries; ++i)
-    if (SuspendThread(t) != (DWORD)-1) return 1;
-  return 0;
+  DWORD done = 0;
+  rtlConsoleLockOutput();
+  for (DWORD i = 0; i < kSuspendTries && !done; ++i)
+    if (SuspendThread(t) != (DWORD)-1) done = 1;
+  rtlConsoleUnlockOutput();
+  return done;
 }
 
 // Where the courier sends a query thread that it found in generated code.
@@ -489,6 +500,7 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
   SendMessageA(frame, WM_APP, 0, 0);  // closing forbidden while the query runs
   startTime = now();
   std::strcpy(elapsed, "00:00:00");
+  timeRuns = true;
   rtlConsoleNewLine();
   rtlConsoleLock();
   runState = RTL_RUN_SUSPENDED;
@@ -612,6 +624,7 @@ HWND WINAPI ZqRtlInit(void) {
     return NULL;
   }
   startTime = now();
+  timeRuns = true;
   rtlConsoleNewLine();
   zqRtlInitRan = true;
   return rtlConsoleFrame();

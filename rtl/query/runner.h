@@ -101,7 +101,8 @@ ZQRTL_API LPCSTR WINAPI rtlPauseButtonText(void);  // "Pause" or "Resume"
 ZQRTL_API BOOL WINAPI rtlCloseAllowed(void);
 // The frame window's title for the current state.
 ZQRTL_API void WINAPI rtlRunTitle(LPSTR buf, int size);
-// The elapsed time text, "hh:mm:ss" (refreshed by every call).
+// The elapsed time text, "hh:mm:ss": refreshed by every call while the query runs; from the
+// query's summary on it stays at the time the summary printed.
 ZQRTL_API LPCSTR WINAPI rtlElapsedText(void);
 
 // The calendar clock in seconds; tests replace it (NULL: the system's).

@@ -1502,3 +1502,266 @@ TEST_F(ConsoleWindow, RecordHandedOverWhileMinimised) {
 }
 
 }  // namespace
+
+// ---- a query that prints faster than the console paints -------------------------------------
+
+namespace {
+
+// How many messages the console's thread may take before what is due must show.
+const int kMessages = 400;
+
+// The test's calendar clock (seconds), which the elapsed time is read from.
+std::atomic<LONGLONG> gClock{1000000};
+LONGLONG testClock() { return gClock.load(); }
+
+// The text area's window procedure with a check after every paint.
+WNDPROC gTextProc = nullptr;
+void (*gAfterPaint)() = nullptr;
+LRESULT CALLBACK textAfterPaint(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = CallWindowProcA(gTextProc, h, msg, wp, lp);
+  if (msg == WM_PAINT && gAfterPaint) gAfterPaint();
+  return r;
+}
+
+struct AfterEachPaint {
+  explicit AfterEachPaint(void (*check)()) {
+    gAfterPaint = check;
+    gTextProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(rtlConsoleTextWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&textAfterPaint)));
+  }
+  ~AfterEachPaint() {
+    gAfterPaint = nullptr;
+    if (rtlConsoleTextWindow())
+      SetWindowLongPtrA(rtlConsoleTextWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gTextProc));
+  }
+};
+
+// The console's thread takes its messages one at a time, as its message loop would, until done()
+// holds; false when it did not within kMessages messages.
+template <class F>
+bool messagesUntil(F done) {
+  for (int i = 0; i < kMessages && !done(); i++) {
+    MSG m;
+    if (GetMessageA(&m, nullptr, 0, 0) <= 0) return false;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  return done();
+}
+
+unsigned long long itemNumber(int id) { return std::strtoull(item(id).c_str(), nullptr, 10); }
+
+// A query paced by the console's paints: after each paint the test lets it print one line and
+// count one solution and two backtracks, and waits for that, so that the text area needs painting
+// again whenever the console's thread looks for its next message.  Stop makes the next solution
+// the last.
+HANDLE gGo, gCounted, gStop;
+int pacedStep(RtlStep* s, void*) {
+  if (s->alt < 0) {
+    s->choices = 0x3FFFFFFF;
+    return RTL_STEP_CHOICE;
+  }
+  if (s->alt % 2) return RTL_STEP_FAIL;  // a backtrack
+  SetEvent(gCounted);                    // the solution and backtracks before this are counted
+  HANDLE both[2] = {gGo, gStop};
+  if (WaitForMultipleObjects(2, both, FALSE, kWait) != WAIT_OBJECT_0)
+    rtlSolutionLimit = static_cast<int>(rtlSolutionCount) + 1;
+  rtlConsolePrint("a line of the query\n");
+  s->result = 1;
+  return RTL_STEP_SUCCEED;
+}
+
+void paceTheQuery() {
+  ReleaseSemaphore(gGo, 1, nullptr);
+  WaitForSingleObject(gCounted, kWait);
+}
+
+// The paced query's handles and the test's clock, for one test; the query is stopped and has
+// ended before they go.
+struct Pacing {
+  Pacing() {
+    gGo = CreateSemaphoreA(nullptr, 0, 1 << 20, nullptr);
+    gCounted = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    gStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    rtlSetClock(&testClock);
+  }
+  ~Pacing() {
+    SetEvent(gStop);
+    if (rtlQueryThread()) WaitForSingleObject(queryDone, kWait);
+    rtlSetClock(nullptr);
+    for (HANDLE h : {gGo, gCounted, gStop}) CloseHandle(h);
+  }
+};
+
+// The status bar's time and counters follow a query that keeps the text area needing paint (so
+// that the frame's timer never comes), second by second of the elapsed time; when the query has
+// ended the time stays at the end.
+TEST_F(ConsoleWindow, CountersFollowAQueryThatKeepsTheConsolePainting) {
+  Pacing pacing;
+  void* paced = code.nondet(&pacedStep, 0, 0);
+  ResetEvent(queryDone);
+  ASSERT_EQ(Init(RTL_INIT_ALL, paced), 0u);
+  ASSERT_EQ(WaitForSingleObject(gCounted, kWait), WAIT_OBJECT_0);  // at the first solution's wait
+  {
+    AfterEachPaint pace(&paceTheQuery);
+    InvalidateRect(rtlConsoleTextWindow(), nullptr, FALSE);
+    ASSERT_TRUE(messagesUntil([] { return rtlSolutionCount > 0; }));
+    unsigned long long solutions = itemNumber(1141), backtracks = itemNumber(1143);
+    for (int second = 1; second <= 4; second++) {
+      SCOPED_TRACE(second);
+      gClock += 1;
+      const std::string want = "00:00:0" + std::to_string(second);
+      ASSERT_TRUE(messagesUntil([&] { return item(1145) == want; }))
+          << "the time shows " << item(1145) << " after " << kMessages << " messages";
+      EXPECT_GT(itemNumber(1141), solutions);
+      EXPECT_GT(itemNumber(1143), backtracks);
+      solutions = itemNumber(1141);
+      backtracks = itemNumber(1143);
+      EXPECT_EQ(title(), "Running...");
+    }
+    SetEvent(gStop);
+  }
+  waitDone();
+  EXPECT_EQ(itemNumber(1141), rtlSolutionCount);
+  const std::string end = item(1145);
+  EXPECT_GE(gridRowStarting(("Elapsed time: " + end).c_str()), 0) << end;
+  gClock += 7;
+  tick();
+  EXPECT_EQ(item(1145), end) << "the time goes on after the query";
+}
+
+// A query that prints as fast as it can, line k with a mark in column k % 40, until stopped.
+const int kMarkColumns = 40;
+std::atomic<bool> gFloodStop{false};
+int floodStep(RtlStep* s, void*) {
+  char line[kMarkColumns + 2];
+  for (int k = 0; !gFloodStop && k < 5000000; k++) {
+    int c = k % kMarkColumns;
+    std::memset(line, ' ', c);
+    line[c] = '#';
+    line[c + 1] = '\n';
+    line[c + 2] = 0;
+    rtlConsolePrint(line);
+  }
+  s->result = 1;
+  return RTL_STEP_SUCCEED;
+}
+
+// The rows wholly in view, and the column of each one's mark (-1: none), as the text area's
+// pixels show them.
+struct MarksShown {
+  int first = 0;
+  std::vector<int> marks;
+  std::vector<DWORD> px;
+};
+MarksShown marksShown() {
+  TextPixels p;
+  MarksShown m;
+  m.px = p.px;
+  m.first = (p.si.nPos + p.lh - 1) / p.lh;
+  for (int r = m.first; (r + 1) * p.lh - p.si.nPos <= p.cy; r++) {
+    int mark = -1;
+    for (int c = 0; c < kMarkColumns && mark < 0; c++)
+      if (p.whiteIn(r, c * p.cw, (c + 1) * p.cw) > 0) mark = c;
+    m.marks.push_back(mark);
+  }
+  return m;
+}
+
+// The same rows of the grid as they stand.
+std::vector<int> marksInGrid(int first, size_t n) {
+  std::vector<int> marks;
+  char row[1100];
+  for (size_t i = 0; i < n; i++) {
+    const char* hash = rtlConsoleReadRow(first + static_cast<int>(i), row, sizeof row) ? std::strchr(row, '#') : nullptr;
+    marks.push_back(hash ? static_cast<int>(hash - row) : -1);
+  }
+  return marks;
+}
+
+// One moment of the flood: the marks run on from row to row; blank rows only above them (the
+// grid was not full yet) and in the grid's last row (the line being printed).
+bool oneMoment(const MarksShown& m) {
+  int w, h;
+  rtlConsoleGetSize(&w, &h);
+  int prev = -1;
+  for (size_t i = 0; i < m.marks.size(); i++) {
+    const int row = m.first + static_cast<int>(i), mark = m.marks[i];
+    if (mark < 0) {
+      if (prev >= 0 && row != h - 1) return false;
+      continue;
+    }
+    if (prev >= 0 && mark != (prev + 1) % kMarkColumns) return false;
+    prev = mark;
+  }
+  return true;
+}
+
+int gPaintsChecked = 0, gPaintsMixed = 0;
+std::string gFirstMixed;
+void checkThePaint() {
+  MarksShown m = marksShown();
+  int marked = 0;
+  for (int x : m.marks) marked += x >= 0;
+  if (marked < 3) return;  // the flood has not reached the view yet
+  gPaintsChecked++;
+  if (oneMoment(m)) return;
+  if (gPaintsMixed++ == 0)
+    for (int x : m.marks) gFirstMixed += std::to_string(x) + " ";
+}
+
+DWORD WINAPI readTheCursor(LPVOID) {
+  int column, row;
+  rtlConsoleGetCursor(&column, &row);
+  return 0;
+}
+
+// Every paint of the text area during a flood of output shows the rows of one moment of the
+// grid, with the view at the end and while it moves; after Pause the pixels are those of a fresh
+// paint of the grid's rows as they stand, and the console goes on painting.
+TEST_F(ConsoleWindow, EveryPaintShowsOneMomentOfTheGrid) {
+  gFloodStop = false;
+  gPaintsChecked = gPaintsMixed = 0;
+  gFirstMixed.clear();
+  void* flood = code.nondet(&floodStep, 0, 0);
+  HWND t = rtlConsoleTextWindow();
+  ResetEvent(queryDone);
+  {
+    AfterEachPaint check(&checkThePaint);
+    ASSERT_EQ(Init(0, flood), 0u);
+    // At the end of the grid, then three lines and a page up from it, then back at the end.
+    const struct {
+      WORD scroll;
+      int paints;
+    } steps[] = {{SB_BOTTOM, 30}, {SB_LINEUP, 5}, {SB_LINEUP, 5}, {SB_LINEUP, 10}, {SB_PAGEUP, 10}, {SB_BOTTOM, 10}};
+    for (const auto& step : steps) {
+      SendMessageA(t, WM_VSCROLL, step.scroll, 0);
+      const int until = gPaintsChecked + step.paints;
+      ASSERT_TRUE(messagesUntil([&] { return gPaintsChecked >= until; })) << "the console paints no more";
+    }
+    EXPECT_EQ(gPaintsMixed, 0) << "of " << gPaintsChecked << " paints; marks of the first: " << gFirstMixed;
+
+    SendMessageA(rtlConsoleFrame(), WM_COMMAND, 101, 0);  // Pause
+    ASSERT_EQ(rtlRunShown(), RTL_SHOWN_PAUSED);
+  }
+  // The query stands between two prints: the grid can be read, so the console can paint.
+  HANDLE reader = CreateThread(nullptr, 0, &readTheCursor, nullptr, 0, nullptr);
+  const bool readable = WaitForSingleObject(reader, 20000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(readable) << "the query was paused in the middle of a print";
+  if (readable) {
+    w32RunUntilIdle();
+    MarksShown before = marksShown();
+    EXPECT_TRUE(oneMoment(before));
+    EXPECT_EQ(before.marks, marksInGrid(before.first, before.marks.size()));
+    InvalidateRect(t, nullptr, FALSE);
+    UpdateWindow(t);
+    EXPECT_TRUE(before.px == marksShown().px) << "a fresh paint differs from what the screen showed";
+  }
+  SendMessageA(rtlConsoleFrame(), WM_COMMAND, 101, 0);  // Resume
+  gFloodStop = true;
+  WaitForSingleObject(reader, kWait);
+  CloseHandle(reader);
+  waitDone();
+}
+
+}  // namespace

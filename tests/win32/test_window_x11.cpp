@@ -104,6 +104,72 @@ TEST(X11Display, TheServerShowsWhatTheHeadlessCaptureShows) {
   DestroyWindow(h);
 }
 
+// A paint in two halves, each filled with the colour of the moment; halfway through it, what the
+// server shows of the middle of each half.
+COLORREF gHalvesColour = RGB(200, 0, 0);
+bool gLookHalfway = false;
+DWORD gHalfwayTop = 1, gHalfwayBottom = 1;
+
+DWORD serverPixelAt(HWND h, POINT client) {
+  RECT wr;
+  GetWindowRect(h, &wr);
+  int w = wr.right - wr.left, ht = wr.bottom - wr.top;
+  std::vector<DWORD> px(static_cast<size_t>(w) * ht);
+  if (!w32CaptureX11Window(h, px.data(), &w, &ht)) return 1;
+  ClientToScreen(h, &client);
+  return px[static_cast<size_t>(client.y - wr.top) * w + (client.x - wr.left)];
+}
+
+LRESULT CALLBACK halvesProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != WM_PAINT) return DefWindowProcA(h, m, wp, lp);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT c;
+  GetClientRect(h, &c);
+  RECT top = {0, 0, c.right, c.bottom / 2}, bottom = {0, c.bottom / 2, c.right, c.bottom};
+  HBRUSH b = CreateSolidBrush(gHalvesColour);
+  FillRect(dc, &top, b);
+  if (gLookHalfway) {
+    gHalfwayTop = serverPixelAt(h, POINT{c.right / 2, c.bottom / 4});
+    gHalfwayBottom = serverPixelAt(h, POINT{c.right / 2, c.bottom * 3 / 4});
+  }
+  FillRect(dc, &bottom, b);
+  DeleteObject(b);
+  EndPaint(h, &ps);
+  return 0;
+}
+
+// The server gets a window's pixels as paints leave them, never half way through a paint.
+TEST(X11Display, APaintShowsOnTheServerOnceItIsDone) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = halvesProc;
+  wc.lpszClassName = "ZqX11Halves";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "ZqX11Halves", "Halves", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 200, NULL, NULL,
+                           NULL, NULL);
+  ASSERT_TRUE(h);
+  w32RunUntilIdle();
+  RECT c;
+  GetClientRect(h, &c);
+  const POINT upper = {c.right / 2, c.bottom / 4}, lower = {c.right / 2, c.bottom * 3 / 4};
+  EXPECT_EQ(serverPixelAt(h, upper), 0xC80000u);
+  for (COLORREF next : {RGB(0, 0, 200), RGB(0, 200, 0)}) {
+    const DWORD before = serverPixelAt(h, lower);
+    gHalvesColour = next;
+    gLookHalfway = true;
+    InvalidateRect(h, NULL, FALSE);
+    UpdateWindow(h);
+    gLookHalfway = false;
+    EXPECT_EQ(gHalfwayTop, before) << "half a paint reached the server";
+    EXPECT_EQ(gHalfwayBottom, before);
+    const DWORD want = (GetRValue(next) << 16) | (GetGValue(next) << 8) | GetBValue(next);
+    EXPECT_EQ(serverPixelAt(h, upper), want);
+    EXPECT_EQ(serverPixelAt(h, lower), want);
+  }
+  DestroyWindow(h);
+}
+
 INT_PTR CALLBACK quietDialog(HWND, UINT m, WPARAM, LPARAM) { return m == WM_INITDIALOG; }
 
 // Dialog 191 of the tests' resources as the server shows it, kept as a picture for people to

@@ -1,7 +1,7 @@
 // The X11 display, used when DISPLAY names a server that answers.  One thread of the layer owns
 // the connection: it keeps an X window for every visible top-level window (undecorated and
 // override-redirect - the layer draws every frame itself), copies a window's pixels to the
-// server whenever they change, turns the server's input events into the layer's input, which
+// server whenever they change (as paints leave them: never half way through a paint), turns the server's input events into the layer's input, which
 // goes to the threads that own the windows, gives the X keyboard focus to the layer's active
 // window, and shares the layer's clipboard text through the CLIPBOARD selection.
 //
@@ -47,7 +47,11 @@ struct XWin {
   RECT r{};
   bool mapped = false;
   unsigned serial = ~0u;
+  int waited = 0;  // rounds its pixels waited for a paint in progress to end
 };
+// Rounds a window's pixels wait for a paint in progress (a paint that runs a modal loop may not
+// end soon) before the server gets them as they are.
+const int kPaintWaitRounds = 50;
 
 // The atoms of the clipboard, per connection.
 struct Atoms {
@@ -457,16 +461,34 @@ void sync(X11* x) {
       XRestackWindows(x->dpy, pair, 2);
     }
     if (t.visible) above = w.x;
-    unsigned serial = t.s->serial.load();
-    if (t.visible && serial != w.serial) {
+    if (t.visible && t.s->serial.load() != w.serial) {
       LayerLock g(t.s->lock);
-      cairo_surface_flush(t.s->img);
-      XImage* img = XCreateImage(x->dpy, x->visual, x->depth, ZPixmap, 0,
-                                 reinterpret_cast<char*>(cairo_image_surface_get_data(t.s->img)), t.s->w, t.s->h, 32,
-                                 cairo_image_surface_get_stride(t.s->img));
+      // The pixels go to the server only as a paint leaves them: in the middle of one, the frame
+      // the last paint left (the painter keeps one when asked).
+      unsigned char* data = nullptr;
+      int sw = t.s->w, sh = t.s->h, stride = 0;
+      unsigned shown = 0;
+      if (!t.s->painting || w.waited >= kPaintWaitRounds) {
+        cairo_surface_flush(t.s->img);
+        data = cairo_image_surface_get_data(t.s->img);
+        stride = cairo_image_surface_get_stride(t.s->img);
+        shown = t.s->serial.load();
+        t.s->frame.clear();  // older than what the server gets now
+      } else {
+        t.s->frameWanted = true;
+        w.waited++;
+        if (t.s->frameW == sw && t.s->frameH == sh && !t.s->frame.empty() && t.s->frameSerial != w.serial) {
+          data = t.s->frame.data();
+          stride = t.s->frameStride;
+          shown = t.s->frameSerial;
+        }
+      }
+      XImage* img = data ? XCreateImage(x->dpy, x->visual, x->depth, ZPixmap, 0, reinterpret_cast<char*>(data), sw, sh,
+                                        32, stride)
+                         : nullptr;
       if (img) {
-        XPutImage(x->dpy, w.x, DefaultGC(x->dpy, DefaultScreen(x->dpy)), img, 0, 0, 0, 0, std::min(t.s->w, cw),
-                  std::min(t.s->h, ch));
+        XPutImage(x->dpy, w.x, DefaultGC(x->dpy, DefaultScreen(x->dpy)), img, 0, 0, 0, 0, std::min(sw, cw),
+                  std::min(sh, ch));
         img->data = nullptr;
         XDestroyImage(img);
       }
@@ -477,10 +499,13 @@ void sync(X11* x) {
           x->invert = XCreateGC(x->dpy, w.x, GCFunction, &v);
         }
         RECT c = x->caretAt, all = {0, 0, cw, ch};
-        if (IntersectRect(&c, &c, &all))
+        if (img && IntersectRect(&c, &c, &all))
           XFillRectangle(x->dpy, w.x, x->invert, c.left, c.top, c.right - c.left, c.bottom - c.top);
       }
-      w.serial = serial;
+      if (img) {
+        w.serial = shown;
+        w.waited = 0;
+      }
     }
     t.s->unref();
   }

@@ -17,6 +17,25 @@ void Surface::unref() {
   }
 }
 
+void Surface::paintBegins() {
+  LayerLock g(lock);
+  painting++;
+}
+
+void Surface::paintEnds() {
+  LayerLock g(lock);
+  if (painting > 0) painting--;
+  if (painting || !frameWanted) return;
+  cairo_surface_flush(img);
+  frameW = w;
+  frameH = h;
+  frameStride = cairo_image_surface_get_stride(img);
+  const unsigned char* data = cairo_image_surface_get_data(img);
+  frame.assign(data, data + static_cast<size_t>(frameStride) * h);
+  frameSerial = serial.load();
+  frameWanted = false;
+}
+
 Surface* newSurface(int w, int h) {
   Surface* s = new Surface;
   s->w = std::max(w, 1);

@@ -20,9 +20,21 @@ struct Surface {
   std::mutex lock;
   std::atomic<int> refs{1};
   std::atomic<unsigned> serial{0};  // moves on with every change of the pixels (the display looks)
+  // A paint in progress shows on the screen only once it is done.  Under lock: the BeginPaint
+  // spans open on the surface's windows; the display found the surface in the middle of one and
+  // wants a frame; the frame, the pixels as the last span left them (frameSerial: the serial
+  // then), copied by the EndPaint that closed the last span while a frame was wanted.
+  int painting = 0;
+  bool frameWanted = false;
+  std::vector<unsigned char> frame;
+  int frameW = 0, frameH = 0, frameStride = 0;
+  unsigned frameSerial = 0;
   void ref() { refs.fetch_add(1); }
   void unref();
   void touched() { serial.fetch_add(1, std::memory_order_relaxed); }
+  // Opens and closes a BeginPaint span (the caller holds no lock).
+  void paintBegins();
+  void paintEnds();
 };
 // A new surface filled with white.
 Surface* newSurface(int w, int h);

@@ -96,6 +96,7 @@ HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
   memset(ps, 0, sizeof *ps);
   bool nc, erase;
   cairo_region_t* upd = nullptr;
+  gdi::Surface* surface = nullptr;
   {
     LayerLock g(userLock());
     Wnd* w = find(h);
@@ -103,6 +104,8 @@ HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
+    surface = topLevelOf(w)->surface;
+    surface->ref();
     nc = w->ncDirty;
     erase = w->erase;
     upd = w->update;
@@ -112,6 +115,10 @@ HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
     w->ncDirty = false;
     updatePending(w);
   }
+  // Until EndPaint the display shows the window's pixels as they were before this paint.
+  surface->paintBegins();
+  uintptr_t mark[2] = {reinterpret_cast<uintptr_t>(surface), ~reinterpret_cast<uintptr_t>(surface)};
+  std::memcpy(ps->rgbReserved, mark, sizeof mark);
   if (nc) drawNonClient(h);
   paintHidesCaret(h, true);
   if (!upd) upd = cairo_region_create();
@@ -129,6 +136,15 @@ HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
 BOOL WINAPI EndPaint(HWND h, const PAINTSTRUCT* ps) {
   if (ps && ps->hdc) ReleaseDC(h, ps->hdc);
   paintHidesCaret(h, false);
+  // The span BeginPaint opened (its surface, and the complement as a check).
+  uintptr_t mark[2] = {0, 0};
+  if (ps) std::memcpy(mark, ps->rgbReserved, sizeof mark);
+  if (mark[0] && mark[1] == ~mark[0]) {
+    std::memset(const_cast<PAINTSTRUCT*>(ps)->rgbReserved, 0, sizeof mark);
+    gdi::Surface* surface = reinterpret_cast<gdi::Surface*>(mark[0]);
+    surface->paintEnds();
+    surface->unref();
+  }
   return TRUE;
 }
 
