@@ -956,8 +956,12 @@ int indexLowerBound(RtlIndexContext* c, const Words& key) {
   for (;;) {
     const IPage& p = readPage(c, pg);
     int n = (int)p.e.size();
-    int i = 0;
-    while (i < n && cmpKey(c->key, key, p.e[i].key) > 0) i++;
+    int i = 0, hi = n;  // the first entry not below key, by halves: the entries are in order
+    while (i < hi) {
+      int mid = i + (hi - i) / 2;
+      if (cmpKey(c->key, key, p.e[mid].key) > 0) i = mid + 1;
+      else hi = mid;
+    }
     DWORD child = n == 0 ? 0 : i < n ? p.e[i].left : p.e[n - 1].right;
     if (!child) {
       c->curPage = pg;
@@ -1144,7 +1148,7 @@ bool indexMoveAll(RtlIndexContext* c, const Words& key, const std::map<std::pair
   size_t found = 0;
   for (;;) {
     const Entry& e = currentEntry(c);
-    if (cmpKey(c->key, e.key, key) != 0) break;
+    if (e.key != key && cmpKey(c->key, e.key, key) != 0) break;  // the same words are the same key
     auto m = moves.find({e.dpage, e.dword});
     if (m != moves.end()) {
       Entry& x = c->pages[c->curPage].e[c->curIdx];
