@@ -111,7 +111,7 @@ with open(os.path.join(keep, "tests.json")) as f:
                 limit = float(p.get("value") or 0)
         limits[t["name"]] = limit if limit > 0 else default_limit
 
-failures, slow, missing = [], {}, []
+failures, slow, missing, skipped = [], {}, [], set()
 for i in range(1, runs + 1):
     path = os.path.join(keep, "run%d.xml" % i)
     try:
@@ -127,7 +127,7 @@ for i in range(1, runs + 1):
         if case.find("failure") is not None or case.find("error") is not None or status == "fail":
             failures.append((name, i))
         elif status == "notrun":
-            failures.append((name + " (not run)", i))
+            skipped.add(name)  # skipped by the test itself (a helper of another test)
         t = float(case.get("time") or 0)
         limit = limits.get(name, default_limit)
         if t > limit / 4 and (name not in slow or t > slow[name][0]):
@@ -139,6 +139,8 @@ for i in range(1, runs + 1):
 print()
 if missing:
     print("runs without results: " + ", ".join(map(str, missing)))
+if skipped:
+    print("skipped: " + ", ".join(sorted(skipped)))
 if failures:
     print("failures (test, run):")
     for name, i in failures:

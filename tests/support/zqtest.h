@@ -72,7 +72,8 @@ class TempFolder {
 // Drives a modal loop (a dialog, a menu) from a thread timer as a user would, one step a tick
 // while it lives: each tick calls step with the active window, until step returns true (done).
 // A step that takes messages itself (a nested modal loop, w32RunUntilIdle) is never entered again
-// meanwhile, so no step runs twice or inside another.  The driver gives up after a generous time
+// meanwhile, so no step runs twice or inside another; nor does a step run while messages or
+// input wait for the thread (what the last step did is taken first).  The driver gives up after a generous time
 // (not a count of ticks, which come slowly under load): it cancels the active dialog rather than
 // hang, and timedOut() tells.  One driver a thread at a time.
 class ModalDriver {
@@ -111,6 +112,8 @@ class ModalDriver {
       if (active) EndDialog(active, IDCANCEL);
       return;
     }
+    // Like a user who waits for the screen to settle: no step while messages and input wait.
+    if (HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE))) return;
     d->inStep_ = true;
     bool finished = d->step_(active);
     d->inStep_ = false;
