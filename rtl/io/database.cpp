@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -738,7 +739,7 @@ struct IPage {
 struct RtlIndexContext {
   // Decoded pages as last read or written (every write also goes to the file at once).  Pages
   // are only dropped between operations, so a reference stays valid during one.
-  std::map<DWORD, IPage> pages;
+  std::unordered_map<DWORD, IPage> pages;
   int keyNo;
   KeySpec key;
   RtlPageFile pf;
