@@ -81,7 +81,7 @@ filter=()
 [ -n "$regex" ] && filter=(-R "$regex")
 
 # Each test's own limit (its TIMEOUT property), 0 where it has none.
-(cd "$build" && ctest --show-only=json-v1 "${filter[@]}") > "$keep/tests.json"
+(cd "$build" && ctest --show-only=json-v1 "${filter[@]}" "${extra[@]}") > "$keep/tests.json"
 
 echo "soak: $runs runs in $build, -j$jobs${cores:+ on cores $cores}, $busy busy, results in $keep"
 for ((i = 1; i <= runs; i++)); do

@@ -849,14 +849,23 @@ int indexSearch(RtlIndexContext* c, const Words& key, bool stopEqual) {
     const IPage& p = readPage(c, pg);
     int n = (int)p.e.size();
     int i = 0;
-    for (; i < n; i++) {
-      int cmp = cmpKey(c->key, key, p.e[i].key);
-      if (stopEqual && cmp == 0) {
-        c->curPage = pg;
-        c->curIdx = i;
-        return 1;
+    if (stopEqual) {
+      for (; i < n; i++) {
+        int cmp = cmpKey(c->key, key, p.e[i].key);
+        if (cmp == 0) {
+          c->curPage = pg;
+          c->curIdx = i;
+          return 1;
+        }
+        if (cmp < 0) break;
       }
-      if (cmp < 0) break;
+    } else {
+      int hi = n;  // the first entry above key, by halves: the entries are in order
+      while (i < hi) {
+        int mid = i + (hi - i) / 2;
+        if (cmpKey(c->key, key, p.e[mid].key) < 0) hi = mid;
+        else i = mid + 1;
+      }
     }
     DWORD child = n == 0 ? 0 : i < n ? p.e[i].left : p.e[n - 1].right;
     if (!child) {
