@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -738,7 +739,7 @@ struct IPage {
 struct RtlIndexContext {
   // Decoded pages as last read or written (every write also goes to the file at once).  Pages
   // are only dropped between operations, so a reference stays valid during one.
-  std::map<DWORD, IPage> pages;
+  std::unordered_map<DWORD, IPage> pages;
   int keyNo;
   KeySpec key;
   RtlPageFile pf;
@@ -848,14 +849,23 @@ int indexSearch(RtlIndexContext* c, const Words& key, bool stopEqual) {
     const IPage& p = readPage(c, pg);
     int n = (int)p.e.size();
     int i = 0;
-    for (; i < n; i++) {
-      int cmp = cmpKey(c->key, key, p.e[i].key);
-      if (stopEqual && cmp == 0) {
-        c->curPage = pg;
-        c->curIdx = i;
-        return 1;
+    if (stopEqual) {
+      for (; i < n; i++) {
+        int cmp = cmpKey(c->key, key, p.e[i].key);
+        if (cmp == 0) {
+          c->curPage = pg;
+          c->curIdx = i;
+          return 1;
+        }
+        if (cmp < 0) break;
       }
-      if (cmp < 0) break;
+    } else {
+      int hi = n;  // the first entry above key, by halves: the entries are in order
+      while (i < hi) {
+        int mid = i + (hi - i) / 2;
+        if (cmpKey(c->key, key, p.e[mid].key) < 0) hi = mid;
+        else i = mid + 1;
+      }
     }
     DWORD child = n == 0 ? 0 : i < n ? p.e[i].left : p.e[n - 1].right;
     if (!child) {
@@ -956,8 +966,12 @@ int indexLowerBound(RtlIndexContext* c, const Words& key) {
   for (;;) {
     const IPage& p = readPage(c, pg);
     int n = (int)p.e.size();
-    int i = 0;
-    while (i < n && cmpKey(c->key, key, p.e[i].key) > 0) i++;
+    int i = 0, hi = n;  // the first entry not below key, by halves: the entries are in order
+    while (i < hi) {
+      int mid = i + (hi - i) / 2;
+      if (cmpKey(c->key, key, p.e[mid].key) > 0) i = mid + 1;
+      else hi = mid;
+    }
     DWORD child = n == 0 ? 0 : i < n ? p.e[i].left : p.e[n - 1].right;
     if (!child) {
       c->curPage = pg;
@@ -1133,14 +1147,29 @@ void indexDelete(RtlIndexContext* c, const Words& key, DWORD dpage, DWORD dword)
   c->positioned = 0;
 }
 
-void indexMove(RtlIndexContext* c, const Words& key, DWORD oldPage, DWORD oldWord, DWORD newPage, DWORD newWord) {
-  trimPages(c);
-  if (!findEntry(c, key, oldPage, oldWord)) rtlRaise(RTL_FILE_ERR_INDEX);
-  readPage(c, c->curPage);
-  IPage& p = c->pages[c->curPage];
-  p.e[c->curIdx].dpage = newPage;
-  p.e[c->curIdx].dword = newWord;
-  writePage(c, p);
+// Re-points the entries of records that moved, all of one key: one walk over the entries equal
+// to the key (a run that can be thousands long) serves every record instead of one walk each.
+// Each entry is looked at once, so a record's new position that is another's old one is never
+// taken for it.  The pages changed are added to touched; the caller writes them.  False when
+// some record has no entry.
+bool indexMoveAll(RtlIndexContext* c, const Words& key, const std::map<std::pair<DWORD, DWORD>, std::pair<DWORD, DWORD>>& moves,
+                  std::vector<DWORD>& touched) {
+  if (!indexLowerBound(c, key)) return false;
+  size_t found = 0;
+  for (;;) {
+    const Entry& e = currentEntry(c);
+    if (e.key != key && cmpKey(c->key, e.key, key) != 0) break;  // the same words are the same key
+    auto m = moves.find({e.dpage, e.dword});
+    if (m != moves.end()) {
+      Entry& x = c->pages[c->curPage].e[c->curIdx];
+      x.dpage = m->second.first;
+      x.dword = m->second.second;
+      if (std::find(touched.begin(), touched.end(), c->curPage) == touched.end()) touched.push_back(c->curPage);
+      if (++found == moves.size()) break;
+    }
+    if (!indexNext(c)) break;
+  }
+  return found == moves.size();
 }
 
 void emptyIndex(RtlIndexContext* c) {
@@ -1261,10 +1290,21 @@ std::vector<Moved> recordsFrom(RtlFileRecord* f, DWORD p, DWORD from) {
   return out;
 }
 
+// Every index follows the records that moved, one walk per index and key.
 void repoint(RtlFileHandle* h, const std::vector<Moved>& moved) {
   for (int i = 0; i < h->indexCount; i++) {
     RtlIndexContext* c = h->index[i];
-    for (auto& m : moved) indexMove(c, keyOf(c, h->file, m.rec), m.oldPage, m.oldWord, m.newPage, m.newWord);
+    // Keys are told apart as the index orders them: keys that compare equal share one walk.
+    auto less = [c](const Words& a, const Words& b) { return cmpKey(c->key, a, b) < 0; };
+    std::map<Words, std::map<std::pair<DWORD, DWORD>, std::pair<DWORD, DWORD>>, decltype(less)> byKey(less);
+    for (auto& m : moved) byKey[keyOf(c, h->file, m.rec)][{m.oldPage, m.oldWord}] = {m.newPage, m.newWord};
+    trimPages(c);
+    std::vector<DWORD> touched;  // each written once, after every key's walk
+    bool all = true;
+    for (auto& k : byKey) all = indexMoveAll(c, k.first, k.second, touched) && all;
+    for (DWORD pg : touched) writePage(c, c->pages[pg]);
+    c->positioned = 0;
+    if (!all) rtlRaise(RTL_FILE_ERR_INDEX);
   }
 }
 
@@ -1610,6 +1650,29 @@ int rtlDbPutRecord(RtlFileHandle* h, const void* record) {
   if (k >= kDataUsedMax) {
     C = newPageAfter(f, C);
     k = 0;
+  } else if (dataPage(f, C)[2] > k && dataPage(f, C)[2] + enc.size() <= kDataUsedMax) {
+    // The record fits the cursor's page: the words behind the cursor move up in place (as a
+    // split here and the merge of the split-off page after the record would leave them).
+    DWORD used = dataPage(f, C)[2];
+    DWORD len = (DWORD)enc.size();
+    std::vector<Moved> moved;
+    if (h->indexCount) moved = recordsFrom(f, C, k);
+    DWORD* w = dataPage(f, C);
+    memmove(w + 3 + k + len, w + 3 + k, (used - k) * 4);
+    memcpy(w + 3 + k, enc.data(), len * 4);
+    w[2] = used + len;
+    dirty(f, C);
+    for (auto& m : moved) {
+      m.newPage = C;
+      m.newWord = m.oldWord + len;
+    }
+    if (!moved.empty()) repoint(h, moved);
+    h->page = C;
+    h->word = k + len;
+    for (int i = 0; i < h->indexCount; i++) indexInsert(h->index[i], keys[(size_t)i], C, k);
+    if (!h->indexCount) tidy(h);
+    clearPositions(h);
+    return 1;
   } else if (dataPage(f, C)[2] > k) {
     DWORD used = dataPage(f, C)[2];
     std::vector<Moved> moved;

@@ -46,19 +46,34 @@ unsigned long long fileSize(HANDLE h) {
 }  // namespace
 
 // ---- page transfers ------------------------------------------------------------------------
+// Pages move at the offset given with the transfer itself (and the file pointer ends behind
+// it): one positioned read or write instead of a seek and a transfer.
+namespace {
+OVERLAPPED at(DWORD page) {
+  OVERLAPPED o = {};
+  unsigned long long offset = (unsigned long long)page * RTL_PAGE_BYTES;
+  o.Offset = (DWORD)offset;
+  o.OffsetHigh = (DWORD)(offset >> 32);
+  return o;
+}
+}  // namespace
+
 void rtlPageRead(RtlPageFile* f, DWORD page, void* buf, DWORD bytes) {
-  seekTo(f, (unsigned long long)page * RTL_PAGE_BYTES);
+  OVERLAPPED o = at(page);
   DWORD got = 0;
-  if (!ReadFile(f->handle, buf, bytes, &got, NULL)) rtlRaise(RTL_FILE_ERR_READ);
+  if (!ReadFile(f->handle, buf, bytes, &got, &o)) {
+    if (GetLastError() != ERROR_HANDLE_EOF) rtlRaise(RTL_FILE_ERR_READ);
+    got = 0;
+  }
   // A page beyond the end of the file (or its short tail) reads as zeros, never as old bytes.
   if (got < bytes) memset((BYTE*)buf + got, 0, bytes - got);
   f->lastPage = page;
 }
 
 void rtlPageWrite(RtlPageFile* f, DWORD page, const void* buf, DWORD bytes) {
-  seekTo(f, (unsigned long long)page * RTL_PAGE_BYTES);
+  OVERLAPPED o = at(page);
   DWORD put = 0;
-  if (!WriteFile(f->handle, buf, bytes, &put, NULL) || put != bytes) rtlRaise(RTL_FILE_ERR_WRITE);
+  if (!WriteFile(f->handle, buf, bytes, &put, &o) || put != bytes) rtlRaise(RTL_FILE_ERR_WRITE);
   f->lastPage = page;
   if (page >= f->pages) f->pages = page + 1;
 }

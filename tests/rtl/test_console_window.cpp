@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <zqtest.h>
+
 #include "console.h"
 #include "consolewnd.h"
 #include "ideinfo.h"
@@ -417,8 +419,7 @@ std::string gCrashShown, gCrashCaption;
 bool gOwnerDisabled = false;
 int gCrashStep = 0;
 
-void CALLBACK driveCrash(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND d = GetActiveWindow();
+bool driveCrash(HWND d) {
   char buf[2100];
   switch (gCrashStep++) {
     case 0:
@@ -428,20 +429,20 @@ void CALLBACK driveCrash(HWND, UINT, UINT_PTR id, DWORD) {
       gCrashShown = buf;
       gOwnerDisabled = !IsWindowEnabled(rtlConsoleFrame());
       SendMessageA(d, WM_COMMAND, MAKEWPARAM(1200, BN_CLICKED), 0);  // copy to clipboard
-      break;
+      return false;
     default:
-      KillTimer(nullptr, id);
       w32InjectKey(VK_ESCAPE, TRUE);  // Esc ends it
       w32InjectKey(VK_ESCAPE, FALSE);
-      break;
+      return true;
   }
 }
 
 TEST_F(ConsoleWindow, CrashDialogShowsCopiesAndCloses) {
   const char* text = "C0000005\r\nSTATUS_ACCESS_VIOLATION\r\n\r\nThe instruction at 0x00401000 failed";
   gCrashStep = 0;
-  SetTimer(nullptr, 0, 5, &driveCrash);
+  zqtest::ModalDriver driver(&driveCrash);
   EXPECT_EQ(rtlCrashDialog(nullptr, text), 1);
+  EXPECT_TRUE(driver.done());
   EXPECT_EQ(gCrashCaption, "Runtime Error");
   EXPECT_EQ(gCrashShown, text);
   EXPECT_TRUE(gOwnerDisabled);  // owned by the console frame, which waits
@@ -464,23 +465,18 @@ struct SettingsAnswer {
   bool wrap;
   int button;
 } gAnswer;
-int gSettingsTicks = 0;
 
-void CALLBACK answerSettings(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND d = GetActiveWindow();
-  char caption[64];
+bool answerSettings(HWND d) {
+  char caption[64] = "";
   GetWindowTextA(d, caption, sizeof caption);
-  if (std::string(caption) != "Zq TTY Settings") {
-    if (++gSettingsTicks > 200) KillTimer(nullptr, id);
-    return;
-  }
-  KillTimer(nullptr, id);
+  if (std::string(caption) != "Zq TTY Settings") return false;
   SetDlgItemTextA(d, 1142, gAnswer.width);
   SetDlgItemTextA(d, 1147, gAnswer.height);
   SetDlgItemTextA(d, 1116, gAnswer.tabs);
   CheckDlgButton(d, 1002, gAnswer.wrap ? BST_CHECKED : BST_UNCHECKED);
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(gAnswer.button, BN_CLICKED), 0);
   if (IsWindowVisible(d)) SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // refused: leave
+  return true;
 }
 
 TEST_F(ConsoleWindow, SettingsDialogSizesTheGrid) {
@@ -505,9 +501,11 @@ TEST_F(ConsoleWindow, SettingsDialogSizesTheGrid) {
     SCOPED_TRACE(std::string(c.answer.width) + "x" + c.answer.height + " tab " + c.answer.tabs);
     rtlConsolePrint("kept?\n");
     gAnswer = c.answer;
-    gSettingsTicks = 0;
-    SetTimer(nullptr, 0, 5, &answerSettings);
-    SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40008, 0);
+    {
+      zqtest::ModalDriver driver(&answerSettings);
+      SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40008, 0);
+      EXPECT_TRUE(driver.done());
+    }
     int w, h, tabs;
     BOOL noWrap;
     rtlConsoleGetSize(&w, &h);
@@ -599,7 +597,6 @@ struct FontAnswer {
 } gFontAnswer;
 std::vector<std::string> gFacesOffered;
 std::string gStartFace, gStartPoints;
-int gFontTicks = 0;
 
 std::string listText(HWND list, LRESULT i) {
   char buf[64] = "";
@@ -614,15 +611,10 @@ void choose(HWND d, int id, UINT find, UINT select, WORD notify, const char* tex
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, notify), reinterpret_cast<LPARAM>(c));
 }
 
-void CALLBACK answerFont(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND d = GetActiveWindow();
-  char caption[64];
+bool answerFont(HWND d) {
+  char caption[64] = "";
   GetWindowTextA(d, caption, sizeof caption);
-  if (std::string(caption) != "Font") {
-    if (++gFontTicks > 200) KillTimer(nullptr, id);
-    return;
-  }
-  KillTimer(nullptr, id);
+  if (std::string(caption) != "Font") return false;
   HWND faces = GetDlgItem(d, 1136), sizes = GetDlgItem(d, 1138);
   gFacesOffered.clear();
   for (LRESULT i = 0, n = SendMessageA(faces, LB_GETCOUNT, 0, 0); i < n; i++) gFacesOffered.push_back(listText(faces, i));
@@ -632,6 +624,7 @@ void CALLBACK answerFont(HWND, UINT, UINT_PTR id, DWORD) {
   choose(d, 1138, LB_FINDSTRINGEXACT, LB_SETCURSEL, LBN_SELCHANGE, gFontAnswer.points);
   choose(d, 1139, CB_FINDSTRINGEXACT, CB_SETCURSEL, CBN_SELCHANGE, gFontAnswer.colour);
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(gFontAnswer.button, BN_CLICKED), 0);
+  return true;
 }
 
 // The line height of a font as the console measures it.
@@ -678,10 +671,12 @@ TEST_F(ConsoleWindow, FontDialogSetsTheConsoleFont) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answer.face) + " " + c.answer.points);
     gFontAnswer = c.answer;
-    gFontTicks = 0;
     gStartFace.clear();
-    SetTimer(nullptr, 0, 5, &answerFont);
-    SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40009, 0);
+    {
+      zqtest::ModalDriver driver(&answerFont);
+      SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40009, 0);
+      EXPECT_TRUE(driver.done());
+    }
     EXPECT_EQ(gStartFace, c.startFace);
     EXPECT_EQ(gStartPoints, c.startPoints);
     EXPECT_NE(std::find(gFacesOffered.begin(), gFacesOffered.end(), "Liberation Mono"), gFacesOffered.end());
@@ -1058,15 +1053,10 @@ std::string gFileCaption, gFileFilters;
 bool gReadOnlyShown = true;
 int gFileTicks = 0;
 
-void CALLBACK answerFile(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND d = GetActiveWindow();
+bool answerFile(HWND d) {
   char caption[64] = "";
   GetWindowTextA(d, caption, sizeof caption);
-  if (!GetDlgItem(d, 1152)) {
-    if (++gFileTicks > 200) KillTimer(nullptr, id);
-    return;
-  }
-  KillTimer(nullptr, id);
+  if (!GetDlgItem(d, 1152)) return false;
   gFileCaption = caption;
   gFileFilters.clear();
   HWND types = GetDlgItem(d, 1136);
@@ -1079,6 +1069,7 @@ void CALLBACK answerFile(HWND, UINT, UINT_PTR id, DWORD) {
   gReadOnlyShown = readOnly && IsWindowVisible(readOnly);
   SetDlgItemTextA(d, 1152, gFileAnswer.name.c_str());
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(gFileAnswer.button, BN_CLICKED), 0);
+  return true;
 }
 
 TEST_F(ConsoleWindow, NewLogFileChoosesTheLog) {
@@ -1099,10 +1090,12 @@ TEST_F(ConsoleWindow, NewLogFileChoosesTheLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer.button == IDOK ? "OK" : "Cancel");
     gFileAnswer = c.answer;
-    gFileTicks = 0;
     gFileCaption.clear();
-    SetTimer(nullptr, 0, 5, &answerFile);
-    SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40006, 0);
+    {
+      zqtest::ModalDriver driver(&answerFile);
+      SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40006, 0);
+      EXPECT_TRUE(driver.done());
+    }
     EXPECT_EQ(gFileCaption, "Open File");
     EXPECT_EQ(gFileFilters, "Log Files;All Files (*.*);");
     EXPECT_FALSE(gReadOnlyShown);
@@ -1126,7 +1119,7 @@ std::map<int, SpinSeen> gSpins;
 std::map<int, std::string> gFieldsAfterKeys;
 COLORREF gChooserStart = CLR_INVALID;
 bool gSwatchShowsChoice = false, gCustomKept = false;
-int gSettingsStep = 0, gSettingsWait = 0;
+int gSettingsStep = 0;
 HWND gSettingsDialog = nullptr;
 
 bool swatchIs(HWND d, int id, COLORREF c) {
@@ -1143,18 +1136,14 @@ void key(UINT vk) {
   w32InjectKey(vk, FALSE);
 }
 
-void CALLBACK driveSettings(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND d = GetActiveWindow();
+// One step a tick, each waiting for its dialog; true when done.
+bool driveSettings(HWND d) {
   char caption[64] = "";
   GetWindowTextA(d, caption, sizeof caption);
   const std::string cap = caption;
-  if (++gSettingsWait > 400) {
-    KillTimer(nullptr, id);
-    return;
-  }
   switch (gSettingsStep) {
     case 0:  // the settings dialog: spins, then arrow keys in the width, height and tab fields
-      if (cap != "Zq TTY Settings") return;
+      if (cap != "Zq TTY Settings") return false;
       gSettingsDialog = d;
       for (int spin : {1144, 1146, 1113}) {
         SpinSeen s;
@@ -1166,17 +1155,17 @@ void CALLBACK driveSettings(HWND, UINT, UINT_PTR id, DWORD) {
       SetFocus(GetDlgItem(d, 1142));
       key(VK_UP);
       gSettingsStep++;
-      return;
+      return false;
     case 1:
       SetFocus(GetDlgItem(d, 1147));
       key(VK_DOWN);
       gSettingsStep++;
-      return;
+      return false;
     case 2:
       SetFocus(GetDlgItem(d, 1116));
       key(VK_UP);  // at the top of its range
       gSettingsStep++;
-      return;
+      return false;
     case 3: {
       char buf[16];
       for (int f : {1142, 1147, 1116}) {
@@ -1185,10 +1174,10 @@ void CALLBACK driveSettings(HWND, UINT, UINT_PTR id, DWORD) {
       }
       gSettingsStep++;
       PostMessageA(d, WM_COMMAND, MAKEWPARAM(1148, BN_CLICKED), 0);  // "..." of the text colour
-      return;
+      return false;
     }
     case 4: {  // the colour chooser: where it starts, then 10, 20, 30, added to the custom colours
-      if (cap != "Color") return;
+      if (cap != "Color") return false;
       char r[8], g[8], b[8];
       GetDlgItemTextA(d, 706, r, sizeof r);
       GetDlgItemTextA(d, 707, g, sizeof g);
@@ -1200,28 +1189,27 @@ void CALLBACK driveSettings(HWND, UINT, UINT_PTR id, DWORD) {
       SendMessageA(d, WM_COMMAND, MAKEWPARAM(712, BN_CLICKED), 0);  // "Add to Custom Colors"
       SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       gSettingsStep++;
-      return;
+      return false;
     }
     case 5:  // back in the settings dialog, its swatch repainted; the chooser once more
-      if (d != gSettingsDialog) return;
+      if (d != gSettingsDialog) return false;
       w32RunUntilIdle();
       gSwatchShowsChoice = swatchIs(d, 1150, RGB(10, 20, 30));
       gSettingsStep++;
       PostMessageA(d, WM_COMMAND, MAKEWPARAM(1148, BN_CLICKED), 0);
-      return;
+      return false;
     case 6:  // it starts at the custom colour kept from the last time (the swatch it focuses)
-      if (cap != "Color") return;
+      if (cap != "Color") return false;
       w32RunUntilIdle();
       gCustomKept = GetFocus() && swatchIs(d, GetDlgCtrlID(GetFocus()), RGB(10, 20, 30));
       SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       gSettingsStep++;
-      return;
+      return false;
     case 7:
-      if (d != gSettingsDialog) return;
-      KillTimer(nullptr, id);
+      if (d != gSettingsDialog) return false;
       SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      return;
-    default: KillTimer(nullptr, id); return;
+      return true;
+    default: return true;
   }
 }
 
@@ -1232,13 +1220,16 @@ TEST_F(ConsoleWindow, SettingsSpinsAndColourChooser) {
   rec.flags = 0;
   rec.text = RGB(0xFF, 0xFF, 0);
   ASSERT_EQ(SetModuleState(&rec), 1);
-  gSettingsStep = gSettingsWait = 0;
+  gSettingsStep = 0;
   gCustomKept = false;
   gSpins.clear();
   gFieldsAfterKeys.clear();
-  SetTimer(nullptr, 0, 5, &driveSettings);
-  SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40008, 0);
-  ASSERT_EQ(gSettingsStep, 7) << "the dialogs were not driven to the end";
+  {
+    zqtest::ModalDriver driver(&driveSettings);
+    SendMessageA(rtlConsoleFrame(), WM_COMMAND, 40008, 0);
+    ASSERT_TRUE(driver.done()) << "the dialogs were not driven to the end, step " << gSettingsStep;
+  }
+  ASSERT_EQ(gSettingsStep, 7);
   EXPECT_TRUE(gCustomKept) << "the custom colours are kept between choosers";
   struct Spin {
     int id, lo, hi, pos;

@@ -125,9 +125,10 @@ TEST_F(DbTest, EveryIndexFollowsEveryStepOfARandomRun) {
   }
 }
 
-TEST_F(DbTest, TenThousandRecordsSurviveRandomOperationsAndReopening) {
+// Ten thousand records (long runs of equal keys in every index, records over a page among them)
+// grown by random operations, reopened and checked on the way.
+TEST_F(DbTest, TenThousandRecordsGrowThroughRandomOperationsAndReopening) {
   RandomRun run(path("big"), 2027, 40, true);
-  // Grow to 10 000 records, then keep the size while operating at random.
   int steps = 0;
   while (run.rows_.size() < 10000) {
     run.step(true);
@@ -138,6 +139,16 @@ TEST_F(DbTest, TenThousandRecordsSurviveRandomOperationsAndReopening) {
       if (HasFatalFailure()) return;
     }
   }
+  run.reopen();
+  run.check("grown");
+}
+
+// Random operations that keep a file at ten thousand records, then reopening.
+TEST_F(DbTest, TenThousandRecordsSurviveRandomOperationsAndReopening) {
+  RandomRun run(path("big"), 2028, 40, true);
+  for (int i = 0; run.rows_.size() < 10000; i++)
+    run.append(i % 97, i % 2 ? "grow" : run.randomName().c_str());
+  run.reopen();
   for (int i = 0; i < 3000; i++) run.step(true);
   run.reopen();
   run.check("after reopening");

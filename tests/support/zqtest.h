@@ -1,4 +1,5 @@
-// Helpers shared by the test programs: bytes as text, and a fresh folder per test.
+// Helpers shared by the test programs: bytes as text, a fresh folder per test, and a driver of
+// modal loops.
 #pragma once
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -65,6 +67,65 @@ class TempFolder {
     std::filesystem::remove_all(path_, ec);
   }
   std::filesystem::path path_;
+};
+
+// Drives a modal loop (a dialog, a menu) from a thread timer as a user would, one step a tick
+// while it lives: each tick calls step with the active window, until step returns true (done).
+// A step that takes messages itself (a nested modal loop, w32RunUntilIdle) is never entered again
+// meanwhile, so no step runs twice or inside another; nor does a step run while messages or
+// input wait for the thread (what the last step did is taken first).  The driver gives up after a generous time
+// (not a count of ticks, which come slowly under load): it cancels the active dialog rather than
+// hang, and timedOut() tells.  One driver a thread at a time.
+class ModalDriver {
+ public:
+  explicit ModalDriver(std::function<bool(HWND)> step, DWORD ceilingMs = 60000)
+      : step_(std::move(step)), ceiling_(ceilingMs), start_(GetTickCount()) {
+    current() = this;
+    timer_ = SetTimer(nullptr, 0, 5, &ModalDriver::tick);
+  }
+  ~ModalDriver() {
+    stop();
+    current() = nullptr;
+  }
+  ModalDriver(const ModalDriver&) = delete;
+  ModalDriver& operator=(const ModalDriver&) = delete;
+
+  bool done() const { return done_; }
+  bool timedOut() const { return timedOut_; }
+
+ private:
+  static ModalDriver*& current() {
+    static thread_local ModalDriver* d = nullptr;
+    return d;
+  }
+  void stop() {
+    if (timer_) KillTimer(nullptr, timer_);
+    timer_ = 0;
+  }
+  static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    ModalDriver* d = current();
+    if (!d || !d->timer_ || d->inStep_) return;
+    HWND active = GetActiveWindow();
+    if (GetTickCount() - d->start_ > d->ceiling_) {
+      d->timedOut_ = true;
+      d->stop();
+      if (active) EndDialog(active, IDCANCEL);
+      return;
+    }
+    // Like a user who waits for the screen to settle: no step while messages and input wait.
+    if (HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE))) return;
+    d->inStep_ = true;
+    bool finished = d->step_(active);
+    d->inStep_ = false;
+    if (finished) {
+      d->done_ = true;
+      d->stop();
+    }
+  }
+  std::function<bool(HWND)> step_;
+  DWORD ceiling_, start_;
+  UINT_PTR timer_ = 0;
+  bool inStep_ = false, done_ = false, timedOut_ = false;
 };
 
 }  // namespace zqtest

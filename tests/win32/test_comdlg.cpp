@@ -21,37 +21,18 @@ constexpr int kRed = 706, kGreen = 707, kBlue = 708, kAddCustom = 712, kBasic0 =
 constexpr int kFaces = 1136, kStyles = 1137, kSizeEdit = 1154, kUnderline = 1041, kColors = 1139;
 
 // Steps run one per tick of a thread timer while a dialog is up; each gets the active dialog.
-struct Script {
-  std::vector<std::function<void(HWND)>> steps;
-  size_t next = 0;
-  int idle = 0;
-  bool ranOut = false;
-};
-Script* gScript = nullptr;
-
-void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-  HWND dlg = GetActiveWindow();
-  if (!gScript || !dlg) return;
-  if (gScript->next < gScript->steps.size()) {
-    auto step = gScript->steps[gScript->next++];
-    step(dlg);
-  } else if (++gScript->idle > 50) {
-    gScript->ranOut = true;  // the dialog did not end: close it rather than hang
-    EndDialog(dlg, IDCANCEL);
-  }
-}
-
+// After the last step the dialog should end by itself.
 template <class F>
 BOOL runScripted(std::vector<std::function<void(HWND)>> steps, F call) {
-  Script s;
-  s.steps = std::move(steps);
-  gScript = &s;
-  UINT_PTR t = SetTimer(nullptr, 0, 5, tick);
+  size_t next = 0;
+  zqtest::ModalDriver driver([&](HWND dlg) {
+    if (!dlg) return false;
+    if (next < steps.size()) steps[next++](dlg);
+    return false;  // ticks on until the dialog ends, or the driver gives up and closes it
+  });
   BOOL r = call();
-  KillTimer(nullptr, t);
-  gScript = nullptr;
-  EXPECT_FALSE(s.ranOut) << "the dialog stayed open after the last step";
-  EXPECT_EQ(s.next, s.steps.size()) << "the dialog ended before every step ran";
+  EXPECT_FALSE(driver.timedOut()) << "the dialog stayed open after the last step";
+  EXPECT_EQ(next, steps.size()) << "the dialog ended before every step ran";
   return r;
 }
 
@@ -295,9 +276,10 @@ TEST_F(FileDialogs, IntoFoldersAndUp) {
       SendMessageA(l, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
       POINT p = {r.left + 5, (r.top + r.bottom) / 2};
       ClientToScreen(l, &p);
-      for (int k = 0; k < 2; k++) {
-        w32InjectMouse(WM_LBUTTONDOWN, p.x, p.y, 0);
-        w32InjectMouse(WM_LBUTTONUP, p.x, p.y, 0);
+      const DWORD t = GetTickCount();  // two clicks 20 ms apart, however long the injection takes
+      for (DWORD at : {t, t + 20}) {
+        w32InjectMouseAt(WM_LBUTTONDOWN, p.x, p.y, 0, at);
+        w32InjectMouseAt(WM_LBUTTONUP, p.x, p.y, 0, at + 10);
       }
     };
   };

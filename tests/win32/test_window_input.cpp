@@ -18,6 +18,7 @@ struct Seen {
   WPARAM wp;
   LPARAM lp;
   bool shift;
+  DWORD time;  // GetMessageTime
 };
 std::vector<Seen> gSeen;
 LRESULT gMouseActivate = 0;  // 0: the default
@@ -31,7 +32,7 @@ bool interesting(UINT m) {
 }
 
 LRESULT CALLBACK inputProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-  if (interesting(m) && m != WM_MOUSEMOVE) gSeen.push_back({h, m, wp, lp, (GetKeyState(VK_SHIFT) & 0x8000) != 0});
+  if (interesting(m) && m != WM_MOUSEMOVE) gSeen.push_back({h, m, wp, lp, (GetKeyState(VK_SHIFT) & 0x8000) != 0, static_cast<DWORD>(GetMessageTime())});
   if (m == WM_MOUSEACTIVATE && gMouseActivate) return gMouseActivate;
   if (m == WM_NCHITTEST && gHitTest) return gHitTest;
   if (m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {150, 120};
@@ -167,14 +168,26 @@ TEST_F(Input, KeyNamesAndScanCodes) {
   EXPECT_EQ(VkKeyScanA('?'), (SHORT)(VK_OEM_2 | 0x100));
 }
 
+// A second press is a double click for a class with CS_DBLCLKS when it comes within the
+// double-click time of the first by the time stamps the input carries, not by when it was taken.
 TEST_F(Input, ClicksArriveInClientCoordinatesAndDoubleClicksNeedTheClassStyle) {
-  for (bool dbl : {false, true}) {
-    HWND h = window(dbl ? "ZqInputDbl" : "ZqInput");
+  const DWORD limit = GetDoubleClickTime();
+  struct Case {
+    const char* cls;
+    DWORD gap;  // from the first press to the second
+    bool dbl;
+  } cases[] = {
+      {"ZqInput", 10, false}, {"ZqInputDbl", 10, true}, {"ZqInputDbl", limit, true}, {"ZqInputDbl", limit + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + " " + std::to_string(c.gap));
+    HWND h = window(c.cls);
     POINT o = {0, 0};
     ClientToScreen(h, &o);
-    for (int i = 0; i < 2; i++) {
-      w32InjectMouse(WM_LBUTTONDOWN, o.x + 30, o.y + 40, 0);
-      w32InjectMouse(WM_LBUTTONUP, o.x + 30, o.y + 40, 0);
+    const DWORD t0 = GetTickCount();
+    for (DWORD at : {t0, t0 + c.gap}) {
+      w32InjectMouseAt(WM_LBUTTONDOWN, o.x + 30, o.y + 40, 0, at);
+      w32InjectMouseAt(WM_LBUTTONUP, o.x + 30, o.y + 40, 0, at + 1);
     }
     w32RunUntilIdle();
     auto downs = take(WM_LBUTTONDOWN);
@@ -182,8 +195,11 @@ TEST_F(Input, ClicksArriveInClientCoordinatesAndDoubleClicksNeedTheClassStyle) {
     EXPECT_EQ(GET_X_LPARAM(downs[0].lp), 30);
     EXPECT_EQ(GET_Y_LPARAM(downs[0].lp), 40);
     EXPECT_TRUE(downs[0].wp & MK_LBUTTON);
-    EXPECT_EQ(downs.size(), dbl ? 1u : 2u) << dbl;
-    EXPECT_EQ(take(WM_LBUTTONDBLCLK).size(), dbl ? 1u : 0u) << dbl;
+    EXPECT_EQ(downs[0].time, t0);
+    EXPECT_EQ(downs.size(), c.dbl ? 1u : 2u);
+    auto dbls = take(WM_LBUTTONDBLCLK);
+    ASSERT_EQ(dbls.size(), c.dbl ? 1u : 0u);
+    if (c.dbl) EXPECT_EQ(dbls[0].time, t0 + c.gap);
     EXPECT_EQ(take(WM_LBUTTONUP).size(), 2u);
     DestroyWindow(h);
     made.pop_back();

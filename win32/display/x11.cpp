@@ -363,20 +363,20 @@ void handleEvent(X11* x, XEvent& e) {
       bool down = e.type == ButtonPress;
       POINT p = {e.xbutton.x_root, e.xbutton.y_root};
       switch (e.xbutton.button) {
-        case 1: deliverMouse(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, p, 0, 0); break;
-        case 2: deliverMouse(down ? WM_MBUTTONDOWN : WM_MBUTTONUP, p, 0, 0); break;
-        case 3: deliverMouse(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, p, 0, 0); break;
-        case 4: if (down) deliverMouse(WM_MOUSEWHEEL, p, 0, WHEEL_DELTA); break;
-        case 5: if (down) deliverMouse(WM_MOUSEWHEEL, p, 0, -WHEEL_DELTA); break;
+        case 1: deliverMouse(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, p, 0, GetTickCount()); break;
+        case 2: deliverMouse(down ? WM_MBUTTONDOWN : WM_MBUTTONUP, p, 0, GetTickCount()); break;
+        case 3: deliverMouse(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, p, 0, GetTickCount()); break;
+        case 4: if (down) deliverMouse(WM_MOUSEWHEEL, p, WHEEL_DELTA, GetTickCount()); break;
+        case 5: if (down) deliverMouse(WM_MOUSEWHEEL, p, -WHEEL_DELTA, GetTickCount()); break;
         default: break;
       }
       break;
     }
-    case MotionNotify: deliverMouse(WM_MOUSEMOVE, POINT{e.xmotion.x_root, e.xmotion.y_root}, 0, 0); break;
+    case MotionNotify: deliverMouse(WM_MOUSEMOVE, POINT{e.xmotion.x_root, e.xmotion.y_root}, 0, GetTickCount()); break;
     case KeyPress:
     case KeyRelease: {
       KeySym k = XLookupKeysym(&e.xkey, 0);
-      if (UINT vk = vkOf(k)) deliverKey(e.type == KeyPress, vk, false);
+      if (UINT vk = vkOf(k)) deliverKey(e.type == KeyPress, vk, GetTickCount());
       break;
     }
     case Expose: {

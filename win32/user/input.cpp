@@ -210,7 +210,7 @@ void trackKeys(Queue* q, const MSG& m) {
   }
 }
 
-void deliverKey(bool isDown, UINT vk, bool) {
+void deliverKey(bool isDown, UINT vk, DWORD time) {
   HWND target;
   UINT msg;
   LPARAM lp;
@@ -241,13 +241,13 @@ void deliverKey(bool isDown, UINT vk, bool) {
     lp = static_cast<LPARAM>(l);
     Wnd* w = find(target);
     if (!w || !w->q) return;
-    w->q->input.push_back(MSG{target, msg, vk, lp, GetTickCount(), gIn.cursor});
+    w->q->input.push_back(MSG{target, msg, vk, lp, time, gIn.cursor});
     w->q->refresh();
   }
   wake();
 }
 
-void deliverMouse(UINT msg, POINT pt, WPARAM, short wheel) {
+void deliverMouse(UINT msg, POINT pt, short wheel, DWORD time) {
   HWND target;
   {
     LayerLock g(userLock());
@@ -272,7 +272,7 @@ void deliverMouse(UINT msg, POINT pt, WPARAM, short wheel) {
     if (!w || !w->q) return;
     // The raw event: screen position, and the wheel delta; the thread cooks it.
     w->q->input.push_back(MSG{target, msg, static_cast<WPARAM>(static_cast<WORD>(wheel)),
-                              static_cast<LPARAM>(mouseKeys()), GetTickCount(), pt});
+                              static_cast<LPARAM>(mouseKeys()), time, pt});
     w->q->refresh();
   }
   wake();
@@ -922,7 +922,9 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
 
 // ---- test hooks ---------------------------------------------------------------------------
 
-void w32InjectKey(UINT vk, BOOL isDown) { deliverKey(isDown != FALSE, vk, false); }
+void w32InjectKey(UINT vk, BOOL isDown) { deliverKey(isDown != FALSE, vk, GetTickCount()); }
+
+void w32InjectKeyAt(UINT vk, BOOL isDown, DWORD time) { deliverKey(isDown != FALSE, vk, time); }
 
 void w32InjectChar(HWND h, UINT ch) {
   HWND target = h ? h : GetFocus();
@@ -930,7 +932,11 @@ void w32InjectChar(HWND h, UINT ch) {
 }
 
 void w32InjectMouse(UINT msg, int x, int y, int wheel) {
-  deliverMouse(msg, POINT{x, y}, 0, static_cast<short>(wheel));
+  deliverMouse(msg, POINT{x, y}, static_cast<short>(wheel), GetTickCount());
+}
+
+void w32InjectMouseAt(UINT msg, int x, int y, int wheel, DWORD time) {
+  deliverMouse(msg, POINT{x, y}, static_cast<short>(wheel), time);
 }
 
 BOOL w32GetCaret(HWND* h, LPRECT r, BOOL* shown) {

@@ -170,9 +170,10 @@ void timersForget(HWND h, DWORD tid);
 Clock::time_point nextTimer(DWORD tid);
 bool takeTimer(DWORD tid, HWND filter, UINT lo, UINT hi, bool remove, MSG* out);
 
-// Input the display delivers (test injection, X11 events): routed to the owning thread.
-void deliverMouse(UINT msg, POINT screen, WPARAM keys, short wheel);
-void deliverKey(bool down, UINT vk, bool sys);
+// Input the display delivers (test injection, X11 events): routed to the owning thread, with the
+// time stamp the message carries (GetMessageTime; double clicks are told by it).
+void deliverMouse(UINT msg, POINT screen, short wheel, DWORD time);
+void deliverKey(bool down, UINT vk, DWORD time);
 
 // Painting hides the caret of window h and shows it again (as HideCaret and ShowCaret, but its
 // blink goes on undisturbed).

@@ -22,6 +22,10 @@ W32_API BOOL w32CaptureScreenPng(LPCSTR path);
 W32_API void w32InjectKey(UINT vk, BOOL down);
 W32_API void w32InjectChar(HWND hWnd, UINT ch);
 W32_API void w32InjectMouse(UINT msg, int x, int y, int wheel);
+// The same, the message stamped with the time given (as GetTickCount counts) instead of the
+// clock's at the call: a double click is one however long the caller took between the presses.
+W32_API void w32InjectKeyAt(UINT vk, BOOL down, DWORD time);
+W32_API void w32InjectMouseAt(UINT msg, int x, int y, int wheel, DWORD time);
 // Runs the calling thread's messages until none is left; returns how many it dispatched.
 W32_API int w32RunUntilIdle(void);
 // Waits until thread tid waits for messages with nothing left in its queue; FALSE on time-out.
