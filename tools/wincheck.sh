@@ -4,7 +4,8 @@
 # 32-bit Windows.  Usage: wincheck.sh MINGW_CXX GMP_INCLUDE_DIR [FOLDER ...]
 # With folders, only the subsystem sources under them are checked, less those under a folder
 # written as !FOLDER (the test suite runs one check per group of libraries, so that each stays
-# short and they run side by side).
+# short and they run side by side).  WINCHECK_JOBS is how many compilers run at once (default:
+# one per core).
 set -uo pipefail
 cxx=${1:-i686-w64-mingw32-g++}
 gmpdir=${2:-/usr/include/i386-linux-gnu}
@@ -62,6 +63,6 @@ check_one() {
 }
 export -f check_one
 fail=0
-printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -I{} bash -c 'check_one "$1"' _ {} || fail=1
+printf '%s\n' "${files[@]}" | xargs -P "${WINCHECK_JOBS:-$(nproc)}" -I{} bash -c 'check_one "$1"' _ {} || fail=1
 echo "wincheck: ${#files[@]} files checked"
 exit $fail

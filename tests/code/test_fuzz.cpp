@@ -128,14 +128,17 @@ unsigned long envNumber(const char* name, unsigned long fallback) {
   return v && *v ? std::strtoul(v, nullptr, 10) : fallback;
 }
 
-class Fuzz : public CodeTest {};
+// The programs are mutated in three shards of their own random streams, so that the shards run
+// side by side; ZQ_FUZZ_COUNT is the count of each shard.
+class Fuzz : public CodeTest, public ::testing::WithParamInterface<unsigned> {};
 
-TEST_F(Fuzz, MutatedProgramsNeverFaultTheAnalyserOrTheGenerator) {
-  const unsigned long count = envNumber("ZQ_FUZZ_COUNT", 1500);
+TEST_P(Fuzz, MutatedProgramsNeverFaultTheAnalyserOrTheGenerator) {
+  const unsigned long count = envNumber("ZQ_FUZZ_COUNT", 500);
   const unsigned long seed = envNumber("ZQ_FUZZ_SEED", 1);
   std::vector<Seed> programs = seeds();
   for (const Seed& p : programs) ASSERT_FALSE(p.text.empty());
-  std::mt19937 rng((unsigned)seed);
+  std::seed_seq streams{(unsigned)seed, GetParam()};
+  std::mt19937 rng(streams);
   vant::Compile compile;
   unsigned long parsed = 0, translated = 0, generated = 0;
   for (unsigned long i = 0; i < count; i++) {
@@ -146,7 +149,7 @@ TEST_F(Fuzz, MutatedProgramsNeverFaultTheAnalyserOrTheGenerator) {
     if (u.declared == -1) continue;  // the parser refused it
     parsed++;
     ASSERT_EQ(u.messages.find("Internal compiler error"), std::string::npos)
-        << "program " << i << " (seed " << seed << "):\n" << text << "\n" << u.messages;
+        << "program " << i << " (seed " << seed << ", shard " << GetParam() << "):\n" << text << "\n" << u.messages;
     // Only a unit without errors reaches the code generator.
     if (sy.errorCount != 0) continue;
     for (const vant::Routine& r : u.routines) {
@@ -154,7 +157,7 @@ TEST_F(Fuzz, MutatedProgramsNeverFaultTheAnalyserOrTheGenerator) {
       translated++;
       LONG offset = generate(routineOf(r));
       std::string after = vant::takeMessages();
-      ASSERT_GE(offset, 0) << "program " << i << " (seed " << seed << "), routine " << r.name << ": error "
+      ASSERT_GE(offset, 0) << "program " << i << " (seed " << seed << ", shard " << GetParam() << "), routine " << r.name << ": error "
                            << codeLastError << "\n" << text << "\n" << after;
       generated++;
     }
@@ -166,5 +169,7 @@ TEST_F(Fuzz, MutatedProgramsNeverFaultTheAnalyserOrTheGenerator) {
   EXPECT_GT(generated, count / 20);
   (void)translated;
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, Fuzz, ::testing::Values(0u, 1u, 2u));
 
 }  // namespace

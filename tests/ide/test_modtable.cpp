@@ -18,22 +18,15 @@
 #include "../../rtl/query/console.h"
 #include "../../rtl/query/runner.h"
 #include "../support/zqtest.h"
+#include "build_pane.h"
 #include "driver.h"
 #include "modtable.h"
 #include "project.h"
 
 namespace {
 
-int WINAPI onDblClk(EdiDoc*) { return 0; }
-
-std::string takePane() {
-  MsgPrintQueued();
-  EdiDoc* pane = IDEMsgGetEditor(MSG_PANE_BUILD);
-  std::string s;
-  for (EdiLine* n = pane ? pane->head.next : nullptr; n; n = n->next) s.append(n->text, n->length).append("\n");
-  IDEMsgClearWindow(MSG_PANE_BUILD);
-  return s;
-}
+using zqtest::takePane;
+const auto onDblClk = zqtest::ignoreDoubleClick;
 
 class ModTableTest : public ::testing::Test {
  protected:

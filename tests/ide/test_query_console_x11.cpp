@@ -17,6 +17,7 @@
 #include "../../rtl/query/consolewnd.h"
 #include "../../rtl/query/runner.h"
 #include "../support/zqtest.h"
+#include "build_pane.h"
 #include "../win32/xvfb_server.h"
 #include "driver.h"
 #include "modtable.h"
@@ -27,16 +28,8 @@ namespace {
 testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new zqtest::XServer(170));
 using zqtest::XServer;
 
-int WINAPI onDblClk(EdiDoc*) { return 0; }
-
-std::string takePane() {
-  MsgPrintQueued();
-  EdiDoc* pane = IDEMsgGetEditor(MSG_PANE_BUILD);
-  std::string s;
-  for (EdiLine* n = pane ? pane->head.next : nullptr; n; n = n->next) s.append(n->text, n->length).append("\n");
-  IDEMsgClearWindow(MSG_PANE_BUILD);
-  return s;
-}
+using zqtest::takePane;
+const auto onDblClk = zqtest::ignoreDoubleClick;
 
 // What the console showed at the driver's wake-ups while the query ran.
 struct Watch {

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "zqc_run.h"
 
@@ -27,21 +28,25 @@ const char kModule[] =
     "pred None(x:>I, y:>I) iff x = 1 & y = 2 & x = 2\n"
     "subr Fill(f:.Pairs) iff all x, y in f Two(x, y) end\n";
 
-TEST(ZqcDestination, AllQueryCollectsIntoAFileConstant) {
+// Each group runs in a folder of its own; the cases of a group run one after another in it.
+struct DestinationCase {
+  const char* query;
+  int records;  // the solutions of reading the file back
+};
+struct DestinationGroup {
+  const char* name;
+  std::vector<DestinationCase> cases;
+};
+
+void PrintTo(const DestinationGroup& g, std::ostream* os) { *os << g.name; }
+
+class ZqcDestinationFile : public ::testing::TestWithParam<DestinationGroup> {};
+
+TEST_P(ZqcDestinationFile, AllQueryCollectsIntoAFileConstant) {
   zqtest::TempFolder dir("zqcdest");
   dir.write("m.zq", kModule);
   dir.write("read.zqq", "all x, y Out(x, y)\n");
-  struct Case {
-    const char* query;
-    int records;  // the solutions of reading the file back
-  } cases[] = {
-      {"all x, y in Out Two(x, y)\n", 2},
-      {"all x, y in Out Two(x, y)\n", 2},  // again: the file is emptied first, not appended to
-      {"all x, y in Out None(x, y)\n", 0},
-      {"Fill(Out)\n", 2},  // a collector of a routine into its file parameter
-
-  };
-  for (const Case& c : cases) {
+  for (const DestinationCase& c : GetParam().cases) {
     SCOPED_TRACE(c.query);
     dir.write("fill.zqq", c.query);
     Outcome r = zqc(dir, "m.zq fill.zqq");
@@ -58,6 +63,17 @@ TEST(ZqcDestination, AllQueryCollectsIntoAFileConstant) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, ZqcDestinationFile,
+    ::testing::Values(
+        // Again: the file is emptied first, not appended to.
+        DestinationGroup{"Twice", {{"all x, y in Out Two(x, y)\n", 2}, {"all x, y in Out Two(x, y)\n", 2}}},
+        // No solution empties a file that held records.
+        DestinationGroup{"NoSolution", {{"all x, y in Out Two(x, y)\n", 2}, {"all x, y in Out None(x, y)\n", 0}}},
+        // A collector of a routine into its file parameter.
+        DestinationGroup{"RoutineParameter", {{"Fill(Out)\n", 2}}}),
+    [](const ::testing::TestParamInfo<DestinationGroup>& i) { return std::string(i.param.name); });
 
 TEST(ZqcDestination, AllQueryWritesATextFileConstant) {
   zqtest::TempFolder dir("zqcdest");
