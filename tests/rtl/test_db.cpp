@@ -126,14 +126,28 @@ TEST_F(DbTest, EveryIndexFollowsEveryStepOfARandomRun) {
 }
 
 // Ten thousand records (long runs of equal keys in every index, records over a page among them)
-// grown by random operations, reopened and checked on the way.
-TEST_F(DbTest, TenThousandRecordsGrowThroughRandomOperationsAndReopening) {
-  RandomRun run(path("big"), 2027, 40, true);
+// grown by random operations, reopened and checked on the way.  The growth runs in three stages
+// side by side: from an empty file, and from files of 5 000 and 7 500 appended records.
+struct GrowthStage {
+  const char* name;
+  unsigned seed;
+  size_t from, to;  // records appended first, records grown to
+};
+void PrintTo(const GrowthStage& g, std::ostream* os) { *os << g.name; }
+
+class DbGrowth : public DbTest, public ::testing::WithParamInterface<GrowthStage> {};
+
+TEST_P(DbGrowth, TenThousandRecordsGrowThroughRandomOperationsAndReopening) {
+  const GrowthStage& g = GetParam();
+  RandomRun run(path("big"), g.seed, 40, true);
+  for (size_t i = 0; run.rows_.size() < g.from; i++)
+    run.append((int)(i % 97), i % 2 ? "grow" : run.randomName().c_str());
+  if (g.from) run.reopen();
   int steps = 0;
-  while (run.rows_.size() < 10000) {
+  while (run.rows_.size() < g.to) {
     run.step(true);
     run.append((int)(run.rows_.size() % 97), "grow");
-    if (++steps % 4000 == 0) {
+    if (++steps % 2000 == 0) {
       run.reopen();
       run.check("growing, step " + std::to_string(steps));
       if (HasFatalFailure()) return;
@@ -143,7 +157,12 @@ TEST_F(DbTest, TenThousandRecordsGrowThroughRandomOperationsAndReopening) {
   run.check("grown");
 }
 
-// Random operations that keep a file at ten thousand records, then reopening.
+INSTANTIATE_TEST_SUITE_P(Stages, DbGrowth,
+                         ::testing::Values(GrowthStage{"FromEmpty", 2027, 0, 5000},
+                                           GrowthStage{"From5000", 2029, 5000, 7500},
+                                           GrowthStage{"From7500", 2031, 7500, 10000}),
+                         [](const ::testing::TestParamInfo<GrowthStage>& i) { return std::string(i.param.name); });
+
 TEST_F(DbTest, TenThousandRecordsSurviveRandomOperationsAndReopening) {
   RandomRun run(path("big"), 2028, 40, true);
   for (int i = 0; run.rows_.size() < 10000; i++)
