@@ -473,22 +473,11 @@ SyntNode* parseNestedAtom();
 
 // Conditions, negations and collectors hold formulas: each is one level of nesting.
 SyntNode* parseAtom() {
-  switch (tok()) {
-    case SYNT_NOT:
-    case SYNT_IF:
-    case SYNT_CASE:
-    case SYNT_ALL:
-    case SYNT_ONE:
-    case SYNT_MIN:
-    case SYNT_MAX: {
-      syntNestIn();
-      SyntNode* n = parseNestedAtom();
-      syntNestOut();
-      return n;
-    }
-    default:
-      return parseNestedAtom();
-  }
+  if (!syntOpensNesting(tok())) return parseNestedAtom();
+  syntNestIn();
+  SyntNode* n = parseNestedAtom();
+  syntNestOut();
+  return n;
 }
 
 SyntNode* parseNestedAtom() {

@@ -252,21 +252,10 @@ void checkNestedAtom();
 
 // Conditions, negations and collectors: one level of nesting each, as in the routine pass.
 void checkAtom() {
-  switch (tok()) {
-    case SYNT_NOT:
-    case SYNT_IF:
-    case SYNT_CASE:
-    case SYNT_ALL:
-    case SYNT_ONE:
-    case SYNT_MIN:
-    case SYNT_MAX:
-      syntNestIn();
-      checkNestedAtom();
-      syntNestOut();
-      return;
-    default:
-      checkNestedAtom();
-  }
+  if (!syntOpensNesting(tok())) return checkNestedAtom();
+  syntNestIn();
+  checkNestedAtom();
+  syntNestOut();
 }
 
 void checkNestedAtom() {

@@ -55,6 +55,21 @@ void syntFatal(DWORD code);
 extern int syntNestDepth;
 void syntNestIn(void);
 inline void syntNestOut(void) { syntNestDepth--; }
+// Conditions, negations and collectors hold formulas: each opens one level of nesting.
+inline bool syntOpensNesting(int kind) {
+  switch (kind) {
+    case SYNT_NOT:
+    case SYNT_IF:
+    case SYNT_CASE:
+    case SYNT_ALL:
+    case SYNT_ONE:
+    case SYNT_MIN:
+    case SYNT_MAX:
+      return true;
+    default:
+      return false;
+  }
+}
 // The parse driver: 1 when routine ran to its end without printing an error, else 0.
 int syntParse(int line, int column, SyntNode* (*routine)(int*), int* argument);
 // Leaves the current parse through the top-level jump buffer.
