@@ -293,28 +293,6 @@ void ediBeep(void) { MessageBeep(MB_ICONWARNING); }
 
 extern "C" {
 
-EdiDoc* WINAPI EdiOpenWindow(LPCSTR name, HWND parent, HWND scrollBar) {
-  EdiDoc* doc = ediNewDocument();
-  if (!doc) return nullptr;
-  ediStateSet(doc, EDI_STATE_INSERT);
-  doc->shownLine = -1;
-  doc->hwndScroll = scrollBar;
-  lstrcpynA(doc->fileName, name ? name : "", MAX_PATH);
-  ediPlaceCaret(doc);
-  return doc;
-}
-
-int WINAPI EdiFileClose(EdiDoc* doc) {
-  ediFreeDocument(doc);
-  return 1;
-}
-
-int WINAPI EdiRegisterDbclkCallback(EdiDoc* doc, EdiDblClkCallback callback) {
-  if (!doc) return 0;
-  doc->onDblClk = callback;
-  return 1;
-}
-
 int WINAPI EdiGoUp(EdiDoc* doc, int n) {
   if (!doc || n < 0 || n > doc->curLine) return 0;
   for (int i = 0; i < n; i++) doc->curNode = doc->curNode->prev;
@@ -385,7 +363,7 @@ void WINAPI EdiDeleteAll(EdiDoc* doc) {
   ediDeleteLines(doc, doc->lineCount);
   doc->caretCol = 0;
   ediFreeUndo(doc);
-  ediRepaintLines(doc, 0, -1);
+  ediRepaintAll(doc);
   ediPlaceCaret(doc);
 }
 
@@ -402,7 +380,7 @@ void WINAPI EdiMsgLine(EdiDoc* doc, LPCSTR text) {
   if (!ediReplaceLine(doc, length, line)) return;
   int col = ediColumnOfIndex(doc, length);
   doc->caretCol = col < EDI_MAX_LINE ? col : EDI_MAX_LINE - 1;
-  ediRepaintLines(doc, doc->curLine, doc->curLine + 1);
+  ediRepaintCaretLine(doc, ediColumnOfIndex(doc, have));
   ediPlaceCaret(doc);
 }
 
@@ -413,7 +391,7 @@ void WINAPI EdiMsgNewLine(EdiDoc* doc) {
   doc->caretCol = 0;
   if (ediHas(doc, EDI_STATE_SELECTION) && ediHas(doc, EDI_STATE_SEL_COLUMN | EDI_STATE_SEL_LINE))
     doc->selEndLine = doc->curLine;
-  ediRepaintLines(doc, doc->curLine, -1);
+  ediRepaintFrom(doc, doc->curLine);
   ediPlaceCaret(doc);
 }
 

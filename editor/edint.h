@@ -59,12 +59,119 @@ inline bool ediHas(EdiDoc* doc, DWORD bits) { return (ediState(doc).load() & bit
 // A refused edit: a warning beep and no message.
 void ediBeep(void);
 
-// ---- windows, status bar and repaint ------------------------------------------------------
-// Status bar fields: 0 line and column, 1 access, 2 state, 3 kind.  Documents without windows have
-// no status bar and nothing to repaint; these keep the places where the windows take part.
+// ---- process-wide options, colours and font (options.cpp) ---------------------------------
+#define EDI_OPT_EXPAND_TABS 0x1  // the Tab key inserts blanks
+#define EDI_OPT_WHITE_CHARS 0x2  // blanks and tabs drawn as glyphs
+#define EDI_OPT_BRIEF       0x4  // Brief-style keys and mouse
+#define EDI_OPT_LINE_NUMBERS 0x8 // line numbers in the gutter
+DWORD ediOptions(void);
+inline bool ediOption(DWORD bit) { return (ediOptions() & bit) != 0; }
+// The colours the painter and the tokenizers use, by index.
+enum EdiColour {
+  EDI_COL_TEXT, EDI_COL_COMMENT, EDI_COL_KEYWORD, EDI_COL_STRING, EDI_COL_NUMBER, EDI_COL_DISASM,
+  EDI_COL_CONSTANT, EDI_COL_BOOKMARK, EDI_COL_MARKLINE, EDI_COL_FLASH, EDI_COL_COUNT
+};
+COLORREF ediColour(int which);
+// Brushes of the bookmark and mark-line colours (made on first use, replaced when they change).
+HBRUSH ediBookmarkBrush(void);
+HBRUSH ediMarkLineBrush(void);
+int ediAsmCommentChar(void);
+// The shared font (made from the stored description on first use) and its metrics: line height
+// (text height + external leading) and character width (average width), never below 1.
+HFONT ediFont(void);
+int ediLineHeight(void);
+int ediCharWidth(void);
+// Measures the font in dc (the shared memory context once it exists) and keeps the metrics.
+void ediMeasureFont(HDC dc);
+
+// ---- editor windows, scrolling and caret (window.cpp) -------------------------------------
+// The main window given to EdiInitEditor, and the editor library's own module (its resources).
+HWND ediMainWindow(void);
+HMODULE ediModule(void);
+// The document of a frame or text window (its user data), null for any other.
+EdiDoc* ediDocOfWindow(HWND window);
+// Status bar fields: 0 line and column, 1 access, 2 state, 3 kind.  Sent on the document's own
+// thread; ediPostStatus posts (for a literal text: lock changes come from build threads).
 void ediShowStatus(EdiDoc* doc, int field, LPCSTR text);
-void ediRepaintLines(EdiDoc* doc, int from, int to);
-void ediPlaceCaret(EdiDoc* doc);
+void ediPostStatus(EdiDoc* doc, int field, LPCSTR text);
+// Places the caret (and reports it: status field 0, onCursorMove); the callback's result.
+int ediPlaceCaret(EdiDoc* doc);
+// The vertical scroll code that carries a signed amount of lines.
+#define EDI_SB_LINES 522
+void ediScrollV(HWND text, int code, int amount);
+void ediScrollH(HWND text, int code, int position);
+void ediScrollLeft(EdiDoc* doc, int n);
+void ediScrollRight(EdiDoc* doc, int n);
+void ediScrollUp(EdiDoc* doc, int n);
+void ediScrollDown(EdiDoc* doc, int n);
+void ediSetScrollRange(EdiDoc* doc);
+// Whole lines the text window shows (client height / line height).
+int ediVisibleLines(EdiDoc* doc);
+// Caret to (curLine, caretCol) scrolled into view: EdiSetLineCol of the caret.
+void ediScrollCaretIntoView(EdiDoc* doc);
+
+// ---- painting (paint.cpp) ------------------------------------------------------------------
+int ediGutterWidth(EdiDoc* doc);
+// The line's text as displayed: tabs expanded to blanks (or to the glyph codes 0xB9 ... 0xBB when
+// white characters are shown), never beyond column EDI_MAX_LINE; NUL-ended, returns the length.
+int ediExpandLine(const EdiLine* line, char* out, bool white);
+// WM_PAINT of a text window.
+void ediPaint(EdiDoc* doc);
+// The shared drawing resources, made with the first editor (the font selected in the memory
+// context, the metrics measured).
+void ediCreateDrawingResources(HWND text);
+// Repaints, each invalidating the smallest rectangle without erasing and updating at once:
+// rows of lines first..last (last -1: to the bottom of the view); from a line's row down; the
+// current line from a display column; columns of the current line; the current line's whole row
+// (gutter included); the whole window.
+void ediRepaintLines(EdiDoc* doc, int first, int last);
+void ediRepaintFrom(EdiDoc* doc, int line);
+void ediRepaintCaretLine(EdiDoc* doc, int column);
+void ediRepaintColumns(EdiDoc* doc, int first, int last);
+void ediRepaintRow(EdiDoc* doc);
+void ediRepaintAll(EdiDoc* doc);
+
+// ---- syntax colouring (colour.cpp) ---------------------------------------------------------
+// The state pass: each line's starting state and its whole-comment bit, for the document's type.
+void ediComputeStates(EdiDoc* doc);
+// The length of the next token of an expanded line (text, NUL-ended) from byte pos, 0 at its end;
+// the token's colour (EDI_COL_*) in *colour; *state carries the tokenizer's state along the line.
+int ediNextToken(EdiDoc* doc, int* state, const char* text, int pos, int* colour);
+// The state the painter starts a row with: for the first painted row (first set; the row's line is
+// the current line) from the document's states and the continuation walk; for a later row from the
+// state the previous row ended with (carried) and that row's text.
+int ediRowState(EdiDoc* doc, const EdiLine* line, bool first, int carried, const EdiLine* previous);
+// Whether the document's type is coloured at all.
+bool ediIsColoured(EdiDoc* doc);
+
+// ---- line marks and breakpoint glyphs (marks.cpp) -------------------------------------------
+// Line flags of the export mark bits 1, 2, 8 and 16 (other bits dropped), and back.
+WORD ediMarkFlags(DWORD marks);
+DWORD ediMarkBits(WORD flags);
+
+// ---- keys, typing and mouse (keys.cpp) ----------------------------------------------------
+// The key and character handlers; record asks for undo records (window messages set it).
+void ediKeyDown(EdiDoc* doc, UINT vk, bool record);
+void ediChar(EdiDoc* doc, UINT ch, bool record);
+// Mouse messages of the text window (client coordinates, the message's key state); each returns
+// true when the message is handled (else the default procedure runs).
+bool ediMouse(EdiDoc* doc, UINT msg, WPARAM wParam, LPARAM lParam);
+// Drag auto-scroll timers 1-4.
+void ediDragTimer(EdiDoc* doc, UINT id);
+void ediCaptureLost(EdiDoc* doc);
+// Writes typed bytes to a running program's input (typeHandle) without ever blocking the caller.
+void ediTypeToHandle(EdiDoc* doc, char ch);
+
+// ---- selection, clipboard and block edits (select.cpp) ------------------------------------
+#define EDI_STATE_SEL_KINDS (EDI_STATE_SEL_COLUMN | EDI_STATE_SEL_LINE | EDI_STATE_SEL_STREAM)
+#define EDI_STATE_SEL_ALL (EDI_STATE_SEL_KINDS | EDI_STATE_SEL_FIND | EDI_STATE_SELECTION)
+void ediExtendSelection(EdiDoc* doc);
+void ediRemoveSelection(EdiDoc* doc);
+// Whether display column col of line `line` lies inside the selection.
+bool ediInSelection(EdiDoc* doc, int line, int col);
+
+// ---- find (find.cpp) -----------------------------------------------------------------------
+int ediFindText(EdiDoc* doc, LPCSTR text, DWORD flags, bool record);
 
 // ---- files (file.cpp, detect.cpp, hexview.cpp) --------------------------------------------
 void ediMarkModified(EdiDoc* doc);
@@ -104,17 +211,36 @@ struct EdiCaretState {
 };
 
 // A line operation inside a list record (kind 14).
+#define EDI_LINEOP_REPLACED 1
+#define EDI_LINEOP_INSERTED 2
+#define EDI_LINEOP_DELETED  3
+#define EDI_LINEOP_TEMP     4
 struct EdiUndoLineOp {
   EdiUndoLineOp* next;
-  int kind;  // 1 replaced, 2 inserted, 3 deleted, 4 temporary line
+  int kind;  // EDI_LINEOP_*
   int line;
   LPSTR text;  // copy or null
   int length;
+  WORD flags;  // the line's flags (EDI_LINE_JOINED goes back with its text)
 };
 
-#define EDI_UNDO_HEXDIGIT 13
-#define EDI_UNDO_LINELIST 14
+// Record kinds.
+#define EDI_UNDO_CARET     1
+#define EDI_UNDO_TYPED     4
+#define EDI_UNDO_DELETEKEY 6
+#define EDI_UNDO_DELLINE   7
+#define EDI_UNDO_ENTER     8
+#define EDI_UNDO_BACKSPACE 9
+#define EDI_UNDO_RESTLINE  10
+#define EDI_UNDO_REPLACE   11
+#define EDI_UNDO_REPLGROUP 12
+#define EDI_UNDO_HEXDIGIT  13
+#define EDI_UNDO_LINELIST  14
+#define EDI_UNDO_STRIPLINE 15
+#define EDI_UNDO_STRIPGROUP 16
 
+// Every record owns the text it restores (a copy made when it is pushed, never a pointer into a
+// line).  The kind-specific part is the undo module's own (undo.cpp).
 struct EdiUndoRecord {
   EdiUndoRecord* next;
   EdiCaretState snap;
@@ -125,11 +251,38 @@ struct EdiUndoRecord {
       CHAR oldDigit, oldChar;
     } hex;                    // kind 13
     EdiUndoLineOp* lineOps;   // kind 14, newest first
+    struct {
+      LONG line, col, index, count, extra;
+    } typed;                  // kind 4
+    struct {
+      LONG line, index, length, count;  // line, byte index, replacement length, group count
+      WORD flags;
+      LPSTR text;             // saved bytes, NUL-ended (kinds 7, 8, 10, 11, 15)
+      CHAR byte;              // kinds 6, 9
+    } edit;
   } u;
 };
 
 void ediTakeSnapshot(EdiDoc* doc, EdiCaretState* snap);
-// Pushes a hex-digit record (kind 13); a record that cannot be allocated is not pushed.
-void ediPushHexDigit(EdiDoc* doc, int line, int digitCol, char oldDigit, int charCol, char oldChar);
-// Frees every record, with the line operations of list records.
+// Restores current line, caret, selection, the selection, find and modified bits of the state
+// word (never the lock, no-edit or timer bits), Home and End counts; then scrolls the caret into
+// view and places it.
+void ediRestoreSnapshot(EdiDoc* doc, const EdiCaretState* snap);
+// Pushes: a record that cannot be allocated is not pushed (the edit still happens).
+void ediPushCaret(EdiDoc* doc, const EdiCaretState* snap);                        // 1
+void ediPushTyped(EdiDoc* doc, int line, int col, int index, int count);          // 4
+void ediPushDeleteKey(EdiDoc* doc, const EdiCaretState* snap, char byte, int index);  // 6 (13: a line break)
+void ediPushDeletedLine(EdiDoc* doc, const EdiCaretState* snap, LPCSTR text, int length, WORD flags);  // 7
+void ediPushEnter(EdiDoc* doc, const EdiCaretState* snap, int line, LPCSTR text, int length, WORD flags);  // 8
+void ediPushBackspace(EdiDoc* doc, const EdiCaretState* snap, char byte);         // 9
+void ediPushRestOfLine(EdiDoc* doc, const EdiCaretState* snap, LPCSTR text, int length);  // 10
+void ediPushReplace(EdiDoc* doc, const EdiCaretState* snap, int line, int index, int replLength, LPCSTR old, int oldLength);  // 11
+void ediPushGroup(EdiDoc* doc, int kind, int count);                              // 12, 16
+void ediPushHexDigit(EdiDoc* doc, int line, int digitCol, char oldDigit, int charCol, char oldChar);  // 13
+void ediOpenLineList(EdiDoc* doc);                                                // 14
+// Appends a line operation to the newest record when it is a list record (the current line's text
+// and flags for kinds 1 and 3; none for 2 and 4); line is the index it applies to.
+void ediRecordLine(EdiDoc* doc, int kind, int line, LPCSTR text, int length, WORD flags);
+void ediPushStripped(EdiDoc* doc, int line, LPCSTR chars, int count);             // 15
+// Frees every record, with the texts and line operations.
 void ediFreeUndo(EdiDoc* doc);

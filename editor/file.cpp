@@ -256,7 +256,9 @@ int ediLoadFile(EdiDoc* doc) {
   doc->caretCol = 0;
   markSaved(doc);
   ediPlaceCaret(doc);
-  ediRepaintLines(doc, 0, -1);
+  ediSetScrollRange(doc);
+  ediComputeStates(doc);
+  ediRepaintAll(doc);
   return 1;
 }
 
@@ -467,14 +469,15 @@ void WINAPI EdiLockFile(EdiDoc* doc, int lock) {
       next = (old | EDI_STATE_LOCKED | EDI_STATE_NOEDIT) & ~EDI_STATE_WAS_NOEDIT;
       if (old & EDI_STATE_NOEDIT) next |= EDI_STATE_WAS_NOEDIT;
     } while (!state.compare_exchange_weak(old, next));
-    ediShowStatus(doc, 2, "LOCK");
+    ediPostStatus(doc, 2, "LOCK");
   } else {
     do {
       if (!(old & EDI_STATE_LOCKED)) return;
       next = old & ~(EDI_STATE_LOCKED | EDI_STATE_WAS_NOEDIT);
       if (!(old & EDI_STATE_WAS_NOEDIT)) next &= ~EDI_STATE_NOEDIT;
     } while (!state.compare_exchange_weak(old, next));
-    ediShowModified(doc);
+    // Posted like the lock's text; the field then tells whether the text was changed before.
+    ediPostStatus(doc, 2, (next & EDI_STATE_MODIFIED) ? "MOD" : "");
   }
 }
 

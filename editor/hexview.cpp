@@ -55,7 +55,7 @@ int ediHexTypeChar(EdiDoc* doc, char ch) {
   int value = ediHexValue(line[first]) * 16 + ediHexValue(line[first + 1]);
   if (charCol < length) line[charCol] = ediHexChar(static_cast<BYTE>(value < 0 ? 0 : value));
   if (!ediReplaceLine(doc, length, line)) return 0;
-  ediRepaintLines(doc, doc->curLine, doc->curLine + 1);
+  ediRepaintRow(doc);
   ediMarkModified(doc);
   // The caret moves on to the next digit; after the last digit of a line to the next line.
   if (col == first)

@@ -15,6 +15,22 @@ void ediTakeSnapshot(EdiDoc* doc, EdiCaretState* snap) {
   snap->endCount = doc->endCount;
 }
 
+void ediRestoreSnapshot(EdiDoc*, const EdiCaretState*) {}
+void ediPushCaret(EdiDoc*, const EdiCaretState*) {}
+void ediPushTyped(EdiDoc*, int, int, int, int) {}
+void ediPushDeleteKey(EdiDoc*, const EdiCaretState*, char, int) {}
+void ediPushDeletedLine(EdiDoc*, const EdiCaretState*, LPCSTR, int, WORD) {}
+void ediPushEnter(EdiDoc*, const EdiCaretState*, int, LPCSTR, int, WORD) {}
+void ediPushBackspace(EdiDoc*, const EdiCaretState*, char) {}
+void ediPushRestOfLine(EdiDoc*, const EdiCaretState*, LPCSTR, int) {}
+void ediPushReplace(EdiDoc*, const EdiCaretState*, int, int, int, LPCSTR, int) {}
+void ediPushGroup(EdiDoc*, int, int) {}
+void ediOpenLineList(EdiDoc*) {}
+void ediRecordLine(EdiDoc*, int, int, LPCSTR, int, WORD) {}
+void ediPushStripped(EdiDoc*, int, LPCSTR, int) {}
+
+extern "C" void WINAPI EdiUndo(EdiDoc*) {}
+
 void ediPushHexDigit(EdiDoc* doc, int line, int digitCol, char oldDigit, int charCol, char oldChar) {
   EdiUndoRecord* r = static_cast<EdiUndoRecord*>(BasClearAlloc(sizeof(EdiUndoRecord), TRUE));
   if (!r) return;

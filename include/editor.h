@@ -83,6 +83,9 @@
 #define EDI_LINE_FLASH       0x1000  // target of a running line flash
 #define EDI_LINE_HILITE      0x2000  // highlighted (painted in the flash colour)
 #define EDI_LINE_IN_COMMENT  0x4000  // the whole line lies inside a comment
+// The file has no line break after this line: a line of the file longer than EDI_MAX_LINE bytes
+// is held as pieces of EDI_MAX_LINE bytes, each but the last with this bit, and written back whole.
+#define EDI_LINE_JOINED      0x8000
 
 #pragma pack(push, 4)
 
@@ -184,14 +187,48 @@ static_assert(offsetof(EdiDoc, undo) == 392 && offsetof(EdiDoc, onSetCursor) == 
 extern "C" {
 #endif
 
-// ---- documents ------------------------------------------------------------------------------
-// A new document named `name` with one empty line.  Windows for documents come with the editor
-// windows; until then (and always for a null parent) the document has none: such a document
-// works entirely without a display (hidden compile copies, message panes in tests).
+// ---- editor windows ---------------------------------------------------------------------------
+// Once per process, on the main thread, before any editor is made: remembers the main window,
+// starts OLE and registers "EditorClass" and "EditorTextClass"; the frame class's atom, 0 on
+// failure.
+EDI_API ATOM WINAPI EdiInitEditor(HWND mainWindow);
+// A new document named `name` with one empty line, shown in an editor frame under `parent`: with
+// a status bar of its own when scrollBar is null, else (message panes) using that scroll bar.  For
+// a null parent the document has no windows at all: such a document works entirely without a
+// display (hidden compile copies, documents of tests).
 EDI_API EdiDoc* WINAPI EdiOpenWindow(LPCSTR name, HWND parent, HWND scrollBar);
 // Frees the document without saving or asking; 1 (also for null).
 EDI_API int WINAPI EdiFileClose(EdiDoc* doc);
+// The document of an editor frame ("EditorClass"), else null.
+EDI_API EdiDoc* WINAPI EdiIsEditor(HWND window);
+EDI_API HWND WINAPI EdiGetWindow(EdiDoc* doc);
+// The editor that last took the focus; null after it was closed.
+EDI_API EdiDoc* WINAPI EdiGetLastEditorWithCaret(void);
+EDI_API int WINAPI EdiSetFocus(EdiDoc* doc);
+// Caret to (line, display column), scrolled into view; 0 for a null document or a negative value,
+// 0 after moving when the window has no size yet, else 1.
+EDI_API int WINAPI EdiSetLineCol(EdiDoc* doc, int line, int column);
+// Horizontal scroll of an editor window (frame or text) as for WM_HSCROLL; 1.
+EDI_API int WINAPI EdiHscroll(HWND window, int code, int position);
+// The view n lines toward the end of the text (Up) or toward its start (Down).
+EDI_API void WINAPI EdiCmdScrollWindowUp(EdiDoc* doc, int n);
+EDI_API void WINAPI EdiCmdScrollWindowDown(EdiDoc* doc, int n);
+EDI_API void WINAPI EdiRefreshWindow(EdiDoc* doc);
+// Re-lays the editor out after a font change; 0 for null.
+EDI_API int WINAPI EdiNewFont(EdiDoc* doc);
 EDI_API int WINAPI EdiRegisterDbclkCallback(EdiDoc* doc, EdiDblClkCallback callback);
+EDI_API int WINAPI EdiRegisterCursorMoveCallback(EdiDoc* doc, EdiCursorMoveCallback callback);
+EDI_API int WINAPI EdiRegisterMouseMoveCallback(EdiDoc* doc, EdiMouseMoveCallback callback);
+EDI_API int WINAPI EdiRegisterScreenUpdatedCallback(EdiDoc* doc, EdiScreenUpdatedCallback callback);
+EDI_API int WINAPI EdiRegisterSetCursorCallback(EdiDoc* doc, EdiSetCursorCallback callback);
+
+// ---- painting -------------------------------------------------------------------------------
+// Caret to column 0 of `line`, painted in the mark-line colour (the line shown before is plain
+// again); 0 when the caret cannot be placed.
+EDI_API int WINAPI EdiShowLine(EdiDoc* doc, int line);
+EDI_API int WINAPI EdiUnShowLine(EdiDoc* doc);
+// Flashes the current line n times (300 ms a toggle); ignored while a flash runs.
+EDI_API void WINAPI EdiFlashCurrentLine(EdiDoc* doc, int n);
 
 // ---- current line and lines -----------------------------------------------------------------
 // Move the current line n lines up or down; 0 without moving when the target does not exist or
@@ -253,10 +290,94 @@ EDI_API DWORD WINAPI EdiGetFileFlags(EdiDoc* doc);
 // that edits the document.
 EDI_API void WINAPI EdiLockFile(EdiDoc* doc, int lock);
 
-// ---- options --------------------------------------------------------------------------------
+// ---- selection, clipboard and block edits ---------------------------------------------------
+EDI_API int WINAPI EdiIsSelection(EdiDoc* doc);
+EDI_API void WINAPI EdiSelectionOff(EdiDoc* doc);
+EDI_API void WINAPI EdiSelectAll(EdiDoc* doc);
+EDI_API void WINAPI EdiHiliteColumn(EdiDoc* doc);
+EDI_API void WINAPI EdiHiliteLine(EdiDoc* doc);
+EDI_API int WINAPI EdiHiliteCurrentWord(EdiDoc* doc);
+EDI_API int WINAPI EdiClear(EdiDoc* doc);
+EDI_API int WINAPI EdiCopy(EdiDoc* doc);
+EDI_API int WINAPI EdiCut(EdiDoc* doc);
+EDI_API int WINAPI EdiPaste(EdiDoc* doc);
+EDI_API int WINAPI EdiDeleteBlock(EdiDoc* doc);
+EDI_API int WINAPI EdiDeleteRestOfCurrentLine(EdiDoc* doc);
+EDI_API int WINAPI EdiSelectionToLower(EdiDoc* doc);
+EDI_API int WINAPI EdiSelectionToUpper(EdiDoc* doc);
+EDI_API int WINAPI EdiSelectionUntabify(EdiDoc* doc);
+EDI_API int WINAPI EdiStripTrailingWhiteChars(EdiDoc* doc);
+
+// ---- find and replace -----------------------------------------------------------------------
+#define EDI_FIND_MATCHCASE 0x01
+#define EDI_FIND_FORWARD   0x02  // else backward
+#define EDI_FIND_WRAP      0x04  // wrap once around the document
+#define EDI_FIND_WORD      0x08  // whole word
+#define EDI_FIND_INSEL     0x10  // EdiReplaceAll: only inside the selection
+EDI_API int WINAPI EdiFind(EdiDoc* doc, LPCSTR text, DWORD flags);
+EDI_API int WINAPI EdiReplace(EdiDoc* doc, LPCSTR text);
+EDI_API int WINAPI EdiReplaceAll(EdiDoc* doc, LPCSTR text, LPCSTR replacement, DWORD flags);
+EDI_API int WINAPI EdiFindAndMarkAll(EdiDoc* doc, LPCSTR text, DWORD flags, DWORD marks);
+// At most size - 1 bytes and a NUL.
+EDI_API int WINAPI EdiGetCurrentWord(EdiDoc* doc, LPSTR text, int size);
+EDI_API int WINAPI EdiGetWordAtPoint(EdiDoc* doc, int x, int y, LPSTR text, int size, LPRECT rect);
+EDI_API int WINAPI EdiGetLineColAtPoint(EdiDoc* doc, int x, int y, int* line, int* column);
+
+// ---- undo -----------------------------------------------------------------------------------
+EDI_API void WINAPI EdiUndo(EdiDoc* doc);
+
+// ---- line marks and breakpoint glyphs -------------------------------------------------------
+#define EDI_MARK_1        0x01  // margin glyph cell 0
+#define EDI_MARK_2        0x02  // margin glyph cell 1
+#define EDI_MARK_FOUND    0x08  // not shown
+#define EDI_MARK_BOOKMARK 0x10  // gutter on the bookmark colour
+EDI_API int WINAPI EdiMarkCurrentLine(EdiDoc* doc, DWORD marks);
+EDI_API int WINAPI EdiMarkClearCurrentLine(EdiDoc* doc, DWORD marks);
+EDI_API int WINAPI EdiMarkToggleCurrentLine(EdiDoc* doc, DWORD marks);
+EDI_API int WINAPI EdiMarkLine(EdiDoc* doc, int line, DWORD marks);
+EDI_API int WINAPI EdiClearLine(EdiDoc* doc, int line, DWORD marks);
+EDI_API int WINAPI EdiMarkClearAllLines(EdiDoc* doc, DWORD marks);
+EDI_API int WINAPI EdiMarkCount(EdiDoc* doc, DWORD marks);
+EDI_API int WINAPI EdiMarkFindNext(EdiDoc* doc, DWORD marks);
+EDI_API int WINAPI EdiMarkFindPrev(EdiDoc* doc, DWORD marks);
+EDI_API int WINAPI EdiGetMarksCurrentLine(EdiDoc* doc, DWORD* marks);
+// Breakpoint glyph types: 1 margin cell 0, 2 margin cell 1, 4 the cell at x 64.
+EDI_API int WINAPI EdiDrawSrcBreakpoint(EdiDoc* doc, int line, int column, int type);
+EDI_API int WINAPI EdiEraseSrcBreakpoint(EdiDoc* doc, int line, int column);
+
+// ---- options, colours and font --------------------------------------------------------------
+// Each returns the option's previous value (0 or 1).
+EDI_API int WINAPI EdiExpandTabs(int on);
+EDI_API int WINAPI EdiShowWhiteChars(int on);
+EDI_API int WINAPI EdiShowLineNumbers(int on);
+EDI_API void WINAPI EdiSetBriefMode(int on);
 // Tab size of all editors (at least 1); returns the size now in force.
 EDI_API int WINAPI EdiSetTabSize(int size);
 EDI_API int WINAPI EdiGetTabSize(void);
+EDI_API int WINAPI EdiSetAsmCommentChar(int ch);
+EDI_API COLORREF WINAPI EdiSetColorText(COLORREF c);
+EDI_API COLORREF WINAPI EdiSetColorComment(COLORREF c);
+EDI_API COLORREF WINAPI EdiSetColorKeyword(COLORREF c);
+EDI_API COLORREF WINAPI EdiSetColorString(COLORREF c);
+EDI_API COLORREF WINAPI EdiSetColorNumbers(COLORREF c);
+EDI_API COLORREF WINAPI EdiSetColorDisassembly(COLORREF c);
+EDI_API COLORREF WINAPI EdiSetColorConstants(COLORREF c);
+// These two return the new brush of the colour.
+EDI_API HBRUSH WINAPI EdiSetColorBookmark(COLORREF c);
+EDI_API HBRUSH WINAPI EdiSetColorMarkLine(COLORREF c);
+EDI_API COLORREF WINAPI EdiGetColorText(void);
+EDI_API COLORREF WINAPI EdiGetColorComment(void);
+EDI_API COLORREF WINAPI EdiGetColorKeyword(void);
+EDI_API COLORREF WINAPI EdiGetColorString(void);
+EDI_API COLORREF WINAPI EdiGetColorNumbers(void);
+EDI_API COLORREF WINAPI EdiGetColorDisassembly(void);
+EDI_API COLORREF WINAPI EdiGetColorConstants(void);
+EDI_API COLORREF WINAPI EdiGetColorBookmark(void);
+EDI_API COLORREF WINAPI EdiGetColorMarkLine(void);
+// 1 when the font was created, 0 for null or when it cannot be; an empty face name gives a
+// 10-point "Courier New".
+EDI_API int WINAPI EdiSetFont(const LOGFONTA* font);
+EDI_API int WINAPI EdiGetFont(LOGFONTA* font);
 EDI_API int WINAPI EdiGetBuildNumber(void);
 
 #ifdef __cplusplus
