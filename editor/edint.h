@@ -130,6 +130,9 @@ void ediRepaintCaretLine(EdiDoc* doc, int column);
 void ediRepaintColumns(EdiDoc* doc, int first, int last);
 void ediRepaintRow(EdiDoc* doc);
 void ediRepaintAll(EdiDoc* doc);
+// Copies margin-bitmap cell `cell` (16 pixels wide, one line high; cell n lies at x 16 n) with a
+// bitwise AND onto the text window at (x, y), outside WM_PAINT.
+void ediDrawMarginCell(EdiDoc* doc, int cell, int x, int y);
 
 // ---- syntax colouring (colour.cpp) ---------------------------------------------------------
 // The state pass: each line's starting state and its whole-comment bit, for the document's type.

@@ -17,6 +17,7 @@ void ediRepaintCaretLine(EdiDoc*, int) {}
 void ediRepaintColumns(EdiDoc*, int, int) {}
 void ediRepaintRow(EdiDoc*) {}
 void ediRepaintAll(EdiDoc*) {}
+void ediDrawMarginCell(EdiDoc*, int, int, int) {}
 
 extern "C" {
 int WINAPI EdiShowLine(EdiDoc*, int) { return 0; }
