@@ -218,7 +218,7 @@ int ediReplaceLine(EdiDoc* doc, int length, LPCSTR text) {
   EdiLine* after = cur;
   EdiLine* node = newNode(doc, &after, length, text,
                           EDI_LINE_COLOR_STATE | EDI_LINE_IN_COMMENT | EDI_LINE_MARKS | EDI_LINE_FLASH |
-                              EDI_LINE_HILITE);
+                              EDI_LINE_HILITE | EDI_LINE_JOINED);
   if (!node) return 0;
   cur = after;  // the current node, wherever compaction or growth put it
   node->prev = cur->prev;

@@ -53,18 +53,6 @@ const BYTE* nextLine(const BYTE* p, const BYTE* e, DWORD* length, DWORD* style) 
   return p + 1;
 }
 
-// A text line too long for the line store: the file is refused (cutting it would lose its end
-// on the next save).  The user is told which line, and that the hex view can show the file.
-void refuseLongLine(EdiDoc* doc, DWORD line) {
-  char text[1024];
-  wsprintfA(text,
-            "The file\n\n \"%s\"\n\nhas a line longer than %d characters (line %d) and cannot be "
-            "edited as text.\nOpen it as a binary file to see it in the hex view.",
-            doc->fileName, EDI_MAX_LINE, static_cast<int>(line + 1));
-  MessageBoxA(doc->hwndFrame, text, "Zoquel", MB_OK | MB_ICONEXCLAMATION);
-  SetLastError(ERROR_INVALID_DATA);
-}
-
 // Makes room for `need` more bytes of nodes before reading, in one growth (the reader counts
 // the nodes first: short lines take far more room than the file size and a half).  A reload
 // first reclaims the lines it emptied.
@@ -74,15 +62,15 @@ bool reserve(EdiDoc* doc, DWORD need) {
   return room >= need || ediArenaGrow(doc, need - room, nullptr);
 }
 
+// A line of the file longer than the line store holds is kept as pieces of EDI_MAX_LINE bytes,
+// each but the last marked as having no line break after it, so that the file is written back
+// byte for byte (cutting it would lose its end on the next save).
 bool readText(EdiDoc* doc, const BYTE* data, DWORD size) {
   const BYTE* e = data + size;
-  DWORD need = 0, lines = 0, length, style;
-  for (const BYTE* p = data; p < e; lines++) {
+  DWORD need = 0, length, style;
+  for (const BYTE* p = data; p < e;) {
     p = nextLine(p, e, &length, &style);
-    if (length > EDI_MAX_LINE) {
-      refuseLongLine(doc, lines);
-      return false;
-    }
+    for (; length > EDI_MAX_LINE; length -= EDI_MAX_LINE) need += ediNodeSize(EDI_MAX_LINE);
     need += ediNodeSize(length);
   }
   if (!reserve(doc, need)) return false;
@@ -90,6 +78,10 @@ bool readText(EdiDoc* doc, const BYTE* data, DWORD size) {
   for (const BYTE* p = data; p < e;) {
     const BYTE* s = p;
     p = nextLine(p, e, &length, &style);
+    for (; length > EDI_MAX_LINE; length -= EDI_MAX_LINE, s += EDI_MAX_LINE) {
+      if (!ediInsertLine(doc, EDI_MAX_LINE, reinterpret_cast<LPCSTR>(s))) return false;
+      doc->curNode->flags |= EDI_LINE_JOINED;
+    }
     if (!ediInsertLine(doc, static_cast<int>(length), reinterpret_cast<LPCSTR>(s))) return false;
     doc->lineEnds |= style;
   }
@@ -382,8 +374,11 @@ int WINAPI EdiDoWriteFileOut(BasOutFile* out, EdiDoc* doc) {
   DWORD ends = doc->lineEnds;
   const char* eol = (ends & EDI_EOL_CRLF) ? "\r\n" : (ends & EDI_EOL_LF) ? "\n" : (ends & EDI_EOL_LFCR) ? "\n\r" : "\r\r";
   DWORD eolLength = eol[1] ? 2 : 1;
-  for (const EdiLine* n = doc->head.next; n && ok; n = n->next)
-    ok = putAll(out, n->text, n->length) && putAll(out, eol, eolLength);
+  for (const EdiLine* n = doc->head.next; n && ok; n = n->next) {
+    ok = putAll(out, n->text, n->length);
+    // A piece of a longer line runs on into the next line (the last line always ends).
+    if (ok && (!(n->flags & EDI_LINE_JOINED) || !n->next)) ok = putAll(out, eol, eolLength);
+  }
   return ok;
 }
 

@@ -257,9 +257,9 @@ EDI_API void WINAPI EdiMsgLine(EdiDoc* doc, LPCSTR text);
 EDI_API void WINAPI EdiMsgNewLine(EdiDoc* doc);
 
 // ---- files ----------------------------------------------------------------------------------
-// Reads the file at path into a new document; null when it cannot be read, when its encoding is
-// not single-byte text or binary, or when a text line is longer than EDI_MAX_LINE bytes (that
-// is reported with a message box: such a file opens only as a hex view).
+// Reads the file at path into a new document; null when it cannot be read or when its encoding
+// is not single-byte text or binary.  A text line longer than EDI_MAX_LINE bytes is held as
+// pieces (EDI_LINE_JOINED) and saved whole.
 EDI_API EdiDoc* WINAPI EdiReadFileIn(LPCSTR path, HWND parent, DWORD openFlags);
 // An empty document for a new file (line breaks LF).
 EDI_API EdiDoc* WINAPI EdiFileNew(HWND parent, LPCSTR fileName);

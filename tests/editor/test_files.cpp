@@ -348,24 +348,35 @@ TEST_F(EdiFiles, TypingDigitsInHexView) {
   EXPECT_EQ(d->undo, nullptr);
 }
 
-// A line longer than the line store holds is refused with a message, never cut.
-TEST_F(EdiFiles, LongLinesAreRefused) {
-  std::string ok(512, 'x'), tooLong(513, 'y');
-  write("ok.zq", "a\n" + ok + "\n");
-  EdiDoc* d = open("ok.zq", EDI_OPEN_MODULE);
-  ASSERT_NE(d, nullptr);
-  EXPECT_EQ(allLines(d)[1], ok);
-  EXPECT_EQ(gBoxText, "");
-
-  write("long.zq", "a\nb\n" + tooLong + "\nc");
-  EXPECT_EQ(open("long.zq", EDI_OPEN_MODULE), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
-  EXPECT_NE(gBoxText.find(path("long.zq")), std::string::npos) << gBoxText;
-  EXPECT_NE(gBoxText.find("longer than 512 characters (line 3)"), std::string::npos) << gBoxText;
-
-  EdiDoc* hex = open("long.zq", EDI_OPEN_BINARY);  // the hex view shows it
-  ASSERT_NE(hex, nullptr);
-  EXPECT_EQ(saveAs(hex, "long_out.zq"), read("long.zq"));
+// A line longer than the line store holds is read as pieces and saved whole: edits elsewhere in
+// the file and a save keep every byte of it, whatever its line breaks.
+TEST_F(EdiFiles, LongLinesAreKeptWhole) {
+  const std::string six(600, 'y'), exact(512, 'x'), two(1024, 'z'), three(1100, 'w');
+  struct {
+    const char* name;
+    std::string text;
+    std::vector<int> pieces;  // lengths of the lines read
+    std::string saved;        // after the first line became "new"
+  } cases[] = {
+      {"a.zq", "a\nb\n" + six + "\nc\n", {1, 1, 512, 88, 1}, "new\nb\n" + six + "\nc\n"},
+      {"b.zq", exact + "\r\n" + three + "\r\n", {512, 512, 512, 76}, "new\r\n" + three + "\r\n"},
+      {"c.zq", two, {512, 512}, "new" + two.substr(512) + "\r\n"},  // no break at all: CR LF
+      {"d.zq", "q\n" + six, {1, 512, 88}, "new\n" + six + "\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.name, c.text);
+    EdiDoc* d = open(c.name, EDI_OPEN_MODULE);
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> lines = allLines(d);
+    ASSERT_EQ(lines.size(), c.pieces.size());
+    for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(static_cast<int>(lines[i].size()), c.pieces[i]) << i;
+    EXPECT_EQ(gBoxText, "");
+    EdiGoLine(d, 0);
+    edit(d, "new");
+    EXPECT_EQ(EdiFileSave(d), 1);
+    EXPECT_EQ(read(c.name), c.saved);
+  }
 }
 
 TEST_F(EdiFiles, SaveState) {

@@ -95,7 +95,7 @@ TEST(EdiLineStore, CursorMovesStayInsideTheText) {
 
 TEST(EdiLineStore, InsertTakesTheColouringStateOfTheLineBefore) {
   Doc d;
-  d.doc->curNode->flags = 0x4F2A;  // in-comment, all four marks, colouring state 0x2A
+  d.doc->curNode->flags = 0xCF2A;  // joined, in-comment, all four marks, colouring state 0x2A
   d.add({"x"});
   EXPECT_EQ(d.doc->curNode->flags, 0x402A);
   EXPECT_EQ(d.doc->curLine, 1);
@@ -106,19 +106,19 @@ TEST(EdiLineStore, ReplaceKeepsMarksAndColouringState) {
   Doc d;
   d.add({"abc"});
   EdiLine* node = d.doc->curNode;
-  node->flags = 0x7F33;
+  node->flags = 0xFF33;  // a piece of a longer line too: it stays one
 
   // Same length as the node's room: overwritten in place, flags untouched.
   ASSERT_TRUE(ediReplaceLine(d.doc, 3, "xyz"));
   EXPECT_EQ(d.doc->curNode, node);
-  EXPECT_EQ(d.doc->curNode->flags, 0x7F33);
+  EXPECT_EQ(d.doc->curNode->flags, 0xFF33);
   EXPECT_EQ(lineText(d.doc), "xyz");
 
   // Another length: a new node in its place with the marks, flash, highlight and colour state.
   ASSERT_TRUE(ediReplaceLine(d.doc, 5, "hello"));
   EXPECT_NE(d.doc->curNode, node);
   EXPECT_EQ(node->prev, nullptr);  // the old node is dead
-  EXPECT_EQ(d.doc->curNode->flags, 0x7F33);
+  EXPECT_EQ(d.doc->curNode->flags, 0xFF33);
   EXPECT_EQ(lineText(d.doc), "hello");
   EXPECT_EQ(d.doc->curLine, 1);
   EXPECT_EQ(d.doc->lineCount, 2);
