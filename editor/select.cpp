@@ -567,7 +567,7 @@ void ediExtendSelection(EdiDoc* doc) {
     s.endCol = ac < cc ? cc : ac;
     int rem = 0;
     int after = ediIndexOfColumn(doc, cc, &rem);
-    if (rem != 0 && cc != ac) {  // the caret inside a tab's span: the tab's whole span
+    if (rem != 0 && after <= doc->curNode->length && cc != ac) {  // the caret inside a tab's span: the tab's whole span
       if (cc > ac)
         s.endCol = ediColumnOfIndex(doc, after) - 1;
       else

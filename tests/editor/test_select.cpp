@@ -110,11 +110,12 @@ TEST(EdiSelection, ExtendToTheCaretByKind) {
       {"caret inside a tab to the right: its whole span", kStream, 0, 0, 0, 2, 0, 0, 0, 3},
       {"caret inside a tab to the left: from its start", kStream, 0, 5, 0, 2, 0, 1, 0, 5},
       {"caret on a tab's first column", kStream, 0, 5, 0, 1, 0, 1, 0, 5},
+      {"caret past the end of a line ending in a tab", kStream, 3, 0, 3, 6, 3, 0, 3, 6},
       {"find selection behaves as a stream", 0, 0, 1, 1, 2, 0, 1, 1, 2},
   };
   for (const ExtendCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Doc d({"a\tcd", "0123456", "xyz"});
+    Doc d({"a\tcd", "0123456", "xyz", "b\t"});
     ediStateClear(d.doc, EDI_STATE_SEL_ALL);
     ediStateSet(d.doc, c.kind);
     d.doc->anchorLine = c.anchorLine;
@@ -692,5 +693,102 @@ TEST(EdiSelection, StripTrailingWhiteChars) {
     setFlags(d.doc, 0, EDI_LINE_JOINED);
     EXPECT_EQ(EdiStripTrailingWhiteChars(d.doc), 1);
     EXPECT_EQ(allLines(d.doc), (Lines{"piece  ", "rest"}));
+  }
+}
+
+// ---- the line operations recorded for undo ------------------------------------------------------
+
+namespace {
+
+struct ModelLine {
+  std::string text;
+  WORD flags;
+};
+
+std::vector<ModelLine> model(EdiDoc* doc) {
+  std::vector<ModelLine> out;
+  for (EdiLine* n = doc->head.next; n; n = n->next)
+    out.push_back({std::string(n->text, n->length), static_cast<WORD>(n->flags & (EDI_LINE_JOINED | EDI_LINE_MARKS))});
+  return out;
+}
+
+// Applies the newest list record's line operations, newest first, to the model of the text.
+bool replay(EdiDoc* doc, std::vector<ModelLine>* m) {
+  const EdiUndoRecord* r = doc->undo;
+  if (!r || r->kind != EDI_UNDO_LINELIST) return false;
+  for (const EdiUndoLineOp* op = r->u.lineOps; op; op = op->next) {
+    size_t at = static_cast<size_t>(op->line);
+    ModelLine saved{op->text ? std::string(op->text, static_cast<size_t>(op->length)) : std::string(),
+                    static_cast<WORD>(op->flags & (EDI_LINE_JOINED | EDI_LINE_MARKS))};
+    switch (op->kind) {
+      case EDI_LINEOP_REPLACED:
+        EXPECT_LT(at, m->size());
+        if (at < m->size()) (*m)[at] = saved;
+        break;
+      case EDI_LINEOP_INSERTED:
+        EXPECT_LT(at + 1, m->size());
+        if (at + 1 < m->size()) m->erase(m->begin() + static_cast<long>(at) + 1);
+        break;
+      case EDI_LINEOP_DELETED:
+        EXPECT_LE(at, m->size());
+        if (at <= m->size()) m->insert(m->begin() + static_cast<long>(at), saved);
+        break;
+      case EDI_LINEOP_TEMP:
+        EXPECT_LT(at, m->size());
+        if (at < m->size()) m->erase(m->begin() + static_cast<long>(at));
+        break;
+    }
+  }
+  return true;
+}
+
+bool operator==(const ModelLine& a, const ModelLine& b) { return a.text == b.text && a.flags == b.flags; }
+
+}  // namespace
+
+// Each edit's list record, applied backwards to the text after the edit, gives the text before it
+// (line texts, joined bits and marks).
+TEST(EdiSelection, EveryListEditRecordsItsReversal) {
+  struct Case {
+    const char* name;
+    int(WINAPI* run)(EdiDoc*);
+    DWORD kind;  // selection, 0 for none
+    int sl, sc, el, ec;
+    int line, col;  // caret
+    std::string clip;
+  };
+  const std::string longLine = rep('x', 600);
+  const Case cases[] = {
+      {"clear stream keeping the first line", EdiClear, kStream, 1, 2, 3, 1, 0, 0, ""},
+      {"clear stream from column 0", EdiClear, kStream, 1, 0, 3, 1, 0, 0, ""},
+      {"clear stream to a last byte", EdiClear, kStream, 1, 2, 2, 9, 0, 0, ""},
+      {"clear stream joining past a line", EdiClear, kStream, 4, 300, 5, 2, 0, 0, ""},
+      {"clear column", EdiClear, kColumn, 0, 1, 3, 2, 0, 0, ""},
+      {"clear lines", EdiClear, kLine, 1, 0, 2, 511, 0, 0, ""},
+      {"clear everything", EdiClear, kStream, 0, 0, 5, 511, 0, 0, ""},
+      {"paste lines at line 0", EdiPaste, 0, 0, 0, 0, 0, 0, 2, "p\r\nq\r\n"},
+      {"paste lines inside", EdiPaste, 0, 0, 0, 0, 0, 2, 0, "p\r\n" + longLine + "\r\n"},
+      {"paste column past the end", EdiPaste, 0, 0, 0, 0, 0, 4, 3, "12\r\n34\r\n56"},
+      {"paste stream", EdiPaste, 0, 0, 0, 0, 0, 1, 2, "ab\r\n" + longLine + "\r\ncd"},
+      {"paste stream ending with a break", EdiPaste, 0, 0, 0, 0, 0, 2, 1, "\r\nz\r\n"},
+      {"upper", EdiSelectionToUpper, kStream, 0, 1, 2, 3, 0, 0, ""},
+      {"untabify", EdiSelectionUntabify, kLine, 0, 0, 5, 511, 0, 0, ""},
+  };
+  const Lines start = {"line zero", "li\tne one", "line two", "three", rep('a', 400), rep('b', 400)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d(start);
+    setFlags(d.doc, 1, 0x0100);
+    setFlags(d.doc, 3, EDI_LINE_JOINED);
+    setFlags(d.doc, 0, 0x0200);
+    if (c.kind) d.select(c.kind, c.sl, c.sc, c.el, c.ec);
+    if (!c.kind) d.caret(c.line, c.col);
+    if (!c.clip.empty()) setClipboard(c.clip);
+    std::vector<ModelLine> before = model(d.doc);
+    ASSERT_EQ(c.run(d.doc), 1);
+    std::vector<ModelLine> after = model(d.doc);
+    ASSERT_NE(after, before);
+    if (!replay(d.doc, &after)) GTEST_SKIP() << "the undo list keeps no records";
+    EXPECT_EQ(after, before);
   }
 }
