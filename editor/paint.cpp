@@ -513,7 +513,7 @@ void WINAPI EdiFlashCurrentLine(EdiDoc* doc, int n) {
   if (!doc || gFlash.doc) return;
   doc->curNode->flags |= EDI_LINE_FLASH;
   gFlash.doc = doc;
-  gFlash.count = n > 0 ? 2 * n : 0;
+  gFlash.count = n <= 0 ? 0 : n < (1 << 20) ? 2 * n : 1 << 21;
   gFlash.timer = SetTimer(nullptr, 0, 300, flashTick);
   if (!gFlash.timer) {
     doc->curNode->flags &= static_cast<WORD>(~EDI_LINE_FLASH);

@@ -459,8 +459,7 @@ TEST_F(Paint, ShownLine) {
   capture();  // the repaints went out at once
   EXPECT_EQ(back(5, 3), window());
   EXPECT_EQ(back(5, 7), mark);
-  for (int row = 0; row < 9; row++)
-    EXPECT_EQ(back(1, row), row == 7 ? mark : window()) << row;
+  for (int row = 0; row < 9; row++) EXPECT_EQ(back(1, row), row == 7 ? mark : window()) << row;
   EXPECT_EQ(EdiUnShowLine(doc), 1);
   EXPECT_EQ(doc->shownLine, -1);
   capture();
@@ -533,6 +532,25 @@ TEST_F(Paint, HexViewAndListingColours) {
   EXPECT_TRUE(cellHas(0, 0, 0xFF0000));
   EdiSetColorDisassembly(0x00007F);
   ediStateClear(doc, EDI_STATE_LISTING);
+}
+
+// Colours of the document's colouring; runs once the C tokenizer colours documents.
+TEST_F(Paint, KeywordStringAndCommentColours) {
+  lines({"int HH = \"HH\"; // HH", "/*", "int HH", "*/"});
+  ediStateSet(doc, EDI_STATE_C);
+  ediComputeStates(doc);
+  if (!ediIsColoured(doc)) GTEST_SKIP() << "no colouring of C documents yet";
+  EdiSetColorKeyword(0x0000FF);
+  EdiRefreshWindow(doc);
+  UpdateWindow(wnd);
+  paint();
+  EXPECT_TRUE(cellHas(0, 0, 0xFF0000)) << "keyword red";
+  EXPECT_TRUE(cellHas(4, 0, rgb(EdiGetColorText())));
+  EXPECT_TRUE(cellHas(10, 0, rgb(EdiGetColorString())));
+  EXPECT_TRUE(cellHas(18, 0, rgb(EdiGetColorComment())));
+  EXPECT_TRUE(cellHas(0, 2, rgb(EdiGetColorComment()))) << "a line inside a comment";
+  EXPECT_FALSE(cellHas(0, 2, 0xFF0000));
+  EdiSetColorKeyword(0xFF0000);
 }
 
 TEST_F(Paint, MarginMarksWithoutTheBitmapPaintTheGutter) {
