@@ -641,9 +641,17 @@ TEST_F(Paint, Screenshot) {
   EdiShowWhiteChars(1);
   select(EDI_STATE_SEL_STREAM, 1, 4, 4, 0);
   paint();
+  // For people to look at: $ZQ_SCREENSHOTS, else screenshots/ beside bin/ (build/screenshots).
   std::string dir;
-  const char* env = std::getenv("ZQ_SCREENSHOTS");
-  dir = env ? env : "screenshots";
+  if (const char* env = std::getenv("ZQ_SCREENSHOTS")) {
+    dir = env;
+  } else {
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    dir = exe;
+    dir = dir.substr(0, dir.rfind('/'));
+    dir = dir.substr(0, dir.rfind('/')) + "/screenshots";
+  }
   CreateDirectoryA(dir.c_str(), nullptr);
   EXPECT_TRUE(w32CaptureWindowPng(wnd, TRUE, (dir + "/editor-paint.png").c_str()));
 }
