@@ -439,20 +439,20 @@ int nsisToken(const char* t, int p, int* state, bool shown, int* colour) {
 }
 
 // ---- the state pass -------------------------------------------------------------------------
-// Bytes the scans stop at: quotes, '/', braces (language at depth 0); braces (inside brace
-// comments); '/' and '*' (block comments).
-enum : unsigned char { kStopLanguage = 1, kStopBrace = 2, kStopBlock = 4 };
-struct StopTable {
-  unsigned char bits[256];
-  constexpr StopTable() : bits() {
-    bits['"'] = bits['\''] = kStopLanguage;
-    bits['/'] = kStopLanguage | kStopBlock;
-    bits['{'] = bits['}'] = kStopLanguage | kStopBrace;
-    bits['*'] = kStopBlock;
+// Scanning four bytes at a time: the first index in [i, n) whose byte is one of Cs, else n.  A
+// word holds byte c when the word xor four copies of c has a zero byte, which shows in the high
+// bit of (x - 0x01010101) & ~x.
+template <unsigned char... Cs>
+int findAny(const char* t, int i, int n) {
+  const DWORD ones = 0x01010101UL;
+  for (; i + 4 <= n; i += 4) {
+    DWORD w;
+    std::memcpy(&w, t + i, 4);
+    if ((((((w ^ (ones * Cs)) - ones) & ~(w ^ (ones * Cs))) | ...) & 0x80808080UL) != 0) break;
   }
-};
-constexpr StopTable kStops;
-inline bool stops(const char* t, int i, unsigned char kind) { return (kStops.bits[at(t, i)] & kind) != 0; }
+  while (i < n && ((at(t, i) != Cs) && ...)) i++;
+  return i;
+}
 
 // One line of a language source: the brace depth carried through it; whether a brace was seen.
 // At depth 0 "//" ends the line and a quote skips to its closing quote; inside a brace comment
@@ -462,13 +462,13 @@ bool scanLanguage(const char* t, int n, int* depth) {
   int d = *depth;
   for (int i = 0; i < n; i++) {
     if (d > 0) {
-      while (i < n && !stops(t, i, kStopBrace)) i++;
+      i = findAny<'{', '}'>(t, i, n);
       if (i == n) break;
       brace = true;
       d += t[i] == '{' ? 1 : -1;
       continue;
     }
-    while (i < n && !stops(t, i, kStopLanguage)) i++;
+    i = findAny<'"', '\'', '/', '{', '}'>(t, i, n);
     if (i == n) break;
     char c = t[i];
     if (c == '/') {
@@ -486,20 +486,22 @@ bool scanLanguage(const char* t, int n, int* depth) {
 }
 
 // One line of a block-comment document: whether a comment is open carried through it; whether a
-// delimiter was seen.  Strings are not considered.
+// delimiter was seen.  Strings are not considered.  Outside a comment only a '/' can start
+// something, inside only a '*'.
 bool scanBlock(const char* t, int n, bool* inside) {
   bool delimiter = false;
   bool in = *inside;
-  for (int i = 0; i + 1 < n; i++) {
-    while (i + 1 < n && !stops(t, i, kStopBlock)) i++;
-    if (i + 1 >= n) break;
+  int last = n - 1;  // where the last pair starts
+  for (int i = 0; i < last; i++) {
+    i = in ? findAny<'*'>(t, i, last) : findAny<'/'>(t, i, last);
+    if (i >= last) break;
     if (in) {
-      if (t[i] == '*' && t[i + 1] == '/') {
+      if (t[i + 1] == '/') {
         in = false;
         delimiter = true;
         i++;
       }
-    } else if (t[i] == '/') {
+    } else {
       if (t[i + 1] == '/') break;
       if (t[i + 1] == '*') {
         in = true;

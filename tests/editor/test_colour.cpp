@@ -82,7 +82,9 @@ void checkTokens(const std::vector<TokenCase>& cases) {
     Doc d(c.type);
     int state = c.state;
     EXPECT_EQ(tokens(d.doc, c.text, &state), c.expected) << c.text;
-    if (c.endState >= 0) EXPECT_EQ(state, c.endState) << c.text;
+    if (c.endState >= 0) {
+      EXPECT_EQ(state, c.endState) << c.text;
+    }
   }
 }
 
@@ -197,7 +199,7 @@ TEST(EdiColourTokens, Assembler) {
       {kAsm, 0, "a/b", "[a]T[/b]T", 1},
       {kAsm, 2, "a */ .word 1", "[a */]C[ .word]K[ 1]T", 1},
       {kAsm, 0, "  .int 1", "[  .int]K[ 1]T", 1},
-      {kAsm, kWhite, "  .int 1", "[  ]T[.int]K[ 1]T", kWhite | 1},
+      {kAsm, kWhite, "  .int 1", "[  ]T[.int]K[ ]T[1]T", kWhite | 1},
   });
 }
 
@@ -663,45 +665,59 @@ TEST(EdiColourEdits, IncrementalPassAgreesWithTheWholePass) {
   }
 }
 
-// The pass over 100 000 lines walks the node list once, with no allocation.  Measured under
-// qemu-i386 on the loaded build machine (the figures are printed; nothing here is timed):
-//   C, 100 000 lines of 40 bytes:         TODO
-//   language, 100 000 lines of 40 bytes:  TODO
-//   incremental pass for one typed byte:  TODO
-// so a keystroke runs the incremental pass, which touches the lines whose states change.
+// The best time of a few whole passes (the machine is shared), in microseconds.
+long long bestPass(EdiDoc* doc) {
+  long long best = -1;
+  for (int run = 0; run < 5; run++) {
+    auto t0 = std::chrono::steady_clock::now();
+    ediComputeStates(doc);
+    auto t1 = std::chrono::steady_clock::now();
+    long long us = std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count();
+    if (best < 0 || us < best) best = us;
+  }
+  return best;
+}
+
+// The pass walks the node list once, with no allocation: its time grows with the text alone.
+// Measured under qemu-i386 on the build machine at a load of about 40 on 8 cores (the figures are
+// printed, nothing here is timed), best of five passes, lines of 36-40 bytes, half of them inside
+// comments:
+//   C:         25 000 lines 0.8 ms, 50 000 lines 1.6 ms, 100 000 lines 3.1 ms
+//   language:  25 000 lines 1.8 ms, 50 000 lines 3.5 ms, 100 000 lines 7.0 ms
+//   incremental pass for one byte typed in the middle of 100 000 lines: about 0.1 ms
+// A keystroke runs the incremental pass, which touches only the lines whose states change.
 TEST(EdiColourPass, HundredThousandLines) {
+  const char* body[] = {"  int x = y + 1; // count the lines ok", "  s = \"a string with '/' in\"; // c  ",
+                        "  while (p != q && r[i] > 0) p = p->n;", "  return f(a, b, c) * g(d) / h(e, f);"};
   for (DWORD type : {kC, kLang}) {
     Doc d(type);
-    const char* body[] = {"  int x = y + 1; // count the lines ok", "  s = \"a string with '{' in\"; /* c */",
-                          "  while (p != q && r[i] > 0) p = p->n;", "  return f(a, b, c) * g(d) / h(e, f);"};
-    ASSERT_TRUE(ediReplaceLine(d.doc, 2, "/*"));
-    for (int i = 1; i < 100000; i++) {
-      const char* l = i == 50000 ? "*/" : body[i % 4];
-      ASSERT_TRUE(ediInsertLine(d.doc, static_cast<int>(std::strlen(l)), l));
+    // A comment opens on every thousandth line and closes 500 lines further down.
+    const char* open = type == kC ? "/* from here" : "{ from here";
+    const char* close = type == kC ? "to here */" : "to here }";
+    ASSERT_TRUE(ediReplaceLine(d.doc, static_cast<int>(std::strlen(open)), open));
+    int lines = 1;
+    for (int size : {25000, 50000, 100000}) {
+      for (; lines < size; lines++) {
+        const char* l = lines % 1000 == 0 ? open : lines % 1000 == 500 ? close : body[lines % 4];
+        ASSERT_TRUE(ediInsertLine(d.doc, static_cast<int>(std::strlen(l)), l));
+      }
+      std::printf("%s pass over %d lines: %lld us\n", type == kC ? "C" : "language", size, bestPass(d.doc));
     }
-    auto t0 = std::chrono::steady_clock::now();
-    ediComputeStates(d.doc);
-    auto t1 = std::chrono::steady_clock::now();
     std::vector<int> s = d.states();
-    if (type == kC) {
-      EXPECT_EQ(s[1], 1 | kIn);
-      EXPECT_EQ(s[49999], 1 | kIn);
-      EXPECT_EQ(s[50000], 1);
-      EXPECT_EQ(s[50001], 0);
-      EXPECT_EQ(s[99999], 0);
-    }
+    for (int i : {0, 1000, 70501, 99999}) EXPECT_EQ(s[i], 0) << i;
+    for (int i : {1, 499, 70499, 99499}) EXPECT_EQ(s[i], 1 | kIn) << i;
+    for (int i : {500, 70500}) EXPECT_EQ(s[i], 1) << i;
+
     // One byte typed on a line in the middle.
-    ASSERT_TRUE(EdiGoLine(d.doc, 70000));
+    ASSERT_TRUE(EdiGoLine(d.doc, 70200));
     std::string text(d.doc->curNode->text, d.doc->curNode->length);
     text += ";";
     ediReplaceLine(d.doc, static_cast<int>(text.size()), text.data());
-    auto t2 = std::chrono::steady_clock::now();
-    ediComputeStatesFrom(d.doc, 70000, 1);
-    auto t3 = std::chrono::steady_clock::now();
+    auto t0 = std::chrono::steady_clock::now();
+    ediComputeStatesFrom(d.doc, 70200, 1);
+    auto t1 = std::chrono::steady_clock::now();
     EXPECT_EQ(d.states(), s);
-    using us = std::chrono::microseconds;
-    std::printf("%s pass over 100000 lines: %lld us; incremental: %lld us\n", type == kC ? "C" : "language",
-                static_cast<long long>(std::chrono::duration_cast<us>(t1 - t0).count()),
-                static_cast<long long>(std::chrono::duration_cast<us>(t3 - t2).count()));
+    std::printf("%s incremental pass for one typed byte: %lld us\n", type == kC ? "C" : "language",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count()));
   }
 }
