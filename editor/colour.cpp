@@ -42,7 +42,7 @@ const Word kLanguageWords[] = {
     "_AllDescending", "_Ascending", "_Descending",
 };
 
-// The C words, then those C++ adds ("break" is listed twice, as it always was).
+// The 37 C words (with "break" twice), then those C++ adds.
 const Word kCWords[] = {
     "int", "char", "static", "if", "while", "long", "else", "for", "typedef", "struct", "case", "switch",
     "break", "do", "short", "return", "void", "unsigned", "const", "enum", "volatile", "extern", "break",
