@@ -8,6 +8,7 @@
 #include <w32/testhooks.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,7 +36,7 @@ RECT rectIn(HWND h, HWND parent) {
 std::vector<HWND> gPresses;
 WNDPROC gTextProc = nullptr;
 LRESULT CALLBACK spyProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_LBUTTONDOWN) gPresses.push_back(h);
+  if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) gPresses.push_back(h);
   return CallWindowProcA(gTextProc, h, msg, wp, lp);
 }
 
@@ -119,7 +120,8 @@ TEST_F(EdiWindows, InitRegistersBothClassesOnceAndStartsOle) {
     LPCSTR cursor;
   } cases[] = {{"EditorTextClass", CS_OWNDC | CS_DBLCLKS, IDC_IBEAM}, {"EditorClass", 0, IDC_ARROW}};
   for (const Case& c : cases) {
-    WNDCLASSEXA wc{sizeof wc};
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
     ASSERT_TRUE(GetClassInfoExA(ediModule(), c.name, &wc)) << c.name;
     EXPECT_EQ(wc.style & (CS_OWNDC | CS_DBLCLKS), c.style) << c.name;
     EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, c.cursor)) << c.name;
@@ -277,16 +279,25 @@ TEST_F(EdiWindows, DraggingTheThumbReachesLinesBeyond65535) {
   ASSERT_TRUE(GetWindowLongA(d->hwndText, GWL_STYLE) & WS_VSCROLL);
   RECT w;
   GetWindowRect(d->hwndText, &w);
+  // A first click into the text activates the editor (it takes no other click before).
+  w32InjectMouse(WM_LBUTTONDOWN, w.left + 50, w.top + 5, 0);
+  w32InjectMouse(WM_LBUTTONUP, w.left + 50, w.top + 5, 0);
+  w32RunUntilIdle();
   int bx = w.right - GetSystemMetrics(SM_CXVSCROLL) / 2, arrow = GetSystemMetrics(SM_CXVSCROLL);
   w32InjectMouse(WM_MOUSEMOVE, bx, w.top + arrow + 3, 0);
   w32InjectMouse(WM_LBUTTONDOWN, bx, w.top + arrow + 3, 0);
-  w32InjectMouse(WM_MOUSEMOVE, bx, w.bottom - arrow - 2, 0);
+  // The hand moves once the bar has the mouse (the bar's loop runs inside the press).
+  std::thread hand([&] {
+    for (DWORD t0 = GetTickCount(); GetCapture() != d->hwndText && GetTickCount() - t0 < 100000;) Sleep(1);
+    w32InjectMouse(WM_MOUSEMOVE, bx, w.bottom - arrow - 2, 0);
+    w32InjectMouse(WM_LBUTTONUP, bx, w.bottom - arrow - 2, 0);
+  });
+  w32RunUntilIdle();
+  hand.join();
   w32RunUntilIdle();
   EXPECT_GT(d->firstLine, 65535) << "first line " << d->firstLine;
-  w32InjectMouse(WM_LBUTTONUP, bx, w.bottom - arrow - 2, 0);
-  w32RunUntilIdle();
-  EXPECT_GT(d->firstLine, 65535);
   EXPECT_LE(d->firstLine, 70000 - 20 + 2);
+  EXPECT_EQ(d->lastLine, d->firstLine + 20);
 }
 
 TEST_F(EdiWindows, SetLineColScrollsTheCaretIntoViewWithALineOfContextAbove) {
