@@ -450,8 +450,15 @@ TEST_F(EdiWindows, TheOwnerMaySetTheCursorOverTheText) {
     EXPECT_EQ(gCursorAsks.back().x, 3) << "the column under the mouse";
     EXPECT_EQ(GetCursor(), answer ? mine : beam) << answer;
   }
-  if (gutter == 0) GTEST_SKIP() << "no gutter yet";
-  POINT g = {gutter / 2, lh};
+}
+
+TEST_F(EdiWindows, TheGutterShowsTheLibrarysCursor) {
+  EdiDoc* d = open();
+  size(d, 20);
+  EdiRegisterSetCursorCallback(d, onSetCursor);
+  int gutter = ediGutterWidth(d);
+  if (gutter == 0) GTEST_SKIP() << "the painter gives this editor no gutter";
+  POINT g = {gutter / 2, ediLineHeight()};
   ClientToScreen(d->hwndText, &g);
   gCursorAsks.clear();
   w32InjectMouse(WM_MOUSEMOVE, g.x, g.y, 0);
