@@ -198,7 +198,7 @@ TEST_F(EdiWindows, TheFrameLaysOutTheStatusBarAtTheBottomAndTheTextAboveIt) {
   ASSERT_GT(bar, 0);
   struct Case {
     int cx, cy;
-  } cases[] = {{640, 400}, {900, 120}, {100, 60}, {10, 5}};
+  } cases[] = {{640, 400}, {900, 120}, {100, 60}, {10, 5}, {1, 40}};
   for (const Case& c : cases) {
     MoveWindow(d->hwndFrame, 0, 0, c.cx, c.cy, TRUE);
     w32RunUntilIdle();
