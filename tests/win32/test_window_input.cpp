@@ -231,6 +231,69 @@ TEST_F(Input, MouseActivationCanEatTheClickThatActivates) {
   w32RunUntilIdle();
 }
 
+// A child of the active window is asked at every press (it may take a click only to activate
+// itself, as an editor among several does); 0 counts as MA_ACTIVATE.
+TEST_F(Input, ChildWindowsAreAskedAtEveryPress) {
+  HWND top = window();
+  HWND child = CreateWindowExA(0, "ZqInput", "", WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, top, NULL, NULL, NULL);
+  ASSERT_EQ(GetActiveWindow(), top);
+  POINT p = {20, 20};
+  ClientToScreen(child, &p);
+  struct Case {
+    LRESULT answer;
+    bool delivered;
+  } cases[] = {{MA_NOACTIVATEANDEAT, false}, {MA_ACTIVATEANDEAT, false}, {0, true}, {MA_NOACTIVATE, true}};
+  for (const Case& c : cases) {
+    gSeen.clear();
+    gMouseActivate = c.answer;
+    w32InjectMouse(WM_LBUTTONDOWN, p.x, p.y, 0);
+    w32InjectMouse(WM_LBUTTONUP, p.x, p.y, 0);
+    w32RunUntilIdle();
+    auto ma = take(WM_MOUSEACTIVATE);
+    ASSERT_FALSE(ma.empty()) << c.answer;
+    EXPECT_EQ(ma[0].hwnd, child);
+    EXPECT_EQ(reinterpret_cast<HWND>(ma[0].wp), top);
+    EXPECT_EQ(take(WM_LBUTTONDOWN).size(), c.delivered ? 1u : 0u) << c.answer;
+    EXPECT_EQ(GetActiveWindow(), top);
+  }
+  // The active window itself is not asked.
+  gSeen.clear();
+  POINT q = {150, 100};
+  ClientToScreen(top, &q);
+  w32InjectMouse(WM_LBUTTONDOWN, q.x, q.y, 0);
+  w32InjectMouse(WM_LBUTTONUP, q.x, q.y, 0);
+  w32RunUntilIdle();
+  EXPECT_TRUE(take(WM_MOUSEACTIVATE).empty());
+  EXPECT_EQ(take(WM_LBUTTONDOWN).size(), 1u);
+}
+
+// Over a child the child's class cursor shows, though its parent (asked first) has one too.
+TEST_F(Input, TheCursorOfTheWindowUnderTheMouseShows) {
+  for (auto [name, cursor] : {std::pair<const char*, LPCSTR>{"ZqInputArrow", IDC_ARROW}, {"ZqInputBeam", IDC_IBEAM}}) {
+    if (GetClassInfoExA(NULL, name, nullptr)) continue;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = inputProc;
+    wc.hCursor = LoadCursorA(nullptr, cursor);
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+  }
+  HWND top = window("ZqInputArrow");
+  HWND child = CreateWindowExA(0, "ZqInputBeam", "", WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, top, NULL, NULL, NULL);
+  struct Case {
+    HWND over;
+    LPCSTR cursor;
+  } cases[] = {{child, IDC_IBEAM}, {top, IDC_ARROW}, {child, IDC_IBEAM}};
+  int n = 0;
+  for (const Case& c : cases) {
+    POINT p = {5 + n, c.over == top ? 100 : 5};
+    n++;
+    ClientToScreen(c.over, &p);
+    w32InjectMouse(WM_MOUSEMOVE, p.x, p.y, 0);
+    w32RunUntilIdle();
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, c.cursor)) << n;
+  }
+}
+
 TEST_F(Input, TheHitTestDecidesBetweenClientAndFrameMessages) {
   HWND h = window();
   RECT wr;
