@@ -413,6 +413,7 @@ EdiDoc* WINAPI EdiOpenWindow(LPCSTR name, HWND parent, HWND scrollBar) {
 int WINAPI EdiFileClose(EdiDoc* doc) {
   if (!doc) return 1;
   if (g.lastWithCaret == doc) g.lastWithCaret = nullptr;
+  ediPaintForget(doc);  // a line flash running in it stops
   destroyWindows(doc);
   ediFreeDocument(doc);
   return 1;

@@ -370,6 +370,32 @@ TEST_F(UI, LongLineSurvivesAnEditElsewhere) {
   EXPECT_EQ(dir.read("long.zq"), "top!\n" + longLine + "\nxend\n");
 }
 
+// Closing an editor while its current line flashes stops the flash: the timer's next tick finds
+// nothing of the freed document.
+TEST_F(UI, ClosingAFlashingEditorStopsTheFlash) {
+  EdiDoc* d = open(corpusFile("nqueens.zq"), EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  caretAt(d, 2, 0);
+  EdiFlashCurrentLine(d, 3);
+  w32FireTimers(0);
+  w32RunUntilIdle();
+  close(d);
+  for (int i = 0; i < 8; i++) {
+    w32FireTimers(0);
+    w32RunUntilIdle();
+  }
+  EdiDoc* again = open(corpusFile("nqueens.zq"), EDI_OPEN_MODULE);  // a new flash may start
+  ASSERT_NE(again, nullptr);
+  caretAt(again, 1, 0);
+  EdiFlashCurrentLine(again, 1);
+  for (int i = 0; i < 4; i++) {
+    w32FireTimers(0);
+    w32RunUntilIdle();
+  }
+  EdiGoLine(again, 1);
+  EXPECT_EQ(again->curNode->flags & (EDI_LINE_FLASH | EDI_LINE_HILITE), 0);
+}
+
 // An editor with coloured source, a selection and a bookmark, for people to look at.
 TEST_F(UI, Screenshot) {
   std::string dir = std::string(ZQ_SCREENSHOTS);
