@@ -503,7 +503,7 @@ TEST(EdiMouse, GutterClickSelectsTheLineAndTabSpanIsWidened) {
   EXPECT_TRUE(ediHas(d.doc, EDI_STATE_DRAG));
   EXPECT_EQ(d.doc->selStartLine, 3);
   EXPECT_EQ(d.doc->selStartCol, 0);
-  EXPECT_EQ(d.doc->selEndCol, 4);
+  EXPECT_EQ(d.doc->selEndCol, 511);  // a line selection, extended at once, spans every column
   ediMouse(d.doc, WM_MOUSEMOVE, MK_LBUTTON, at(gw + 3 * cw, lh));
   EXPECT_TRUE(ediHas(d.doc, EDI_STATE_SEL_LINE));
   EXPECT_FALSE(ediHas(d.doc, EDI_STATE_SEL_STREAM | EDI_STATE_SEL_COLUMN));
