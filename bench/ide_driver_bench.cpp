@@ -18,6 +18,7 @@
 #include "../ide/build/modtable.h"
 #include "../ide/build/project.h"
 #include "../rtl/query/console.h"
+#include "queens_source.h"
 
 namespace {
 
@@ -62,20 +63,6 @@ std::string bigModule(int lines) {
     t += "  b = x" + std::to_string(body - 1) + "\n";
   }
   return t;
-}
-
-std::string queensModule(int n) {
-  std::string t = "Col = [1.." + std::to_string(n) + "]\n";
-  t += "local pred Apart(a::Col, b::Col, d:<I) iff a <> b + d & b <> a + d\n";
-  t += "pred Queens(";
-  for (int i = 1; i <= n; i++) t += (i > 1 ? ", c" : "c") + std::to_string(i) + "::Col";
-  t += ") iff\n  _AllDifferent(";
-  for (int i = 1; i <= n; i++) t += (i > 1 ? ", c" : "c") + std::to_string(i);
-  t += ")";
-  for (int i = 1; i <= n; i++)
-    for (int j = i + 1; j <= n; j++)
-      t += " &\n  Apart(c" + std::to_string(i) + ", c" + std::to_string(j) + ", " + std::to_string(j - i) + ")";
-  return t + "\n";
 }
 
 int plainQueens(int n, int row = 0, unsigned cols = 0, unsigned d1 = 0, unsigned d2 = 0) {
@@ -138,9 +125,7 @@ int main(int argc, char** argv) {
       std::printf("%d: the module did not build\n", n);
       continue;
     }
-    std::string vars;
-    for (int i = 1; i <= n; i++) vars += (i > 1 ? ", c" : "c") + std::to_string(i);
-    std::string query = write(m + ".zqq", "all " + vars + " in '" + gFolder + m + ".txt' Queens(" + vars + ")\n");
+    std::string query = write(m + ".zqq", queensQuery(n, gFolder + m + ".txt"));
     auto q0 = std::chrono::steady_clock::now();
     bool ran = buildCompileQuery(query.c_str(), 0) && buildWaitQuery(INFINITE);
     double qs = seconds(q0);

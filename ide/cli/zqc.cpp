@@ -361,7 +361,10 @@ int main() {
   int compiled = buildCompileQuery(query.c_str(), 0);
   flushPane();
   int exitCode = 0;
-  auto passLines = [](void* l) { static_cast<zqcli::ConsoleLog*>(l)->pass(false); };
+  auto passLines = [](void* l) {
+    rtlConsoleFlushLog();
+    static_cast<zqcli::ConsoleLog*>(l)->pass(false);
+  };
   if (!compiled) {
     exitCode = 1;
   } else if (!buildWaitQuery(timeoutMs, passLines, &log)) {
@@ -371,6 +374,7 @@ int main() {
     // system call) ends with the process.
     rtlAbortQuery();
     if (!buildWaitQuery(kAbortGraceMs, passLines, &log)) {
+      rtlConsoleFlushLog();
       log.pass(true);
       log.close();
       ExitProcess(3);

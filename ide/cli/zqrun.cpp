@@ -38,7 +38,10 @@ void WINAPI onQueryDone(void) {
 }
 
 // On this thread, from the program's message loop: the lines the console showed meanwhile.
-void CALLBACK passLines(HWND, UINT, UINT_PTR, DWORD) { gLog->pass(false); }
+void CALLBACK passLines(HWND, UINT, UINT_PTR, DWORD) {
+  rtlConsoleFlushLog();
+  gLog->pass(false);
+}
 
 DWORD u32At(const BYTE* p) {
   DWORD v;

@@ -113,6 +113,28 @@ void rtlFlushFile(RtlPageFile* f, int forget);
 void rtlCacheClear(void);
 void rtlCacheForget(RtlPageFile* f);  // drops the file's entries without writing them
 
+// ---- files written through one page (the console's log, the results redirection) -----------
+// Bytes written at the writer's position gather in one page buffer and reach the file when the
+// buffer is needed for another stretch of the file, on flush and on detach: a page a transfer,
+// not a transfer a print.  Only the bytes written since the last transfer are written back, so
+// the file's other bytes stay as they are.  Nothing raises: a failed transfer answers false.
+struct RtlPageWriter {
+  HANDLE handle;            // INVALID_HANDLE_VALUE when none
+  unsigned long long pos;   // where the next byte goes
+  DWORD page;               // the page the buffer stands for
+  DWORD low, high;          // the bytes of the buffer not written yet: [low, high), none when equal
+  BYTE data[RTL_PAGE_BYTES];
+};
+// Takes h (INVALID_HANDLE_VALUE: none), writing at its file pointer; nothing written yet.
+void rtlWriterAttach(RtlPageWriter* w, HANDLE h);
+// Appends n bytes at the position (moving it); false when a transfer failed.
+bool rtlWriterPut(RtlPageWriter* w, const void* bytes, DWORD n);
+// Writes the bytes not written yet; false when the transfer failed (they are dropped).
+bool rtlWriterFlush(RtlPageWriter* w);
+// Flushes and lets the handle go, its file pointer at the position; the handle (the caller closes
+// it), *ok false when the last transfer failed.
+HANDLE rtlWriterDetach(RtlPageWriter* w, bool* ok);
+
 // ---- databases (database.cpp) --------------------------------------------------------------
 void rtlDbOpenFile(RtlFileRecord* rec, const void* fileType, const char* name);  // 2005/2006/2015
 void rtlDbOpenIndexes(RtlFileHandle* h);

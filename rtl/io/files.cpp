@@ -70,12 +70,78 @@ void rtlPageRead(RtlPageFile* f, DWORD page, void* buf, DWORD bytes) {
   f->lastPage = page;
 }
 
-void rtlPageWrite(RtlPageFile* f, DWORD page, const void* buf, DWORD bytes) {
-  OVERLAPPED o = at(page);
+namespace {
+// One positioned write of all the bytes.
+bool writeAt(HANDLE h, unsigned long long offset, const void* buf, DWORD bytes) {
+  OVERLAPPED o = {};
+  o.Offset = (DWORD)offset;
+  o.OffsetHigh = (DWORD)(offset >> 32);
   DWORD put = 0;
-  if (!WriteFile(f->handle, buf, bytes, &put, &o) || put != bytes) rtlRaise(RTL_FILE_ERR_WRITE);
+  return WriteFile(h, buf, bytes, &put, &o) && put == bytes;
+}
+}  // namespace
+
+void rtlPageWrite(RtlPageFile* f, DWORD page, const void* buf, DWORD bytes) {
+  if (!writeAt(f->handle, (unsigned long long)page * RTL_PAGE_BYTES, buf, bytes)) rtlRaise(RTL_FILE_ERR_WRITE);
   f->lastPage = page;
   if (page >= f->pages) f->pages = page + 1;
+}
+
+// ---- files written through one page --------------------------------------------------------
+void rtlWriterAttach(RtlPageWriter* w, HANDLE h) {
+  w->handle = h ? h : INVALID_HANDLE_VALUE;
+  w->pos = 0;
+  LARGE_INTEGER zero, at;
+  zero.QuadPart = 0;
+  if (w->handle != INVALID_HANDLE_VALUE && SetFilePointerEx(w->handle, zero, &at, FILE_CURRENT))
+    w->pos = (unsigned long long)at.QuadPart;
+  w->page = (DWORD)(w->pos / RTL_PAGE_BYTES);
+  w->low = w->high = 0;
+}
+
+bool rtlWriterFlush(RtlPageWriter* w) {
+  if (w->high <= w->low) return true;
+  unsigned long long offset = (unsigned long long)w->page * RTL_PAGE_BYTES + w->low;
+  bool ok = writeAt(w->handle, offset, w->data + w->low, w->high - w->low);
+  w->low = w->high = 0;
+  return ok;
+}
+
+bool rtlWriterPut(RtlPageWriter* w, const void* bytes, DWORD n) {
+  const BYTE* p = (const BYTE*)bytes;
+  bool ok = true;
+  while (n > 0) {
+    DWORD page = (DWORD)(w->pos / RTL_PAGE_BYTES), off = (DWORD)(w->pos % RTL_PAGE_BYTES);
+    // The buffer takes the byte when it stands for its page and the byte joins (or lies inside)
+    // the bytes not written yet; otherwise those are written first.
+    bool joins = w->high > w->low && page == w->page && off >= w->low && off <= w->high;
+    if (!joins) {
+      if (!rtlWriterFlush(w)) ok = false;
+      w->page = page;
+      w->low = w->high = off;
+    }
+    DWORD room = RTL_PAGE_BYTES - off, k = n < room ? n : room;
+    memcpy(w->data + off, p, k);
+    if (off + k > w->high) w->high = off + k;
+    w->pos += k;
+    p += k;
+    n -= k;
+  }
+  return ok;
+}
+
+HANDLE rtlWriterDetach(RtlPageWriter* w, bool* ok) {
+  HANDLE h = w->handle;
+  *ok = true;
+  if (h != INVALID_HANDLE_VALUE) {
+    *ok = rtlWriterFlush(w);
+    LARGE_INTEGER at;
+    at.QuadPart = (LONGLONG)w->pos;
+    SetFilePointerEx(h, at, NULL, FILE_BEGIN);
+  }
+  w->handle = INVALID_HANDLE_VALUE;
+  w->low = w->high = 0;
+  return h;
 }
 
 // ---- the cache -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "fileio.h"
 #include "rtl_errors.h"
 #include "runner.h"
 
@@ -35,9 +36,14 @@ DWORD gridMoves = 0;
 RtlConsoleView view = {};
 RtlConsoleSelection selection = {};
 
-HANDLE logFile = INVALID_HANDLE_VALUE;
-LONG logLineStart = 0;
-HANDLE redirection = INVALID_HANDLE_VALUE;
+// The log and the redirection file are written a page at a time (see RtlPageWriter); what they
+// hold back reaches the file at the end of every query, when they are let go, and when the log is
+// flushed for a reader.
+RtlPageWriter logFile = {INVALID_HANDLE_VALUE, 0, 0, 0, 0, {}};
+unsigned long long logLineStart = 0;
+RtlPageWriter redirection = {INVALID_HANDLE_VALUE, 0, 0, 0, 0, {}};
+
+bool logOpen() { return logFile.handle != INVALID_HANDLE_VALUE; }
 
 // Keyboard ring: filled by the window thread under the console lock, read by the query thread.
 volatile unsigned char keyRing[256];
@@ -56,22 +62,21 @@ struct OutputLock {
 
 // Failures met while the output lock is held; raised after it is left.
 int pendingError = 0;
+// A write of the log that failed where no print was there to raise it (a flush for a reader of the
+// log): the query raises it at its end.
+bool logFailureKept = false;
 
+// After a failed write: what the log held back is given up with it.
 void closeLog() {
-  CloseHandle(logFile);
-  logFile = INVALID_HANDLE_VALUE;
+  logFile.low = logFile.high = 0;
+  bool ok;
+  CloseHandle(rtlWriterDetach(&logFile, &ok));
   if (view.logClosed) view.logClosed(view.ctx);
   if (!pendingError) pendingError = RTL_ERR_LOG_WRITE;
 }
 
 void logBytes(const char* bytes, DWORD n) {
-  if (logFile == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  if (!WriteFile(logFile, bytes, n, &written, nullptr) || written != n) closeLog();
-}
-
-LONG logPosition() {
-  return (LONG)SetFilePointer(logFile, 0, nullptr, FILE_CURRENT);
+  if (logOpen() && !rtlWriterPut(&logFile, bytes, n)) closeLog();
 }
 
 void invalidateCell(int r, int c) {
@@ -86,9 +91,9 @@ void invalidateCell(int r, int c) {
 
 void lineFeed() {
   column = 0;
-  if (logFile != INVALID_HANDLE_VALUE) {
+  if (logOpen()) {
     logBytes("\r\n", 2);
-    if (logFile != INVALID_HANDLE_VALUE) logLineStart = logPosition();
+    if (logOpen()) logLineStart = logFile.pos;
   }
   if (!grid || pendingError) return;
   if (row < height - 1) {
@@ -156,7 +161,7 @@ void putChar(unsigned char c) {
       break;
     case 13:
       column = 0;
-      if (logFile != INVALID_HANDLE_VALUE) SetFilePointer(logFile, logLineStart, nullptr, FILE_BEGIN);
+      if (logOpen()) logFile.pos = logLineStart;
       break;
     default:
       printable(c);
@@ -180,14 +185,14 @@ void print(LPCSTR text, bool crlf) {
   int error = 0;
   {
     OutputLock lock;
-    if (redirection != INVALID_HANDLE_VALUE) {
+    if (redirection.handle != INVALID_HANDLE_VALUE) {
       const char* bytes = text;
       DWORD n = (DWORD)std::strlen(text);
       if (crlf && std::strcmp(text, "\n") == 0) bytes = "\r\n", n = 2;
-      DWORD written = 0;
-      if (!WriteFile(redirection, bytes, n, &written, nullptr) || written != n) {
-        CloseHandle(redirection);
-        redirection = INVALID_HANDLE_VALUE;
+      if (!rtlWriterPut(&redirection, bytes, n)) {
+        redirection.low = redirection.high = 0;
+        bool ok;
+        CloseHandle(rtlWriterDetach(&redirection, &ok));
         error = RTL_ERR_REDIRECTION_WRITE;
       }
     } else {
@@ -414,33 +419,51 @@ void WINAPI rtlConsoleGetSelection(RtlConsoleSelection* sel) {
 
 HANDLE WINAPI rtlConsoleSetLogFile(HANDLE log) {
   OutputLock lock;
-  HANDLE old = logFile;
-  logFile = log ? log : INVALID_HANDLE_VALUE;
-  logLineStart = logFile != INVALID_HANDLE_VALUE ? logPosition() : 0;
+  bool ok;
+  HANDLE old = rtlWriterDetach(&logFile, &ok);
+  rtlWriterAttach(&logFile, log);
+  logLineStart = logFile.pos;
   return old;
 }
 
 HANDLE WINAPI rtlConsoleGetLogFile(void) {
   OutputLock lock;
-  return logFile;
+  return logFile.handle;
+}
+
+void WINAPI rtlConsoleFlushLog(void) {
+  OutputLock lock;
+  if (logOpen() && !rtlWriterFlush(&logFile)) closeLog();
+  if (takePending()) logFailureKept = true;
+}
+
+BOOL WINAPI rtlConsoleLogWritten(void) {
+  rtlConsoleFlushLog();
+  OutputLock lock;
+  bool ok = !logFailureKept;
+  logFailureKept = false;
+  return ok;
 }
 
 HANDLE WINAPI rtlConsoleSetRedirection(HANDLE file) {
   OutputLock lock;
-  HANDLE old = redirection;
-  redirection = file ? file : INVALID_HANDLE_VALUE;
+  bool ok;
+  HANDLE old = rtlWriterDetach(&redirection, &ok);
+  rtlWriterAttach(&redirection, file);
   return old;
 }
 
 HANDLE WINAPI rtlConsoleGetRedirection(void) {
   OutputLock lock;
-  return redirection;
+  return redirection.handle;
 }
 
-void WINAPI rtlConsoleCloseRedirection(void) {
+BOOL WINAPI rtlConsoleCloseRedirection(void) {
   OutputLock lock;
-  if (redirection != INVALID_HANDLE_VALUE) CloseHandle(redirection);
-  redirection = INVALID_HANDLE_VALUE;
+  bool ok;
+  HANDLE h = rtlWriterDetach(&redirection, &ok);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return ok;
 }
 
 }  // extern "C"

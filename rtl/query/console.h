@@ -101,15 +101,27 @@ ZQRTL_API void WINAPI rtlConsoleSetSelection(const RtlConsoleSelection* sel);
 ZQRTL_API void WINAPI rtlConsoleGetSelection(RtlConsoleSelection* sel);
 
 // ---- log and redirection files ------------------------------------------------------------
+// Both are written a page at a time: what a print wrote reaches the file when its page is full or
+// the writing goes elsewhere in the file, when the file is let go (set, closed), and when flushed.
 // Takes the log file (INVALID_HANDLE_VALUE: none); the current line begins at its position now.
-// Returns the previous handle, which the caller closes.
+// Returns the previous handle, written out and its file pointer where the log went on, which the
+// caller closes.
 ZQRTL_API HANDLE WINAPI rtlConsoleSetLogFile(HANDLE log);
 ZQRTL_API HANDLE WINAPI rtlConsoleGetLogFile(void);
-// Takes the results redirection file (INVALID_HANDLE_VALUE: none); returns the previous one.
+// Writes out what the log holds back, for a reader of the log that is about to read it.  When the
+// write fails the log is closed, as after a failed print, and the failure is kept for the query's
+// end.
+ZQRTL_API void WINAPI rtlConsoleFlushLog(void);
+// The same, and whether every byte logged since the last call reached the log (FALSE after a
+// failure kept as above, or met now).  The end of a query.
+ZQRTL_API BOOL WINAPI rtlConsoleLogWritten(void);
+// Takes the results redirection file (INVALID_HANDLE_VALUE: none); returns the previous one,
+// written out.
 ZQRTL_API HANDLE WINAPI rtlConsoleSetRedirection(HANDLE file);
 ZQRTL_API HANDLE WINAPI rtlConsoleGetRedirection(void);
-// Closes the redirection file, if open (Terminate).
-ZQRTL_API void WINAPI rtlConsoleCloseRedirection(void);
+// Writes out and closes the redirection file, if open (Terminate); FALSE when the last bytes could
+// not be written.
+ZQRTL_API BOOL WINAPI rtlConsoleCloseRedirection(void);
 
 #ifdef __cplusplus
 }

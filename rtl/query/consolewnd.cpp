@@ -1083,7 +1083,10 @@ void command(UINT id) {
     case IdAbort:
       if (g.status) SendMessageA(g.status, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
       break;
-    case CmdViewLog: openWithShell(logPath()); break;
+    case CmdViewLog:
+      rtlConsoleFlushLog();  // the log as far as it goes
+      openWithShell(logPath());
+      break;
     case CmdLogFolder: openWithShell(folderOf(logPath())); break;
     case CmdNewLog: chooseLogFile(); break;
     case CmdTrayRestore: restoreFrame(); break;

@@ -421,9 +421,10 @@ int WINAPI resredir(LPCSTR fileName) {
   HANDLE h = CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
   if (h == INVALID_HANDLE_VALUE) rtlRaise(RTL_ERR_REDIRECTION_CREATE);
-  // A second redirection in one query replaces the first, whose file is closed.
-  HANDLE old = rtlConsoleSetRedirection(h);
-  if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
+  // A second redirection in one query replaces the first, whose file is written out and closed.
+  BOOL written = rtlConsoleCloseRedirection();
+  rtlConsoleSetRedirection(h);
+  if (!written) rtlRaise(RTL_ERR_REDIRECTION_WRITE);
   return 1;
 }
 

@@ -231,9 +231,18 @@ DWORD terminateSummary(void*) {
   return 0;
 }
 
+// Every file the query wrote is written out, also when one of them fails (the first failure is
+// raised).
 DWORD terminateFiles(void*) {
-  rtlConsoleCloseRedirection();
+  BOOL redirected = rtlConsoleCloseRedirection();
   rtlCloseAllFiles();  // every open file written out and closed, the page cache emptied
+  if (!redirected) rtlRaise(RTL_ERR_REDIRECTION_WRITE);
+  return 0;
+}
+
+// The log last: it holds what the query's end printed, a failure above reported included.
+DWORD terminateLog(void*) {
+  if (!rtlConsoleLogWritten()) rtlRaise(RTL_ERR_LOG_WRITE);
   return 0;
 }
 
@@ -271,8 +280,8 @@ void resetQueryState(DWORD flags) {
   rtlSolutionCount = 0;
   rtlSolutionLimit = 0;
   InitFlags = flags;
-  HANDLE old = rtlConsoleSetRedirection(INVALID_HANDLE_VALUE);
-  if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
+  rtlConsoleCloseRedirection();
+  rtlConsoleLogWritten();  // a failure of the log before this query is not this query's
   if (callingThread) CloseHandle(callingThread);
   callingThread = NULL;
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &callingThread, 0, FALSE,
@@ -563,6 +572,7 @@ void WINAPI Terminate(void) {
   ZqGuardedCall(&terminateSummary, NULL, &terminateFilter, NULL, NULL, NULL);
   InterlockedExchange(&closeAllowed, TRUE);
   ZqGuardedCall(&terminateFiles, NULL, &terminateFilter, NULL, NULL, NULL);
+  ZqGuardedCall(&terminateLog, NULL, &terminateFilter, NULL, NULL, NULL);
   rtlGmpResetHeap();  // this (the query) thread's; a host thread keeps its own
   endQueryHeap();
   CP = RTL_NO_CHOICE_POINT;  // the query's frames are gone
@@ -633,6 +643,7 @@ HWND WINAPI ZqRtlInit(void) {
 void WINAPI rtlEndHostSession(void) {
   if (!zqRtlInitRan) return;
   zqRtlInitRan = false;
+  rtlConsoleFlushLog();
   rtlGmpResetHeap();
   if (!rtlQueryThread()) rtlHeapRelease();
   endHostConsole();

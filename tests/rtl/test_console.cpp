@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zqtest.h>
 #include <windows.h>
+#include <w32/testhooks.h>
 
 #include <atomic>
 #include <filesystem>
@@ -177,6 +178,7 @@ TEST_F(Console, CarriageReturnOverwritesTheLineOnScreenAndInTheLog) {
   rtlConsolePrint("ab\nabc\rd");
   EXPECT_EQ(text(H - 1), "dbc");
   // LF logs CR LF; the CR went back to the start of the line, which is overwritten in place.
+  rtlConsoleFlushLog();
   EXPECT_EQ(readFile(p), "ab\r\ndbc");
   // The log goes on from the cursor; TAB logs its blanks; BEL is not logged.
   rtlConsolePrint("\n\tz\a");
@@ -185,15 +187,101 @@ TEST_F(Console, CarriageReturnOverwritesTheLineOnScreenAndInTheLog) {
   EXPECT_EQ(readFile(p), "ab\r\nd\r\n        z");
 }
 
+// The log and the redirection file are written a page at a time: a thousand short prints are a
+// few writes and no moves of the file pointer; a full page is in the file as soon as the next one
+// begins, the rest once the file is let go (or the log flushed).
+TEST_F(Console, LogAndRedirectionAreWrittenAPageAtATime) {
+  const int kLines = 1000;
+  std::string line = "line 0123\n", logged = "line 0123\r\n";
+  struct Case {
+    bool log;
+    const char* name;
+  } cases[] = {{true, "log.txt"}, {false, "redir.txt"}};
+  rtlConsoleSetNoWrap(TRUE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path p = dir / c.name;
+    HANDLE h = openFile(p, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    if (c.log)
+      rtlConsoleSetLogFile(h);
+    else
+      rtlConsoleSetRedirection(h);
+    W32FileCalls before, after;
+    w32GetFileCalls(&before);
+    for (int i = 0; i < kLines; ++i) rtlConsolePrint(line.c_str());
+    w32GetFileCalls(&after);
+    std::string all;
+    for (int i = 0; i < kLines; ++i) all += c.log ? logged : line;
+    size_t pages = all.size() / 4096;
+    EXPECT_EQ(after.writes - before.writes, pages);
+    EXPECT_EQ(after.seeks - before.seeks, 0u);
+    EXPECT_EQ(readFile(p), all.substr(0, pages * 4096));
+    if (c.log) {
+      rtlConsoleFlushLog();
+      EXPECT_EQ(readFile(p), all);
+      CloseHandle(rtlConsoleSetLogFile(INVALID_HANDLE_VALUE));
+    } else {
+      EXPECT_TRUE(rtlConsoleCloseRedirection());
+    }
+    EXPECT_EQ(readFile(p), all);
+  }
+}
+
+// A carriage return goes back to the start of the line in the log, also when that lies in a page
+// written before, and what follows overwrites the line in place; a log taken over at its end goes
+// on there, and is handed back with its file pointer where the log went on.
+TEST_F(Console, CarriageReturnRewritesTheLineAcrossPages) {
+  rtlConsoleSetNoWrap(TRUE);
+  fs::path p = dir / "log.txt";
+  std::ofstream(p, std::ios::binary) << "old";
+  HANDLE log = openFile(p, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  SetFilePointer(log, 0, nullptr, FILE_END);
+  rtlConsoleSetLogFile(log);
+  std::string longLine(5000, 'b');
+  rtlConsolePrint(("x\n" + longLine + "\rc").c_str());
+  rtlConsolePrint("\nz");
+  HANDLE back = rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+  EXPECT_EQ(back, log);
+  EXPECT_EQ(readFile(p), "oldx\r\nc\r\nz" + longLine.substr(4));
+  LARGE_INTEGER zero = {}, at = {};
+  ASSERT_TRUE(SetFilePointerEx(back, zero, &at, FILE_CURRENT));
+  EXPECT_EQ(at.QuadPart, 10);
+  CloseHandle(back);
+}
+
+// The log is written a page at a time, and a failed write closes it wherever it is met: the print
+// that needs its page written raises 1017 (its failing character not shown); at the end of a query
+// the write of what was held back is answered; a flush for a reader of the log keeps its failure
+// for that answer.  The console keeps working.
 TEST_F(Console, LogWriteFailureClosesTheLogAndRaises1017) {
+  enum How { kPageFull, kQueryEnd, kReaderFlush };
+  rtlConsoleSetNoWrap(TRUE);
   fs::path p = dir / "log.txt";
   CloseHandle(openFile(p, GENERIC_WRITE, CREATE_ALWAYS));
-  rtlConsoleSetLogFile(openFile(p, GENERIC_READ, OPEN_EXISTING));  // writes fail
-  EXPECT_EQ(raisedBy([] { rtlConsolePrint("xy"); }), RTL_EXCEPTION_BASE | RTL_ERR_LOG_WRITE);
-  EXPECT_EQ(rtlConsoleGetLogFile(), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(text(H - 1), "");  // the failing character was not shown
-  EXPECT_EQ(raisedBy([] { rtlConsolePrint("ok"); }), 0u);  // the console keeps working
-  EXPECT_EQ(text(H - 1), "ok");
+  for (How how : {kPageFull, kQueryEnd, kReaderFlush}) {
+    SCOPED_TRACE(how);
+    rtlConsoleClear();
+    rtlConsoleSetLogFile(openFile(p, GENERIC_READ, OPEN_EXISTING));  // writes fail
+    if (how == kPageFull) {
+      EXPECT_EQ(raisedBy([] { rtlConsolePrint(std::string(4096, 'a').c_str()); }), 0u);
+      EXPECT_EQ(raisedBy([] { rtlConsolePrint("xy"); }), RTL_EXCEPTION_BASE | RTL_ERR_LOG_WRITE);
+      EXPECT_EQ(text(H - 1), std::string(W, 'a'));  // the failing character was not shown
+    } else {
+      EXPECT_EQ(raisedBy([] { rtlConsolePrint("xy"); }), 0u);
+      if (how == kReaderFlush) {
+        rtlConsoleFlushLog();
+        EXPECT_EQ(rtlConsoleGetLogFile(), INVALID_HANDLE_VALUE);
+      }
+      EXPECT_FALSE(rtlConsoleLogWritten());
+    }
+    EXPECT_EQ(rtlConsoleGetLogFile(), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(rtlConsoleLogWritten());  // answered once
+    rtlConsoleClear();
+    EXPECT_EQ(raisedBy([] { rtlConsolePrint("ok"); }), 0u);
+    EXPECT_EQ(text(H - 1), "ok");
+  }
 }
 
 TEST_F(Console, RedirectionGetsTheBytesAndCrlfOnlyThroughPrintCrlf) {
@@ -215,14 +303,25 @@ TEST_F(Console, RedirectionGetsTheBytesAndCrlfOnlyThroughPrintCrlf) {
   EXPECT_EQ(text(H - 1), "");  // nothing reached the grid
 }
 
+// A redirection file that cannot be written is closed when the write is met: the print that needs
+// its page written raises 1015, or closing it answers the failure; prints go to the screen again.
 TEST_F(Console, RedirectionWriteFailureClosesTheFileAndRaises1015) {
   fs::path p = dir / "redir.txt";
   CloseHandle(openFile(p, GENERIC_WRITE, CREATE_ALWAYS));
-  rtlConsoleSetRedirection(openFile(p, GENERIC_READ, OPEN_EXISTING));
-  EXPECT_EQ(raisedBy([] { rtlConsolePrint("x"); }), RTL_EXCEPTION_BASE | RTL_ERR_REDIRECTION_WRITE);
-  EXPECT_EQ(rtlConsoleGetRedirection(), INVALID_HANDLE_VALUE);
-  rtlConsolePrint("x");  // to the screen again
-  EXPECT_EQ(text(H - 1), "x");
+  for (bool pageFull : {true, false}) {
+    SCOPED_TRACE(pageFull);
+    rtlConsoleClear();
+    rtlConsoleSetRedirection(openFile(p, GENERIC_READ, OPEN_EXISTING));
+    EXPECT_EQ(raisedBy([] { rtlConsolePrint(std::string(4096, 'a').c_str()); }), 0u);
+    if (pageFull)
+      EXPECT_EQ(raisedBy([] { rtlConsolePrint("x"); }), RTL_EXCEPTION_BASE | RTL_ERR_REDIRECTION_WRITE);
+    else
+      EXPECT_FALSE(rtlConsoleCloseRedirection());
+    EXPECT_EQ(rtlConsoleGetRedirection(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(text(H - 1), "");
+    rtlConsolePrint("x");  // to the screen again
+    EXPECT_EQ(text(H - 1), "x");
+  }
 }
 
 TEST_F(Console, SingleCharactersAndEcho) {

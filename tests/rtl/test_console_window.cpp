@@ -997,6 +997,7 @@ TEST_F(ConsoleWindow, LogFollowsTheRecord) {
     ASSERT_EQ(gBoxes.size(), c.boxes);
     if (c.boxes)
       EXPECT_EQ(gBoxes[0], std::string("Zq Runtime Message: Error opening log file \"") + c.path + "\"");
+    rtlConsoleFlushLog();  // the log is written a page at a time: a reader flushes it first
     if (c.file) EXPECT_TRUE(fileHolds(scratch.file(c.file), line.c_str()));
     CloseHandle(rtlConsoleSetLogFile(INVALID_HANDLE_VALUE));
   }
@@ -1101,6 +1102,7 @@ TEST_F(ConsoleWindow, NewLogFileChoosesTheLog) {
     EXPECT_FALSE(gReadOnlyShown);
     EXPECT_EQ(std::string(rtlModuleState()->logPath), c.path);
     rtlConsolePrint("after the choice\n");
+    rtlConsoleFlushLog();
     EXPECT_TRUE(fileHolds(c.path, "after the choice"));
   }
 }

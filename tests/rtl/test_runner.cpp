@@ -13,6 +13,8 @@
 
 #include "bigint.h"
 #include "console.h"
+#include "fileio.h"
+#include "print.h"
 #include "consolewnd.h"
 #include "ideinfo.h"
 #include "rtl_test_code.h"
@@ -82,6 +84,11 @@ struct Plan {
   HANDLE redirect = INVALID_HANDLE_VALUE;  // results redirection taken at the first step
   bool bigs = false;        // the first step makes a big integer and notes where GMP put it
   bool touchModuleData = false;  // the first step trails module-data cells before anything else
+  // The first step (before raising) redirects its results to this file when it is not empty
+  // (resredir), and writes `lines` lines into the text file `textFile` (left open) and prints them.
+  std::string redirectTo;
+  std::string textFile;
+  int lines = 0;
 };
 // Module data that a query changes through the trails: a word and an I variable.
 DWORD moduleWord = 0;
@@ -103,6 +110,20 @@ int entryStep(RtlStep* s, void*) {
       heqlabs(&moduleVar, 5);
     }
     if (plan.limit) rtlSolutionLimit = plan.limit;
+    if (!plan.redirectTo.empty()) resredir(plan.redirectTo.c_str());
+    if (plan.lines) {
+      static DWORD file[2];
+      file[0] = (DWORD)(ULONG_PTR)&T_FILEASCII;
+      file[1] = (DWORD)(ULONG_PTR)plan.textFile.c_str();
+      RtlFileHandle* h = nullptr;
+      dbopen(file, 1, 0, &h);
+      for (int i = 0; i < plan.lines; ++i) {
+        std::string line = "line " + std::to_string(i);
+        const char* text = line.c_str();
+        dbput(h, &text);
+        rtlConsolePrint((line + "\n").c_str());
+      }
+    }
     if (plan.raise) rtlRaise(plan.raise);
     if (plan.redirect != INVALID_HANDLE_VALUE) rtlConsoleSetRedirection(plan.redirect);
     if (plan.bigs) {
@@ -640,6 +661,76 @@ TEST_F(Runner, AbortEndsTheQueryWhereverItStands) {
     EXPECT_EQ(tried, std::vector<int>({2}));
     EXPECT_EQ(screen(), "Success\nElapsed time: 00:00:00\n");
   }
+}
+
+// However a query ends - its first solution, failure, a run-time error, an abort - every line it
+// wrote is in its files once it has ended: in a text file it opened, and in its results, which go
+// to the redirection file or to the console's log (the log stays open: the console keeps it).
+TEST_F(Runner, EveryEndOfAQueryLeavesItsLinesOnDisk) {
+  enum End { kSolution, kFailure, kError, kAbort };
+  struct Case {
+    End end;
+    const char* name;
+    const char* last;  // what the results end with
+  } cases[] = {
+      {kSolution, "solution", "Success\n"},
+      {kFailure, "failure", "Failure\n"},
+      {kError, "run-time error", "Task aborted.\nFailure\n"},
+      {kAbort, "abort", "Task aborted by user request.\nFailure\n"},
+  };
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("zq_runner_ends_" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(dir);
+  auto read = [](const std::filesystem::path& p) {
+    std::string text;
+    HANDLE f = CreateFileA(p.string().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    char buf[65536];
+    DWORD got = 0;
+    while (f != INVALID_HANDLE_VALUE && ReadFile(f, buf, sizeof buf, &got, NULL) && got) text.append(buf, got);
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    std::string plain;  // line ends as "\n"
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+    return plain;
+  };
+  const int kLines = 500;  // more than a page of each file, and the rest of one
+  std::string expected;
+  for (int i = 0; i < kLines; ++i) expected += "line " + std::to_string(i) + "\n";
+  for (const Case& c : cases)
+    for (bool redirected : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (redirected ? ", redirected" : ", to the log"));
+      std::filesystem::path text = dir / "lines.txt", results = dir / (redirected ? "results.txt" : "log.txt");
+      std::filesystem::remove(text);
+      std::filesystem::remove(results);
+      HANDLE log = CreateFileA((dir / "log.txt").string().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+      ASSERT_NE(log, INVALID_HANDLE_VALUE);
+      HANDLE before = rtlConsoleSetLogFile(log);
+      plan = Plan();
+      plan.textFile = text.string();
+      plan.lines = kLines;
+      if (redirected) plan.redirectTo = results.string();
+      if (c.end == kFailure) plan.failAll = true;
+      if (c.end == kError) plan.raise = RTL_ERR_INTEGER_OVERFLOW;
+      if (c.end == kAbort) plan.waitKey = true;
+      boxes.clear();
+      ResetEvent(entered);
+      start(0);
+      if (c.end == kAbort) {
+        waitEntered();
+        EXPECT_EQ(rtlAbortQuery(), 1);
+      }
+      waitDone();
+      EXPECT_EQ(read(text), expected);
+      std::string shown = read(results);
+      EXPECT_EQ(shown.find(expected), redirected ? 0u : 1u) << shown;  // the log has Init's new line first
+      EXPECT_NE(shown.find(c.last), std::string::npos) << shown;
+      EXPECT_EQ(shown.compare(shown.size() - 23, 23, "Elapsed time: 00:00:00\n"), 0) << shown;
+      EXPECT_EQ(rtlConsoleSetLogFile(before), log);
+      CloseHandle(log);
+    }
+  std::filesystem::remove_all(dir);
 }
 
 // A query that prints into the log file as fast as it can, aborted again and again at whatever

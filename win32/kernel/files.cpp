@@ -9,6 +9,8 @@
 #include "object.h"
 #include "paths.h"
 
+#include <w32/testhooks.h>
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -558,6 +560,17 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
   return h;
 }
 
+namespace {
+// What w32GetFileCalls reports.
+std::atomic<DWORD> diskReads{0}, diskWrites{0}, pointerMoves{0};
+}  // namespace
+
+void w32GetFileCalls(W32FileCalls* calls) {
+  calls->reads = diskReads.load();
+  calls->writes = diskWrites.load();
+  calls->seeks = pointerMoves.load();
+}
+
 BOOL WINAPI ReadFile(HANDLE h, LPVOID buf, DWORD n, LPDWORD got, LPOVERLAPPED ov) {
   if (got) *got = 0;
   Ref<FileObj> f(fileOf(h));
@@ -566,6 +579,7 @@ BOOL WINAPI ReadFile(HANDLE h, LPVOID buf, DWORD n, LPDWORD got, LPOVERLAPPED ov
   if (f->isDir) return fail(ERROR_INVALID_FUNCTION);
   if (!f->readOk) return fail(ERROR_ACCESS_DENIED);
   if (f->disk) {
+    ++diskReads;
     std::lock_guard<std::mutex> g(f->io);
     off_t pos = ov ? static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset)
                    : lseek(f->fd, 0, SEEK_CUR);
@@ -611,6 +625,7 @@ BOOL WINAPI WriteFile(HANDLE h, LPCVOID buf, DWORD n, LPDWORD put, LPOVERLAPPED 
   const char* p = static_cast<const char*>(buf);
   size_t done = 0;
   if (f->disk) {
+    ++diskWrites;
     std::lock_guard<std::mutex> g(f->io);
     bool append = (fcntl(f->fd, F_GETFL) & O_APPEND) != 0;
     off_t pos = ov && !append ? static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset)
@@ -650,6 +665,7 @@ BOOL WINAPI SetFilePointerEx(HANDLE h, LARGE_INTEGER dist, PLARGE_INTEGER newPos
   Ref<FileObj> f(fileOf(h));
   if (!f) return FALSE;
   if (method > FILE_END) return fail(ERROR_INVALID_PARAMETER);
+  ++pointerMoves;
   std::lock_guard<std::mutex> g(f->io);
   int64_t base = 0;
   if (method == FILE_CURRENT) {

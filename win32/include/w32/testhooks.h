@@ -9,6 +9,14 @@
 typedef int (*W32MessageBoxHook)(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 W32_API W32MessageBoxHook w32SetMessageBoxHook(W32MessageBoxHook hook);
 
+// ---- files --------------------------------------------------------------------------------
+// The calls so far, by every thread of the process: ReadFile and WriteFile on disk files, and
+// moves of a file pointer (SetFilePointer, SetFilePointerEx).
+typedef struct W32FileCalls {
+  DWORD reads, writes, seeks;
+} W32FileCalls;
+W32_API void w32GetFileCalls(W32FileCalls* calls);
+
 // ---- windows ------------------------------------------------------------------------------
 // The pixels of a window as the screen shows it (0x00RRGGBB, rows top down): its window area,
 // or with client its client area.  With pixels NULL only the size is returned.  FALSE when the
