@@ -369,6 +369,7 @@ void WINAPI EdiDeleteAll(EdiDoc* doc) {
 
 void WINAPI EdiMsgLine(EdiDoc* doc, LPCSTR text) {
   if (!doc || !text) return;
+  ediScrollDown(doc, doc->lineCount);  // the view to the end of the text
   EdiGoLine(doc, doc->lineCount - 1);
   int have = doc->curNode->length;
   size_t add = std::strlen(text);
@@ -386,11 +387,14 @@ void WINAPI EdiMsgLine(EdiDoc* doc, LPCSTR text) {
 
 void WINAPI EdiMsgNewLine(EdiDoc* doc) {
   if (!doc) return;
+  ediScrollDown(doc, doc->lineCount);  // the view to the end of the text
   EdiGoLine(doc, doc->lineCount - 1);
   if (!ediInsertLine(doc, 0, "")) return;
+  ediSetScrollRange(doc);
   doc->caretCol = 0;
   if (ediHas(doc, EDI_STATE_SELECTION) && ediHas(doc, EDI_STATE_SEL_COLUMN | EDI_STATE_SEL_LINE))
     doc->selEndLine = doc->curLine;
+  if (doc->curLine >= doc->lastLine) ediScrollDown(doc, 1);  // the new line is below the view
   ediRepaintFrom(doc, doc->curLine);
   ediPlaceCaret(doc);
 }

@@ -15,6 +15,7 @@
 #include "loader_internal.h"
 #include "paths.h"
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <cstdarg>
 
@@ -145,6 +146,8 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
 
 #define COMCTL32_EXPORTS X(InitCommonControls) X(InitCommonControlsEx)
 
+#define OLE32_EXPORTS X(CoInitialize) X(CoInitializeEx) X(CoUninitialize) X(OleInitialize) X(OleUninitialize)
+
 #define X(name) {#name, thunkOf<&name>()},
 const SysExport kKernel32[] = {KERNEL32_EXPORTS};
 const SysExport kUser32[] = {USER32_EXPORTS {"wsprintfA", reinterpret_cast<const void*>(&wsprintfThunk)}};
@@ -152,6 +155,7 @@ const SysExport kGdi32[] = {GDI32_EXPORTS};
 const SysExport kComdlg32[] = {COMDLG32_EXPORTS};
 const SysExport kComctl32[] = {COMCTL32_EXPORTS};
 const SysExport kShell32[] = {SHELL32_EXPORTS};
+const SysExport kOle32[] = {OLE32_EXPORTS};
 #undef X
 
 template <size_t N>
@@ -165,6 +169,7 @@ const SysDll kSystemDlls[] = {
     dll("comdlg32.dll", kComdlg32),
     dll("comctl32.dll", kComctl32),
     dll("shell32.dll", kShell32),
+    dll("ole32.dll", kOle32),
 };
 
 }  // namespace

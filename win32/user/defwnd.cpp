@@ -585,8 +585,11 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SETCURSOR: {
       HWND parent = (GetWindowLongA(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr;
       if (parent && SendMessageA(parent, WM_SETCURSOR, wp, lp)) return TRUE;
+      // The cursor of the window under the mouse (wp): a parent asked first by its child does
+      // not put its own class cursor over the child.
       if (LOWORD(lp) == HTCLIENT) {
-        HCURSOR c = reinterpret_cast<HCURSOR>(GetClassLongA(h, GCL_HCURSOR));
+        HWND under = wp ? reinterpret_cast<HWND>(wp) : h;
+        HCURSOR c = reinterpret_cast<HCURSOR>(GetClassLongA(IsWindow(under) ? under : h, GCL_HCURSOR));
         if (c) SetCursor(c);
         return c != nullptr;
       }

@@ -304,13 +304,15 @@ bool w32::ui::cookMouse(MSG* m) {
   LRESULT hit = HTCLIENT;
   if (h != capture) hit = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
   bool press = m->message == WM_LBUTTONDOWN || m->message == WM_RBUTTONDOWN || m->message == WM_MBUTTONDOWN;
+  // Every press on a window that is not the active one asks it (a child window too, whose
+  // top-level window is active already: it may take the click only to activate itself); 0 is
+  // taken as MA_ACTIVATE.
   if (press && h != capture) {
     HWND top = GetAncestor(h, GA_ROOT);
-    if (top && top != GetActiveWindow()) {
+    HWND active = GetActiveWindow();
+    if (top && h != active) {
       LRESULT ma = SendMessageA(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, m->message));
-      if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
-        activate(top, true);
-      }
+      if ((ma == 0 || ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && top != GetActiveWindow()) activate(top, true);
       if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
     }
   }
