@@ -133,6 +133,11 @@ void ediRepaintAll(EdiDoc* doc);
 // Copies margin-bitmap cell `cell` (16 pixels wide, one line high; cell n lies at x 16 n) with a
 // bitwise AND onto the text window at (x, y), outside WM_PAINT.
 void ediDrawMarginCell(EdiDoc* doc, int cell, int x, int y);
+// The shared memory drawing context (the margin bitmap and the font selected), null before the
+// first editor made the drawing resources.
+HDC ediMemoryDC(void);
+// A document being closed: a line flash running in it stops (EdiFileClose calls it first).
+void ediPaintForget(EdiDoc* doc);
 
 // ---- syntax colouring (colour.cpp) ---------------------------------------------------------
 // The state pass: each line's starting state and its whole-comment bit, for the document's type.
