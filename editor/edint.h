@@ -140,16 +140,65 @@ HDC ediMemoryDC(void);
 void ediPaintForget(EdiDoc* doc);
 
 // ---- syntax colouring (colour.cpp) ---------------------------------------------------------
-// The state pass: each line's starting state and its whole-comment bit, for the document's type.
+// The state pass: each line's starting state (low byte of its flags) and its whole-comment bit
+// (EDI_LINE_IN_COMMENT), for the document's type; every other flag bit is kept (marks, flash,
+// highlight, EDI_LINE_JOINED).  Run after reading and after any edit that can change those
+// states.  Documents of no colouring type (and hex views, listings) are left alone.
 void ediComputeStates(EdiDoc* doc);
-// The length of the next token of an expanded line (text, NUL-ended) from byte pos, 0 at its end;
-// the token's colour (EDI_COL_*) in *colour; *state carries the tokenizer's state along the line.
+// The same pass for an edit that changed the text of lines line .. line + count - 1 only (new
+// numbering: those lines may be new, and lines may have been removed right after them; every other
+// line kept its text).  It starts at the line before them and stops at the first later line whose
+// recomputed state and whole-comment bit equal the stored ones, so a keystroke costs the lines
+// whose states really change.  It relies on the states being right before the edit (every
+// earlier edit ran a pass); ediComputeStates makes them right whatever came before.
+// Typing or deleting within one line: (line, 1); Enter splitting line L: (L, 2); a join of L with
+// the line after it: (L, 1).
+void ediComputeStatesFrom(EdiDoc* doc, int line, int count);
+
+// Painting a row's colours.  The painter, for the rows it paints from top to bottom:
+//
+//   int carried = 0;                   // state the previous row ended with
+//   const EdiLine* previous = nullptr; // the previous row's line
+//   for each row (line: its node; the first row's line is the current line, doc->curNode):
+//     int state = ediRowState(doc, line, row == first painted row, carried, previous);
+//     int n, colour;
+//     for (int pos = 0; (n = ediNextToken(doc, &state, text, pos, &colour)) > 0; pos += n)
+//       draw text[pos, pos + n) (the part of it that is visible) in ediColour(colour);
+//     carried = state;
+//     previous = line;
+//
+// text is the row's line expanded by ediExpandLine (with white set exactly when white characters
+// are drawn).  Every row is tokenized to its end, even when none of it is visible, because the
+// state it ends with goes into the next row.  Tokens come from byte 0 and cover the text without
+// gaps; none reaches past its end.
+//
+// The state is the colouring's own: its low byte is the tokenizer's state (a brace depth in a
+// language source; in C and C++ 0 line start, 1 normal, 2 block comment, 3 rest of a directive,
+// 4 double-quoted string, 5 (from the continuation walk) as 1, 6 after #if and #elif; 0, 1 and
+// 2 in assembler files; 0, 1, 4 and 5 (single-quoted) in NSIS scripts); the bits above it are
+// the row's: EDI_TOKEN_WHOLE_COMMENT (the line lies wholly inside a comment: one token, the
+// whole line in the comment colour) and EDI_TOKEN_WHITE (white characters are shown: leading
+// white space is a token of its own).  So the painter needs no colouring rules of its own beyond
+// the hex view: a listing's rows come back whole in EDI_COL_DISASM, a whole-comment line in
+// EDI_COL_COMMENT, a document of no colouring type in EDI_COL_TEXT.
+#define EDI_TOKEN_WHOLE_COMMENT 0x100
+#define EDI_TOKEN_WHITE 0x200
+// The length of the next token of an expanded line (text, NUL-ended) from byte pos, 0 at its end
+// (the state is then unchanged); the token's colour (EDI_COL_*) in *colour; *state carries the
+// tokenizer's state along the line.  The tokenizer is chosen by the document's type bits.
 int ediNextToken(EdiDoc* doc, int* state, const char* text, int pos, int* colour);
-// The state the painter starts a row with: for the first painted row (first set; the row's line is
-// the current line) from the document's states and the continuation walk; for a later row from the
-// state the previous row ended with (carried) and that row's text.
+// The state a painted row starts with.  line: the row's line node.  first: this is the first
+// painted row (line is then the current line); carried and previous are not used: the state comes
+// from the line's stored state and, in C, C++ and NSIS documents, from the walk over the lines
+// before it that end with a backslash (a string they leave open continues).  Later rows: carried
+// is the state ediNextToken left after the previous row's last token and previous that row's
+// line; in C, C++ and NSIS documents carried goes on when previous ends with a backslash, else
+// the row starts afresh.  Every row of a language source or assembler file, and every C or C++
+// line stored as starting inside a block comment, starts from its stored state alone.  White
+// characters count as shown when the option is on and the document has a status bar.
 int ediRowState(EdiDoc* doc, const EdiLine* line, bool first, int carried, const EdiLine* previous);
-// Whether the document's type is coloured at all.
+// Whether the document is coloured at all: a language source, C, C++, assembler, NSIS or
+// listing document that is not a hex view.
 bool ediIsColoured(EdiDoc* doc);
 
 // ---- line marks and breakpoint glyphs (marks.cpp) -------------------------------------------
