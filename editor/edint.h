@@ -218,6 +218,11 @@ void ediDragTimer(EdiDoc* doc, UINT id);
 void ediCaptureLost(EdiDoc* doc);
 // Writes typed bytes to a running program's input (typeHandle) without ever blocking the caller.
 void ediTypeToHandle(EdiDoc* doc, char ch);
+// Lines per tick of the vertical drag auto-scroll for a point `distance` pixels outside the window.
+int ediDragSpeed(int distance, int lineHeight);
+// The wheel: adds a message's delta to *accumulated (negated) and returns the lines to scroll
+// (wheelLines per whole notch, cut to visible - 1 and at least 1), keeping the remainder.
+int ediWheelStep(int* accumulated, int delta, int wheelLines, int visible);
 
 // ---- selection, clipboard and block edits (select.cpp) ------------------------------------
 #define EDI_STATE_SEL_KINDS (EDI_STATE_SEL_COLUMN | EDI_STATE_SEL_LINE | EDI_STATE_SEL_STREAM)
@@ -328,7 +333,9 @@ void ediRestoreSnapshot(EdiDoc* doc, const EdiCaretState* snap);
 // Pushes: a record that cannot be allocated is not pushed (the edit still happens).
 void ediPushCaret(EdiDoc* doc, const EdiCaretState* snap);                        // 1
 void ediPushTyped(EdiDoc* doc, int line, int col, int index, int count);          // 4
-void ediPushDeleteKey(EdiDoc* doc, const EdiCaretState* snap, char byte, int index);  // 6 (13: a line break)
+// 6: byte 13 with index >= 0 is a join at that byte index (flags: the first line's, for its
+// joined bit), with index -1 a removed empty line (flags: its own); any other byte was at index.
+void ediPushDeleteKey(EdiDoc* doc, const EdiCaretState* snap, char byte, int index, WORD flags = 0);
 void ediPushDeletedLine(EdiDoc* doc, const EdiCaretState* snap, LPCSTR text, int length, WORD flags);  // 7
 void ediPushEnter(EdiDoc* doc, const EdiCaretState* snap, int line, LPCSTR text, int length, WORD flags);  // 8
 void ediPushBackspace(EdiDoc* doc, const EdiCaretState* snap, char byte);         // 9
@@ -343,3 +350,5 @@ void ediRecordLine(EdiDoc* doc, int kind, int line, LPCSTR text, int length, WOR
 void ediPushStripped(EdiDoc* doc, int line, LPCSTR chars, int count);             // 15
 // Frees every record, with the texts and line operations.
 void ediFreeUndo(EdiDoc* doc);
+// Frees the newest record without undoing it (an edit that failed after its record was pushed).
+void ediDropNewestUndo(EdiDoc* doc);
