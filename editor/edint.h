@@ -231,6 +231,17 @@ void ediExtendSelection(EdiDoc* doc);
 void ediRemoveSelection(EdiDoc* doc);
 // Whether display column col of line `line` lies inside the selection.
 bool ediInSelection(EdiDoc* doc, int line, int col);
+// The bytes of the current line that display columns first..last (inclusive) cover, cut to the
+// line: [*from, *to).  A first column inside a tab's span starts after the tab, a last column
+// inside it takes the tab; a last column of INT_MAX reaches the line's end.
+void ediColumnBytes(EdiDoc* doc, int first, int last, int* from, int* to);
+// Letters, digits and '_': the bytes of an identifier.
+inline bool ediIsWordByte(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+}
+// A text edit refused in a no-edit document or a hex view: true after a warning beep.
+bool ediEditRefused(EdiDoc* doc);
 
 // ---- find (find.cpp) -----------------------------------------------------------------------
 int ediFindText(EdiDoc* doc, LPCSTR text, DWORD flags, bool record);
