@@ -87,7 +87,7 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           RECT sb;
           GetWindowRect(doc->hwndScroll, &sb);
           MapWindowPoints(nullptr, doc->hwndStatus, reinterpret_cast<POINT*>(&sb), 2);
-          MoveWindow(doc->hwndScroll, sb.left, sb.top, std::max(cx - sb.left, 0), std::max(barHeight - 4, 0), TRUE);
+          MoveWindow(doc->hwndScroll, sb.left, sb.top, std::max<int>(cx - sb.left, 0), std::max<int>(barHeight - 4, 0), TRUE);
         }
       }
       if (doc->hwndText) MoveWindow(doc->hwndText, 0, 0, cx, textHeight, TRUE);

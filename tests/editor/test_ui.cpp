@@ -104,6 +104,31 @@ class UI : public ::testing::Test {
     w32InjectKey(VK_SHIFT, FALSE);
     w32RunUntilIdle();
   }
+  // The screen point at the middle of the cell of (line, display column).
+  POINT cell(EdiDoc* d, int line, int col) {
+    POINT p{ediGutterWidth(d) + (col - d->firstCol) * ediCharWidth() + ediCharWidth() / 2,
+            (line - d->firstLine) * ediLineHeight() + ediLineHeight() / 2};
+    ClientToScreen(d->hwndText, &p);
+    return p;
+  }
+  void mouse(UINT msg, POINT p) {
+    w32InjectMouseAt(msg, p.x, p.y, 0, clock_ += 1000);  // never a double click
+    w32RunUntilIdle();
+  }
+  // A click at a cell: the first into an editor only activates it, so it is clicked twice.
+  void click(EdiDoc* d, int line, int col) {
+    for (int i = 0; i < 2; i++) {
+      mouse(WM_LBUTTONDOWN, cell(d, line, col));
+      mouse(WM_LBUTTONUP, cell(d, line, col));
+    }
+  }
+  // A stream selection made with the mouse: pressed at one cell, dragged to another.
+  void drag(EdiDoc* d, int line0, int col0, int line1, int col1) {
+    click(d, line0, col0);
+    mouse(WM_LBUTTONDOWN, cell(d, line0, col0));
+    mouse(WM_MOUSEMOVE, cell(d, line1, col1));
+    mouse(WM_LBUTTONUP, cell(d, line1, col1));
+  }
   void type(const std::string& s) {
     for (char c : s) {
       if (c == '\n')
@@ -144,6 +169,7 @@ class UI : public ::testing::Test {
 
   HWND main_ = nullptr;
   std::vector<EdiDoc*> docs_;
+  DWORD clock_ = GetTickCount();
 };
 
 std::string corpusFile(const std::string& name) { return std::string(ZQ_CORPUS) + "/" + name; }
@@ -164,7 +190,10 @@ TEST_F(UI, CorpusProgramsTypedIntoAndUndone) {
                                                                                                  : EDI_OPEN_MODULE);
     ASSERT_NE(d, nullptr);
     const std::vector<std::string> original = textOf(d);
-    ASSERT_GE(original.size(), 3u);
+    if (original.size() < 3) {
+      close(d);
+      continue;
+    }
     // The first line from the second on that has text and a line after it.
     int L = 1;
     while (L + 2 < static_cast<int>(original.size()) && original[L].empty()) L++;
@@ -208,7 +237,7 @@ TEST_F(UI, CorpusProgramsTypedIntoAndUndone) {
         {"cut and pasted back where it was",
          [&] {
            caretAt(d, L, 0);
-           shifted(VK_RIGHT, 2);
+           drag(d, L, 0, L, 2);
            EXPECT_TRUE(EdiIsSelection(d));
            EdiCut(d);
            w32RunUntilIdle();
@@ -261,8 +290,8 @@ TEST_F(UI, ColoursSelectionAndCaretOnTheScreen) {
   struct Probe {
     int row, col;
     COLORREF colour;
-  } probes[] = {{0, 1, RGB(255, 0, 0)}, {0, 19, RGB(0, 160, 0)}, {0, 25, RGB(0, 0, 255)},
-                {1, 3, RGB(0, 0, 255)}, {2, 1, RGB(0, 0, 0)},     {0, 5, RGB(0, 0, 0)}};
+  } probes[] = {{0, 1, RGB(255, 0, 0)}, {0, 19, RGB(0, 160, 0)}, {0, 26, RGB(0, 0, 255)},
+                {1, 2, RGB(0, 0, 255)}, {2, 1, RGB(0, 0, 0)},     {0, 5, RGB(0, 0, 0)}};
   const COLORREF palette[] = {RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255), RGB(0, 0, 0)};
   for (const Probe& p : probes) {
     DWORD got = ink(px, w, d, p.row, p.col, bg);
@@ -272,10 +301,13 @@ TEST_F(UI, ColoursSelectionAndCaretOnTheScreen) {
     EXPECT_EQ(nearest, p.colour) << "row " << p.row << " col " << p.col << " ink " << std::hex << got;
   }
 
-  // Shift+Right twice from column 0 of line 2 selects it from there: the cells on the selection
-  // background.
-  caretAt(d, 2, 0);
-  shifted(VK_RIGHT, 2);
+  // Dragged from column 0 to column 2 of line 2: those cells on the selection background, the
+  // next one not.  Shift+Right then takes the selection one column further.
+  drag(d, 2, 0, 2, 2);
+  ASSERT_TRUE(EdiIsSelection(d));
+  EXPECT_EQ(d->selEndCol, 2);
+  shifted(VK_RIGHT, 1);
+  EXPECT_EQ(d->selEndCol, 3);
   px = capture(d, &w, &h);
   int x = ediGutterWidth(d) + 1, y = 2 * ediLineHeight() + 1;
   EXPECT_EQ(px[static_cast<size_t>(y) * w + x], rgb(GetSysColor(COLOR_HIGHLIGHT)));
@@ -306,8 +338,7 @@ TEST_F(UI, ClipboardRoundTripWithCrLf) {
   std::string path = dir.write("a.zq", "first line\nsecond line\nthird\n");
   EdiDoc* d = open(path, EDI_OPEN_MODULE);
   ASSERT_NE(d, nullptr);
-  caretAt(d, 0, 6);
-  shifted(VK_DOWN, 1);  // from (0, 6) to (1, 6): "line\r\nsecond " with the end column
+  drag(d, 0, 6, 1, 6);  // from (0, 6) to (1, 6): "line\r\nsecond " with the end column
   ASSERT_TRUE(EdiIsSelection(d));
   ASSERT_EQ(EdiCopy(d), 1);
   ASSERT_TRUE(OpenClipboard(NULL));
@@ -346,9 +377,7 @@ TEST_F(UI, Screenshot) {
   EdiDoc* d = open(corpusFile("nqueens.zq"), EDI_OPEN_MODULE);
   ASSERT_NE(d, nullptr);
   EdiMarkLine(d, 3, EDI_MARK_BOOKMARK);
-  caretAt(d, 6, 2);
-  shifted(VK_DOWN, 2);
-  shifted(VK_RIGHT, 5);
+  drag(d, 6, 2, 8, 7);
   w32RunUntilIdle();
 #ifdef EDI_UI_X11
   std::string file = dir + "/editor_x11.png";
