@@ -374,7 +374,8 @@ void ediPaint(EdiDoc* doc) {
       const bool bookmark = (flags & 0x800) != 0;
 
       RECT g = {0, y, gutter, y + lh};
-      FillRect(dc, &g, bookmark ? ediBookmarkBrush() : gutterBrush);
+      // The number's opaque rectangle is the gutter cell, in the colour of its brush.
+      if (!numbers) FillRect(dc, &g, bookmark ? ediBookmarkBrush() : gutterBrush);
       if (numbers) {
         char number[32];
         int n = std::snprintf(number, sizeof number, " %*ld ", numberChars(doc) - 2, static_cast<long>(index + 1));
