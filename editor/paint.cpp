@@ -133,20 +133,44 @@ struct Row {
   bool selected;         // a selection span on this line
   int selStart, selEnd;
 
+  const INT* advances;    // cw for every cell
+  // The cells queued for one text call: [runA, runB) in one colour and selection state.
+  bool queued = false;
+  int runA = 0, runB = 0;
+  COLORREF runFg = 0;
+  bool runSel = false;
+
   int xOf(int col) const { return gutter + (col - firstCol) * cw; }
 
-  void cells(int a, int b, COLORREF fg, bool sel) const {
-    RECT r = {xOf(a), y, xOf(b), y + lh};
+  // Draws the queued cells.
+  void flush() {
+    if (!queued) return;
+    queued = false;
+    RECT r = {xOf(runA), y, xOf(runB), y + lh};
     if (r.right > right) r.right = right;
     if (r.left >= r.right) return;
-    SetTextColor(dc, sel ? gRes.selText : fg);
-    SetBkColor(dc, sel ? gRes.selBack : back);
-    ExtTextOutA(dc, r.left, y, ETO_OPAQUE | ETO_CLIPPED, &r, text + a, static_cast<UINT>(b - a), nullptr);
+    SetTextColor(dc, runSel ? gRes.selText : runFg);
+    SetBkColor(dc, runSel ? gRes.selBack : back);
+    ExtTextOutA(dc, r.left, y, ETO_OPAQUE | ETO_CLIPPED, &r, text + runA, static_cast<UINT>(runB - runA), advances);
+  }
+
+  // Cells [a, b) of text: joined to the queued ones when they follow them in the same colours.
+  void cells(int a, int b, COLORREF fg, bool sel) {
+    if (queued && a == runB && sel == runSel && (sel || fg == runFg)) {
+      runB = b;
+      return;
+    }
+    flush();
+    queued = true;
+    runA = a;
+    runB = b;
+    runFg = fg;
+    runSel = sel;
   }
 
   // Columns [a, b) in one selection state: runs of text, and glyph cells when white characters
   // are shown.
-  void run(int a, int b, COLORREF fg, bool sel) const {
+  void run(int a, int b, COLORREF fg, bool sel) {
     if (!white) {
       cells(a, b, fg, sel);
       return;
@@ -158,6 +182,7 @@ struct Row {
         while (e < b && text[e] != ' ' && !tabs[e]) e++;
         cells(a, e, fg, sel);
       } else {
+        flush();
         RECT r = {xOf(a), y, xOf(a + 1), y + lh};
         if (r.right > right) r.right = right;
         FillRect(dc, &r, sel ? gRes.selBrush : backBrush);
@@ -168,7 +193,7 @@ struct Row {
   }
 
   // A piece of one colour at display columns [c, c + n).
-  void piece(int c, int n, COLORREF fg) const {
+  void piece(int c, int n, COLORREF fg) {
     int a = c > firstCol ? c : firstCol;
     int b = c + n < endCol ? c + n : endCol;
     if (b > length) b = length;
@@ -322,7 +347,10 @@ void ediPaint(EdiDoc* doc) {
     if (HFONT font = ediFont()) oldFont = SelectObject(dc, font);
 
     char text[EDI_MAX_LINE + 1], tabs[EDI_MAX_LINE];
+    INT advances[EDI_MAX_LINE];
+    for (INT& a : advances) a = cw;
     Row row;
+    row.advances = advances;
     row.dc = dc;
     row.lh = lh;
     row.cw = cw;
@@ -346,7 +374,8 @@ void ediPaint(EdiDoc* doc) {
       const bool bookmark = (flags & 0x800) != 0;
 
       RECT g = {0, y, gutter, y + lh};
-      FillRect(dc, &g, bookmark ? ediBookmarkBrush() : gutterBrush);
+      // The number's opaque rectangle is the gutter cell, in the colour of its brush.
+      if (!numbers) FillRect(dc, &g, bookmark ? ediBookmarkBrush() : gutterBrush);
       if (numbers) {
         char number[32];
         int n = std::snprintf(number, sizeof number, " %*ld ", numberChars(doc) - 2, static_cast<long>(index + 1));
@@ -394,6 +423,8 @@ void ediPaint(EdiDoc* doc) {
       } else if (row.firstCol < length) {
         row.piece(0, length, ediColour(EDI_COL_TEXT));
       }
+
+      row.flush();
 
       // Right of the text.
       int end = length > row.firstCol ? length : row.firstCol;

@@ -207,6 +207,50 @@ TEST_F(Gdi, RasterOperationsCombinePatternSourceAndDestinationBitByBit) {
   ReleaseDC(NULL, screen);
 }
 
+// A copy within one bitmap reads the pixels as they were before it (in every direction, with the
+// source partly off the bitmap, through a clip of two bands), as scrolling does.
+TEST_F(Gdi, OverlappingCopiesWithinOneBitmapReadThePixelsAsTheyWere) {
+  struct Case {
+    const char* what;
+    int x, y, w, h, sx, sy;
+    bool bands;  // clipped to rows 0-2 and 6-9
+  };
+  const Case cases[] = {
+      {"down", 0, 3, 12, 7, 0, 0, false},          {"up", 0, 0, 12, 7, 0, 3, false},
+      {"right", 2, 0, 10, 10, 0, 0, false},        {"left", 0, 0, 10, 10, 2, 0, false},
+      {"source off the bitmap", 1, 1, 8, 8, 6, 5, false}, {"down through two bands", 0, 2, 12, 8, 0, 0, true},
+  };
+  const int W = 12, H = 10;
+  auto colour = [](int x, int y) { return RGB(20 * x, 20 * y, 7 * (x + y)); };
+  HDC dc = CreateCompatibleDC(NULL);
+  HBITMAP bm = CreateCompatibleBitmap(dc, W, H);
+  HGDIOBJ old = SelectObject(dc, bm);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SelectClipRgn(dc, NULL);
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) SetPixel(dc, x, y, colour(x, y));
+    auto clipped = [&](int y) { return c.bands && y > 2 && y < 6; };
+    if (c.bands) {
+      HRGN a = CreateRectRgn(0, 0, W, 3), b = CreateRectRgn(0, 6, W, H);
+      CombineRgn(a, a, b, RGN_OR);
+      SelectClipRgn(dc, a);
+      DeleteObject(a);
+      DeleteObject(b);
+    }
+    ASSERT_TRUE(BitBlt(dc, c.x, c.y, c.w, c.h, dc, c.sx, c.sy, SRCCOPY));
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        int u = x - c.x + c.sx, v = y - c.y + c.sy;
+        bool moved = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h && u < W && v < H && !clipped(y);
+        ASSERT_EQ(GetPixel(dc, x, y), moved ? colour(u, v) : colour(x, y)) << x << "," << y;
+      }
+  }
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+}
+
 TEST_F(Gdi, SrcAndFromAMemoryBitmapOntoAWindow) {
   HWND h = popup(100, 40);
   HDC dc = GetDC(h);

@@ -387,32 +387,57 @@ static bool rasterOp(DC* dst, int x, int y, int w, int h, DC* src, int srcX, int
     int dstride = cairo_image_surface_get_stride(a->img) / 4;
     const uint32_t* spix = nullptr;
     std::vector<uint32_t> copy;
-    int sw = 0, shh = 0, sstride = 0;
+    int sw = 0, shh = 0, sstride = 0, firstRow = 0;  // spix holds the rows from firstRow on
     if (b) {
       cairo_surface_flush(b->img);
       sw = b->w;
       shh = b->h;
       sstride = cairo_image_surface_get_stride(b->img) / 4;
       spix = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b->img));
-      if (b == a) {  // overlapping copies read the pixels as they were
-        copy.assign(spix, spix + static_cast<size_t>(sstride) * shh);
-        spix = copy.data();
+      if (b == a) {
+        // Overlapping copies read the pixels as they were: a copy of the source rows read.
+        cairo_rectangle_int_t e;
+        cairo_region_get_extents(clip, &e);
+        int v0 = std::max(e.y - y + srcY, 0), v1 = std::min(e.y + e.height - y + srcY, shh);
+        if (v0 < v1) {
+          copy.assign(spix + static_cast<size_t>(v0) * sstride, spix + static_cast<size_t>(v1) * sstride);
+          spix = copy.data();
+          firstRow = v0;
+        }
       }
     }
     int n = cairo_region_num_rectangles(clip);
     for (int i = 0; i < n; i++) {
       cairo_rectangle_int_t r;
       cairo_region_get_rectangle(clip, i, &r);
+      int x0 = std::max(r.x, 0), x1 = std::min(r.x + r.width, a->w);
+      if (spix) {  // only where the source has pixels
+        x0 = std::max(x0, x - srcX);
+        x1 = std::min(x1, sw + x - srcX);
+      }
+      if (x0 >= x1) continue;
       for (int yy = std::max(r.y, 0); yy < std::min(r.y + r.height, a->h); yy++) {
-        for (int xx = std::max(r.x, 0); xx < std::min(r.x + r.width, a->w); xx++) {
-          uint32_t s = 0;
-          if (spix) {
-            int u = xx - x + srcX, v = yy - y + srcY;
-            if (u < 0 || v < 0 || u >= sw || v >= shh) continue;
-            s = spix[v * sstride + u] & 0xFFFFFF;
-          }
-          uint32_t& d = dp[yy * dstride + xx];
-          d = rop3(code, pat, s, d & 0xFFFFFF);
+        uint32_t* d = dp + static_cast<size_t>(yy) * dstride;
+        const uint32_t* sr = nullptr;
+        if (spix) {
+          int v = yy - y + srcY;
+          if (v < 0 || v >= shh) continue;
+          sr = spix + static_cast<size_t>(v - firstRow) * sstride;
+        }
+        const int o = srcX - x;  // source column of column 0
+        switch (code) {
+          case 0xCC:  // SRCCOPY
+            for (int xx = x0; xx < x1; xx++) d[xx] = sr[xx + o] & 0xFFFFFF;
+            break;
+          case 0x88:  // SRCAND
+            for (int xx = x0; xx < x1; xx++) d[xx] = sr[xx + o] & d[xx] & 0xFFFFFF;
+            break;
+          case 0xF0:  // PATCOPY
+            for (int xx = x0; xx < x1; xx++) d[xx] = pat;
+            break;
+          default:
+            for (int xx = x0; xx < x1; xx++) d[xx] = rop3(code, pat, sr ? sr[xx + o] & 0xFFFFFF : 0, d[xx] & 0xFFFFFF);
+            break;
         }
       }
     }

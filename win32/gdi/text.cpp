@@ -349,12 +349,22 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
     cairo_rectangle(cr, r.left + ox, r.top + oy, r.right - r.left, r.bottom - r.top);
     cairo_fill(cr);
   };
-  setClipTo(clip);
-  if (rect && (options & ETO_OPAQUE)) fill(*rect, dc->bk);
-  if (rect && (options & ETO_CLIPPED)) {
+  const bool clipped = rect && (options & ETO_CLIPPED);
+  auto clipToRect = [&] {
     cairo_rectangle_int_t b = {rect->left + ox, rect->top + oy, rect->right - rect->left, rect->bottom - rect->top};
     cairo_region_intersect_rectangle(clip, &b);
+  };
+  if (rect && (options & ETO_OPAQUE)) {
+    // The opaque fill lies inside the rectangle: one clip serves the fill and the text.
+    if (clipped) clipToRect();
     setClipTo(clip);
+    fill(*rect, dc->bk);
+  } else {
+    setClipTo(clip);
+    if (clipped) {
+      clipToRect();
+      setClipTo(clip);
+    }
   }
   if (dc->bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
     fill(RECT{left, top, left + width, top + d->tm.tmHeight}, dc->bk);
