@@ -53,10 +53,10 @@ void recolour(EdiDoc* doc, char ch, int at) {
   auto in = [](char c, const char* set) { return c && std::strchr(set, c); };
   auto touches = [&](const char* set) { return in(ch, set) || in(before, set) || in(at0, set) || in(after, set); };
   if ((isCFamily(doc) || ediHas(doc, EDI_STATE_ASM)) && touches("*/")) {
-    ediComputeStates(doc);
+    ediComputeStatesFrom(doc, doc->curLine, 1);  // the lines below as far as their states change
     ediRepaintAll(doc);
   } else if (ediHas(doc, EDI_STATE_LANGUAGE) && touches("\"'/{}")) {
-    ediComputeStates(doc);
+    ediComputeStatesFrom(doc, doc->curLine, 1);
     ediRepaintAll(doc);
   } else if (isCFamily(doc) && n > 0 && (t[n - 1] == '\\' || (at > 0 && at - 1 < n && t[at - 1] == '\\') || ch == '\\')) {
     ediRepaintAll(doc);
@@ -128,7 +128,7 @@ void deleteKey(EdiDoc* doc, bool record) {
     EdiGoLine(doc, line);
     doc->curNode->flags = static_cast<WORD>((doc->curNode->flags & ~EDI_LINE_JOINED) | nextJoined);
     if (record) ediPushDeleteKey(doc, &snap, '\r', n, flags);
-    ediComputeStates(doc);
+    ediComputeStatesFrom(doc, line, 1);
     ediRepaintFrom(doc, line);
     ediSetScrollRange(doc);
   } else {
@@ -240,7 +240,7 @@ void enter(EdiDoc* doc, bool record) {
   if (record) ediPushEnter(doc, &snap, line, old, n, flags);
   EdiGoDown(doc, 1);
   doc->caretCol = 0;
-  ediComputeStates(doc);
+  ediComputeStatesFrom(doc, line, 2);
   ediRepaintFrom(doc, line);
   ediSetScrollRange(doc);
   ediMarkModified(doc);

@@ -370,6 +370,32 @@ TEST_F(UI, LongLineSurvivesAnEditElsewhere) {
   EXPECT_EQ(dir.read("long.zq"), "top!\n" + longLine + "\nxend\n");
 }
 
+// A brace typed at the top opens a comment to the end of the text; taking it back recolours the
+// lines below back; closing it again further down ends the comment there.
+TEST_F(UI, ACommentOpenedByTypingRecoloursTheLinesBelow) {
+  zqtest::TempFolder dir("edi_ui");
+  std::string path = dir.write("c.zq", "pred A iff true\r\npred B iff true\r\n\r\npred C iff true\r\nlast\r\n");
+  EdiDoc* d = open(path, EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  auto inComment = [&] {
+    std::string s;
+    for (EdiLine* n = d->head.next; n; n = n->next) s += (n->flags & EDI_LINE_IN_COMMENT) ? 'c' : '.';
+    return s;
+  };
+  EXPECT_EQ(inComment(), ".....");
+  caretAt(d, 0, 0);
+  type("{");
+  EXPECT_EQ(inComment(), ".cccc");
+  caretAt(d, 2, 0);
+  type("}");
+  EXPECT_EQ(inComment(), ".c...");
+  key(VK_BACK);
+  EXPECT_EQ(inComment(), ".cccc");
+  caretAt(d, 0, 1);
+  key(VK_BACK);
+  EXPECT_EQ(inComment(), ".....");
+}
+
 // Closing an editor while its current line flashes stops the flash: the timer's next tick finds
 // nothing of the freed document.
 TEST_F(UI, ClosingAFlashingEditorStopsTheFlash) {
