@@ -627,7 +627,8 @@ TEST(EdiTypeToHandle, PipeNobodyReadsNeverBlocksTheTyping) {
   CloseHandle(p.w);
   p.w = nullptr;
   std::string got = p.readAll();
-  ASSERT_GT(got.size(), 8192u);
+  // At least the queue's worth (all of it when the writer first ran after the typing ended).
+  ASSERT_GE(got.size(), 8192u);
   EXPECT_LT(got.size(), 100000u);
   for (size_t k = 0; k < 8192; k++)
     if (got[k] != 'a' + static_cast<int>(k % 26)) FAIL() << "out of order at " << k;
