@@ -25,15 +25,23 @@ for d in include rtl/include rtl/core rtl/query rtl/io editor orbin syntax vesk 
   [ -d "$d" ] && incs+=(-I "$d")
 done
 
+# The folders left out are dropped here rather than by exclusion pathspecs: git (2.39) lists no
+# untracked-or-tracked files at all when every wanted pathspec lies under one folder and an
+# exclusion is given too.
 pathspecs=()
+skip=(win32/ tests/ tools/ cmake/)
 for w in "${where[@]}"; do
   w=${w%/}
-  if [ "${w#!}" != "$w" ]; then pathspecs+=(":!${w#!}/")
+  if [ "${w#!}" != "$w" ]; then skip+=("${w#!}/")
   elif [ "$w" = . ]; then pathspecs+=('*.cpp' '*.c' '*.h' '*.hpp')
   else pathspecs+=("$w/*.cpp" "$w/*.c" "$w/*.h" "$w/*.hpp"); fi
 done
-mapfile -t files < <(git ls-files -co --exclude-standard -- "${pathspecs[@]}" \
-  ':!win32/' ':!tests/' ':!tools/' ':!cmake/' 2>/dev/null || true)
+files=()
+while IFS= read -r f; do
+  keep=1
+  for s in "${skip[@]}"; do [ "${f#"$s"}" != "$f" ] && keep=0 && break; done
+  [ "$keep" = 1 ] && files+=("$f")
+done < <(git ls-files -co --exclude-standard -- "${pathspecs[@]}" 2>/dev/null || true)
 if [ "${#files[@]}" -eq 0 ]; then
   echo "wincheck: no subsystem sources under ${where[*]}"
   exit 0
