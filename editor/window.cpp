@@ -337,6 +337,16 @@ void ediScrollUp(EdiDoc* doc, int n) {
 
 void ediScrollCaretIntoView(EdiDoc* doc) { EdiSetLineCol(doc, doc->curLine, doc->caretCol); }
 
+namespace {
+// The owner's callbacks: 1 when stored, 0 for a null document.
+template <typename F>
+int storeCallback(EdiDoc* doc, F EdiDoc::*field, F callback) {
+  if (!doc) return 0;
+  doc->*field = callback;
+  return 1;
+}
+}  // namespace
+
 extern "C" {
 
 ATOM WINAPI EdiInitEditor(HWND mainWindow) {
@@ -486,29 +496,19 @@ int WINAPI EdiNewFont(EdiDoc* doc) {
 }
 
 int WINAPI EdiRegisterDbclkCallback(EdiDoc* doc, EdiDblClkCallback callback) {
-  if (!doc) return 0;
-  doc->onDblClk = callback;
-  return 1;
+  return storeCallback(doc, &EdiDoc::onDblClk, callback);
 }
 int WINAPI EdiRegisterCursorMoveCallback(EdiDoc* doc, EdiCursorMoveCallback callback) {
-  if (!doc) return 0;
-  doc->onCursorMove = callback;
-  return 1;
+  return storeCallback(doc, &EdiDoc::onCursorMove, callback);
 }
 int WINAPI EdiRegisterMouseMoveCallback(EdiDoc* doc, EdiMouseMoveCallback callback) {
-  if (!doc) return 0;
-  doc->onMouseMove = callback;
-  return 1;
+  return storeCallback(doc, &EdiDoc::onMouseMove, callback);
 }
 int WINAPI EdiRegisterScreenUpdatedCallback(EdiDoc* doc, EdiScreenUpdatedCallback callback) {
-  if (!doc) return 0;
-  doc->onScreenUpdated = callback;
-  return 1;
+  return storeCallback(doc, &EdiDoc::onScreenUpdated, callback);
 }
 int WINAPI EdiRegisterSetCursorCallback(EdiDoc* doc, EdiSetCursorCallback callback) {
-  if (!doc) return 0;
-  doc->onSetCursor = callback;
-  return 1;
+  return storeCallback(doc, &EdiDoc::onSetCursor, callback);
 }
 
 }  // extern "C"

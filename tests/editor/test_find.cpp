@@ -1,6 +1,7 @@
 // Find, replace, replace-all and mark-all on windowless documents, and the word at the caret or
 // under a point of the text window.
 #include "edint.h"
+#include "edtest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,17 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using edtest::allFlags;
+using edtest::allLines;
+using edtest::Lines;
 
 const DWORD kFwd = EDI_FIND_FORWARD, kCase = EDI_FIND_MATCHCASE, kWrap = EDI_FIND_WRAP, kWord = EDI_FIND_WORD;
-
-Lines allLines(EdiDoc* doc) {
-  Lines out;
-  for (EdiLine* n = doc->head.next; n; n = n->next) out.emplace_back(n->text, n->length);
-  return out;
-}
 
 struct Doc {
   EdiDoc* doc = EdiOpenWindow("test", NULL, NULL);
   explicit Doc(const Lines& lines) {
     EdiSetTabSize(4);
-    ediReplaceLine(doc, static_cast<int>(lines[0].size()), lines[0].data());
-    for (size_t i = 1; i < lines.size(); i++) ediInsertLine(doc, static_cast<int>(lines[i].size()), lines[i].data());
+    edtest::fill(doc, lines);
     EdiGoLine(doc, 0);
     ediStateClear(doc, EDI_STATE_MODIFIED);
   }

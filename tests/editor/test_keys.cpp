@@ -3,6 +3,7 @@
 // the line limit, the joined-line flag through Enter and Delete, caret moves, the mouse arithmetic
 // and the typing into a program's input pipe.
 #include "edint.h"
+#include "edtest.h"
 
 #include <w32/testhooks.h>
 
@@ -15,39 +16,20 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-Lines allLines(EdiDoc* doc) {
-  Lines out;
-  for (EdiLine* n = doc->head.next; n; n = n->next) out.emplace_back(n->text, n->length);
-  return out;
-}
-
-std::vector<WORD> allFlags(EdiDoc* doc, WORD mask) {
-  std::vector<WORD> out;
-  for (EdiLine* n = doc->head.next; n; n = n->next) out.push_back(n->flags & mask);
-  return out;
-}
+using edtest::allFlags;
+using edtest::allLines;
+using edtest::Lines;
 
 struct Doc {
   EdiDoc* doc = EdiOpenWindow("test", NULL, NULL);
   ~Doc() { EdiFileClose(doc); }
-  void set(const Lines& lines) {
-    EdiGoLine(doc, 0);
-    ASSERT_TRUE(ediReplaceLine(doc, static_cast<int>(lines[0].size()), lines[0].data()));
-    for (size_t k = 1; k < lines.size(); k++)
-      ASSERT_TRUE(ediInsertLine(doc, static_cast<int>(lines[k].size()), lines[k].data()));
-  }
+  void set(const Lines& lines) { ASSERT_TRUE(edtest::fill(doc, lines)); }
   void caret(int line, int col) {
     ASSERT_TRUE(EdiGoLine(doc, line));
     doc->caretCol = col;
   }
   bool modified() { return ediHas(doc, EDI_STATE_MODIFIED); }
-  int undoCount() {
-    int n = 0;
-    for (EdiUndoRecord* r = doc->undo; r; r = r->next) n++;
-    return n;
-  }
+  int undoCount() { return edtest::undoCount(doc); }
 };
 
 // Keys of a case: characters, or a virtual key with K().

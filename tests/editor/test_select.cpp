@@ -3,6 +3,7 @@
 // case change, untabify and stripping trailing white space; the line limit and the joined bit of
 // long file lines; and the line operations each edit records for undo.
 #include "edint.h"
+#include "edtest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,11 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using edtest::allFlags;
+using edtest::allLines;
+using edtest::Lines;
 
 const DWORD kColumn = EDI_STATE_SEL_COLUMN, kLine = EDI_STATE_SEL_LINE, kStream = EDI_STATE_SEL_STREAM;
-
-Lines allLines(EdiDoc* doc) {
-  Lines out;
-  for (EdiLine* n = doc->head.next; n; n = n->next) out.emplace_back(n->text, n->length);
-  return out;
-}
 
 WORD flagsOf(EdiDoc* doc, int line) {
   EdiLine* n = doc->head.next;
@@ -38,8 +35,7 @@ struct Doc {
   EdiDoc* doc = EdiOpenWindow("test", NULL, NULL);
   explicit Doc(const Lines& lines = {""}) {
     EdiSetTabSize(4);
-    ediReplaceLine(doc, static_cast<int>(lines[0].size()), lines[0].data());
-    for (size_t i = 1; i < lines.size(); i++) ediInsertLine(doc, static_cast<int>(lines[i].size()), lines[i].data());
+    edtest::fill(doc, lines);
     EdiGoLine(doc, 0);
     ediStateClear(doc, EDI_STATE_MODIFIED);
   }

@@ -7,6 +7,7 @@
 #include <w32/testhooks.h>
 
 #include "edint.h"
+#include "edtest.h"
 #include "zqtest.h"
 
 #include <algorithm>
@@ -29,11 +30,7 @@ testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new zqte
 
 namespace {
 
-std::vector<std::string> textOf(EdiDoc* doc) {
-  std::vector<std::string> out;
-  for (EdiLine* n = doc->head.next; n; n = n->next) out.emplace_back(n->text, n->length);
-  return out;
-}
+using edtest::allLines;
 
 LRESULT CALLBACK mainProc(HWND h, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(h, m, wp, lp); }
 
@@ -189,7 +186,7 @@ TEST_F(UI, CorpusProgramsTypedIntoAndUndone) {
     EdiDoc* d = open(corpusFile(name), name.size() > 4 && name.substr(name.size() - 4) == ".zqq" ? EDI_OPEN_QUERY
                                                                                                  : EDI_OPEN_MODULE);
     ASSERT_NE(d, nullptr);
-    const std::vector<std::string> original = textOf(d);
+    const std::vector<std::string> original = allLines(d);
     if (original.size() < 3) {
       close(d);
       continue;
@@ -262,10 +259,10 @@ TEST_F(UI, CorpusProgramsTypedIntoAndUndone) {
     for (const Edit& e : edits) {
       SCOPED_TRACE(e.what);
       e.act();
-      EXPECT_EQ(textOf(d), e.expect());
-      EXPECT_EQ(EdiIsFileChanged(d), textOf(d) != original ? 1 : EdiIsFileChanged(d));
+      EXPECT_EQ(allLines(d), e.expect());
+      EXPECT_EQ(EdiIsFileChanged(d), allLines(d) != original ? 1 : EdiIsFileChanged(d));
       undoAll(d);
-      EXPECT_EQ(textOf(d), original);
+      EXPECT_EQ(allLines(d), original);
       EXPECT_EQ(EdiIsFileChanged(d), 0);
     }
     close(d);
@@ -351,7 +348,7 @@ TEST_F(UI, ClipboardRoundTripWithCrLf) {
   caretAt(d, 2, 5);
   EdiPaste(d);
   w32RunUntilIdle();
-  EXPECT_EQ(textOf(d), (std::vector<std::string>{"first line", "second line", "thirdline", "second "}));
+  EXPECT_EQ(allLines(d), (std::vector<std::string>{"first line", "second line", "thirdline", "second "}));
 }
 
 // A file with a 600-byte line: an edit elsewhere and a save keep every byte of it.

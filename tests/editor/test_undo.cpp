@@ -2,6 +2,7 @@
 // undone, the line operations of list records, the state bits an undo gives back, records that
 // own their text, records that no longer fit the text, and the list around a save.
 #include "edint.h"
+#include "edtest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,14 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-Lines allLines(EdiDoc* doc) {
-  Lines out;
-  for (EdiLine* n = doc->head.next; n; n = n->next) out.emplace_back(n->text, n->length);
-  return out;
-}
-
-std::vector<WORD> allFlags(EdiDoc* doc, WORD mask) {
-  std::vector<WORD> out;
-  for (EdiLine* n = doc->head.next; n; n = n->next) out.push_back(n->flags & mask);
-  return out;
-}
+using edtest::allFlags;
+using edtest::allLines;
+using edtest::Lines;
 
 struct Doc {
   EdiDoc* doc = EdiOpenWindow("test", NULL, NULL);
   ~Doc() { EdiFileClose(doc); }
-  void set(const Lines& lines) {
-    EdiGoLine(doc, 0);
-    ASSERT_TRUE(ediReplaceLine(doc, static_cast<int>(lines[0].size()), lines[0].data()));
-    for (size_t k = 1; k < lines.size(); k++)
-      ASSERT_TRUE(ediInsertLine(doc, static_cast<int>(lines[k].size()), lines[k].data()));
-  }
+  void set(const Lines& lines) { ASSERT_TRUE(edtest::fill(doc, lines)); }
   void caret(int line, int col) {
     ASSERT_TRUE(EdiGoLine(doc, line));
     doc->caretCol = col;
@@ -48,11 +34,7 @@ struct Doc {
     LPCSTR p = EdiGetLine(doc, &n, nullptr);
     return std::string(p, static_cast<size_t>(n));
   }
-  int undoCount() {
-    int n = 0;
-    for (EdiUndoRecord* r = doc->undo; r; r = r->next) n++;
-    return n;
-  }
+  int undoCount() { return edtest::undoCount(doc); }
   EdiCaretState snap() {
     EdiCaretState s;
     ediTakeSnapshot(doc, &s);
