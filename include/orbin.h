@@ -127,6 +127,54 @@ ORBIN_API void WINAPI MsgBignum(BasBignum value); // decimal, "ERROR" when there
 ORBIN_API void WINAPI MsgRNum(double value);      // "%g"
 ORBIN_API void WINAPI MsgNewLine(void);           // MsgPrintf("\n")
 
+
+// ---- pane windows ---------------------------------------------------------------------------
+// Creates the pane frame under the parent (tab strip, shared scroll bar, status text, progress
+// bar) and the pane documents as editor windows in it; the frame, null on failure.
+ORBIN_API HWND WINAPI IDEMsgInit(HWND parent, EdiDblClkCallback onDblClk, int withDebug);
+ORBIN_API EdiDoc* WINAPI IDEMsgGetSelectedEditor(void);
+// Selects the pane's tab and brings its document to the front; the selected index, -1 when the
+// index is out of range.
+ORBIN_API int WINAPI IDEMsgShowWindow(int pane);
+ORBIN_API void WINAPI IDEMsgRefreshWindows(void);
+ORBIN_API COLORREF WINAPI IDEMsgSetColorHottrack(COLORREF colour);
+// Lays out the pane frame and its children in the rectangle.
+ORBIN_API void WINAPI IDEMsgSizeWindows(const RECT* rect);
+
+// ---- progress indicator ---------------------------------------------------------------------
+// Starts an activity whose text the status field shows; its handle, null when all eight slots
+// are busy or the panes do not exist.  Any thread.
+ORBIN_API HANDLE WINAPI IDEMsgBarberPoleStart(LPCSTR text);
+ORBIN_API void WINAPI IDEMsgBarberPoleStop(HANDLE activity, LPCSTR text);
+
+// ---- pane layout ----------------------------------------------------------------------------
+ORBIN_API void WINAPI ManUserInitMsgPos(void);
+ORBIN_API void WINAPI ManUserInitInfoPos(void);
+ORBIN_API int WINAPI ManUserCalcMsgPos(void);
+ORBIN_API int WINAPI ManUserCalcInfoPos(void);
+ORBIN_API void WINAPI ManUserCalcEdiPos(RECT* rect);
+ORBIN_API RECT* WINAPI ManUserAdjustEdiPos(RECT* rect);
+ORBIN_API void WINAPI ManUserResizeAll(int withPanes);
+
+// ---- error dialog, message box, utilities ---------------------------------------------------
+ORBIN_API void WINAPI HelpShowError(int code);
+ORBIN_API void WINAPI HelpDbgShowError(LPCSTR file, int number, LPCSTR text, int line);
+ORBIN_API BOOL WINAPI HelpCenterWindow(HWND window, HWND reference);
+// wvsprintfA into 4096 bytes, MessageBoxA captioned "Zoquel", centred on the owner.
+ORBIN_API int WINAPIV ManAuxMsgBox(HWND owner, UINT type, LPCSTR format, ...);
+// PostMessageA, retried every 10 ms until it succeeds or the window no longer exists.
+ORBIN_API BOOL WINAPI ManAuxPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+ORBIN_API LPSTR WINAPI ManAuxSkipWhiteSpaces(LPSTR text);
+ORBIN_API int WINAPI ManAuxToUpperStr(LPSTR text);
+ORBIN_API int WINAPI ManAuxToLowerStr(LPSTR text);
+ORBIN_API int WINAPI ManAuxStrcmpi(LPCSTR a, LPCSTR b);
+ORBIN_API LPSTR WINAPI ManAuxStripPath(LPSTR path);
+ORBIN_API int WINAPI ManAuxGetHexNumber(HWND dialog, int control, DWORD* value);
+ORBIN_API int WINAPI ManAuxGetDecNumber(HWND dialog, int control, int* value);
+ORBIN_API void WINAPI ManAuxFillRect(HDC dc, const RECT* rect, COLORREF colour);
+ORBIN_API void WINAPI ManAuxFillGradientRect(HDC dc, const RECT* rect, COLORREF colour);
+ORBIN_API void WINAPI ManAuxDrawHottrack(HDC dc, const RECT* rect);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,3 +10,4 @@
 #include "w32/gdi.h"
 #include "w32/comdlg.h"
 #include "w32/shell.h"
+#include "w32/advapi.h"

@@ -79,3 +79,9 @@ typedef LPNMUPDOWN LPNM_UPDOWN;
 #define UDN_FIRST    (0U - 721)
 #define UDN_LAST     (0U - 729)
 #define UDN_DELTAPOS (UDN_FIRST - 1)
+
+#include "comctl_imagelist.h"
+#include "comctl_tooltip.h"
+#include "comctl_tab.h"
+#include "comctl_status.h"
+#include "comctl_header.h"

@@ -159,3 +159,25 @@ W32_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpF
 W32_API BOOL WINAPI ShellExecuteExA(SHELLEXECUTEINFOA* pExecInfo);
 #define ShellExecute ShellExecuteA
 #define ShellExecuteEx ShellExecuteExA
+
+// ---- files dropped on a window -------------------------------------------------------------
+typedef struct HDROP__* HDROP;
+W32_API void WINAPI DragAcceptFiles(HWND hWnd, BOOL fAccept);
+// The file iFile of the drop (0xFFFFFFFF: how many files), copied into lpszFile (cch characters
+// with the NUL); the length without the NUL.
+W32_API UINT WINAPI DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
+W32_API BOOL WINAPI DragQueryPoint(HDROP hDrop, POINT* ppt);
+W32_API void WINAPI DragFinish(HDROP hDrop);
+#define DragQueryFile DragQueryFileA
+
+// ---- the user's folders ---------------------------------------------------------------------
+#define CSIDL_PERSONAL         0x0005
+#define CSIDL_APPDATA          0x001a
+#define CSIDL_LOCAL_APPDATA    0x001c
+#define CSIDL_COMMON_APPDATA   0x0023
+#define CSIDL_PROGRAM_FILES    0x0026
+#define CSIDL_FLAG_CREATE      0x8000
+#define SHGFP_TYPE_CURRENT 0
+#define SHGFP_TYPE_DEFAULT 1
+W32_API HRESULT WINAPI SHGetFolderPathA(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPSTR pszPath);
+#define SHGetFolderPath SHGetFolderPathA

@@ -1,0 +1,130 @@
+// The IDE program's internal interface: start-up and the main window, the settings file, the
+// tab controls, tooltips and context menus, and the IDE's utility routines.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <editor.h>
+#include <orbin.h>
+
+#include <string>
+
+// ---- private messages of the main window ----------------------------------------------------
+#define WM_IDE_PRINTRTL       0x800F  // lParam: text from ZqRTL, released with its CommInfo function
+#define WM_IDE_REFRESHMODULES 0x8014
+#define WM_IDE_RUNQUERY       0x8015
+#define WM_IDE_MENUDROPDOWN   0x8016  // wParam the toolbar, lParam the command
+#define WM_IDE_CHECKFILES     0x8017
+#define WM_IDE_IGNORED        0x8018
+#define WM_IDE_UNLOADMODULE   0x8019  // lParam a ModuleTableEntry; the result goes to the sender
+#define WM_IDE_FILELOCKED     0x801A
+#define WM_IDE_FILEUNLOCKED   0x801B
+#define WM_IDE_EDITORHOVER    0x801C
+#define WM_DBG_FIRST          0x81F4
+#define WM_DBG_LAST           0x81FE
+
+#define IDE_CAPTION "Zoquel Compiler"
+#define IDE_CLASS "Zoquel"
+
+// ---- start-up, message loop (main.cpp) --------------------------------------------------------
+extern HINSTANCE gIdeInstance;
+extern HWND gIdeMainWindow;
+extern DWORD gIdeMainThreadId;
+extern HANDLE gIdeMainThread;
+extern HACCEL gIdeAccel;
+extern HMENU gIdeMenu;         // the main window's menu, kept while the menu band replaces it
+extern char gIdeInstallDir[MAX_PATH];
+extern char gIdeHelpPath[MAX_PATH];
+extern char gIdeUserDir[MAX_PATH];
+extern char gIdeSettingsPath[MAX_PATH];
+extern int gIdeDebuggerBound;
+extern HWND gIdeTooltip;       // the general tooltip (hover tips)
+extern HWND gIdeFindDialog, gIdeReplaceDialog, gIdeMemoryWindow;  // modeless, when open
+
+// The whole program: initialisation, start-up, the message loop; the exit code.
+int ideMain(HINSTANCE instance, LPCSTR commandLine, int show);
+// The start-up sequence; 0 when a step failed (the program then ends).
+int ideStartup(LPCSTR commandLine, int show);
+// The message loop until WM_QUIT; its parameter.
+int ideMessageLoop(void);
+// Opens what the command line names (exactly two words, the first our own program); 1 when a
+// file or project was opened.
+int ideHandleCommandLine(LPCSTR commandLine);
+
+// ---- the main window (mainwnd.cpp) ----------------------------------------------------------
+ATOM ideRegisterMainClass(HINSTANCE instance);
+LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_COMMAND: 1 when the command was one of the IDE's (handled or answered not applicable).
+int ideDispatchCommand(HWND hwnd, int id, int notifyCode, HWND control);
+// The pane double-click callback (opens the file and line of a diagnostic).
+int WINAPI ideOnPaneDoubleClick(EdiDoc* doc);
+
+// ---- the run-time library and the folders (runtime.cpp) ---------------------------------------
+int ideBindRuntime(void);
+void ideOnQueryDone(void);
+int ideIsQueryRunning(void);
+void ideGetExeDir(LPSTR buffer, DWORD size);
+void ideGetInstallDir(LPSTR buffer, DWORD size);
+void ideGetUserDir(LPSTR buffer);   // MAX_PATH bytes; "" when the folder lookup fails
+void ideGetTempDir(LPSTR buffer);   // MAX_PATH bytes
+// With the verbose option: "\nCommand not applicable within the current context."
+void ideNotApplicable(void);
+
+// ---- the settings file (settings.cpp) ---------------------------------------------------------
+// The whole settings text as read at start-up (empty when there was no file); later owners read
+// their sections from it.
+extern std::string gIdeSettingsText;
+int iniReadInt(LPCSTR section, LPCSTR key, int def, LPCSTR text);
+void iniReadString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int outSize, LPCSTR text);
+int iniReadHex(LPCSTR section, LPCSTR key, BYTE* out, int count, LPCSTR text);
+// Writers append one line ("key=value" and CR LF) to the text being written; 1.
+int iniWriteInt(std::string& out, LPCSTR key, int value);
+int iniWriteString(std::string& out, LPCSTR key, LPCSTR value);
+int iniWriteHex(std::string& out, LPCSTR key, const BYTE* bytes, int count);
+int iniWriteSection(std::string& out, LPCSTR section);
+void settingsRead(void);
+void settingsApplyDefaults(void);
+void settingsSave(void);
+void settingsClipRect(RECT* rect, int mode);
+// An integer setting by section and key (as the table names them); 0 when there is none.
+int* settingsInt(LPCSTR section, LPCSTR key);
+
+// ---- tab controls, tooltips, context menus (tabs.cpp) ---------------------------------------
+struct IdeTabRecord;
+void tabEnhance(HWND tab, int customPainting);
+IdeTabRecord* tabSetCloseCommand(HWND tab, int command);
+HWND ideCreateTooltipWindow(HWND owner);
+HWND ideCreateDialogTooltips(HWND dialog);
+int ideContextMenu(HWND window, HWND mainWindow);
+
+// ---- utility routines (util.cpp) --------------------------------------------------------------
+// A history list node: next, then the text.
+struct IdeHistory {
+  IdeHistory* next;
+  char text[1];
+};
+int ideIsValidFileName(LPCSTR name);
+int ideIsCppExtension(LPCSTR extension);
+int ideHasDirectoryPart(LPCSTR path);
+void projectMakeRelativePath(LPCSTR path, LPSTR out);
+LPCSTR ideStrStr(LPCSTR text, LPCSTR pattern);
+int ideCreateDirectoryPath(LPCSTR path);
+int ideDeleteFolderTree(LPCSTR folder);
+int ideEmptyFolder(LPCSTR folder);
+int ideEnsureFileExists(LPCSTR path);
+LPSTR ideReadWholeFile(LPCSTR path, DWORD* size);
+int ideGetDlgItemNumber(HWND dialog, int control, DWORD* value);
+void ideHistoryAppend(IdeHistory** list, LPCSTR text);
+int ideHistoryPushFront(HWND combo, IdeHistory** list, LPCSTR text);
+void ideHistoryFillCombo(HWND combo, IdeHistory* list, LPCSTR text);
+int ideGetWindowPlacement(HWND window, RECT* rect);
+void ideUpdateMainTitle(void);
+void ideShowProperties(LPCSTR path);
+int ideIsVistaOrLater(void);
+HWND ideCreateSizeGrip(HWND parent);
+void ideHyperlinkAttach(HWND control);
+void ideHyperlinkDetach(HWND control);
+void ideDrawTab(const DRAWITEMSTRUCT* item);
+void ideDropFiles(HDROP drop);
+HWND ideShowTransparencyDialog(HWND window);
+int ideIsUserAdmin(void);

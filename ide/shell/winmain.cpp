@@ -1,0 +1,4 @@
+// The program's entry point.
+#include "ide.h"
+
+int main() { return ideMain(GetModuleHandleA(NULL), GetCommandLineA(), SW_SHOWDEFAULT); }

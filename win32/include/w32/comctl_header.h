@@ -1,0 +1,4 @@
+// (declarations to come)
+#pragma once
+#include "types.h"
+#include "user.h"
