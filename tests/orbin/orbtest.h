@@ -71,6 +71,8 @@ inline HWND setUpPanes() {
   static HWND frame = [] {
     HWND main = mainWindow();
     if (!main || !HelpInit(main) || !EdiInitEditor(main)) return HWND(nullptr);
+    LOGFONTA font{};  // the editors' default font, as the IDE sets it from its settings
+    EdiSetFont(&font);
     HWND f = IDEMsgInit(main, onDblClk, 0);
     if (!f) return f;
     ManUserInitMsgPos();
