@@ -9,6 +9,7 @@
 #include <windowsx.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 PaneFrame* orbFrame;
