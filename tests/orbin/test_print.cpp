@@ -210,3 +210,16 @@ TEST_F(OrbinPrint, CompileRestartBufReturnsTheJumpCode) {
   EXPECT_EQ(code, 414);
   EXPECT_EQ(passes, 2);
 }
+
+// Without the pane windows (a program without a main window) the progress indicator and the
+// pane layout do nothing.
+TEST_F(OrbinPrint, NoPaneWindows) {
+  EXPECT_EQ(IDEMsgBarberPoleStart("busy"), nullptr);
+  IDEMsgBarberPoleStop(nullptr, "done");
+  RECT r = {0, 0, 100, 100};
+  IDEMsgSizeWindows(&r);
+  ManUserResizeAll(1);
+  EXPECT_EQ(IDEMsgGetSelectedEditor(), nullptr);
+  EXPECT_EQ(IDEMsgShowWindow(MSG_PANE_FIND1), MSG_PANE_FIND1);
+  EXPECT_EQ(IDEMsgShowWindow(MSG_PANE_MAX), -1);
+}
