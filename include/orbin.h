@@ -131,24 +131,35 @@ ORBIN_API void WINAPI MsgNewLine(void);           // MsgPrintf("\n")
 
 // ---- pane windows ---------------------------------------------------------------------------
 // Creates the pane frame under the parent (tab strip, shared scroll bar, status text, progress
-// bar) and the pane documents as editor windows in it; the frame, null on failure.
+// bar) and the pane documents as editor windows of the parent, laid over the frame by
+// IDEMsgSizeWindows; the frame, null on failure.  Once per process (a later call returns the
+// frame); null when the panes were made without windows.
 ORBIN_API HWND WINAPI IDEMsgInit(HWND parent, EdiDblClkCallback onDblClk, int withDebug);
+// The selected pane's document; null without the pane windows.
 ORBIN_API EdiDoc* WINAPI IDEMsgGetSelectedEditor(void);
-// Selects the pane's tab and brings its document to the front; the selected index, -1 when the
-// index is out of range.
+// Selects the pane's tab and brings its document to the front; the selected index (the index
+// itself without the pane windows), -1 when the index is out of range.
 ORBIN_API int WINAPI IDEMsgShowWindow(int pane);
 ORBIN_API void WINAPI IDEMsgRefreshWindows(void);
 ORBIN_API COLORREF WINAPI IDEMsgSetColorHottrack(COLORREF colour);
-// Lays out the pane frame and its children in the rectangle.
+// Lays out the pane frame, its children and the pane documents in the rectangle (the documents
+// are hidden with the frame while the message panes are hidden).
 ORBIN_API void WINAPI IDEMsgSizeWindows(const RECT* rect);
 
 // ---- progress indicator ---------------------------------------------------------------------
 // Starts an activity whose text the status field shows; its handle, null when all eight slots
 // are busy or the panes do not exist.  Any thread.
 ORBIN_API HANDLE WINAPI IDEMsgBarberPoleStart(LPCSTR text);
+// Ends the activity: the status field shows the newest remaining activity's text, else the
+// text given.  A handle that is no running activity (null, stopped already) only sets the text.
 ORBIN_API void WINAPI IDEMsgBarberPoleStop(HANDLE activity, LPCSTR text);
 
 // ---- pane layout ----------------------------------------------------------------------------
+// The rectangles gRectMsg and gRectInfo in the main window's client area (HelpInit's window):
+// set on first start (only when all zero), recomputed after the main window changed size (1, or
+// 0 without a main window); windows the IDE has not made (null handles) are left out, and
+// without a rebar its height is 0.  ManUserResizeAll moves every window into place; a call made
+// while one runs returns at once.
 ORBIN_API void WINAPI ManUserInitMsgPos(void);
 ORBIN_API void WINAPI ManUserInitInfoPos(void);
 ORBIN_API int WINAPI ManUserCalcMsgPos(void);
