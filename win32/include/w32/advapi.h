@@ -8,6 +8,7 @@
 // other processes get ERROR_ACCESS_DENIED when they ask for write access there, as a standard
 // user does on Windows.  Every change is written through at once (the whole file rewritten and
 // renamed over the old one, under a lock), so other processes see it and none loses another's.
+// HKEY_USERS and the other predefined keys are not kept: they answer ERROR_INVALID_HANDLE.
 #pragma once
 #include "types.h"
 #include "kernel.h"
