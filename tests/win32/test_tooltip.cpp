@@ -22,6 +22,7 @@ struct Seen {
   std::string answer = "Asked text";
   UINT answerFlags = 0;
   LRESULT onShow = 0;
+  HWND deleteOnPop = nullptr;  // the tooltip whose popped tool the parent deletes
 };
 Seen gSeen;
 
@@ -38,6 +39,13 @@ LRESULT CALLBACK parentProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     if (nm->code == TTN_SHOW || nm->code == TTN_POP) {
       gSeen.codes.push_back(nm->code);
+      if (nm->code == TTN_POP && gSeen.deleteOnPop) {
+        TTTOOLINFOA ti{};
+        ti.cbSize = sizeof ti;
+        ti.hwnd = h;
+        ti.uId = nm->idFrom;
+        SendMessageA(gSeen.deleteOnPop, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+      }
       return nm->code == TTN_SHOW ? gSeen.onShow : 0;
     }
   }
@@ -274,6 +282,25 @@ TEST_F(Tooltip, RectangleToolsOfRelayedEvents) {
   relay(parent, WM_MOUSEMOVE, 260, 120);
   fire();
   EXPECT_FALSE(shown());
+}
+
+// The tool's window deletes the tool whose tip pops as the mouse moves onto the next one: the
+// next one is still the one that shows.
+TEST_F(Tooltip, AToolDeletedWhileItsTipPopsLeavesTheNextOneCurrent) {
+  const char* names[] = {"A", "B", "C"};
+  for (int i = 0; i < 3; i++) {
+    TTTOOLINFOA ti = info(0, parent, i + 1, const_cast<LPSTR>(names[i]), RECT{100 * i, 0, 100 * i + 50, 50});
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)));
+  }
+  relay(parent, WM_MOUSEMOVE, 10, 10);
+  fire();
+  ASSERT_EQ(text(), "A");
+  gSeen.deleteOnPop = tip;
+  relay(parent, WM_MOUSEMOVE, 110, 10);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+  fire();
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(text(), "B");
 }
 
 TEST_F(Tooltip, TrackingTipsGoWhereTheyAreToldAndIgnoreTheMouse) {

@@ -410,13 +410,21 @@ void mouseAt(Tip* t, HWND w, POINT client, UINT msg) {
     }
     return;
   }
-  // Onto another tool: after the reshow delay when a tip was up, else the initial delay.
+  // Onto another tool: after the reshow delay when a tip was up, else the initial delay.  The
+  // tools may change while TTN_POP is out: the tool is looked up again after it.
+  HWND hwnd = hit->hwnd;
+  UINT_PTR id = hit->id;
   bool wasShown = t->shown;
   hideTip(t);
   t->hasCurrent = true;
-  t->curHwnd = hit->hwnd;
-  t->curId = hit->id;
+  t->curHwnd = hwnd;
+  t->curId = id;
   t->spent = press;
+  hit = t->current();
+  if (!hit) {
+    t->hasCurrent = false;
+    return;
+  }
   if (!mayShow(t, *hit)) {
     t->spent = true;
   } else if (!press) {
@@ -438,8 +446,8 @@ void lookAtCursor(Tip* t) {
   if (hit != cur) mouseAt(t, w, c, WM_MOUSEMOVE);
 }
 
-void removeTool(Tip* t, Tool* tool) {
-  if (t->hasCurrent && tool->is(t->curHwnd, t->curId)) {
+void removeTool(Tip* t, HWND hwnd, UINT_PTR id) {
+  if (t->hasCurrent && t->curHwnd == hwnd && t->curId == id) {
     if (t->tracking) {
       hideTip(t);
       t->tracking = false;
@@ -448,6 +456,11 @@ void removeTool(Tip* t, Tool* tool) {
       leaveTool(t);
     }
   }
+  // Looked up after TTN_POP, which may have changed the tools.
+  Tool* tool = nullptr;
+  for (Tool& x : t->tools)
+    if (x.is(hwnd, id)) tool = &x;
+  if (!tool) return;
   HWND w = tool->window();
   bool sub = (tool->flags & TTF_SUBCLASS) != 0;
   t->tools.erase(t->tools.begin() + (tool - t->tools.data()));
@@ -552,7 +565,7 @@ LRESULT CALLBACK tooltipProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case TTM_DELTOOLA:
-      if (Tool* tool = findTool(t, reinterpret_cast<const TTTOOLINFOA*>(lp))) removeTool(t, tool);
+      if (Tool* tool = findTool(t, reinterpret_cast<const TTTOOLINFOA*>(lp))) removeTool(t, tool->hwnd, tool->id);
       return 0;
     case TTM_NEWTOOLRECTA:
       if (Tool* tool = findTool(t, reinterpret_cast<const TTTOOLINFOA*>(lp)))
@@ -648,13 +661,15 @@ LRESULT CALLBACK tooltipProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       Tool* tool = findTool(t, reinterpret_cast<const TTTOOLINFOA*>(lp));
       if (wp) {
         if (!tool) return 0;
+        HWND hwnd = tool->hwnd;
+        UINT_PTR id = tool->id;
         KillTimer(h, kShowTimer);
         KillTimer(h, kLeaveTimer);
         if (t->hasCurrent && !tool->is(t->curHwnd, t->curId)) hideTip(t);
         t->tracking = true;
         t->hasCurrent = true;
-        t->curHwnd = tool->hwnd;
-        t->curId = tool->id;
+        t->curHwnd = hwnd;
+        t->curId = id;
         if (t->active) showTip(t);
       } else if (t->tracking && (!tool || tool->is(t->curHwnd, t->curId))) {
         hideTip(t);
