@@ -40,6 +40,7 @@ TEST(TooltipX11, TheTipShowsOnTheServerAsCaptured) {
                              nullptr, nullptr);
   ASSERT_NE(tip, nullptr);
   SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, 240);
+  SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOMATIC, MAKELPARAM(30000, 0));  // only fired timers count
   TTTOOLINFOA ti{};
   ti.cbSize = sizeof ti;
   ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
