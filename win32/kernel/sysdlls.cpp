@@ -139,6 +139,15 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(EqualRgn) X(FillRgn) X(SelectClipRgn) X(ExtSelectClipRgn) X(IntersectClipRect) X(ExcludeClipRect) \
   X(GetClipBox) X(GetClipRgn) X(GdiFlush)
 
+// DIB sections and image lists.
+#define GDI32_DIB_EXPORTS X(CreateDIBSection) X(GetDIBits) X(SetDIBits)
+#define COMCTL32_IMAGELIST_EXPORTS \
+  X(ImageList_Create) X(ImageList_Destroy) X(ImageList_GetImageCount) X(ImageList_SetImageCount) X(ImageList_Add) \
+  X(ImageList_AddMasked) X(ImageList_ReplaceIcon) X(ImageList_Replace) X(ImageList_Remove) X(ImageList_Draw) \
+  X(ImageList_DrawEx) X(ImageList_GetIconSize) X(ImageList_SetIconSize) X(ImageList_GetIcon) \
+  X(ImageList_SetBkColor) X(ImageList_GetBkColor) X(ImageList_GetImageInfo) X(ImageList_Duplicate) \
+  X(ImageList_LoadImageA)
+
 #define COMDLG32_EXPORTS \
   X(GetOpenFileNameA) X(GetSaveFileNameA) X(ChooseColorA) X(ChooseFontA) X(CommDlgExtendedError)
 
@@ -160,9 +169,9 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
 #define X(name) {#name, thunkOf<&name>()},
 const SysExport kKernel32[] = {KERNEL32_EXPORTS KERNEL32_EXPORTS_VERSION};
 const SysExport kUser32[] = {USER32_EXPORTS {"wsprintfA", reinterpret_cast<const void*>(&wsprintfThunk)}};
-const SysExport kGdi32[] = {GDI32_EXPORTS};
+const SysExport kGdi32[] = {GDI32_EXPORTS GDI32_DIB_EXPORTS};
 const SysExport kComdlg32[] = {COMDLG32_EXPORTS};
-const SysExport kComctl32[] = {COMCTL32_EXPORTS};
+const SysExport kComctl32[] = {COMCTL32_EXPORTS COMCTL32_IMAGELIST_EXPORTS};
 const SysExport kShell32[] = {SHELL32_EXPORTS};
 const SysExport kOle32[] = {OLE32_EXPORTS};
 const SysExport kAdvapi32[] = {ADVAPI32_EXPORTS};
