@@ -2247,6 +2247,10 @@ void registerSystemClasses() {
   std::call_once(gClassesOnce, [] {
     registerDialogClass();
     registerCommonControlClasses();
+    // The tab control, the status bar and the header control (comctl/).
+    registerTabControlClass();
+    registerStatusBarClass();
+    registerHeaderClass();
     for (const SystemClass& c : kClasses) {
       WNDCLASSEXA wc{};
       wc.cbSize = sizeof wc;
