@@ -117,7 +117,7 @@ void place(HWND h, Status* s) {
 
 // One part: its border, its icon, its text (tabs split it into left, centred and right pieces).
 void drawPart(HDC dc, RECT r, const char* text, UINT type, HICON icon) {
-  UINT edge = (type & SBT_NOBORDERS) ? 0 : (type & SBT_POPOUT) ? BDR_RAISEDOUTER : BDR_SUNKENOUTER;
+  UINT edge = (type & SBT_NOBORDERS) ? 0 : (type & SBT_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER;
   if (edge) DrawEdge(dc, &r, edge, BF_RECT | BF_ADJUST);
   r.left += 2;
   if (icon) {
@@ -193,8 +193,7 @@ LRESULT setText(HWND h, Status* s, WPARAM wp, const char* text, LPARAM value) {
   } else {
     p->text = text ? text : "";
   }
-  RECT r;
-  if (partRect(h, s, LOBYTE(wp), &r) || (s->simple && LOBYTE(wp) == SB_SIMPLEID)) InvalidateRect(h, nullptr, TRUE);
+  InvalidateRect(h, nullptr, TRUE);
   return TRUE;
 }
 

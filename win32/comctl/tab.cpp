@@ -208,11 +208,12 @@ void relayout(HWND h, Tab* t) {
   InvalidateRect(h, nullptr, TRUE);
 }
 
-// Scrolls single-line tabs so that tab i shows whole, when it can.
+// Lays the tabs out again after the selection moved to tab i (its row goes next to the display
+// area), scrolling single-line tabs so that it shows whole when it can.
 void ensureVisible(HWND h, Tab* t, int i) {
-  if (!t->overflow || i < 0 || i >= static_cast<int>(t->items.size())) return;
-  if (i < t->first) t->first = i;
+  if (i >= 0 && i < t->first) t->first = i;
   layout(h, t);
+  if (!t->overflow || i < 0 || i >= static_cast<int>(t->items.size())) return;
   while (t->first < i && t->items[static_cast<size_t>(i)].rc.right > visibleRight(h, t)) {
     int was = t->first++;
     layout(h, t);
@@ -302,17 +303,19 @@ void drawContents(HWND h, Tab* t, HDC dc, const Item& it, RECT r, DWORD st) {
   SIZE sz{};
   if (!it.text.empty()) GetTextExtentPoint32A(dc, it.text.data(), static_cast<int>(it.text.size()), &sz);
   int content = sz.cx + (img ? imgW + (it.text.empty() ? 0 : t->padX) : 0);
-  int x = r.left + std::max<int>(t->padX, (r.right - r.left - content) / 2);
-  if (st & TCS_FORCELABELLEFT) x = r.left + t->padX;
+  // r lies 2 pixels inside the tab: the padding counts from the tab's edge.
+  int pad = std::max(0, t->padX - 2);
+  int x = r.left + std::max<int>(0, (r.right - r.left - content) / 2);
+  if (st & TCS_FORCELABELLEFT) x = r.left + pad;
   if (img) {
-    int ix = (st & (TCS_FORCEICONLEFT | TCS_FORCELABELLEFT)) ? r.left + t->padX : x;
+    int ix = (st & (TCS_FORCEICONLEFT | TCS_FORCELABELLEFT)) ? r.left + pad : x;
     ImageList_Draw(t->images, it.image, dc, ix, r.top + (r.bottom - r.top - imgH) / 2, ILD_TRANSPARENT);
     x = ix + imgW + t->padX;
     if (st & TCS_FORCEICONLEFT && !(st & TCS_FORCELABELLEFT))
       x = std::max<int>(x, r.left + (r.right - r.left - sz.cx) / 2);
   }
   if (!it.text.empty()) {
-    RECT tr = {x, r.top, r.right - t->padX / 2, r.bottom};
+    RECT tr = {x, r.top, r.right, r.bottom};
     SetBkMode(dc, TRANSPARENT);
     bool grey = !IsWindowEnabled(h);
     SetTextColor(dc, GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
