@@ -86,12 +86,16 @@ class ComctlTest : public testing::Test {
     w32InjectMouseAt(msg, p.x, p.y, 0, clock);
     w32RunUntilIdle();
   }
-  // A click, a second after anything before it (never part of a double click).
+  // A click, a second after anything before it (never part of a double click).  The button
+  // comes up in the queue before the press is handled, so that no timer a press starts (an
+  // up-down's repeat) can come between them however long the press takes.
   void click(HWND c, POINT p, UINT down = WM_LBUTTONDOWN, UINT up = WM_LBUTTONUP) {
     clock += 1000;
     mouse(WM_MOUSEMOVE, c, p);
-    mouse(down, c, p);
-    mouse(up, c, p);
+    ClientToScreen(c, &p);
+    w32InjectMouseAt(down, p.x, p.y, 0, clock += 10);
+    w32InjectMouseAt(up, p.x, p.y, 0, clock += 10);
+    w32RunUntilIdle();
   }
   // Button down at from, moves in steps to to, button up there.
   void drag(HWND c, POINT from, POINT to, int steps = 4) {
