@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,43 @@ struct Parent {
     return DefWindowProcA(h, m, wp, lp);
   }
 };
+
+// An image list of one 16 by 16 image in a single colour; NULL when image lists are missing.
+inline HIMAGELIST solidImages(COLORREF colour) {
+  HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR24, 1, 1);
+  if (!il) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 16, 16);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, bm);
+  RECT all = {0, 0, 16, 16};
+  HBRUSH br = CreateSolidBrush(colour);
+  FillRect(mem, &all, br);
+  DeleteObject(br);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  int added = ImageList_Add(il, bm, nullptr);
+  DeleteObject(bm);
+  if (added != 0) {
+    ImageList_Destroy(il);
+    return nullptr;
+  }
+  return il;
+}
+
+// How many pixels of window c's client area have the colour (0x00RRGGBB): inside r, elsewhere.
+inline std::pair<int, int> countColour(HWND c, DWORD colour, const RECT& r) {
+  int cx = 0, cy = 0;
+  std::pair<int, int> n{0, 0};
+  if (!w32CaptureWindow(c, TRUE, nullptr, &cx, &cy)) return n;
+  std::vector<DWORD> px(static_cast<size_t>(cx) * cy);
+  if (!w32CaptureWindow(c, TRUE, px.data(), &cx, &cy)) return n;
+  for (int y = 0; y < cy; y++)
+    for (int x = 0; x < cx; x++)
+      if (px[static_cast<size_t>(y) * cx + x] == colour) (PtInRect(&r, POINT{x, y}) ? n.first : n.second)++;
+  return n;
+}
 
 class ComctlTest : public testing::Test {
  protected:

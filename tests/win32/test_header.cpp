@@ -53,14 +53,18 @@ class HeaderControl : public comctl_test::ComctlTest {
       it.lParam = 10 + i;
       EXPECT_EQ(Header_InsertItem(h, i, &it), i);
     }
+    place(h);
+    Parent::trace.clear();
+    return h;
+  }
+  // Places the header where its layout says, at the top of a 400 by 300 area.
+  static void place(HWND h) {
     RECT area = {0, 0, 400, 300};
     WINDOWPOS pos{};
     HDLAYOUT layout = {&area, &pos};
     EXPECT_TRUE(Header_Layout(h, &layout));
     SetWindowPos(h, pos.hwndInsertAfter, pos.x, pos.y, pos.cx, pos.cy, pos.flags);
     w32RunUntilIdle();
-    Parent::trace.clear();
-    return h;
   }
   static RECT rect(HWND h, int i) {
     RECT r{};
@@ -323,6 +327,25 @@ TEST_F(HeaderControl, SortArrowsAreDrawn) {
   EXPECT_NE(plain, up);
   EXPECT_NE(plain, down);
   EXPECT_NE(up, down);
+}
+
+// HDF_IMAGE: the item's image from the control's image list, drawn inside the item.
+TEST_F(HeaderControl, ItemImagesComeFromTheImageList) {
+  HIMAGELIST il = comctl_test::solidImages(RGB(0, 0, 255));
+  if (!il) GTEST_SKIP() << "no image lists";
+  HWND h = header(0);
+  EXPECT_EQ(Header_SetImageList(h, il), nullptr);
+  EXPECT_EQ(Header_GetImageList(h), il);
+  place(h);  // as high as the images need
+  HDITEMA it{};
+  it.mask = HDI_FORMAT | HDI_IMAGE;
+  it.fmt = HDF_STRING | HDF_IMAGE;
+  it.iImage = 0;
+  ASSERT_TRUE(Header_SetItem(h, 2, &it));
+  repaint(h);
+  EXPECT_EQ(comctl_test::countColour(h, 0x0000FFu, rect(h, 2)), std::make_pair(16 * 16, 0));
+  DestroyWindow(h);
+  ImageList_Destroy(il);
 }
 
 }  // namespace

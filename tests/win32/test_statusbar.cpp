@@ -170,6 +170,12 @@ TEST_F(StatusBar, TextsOfEveryKind) {
   EXPECT_EQ(std::wstring(wbuf), wide);
   EXPECT_EQ(LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHW, 1, 0)), 7);
 
+  // An icon beside a part's text.
+  HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+  EXPECT_TRUE(SendMessageA(bar, SB_SETICON, 0, reinterpret_cast<LPARAM>(icon)));
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(bar, SB_GETICON, 0, 0)), icon);
+  EXPECT_EQ(SendMessageA(bar, SB_GETICON, 1, 0), 0);
+
   // Owner-drawn: the value, and one WM_DRAWITEM for the part when the bar is painted.
   EXPECT_TRUE(SendMessageA(bar, SB_SETTEXTA, 3 | SBT_OWNERDRAW, 0xABCD));
   EXPECT_EQ(SendMessageA(bar, SB_GETTEXTA, 3, 0), 0xABCD);

@@ -127,6 +127,66 @@ TEST_F(TabControl, ItemRectanglesHitTestAndDisplayArea) {
   EXPECT_EQ(area.top, 4);
 }
 
+// Button-style tabs: from the corner, 3 pixels apart, no frame around the display area; a
+// click selects as on tabs.
+TEST_F(TabControl, ButtonsSitApartWithoutAFrame) {
+  struct Case {
+    const char* what;
+    DWORD style;
+    int left, top, gap, displayGap;
+  } cases[] = {
+      {"tabs", 0, 2, 2, 0, 4},
+      {"buttons", TCS_BUTTONS, 0, 0, 3, 3},
+      {"flat buttons", TCS_BUTTONS | TCS_FLATBUTTONS, 0, 0, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND t = tabs(c.style, {10, 10, 410, 210}, 3);
+    RECT r0 = rect(t, 0), r1 = rect(t, 1);
+    EXPECT_EQ(r0.left, c.left);
+    EXPECT_EQ(r0.top, c.top);
+    EXPECT_EQ(r1.left, r0.right + c.gap);
+    RECT display = {0, 0, 400, 200};
+    TabCtrl_AdjustRect(t, FALSE, &display);
+    EXPECT_EQ(display.top, r0.bottom + c.displayGap);
+    click(t, centre(rect(t, 2)));
+    EXPECT_EQ(TabCtrl_GetCurSel(t), 2);
+    EXPECT_EQ(Parent::trace, (std::vector<std::string>{"changing", "change", "click"}));
+    Parent::trace.clear();
+    DestroyWindow(t);
+  }
+}
+
+// Images from the control's image list: a tab with one is wider by the image and the padding,
+// the row as high as the image needs, the hit test tells the image from the label, and the
+// image is drawn inside the tab.
+TEST_F(TabControl, TabImagesComeFromTheImageList) {
+  HIMAGELIST il = comctl_test::solidImages(RGB(255, 0, 0));
+  if (!il) GTEST_SKIP() << "no image lists";
+  HWND t = tabs(0, {10, 10, 410, 210}, 3);
+  int plain = rect(t, 1).right - rect(t, 1).left;
+  EXPECT_EQ(TabCtrl_SetImageList(t, il), nullptr);
+  EXPECT_EQ(TabCtrl_GetImageList(t), il);
+  TCITEMA it{};
+  it.mask = TCIF_IMAGE;
+  it.iImage = 0;
+  ASSERT_TRUE(TabCtrl_SetItem(t, 1, &it));
+  RECT r = rect(t, 1);
+  EXPECT_EQ(r.right - r.left, plain + 16 + 6);
+  EXPECT_GE(r.bottom - r.top, 16 + 6);
+  TCHITTESTINFO icon = {{r.left + 6 + 8, (r.top + r.bottom) / 2}, 0};
+  TCHITTESTINFO label = {{r.right - 8, (r.top + r.bottom) / 2}, 0};
+  EXPECT_EQ(TabCtrl_HitTest(t, &icon), 1);
+  EXPECT_EQ(icon.flags, static_cast<UINT>(TCHT_ONITEMICON));
+  EXPECT_EQ(TabCtrl_HitTest(t, &label), 1);
+  EXPECT_EQ(label.flags, static_cast<UINT>(TCHT_ONITEMLABEL));
+
+  repaint(t);
+  EXPECT_EQ(comctl_test::countColour(t, 0xFF0000u, r), std::make_pair(16 * 16, 0));
+  DestroyWindow(t);
+  ImageList_Destroy(il);
+}
+
 // Items inserted, changed, read back and deleted; the selection follows its tab.
 TEST_F(TabControl, ItemsAndTheSelection) {
   HWND t = tabs(0, {10, 10, 410, 210}, 3);

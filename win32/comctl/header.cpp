@@ -388,35 +388,18 @@ void mouseUp(HWND h, Header* d, POINT p) {
 }
 
 LRESULT CALLBACK headerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  Header* d = data(h);
-  if (!d && msg != WM_NCCREATE) return DefWindowProcA(h, msg, wp, lp);
+  Header* d = w32::ui::controlData<Header>(h, msg);
+  if (!d) return DefWindowProcA(h, msg, wp, lp);
   POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
-    case WM_NCCREATE:
-      SetWindowLongA(h, 0, reinterpret_cast<LONG>(new Header));
-      return DefWindowProcA(h, msg, wp, lp);
-    case WM_NCDESTROY:
-      SetWindowLongA(h, 0, 0);
-      delete d;
-      return DefWindowProcA(h, msg, wp, lp);
     case WM_SETFONT:
       d->font = reinterpret_cast<HFONT>(wp);
       if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);
     case WM_ERASEBKGND: return 1;
-    case WM_PRINTCLIENT: paint(h, d, reinterpret_cast<HDC>(wp)); return 0;
-    case WM_PAINT: {
-      if (wp) {
-        paint(h, d, reinterpret_cast<HDC>(wp));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      paint(h, d, dc);
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+    case WM_PAINT: return w32::ui::paintMessage(h, wp, [&](HDC dc) { paint(h, d, dc); });
     case WM_SETCURSOR: {
       if (LOWORD(lp) != HTCLIENT) return DefWindowProcA(h, msg, wp, lp);
       POINT c;
@@ -557,14 +540,7 @@ LRESULT CALLBACK headerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 namespace w32::ui {
 
 void registerHeaderClass() {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-  wc.lpfnWndProc = headerProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = WC_HEADERA;
-  RegisterClassExA(&wc);
+  registerControlClass(WC_HEADERA, headerProc, 0);
 }
 
 }  // namespace w32::ui

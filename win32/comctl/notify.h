@@ -1,4 +1,5 @@
-// What the common controls tell their parents: WM_NOTIFY records and owner-draw requests.
+// What the tab control, status bar and header control share: the records they tell their parents
+// (WM_NOTIFY, owner-draw requests), their fonts, painting and class registration.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -48,6 +49,51 @@ inline int fontHeight(HFONT f) {
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   return tm.tmHeight;
+}
+
+// WM_PAINT and WM_PRINTCLIENT: paint(dc) into the DC the message gives, else between BeginPaint
+// and EndPaint.
+template <class Paint>
+LRESULT paintMessage(HWND h, WPARAM wp, Paint paint) {
+  if (wp) {
+    paint(reinterpret_cast<HDC>(wp));
+    return 0;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  paint(dc);
+  EndPaint(h, &ps);
+  return 0;
+}
+
+// A control's record of type T, behind a pointer in the window's extra bytes: made at WM_NCCREATE,
+// freed at WM_NCDESTROY (NULL from then on, and before).
+template <class T>
+T* controlData(HWND h, UINT msg) {
+  if (msg == WM_NCCREATE) {
+    T* d = new T;
+    SetWindowLongA(h, 0, reinterpret_cast<LONG>(d));
+    return d;
+  }
+  T* d = reinterpret_cast<T*>(GetWindowLongA(h, 0));
+  if (msg == WM_NCDESTROY && d) {
+    SetWindowLongA(h, 0, 0);
+    delete d;
+    return nullptr;
+  }
+  return d;
+}
+
+// A control's class: its record behind a pointer in the window's extra bytes.
+inline void registerControlClass(const char* name, WNDPROC proc, UINT style) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = style | CS_DBLCLKS | CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = sizeof(void*);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = name;
+  RegisterClassExA(&wc);
 }
 
 }  // namespace w32::ui

@@ -40,7 +40,6 @@ struct Status {
   bool placing = false;
 };
 
-Status* data(HWND h) { return reinterpret_cast<Status*>(GetWindowLongA(h, 0)); }
 DWORD styleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
 
 int barHeight(const Status* s) {
@@ -221,22 +220,15 @@ std::wstring toWide(const std::string& a) {
 }
 
 LRESULT CALLBACK statusProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  Status* s = data(h);
-  if (!s && msg != WM_NCCREATE) return DefWindowProcA(h, msg, wp, lp);
+  Status* s = w32::ui::controlData<Status>(h, msg);
+  if (!s) return DefWindowProcA(h, msg, wp, lp);
   switch (msg) {
-    case WM_NCCREATE:
-      SetWindowLongA(h, 0, reinterpret_cast<LONG>(new Status));
-      return DefWindowProcA(h, msg, wp, lp);
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
       if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->parts[0].text = cs->lpszName;
       place(h, s);
       return 0;
     }
-    case WM_NCDESTROY:
-      SetWindowLongA(h, 0, 0);
-      delete s;
-      return DefWindowProcA(h, msg, wp, lp);
     case WM_SIZE:
       place(h, s);
       InvalidateRect(h, nullptr, TRUE);
@@ -257,18 +249,8 @@ LRESULT CALLBACK statusProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (br) DeleteObject(br);
       return 1;
     }
-    case WM_PRINTCLIENT: paint(h, s, reinterpret_cast<HDC>(wp)); return 0;
-    case WM_PAINT: {
-      if (wp) {
-        paint(h, s, reinterpret_cast<HDC>(wp));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      paint(h, s, dc);
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+    case WM_PAINT: return w32::ui::paintMessage(h, wp, [&](HDC dc) { paint(h, s, dc); });
     case WM_SETCURSOR:
       if (gripShown(h) && LOWORD(lp) == HTCLIENT) {
         POINT p;
@@ -405,14 +387,7 @@ void WINAPI DrawStatusTextA(HDC dc, LPCRECT r, LPCSTR text, UINT flags) {
 namespace w32::ui {
 
 void registerStatusBarClass() {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = statusProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = STATUSCLASSNAMEA;
-  RegisterClassExA(&wc);
+  registerControlClass(STATUSCLASSNAMEA, statusProc, CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace w32::ui

@@ -438,12 +438,9 @@ void createTooltip(HWND h, Tab* t) {
 }
 
 LRESULT CALLBACK tabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  Tab* t = data(h);
-  if (!t && msg != WM_NCCREATE) return DefWindowProcA(h, msg, wp, lp);
+  Tab* t = w32::ui::controlData<Tab>(h, msg);
+  if (!t) return DefWindowProcA(h, msg, wp, lp);
   switch (msg) {
-    case WM_NCCREATE:
-      SetWindowLongA(h, 0, reinterpret_cast<LONG>(new Tab));
-      return DefWindowProcA(h, msg, wp, lp);
     case WM_CREATE:
       if (styleOf(h) & TCS_TOOLTIPS) createTooltip(h, t);
       layout(h, t);
@@ -453,10 +450,6 @@ LRESULT CALLBACK tabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       t->ownTips = nullptr;
       if (t->tips && !IsWindow(t->tips)) t->tips = nullptr;
       return 0;
-    case WM_NCDESTROY:
-      SetWindowLongA(h, 0, 0);
-      delete t;
-      return DefWindowProcA(h, msg, wp, lp);
 
     case WM_SIZE:
     case WM_STYLECHANGED: relayout(h, t); return 0;
@@ -472,18 +465,8 @@ LRESULT CALLBACK tabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       FillRect(reinterpret_cast<HDC>(wp), &cr, GetSysColorBrush(COLOR_BTNFACE));
       return 1;
     }
-    case WM_PRINTCLIENT: paint(h, t, reinterpret_cast<HDC>(wp)); return 0;
-    case WM_PAINT: {
-      if (wp) {
-        paint(h, t, reinterpret_cast<HDC>(wp));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      paint(h, t, dc);
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+    case WM_PAINT: return w32::ui::paintMessage(h, wp, [&](HDC dc) { paint(h, t, dc); });
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
@@ -698,14 +681,7 @@ LRESULT CALLBACK tabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 namespace w32::ui {
 
 void registerTabControlClass() {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = tabProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = WC_TABCONTROLA;
-  RegisterClassExA(&wc);
+  registerControlClass(WC_TABCONTROLA, tabProc, CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace w32::ui

@@ -2247,10 +2247,6 @@ void registerSystemClasses() {
   std::call_once(gClassesOnce, [] {
     registerDialogClass();
     registerCommonControlClasses();
-    // The tab control, the status bar and the header control (comctl/).
-    registerTabControlClass();
-    registerStatusBarClass();
-    registerHeaderClass();
     for (const SystemClass& c : kClasses) {
       WNDCLASSEXA wc{};
       wc.cbSize = sizeof wc;
@@ -2262,6 +2258,10 @@ void registerSystemClasses() {
       wc.lpszClassName = c.name;
       RegisterClassExA(&wc);
     }
+    // The tab control, the status bar and the header control (comctl/).
+    registerTabControlClass();
+    registerStatusBarClass();
+    registerHeaderClass();
   });
 }
 

@@ -15,14 +15,15 @@ ControlClass controlClassOf(HWND h);
 // The common controls' classes (comctl/): registered with the standard ones, so that a dialog
 // template can name them before any InitCommonControls call.
 void registerCommonControlClasses();
+// The dialog class, "#32770" (dialog.cpp).
+void registerDialogClass();
+// The dialog manager knows the window as a dialog.
+bool isDialogWindow(HWND h);
+
 // The tab control (comctl/tab.cpp), the status bar (statusbar.cpp), the header control
 // (header.cpp).
 void registerTabControlClass();
 void registerStatusBarClass();
 void registerHeaderClass();
-// The dialog class, "#32770" (dialog.cpp).
-void registerDialogClass();
-// The dialog manager knows the window as a dialog.
-bool isDialogWindow(HWND h);
 
 }  // namespace w32::ui
