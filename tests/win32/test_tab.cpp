@@ -428,7 +428,8 @@ TEST_F(TabControl, ItemSizePaddingAndMinimumWidth) {
   EXPECT_EQ(rect(v, 0).right - rect(v, 0).left, w + 8);
 }
 
-// The tooltip of TCS_TOOLTIPS: made when the tooltip class exists, with a tool for every tab.
+// The tooltip of TCS_TOOLTIPS: made when the tooltip class exists, with a tool for every tab,
+// whose text the parent gives.
 TEST_F(TabControl, TooltipsStyleMakesATooltipWhenItCan) {
   HWND t = tabs(TCS_TOOLTIPS, {10, 10, 410, 110}, 3);
   HWND tip = TabCtrl_GetToolTips(t);
@@ -439,6 +440,30 @@ TEST_F(TabControl, TooltipsStyleMakesATooltipWhenItCan) {
   } else {
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 3);
+  }
+  if (tip) {
+    // The mouse resting on a tab: the tooltip asks, and the question reaches the parent with the
+    // tab's index.
+    std::vector<UINT_PTR> asked;
+    Parent::answer = [&](const NMHDR* nm) -> LRESULT {
+      if (nm->code == TTN_GETDISPINFOA) {
+        asked.push_back(nm->idFrom);
+        auto* di = reinterpret_cast<NMTTDISPINFOA*>(const_cast<NMHDR*>(nm));
+        lstrcpyA(di->szText, "tip");
+        di->lpszText = di->szText;
+      }
+      return 0;
+    };
+    POINT p = centre(rect(t, 1));
+    mouse(WM_MOUSEMOVE, t, p);
+    mouse(WM_MOUSEMOVE, t, POINT{p.x + 1, p.y});
+    for (int i = 0; i < 3 && asked.empty(); i++) {
+      w32FireTimers(GetCurrentThreadId());
+      w32RunUntilIdle();
+    }
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], 1u);
+    Parent::answer = nullptr;
   }
   TabCtrl_SetToolTips(t, nullptr);
   EXPECT_EQ(TabCtrl_GetToolTips(t), nullptr);
