@@ -94,7 +94,7 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(CallWindowProcA) X(DefWindowProcA) X(SetWindowPos) X(MoveWindow) X(BringWindowToTop) X(GetWindowRect) \
   X(GetClientRect) X(ClientToScreen) X(ScreenToClient) X(MapWindowPoints) X(GetWindowPlacement) \
   X(SetWindowPlacement) X(AdjustWindowRectEx) X(AdjustWindowRect) X(WindowFromPoint) X(ChildWindowFromPoint) \
-  X(EnumChildWindows) X(EnumWindows) X(EnumThreadWindows) X(FindWindowA) X(MonitorFromRect) \
+  X(EnumChildWindows) X(EnumWindows) X(EnumThreadWindows) X(FindWindowA) X(FindWindowExA) X(MonitorFromRect) \
   X(MonitorFromWindow) X(MonitorFromPoint) X(GetMonitorInfoA) X(RegisterWindowMessageA) X(GetMessageA) \
   X(PeekMessageA) X(PostMessageA) X(PostThreadMessageA) X(PostQuitMessage) X(SendMessageA) \
   X(SendMessageTimeoutA) X(SendNotifyMessageA) X(SendMessageCallbackA) X(ReplyMessage) X(InSendMessage) \
@@ -163,6 +163,8 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
 #define KERNEL32_EXPORTS_VERSION X(GetVersionExA)
 
 #define COMCTL32_EXPORTS X(InitCommonControls) X(InitCommonControlsEx)
+// The status bar's (comctl_status.h).
+#define COMCTL32_STATUS_EXPORTS X(CreateStatusWindowA) X(DrawStatusTextA)
 
 #define OLE32_EXPORTS X(CoInitialize) X(CoInitializeEx) X(CoUninitialize) X(OleInitialize) X(OleUninitialize)
 
@@ -171,7 +173,7 @@ const SysExport kKernel32[] = {KERNEL32_EXPORTS KERNEL32_EXPORTS_VERSION};
 const SysExport kUser32[] = {USER32_EXPORTS {"wsprintfA", reinterpret_cast<const void*>(&wsprintfThunk)}};
 const SysExport kGdi32[] = {GDI32_EXPORTS GDI32_DIB_EXPORTS};
 const SysExport kComdlg32[] = {COMDLG32_EXPORTS};
-const SysExport kComctl32[] = {COMCTL32_EXPORTS COMCTL32_IMAGELIST_EXPORTS};
+const SysExport kComctl32[] = {COMCTL32_EXPORTS COMCTL32_IMAGELIST_EXPORTS COMCTL32_STATUS_EXPORTS};
 const SysExport kShell32[] = {SHELL32_EXPORTS};
 const SysExport kOle32[] = {OLE32_EXPORTS};
 const SysExport kAdvapi32[] = {ADVAPI32_EXPORTS};

@@ -2259,6 +2259,10 @@ void registerSystemClasses() {
       wc.lpszClassName = c.name;
       RegisterClassExA(&wc);
     }
+    // The tab control, the status bar and the header control (comctl/).
+    registerTabControlClass();
+    registerStatusBarClass();
+    registerHeaderClass();
   });
 }
 

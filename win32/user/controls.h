@@ -22,4 +22,10 @@ void registerDialogClass();
 // The dialog manager knows the window as a dialog.
 bool isDialogWindow(HWND h);
 
+// The tab control (comctl/tab.cpp), the status bar (statusbar.cpp), the header control
+// (header.cpp).
+void registerTabControlClass();
+void registerStatusBarClass();
+void registerHeaderClass();
+
 }  // namespace w32::ui
