@@ -179,7 +179,7 @@ void keepOwnedSections(LPCSTR text) {
     while (*p && *p != '[') {
       LPCSTR end;
       LPCSTR next = nextLine(p, &end);
-      if (end > p || (*next && *next != '[')) putLine(s.kept, std::string(p, end));
+      putLine(s.kept, std::string(p, end));
       p = next;
     }
   }
