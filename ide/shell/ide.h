@@ -90,7 +90,18 @@ void settingsClipRect(RECT* rect, int mode);
 int* settingsInt(LPCSTR section, LPCSTR key);
 
 // ---- tab controls, tooltips, context menus (tabs.cpp) ---------------------------------------
-struct IdeTabRecord;
+// The IDE's record of an enhanced tab control, in the control's user data.
+struct IdeTabRecord {
+  int hotItem;         // the tab under the mouse, -1 for none
+  int glyphItem;       // the tab whose image shows the close glyph
+  int closeEnabled;    // the selected tab offers a close glyph
+  int closeCommand;    // sent to the main window by a click on the glyph
+  int customPainting;  // 1: the IDE paints the tabs; 0: the control does
+  HFONT font;
+  RECT glyphSquare;    // the 16 x 16 glyph area of the selected tab
+  RECT hotRect;        // the hot tab's rectangle
+  HWND scrollArrows;   // the control's up-down child, or NULL
+};
 void tabEnhance(HWND tab, int customPainting);
 IdeTabRecord* tabSetCloseCommand(HWND tab, int command);
 HWND ideCreateTooltipWindow(HWND owner);
@@ -128,3 +139,22 @@ void ideDrawTab(const DRAWITEMSTRUCT* item);
 void ideDropFiles(HDROP drop);
 HWND ideShowTransparencyDialog(HWND window);
 int ideIsUserAdmin(void);
+
+// ---- tabs, menus and utilities: what they need of parts not built yet (tabs.cpp, util.cpp) ----
+// IdeEditorFlags beside those of the build driver's services.h: a read-only listing (disassembly
+// or memory dump view).
+#define IDE_EDITOR_LISTING 0x10u
+// The open flags of a file opened as text (dropped files, files named on the command line).
+#define IDE_OPEN_TEXT 0x200u
+// A command's state as its toolbar buttons hold it: enabled.
+#define IDE_STATE_ENABLED 4
+// The command state of the toolbar buttons (stand-in until the command-state part is built: a
+// small table of commands set through ideSetCommandState; -1 for a command never set).
+int ideGetCommandState(int command);
+void ideSetCommandState(int command, int state);
+// 1 when the item is the hot tab of an enhanced tab control.
+int tabIsHot(HWND tab, int item);
+// The project folder (ending in a separator; empty without a project), kept by the project part.
+extern char gProjectDir[MAX_PATH];
+// Opens a file in an editor tab (the editor-file part); the document, NULL on failure.
+EdiDoc* ideOpenFile(LPCSTR path, DWORD flags);
