@@ -90,7 +90,18 @@ void settingsClipRect(RECT* rect, int mode);
 int* settingsInt(LPCSTR section, LPCSTR key);
 
 // ---- tab controls, tooltips, context menus (tabs.cpp) ---------------------------------------
-struct IdeTabRecord;
+// The IDE's record of an enhanced tab control, in the control's user data.
+struct IdeTabRecord {
+  int hotItem;         // the tab under the mouse, -1 for none
+  int glyphItem;       // the tab whose image shows the close glyph
+  int closeEnabled;    // the selected tab offers a close glyph
+  int closeCommand;    // sent to the main window by a click on the glyph
+  int customPainting;  // 1: the IDE paints the tabs; 0: the control does
+  HFONT font;
+  RECT glyphSquare;    // the 16 x 16 glyph area of the selected tab
+  RECT hotRect;        // the hot tab's rectangle
+  HWND scrollArrows;   // the control's up-down child, or NULL
+};
 void tabEnhance(HWND tab, int customPainting);
 IdeTabRecord* tabSetCloseCommand(HWND tab, int command);
 HWND ideCreateTooltipWindow(HWND owner);
@@ -186,7 +197,6 @@ LPCSTR ideCommandLaterPart(int id);
 #define IDE_EDITOR_QUERY_FILE 0x01u  // IdeEditorFlags: the project's query file
 // Creates the files tab control (ghwndFilesTab); null when the class does not exist.
 HWND ideCreateFilesTab(HWND mainWindow);
-EdiDoc* ideOpenFile(LPCSTR path, DWORD flags);
 EdiDoc* ideActiveEditor(void);
 void ideActivateEditor(EdiDoc* doc);
 int ideEditorCount(void);
@@ -221,10 +231,27 @@ void menuDropDown(HWND toolbar, int command);
 void ideReloadChangedFiles(void);
 void ideSourceTipUpdate(WPARAM wParam, LPARAM lParam);
 void ideUpdateBuildCommandsIde(int idle);
-void ideSetCommandState(int command, int state);
 void ideUpdateBookmarkCommands(EdiDoc* editor);
-int ideGetCommandState(int command);
 void ideRecentListPush(int projects, LPCSTR path, DWORD flags);
 // The calls the stand-ins above were asked to do that they did not ("projectOpen PATH", ...),
 // oldest first; for the tests of start-up.
 extern std::vector<std::string> gIdeLaterCalls;
+
+// ---- tabs, menus and utilities: what they need of parts not built yet (tabs.cpp, util.cpp) ----
+// IdeEditorFlags beside those of the build driver's services.h: a read-only listing (disassembly
+// or memory dump view).
+#define IDE_EDITOR_LISTING 0x10u
+// The open flags of a file opened as text (dropped files, files named on the command line).
+#define IDE_OPEN_TEXT 0x200u
+// A command's state as its toolbar buttons hold it: enabled.
+#define IDE_STATE_ENABLED 4
+// The command state of the toolbar buttons (stand-in until the command-state part is built: a
+// small table of commands set through ideSetCommandState; -1 for a command never set).
+int ideGetCommandState(int command);
+void ideSetCommandState(int command, int state);
+// 1 when the item is the hot tab of an enhanced tab control.
+int tabIsHot(HWND tab, int item);
+// The project folder (ending in a separator; empty without a project), kept by the project part.
+extern char gProjectDir[MAX_PATH];
+// Opens a file in an editor tab (the editor-file part); the document, NULL on failure.
+EdiDoc* ideOpenFile(LPCSTR path, DWORD flags);

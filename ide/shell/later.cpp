@@ -82,8 +82,6 @@ int projectIsOpen(void) { return 0; }
 void updateCheck(int atStartup) { record(atStartup ? "updateCheck start-up" : "updateCheck"); }
 
 // ---- command states, recent lists -----------------------------------------------------------------
-void ideSetCommandState(int, int) {}
-int ideGetCommandState(int) { return -1; }
 void ideUpdateBookmarkCommands(EdiDoc*) {}
 void ideRecentListPush(int projects, LPCSTR path, DWORD flags) {
   record(std::string(projects ? "recentProject " : "recentFile ") + path + " " + std::to_string(flags));

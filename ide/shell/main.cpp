@@ -256,7 +256,7 @@ int ideHandleCommandLine(LPCSTR commandLine) {
     EdiSetFlags(doc, EdiGetFlags(doc) | IDE_EDITOR_QUERY_FILE);
     return 1;
   }
-  DWORD flags = endsWithNoCase(file, ".zq") ? 0 : 0x200;
+  DWORD flags = endsWithNoCase(file, ".zq") ? 0 : IDE_OPEN_TEXT;
   if (!ideOpenFile(file.c_str(), flags)) return 0;
   ideRecentListPush(0, file.c_str(), flags & 0x700);
   return 1;

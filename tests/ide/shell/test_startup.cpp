@@ -64,6 +64,22 @@ class Startup : public ::testing::Test {
     ASSERT_EQ(ideStartup(line.c_str(), SW_SHOWNORMAL), 1);
     w32RunUntilIdle();
   }
+  // The main window alone with the message panes' documents, without the rest of the start-up
+  // (for the window procedure and the dispatcher).
+  void window() {
+    ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+    HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 600, 400,
+                                NULL, NULL, GetModuleHandleA(NULL), NULL);
+    ASSERT_TRUE(main);
+    gIdeMainWindow = main;
+    ASSERT_TRUE(HelpInit(main));
+    ASSERT_TRUE(EdiInitEditor(main));
+    ASSERT_TRUE(IDEMsgInitPanes(&ideOnPaneDoubleClick, 0));
+    ideCreateFilesTab(main);
+    moduleSetMainWindow(main);
+    ShowWindow(main, SW_SHOW);
+    w32RunUntilIdle();
+  }
   std::string lastLine(int pane) {
     std::vector<std::string> lines = paneLines(pane);
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -141,7 +157,7 @@ TEST_F(Startup, WithoutAUserFolderNoRelativeTempFolderIsEmptied) {
 }
 
 TEST_F(Startup, PrintsFromAnotherThreadArriveInOrder) {
-  start();
+  window();
   const int kTexts = 300;
   std::thread t([] {
     for (int i = 0; i < kTexts; i++) {
@@ -163,7 +179,7 @@ TEST_F(Startup, PrintsFromAnotherThreadArriveInOrder) {
 }
 
 TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
-  start();
+  window();
   const char* kText = "Command not applicable within the current context.";
   // One command of each later area.
   const int commands[] = {105,   40000, 40001, 40007, 40010, 40020, 40049, 40053, 40054, 40056, 40062, 40064,
@@ -185,7 +201,7 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
 }
 
 TEST_F(Startup, PaneTogglesAndHelpCommands) {
-  start();
+  window();
   DWORD flags = gIDEFlags;
   SendMessageA(gIdeMainWindow, WM_COMMAND, 40047, 0);
   EXPECT_EQ(gIDEFlags ^ flags, (DWORD)IdeFlagInfoHidden);
@@ -216,7 +232,7 @@ TEST_F(Startup, PaneTogglesAndHelpCommands) {
 }
 
 TEST_F(Startup, EditorCommandsActOnTheOpenFile) {
-  start();
+  window();
   std::string file = dir.write("a.zq", "one  \ntwo\nthree\n");
   EdiDoc* doc = ideOpenFile(file.c_str(), 0);
   ASSERT_NE(doc, nullptr);
@@ -257,7 +273,7 @@ TEST_F(Startup, EditorCommandsActOnTheOpenFile) {
 }
 
 TEST_F(Startup, CommandLineRules) {
-  start();
+  window();
   std::string self = selfPath();
   std::string folder = self.substr(0, self.find_last_of("/\\"));
   std::string selfName = self.substr(folder.size() + 1);
@@ -305,7 +321,7 @@ TEST_F(Startup, CommandLineRules) {
 }
 
 TEST_F(Startup, UnloadAndUnknownPrivateMessages) {
-  start();
+  window();
   EXPECT_EQ(SendMessageA(gIdeMainWindow, WM_IDE_IGNORED, 1, 2), 0);
   EXPECT_EQ(SendMessageA(gIdeMainWindow, WM_ERASEBKGND, 0, 0), 1);
   // A thread that unloads sends the entry to the main window, which answers with the result.
