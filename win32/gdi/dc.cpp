@@ -13,6 +13,7 @@ namespace w32::gdi {
 void Surface::unref() {
   if (refs.fetch_sub(1) == 1) {
     cairo_surface_destroy(img);
+    if (dib) dibFree(this);
     delete this;
   }
 }
@@ -215,6 +216,7 @@ static void setColor(cairo_t* cr, COLORREF c) {
 template <class F>
 static void withCairo(DC* dc, F f) {
   LayerLock g(dc->s->lock);
+  dibPull(dc->s);
   cairo_t* cr = cairo_create(dc->s->img);
   cairo_region_t* r = effectiveClip(dc);
   applyClip(cr, r);
@@ -222,6 +224,7 @@ static void withCairo(DC* dc, F f) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   f(cr);
   cairo_destroy(cr);
+  dibPush(dc->s);
   dc->s->touched();
 }
 
@@ -382,6 +385,8 @@ static bool rasterOp(DC* dst, int x, int y, int w, int h, DC* src, int srcX, int
   cairo_rectangle_int_t box = {x, y, w, h};
   cairo_region_intersect_rectangle(clip, &box);
   auto body = [&] {
+    dibPull(a);
+    if (b && b != a) dibPull(b);
     cairo_surface_flush(a->img);
     uint32_t* dp = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(a->img));
     int dstride = cairo_image_surface_get_stride(a->img) / 4;
@@ -400,8 +405,13 @@ static bool rasterOp(DC* dst, int x, int y, int w, int h, DC* src, int srcX, int
         cairo_region_get_extents(clip, &e);
         int v0 = std::max(e.y - y + srcY, 0), v1 = std::min(e.y + e.height - y + srcY, shh);
         if (v0 < v1) {
-          copy.assign(spix + static_cast<size_t>(v0) * sstride, spix + static_cast<size_t>(v1) * sstride);
+          // Row by row: a DIB section's rows may run backwards in memory (a negative stride).
+          copy.resize(static_cast<size_t>(v1 - v0) * sw);
+          for (int v = v0; v < v1; v++)
+            std::copy(spix + static_cast<ptrdiff_t>(v) * sstride, spix + static_cast<ptrdiff_t>(v) * sstride + sw,
+                      copy.begin() + static_cast<ptrdiff_t>(v - v0) * sw);
           spix = copy.data();
+          sstride = sw;
           firstRow = v0;
         }
       }
@@ -417,12 +427,12 @@ static bool rasterOp(DC* dst, int x, int y, int w, int h, DC* src, int srcX, int
       }
       if (x0 >= x1) continue;
       for (int yy = std::max(r.y, 0); yy < std::min(r.y + r.height, a->h); yy++) {
-        uint32_t* d = dp + static_cast<size_t>(yy) * dstride;
+        uint32_t* d = dp + static_cast<ptrdiff_t>(yy) * dstride;
         const uint32_t* sr = nullptr;
         if (spix) {
           int v = yy - y + srcY;
           if (v < 0 || v >= shh) continue;
-          sr = spix + static_cast<size_t>(v - firstRow) * sstride;
+          sr = spix + static_cast<ptrdiff_t>(v - firstRow) * sstride;
         }
         const int o = srcX - x;  // source column of column 0
         switch (code) {
@@ -442,6 +452,7 @@ static bool rasterOp(DC* dst, int x, int y, int w, int h, DC* src, int srcX, int
       }
     }
     cairo_surface_mark_dirty(a->img);
+    dibPush(a);
     a->touched();
   };
   if (b && b != a) {
@@ -571,6 +582,7 @@ HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
   if (o && o->type == OBJ_BITMAP) {
     Surface* s = static_cast<Bitmap*>(o)->s;
     LayerLock g(s->lock);
+    dibPull(s);
     cairo_surface_flush(s->img);
     c = fromPixel(*reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s->img)));
   }
@@ -758,6 +770,7 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
     case OBJ_FONT: return put(&static_cast<Font*>(o)->lf, sizeof(LOGFONTA));
     case OBJ_BITMAP: {
       Bitmap* b = static_cast<Bitmap*>(o);
+      if (b->s->dib) return dibGetObject(b->s, c, pv);
       BITMAP bm{0, b->s->w, b->s->h, ((b->s->w * b->bpp + 15) / 16) * 2, 1, static_cast<WORD>(b->bpp), nullptr};
       return put(&bm, sizeof bm);
     }
@@ -982,10 +995,12 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF c) {
   cairo_region_destroy(clip);
   if (!inside) return CLR_INVALID;
   LayerLock g(dc->s->lock);
+  dibPull(dc->s);
   cairo_surface_flush(dc->s->img);
   uint32_t* p = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(dc->s->img));
   p[py * (cairo_image_surface_get_stride(dc->s->img) / 4) + px] = toPixel(c);
   cairo_surface_mark_dirty(dc->s->img);
+  dibPush(dc->s);
   dc->s->touched();
   return c;
 }
@@ -996,6 +1011,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   int px = sx(dc, x), py = sy(dc, y);
   if (px < 0 || py < 0 || px >= dc->s->w || py >= dc->s->h) return CLR_INVALID;
   LayerLock g(dc->s->lock);
+  dibPull(dc->s);
   cairo_surface_flush(dc->s->img);
   const uint32_t* p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(dc->s->img));
   return fromPixel(p[py * (cairo_image_surface_get_stride(dc->s->img) / 4) + px]);
@@ -1027,6 +1043,7 @@ BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int w, int h, HDC hdcSrc, int xs, 
   DC* t = dcOf(tmp);
   {
     LayerLock g(src->s->lock);
+    dibPull(src->s);
     cairo_t* cr = cairo_create(t->s->img);
     cairo_scale(cr, static_cast<double>(w) / ws, static_cast<double>(h) / hs);
     cairo_set_source_surface(cr, src->s->img, -sx(src, xs), -sy(src, ys));

@@ -29,6 +29,7 @@ struct Surface {
   std::vector<unsigned char> frame;
   int frameW = 0, frameH = 0, frameStride = 0;
   unsigned frameSerial = 0;
+  struct Dib* dib = nullptr;  // a DIB section's pixels (dib.cpp); NULL for any other surface
   void ref() { refs.fetch_add(1); }
   void unref();
   void touched() { serial.fetch_add(1, std::memory_order_relaxed); }
@@ -98,5 +99,22 @@ FontData* fontData(Font* f);
 const TEXTMETRICA& fontMetrics(FontData* d);
 int charAdvance(FontData* d, unsigned char c);
 Font* currentFont(DC* dc);
+
+// ---- DIB sections (dib.cpp) -----------------------------------------------------------------
+// A DIB section's pixels are memory of the caller's, in the DIB's own format.  At 32 bits a pixel
+// (BI_RGB, or BI_BITFIELDS with the usual masks) the surface is made over that memory, rows bottom
+// up through a negative stride.  At other depths the surface is a copy: every GDI call that reads
+// it brings it up to the memory first (dibPull), and every call that changes it writes it back
+// (dibPush).  Both run under the surface's lock, and do nothing for a surface that is no DIB.
+void dibSync(Surface* s, bool toMemory);
+inline void dibPull(Surface* s) { if (s->dib) dibSync(s, false); }
+inline void dibPush(Surface* s) { if (s->dib) dibSync(s, true); }
+// The surface is going: its DIB memory goes after it.
+void dibFree(Surface* s);
+// GetObject of a DIB section's bitmap: BITMAP (bmBits set) or, with room for it, DIBSECTION.
+int dibGetObject(Surface* s, int c, void* pv);
+// A bitmap's pixels, rows top down, as 0xAARRGGBB words; *alpha true when the alpha bytes are
+// the bitmap's own (a 32-bit DIB section), else they are 0.  False when h is no bitmap.
+bool bitmapArgb(HBITMAP h, int* w, int* ht, std::vector<uint32_t>* out, bool* alpha);
 
 }  // namespace w32::gdi

@@ -44,6 +44,7 @@ bool bitmapPixels(HBITMAP hb, int* w, int* h, std::vector<uint32_t>* out) {
   auto* b = static_cast<gdi::Bitmap*>(reinterpret_cast<gdi::Obj*>(hb));
   gdi::Surface* s = b->s;
   LayerLock g(s->lock);
+  gdi::dibPull(s);
   cairo_surface_flush(s->img);
   const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s->img));
   int stride = cairo_image_surface_get_stride(s->img) / 4;
@@ -433,6 +434,7 @@ BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON hIcon, int cx, int cy, UINT,
   gdi::Surface* s = dc->s;
   {
     LayerLock sg(s->lock);
+    gdi::dibPull(s);
     cairo_surface_flush(s->img);
     auto* dp = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s->img));
     int stride = cairo_image_surface_get_stride(s->img) / 4;
@@ -461,6 +463,7 @@ BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON hIcon, int cx, int cy, UINT,
       }
     }
     cairo_surface_mark_dirty(s->img);
+    gdi::dibPush(s);
     s->touched();
   }
   cairo_region_destroy(clip);

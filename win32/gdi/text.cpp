@@ -322,6 +322,7 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
 
   int ox = dc->origin.x + dc->vp.x, oy = dc->origin.y + dc->vp.y;
   LayerLock g(dc->s->lock);
+  dibPull(dc->s);
   cairo_t* cr = cairo_create(dc->s->img);
   cairo_region_t* clip = cairo_region_copy(dc->vis);
   if (dc->clip) {
@@ -387,6 +388,7 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
   }
   cairo_region_destroy(clip);
   cairo_destroy(cr);
+  dibPush(dc->s);
   dc->s->touched();
   return TRUE;
 }

@@ -2247,6 +2247,7 @@ void registerSystemClasses() {
   std::call_once(gClassesOnce, [] {
     registerDialogClass();
     registerCommonControlClasses();
+    registerTooltipClass();
     for (const SystemClass& c : kClasses) {
       WNDCLASSEXA wc{};
       wc.cbSize = sizeof wc;

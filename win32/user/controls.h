@@ -15,6 +15,8 @@ ControlClass controlClassOf(HWND h);
 // The common controls' classes (comctl/): registered with the standard ones, so that a dialog
 // template can name them before any InitCommonControls call.
 void registerCommonControlClasses();
+// The tooltip class, "tooltips_class32" (comctl/tooltip.cpp).
+void registerTooltipClass();
 // The dialog class, "#32770" (dialog.cpp).
 void registerDialogClass();
 // The dialog manager knows the window as a dialog.

@@ -371,3 +371,19 @@ typedef struct tagBITMAPINFO {
 // A bitmap whose pixels the caller reaches directly through *ppvBits (rows padded to 4 bytes).
 W32_API HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,
                                         HANDLE hSection, DWORD offset);
+
+typedef struct tagDIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+} DIBSECTION, *LPDIBSECTION, *PDIBSECTION;
+
+// The pixels of rows start .. start + cLines - 1 (counted from the DIB's bottom row unless its
+// height is negative) between a bitmap and DIB bits of the format pbmi gives; the number of rows
+// copied.  GetDIBits with lpvBits NULL fills in the header's size fields only.
+W32_API int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi,
+                             UINT usage);
+W32_API int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const VOID* lpBits,
+                             const BITMAPINFO* lpbmi, UINT ColorUse);
