@@ -110,13 +110,14 @@ ORBIN_API void WINAPI IDEMsgSetHandle(int pane, HANDLE handle);
 // Format (wvsprintfA, at most 1024 characters) and print to pane 0 / to the pane.
 ORBIN_API void WINAPIV MsgPrintf(LPCSTR format, ...);
 ORBIN_API void WINAPIV MsgPrintfPane(int pane, LPCSTR format, ...);
-// Prints the text: a line feed starts a new line, a CR prints as a blank.  Off the main thread
-// the text is copied and queued for the main thread (the result is that of the queueing: 1, or 0
-// when no copy could be made); on it, printed at once (1).
+// Prints the text: a line feed starts a new line, a CR prints as a blank.  On the main thread
+// printed at once (1).  Off it the text is copied and handed to the main thread: posted to the
+// main window as WM_IDE_PRINTPANE when HelpInit was given one (the result of ManAuxPostMessage;
+// a copy that could not be posted is freed), else queued (1); 0 when no copy could be made.
 ORBIN_API int WINAPI MsgPrintString(int pane, LPCSTR text);
 // Prints every text that other threads queued, in the order queued; the number printed.  Called
-// on the main thread by the IDE's message loop (as the WM_IDE_PRINTPANE handler would); does
-// nothing on any other thread.
+// on the main thread by the loop of a program whose HelpInit had no main window; does nothing on
+// any other thread.
 ORBIN_API int WINAPI MsgPrintQueued(void);
 
 // Main thread only: append to the last line of pane 0, without line-break handling.

@@ -32,6 +32,16 @@ const char kRevision[] = " $Revision: 30 $";
 std::atomic<HWND> orbMainWindow{nullptr};
 std::atomic<DWORD> orbMainThread{0};
 
+HMODULE orbModule(void) {
+  static HMODULE module = [] {
+    HMODULE m = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&orbModule), &m);
+    return m;
+  }();
+  return module;
+}
+
 bool orbOnMainThread(void) {
   DWORD main = orbMainThread.load();
   return main != 0 && main == GetCurrentThreadId();

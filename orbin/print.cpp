@@ -1,9 +1,11 @@
 // The message panes' documents and printing to them from any thread.
 //
 // Only the main thread touches pane documents.  Another thread's text is copied
-// (BasAllocAsciiString) and handed to the main thread through a queue, which the IDE's message
-// loop empties with MsgPrintQueued, as it would handle WM_IDE_PRINTPANE.  The queue never refuses
-// a text and keeps the order of queueing, so each thread's texts arrive complete and in order.
+// (BasAllocAsciiString) and handed to the main thread: posted to the main window as
+// WM_IDE_PRINTPANE when HelpInit was given one (the window prints and frees it), else put in a
+// queue, which the program's loop empties with MsgPrintQueued.  Either way a thread's texts
+// arrive complete and in the order it printed them: the post is retried until it succeeds, and
+// the queue never refuses a text.
 #include "orbint.h"
 
 #include <cstdio>
@@ -11,10 +13,15 @@
 #include <deque>
 #include <string>
 
-namespace {
+EdiDoc* orbPanes[MSG_PANE_MAX];
+int orbPaneCount;
 
-EdiDoc* gPanes[MSG_PANE_MAX];
-int gPaneCount;
+LPSTR(WINAPI* orbCopyText)(LPCSTR) = BasAllocAsciiString;
+void(WINAPI* orbFreeText)(LPVOID) = BasFree;
+
+EdiDoc* orbPane(int index) { return index >= 0 && index < orbPaneCount ? orbPanes[index] : nullptr; }
+
+namespace {
 
 struct Posted {
   int pane;
@@ -34,12 +41,10 @@ PrintQueue& queue() {
   return *q;
 }
 
-EdiDoc* pane(int index) { return index >= 0 && index < gPaneCount ? gPanes[index] : nullptr; }
-
 // The main thread's printing: a CR prints as a blank; each line feed ends a piece, which goes
 // onto the pane's last line, and starts a new line; the rest stays on the last line.
 void printOnMainThread(int index, LPCSTR text) {
-  EdiDoc* doc = pane(index);
+  EdiDoc* doc = orbPane(index);
   if (!doc || !text) return;
   std::string piece;
   for (const char* p = text; *p; p++) {
@@ -65,29 +70,29 @@ void vprint(int index, LPCSTR format, va_list args) {
 extern "C" {
 
 int WINAPI IDEMsgInitPanes(EdiDblClkCallback onDblClk, int withDebug) {
-  if (gPaneCount) return 1;
+  if (orbPaneCount) return 1;
   int count = withDebug ? 5 : 4;
   for (int i = 0; i < count; i++) {
-    gPanes[i] = EdiOpenWindow("MSGS", orbMainWindow.load(), NULL);
-    if (!gPanes[i]) {
-      while (i > 0) EdiFileClose(gPanes[--i]);
-      for (EdiDoc*& d : gPanes) d = nullptr;
+    orbPanes[i] = EdiOpenWindow("MSGS", orbMainWindow.load(), NULL);
+    if (!orbPanes[i]) {
+      while (i > 0) EdiFileClose(orbPanes[--i]);
+      for (EdiDoc*& d : orbPanes) d = nullptr;
       return 0;
     }
-    EdiRegisterDbclkCallback(gPanes[i], onDblClk);
+    EdiRegisterDbclkCallback(orbPanes[i], onDblClk);
   }
-  gPaneCount = count;
+  orbPaneCount = count;
   return 1;
 }
 
-EdiDoc* WINAPI IDEMsgGetEditor(int index) { return pane(index); }
+EdiDoc* WINAPI IDEMsgGetEditor(int index) { return orbPane(index); }
 
 void WINAPI IDEMsgClearWindow(int index) {
-  if (EdiDoc* doc = pane(index)) EdiDeleteAll(doc);
+  if (EdiDoc* doc = orbPane(index)) EdiDeleteAll(doc);
 }
 
 void WINAPI IDEMsgSetHandle(int index, HANDLE handle) {
-  if (EdiDoc* doc = pane(index)) doc->typeHandle = handle;
+  if (EdiDoc* doc = orbPane(index)) doc->typeHandle = handle;
 }
 
 int WINAPI MsgPrintString(int index, LPCSTR text) {
@@ -97,8 +102,14 @@ int WINAPI MsgPrintString(int index, LPCSTR text) {
     return 1;
   }
   if (index < 0 || index >= MSG_PANE_MAX) return 1;  // ignored, as on the main thread
-  LPSTR copy = BasAllocAsciiString(text);
+  LPSTR copy = orbCopyText(text);
   if (!copy) return 0;
+  if (HWND main = orbMainWindow.load()) {
+    // The main window prints the copy and frees it; a copy whose window is gone is ours to free.
+    BOOL posted = ManAuxPostMessage(main, WM_IDE_PRINTPANE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(copy));
+    if (!posted) orbFreeText(copy);
+    return posted;
+  }
   PrintQueue& q = queue();
   EnterCriticalSection(&q.lock);
   q.texts.push_back(Posted{index, copy});
@@ -116,7 +127,7 @@ int WINAPI MsgPrintQueued(void) {
   // Printed as given: a posted text is not formatted again, so none is cut at 1024 characters.
   for (const Posted& t : texts) {
     printOnMainThread(t.pane, t.text);
-    BasFree(t.text);
+    orbFreeText(t.text);
   }
   return static_cast<int>(texts.size());
 }
@@ -136,7 +147,7 @@ void WINAPIV MsgPrintfPane(int index, LPCSTR format, ...) {
 }
 
 void WINAPI MsgLine(LPCSTR text) {
-  if (EdiDoc* doc = pane(MSG_PANE_BUILD)) EdiMsgLine(doc, text);
+  if (EdiDoc* doc = orbPane(MSG_PANE_BUILD)) EdiMsgLine(doc, text);
 }
 
 void WINAPI MsgNum(int value) {
