@@ -408,6 +408,7 @@ TEST_F(Loader, SystemDllsExportEveryLayerFunction) {
       {"kernel.h", "kernel32"}, {"files.h", "kernel32"}, {"loader.h", "kernel32"}, {"resource.h", "kernel32"},
       {"user.h", "user32"},     {"gdi.h", "gdi32"},
       {"comdlg.h", "comdlg32"}, {"comctl.h", "comctl32"}, {"shell.h", "shell32"}, {"ole.h", "ole32"},
+      {"advapi.h", "advapi32"},
   };
   std::regex decl(R"(W32_API\b[^;(]*\bWINAPIV?\s+(\w+)\s*\()");
   int total = 0;

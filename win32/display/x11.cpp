@@ -3,7 +3,8 @@
 // override-redirect - the layer draws every frame itself), copies a window's pixels to the
 // server whenever they change (as paints leave them: never half way through a paint), turns the server's input events into the layer's input, which
 // goes to the threads that own the windows, gives the X keyboard focus to the layer's active
-// window, and shares the layer's clipboard text through the CLIPBOARD selection.
+// window, shares the layer's clipboard text through the CLIPBOARD selection, and takes files
+// dragged from other programs (XDND) onto windows that accept them.
 //
 // Only that thread calls Xlib for the layer: other threads hand it requests (the clipboard) and
 // wake it through a pipe, so a thread of the layer that is suspended never holds Xlib's locks.
@@ -11,6 +12,7 @@
 #include "user_internal.h"
 #include "gdi_internal.h"
 #include "paths.h"
+#include "shell_internal.h"
 
 #include <w32/testhooks.h>
 
@@ -46,6 +48,7 @@ struct XWin {
   Window x = 0;
   RECT r{};
   bool mapped = false;
+  bool aware = false;  // XdndAware set: a window of it accepts files
   unsigned serial = ~0u;
   int waited = 0;  // rounds its pixels waited for a paint in progress to end
 };
@@ -65,6 +68,39 @@ struct Atoms {
     incr = XInternAtom(d, "INCR", False);
     prop = XInternAtom(d, "ZQ_SELECTION", False);
   }
+};
+
+// Files dragged from other programs (the XDND protocol, version 5): the atoms, per connection.
+struct DndAtoms {
+  Atom aware, enter, position, status, leave, drop, finished, selection, typeList, actionCopy, uriList, targets, prop;
+  void intern(Display* d) {
+    aware = XInternAtom(d, "XdndAware", False);
+    enter = XInternAtom(d, "XdndEnter", False);
+    position = XInternAtom(d, "XdndPosition", False);
+    status = XInternAtom(d, "XdndStatus", False);
+    leave = XInternAtom(d, "XdndLeave", False);
+    drop = XInternAtom(d, "XdndDrop", False);
+    finished = XInternAtom(d, "XdndFinished", False);
+    selection = XInternAtom(d, "XdndSelection", False);
+    typeList = XInternAtom(d, "XdndTypeList", False);
+    actionCopy = XInternAtom(d, "XdndActionCopy", False);
+    uriList = XInternAtom(d, "text/uri-list", False);
+    targets = XInternAtom(d, "TARGETS", False);
+    prop = XInternAtom(d, "ZQ_DROP", False);
+  }
+};
+constexpr long kXdndVersion = 5;
+
+// The drag over one of the layer's windows (the display thread's).
+struct DndTarget {
+  Window source = 0;  // 0: no drag
+  Window over = 0;    // the X window of ours it is over
+  long version = 0;
+  bool offersFiles = false;  // text/uri-list among the types
+  POINT at{};                // the last position (screen)
+  bool accepted = false;     // as the last status said
+  bool dropping = false;     // the data is asked for
+  Clock::time_point asked;
 };
 
 // What other threads ask of the display's thread (under X11::lock).
@@ -104,6 +140,8 @@ struct X11 {
   Atom incrType = None;
   std::string incoming;
   Clock::time_point readStarted;
+  DndAtoms dndAtoms{};
+  DndTarget dnd;
 };
 
 std::atomic<X11*> gXs{nullptr};
@@ -351,6 +389,153 @@ void clipboardEvent(X11* x, XEvent& e) {
   }
 }
 
+// ---- files dragged from other programs (XDND) ------------------------------------------------
+// The layer is a drop target: a top-level window that accepts files, or holds one that does,
+// carries XdndAware; a drag over it is answered position by position (accepted where a drop
+// would find a window that takes files), and a drop reads the source's text/uri-list and drops
+// the local files it names (shell::dropFiles).
+
+// Under the user lock.
+bool acceptsFiles(const Wnd* w) {
+  if (w->exStyle & WS_EX_ACCEPTFILES) return true;
+  for (const Wnd* c : w->children)
+    if (acceptsFiles(c)) return true;
+  return false;
+}
+
+void dndSend(Display* d, Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = d;
+  e.xclient.window = to;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  long l[5] = {l0, l1, l2, l3, l4};
+  for (int i = 0; i < 5; i++) e.xclient.data.l[i] = l[i];
+  XSendEvent(d, to, False, NoEventMask, &e);
+}
+
+int fromHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The local files a text/uri-list names (host paths): "file:///path" and "file://host/path" for
+// this host or localhost, %XX decoded; comments, other schemes and other hosts are left out.
+std::vector<std::string> filesOfUriList(const std::string& list) {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < list.size()) {
+    size_t end = list.find('\n', pos);
+    if (end == std::string::npos) end = list.size();
+    std::string line = list.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#' || line.compare(0, 7, "file://") != 0) continue;
+    size_t slash = line.find('/', 7);
+    if (slash == std::string::npos) continue;
+    std::string authority = line.substr(7, slash - 7);
+    if (!authority.empty() && authority != "localhost" && authority != host) continue;
+    std::string path;
+    bool ok = true;
+    for (size_t i = slash; i < line.size() && ok; i++) {
+      if (line[i] != '%') {
+        path += line[i];
+        continue;
+      }
+      int h = i + 2 < line.size() ? fromHex(line[i + 1]) : -1, l = h >= 0 ? fromHex(line[i + 2]) : -1;
+      ok = h >= 0 && l >= 0 && (h || l);  // no NUL inside a name
+      path += static_cast<char>(h * 16 + l);
+      i += 2;
+    }
+    if (ok) out.push_back(path);
+  }
+  return out;
+}
+
+void dndFinish(X11* x, bool done) {
+  DndTarget& d = x->dnd;
+  if (d.source)
+    dndSend(x->dpy, d.source, x->dndAtoms.finished, static_cast<long>(d.over), done ? 1 : 0,
+            done ? static_cast<long>(x->dndAtoms.actionCopy) : 0, 0, 0);
+  d = DndTarget();
+}
+
+// A message of the protocol for one of our windows; false when the event is none.
+bool dndEvent(X11* x, XEvent& e) {
+  const DndAtoms& a = x->dndAtoms;
+  DndTarget& d = x->dnd;
+  if (e.type == SelectionNotify) {
+    if (e.xselection.selection != a.selection) return false;
+    if (!d.dropping || e.xselection.requestor != d.over) return true;
+    std::string data;
+    Atom type;
+    bool done = false;
+    if (e.xselection.property != None && takeProperty(x->dpy, d.over, a.prop, &data, &type))
+      done = shell::dropFiles(d.at, filesOfUriList(data));
+    dndFinish(x, done);
+    return true;
+  }
+  if (e.type != ClientMessage || e.xclient.format != 32) return false;
+  const XClientMessageEvent& m = e.xclient;
+  Window source = static_cast<Window>(m.data.l[0]);
+  if (m.message_type == a.enter) {
+    if (d.dropping) return true;  // one drop at a time
+    d = DndTarget();
+    d.source = source;
+    d.over = m.window;
+    d.version = std::min<long>(kXdndVersion, (static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
+    if (m.data.l[1] & 1) {  // more than three types: the list is on the source
+      Atom t;
+      int format;
+      unsigned long n = 0, after;
+      unsigned char* p = nullptr;
+      if (XGetWindowProperty(x->dpy, source, a.typeList, 0, 1024, False, XA_ATOM, &t, &format, &n, &after, &p) ==
+              Success && p) {
+        const long* types = reinterpret_cast<const long*>(p);
+        for (unsigned long i = 0; i < n; i++) d.offersFiles |= static_cast<Atom>(types[i]) == a.uriList;
+        XFree(p);
+      }
+    } else {
+      for (int i = 2; i < 5; i++) d.offersFiles |= static_cast<Atom>(m.data.l[i]) == a.uriList;
+    }
+    return true;
+  }
+  if (!d.source || source != d.source) return m.message_type == a.position || m.message_type == a.leave ||
+                                              m.message_type == a.drop;
+  if (m.message_type == a.position) {
+    if (d.dropping) return true;
+    d.at = POINT{static_cast<int>((m.data.l[2] >> 16) & 0xFFFF), static_cast<int>(m.data.l[2] & 0xFFFF)};
+    d.accepted = d.offersFiles && shell::dropTarget(d.at) != nullptr;
+    // Every position is wanted (bit 1, no rectangle): the window under the pointer decides.
+    dndSend(x->dpy, d.source, a.status, static_cast<long>(d.over), (d.accepted ? 1 : 0) | 2, 0, 0,
+            d.accepted ? static_cast<long>(a.actionCopy) : 0);
+  } else if (m.message_type == a.leave) {
+    if (!d.dropping) d = DndTarget();
+  } else if (m.message_type == a.drop) {
+    if (d.dropping) return true;
+    if (!d.accepted) {
+      dndFinish(x, false);
+      return true;
+    }
+    d.dropping = true;
+    d.asked = Clock::now();
+    XDeleteProperty(x->dpy, d.over, a.prop);
+    Time when = d.version >= 1 ? static_cast<Time>(m.data.l[2]) : CurrentTime;
+    XConvertSelection(x->dpy, a.selection, a.uriList, a.prop, d.over, when);
+  }
+  return true;
+}
+
+// A drop whose source never answers is given up.
+void dndWork(X11* x) {
+  if (x->dnd.dropping && Clock::now() - x->dnd.asked > std::chrono::seconds(10)) dndFinish(x, false);
+}
+
 void wakeDisplay(X11* x) {
   char c = 1;
   [[maybe_unused]] ssize_t n = write(x->wakeFds[1], &c, 1);
@@ -384,7 +569,9 @@ void handleEvent(X11* x, XEvent& e) {
       if (it != x->byX.end()) x->wins[it->second].serial = ~0u;  // copy it again
       break;
     }
-    default: clipboardEvent(x, e); break;
+    default:
+      if (!dndEvent(x, e)) clipboardEvent(x, e);
+      break;
   }
 }
 
@@ -392,6 +579,7 @@ struct Top {
   HWND h;
   RECT r;
   bool visible;
+  bool acceptsFiles;  // it or a window in it accepts dropped files
   gdi::Surface* s;
 };
 
@@ -415,7 +603,7 @@ void sync(X11* x) {
       POINT o = windowOrigin(t);
       t->surface->ref();
       tops.push_back({t->h, RECT{o.x, o.y, o.x + t->wr.right - t->wr.left, o.y + t->wr.bottom - t->wr.top},
-                      (t->style & WS_VISIBLE) != 0, t->surface});
+                      (t->style & WS_VISIBLE) != 0, acceptsFiles(t), t->surface});
     }
   }
   // The caret shows inverted over the window's pixels, as it does in captures: the windows it
@@ -448,6 +636,14 @@ void sync(X11* x) {
       XMoveResizeWindow(x->dpy, w.x, t.r.left, t.r.top, cw, ch);
       w.r = t.r;
       w.serial = ~0u;
+    }
+    if (t.acceptsFiles != w.aware) {
+      if (t.acceptsFiles)
+        XChangeProperty(x->dpy, w.x, x->dndAtoms.aware, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&kXdndVersion), 1);
+      else
+        XDeleteProperty(x->dpy, w.x, x->dndAtoms.aware);
+      w.aware = t.acceptsFiles;
     }
     if (t.visible != w.mapped) {
       if (t.visible) XMapRaised(x->dpy, w.x);
@@ -534,6 +730,7 @@ void sync(X11* x) {
 
 void run(X11* x) {
   x->a.intern(x->dpy);
+  x->dndAtoms.intern(x->dpy);
   XSetWindowAttributes wa{};
   wa.event_mask = PropertyChangeMask;
   x->clipWin = XCreateWindow(x->dpy, DefaultRootWindow(x->dpy), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
@@ -543,6 +740,7 @@ void run(X11* x) {
     while (read(x->wakeFds[0], drain, sizeof drain) > 0) {
     }
     clipboardWork(x);
+    dndWork(x);
     while (XPending(x->dpy)) {
       XEvent e;
       XNextEvent(x->dpy, &e);
@@ -679,7 +877,54 @@ struct Other {
   bool gotAnswer = false, gotData = false;
   std::string data;
   Atom dataType = None;
+  // As the source of a drag (XDND): what it offers, and the target's answers.
+  DndAtoms dnd{};
+  std::string dragged;  // the text/uri-list
+  Window dragTarget = 0;
+  bool gotStatus = false, statusAccepts = false, gotFinished = false, finishedOk = false;
 };
+
+// A drag source's share of the protocol: the target's status and end, and its request for the
+// data; false when the event is none of these.  Under Other::lock.
+bool dragSourceEvent(Other* o, const XEvent& e) {
+  const DndAtoms& a = o->dnd;
+  if (e.type == SelectionRequest && e.xselectionrequest.selection == a.selection) {
+    const XSelectionRequestEvent& r = e.xselectionrequest;
+    XSelectionEvent n{};
+    n.type = SelectionNotify;
+    n.display = o->dpy;
+    n.requestor = r.requestor;
+    n.selection = r.selection;
+    n.target = r.target;
+    n.time = r.time;
+    n.property = None;
+    Atom prop = r.property != None ? r.property : r.target;
+    if (r.target == a.uriList) {
+      XChangeProperty(o->dpy, r.requestor, prop, a.uriList, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(o->dragged.data()), static_cast<int>(o->dragged.size()));
+      n.property = prop;
+    } else if (r.target == a.targets) {
+      Atom list[2] = {a.targets, a.uriList};
+      XChangeProperty(o->dpy, r.requestor, prop, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list),
+                      2);
+      n.property = prop;
+    }
+    XSendEvent(o->dpy, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
+    return true;
+  }
+  if (e.type != ClientMessage || static_cast<Window>(e.xclient.data.l[0]) != o->dragTarget) return false;
+  if (e.xclient.message_type == a.status) {
+    o->gotStatus = true;
+    o->statusAccepts = (e.xclient.data.l[1] & 1) != 0;
+  } else if (e.xclient.message_type == a.finished) {
+    o->gotFinished = true;
+    o->finishedOk = (e.xclient.data.l[1] & 1) != 0;
+  } else {
+    return false;
+  }
+  o->answered.notify_all();
+  return true;
+}
 
 Other* theOther() {
   static Other* o = [] {
@@ -691,6 +936,7 @@ Other* theOther() {
     Other* other = new Other;
     other->dpy = d;
     other->a.intern(d);
+    other->dnd.intern(d);
     other->w = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0,
                              nullptr);
     XFlush(d);
@@ -700,7 +946,8 @@ Other* theOther() {
           XEvent e;
           XNextEvent(other->dpy, &e);
           std::lock_guard<std::mutex> g(other->lock);
-          if (e.type == SelectionRequest) {
+          if (dragSourceEvent(other, e)) {
+          } else if (e.type == SelectionRequest) {
             serveSelection(other->dpy, other->a, e.xselectionrequest, other->offering ? &other->offered : nullptr);
           } else if (e.type == SelectionClear) {
             other->offering = false;
@@ -828,6 +1075,50 @@ BOOL w32X11FakeMouse(UINT msg, int px, int py, int wheel) {
   (void)wheel;
   return FALSE;
 #endif
+}
+
+// Drags files (URIs of a text/uri-list) from the other client to a point of the screen and drops
+// them there, as a file manager does (XDND): TRUE when the window there took the drop.
+BOOL w32X11DragFiles(int px, int py, const char* const* uris, int count) {
+  displayNotify();
+  Other* o = theOther();
+  if (!o || !uris || count <= 0) return FALSE;
+  std::unique_lock<std::mutex> g(o->lock);
+  const DndAtoms& a = o->dnd;
+  Window root = DefaultRootWindow(o->dpy), target = None;
+  int tx, ty;
+  if (!XTranslateCoordinates(o->dpy, root, root, px, py, &tx, &ty, &target) || target == None) return FALSE;
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* p = nullptr;
+  long version = 0;
+  if (XGetWindowProperty(o->dpy, target, a.aware, 0, 1, False, XA_ATOM, &type, &format, &n, &after, &p) == Success &&
+      p && n == 1)
+    version = *reinterpret_cast<const long*>(p);
+  if (p) XFree(p);
+  if (version < 3) return FALSE;  // not a drop target (or one too old for this source)
+  version = std::min(version, kXdndVersion);
+  o->dragged.clear();
+  for (int i = 0; i < count; i++) o->dragged += std::string(uris[i]) + "\r\n";
+  o->dragTarget = target;
+  o->gotStatus = o->gotFinished = o->statusAccepts = o->finishedOk = false;
+  XSetSelectionOwner(o->dpy, a.selection, o->w, CurrentTime);
+  auto send = [&](Atom what, long l1, long l2, long l3, long l4) {
+    dndSend(o->dpy, target, what, static_cast<long>(o->w), l1, l2, l3, l4);
+    XFlush(o->dpy);
+  };
+  send(a.enter, version << 24, static_cast<long>(a.uriList), 0, 0);
+  send(a.position, 0, (static_cast<long>(px) << 16) | (py & 0xFFFF), CurrentTime, static_cast<long>(a.actionCopy));
+  BOOL dropped = FALSE;
+  if (o->answered.wait_for(g, std::chrono::seconds(10), [&] { return o->gotStatus; }) && o->statusAccepts) {
+    send(a.drop, 0, CurrentTime, 0, 0);
+    dropped = o->answered.wait_for(g, std::chrono::seconds(10), [&] { return o->gotFinished; }) && o->finishedOk;
+  } else {
+    send(a.leave, 0, 0, 0, 0);
+  }
+  o->dragTarget = 0;
+  return dropped;
 }
 
 }  // extern "C"

@@ -142,20 +142,30 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
 #define COMDLG32_EXPORTS \
   X(GetOpenFileNameA) X(GetSaveFileNameA) X(ChooseColorA) X(ChooseFontA) X(CommDlgExtendedError)
 
-#define SHELL32_EXPORTS X(Shell_NotifyIconA) X(ShellExecuteA) X(ShellExecuteExA)
+#define SHELL32_EXPORTS X(Shell_NotifyIconA) X(ShellExecuteA) X(ShellExecuteExA) SHELL32_EXPORTS_FILES
+
+// The shell's dropped files and folders; the registry and the security calls; the version.
+#define SHELL32_EXPORTS_FILES X(DragAcceptFiles) X(DragQueryFileA) X(DragQueryPoint) X(DragFinish) X(SHGetFolderPathA)
+#define ADVAPI32_EXPORTS \
+  X(RegOpenKeyExA) X(RegCreateKeyExA) X(RegQueryValueExA) X(RegSetValueExA) X(RegCloseKey) X(RegDeleteKeyA) \
+  X(RegDeleteValueA) X(RegDeleteTreeA) X(RegEnumKeyExA) X(RegEnumValueA) X(RegQueryInfoKeyA) X(RegOpenKeyA) \
+  X(RegCreateKeyA) X(RegQueryValueA) X(RegSetValueA) X(RegFlushKey) X(AllocateAndInitializeSid) X(FreeSid) \
+  X(EqualSid) X(IsValidSid) X(CheckTokenMembership) X(OpenProcessToken) X(GetTokenInformation)
+#define KERNEL32_EXPORTS_VERSION X(GetVersionExA)
 
 #define COMCTL32_EXPORTS X(InitCommonControls) X(InitCommonControlsEx)
 
 #define OLE32_EXPORTS X(CoInitialize) X(CoInitializeEx) X(CoUninitialize) X(OleInitialize) X(OleUninitialize)
 
 #define X(name) {#name, thunkOf<&name>()},
-const SysExport kKernel32[] = {KERNEL32_EXPORTS};
+const SysExport kKernel32[] = {KERNEL32_EXPORTS KERNEL32_EXPORTS_VERSION};
 const SysExport kUser32[] = {USER32_EXPORTS {"wsprintfA", reinterpret_cast<const void*>(&wsprintfThunk)}};
 const SysExport kGdi32[] = {GDI32_EXPORTS};
 const SysExport kComdlg32[] = {COMDLG32_EXPORTS};
 const SysExport kComctl32[] = {COMCTL32_EXPORTS};
 const SysExport kShell32[] = {SHELL32_EXPORTS};
 const SysExport kOle32[] = {OLE32_EXPORTS};
+const SysExport kAdvapi32[] = {ADVAPI32_EXPORTS};
 #undef X
 
 template <size_t N>
@@ -170,6 +180,7 @@ const SysDll kSystemDlls[] = {
     dll("comctl32.dll", kComctl32),
     dll("shell32.dll", kShell32),
     dll("ole32.dll", kOle32),
+    dll("advapi32.dll", kAdvapi32),
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace w32::shell {
@@ -24,5 +25,32 @@ bool trayMouse(HWND h, UINT id, UINT msg, POINT screen);
 
 // The table changed: the X11 client (when there is an X11 display) catches up.
 void trayChanged();
+
+}  // namespace w32::shell
+
+// ---- the user's folders (folders.cpp) -------------------------------------------------------
+namespace w32::shell {
+
+// The user's home folder and the XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME; unset, empty
+// or relative: ~/.config and ~/.local/share), as host paths (UTF-8, absolute, no trailing '/').
+// "" when there is no home folder to be found.
+std::string homeFolder();
+std::string configHome();
+std::string dataHome();
+// Creates a folder and every missing folder above it (mode 0700, as the XDG folders want); true
+// when it exists as a folder afterwards.
+bool makeFolders(const std::string& hostPath);
+
+}  // namespace w32::shell
+
+// ---- dropped files (drop.cpp) -------------------------------------------------------------
+namespace w32::shell {
+
+// The window a drop at a screen point goes to: the window under the point when it accepts files
+// (DragAcceptFiles), else its nearest ancestor that does; NULL when none does.
+HWND dropTarget(POINT screen);
+// Drops files (host paths, UTF-8) at a screen point: WM_DROPFILES is posted to dropTarget(screen)
+// with a new drop handle.  False when no window takes them.
+bool dropFiles(POINT screen, const std::vector<std::string>& paths);
 
 }  // namespace w32::shell

@@ -176,8 +176,24 @@ W32_API void WINAPI DragFinish(HDROP hDrop);
 #define CSIDL_LOCAL_APPDATA    0x001c
 #define CSIDL_COMMON_APPDATA   0x0023
 #define CSIDL_PROGRAM_FILES    0x0026
+#define CSIDL_FLAG_DONT_VERIFY 0x4000
 #define CSIDL_FLAG_CREATE      0x8000
+#define CSIDL_FLAG_MASK        0xFF00
 #define SHGFP_TYPE_CURRENT 0
 #define SHGFP_TYPE_DEFAULT 1
+#ifndef S_OK
+#define S_OK    ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
+#endif
+#ifndef SUCCEEDED
+#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr)    (((HRESULT)(hr)) < 0)
+#endif
+#ifndef E_FAIL
+#define E_FAIL       ((HRESULT)0x80004005L)
+#define E_INVALIDARG ((HRESULT)0x80070057L)
+#endif
+// The path of a folder of the user (or of every user) in pszPath (MAX_PATH characters); the
+// folders and the results are described with the implementation (shell/folders.cpp).
 W32_API HRESULT WINAPI SHGetFolderPathA(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPSTR pszPath);
 #define SHGetFolderPath SHGetFolderPathA

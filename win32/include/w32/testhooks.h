@@ -102,3 +102,16 @@ W32_API BOOL w32X11StartFakeTray(void);
 W32_API void w32X11StopFakeTray(void);
 // Where a docked icon shows on the screen; FALSE when it is not docked.
 W32_API BOOL w32X11GetTrayIconRect(HWND hWnd, UINT uID, LPRECT rect);
+
+// ---- the registry, security and dropped files ----------------------------------------------
+// Whether the process counts as an administrator (a member of the built-in Administrators group,
+// allowed to write HKEY_LOCAL_MACHINE): 1 yes, 0 no, -1 as the effective user says (root).
+W32_API void w32SetAdministrator(int mode);
+// Files dropped at a point of the screen, as the desktop drops them: the window under the point
+// that accepts files (DragAcceptFiles), or its nearest ancestor that does, gets WM_DROPFILES
+// posted; the paths are host paths (UTF-8).  FALSE when no such window is there.
+W32_API BOOL w32InjectDropFiles(int x, int y, const char* const* paths, int count);
+// With the X11 display: the other X client drags files onto the point of the screen and drops
+// them there as a file manager does (XDND, the URIs of a text/uri-list such as
+// "file:///tmp/a%20b.txt"); TRUE when the window there took the drop.  FALSE without X11.
+W32_API BOOL w32X11DragFiles(int x, int y, const char* const* uris, int count);
