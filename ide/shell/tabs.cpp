@@ -57,15 +57,6 @@ POINT cursorInClient(HWND tab) {
   return pt;
 }
 
-// The up-down child that scrolls the row of tabs, or NULL.
-HWND scrollArrowsOf(HWND tab) {
-  for (HWND child = GetWindow(tab, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    char cls[32];
-    if (GetClassNameA(child, cls, sizeof cls) && !lstrcmpiA(cls, UPDOWN_CLASSA)) return child;
-  }
-  return nullptr;
-}
-
 // ---- painting --------------------------------------------------------------------------------
 
 void line(HDC dc, COLORREF colour, int x0, int y0, int x1, int y1) {
@@ -334,7 +325,7 @@ void tabEnhance(HWND tab, int customPainting) {
   rec->glyphItem = TabCtrl_GetCurSel(tab);
   rec->customPainting = customPainting ? 1 : 0;
   rec->font = (HFONT)SendMessageA(tab, WM_GETFONT, 0, 0);
-  rec->scrollArrows = scrollArrowsOf(tab);
+  rec->scrollArrows = FindWindowExA(tab, nullptr, UPDOWN_CLASSA, nullptr);
   InvalidateRect(tab, nullptr, TRUE);
 }
 

@@ -52,7 +52,7 @@ for path in headers:
             continue  # an alias of a function (GetMessage -> GetMessageA)
         if "__" in body:
             continue
-        if re.fullmatch(r"[\w\s()|&~<>+\-*]+", body) and not re.search(r"\b(H\w+|LP\w+|MAKEINTRESOURCE\w*)\b", body):
+        if re.fullmatch(r"[\w\s()|&~<>+\-*]+", body) and not re.search(r"\b(H[A-Z0-9]*|LP\w+|MAKEINTRESOURCE\w*)\b", body):
             macros.append(name)
             bodies[name] = body
         else:

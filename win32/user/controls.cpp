@@ -2248,6 +2248,10 @@ void registerSystemClasses() {
     registerDialogClass();
     registerCommonControlClasses();
     registerTooltipClass();
+    // The tab control, the status bar and the header control (comctl/).
+    registerTabControlClass();
+    registerStatusBarClass();
+    registerHeaderClass();
     for (const SystemClass& c : kClasses) {
       WNDCLASSEXA wc{};
       wc.cbSize = sizeof wc;

@@ -17,6 +17,11 @@ ControlClass controlClassOf(HWND h);
 void registerCommonControlClasses();
 // The tooltip class, "tooltips_class32" (comctl/tooltip.cpp).
 void registerTooltipClass();
+// The tab control (comctl/tab.cpp), the status bar (statusbar.cpp), the header control
+// (header.cpp).
+void registerTabControlClass();
+void registerStatusBarClass();
+void registerHeaderClass();
 // The dialog class, "#32770" (dialog.cpp).
 void registerDialogClass();
 // The dialog manager knows the window as a dialog.

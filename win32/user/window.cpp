@@ -1390,6 +1390,34 @@ HWND WINAPI FindWindowA(LPCSTR cls, LPCSTR title) {
   return nullptr;
 }
 
+// The children of a parent (the top-level windows with none) after hWndChildAfter, by class and
+// title as FindWindowA matches them.
+HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR title) {
+  LayerLock g(userLock());
+  std::vector<Wnd*> list;
+  if (parent) {
+    Wnd* p = find(parent);
+    if (!p) return nullptr;
+    list.assign(p->children.begin(), p->children.end());
+  } else {
+    for (Wnd* t : topLevels()) list.push_back(t);
+  }
+  size_t i = 0;
+  if (after) {
+    while (i < list.size() && list[i]->h != after) i++;
+    if (i == list.size()) return nullptr;
+    i++;
+  }
+  for (; i < list.size(); i++) {
+    Wnd* w = list[i];
+    if (cls && !(IS_INTRESOURCE(cls) ? w->cls->atom == LOWORD(reinterpret_cast<uintptr_t>(cls)) : sameName(w->cls->name, cls)))
+      continue;
+    if (title && w->text != title) continue;
+    return w->h;
+  }
+  return nullptr;
+}
+
 // One monitor: the screen, with its work area.
 HMONITOR WINAPI MonitorFromRect(LPCRECT, DWORD) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001)); }
 HMONITOR WINAPI MonitorFromWindow(HWND, DWORD) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001)); }

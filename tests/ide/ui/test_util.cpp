@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <zqtest.h>
 
+#include "../build_pane.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -135,7 +137,7 @@ TEST(IdeFolders, CreationFailingInTheMiddleRemovesWhatItMade) {
     const char* path;  // under the test's folder
     V after;
   } cases[] = {
-      {"k1\\k2\\plain\\k3", {"keep", "plain"}},        // k1 and k2 made, then removed again
+      {"k1\\k2\\..\\..\\plain\\k3", {"keep", "plain"}},  // k1 and k2 made, then removed again
       {"keep\\n1\\..\\..\\plain\\x", {"keep", "plain"}},  // n1 removed, keep was there before
       {"plain\\x", {"keep", "plain"}},
   };
@@ -182,23 +184,16 @@ TEST(IdeFolders, DeletionRemovesALinkButNotWhatItPointsTo) {
 
 TEST(IdeFolders, VerboseDeletionNamesEachFile) {
   zqtest::TempFolder t("ideui");
-  ASSERT_TRUE(IDEMsgInitPanes(nullptr, 0));
-  EdiDoc* build = IDEMsgGetEditor(MSG_PANE_BUILD);
-  EdiDeleteAll(build);
+  HelpInit(nullptr);  // this thread prints at once
+  ASSERT_TRUE(IDEMsgInitPanes(zqtest::ignoreDoubleClick, 0));
+  zqtest::takePane();
   fs::create_directories(t.path() / "tree");
   t.write("tree/one.txt", "1");
   DWORD flags = gIDEFlags;
   gIDEFlags |= IdeFlagVerbose;
   EXPECT_EQ(ideEmptyFolder((t / "tree").c_str()), 1);
   gIDEFlags = flags;
-  std::string all;
-  for (int i = 0; i < build->lineCount; i++) {
-    int n = 0;
-    char buf[EDI_MAX_LINE + 1];
-    LPCSTR line = EdiGetLine(build, &n, buf);
-    all.append(line ? line : "", n);
-    all += '\n';
-  }
+  std::string all = zqtest::takePane();
   EXPECT_NE(all.find("Deleting file: \""), std::string::npos) << all;
   EXPECT_NE(all.find("one.txt\""), std::string::npos) << all;
 }
@@ -392,6 +387,7 @@ TEST_F(IdeFields, HistoriesAndTheirComboBox) {
 }
 
 TEST_F(IdeFields, WindowPlacementAndSizeGrip) {
+  ShowWindow(parent, SW_SHOWNORMAL);
   MoveWindow(parent, 20, 30, 300, 200, FALSE);
   RECT r;
   EXPECT_EQ(ideGetWindowPlacement(parent, &r), SW_SHOWNORMAL);

@@ -80,6 +80,54 @@ typedef LPNMUPDOWN LPNM_UPDOWN;
 #define UDN_LAST     (0U - 729)
 #define UDN_DELTAPOS (UDN_FIRST - 1)
 
+// ---- what the common controls share: notification codes, placement styles, messages --------
+#define NM_FIRST           (0U - 0U)
+#define NM_LAST            (0U - 99U)
+#define NM_OUTOFMEMORY     (NM_FIRST - 1)
+#define NM_CLICK           (NM_FIRST - 2)
+#define NM_DBLCLK          (NM_FIRST - 3)
+#define NM_RETURN          (NM_FIRST - 4)
+#define NM_RCLICK          (NM_FIRST - 5)
+#define NM_RDBLCLK         (NM_FIRST - 6)
+#define NM_SETFOCUS        (NM_FIRST - 7)
+#define NM_KILLFOCUS       (NM_FIRST - 8)
+#define NM_CUSTOMDRAW      (NM_FIRST - 12)
+#define NM_HOVER           (NM_FIRST - 13)
+#define NM_RELEASEDCAPTURE (NM_FIRST - 16)
+
+// NM_CLICK and its kin from controls with parts (the status bar): which part, where.
+typedef struct tagNMMOUSE {
+  NMHDR hdr;
+  DWORD_PTR dwItemSpec;
+  DWORD_PTR dwItemData;
+  POINT pt;
+  LPARAM dwHitInfo;
+} NMMOUSE, *LPNMMOUSE;
+typedef NMMOUSE NMCLICK;
+typedef LPNMMOUSE LPNMCLICK;
+
+// Where a bar places itself in its parent when the parent tells it of a new size (WM_SIZE).
+#define CCS_TOP           0x00000001L
+#define CCS_NOMOVEY       0x00000002L
+#define CCS_BOTTOM        0x00000003L
+#define CCS_NORESIZE      0x00000004L
+#define CCS_NOPARENTALIGN 0x00000008L
+#define CCS_ADJUSTABLE    0x00000020L
+#define CCS_NODIVIDER     0x00000040L
+#define CCS_VERT          0x00000080L
+#define CCS_LEFT          (CCS_VERT | CCS_TOP)
+#define CCS_RIGHT         (CCS_VERT | CCS_BOTTOM)
+#define CCS_NOMOVEX       (CCS_VERT | CCS_NOMOVEY)
+
+#define CCM_FIRST            0x2000
+#define CCM_SETBKCOLOR       (CCM_FIRST + 1)
+#define CCM_SETUNICODEFORMAT (CCM_FIRST + 5)
+#define CCM_GETUNICODEFORMAT (CCM_FIRST + 6)
+
+// WM_DRAWITEM's CtlType for the owner-drawn items of header and tab controls.
+#define ODT_HEADER 100
+#define ODT_TAB    101
+
 #include "comctl_imagelist.h"
 #include "comctl_tooltip.h"
 #include "comctl_tab.h"

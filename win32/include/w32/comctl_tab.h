@@ -88,6 +88,10 @@ typedef TCHITTESTINFO TC_HITTESTINFO;
 #define TCM_SETMINTABWIDTH (TCM_FIRST + 49)
 #define TCM_DESELECTALL    (TCM_FIRST + 50)
 #define TCM_HIGHLIGHTITEM  (TCM_FIRST + 51)
+#define TCM_SETEXTENDEDSTYLE (TCM_FIRST + 52)
+#define TCM_GETEXTENDEDSTYLE (TCM_FIRST + 53)
+#define TCM_SETUNICODEFORMAT CCM_SETUNICODEFORMAT
+#define TCM_GETUNICODEFORMAT CCM_GETUNICODEFORMAT
 #define TCM_GETITEM        TCM_GETITEMA
 #define TCM_SETITEM        TCM_SETITEMA
 #define TCM_INSERTITEM     TCM_INSERTITEMA
@@ -97,6 +101,22 @@ typedef TCHITTESTINFO TC_HITTESTINFO;
 #define TCN_KEYDOWN     (TCN_FIRST - 0)
 #define TCN_SELCHANGE   (TCN_FIRST - 1)
 #define TCN_SELCHANGING (TCN_FIRST - 2)
+#define TCN_GETOBJECT   (TCN_FIRST - 3)
+#define TCN_FOCUSCHANGE (TCN_FIRST - 4)
+
+#define TCS_EX_FLATSEPARATORS 0x00000001
+#define TCS_EX_REGISTERDROP   0x00000002
+
+// TCN_KEYDOWN: a key went down while the control had the focus (flags: the key message's lParam).
+// Packed on Windows: the flags follow the key code directly.
+#pragma pack(push, 1)
+typedef struct tagTCKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey;
+  UINT flags;
+} NMTCKEYDOWN;
+#pragma pack(pop)
+typedef NMTCKEYDOWN TC_KEYDOWN;
 
 #define TabCtrl_GetItemCount(hwnd) (int)SendMessageA((hwnd), TCM_GETITEMCOUNT, 0, 0)
 #define TabCtrl_GetItem(hwnd, i, pitem) (BOOL)SendMessageA((hwnd), TCM_GETITEM, (WPARAM)(int)(i), (LPARAM)(TC_ITEM*)(pitem))
@@ -111,3 +131,17 @@ typedef TCHITTESTINFO TC_HITTESTINFO;
 #define TabCtrl_AdjustRect(hwnd, bLarger, prc) (int)SendMessageA(hwnd, TCM_ADJUSTRECT, (WPARAM)(BOOL)(bLarger), (LPARAM)(RECT*)(prc))
 #define TabCtrl_SetImageList(hwnd, himl) (HIMAGELIST)SendMessageA((hwnd), TCM_SETIMAGELIST, 0, (LPARAM)(HIMAGELIST)(himl))
 #define TabCtrl_GetImageList(hwnd) (HIMAGELIST)SendMessageA((hwnd), TCM_GETIMAGELIST, 0, 0L)
+#define TabCtrl_SetItemExtra(hwnd, cb) (BOOL)SendMessageA((hwnd), TCM_SETITEMEXTRA, (WPARAM)(cb), 0L)
+#define TabCtrl_SetItemSize(hwnd, x, y) (DWORD)SendMessageA((hwnd), TCM_SETITEMSIZE, 0, MAKELPARAM(x, y))
+#define TabCtrl_RemoveImage(hwnd, i) (void)SendMessageA((hwnd), TCM_REMOVEIMAGE, i, 0L)
+#define TabCtrl_SetPadding(hwnd, cx, cy) (void)SendMessageA((hwnd), TCM_SETPADDING, 0, MAKELPARAM(cx, cy))
+#define TabCtrl_GetRowCount(hwnd) (int)SendMessageA((hwnd), TCM_GETROWCOUNT, 0, 0L)
+#define TabCtrl_GetToolTips(hwnd) (HWND)SendMessageA((hwnd), TCM_GETTOOLTIPS, 0, 0L)
+#define TabCtrl_SetToolTips(hwnd, hwndTT) (void)SendMessageA((hwnd), TCM_SETTOOLTIPS, (WPARAM)(hwndTT), 0L)
+#define TabCtrl_GetCurFocus(hwnd) (int)SendMessageA((hwnd), TCM_GETCURFOCUS, 0, 0)
+#define TabCtrl_SetCurFocus(hwnd, i) SendMessageA((hwnd), TCM_SETCURFOCUS, i, 0)
+#define TabCtrl_SetMinTabWidth(hwnd, x) (int)SendMessageA((hwnd), TCM_SETMINTABWIDTH, 0, x)
+#define TabCtrl_DeselectAll(hwnd, fExcludeFocus) (void)SendMessageA((hwnd), TCM_DESELECTALL, fExcludeFocus, 0)
+#define TabCtrl_HighlightItem(hwnd, i, fHighlight) (BOOL)SendMessageA((hwnd), TCM_HIGHLIGHTITEM, (WPARAM)(i), (LPARAM)MAKELONG(fHighlight, 0))
+#define TabCtrl_SetExtendedStyle(hwnd, dw) (DWORD)SendMessageA((hwnd), TCM_SETEXTENDEDSTYLE, 0, dw)
+#define TabCtrl_GetExtendedStyle(hwnd) (DWORD)SendMessageA((hwnd), TCM_GETEXTENDEDSTYLE, 0, 0)

@@ -1063,6 +1063,7 @@ W32_API BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LP
 W32_API BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
 W32_API BOOL WINAPI EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam);
 W32_API HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
+W32_API HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow);
 W32_API HMONITOR WINAPI MonitorFromRect(LPCRECT lprc, DWORD dwFlags);
 W32_API HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD dwFlags);
 W32_API HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD dwFlags);
@@ -1092,6 +1093,7 @@ W32_API UINT WINAPI RegisterWindowMessageA(LPCSTR lpString);
 #define CallWindowProc CallWindowProcA
 #define DefWindowProc DefWindowProcA
 #define FindWindow FindWindowA
+#define FindWindowEx FindWindowExA
 #define GetMonitorInfo GetMonitorInfoA
 #define RegisterWindowMessage RegisterWindowMessageA
 
