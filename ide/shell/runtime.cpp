@@ -139,7 +139,7 @@ void ideGetInstallDir(LPSTR buffer, DWORD size) {
 void ideGetUserDir(LPSTR buffer) {
   *buffer = 0;
   char base[MAX_PATH];
-  if (FAILED(SHGetFolderPathA(NULL, CSIDL_APPDATA, NULL, 0, base)) || !base[0]) return;
+  if (FAILED(SHGetFolderPathA(NULL, CSIDL_APPDATA | CSIDL_FLAG_CREATE, NULL, 0, base)) || !base[0]) return;
   if (lstrlenA(base) + 16 >= MAX_PATH) return;
   appendSeparator(base, MAX_PATH);
   lstrcatA(base, "Zoquel IDE");

@@ -85,7 +85,7 @@ TEST_F(Child, ASecondStartReadsBackWhatTheFirstWrote) {
     int value;
   } ints[] = {{"Default", "bldflags", -17}, {"Zq", "w2l", 10},    {"Zq", "w2t", 20},        {"Zq", "w2r", 610},
               {"Zq", "w2b", 420},          {"Zq", "show", 1},     {"RTL", "bg", -5},        {"Memory", "bcol3", -1},
-              {"Customize", "colortext", 12345}, {"Stack", "col2", 2147483647}, {"IDE", "flags", 0x190000 | 0x8}};
+              {"Stack", "col2", 2147483647}, {"IDE", "flags", 0x190000 | 0x8}, {"Customize", "colortext", 12345}};
   std::string section = "Default";
   for (const IntCase& c : ints) {
     if (section != c.section) {
@@ -105,8 +105,8 @@ TEST_F(Child, ASecondStartReadsBackWhatTheFirstWrote) {
   iniReadString("Default", "buildname", "", name, sizeof name, first.c_str());
   EXPECT_STREQ(name, "Caf\xE9 \x80uro");
   LOGFONTA back;
-  ASSERT_EQ(iniReadHex("Customize", "EditorFont", (BYTE*)&back, sizeof back, first.c_str()), 1);
-  EXPECT_EQ(std::memcmp(&back, &font, sizeof font), 0);
+  ASSERT_EQ(iniReadHex("Customize", "EditorFont", (BYTE*)&back, sizeof back, first.c_str()), 1) << first;
+  EXPECT_EQ(zqtest::hex((const BYTE*)&back, sizeof back), zqtest::hex((const BYTE*)&font, sizeof font));
   EXPECT_NE(first.find("[Recent Files]\r\nfile0=C:\\x\\caf\xC3\xA9.zq\r\nflags0=512\r\n"), std::string::npos);
   EXPECT_NE(first.find("[Keys]\r\nSave=196691\r\n"), std::string::npos);
 

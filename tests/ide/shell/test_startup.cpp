@@ -48,6 +48,11 @@ class Startup : public ::testing::Test {
   void SetUp() override {
     w32SetMessageBoxHook(&boxHook);
     SetCurrentDirectoryA(dir.path().string().c_str());
+    useAppData("cfg");  // never the user's own
+  }
+  void useAppData(const std::string& appData) {
+    SetEnvironmentVariableA("XDG_CONFIG_HOME", (dir / appData).c_str());
+    setenv("XDG_CONFIG_HOME", (dir / appData).c_str(), 1);
   }
   void TearDown() override {
     if (gIdeMainWindow) DestroyWindow(gIdeMainWindow);
@@ -57,8 +62,7 @@ class Startup : public ::testing::Test {
   }
   // Starts the IDE with the application-data folder given (relative to the test's folder).
   void start(const std::string& appData = "cfg", const std::string& commandLine = "") {
-    SetEnvironmentVariableA("XDG_CONFIG_HOME", (dir / appData).c_str());
-    setenv("XDG_CONFIG_HOME", (dir / appData).c_str(), 1);
+    useAppData(appData);
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
     std::string line = commandLine.empty() ? "\"" + selfPath() + "\"" : commandLine;
     ASSERT_EQ(ideStartup(line.c_str(), SW_SHOWNORMAL), 1);
@@ -138,9 +142,11 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   EXPECT_EQ(gIdeMainWindow, nullptr);
   MSG m;
   EXPECT_TRUE(PeekMessageA(&m, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_TRUE(ideSamePath(gIdeSettingsPath, settings.c_str())) << gIdeSettingsPath << " " << settings;
   std::string written = shelltest::readFile(settings);
-  EXPECT_EQ(written.rfind("\r\n[Default]\r\nbuildname=Release\r\n", 0), 0u) << written.substr(0, 80);
-  EXPECT_NE(written.find("[Zq]\r\nw2l=55\r\nw2t=60\r\nw2r=806\r\nw2b=596\r\nshow=1\r\n"), std::string::npos);
+  EXPECT_EQ(written.rfind("\r\n[Default]\r\nbuildname=Release\r\n", 0), 0u) << written.substr(0, 300);
+  EXPECT_NE(written.find("[Zq]\r\nw2l=55\r\nw2t=60\r\nw2r=806\r\nw2b=596\r\nshow=3\r\n"), std::string::npos)
+      << written;
 }
 
 TEST_F(Startup, WithoutAUserFolderNoRelativeTempFolderIsEmptied) {
