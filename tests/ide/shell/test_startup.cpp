@@ -353,3 +353,19 @@ TEST_F(Startup, InstallFolderWithoutTheRegistryKey) {
   }
   EXPECT_EQ(std::string(install), std::string(current) + "\\..\\");
 }
+
+TEST_F(Startup, TheQueryThreadsEndIsTakenOnTheMainThread) {
+  window();
+  ideOnQueryStartIde();
+  EXPECT_TRUE(ideIsQueryRunning());
+  std::thread query([] { ideOnQueryDone(); });
+  query.join();
+  EXPECT_FALSE(ideIsQueryRunning());
+  // The callback posted the query's end (the module is unmapped once its thread has gone) and the
+  // check of the open files; both are taken by the main thread's loop.
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, gIdeMainWindow, WM_IDE_QUERYENDED, WM_IDE_QUERYENDED, PM_NOREMOVE));
+  EXPECT_TRUE(PeekMessageA(&m, gIdeMainWindow, WM_IDE_CHECKFILES, WM_IDE_CHECKFILES, PM_NOREMOVE));
+  w32RunUntilIdle();
+  EXPECT_FALSE(PeekMessageA(&m, gIdeMainWindow, WM_IDE_QUERYENDED, WM_IDE_QUERYENDED, PM_NOREMOVE));
+}
