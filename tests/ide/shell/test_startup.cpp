@@ -134,7 +134,9 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   GetEnvironmentVariableA("PATH", path.data(), (DWORD)path.size());
   char exe[MAX_PATH];
   ideGetExeDir(exe, MAX_PATH);
-  EXPECT_EQ(std::string(path.data()).rfind(exe, 0), 0u) << path.data();
+  std::string folder = exe;
+  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  EXPECT_EQ(std::string(path.data()).rfind(folder + ";", 0), 0u) << path.data();
   EXPECT_TRUE(gBoxes.empty());
   // Closing writes the settings and ends the loop.
   SendMessageA(main, WM_CLOSE, 0, 0);
