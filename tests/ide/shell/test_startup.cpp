@@ -371,3 +371,22 @@ TEST_F(Startup, TheQueryThreadsEndIsTakenOnTheMainThread) {
   w32RunUntilIdle();
   EXPECT_FALSE(PeekMessageA(&m, gIdeMainWindow, WM_IDE_QUERYENDED, WM_IDE_QUERYENDED, PM_NOREMOVE));
 }
+
+// The registry lives under the application-data folder: the test's own.
+TEST_F(Startup, InstallFolderFromTheRegistryKey) {
+  struct Case {
+    const char* value;
+    const char* want;
+  } cases[] = {{"C:\\Zq", "C:\\Zq\\"}, {"D:\\Tools\\Zq\\", "D:\\Tools\\Zq\\"}};
+  for (const Case& c : cases) {
+    HKEY key = NULL;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zq Compiler IDE", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key,
+                              NULL),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, NULL, 0, REG_SZ, (const BYTE*)c.value, lstrlenA(c.value) + 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    char install[MAX_PATH];
+    ideGetInstallDir(install, MAX_PATH);
+    EXPECT_STREQ(install, c.want);
+  }
+}
