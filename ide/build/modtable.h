@@ -22,7 +22,7 @@ void moduleTableUnlock(void);
 // The thread that owns the IDE's windows and the window that unloads for other threads: an
 // unload asked on another thread is sent there as WM_IDE_UNLOADMODULE (lParam the entry), with
 // the lock released.  Without a window every thread unloads directly.
-#define WM_IDE_UNLOADMODULE (WM_USER + 0x101)
+#define WM_IDE_UNLOADMODULE   0x8019
 void moduleSetMainWindow(HWND window);
 
 // Loads the run-time library into entry 0 ("ZqRTL.DLL" on the program's path) and binds the

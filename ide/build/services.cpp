@@ -46,9 +46,23 @@ int headerWriteFile(ModuleTableEntry*) {
   return 0;
 }
 
-void ideUpdateBuildCommands(int) {}
-void ideOnQueryStart(void) {}
-void infoRefreshModules(void) {}
+namespace {
+IdeBuildHooks gHooks;
+}
+
+void ideSetBuildHooks(const IdeBuildHooks* hooks) { gHooks = hooks ? *hooks : IdeBuildHooks{}; }
+
+void ideUpdateBuildCommands(int enable) {
+  if (gHooks.updateBuildCommands) gHooks.updateBuildCommands(enable);
+}
+
+void ideOnQueryStart(void) {
+  if (gHooks.onQueryStart) gHooks.onQueryStart();
+}
+
+void infoRefreshModules(void) {
+  if (gHooks.refreshModules) gHooks.refreshModules();
+}
 
 LPCSTR ideErrorText(DWORD error) {
   static thread_local char text[256];

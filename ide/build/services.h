@@ -33,10 +33,17 @@ int debugStartSession(LPCSTR commandLine, LPCSTR folder);
 int defWriteFile(ModuleTableEntry* entry);
 int headerWriteFile(ModuleTableEntry* entry);
 
-// The IDE's command state and its modules tree (no windows yet: nothing to update).
+// The IDE's command state and its modules tree.  A program without them (the command-line
+// compiler) leaves the hooks empty and these do nothing; the IDE program sets its own.
 void ideUpdateBuildCommands(int enable);
 void ideOnQueryStart(void);
 void infoRefreshModules(void);
+struct IdeBuildHooks {
+  void (*updateBuildCommands)(int enable);
+  void (*onQueryStart)(void);
+  void (*refreshModules)(void);
+};
+void ideSetBuildHooks(const IdeBuildHooks* hooks);  // NULL: no hooks
 
 // The system's text of an error number ("Access is denied."), or "System error N." when it has
 // none.  The text lives until the next call on the thread.

@@ -90,7 +90,18 @@ void settingsClipRect(RECT* rect, int mode);
 int* settingsInt(LPCSTR section, LPCSTR key);
 
 // ---- tab controls, tooltips, context menus (tabs.cpp) ---------------------------------------
-struct IdeTabRecord;
+// The IDE's record of an enhanced tab control, in the control's user data.
+struct IdeTabRecord {
+  int hotItem;         // the tab under the mouse, -1 for none
+  int glyphItem;       // the tab whose image shows the close glyph
+  int closeEnabled;    // the selected tab offers a close glyph
+  int closeCommand;    // sent to the main window by a click on the glyph
+  int customPainting;  // 1: the IDE paints the tabs; 0: the control does
+  HFONT font;
+  RECT glyphSquare;    // the 16 x 16 glyph area of the selected tab
+  RECT hotRect;        // the hot tab's rectangle
+  HWND scrollArrows;   // the control's up-down child, or NULL
+};
 void tabEnhance(HWND tab, int customPainting);
 IdeTabRecord* tabSetCloseCommand(HWND tab, int command);
 HWND ideCreateTooltipWindow(HWND owner);
@@ -128,3 +139,119 @@ void ideDrawTab(const DRAWITEMSTRUCT* item);
 void ideDropFiles(HDROP drop);
 HWND ideShowTransparencyDialog(HWND window);
 int ideIsUserAdmin(void);
+
+// ---- start-up, main window, settings: further declarations --------------------------------------
+#include "../../rtl/query/ideinfo.h"
+#include "project.h"
+
+#include <vector>
+
+// settings.cpp
+#define IDE_BUILD_NAME_SIZE 64
+extern char gIdeBuildName[IDE_BUILD_NAME_SIZE];   // [Default] buildname
+extern ProjectFileSettings gIdeDefaultFileSettings;  // a new project file's settings ([Default])
+extern char gIdeDefaultBuildName[IDE_BUILD_NAME_SIZE];
+extern LOGFONTA gIdeEditorFont;                   // [Customize] EditorFont
+extern int gIdeEditorFontValid;                   // 1 when the file held a whole, correct one
+// An area's writer of its own section(s): appends them to the file's text.  Until one is
+// registered, the section is written back as it was read.
+typedef void (*IniSectionWriter)(std::string& out);
+void settingsRegisterWriter(LPCSTR section, IniSectionWriter writer);
+// The results console's record from [RTL] (size 404).
+void settingsModuleState(RtlModuleStateRecord* record);
+// The whole text settingsSave writes.
+std::string settingsText(void);
+
+// runtime.cpp
+// Posted by the query-done callback: lParam a handle of the query thread; the query's module is
+// unmapped once that thread has ended.
+#define WM_IDE_QUERYENDED 0x8020
+void ideOnQueryStartIde(void);
+// Unmaps the query slot's module once the thread (NULL: at once) has ended; 0 while it runs (the
+// handle is then kept), else 1 (the handle closed).
+int ideUnmapQuery(HANDLE thread);
+// Frees a block the run-time library allocated (with the function it put into CommInfo).
+void ideReleaseRtlBlock(void* block);
+// 1 while a query runs or a build or compile runs.
+int projectIsBusy(void);
+
+// main.cpp
+// Program entry's first steps: common controls, OLE, the main thread, the folders and the
+// settings file read, the window class; 0 when the class cannot be registered.
+int ideInitialize(HINSTANCE instance);
+extern HMODULE gIdeTolvin;
+extern OSVERSIONINFOA gIdeVersion;
+extern FARPROC gIdeSetLayeredWindowAttributes;  // null when the system has none
+// The command line split as the IDE reads it (at most three words, quotes group).
+std::vector<std::string> ideSplitCommandLine(LPCSTR commandLine);
+// 1 when the two paths name the same file (full paths compared without regard to case).
+int ideSamePath(LPCSTR a, LPCSTR b);
+
+// mainwnd.cpp
+// 0 (with the box "Cannot proceed. Compilation in progress.") while a compilation runs.
+int ideCheckNotCompiling(void);
+// The Part that will carry out a command answered as not applicable for now, or null.
+LPCSTR ideCommandLaterPart(int id);
+
+// The editors in file tabs (the least of the file tabs: open, activate, close).
+#define IDE_EDITOR_QUERY_FILE 0x01u  // IdeEditorFlags: the project's query file
+// Creates the files tab control (ghwndFilesTab); null when the class does not exist.
+HWND ideCreateFilesTab(HWND mainWindow);
+EdiDoc* ideActiveEditor(void);
+void ideActivateEditor(EdiDoc* doc);
+int ideEditorCount(void);
+EdiDoc* ideEditorAt(int index);
+// Closes every editor; asking first about unsaved changes when ask; 0 when the user refused.
+int ideCloseAllEditors(int ask);
+
+// later.cpp: what start-up and the main window call of areas built later, as the least that
+// lets the IDE run without them.
+int toolbarCreateRebar(HWND mainWindow);
+LRESULT toolbarNotify(NMHDR* header);  // the toolbars' customisation notifications
+void menuHookWindow(HWND window);
+void menuLoadImages(int bitmap);
+void customizeApplySettings(void);
+int infoCreatePane(HWND mainWindow);
+void infoShowTab(int tab);
+int infoGetListColumns(int order[4], int widths[4]);  // 0 while there is no exports list
+void infoRefreshProjectImages(void);
+void infoRefreshModulesIde(void);
+int debugLoadLibrary(void);
+int debugHandleEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LPCSTR debugTipText(void);
+void editorApplySettings(LPCSTR text);
+void searchApplySettings(LPCSTR text);
+int projectOpen(LPCSTR path, int addToRecent);
+void projectSave(void);
+int projectIsOpen(void);
+void updateCheck(int atStartup);
+void ideDisableDebugCommands(void);
+void menuUpdateMainMenu(void);
+void menuDropDown(HWND toolbar, int command);
+void ideReloadChangedFiles(void);
+void ideSourceTipUpdate(WPARAM wParam, LPARAM lParam);
+void ideUpdateBuildCommandsIde(int idle);
+void ideUpdateBookmarkCommands(EdiDoc* editor);
+void ideRecentListPush(int projects, LPCSTR path, DWORD flags);
+// The calls the stand-ins above were asked to do that they did not ("projectOpen PATH", ...),
+// oldest first; for the tests of start-up.
+extern std::vector<std::string> gIdeLaterCalls;
+
+// ---- tabs, menus and utilities: what they need of parts not built yet (tabs.cpp, util.cpp) ----
+// IdeEditorFlags beside those of the build driver's services.h: a read-only listing (disassembly
+// or memory dump view).
+#define IDE_EDITOR_LISTING 0x10u
+// The open flags of a file opened as text (dropped files, files named on the command line).
+#define IDE_OPEN_TEXT 0x200u
+// A command's state as its toolbar buttons hold it: enabled.
+#define IDE_STATE_ENABLED 4
+// The command state of the toolbar buttons (stand-in until the command-state part is built: a
+// small table of commands set through ideSetCommandState; -1 for a command never set).
+int ideGetCommandState(int command);
+void ideSetCommandState(int command, int state);
+// 1 when the item is the hot tab of an enhanced tab control.
+int tabIsHot(HWND tab, int item);
+// The project folder (ending in a separator; empty without a project), kept by the project part.
+extern char gProjectDir[MAX_PATH];
+// Opens a file in an editor tab (the editor-file part); the document, NULL on failure.
+EdiDoc* ideOpenFile(LPCSTR path, DWORD flags);

@@ -1,6 +1,15 @@
 // Program entry, the start-up sequence and the message loop.
 #include "ide.h"
 
+#include <ole2.h>
+
+#include <cstring>
+
+#include <syntax.h>
+
+#include "modtable.h"
+#include "services.h"
+
 HINSTANCE gIdeInstance;
 HWND gIdeMainWindow;
 DWORD gIdeMainThreadId;
@@ -14,8 +23,241 @@ char gIdeSettingsPath[MAX_PATH];
 int gIdeDebuggerBound;
 HWND gIdeTooltip;
 HWND gIdeFindDialog, gIdeReplaceDialog, gIdeMemoryWindow;
+HMODULE gIdeTolvin;
+OSVERSIONINFOA gIdeVersion;
+FARPROC gIdeSetLayeredWindowAttributes;
 
-int ideMain(HINSTANCE, LPCSTR, int) { return 0; }
-int ideStartup(LPCSTR, int) { return 0; }
-int ideMessageLoop(void) { return 0; }
-int ideHandleCommandLine(LPCSTR) { return 0; }
+namespace {
+
+int endsWithNoCase(const std::string& s, LPCSTR tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && lstrcmpiA(s.c_str() + s.size() - n, tail) == 0;
+}
+
+// The folder of the program without its last separator (for PATH).
+std::string exeFolder() {
+  char dir[MAX_PATH];
+  ideGetExeDir(dir, MAX_PATH);
+  std::string s = dir;
+  while (s.size() > 1 && (s.back() == '\\' || s.back() == '/')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+// ---- program entry ------------------------------------------------------------------------------
+int ideInitialize(HINSTANCE instance) {
+  gIdeInstance = instance;
+  INITCOMMONCONTROLSEX icc;
+  icc.dwSize = sizeof icc;
+  icc.dwICC = ICC_COOL_CLASSES | ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES;
+  InitCommonControlsEx(&icc);
+  OleInitialize(NULL);
+  moduleTableLock();  // made on first use
+  moduleTableUnlock();
+  gIdeMainThreadId = GetCurrentThreadId();
+  if (!gIdeMainThread)
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &gIdeMainThread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+  IdeBuildHooks hooks = {&ideUpdateBuildCommandsIde, &ideOnQueryStartIde, &infoRefreshModulesIde};
+  ideSetBuildHooks(&hooks);
+
+  ideGetInstallDir(gIdeInstallDir, MAX_PATH);
+  gIdeHelpPath[0] = 0;
+  if (lstrlenA(gIdeInstallDir) + 24 < MAX_PATH) {
+    lstrcpyA(gIdeHelpPath, gIdeInstallDir);
+    lstrcatA(gIdeHelpPath, "ZqHelp\\Zoquel_Help.chm");
+  }
+  ideGetUserDir(gIdeUserDir);
+  lstrcpyA(gIdeSettingsPath, gIdeUserDir);
+  lstrcatA(gIdeSettingsPath, "Zq.ini");
+  if (!gIdeTolvin) gIdeTolvin = LoadLibraryA("Tolvin");  // kept, never called
+
+  settingsRead();
+  settingsApplyDefaults();
+  return ideRegisterMainClass(instance) != 0;
+}
+
+int ideMain(HINSTANCE instance, LPCSTR commandLine, int show) {
+  if (!ideInitialize(instance)) return 0;
+  if (!ideStartup(commandLine, show)) return 0;
+  int code = ideMessageLoop();
+  SyntTerminate();
+  return code;
+}
+
+int ideMessageLoop(void) {
+  MSG m;
+  std::memset(&m, 0, sizeof m);
+  BOOL got;
+  while ((got = GetMessageA(&m, NULL, 0, 0)) != 0) {
+    if (got == -1) return 0;
+    HWND modeless[] = {gIdeFindDialog, gIdeReplaceDialog, gIdeMemoryWindow};
+    bool taken = false;
+    for (HWND d : modeless)
+      if (d && IsWindow(d) && IsDialogMessageA(d, &m)) {
+        taken = true;
+        break;
+      }
+    if (!taken && !(gIdeAccel && gIdeMainWindow && TranslateAcceleratorA(gIdeMainWindow, gIdeAccel, &m))) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    MsgPrintQueued();
+  }
+  return (int)m.wParam;
+}
+
+// ---- start-up -----------------------------------------------------------------------------------
+int ideStartup(LPCSTR commandLine, int show) {
+  (void)show;  // the window shows as it was left ([Zq] show)
+  // 1. The main window.
+  RECT rc = {*settingsInt("Zq", "w2l"), *settingsInt("Zq", "w2t"), *settingsInt("Zq", "w2r"),
+             *settingsInt("Zq", "w2b")};
+  HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_POPUP | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW, rc.left,
+                              rc.top, rc.right - rc.left, rc.bottom - rc.top, NULL, NULL, gIdeInstance, NULL);
+  if (!main) return 0;
+  gIdeMainWindow = main;
+  // 2. The system version; transparency when the system has it.
+  std::memset(&gIdeVersion, 0, sizeof gIdeVersion);
+  gIdeVersion.dwOSVersionInfoSize = sizeof gIdeVersion;
+  GetVersionExA(&gIdeVersion);
+  HMODULE user32 = GetModuleHandleA("USER32");
+  gIdeSetLayeredWindowAttributes = user32 ? GetProcAddress(user32, "SetLayeredWindowAttributes") : NULL;
+  // 3. The debugger library.
+  gIdeDebuggerBound = debugLoadLibrary();
+  // 4. Toolbars and the menus' looks.
+  if (!toolbarCreateRebar(main)) return 0;
+  menuHookWindow(main);
+  menuLoadImages(134);
+  // 5. The help and the editor.
+  if (!HelpInit(main) || !EdiInitEditor(main)) return 0;
+  // 6. Colours and fonts.
+  customizeApplySettings();
+  // 7. Panes, files tab, tooltip, layout.
+  if (!IDEMsgInit(main, &ideOnPaneDoubleClick, gIdeDebuggerBound)) return 0;
+  if (!infoCreatePane(main)) return 0;
+  ideCreateFilesTab(main);
+  gIdeTooltip = ideCreateTooltipWindow(main);
+  if (ghwndInfo) menuHookWindow(ghwndInfo);
+  ManUserInitMsgPos();
+  ManUserInitInfoPos();
+  ManUserResizeAll(1);
+  IDEMsgShowWindow(MSG_PANE_BUILD);
+  // 8. The run-time library and the analyser.
+  if (!ideBindRuntime()) return 0;
+  // 9. Editor and search settings.
+  editorApplySettings(gIdeSettingsText.c_str());
+  searchApplySettings(gIdeSettingsText.c_str());
+  // 10. The command line.
+  int opened = ideHandleCommandLine(commandLine);
+  // 11. The info pane's tab; the menu (it stays on the window while there is no menu band).
+  infoShowTab(*settingsInt("IDE", "top"));
+  gIdeMenu = GetMenu(main);
+  if (!(gIDEFlags & IdeFlagStandardMenu) && ghwndRebar) SetMenu(main, NULL);
+  // 12. Shown as it was left.
+  ShowWindow(main, *settingsInt("Zq", "show"));
+  UpdateWindow(main);
+  // 13. Programs started from here find the IDE's own.
+  std::string folder = exeFolder();
+  DWORD n = GetEnvironmentVariableA("PATH", NULL, 0);
+  std::string path = folder;
+  if (n > 0) {
+    std::string old(n, '\0');
+    DWORD got = GetEnvironmentVariableA("PATH", &old[0], n);
+    old.resize(got < n ? got : 0);
+    if (!old.empty()) path += ";" + old;
+  }
+  SetEnvironmentVariableA("PATH", path.c_str());
+  // 14. The modules tree; big integers.
+  infoRefreshModules();
+  BasBignumInit();
+  // 15. Without a debugger.
+  if (!gIdeDebuggerBound) ideDisableDebugCommands();
+  // 16. The temp folder (none without a user folder).
+  char temp[MAX_PATH];
+  ideGetTempDir(temp);
+  if (temp[0]) {
+    DWORD a = GetFileAttributesA(temp);
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
+      ideEmptyFolder(temp);
+    else
+      ideCreateDirectoryPath(temp);
+  }
+  // 17. Updates.
+  if (gIDEFlags & IdeFlagCheckUpdates) updateCheck(1);
+  // 18. Programs started from here know they run under the IDE.
+  if (!SetEnvironmentVariableA("ZqIDE", "1")) {
+    ManAuxMsgBox(main, MB_OK | MB_ICONERROR, "\nFATAL ERROR:\nFailed to set environment variable.\n");
+    return 0;
+  }
+  // 19. The last project.
+  if (!opened && (gIDEFlags & IdeFlagReopenProject)) {
+    char last[MAX_PATH];
+    iniReadString("Recent Projects", "file0", "", last, MAX_PATH, gIdeSettingsText.c_str());
+    if (last[0]) projectOpen(last, 0);
+  }
+  // A test hook: ZQIDE_CLOSE_AT_IDLE=1 closes the window once everything start-up queued has been
+  // handled (settings written, editors closed, as the user's close would).
+  char close[8];
+  if (GetEnvironmentVariableA("ZQIDE_CLOSE_AT_IDLE", close, sizeof close) && close[0] == '1')
+    PostMessageA(main, WM_CLOSE, 0, 0);
+  return 1;
+}
+
+// ---- the command line ---------------------------------------------------------------------------
+std::vector<std::string> ideSplitCommandLine(LPCSTR commandLine) {
+  std::vector<std::string> words;
+  LPCSTR p = commandLine ? commandLine : "";
+  while (words.size() < 3) {
+    while (*p == ' ' || *p == '\t') p++;
+    if (!*p) break;
+    std::string word;
+    bool quoted = false;
+    for (; *p && (quoted || (*p != ' ' && *p != '\t')); p++) {
+      if (*p == '"')
+        quoted = !quoted;
+      else
+        word += *p;
+    }
+    words.push_back(word);
+  }
+  return words;
+}
+
+int ideSamePath(LPCSTR a, LPCSTR b) {
+  char fa[MAX_PATH], fb[MAX_PATH];
+  DWORD na = GetFullPathNameA(a, MAX_PATH, fa, NULL);
+  DWORD nb = GetFullPathNameA(b, MAX_PATH, fb, NULL);
+  if (na == 0 || na >= MAX_PATH || nb == 0 || nb >= MAX_PATH) return 0;
+  for (char* p = fa; *p; p++)
+    if (*p == '/') *p = '\\';
+  for (char* p = fb; *p; p++)
+    if (*p == '/') *p = '\\';
+  return lstrcmpiA(fa, fb) == 0;
+}
+
+int ideHandleCommandLine(LPCSTR commandLine) {
+  std::vector<std::string> words = ideSplitCommandLine(commandLine);
+  if (words.size() != 2) return 0;
+  char self[MAX_PATH];
+  DWORD n = GetModuleFileNameA(NULL, self, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH || !ideSamePath(words[0].c_str(), self)) return 0;
+  const std::string& file = words[1];
+  if (endsWithNoCase(file, ".zqp")) return projectOpen(file.c_str(), 1) != 0;
+  if (endsWithNoCase(file, ".zqq")) {
+    std::string lower = file;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    size_t at = lower.find("query.zqq");
+    if (at != std::string::npos) projectOpen((file.substr(0, at) + ".zqp").c_str(), 1);
+    EdiDoc* doc = ideOpenFile(file.c_str(), 0);
+    if (!doc) return 0;
+    EdiSetFlags(doc, EdiGetFlags(doc) | IDE_EDITOR_QUERY_FILE);
+    return 1;
+  }
+  DWORD flags = endsWithNoCase(file, ".zq") ? 0 : IDE_OPEN_TEXT;
+  if (!ideOpenFile(file.c_str(), flags)) return 0;
+  ideRecentListPush(0, file.c_str(), flags & 0x700);
+  return 1;
+}

@@ -2,9 +2,504 @@
 // dispatcher.
 #include "ide.h"
 
-ATOM ideRegisterMainClass(HINSTANCE) { return 0; }
+#include <cstring>
+
+#include "driver.h"
+#include "modtable.h"
+#include "project.h"
+#include "services.h"
+
+// Toolbar and rebar notifications (the values of the common controls).
+#ifndef TBN_FIRST
+#define TBN_FIRST (0U - 700U)
+#endif
+#ifndef RBN_FIRST
+#define RBN_FIRST (0U - 831U)
+#endif
+#ifndef RBN_HEIGHTCHANGE
+#define RBN_HEIGHTCHANGE (RBN_FIRST - 0)
+#define TBN_GETBUTTONINFOA (TBN_FIRST - 0)
+#define TBN_BEGINDRAG (TBN_FIRST - 1)
+#define TBN_ENDDRAG (TBN_FIRST - 2)
+#define TBN_BEGINADJUST (TBN_FIRST - 3)
+#define TBN_ENDADJUST (TBN_FIRST - 4)
+#define TBN_RESET (TBN_FIRST - 5)
+#define TBN_QUERYINSERT (TBN_FIRST - 6)
+#define TBN_QUERYDELETE (TBN_FIRST - 7)
+#define TBN_TOOLBARCHANGE (TBN_FIRST - 8)
+#define TBN_DROPDOWN (TBN_FIRST - 10)
+#define TBN_DRAGOUT (TBN_FIRST - 14)
+#define TBN_INITCUSTOMIZE (TBN_FIRST - 23)
+#endif
+
+// The online help pages (placeholders until the product has its own pages).
+#define IDE_URL_TUTORIAL "https://zoquel.invalid/tutorial"
+#define IDE_URL_RTL "https://zoquel.invalid/rtl"
+
+namespace {
+
+const int kBookmark = 16;      // the editor's bookmark mark
+const UINT_PTR kQueryTimer = 1;  // retries the query module's unmapping
+HANDLE gPendingQueryThread;
+
+// The commands whose areas come later: until then each answers as not applicable.
+struct LaterCommand {
+  int first, last;
+  const char* part;
+};
+const LaterCommand kLater[] = {
+    {105, 105, "Customize dialog"},
+    {40000, 40005, "Editor files and file tabs"},
+    {40404, 40404, "Editor files and file tabs"},
+    {40007, 40009, "Projects, project file and project.ini"},
+    {40010, 40010, "New project"},
+    {40020, 40030, "Editor files and file tabs (Window menu)"},
+    {40049, 40049, "Projects, project file and project.ini"},
+    {40053, 40053, "Info pane"},
+    {40054, 40054, "Project settings dialog"},
+    {40056, 40056, "Build commands and worker threads"},
+    {40060, 40067, "Build commands and worker threads"},
+    {40438, 40438, "Build commands and worker threads"},
+    {40068, 40068, "Loaded DLLs dialog"},
+    {40100, 40100, "Editor files and file tabs"},
+    {40102, 40102, "Find, Replace and line number dialogs"},
+    {40107, 40107, "Find, Replace and line number dialogs"},
+    {40112, 40114, "Find, Replace and line number dialogs"},
+    {40115, 40115, "Find in files"},
+    {40201, 40214, "Debug session and commands"},
+    {40227, 40227, "Debug session and commands"},
+    {40447, 40447, "Debug session and commands"},
+    {40405, 40407, "Editor files and file tabs"},
+    {40427, 40427, "Icons legend window"},
+    {40428, 40428, "Bug report"},
+    {40429, 40429, "Update check and launch"},
+    {40432, 40432, "About box and host description"},
+    {40441, 40441, "Installer generation"},
+    {50000, 50011, "Command state, menus and recent lists"},
+};
+
+// The editor the bookmark and block commands act on; null without one.
+EdiDoc* caretEditor() { return EdiGetLastEditorWithCaret(); }
+
+void repaintEditors() {
+  for (int i = 0; i < ideEditorCount(); i++)
+    if (EdiDoc* d = ideEditorAt(i)) EdiRefreshWindow(d);
+}
+
+void openWithShell(HWND hwnd, LPCSTR target) {
+  if (gIDEFlags & IdeFlagVerbose) MsgPrintf("\nOpen \"%s\"\n", target);
+  HINSTANCE r = ShellExecuteA(hwnd, "open", target, NULL, NULL, SW_SHOWNORMAL);
+  if ((INT_PTR)r <= 32) ManAuxMsgBox(hwnd, MB_OK | MB_ICONERROR, "Failed to open\n    %s\n", target);
+}
+
+// The text of a toolbar button's tip: the file-naming captions of the compile commands, else the
+// string resource of the command.
+void toolbarTip(NMTTDISPINFOA* info) {
+  int id = (int)info->hdr.idFrom;
+  LPCSTR file = nullptr;
+  if (id == 40056 || id == 40060) {
+    if (EdiDoc* d = ideActiveEditor()) file = d->fileName;
+  }
+  const char* name = nullptr;
+  if (file && *file) {
+    name = file;
+    for (LPCSTR p = file; *p; p++)
+      if (*p == '\\' || *p == '/') name = p + 1;
+  }
+  const char* with = nullptr;
+  const char* without = nullptr;
+  switch (id) {
+    case 40056: with = "Compile \"%s\""; without = "Compile the currently edited file"; break;
+    case 40060: with = "Compile \"%s\" and run query"; without = "Compile the currently edited file and run query"; break;
+    case 40061: with = "Compile \"%s\" and run query"; without = "Compile the active project file and run query"; break;
+    case 40063: with = "Compile \"%s\""; without = "Compile the active project file"; break;
+    case 40067: with = "Build \"%s\""; without = "Build the active project"; break;
+    default:
+      info->lpszText = MAKEINTRESOURCEA(id);
+      info->hinst = gIdeInstance;
+      info->uFlags |= TTF_DI_SETITEM;
+      return;
+  }
+  if (name)
+    wsprintfA(info->szText, with, name);
+  else
+    lstrcpynA(info->szText, without, sizeof info->szText);
+  info->lpszText = info->szText;
+  info->hinst = NULL;
+}
+
+LRESULT onNotify(HWND hwnd, NMHDR* h) {
+  UINT code = h->code;
+  if (code == RBN_HEIGHTCHANGE) {
+    if (!IsIconic(hwnd)) ManUserResizeAll(1);
+    return 0;
+  }
+  if (code == TBN_BEGINDRAG || code == TBN_ENDDRAG || code == TBN_QUERYINSERT || code == TBN_QUERYDELETE ||
+      code == TBN_DRAGOUT || code == TBN_INITCUSTOMIZE)
+    return 1;
+  if (code == TBN_DROPDOWN) {
+    const int item = *(const int*)(h + 1);  // NMTOOLBAR: the header, then the command
+    PostMessageA(hwnd, WM_IDE_MENUDROPDOWN, (WPARAM)h->hwndFrom, (LPARAM)item);
+    return 0;
+  }
+  if (code == TBN_TOOLBARCHANGE || code == TBN_GETBUTTONINFOA || code == TBN_RESET || code == TBN_BEGINADJUST ||
+      code == TBN_ENDADJUST)
+    return toolbarNotify(h);
+  if (ghwndFilesTab && h->hwndFrom == ghwndFilesTab) {
+    if (code == TCN_SELCHANGING) {
+      int cur = TabCtrl_GetCurSel(ghwndFilesTab);
+      if (cur >= 0) {
+        TCITEMA item;
+        std::memset(&item, 0, sizeof item);
+        item.mask = TCIF_IMAGE;
+        item.iImage = -1;
+        SendMessageA(ghwndFilesTab, TCM_SETITEMA, (WPARAM)cur, (LPARAM)&item);
+      }
+      return 0;
+    }
+    if (code == TCN_SELCHANGE) {
+      int cur = TabCtrl_GetCurSel(ghwndFilesTab);
+      TCITEMA item;
+      std::memset(&item, 0, sizeof item);
+      item.mask = TCIF_PARAM;
+      if (cur >= 0 && SendMessageA(ghwndFilesTab, TCM_GETITEMA, (WPARAM)cur, (LPARAM)&item))
+        ideActivateEditor((EdiDoc*)item.lParam);
+      return 0;
+    }
+  }
+  if (code == TTN_GETDISPINFOA) {
+    NMTTDISPINFOA* info = (NMTTDISPINFOA*)h;
+    if (ghwndFilesTab && h->hwndFrom == (HWND)SendMessageA(ghwndFilesTab, TCM_GETTOOLTIPS, 0, 0)) {
+      TCITEMA item;
+      std::memset(&item, 0, sizeof item);
+      item.mask = TCIF_PARAM;
+      info->lpszText = info->szText;
+      info->szText[0] = 0;
+      if (SendMessageA(ghwndFilesTab, TCM_GETITEMA, (WPARAM)h->idFrom, (LPARAM)&item) && item.lParam)
+        info->lpszText = ((EdiDoc*)item.lParam)->fileName;
+      return 0;
+    }
+    if (gIdeTooltip && h->hwndFrom == gIdeTooltip) {
+      LPCSTR tip = debugTipText();
+      info->lpszText = (LPSTR)(tip ? tip : "????");
+      return 0;
+    }
+    if (!(info->uFlags & TTF_IDISHWND)) toolbarTip(info);
+    return 0;
+  }
+  return 0;
+}
+
+void onQueryEnded(HWND hwnd, HANDLE thread) {
+  if (ideUnmapQuery(thread)) {
+    if (gPendingQueryThread == thread) gPendingQueryThread = NULL;
+    KillTimer(hwnd, kQueryTimer);
+    return;
+  }
+  gPendingQueryThread = thread;
+  SetTimer(hwnd, kQueryTimer, 10, NULL);
+}
+
+}  // namespace
+
+// ---- the class ----------------------------------------------------------------------------------
+ATOM ideRegisterMainClass(HINSTANCE instance) {
+  WNDCLASSEXA wc;
+  std::memset(&wc, 0, sizeof wc);
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &ideMainWndProc;
+  wc.cbWndExtra = 30;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(101));
+  wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszMenuName = MAKEINTRESOURCEA(101);
+  wc.lpszClassName = IDE_CLASS;
+  ATOM atom = RegisterClassExA(&wc);
+  if (!atom && GetLastError() == ERROR_CLASS_ALREADY_EXISTS) {
+    WNDCLASSEXA known;
+    known.cbSize = sizeof known;
+    atom = (ATOM)GetClassInfoExA(instance, IDE_CLASS, &known);
+  }
+  return atom;
+}
+
+int ideCheckNotCompiling(void) {
+  if (!buildIsRunning()) return 1;
+  ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONWARNING, "Cannot proceed. Compilation in progress.");
+  return 0;
+}
+
+LPCSTR ideCommandLaterPart(int id) {
+  for (const LaterCommand& c : kLater)
+    if (id >= c.first && id <= c.last) return c.part;
+  return nullptr;
+}
+
+int WINAPI ideOnPaneDoubleClick(EdiDoc*) {
+  return 0;  // the jump to a diagnostic's file and line comes with the file tabs
+}
+
+// ---- the procedure ------------------------------------------------------------------------------
 LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      DragAcceptFiles(hwnd, TRUE);
+      return 0;
+    case WM_DESTROY:
+      if (gPendingQueryThread) {
+        CloseHandle(gPendingQueryThread);
+        gPendingQueryThread = NULL;
+      }
+      if (gIdeMainWindow == hwnd) {
+        gIdeMainWindow = NULL;
+        moduleSetMainWindow(NULL);
+      }
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      if (ghwndRebar) SendMessageA(ghwndRebar, WM_SIZE, wParam, lParam);
+      if (wParam != SIZE_MINIMIZED) ManUserResizeAll(1);
+      return 0;
+    case WM_CLOSE:
+      if (!ideCheckNotCompiling()) return 0;
+      settingsSave();
+      if (ideCloseAllEditors(1)) DestroyWindow(hwnd);
+      return 0;
+    case WM_ENDSESSION:
+      if (wParam || lParam == 1) settingsSave();
+      if (wParam) {
+        ideCloseAllEditors(0);
+        DestroyWindow(hwnd);
+      }
+      return 0;
+    case WM_ACTIVATEAPP:
+      if (wParam) {
+        ideReloadChangedFiles();
+        infoRefreshProjectImages();
+      }
+      return 0;
+    case WM_DRAWITEM:
+      if (wParam == 101) {
+        ideDrawTab((const DRAWITEMSTRUCT*)lParam);
+        return 1;
+      }
+      break;
+    case WM_NOTIFY:
+      return onNotify(hwnd, (NMHDR*)lParam);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_CONTEXTMENU:
+      ideContextMenu((HWND)wParam, hwnd);
+      return 0;
+    case WM_COMMAND:
+      if (ideDispatchCommand(hwnd, LOWORD(wParam), HIWORD(wParam), (HWND)lParam)) return 0;
+      break;
+    case WM_INITMENU:
+      menuUpdateMainMenu();
+      return 0;
+    case WM_EXITSIZEMOVE:
+      if (ghwndRebar) SetWindowPos(ghwndRebar, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      return 0;
+    case WM_DROPFILES:
+      ideDropFiles((HDROP)wParam);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kQueryTimer) {
+        if (gPendingQueryThread)
+          onQueryEnded(hwnd, gPendingQueryThread);
+        else
+          KillTimer(hwnd, kQueryTimer);
+        return 0;
+      }
+      break;
+    case WM_IDE_PRINTPANE:
+      // Printed as given (not formatted again, so a long text is not cut), then freed.
+      MsgPrintQueued();
+      if (lParam) {
+        MsgPrintString((int)wParam, (LPCSTR)lParam);
+        BasFree((LPVOID)lParam);
+      }
+      return 0;
+    case WM_IDE_PRINTRTL:
+      if (lParam) {
+        MsgPrintString(MSG_PANE_FIND3, (LPCSTR)lParam);
+        ideReleaseRtlBlock((void*)lParam);
+      }
+      return 0;
+    case WM_IDE_REFRESHMODULES:
+      infoRefreshModules();
+      return 0;
+    case WM_IDE_RUNQUERY:
+      if (LPCSTR query = projectQueryFile()) buildCompileQuery(query, 0);
+      return 0;
+    case WM_IDE_MENUDROPDOWN:
+      menuDropDown((HWND)wParam, (int)lParam);
+      return 0;
+    case WM_IDE_CHECKFILES:
+      ideReloadChangedFiles();
+      return 0;
+    case WM_IDE_IGNORED:
+      return 0;
+    case WM_IDE_UNLOADMODULE:
+      return moduleUnload((ModuleTableEntry*)lParam);
+    case WM_IDE_EDITORHOVER:
+      ideSourceTipUpdate(wParam, lParam);
+      return 0;
+    case WM_IDE_QUERYENDED:
+      onQueryEnded(hwnd, (HANDLE)lParam);
+      return 0;
+    default:
+      if (message >= WM_DBG_FIRST && message <= WM_DBG_LAST) return debugHandleEvent(hwnd, message, wParam, lParam);
+      break;
+  }
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
-int ideDispatchCommand(HWND, int, int, HWND) { return 0; }
-int WINAPI ideOnPaneDoubleClick(EdiDoc*) { return 0; }
+
+// ---- the dispatcher -----------------------------------------------------------------------------
+int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
+  EdiDoc* active = ideActiveEditor();
+  switch (id) {
+    case 40006:
+      SendMessageA(hwnd, WM_CLOSE, 0, 0);
+      return 1;
+    // The selected message pane.
+    case 40044:
+    case 40045:
+    case 40046:
+    case 40434: {
+      EdiDoc* pane = IDEMsgGetSelectedEditor();
+      if (!pane) return 1;
+      if (id == 40044)
+        EdiDeleteAll(pane);
+      else if (id == 40045)
+        EdiCopy(pane);
+      else if (id == 40046)
+        EdiSelectionOff(pane);
+      else
+        EdiSelectAll(pane);
+      return 1;
+    }
+    // The panes shown or hidden.
+    case 40047:
+    case 40048: {
+      DWORD bit = id == 40047 ? IdeFlagInfoHidden : IdeFlagPanesHidden;
+      gIDEFlags ^= bit;
+      ideSetCommandState(id, (gIDEFlags & bit) ? 4 : 5);
+      ManUserResizeAll(1);
+      return 1;
+    }
+    // The editor commands.
+    case 40101:
+      if (active) EdiUndo(active);
+      return 1;
+    case 40103:
+    case 40104:
+    case 40105:
+    case 40106: {
+      EdiDoc* d = caretEditor();
+      if (!d) return 1;
+      if (id == 40103)
+        EdiDeleteRestOfCurrentLine(d);
+      else if (id == 40104)
+        EdiDeleteBlock(d);
+      else if (id == 40105)
+        EdiHiliteLine(d);
+      else
+        EdiHiliteColumn(d);
+      return 1;
+    }
+    case 40108:
+    case 40109:
+    case 40110:
+    case 40111:
+      if (!active) return 1;
+      if (id == 40108)
+        EdiCut(active);
+      else if (id == 40109)
+        EdiCopy(active);
+      else if (id == 40110)
+        EdiPaste(active);
+      else
+        EdiSelectAll(active);
+      return 1;
+    case 40116:
+    case 40117:
+    case 40118:
+      if (!active) return 1;
+      if (id == 40116)
+        EdiSelectionUntabify(active);
+      else if (id == 40117)
+        EdiSelectionToUpper(active);
+      else
+        EdiSelectionToLower(active);
+      return 1;
+    case 40120:
+    case 40121:
+    case 40122:
+    case 40123: {
+      EdiDoc* d = caretEditor();
+      if (ideEditorCount() == 0 || !d) return 1;
+      if (id == 40120) {
+        EdiMarkToggleCurrentLine(d, kBookmark);
+      } else if (id == 40123) {
+        EdiMarkClearAllLines(d, kBookmark);
+      } else {
+        int found = id == 40121 ? EdiMarkFindNext(d, kBookmark) : EdiMarkFindPrev(d, kBookmark);
+        if (found) EdiFlashCurrentLine(d, 3);
+        return 1;
+      }
+      ideUpdateBookmarkCommands(d);
+      return 1;
+    }
+    case 40124: {
+      gIDEFlags ^= IdeFlagShowWhiteSpace;
+      int on = (gIDEFlags & IdeFlagShowWhiteSpace) != 0;
+      ideSetCommandState(40124, on ? 5 : 4);
+      EdiShowWhiteChars(on);
+      repaintEditors();
+      return 1;
+    }
+    case 40125:
+      if (active) EdiCmdScrollWindowDown(active, 1);
+      return 1;
+    case 40126:
+      if (active) EdiCmdScrollWindowUp(active, 1);
+      return 1;
+    case 40127:
+    case 40128:
+    case 40129:
+    case 40130: {
+      if (!active) return 1;
+      int last = active->lineCount > 0 ? active->lineCount - 1 : 0;
+      int line = id == 40127 ? active->firstLine : id == 40128 ? active->lastLine : id == 40129 ? 0 : last;
+      if (line > last) line = last;
+      if (line < 0) line = 0;
+      EdiSetLineCol(active, line, 0);
+      return 1;
+    }
+    case 40131:
+      if (active) EdiHiliteCurrentWord(active);
+      return 1;
+    case 40132:
+      if (active && EdiStripTrailingWhiteChars(active)) EdiRefreshWindow(active);
+      return 1;
+    // Help.
+    case 40430:
+      openWithShell(hwnd, gIdeHelpPath);
+      return 1;
+    case 40435:
+      openWithShell(hwnd, IDE_URL_TUTORIAL);
+      return 1;
+    case 40456:
+      openWithShell(hwnd, IDE_URL_RTL);
+      return 1;
+    default:
+      break;
+  }
+  if (ideCommandLaterPart(id)) {
+    ideNotApplicable();
+    return 1;
+  }
+  return 0;
+}

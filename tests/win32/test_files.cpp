@@ -589,3 +589,37 @@ TEST_F(FileTest, MoveAcrossDevices) {
   EXPECT_EQ(s, "content");
   fs::remove(other);
 }
+
+// Symbolic links are listed as reparse points, with the attributes of what they name; deleting a
+// link leaves what it names.
+TEST_F(FileTest, FindReportsLinksAsReparsePoints) {
+  fs::create_directories(dir_ / "target");
+  write("target/inner", "x");
+  write("plain", "y");
+  fs::create_directory_symlink(dir_ / "target", dir_ / "dirlink");
+  fs::create_symlink(dir_ / "plain", dir_ / "filelink");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "broken");
+  struct Case {
+    const char* name;
+    DWORD set, clear;
+  } cases[] = {
+      {"target", FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_REPARSE_POINT},
+      {"plain", 0, FILE_ATTRIBUTE_REPARSE_POINT},
+      {"dirlink", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 0},
+      {"filelink", FILE_ATTRIBUTE_REPARSE_POINT, FILE_ATTRIBUTE_DIRECTORY},
+      {"broken", FILE_ATTRIBUTE_REPARSE_POINT, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(p(c.name).c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    EXPECT_EQ(fd.dwFileAttributes & c.set, c.set);
+    EXPECT_EQ(fd.dwFileAttributes & c.clear, 0u);
+    EXPECT_EQ(fd.dwReserved0, (c.set & FILE_ATTRIBUTE_REPARSE_POINT) ? (DWORD)IO_REPARSE_TAG_SYMLINK : 0u);
+  }
+  EXPECT_TRUE(DeleteFileA(p("filelink").c_str()));
+  EXPECT_TRUE(fs::exists(dir_ / "target" / "inner"));
+  EXPECT_TRUE(fs::exists(dir_ / "plain"));
+}

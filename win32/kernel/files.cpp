@@ -1049,6 +1049,14 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     Entry en;
     std::memset(&en.fd, 0, sizeof en.fd);
     en.fd.dwFileAttributes = i.attrs;
+    // A symbolic link is reported as a reparse point (with the attributes of what it names, as
+    // Windows reports a link to a folder), so that a walk over a tree can leave it unentered.
+    struct stat lst;
+    if (fstatat(dfd, e->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lst.st_mode)) {
+      DWORD a = en.fd.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
+      en.fd.dwFileAttributes = a | FILE_ATTRIBUTE_REPARSE_POINT;
+      en.fd.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+    }
     en.fd.ftCreationTime = i.created;
     en.fd.ftLastAccessTime = i.accessed;
     en.fd.ftLastWriteTime = i.written;

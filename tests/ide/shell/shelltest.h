@@ -1,0 +1,50 @@
+// Helpers of the IDE program's tests: a settings folder of the test's own, the settings file's
+// path as the IDE computes it, and reading a settings file back.
+#pragma once
+#include <ide.h>
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../support/zqtest.h"
+
+namespace shelltest {
+
+// The lines of a pane's document.
+inline std::vector<std::string> paneLines(int pane) {
+  std::vector<std::string> out;
+  EdiDoc* doc = IDEMsgGetEditor(pane);
+  for (EdiLine* n = doc ? doc->head.next : nullptr; n; n = n->next) out.emplace_back(n->text, n->length);
+  return out;
+}
+
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+// Where the IDE keeps Zq.ini with the application-data folder of the environment as it is: the
+// per-user folder when the folder lookup works, else the current folder.
+inline std::string settingsPathFor(const std::string& currentFolder) {
+  char base[MAX_PATH];
+  if (SHGetFolderPathA(NULL, CSIDL_APPDATA, NULL, 0, base) >= 0 && base[0])
+    return std::string(base) + "/Zoquel IDE/Zq.ini";
+  return currentFolder + "/Zq.ini";
+}
+
+// A file's bytes ("" when missing).
+inline std::string readFile(const std::string& path) {
+  DWORD size = 0;
+  LPSTR block = nullptr;
+  if (BasReadFileIn(path.c_str(), &size, &block) != 0 || !block) return std::string();
+  std::string s(block, size);
+  BasFree(block);
+  return s;
+}
+
+}  // namespace shelltest
