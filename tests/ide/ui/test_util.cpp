@@ -470,4 +470,30 @@ TEST(IdeShell, TransparencyNeedsLayeredWindows) {
   DestroyWindow(w);
 }
 
+TEST(IdeShell, HyperlinksUnderlineAndShowTheHand) {
+  gIdeInstance = GetModuleHandleA(nullptr);
+  HWND parent = CreateWindowExA(0, "STATIC", "p", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+  HWND link = CreateWindowExA(0, "STATIC", "www", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, nullptr, nullptr,
+                              nullptr);
+  LONG_PTR proc = GetWindowLongPtrA(link, GWLP_WNDPROC);
+  ideHyperlinkAttach(link);
+  EXPECT_NE(GetWindowLongPtrA(link, GWLP_WNDPROC), proc);
+  EXPECT_EQ((LONG_PTR)GetPropA(link, "PROP_WNDPROC"), proc);
+  EXPECT_TRUE(GetWindowLongA(link, GWL_STYLE) & SS_NOTIFY);
+  HFONT font = (HFONT)GetPropA(link, "PROP_HFONT");
+  LOGFONTA lf{};
+  ASSERT_TRUE(font && GetObjectA(font, sizeof lf, &lf));
+  EXPECT_TRUE(lf.lfUnderline);
+  HCURSOR hand = LoadCursorA(gIdeInstance, MAKEINTRESOURCEA(169));
+  ASSERT_NE(hand, nullptr);
+  SendMessageA(link, WM_SETCURSOR, (WPARAM)link, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), hand);
+  ideHyperlinkDetach(link);
+  EXPECT_EQ(GetWindowLongPtrA(link, GWLP_WNDPROC), proc);
+  EXPECT_EQ(GetPropA(link, "PROP_WNDPROC"), nullptr);
+  EXPECT_EQ(GetPropA(link, "PROP_HFONT"), nullptr);
+  DestroyWindow(parent);
+}
+
 }  // namespace
