@@ -526,9 +526,10 @@ void ideDrawTab(const DRAWITEMSTRUCT* di) {
 void ideDropFiles(HDROP drop) {
   UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; i++) {
+    // A name longer than a path may be is left out, never opened cut short.
+    UINT n = DragQueryFileA(drop, i, nullptr, 0);
     char path[MAX_PATH];
-    UINT n = DragQueryFileA(drop, i, path, sizeof path);
-    if (n == 0 || n >= sizeof path) continue;  // longer than a path may be: not cut short
+    if (n == 0 || n >= sizeof path || DragQueryFileA(drop, i, path, sizeof path) != n) continue;
     ideOpenFile(path, IDE_OPEN_TEXT);
   }
   DragFinish(drop);
@@ -606,5 +607,14 @@ HWND ideShowTransparencyDialog(HWND window) {
   return dialog;
 }
 
-// The security calls are not in the layer yet: nobody is taken for an administrator.
-int ideIsUserAdmin(void) { return 0; }
+int ideIsUserAdmin(void) {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                &administrators))
+    return 0;
+  BOOL member = FALSE;
+  if (!CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
+  FreeSid(administrators);
+  return member ? 1 : 0;
+}

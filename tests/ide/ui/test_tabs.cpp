@@ -7,6 +7,7 @@
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ LRESULT CALLBACK mainProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       gCommands.push_back(LOWORD(wp));
       return 0;
+    case WM_DRAWITEM:
+      ideDrawTab(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+      return TRUE;
     case WM_NOTIFY:
       gNotified.push_back(reinterpret_cast<NMHDR*>(lp)->code);
       return 0;
@@ -294,6 +298,46 @@ TEST_F(EnhancedTabs, PictureOfAStripWithAHotTabAndTheGlyph) {
   CreateDirectoryA(ZQ_SCREENSHOTS, nullptr);
   EXPECT_TRUE(w32CaptureWindowPng(tab, FALSE, ZQ_SCREENSHOTS "/ide_tabs.png"));
 #endif
+}
+
+TEST_F(EnhancedTabs, TheTitleNamesTheActiveFile) {
+  ghwndFilesTab = tab;
+  TabCtrl_SetCurSel(tab, 1);
+  ideUpdateMainTitle();
+  char title[MAX_PATH + 64];
+  GetWindowTextA(main, title, sizeof title);
+  EXPECT_EQ(std::string(title), std::string(IDE_CAPTION " - [") + EdiGetFileName(docs[1]) + "]");
+  ghwndFilesTab = nullptr;
+  ideUpdateMainTitle();
+  GetWindowTextA(main, title, sizeof title);
+  EXPECT_STREQ(title, IDE_CAPTION);
+}
+
+// Owner-drawn file tabs: the query file's tab text is red.
+TEST_F(EnhancedTabs, OwnerDrawnTabsShowTheQueryFileInRed) {
+  ghwndFilesTab = tab;
+  tabEnhance(tab, 0);
+  SetWindowLongA(tab, GWL_STYLE, GetWindowLongA(tab, GWL_STYLE) | TCS_OWNERDRAWFIXED);
+  EdiSetFlags(docs[2], IDE_EDITOR_QUERY);
+  RedrawWindow(tab, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  w32RunUntilIdle();
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(w32CaptureWindow(tab, TRUE, nullptr, &cx, &cy));
+  std::vector<DWORD> px(cx * cy);
+  ASSERT_TRUE(w32CaptureWindow(tab, TRUE, px.data(), &cx, &cy));
+  auto redIn = [&](int i) {
+    RECT r = itemRect(i);
+    int n = 0;
+    for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, cy); y++)
+      for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, cx); x++)
+        if (((px[y * cx + x] >> 16) & 0xFF) > 160 && ((px[y * cx + x] >> 8) & 0xFF) < 90 && (px[y * cx + x] & 0xFF) < 90)
+          n++;  // red, or red smoothed into the background at the glyphs' edges
+    return n;
+  };
+  EXPECT_GT(redIn(2), 5);
+  EXPECT_EQ(redIn(0), 0);
+  EXPECT_EQ(redIn(1), 0);
+  ghwndFilesTab = nullptr;
 }
 
 }  // namespace

@@ -409,3 +409,91 @@ TEST_F(IdeFields, WindowPlacementAndSizeGrip) {
 }
 
 }  // namespace
+
+namespace {
+
+LRESULT CALLBACK dropProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_DROPFILES) {
+    ideDropFiles(reinterpret_cast<HDROP>(wp));
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(IdeShell, DroppedFilesAreOpenedAsText) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = dropProc;
+  wc.lpszClassName = "ZqUiDropMain";
+  RegisterClassA(&wc);
+  HWND main = CreateWindowExA(0, "ZqUiDropMain", "drop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 400, 300, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(main, nullptr);
+  DragAcceptFiles(main, TRUE);
+  // A stand-in for the project tree: files dropped there are opened too, as long as the project
+  // part has no handler of its own.
+  ghwndTreeProject = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 300, main, nullptr, nullptr,
+                                     nullptr);
+  std::string tooLong = "/tmp/" + std::string(300, 'x') + ".zq";
+  const char* paths[] = {"/tmp/a.zq", tooLong.c_str(), "/tmp/b c.txt"};
+  struct Case {
+    int x, y;
+  } points[] = {{250, 100}, {40, 100}};
+  for (const Case& p : points) {
+    gOpened.clear();
+    POINT at{p.x, p.y};
+    ClientToScreen(main, &at);
+    ASSERT_TRUE(w32InjectDropFiles(at.x, at.y, paths, 3));
+    w32RunUntilIdle();
+    EXPECT_EQ(gOpened, (std::vector<std::pair<std::string, DWORD>>{{"/tmp/a.zq", IDE_OPEN_TEXT},
+                                                                   {"/tmp/b c.txt", IDE_OPEN_TEXT}}));
+  }
+  ghwndTreeProject = nullptr;
+  DestroyWindow(main);
+  w32RunUntilIdle();
+}
+
+TEST(IdeShell, AdministratorCheckAsksTheToken) {
+  for (int mode : {1, 0}) {
+    w32SetAdministrator(mode);
+    EXPECT_EQ(ideIsUserAdmin(), mode);
+  }
+  w32SetAdministrator(-1);
+}
+
+TEST(IdeShell, TransparencyNeedsLayeredWindows) {
+  HMODULE user = GetModuleHandleA("USER32");
+  bool layered = user && GetProcAddress(user, "SetLayeredWindowAttributes");
+  HWND w = CreateWindowExA(0, "STATIC", "t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND dialog = ideShowTransparencyDialog(w);
+  EXPECT_EQ(dialog != nullptr, layered);
+  if (dialog) DestroyWindow(dialog);
+  DestroyWindow(w);
+}
+
+TEST(IdeShell, HyperlinksUnderlineAndShowTheHand) {
+  gIdeInstance = GetModuleHandleA(nullptr);
+  HWND parent = CreateWindowExA(0, "STATIC", "p", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+  HWND link = CreateWindowExA(0, "STATIC", "www", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, nullptr, nullptr,
+                              nullptr);
+  LONG_PTR proc = GetWindowLongPtrA(link, GWLP_WNDPROC);
+  ideHyperlinkAttach(link);
+  EXPECT_NE(GetWindowLongPtrA(link, GWLP_WNDPROC), proc);
+  EXPECT_EQ((LONG_PTR)GetPropA(link, "PROP_WNDPROC"), proc);
+  EXPECT_TRUE(GetWindowLongA(link, GWL_STYLE) & SS_NOTIFY);
+  HFONT font = (HFONT)GetPropA(link, "PROP_HFONT");
+  LOGFONTA lf{};
+  ASSERT_TRUE(font && GetObjectA(font, sizeof lf, &lf));
+  EXPECT_TRUE(lf.lfUnderline);
+  HCURSOR hand = LoadCursorA(gIdeInstance, MAKEINTRESOURCEA(169));
+  ASSERT_NE(hand, nullptr);
+  SendMessageA(link, WM_SETCURSOR, (WPARAM)link, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), hand);
+  ideHyperlinkDetach(link);
+  EXPECT_EQ(GetWindowLongPtrA(link, GWLP_WNDPROC), proc);
+  EXPECT_EQ(GetPropA(link, "PROP_WNDPROC"), nullptr);
+  EXPECT_EQ(GetPropA(link, "PROP_HFONT"), nullptr);
+  DestroyWindow(parent);
+}
+
+}  // namespace
