@@ -16,13 +16,6 @@
 
 namespace fs = std::filesystem;
 
-// The editor-file part is not linked here: the opened files are recorded.
-std::vector<std::pair<std::string, DWORD>> gOpened;
-EdiDoc* ideOpenFile(LPCSTR path, DWORD flags) {
-  gOpened.emplace_back(path, flags);
-  return nullptr;
-}
-
 namespace {
 
 TEST(IdeNames, FileNameExtensionAndFolderChecks) {
@@ -433,20 +426,35 @@ TEST(IdeShell, DroppedFilesAreOpenedAsText) {
   // part has no handler of its own.
   ghwndTreeProject = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 300, main, nullptr, nullptr,
                                      nullptr);
-  std::string tooLong = "/tmp/" + std::string(300, 'x') + ".zq";
-  const char* paths[] = {"/tmp/a.zq", tooLong.c_str(), "/tmp/b c.txt"};
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  std::string a = std::string(dir) + "zq_drop_a.zq", b = std::string(dir) + "zq_drop_b c.txt";
+  for (const std::string& f : {a, b}) {
+    HANDLE h = CreateFileA(f.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n;
+    WriteFile(h, "text\r\n", 6, &n, nullptr);
+    CloseHandle(h);
+  }
+  std::string tooLong = std::string(dir) + std::string(300, 'x') + ".zq";
+  const char* paths[] = {a.c_str(), tooLong.c_str(), b.c_str()};
   struct Case {
     int x, y;
   } points[] = {{250, 100}, {40, 100}};
   for (const Case& p : points) {
-    gOpened.clear();
     POINT at{p.x, p.y};
     ClientToScreen(main, &at);
     ASSERT_TRUE(w32InjectDropFiles(at.x, at.y, paths, 3));
     w32RunUntilIdle();
-    EXPECT_EQ(gOpened, (std::vector<std::pair<std::string, DWORD>>{{"/tmp/a.zq", IDE_OPEN_TEXT},
-                                                                   {"/tmp/b c.txt", IDE_OPEN_TEXT}}));
+    // The two files open in tabs; the name too long for a path is left out, not opened cut short.
+    ASSERT_EQ(ideEditorCount(), 2);
+    std::vector<std::string> opened;
+    for (int i = 0; i < ideEditorCount(); i++) opened.push_back(ManAuxStripPath(ideEditorAt(i)->fileName));
+    EXPECT_EQ(opened, (std::vector<std::string>{"zq_drop_a.zq", "zq_drop_b c.txt"}));
+    EXPECT_EQ(ideCloseAllEditors(0), 1);
   }
+  DeleteFileA(a.c_str());
+  DeleteFileA(b.c_str());
   ghwndTreeProject = nullptr;
   DestroyWindow(main);
   w32RunUntilIdle();
