@@ -259,7 +259,12 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       return 0;
     case WM_SIZE:
       if (ghwndRebar) SendMessageA(ghwndRebar, WM_SIZE, wParam, lParam);
-      if (wParam != SIZE_MINIMIZED) ManUserResizeAll(1);
+      if (wParam != SIZE_MINIMIZED) {
+        // The panes keep their height along the new bottom, the info pane reaches down to them.
+        ManUserCalcMsgPos();
+        ManUserCalcInfoPos();
+        ManUserResizeAll(1);
+      }
       return 0;
     case WM_CLOSE:
       if (!ideCheckNotCompiling()) return 0;

@@ -121,6 +121,8 @@ TEST_F(Child, ADamagedFileStartsWithTheDefaults) {
   ASSERT_TRUE(CopyFileA((dir / "seed.ini").c_str(), settings.c_str(), FALSE));
   ASSERT_EQ(runZoquel(dir), 0) << dir.read("stderr.txt");
   std::string written = shelltest::readFile(settings);
-  EXPECT_NE(written.find("[MSG]\r\nw2l=-4\r\nw2t=371\r\n"), std::string::npos);
+  // (The panes' rectangle follows the main window's size, so only its left edge is the default's.)
+  EXPECT_NE(written.find("[MSG]\r\nw2l=-4\r\n"), std::string::npos);
+  EXPECT_NE(written.find("[RTL]\r\nflags=0\r\nwl=100\r\nwt=100\r\nwr=560\r\nwb=400\r\n"), std::string::npos);
   EXPECT_NE(written.find("[IDE]\r\nflags=1638400\r\n"), std::string::npos);
 }

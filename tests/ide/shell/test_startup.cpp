@@ -138,6 +138,9 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
   EXPECT_EQ(std::string(path.data()).rfind(folder + ";", 0), 0u) << path.data();
   EXPECT_TRUE(gBoxes.empty());
+  // The first window as a person sees it.
+  CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+  EXPECT_TRUE(w32CaptureWindowPng(main, FALSE, ZQ_SCREENSHOTS "/zoquel.png"));
   // Closing writes the settings and ends the loop.
   SendMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(main));
