@@ -119,6 +119,10 @@ ORBIN_API int WINAPI MsgPrintString(int pane, LPCSTR text);
 // on the main thread by the loop of a program whose HelpInit had no main window; does nothing on
 // any other thread.
 ORBIN_API int WINAPI MsgPrintQueued(void);
+// The main window's WM_IDE_PRINTPANE: prints the posted text and frees it, then does the same
+// for the further WM_IDE_PRINTPANE messages already waiting (for at most 20 ms), the panes
+// painted once afterwards; the number of texts printed.  Main thread only.
+ORBIN_API int WINAPI MsgPrintPosted(WPARAM pane, LPARAM text);
 
 // Main thread only: append to the last line of pane 0, without line-break handling.
 ORBIN_API void WINAPI MsgLine(LPCSTR text);

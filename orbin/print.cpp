@@ -95,6 +95,29 @@ void WINAPI IDEMsgSetHandle(int index, HANDLE handle) {
   if (EdiDoc* doc = orbPane(index)) doc->typeHandle = handle;
 }
 
+namespace {
+
+// Texts posted to the main window and not printed yet.  A sender waits a little for the main
+// window to catch up when this many are on their way, so a thread that prints fast keeps only a
+// short backlog in front of the window's other messages; it never waits long, so a main thread
+// that is itself waiting for the sender cannot be held up by this.
+HANDLE roomEvent() {
+  static HANDLE room = CreateEventA(NULL, TRUE, TRUE, NULL);
+  return room;
+}
+// Counted only once the main window prints through MsgPrintPosted, which counts them back.
+constexpr LONG kInFlightLimit = 256;
+constexpr DWORD kRoomWait = 50;  // ms
+LONG volatile gInFlight;
+LONG volatile gCounting;
+void countBack() {
+  LONG n = gInFlight;
+  while (n > 0 && InterlockedCompareExchange(&gInFlight, n - 1, n) != n) n = gInFlight;
+  if (n - 1 < kInFlightLimit) SetEvent(roomEvent());
+}
+
+}  // namespace
+
 int WINAPI MsgPrintString(int index, LPCSTR text) {
   if (!text) return 0;
   if (orbOnMainThread()) {
@@ -106,8 +129,16 @@ int WINAPI MsgPrintString(int index, LPCSTR text) {
   if (!copy) return 0;
   if (HWND main = orbMainWindow.load()) {
     // The main window prints the copy and frees it; a copy whose window is gone is ours to free.
+    bool counted = gCounting != 0;
+    if (counted) {
+      if (gInFlight >= kInFlightLimit) WaitForSingleObject(roomEvent(), kRoomWait);
+      if (InterlockedIncrement(&gInFlight) >= kInFlightLimit) ResetEvent(roomEvent());
+    }
     BOOL posted = ManAuxPostMessage(main, WM_IDE_PRINTPANE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(copy));
-    if (!posted) orbFreeText(copy);
+    if (!posted) {
+      orbFreeText(copy);
+      if (counted) countBack();
+    }
     return posted;
   }
   PrintQueue& q = queue();
@@ -175,5 +206,43 @@ void WINAPI MsgRNum(double value) {
 }
 
 void WINAPI MsgNewLine(void) { MsgPrintf("\n"); }
+
+int WINAPI MsgPrintPosted(WPARAM pane, LPARAM text) {
+  if (!orbOnMainThread()) return 0;
+  HWND main = orbMainWindow.load();
+  gCounting = 1;
+  // The panes' text windows do not paint while the texts go in; each is painted once afterwards.
+  bool held[MSG_PANE_MAX] = {};
+  DWORD start = GetTickCount();
+  int printed = 0;
+  for (;;) {
+    if (text) {
+      int index = static_cast<int>(pane);
+      EdiDoc* doc = orbPane(index);
+      if (doc && doc->hwndText && !held[index]) {
+        SendMessageA(doc->hwndText, WM_SETREDRAW, FALSE, 0);
+        held[index] = true;
+      }
+      printOnMainThread(index, reinterpret_cast<LPCSTR>(text));
+      orbFreeText(reinterpret_cast<LPVOID>(text));
+      countBack();
+      printed++;
+    }
+    // The texts that wait behind this one, for a turn of at most 20 ms.
+    MSG m;
+    if (!main || GetTickCount() - start >= 20 ||
+        !PeekMessageA(&m, main, WM_IDE_PRINTPANE, WM_IDE_PRINTPANE, PM_REMOVE))
+      break;
+    pane = m.wParam;
+    text = m.lParam;
+  }
+  for (int i = 0; i < MSG_PANE_MAX; i++) {
+    EdiDoc* doc = orbPane(i);
+    if (!held[i] || !doc) continue;
+    SendMessageA(doc->hwndText, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(doc->hwndText, NULL, FALSE);
+  }
+  return printed;
+}
 
 }  // extern "C"

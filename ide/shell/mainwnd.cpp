@@ -321,10 +321,7 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_IDE_PRINTPANE:
       // Printed as given (not formatted again, so a long text is not cut), then freed.
       MsgPrintQueued();
-      if (lParam) {
-        MsgPrintString((int)wParam, (LPCSTR)lParam);
-        BasFree((LPVOID)lParam);
-      }
+      MsgPrintPosted(wParam, lParam);
       return 0;
     case WM_IDE_PRINTRTL:
       if (lParam) {

@@ -101,6 +101,19 @@ TEST_F(Panes, WindowsOfThePanes) {
   EXPECT_EQ(IDEMsgGetEditor(MSG_PANE_DEBUG), nullptr);
 }
 
+// The texts that wait behind a posted one are printed in the same turn, in their order, and freed.
+TEST_F(Panes, TextsWaitingBehindAPostedOneArePrintedWithIt) {
+  std::thread([] {
+    for (const char* t : {"one\n", "two\n", "three"}) MsgPrintString(MSG_PANE_FIND1, t);
+  }).join();
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, mainWindow(), WM_IDE_PRINTPANE, WM_IDE_PRINTPANE, PM_REMOVE));
+  EXPECT_EQ(MsgPrintPosted(m.wParam, m.lParam), 3);
+  EXPECT_FALSE(PeekMessageA(&m, mainWindow(), WM_IDE_PRINTPANE, WM_IDE_PRINTPANE, PM_NOREMOVE));
+  EXPECT_EQ(paneLines(MSG_PANE_FIND1), (Lines{"one", "two", "three"}));
+  EXPECT_EQ(MsgPrintPosted(0, 0), 0);  // nothing posted, nothing printed
+}
+
 // "a\nb" from a build thread: one WM_IDE_PRINTPANE for pane 0 with a copy of the text, printed
 // when the main thread handles it.
 TEST_F(Panes, ThreadTextIsPostedToTheMainWindow) {
