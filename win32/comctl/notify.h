@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
+#include "controls.h"
 
 namespace w32::ui {
 
@@ -23,18 +24,7 @@ inline LRESULT notifyParent(HWND from, UINT code) {
 
 // Asks the parent to draw one item (WM_DRAWITEM, ODA_DRAWENTIRE).
 inline void drawItemByParent(HWND from, UINT type, UINT item, UINT state, HDC dc, const RECT& r, ULONG_PTR data) {
-  DRAWITEMSTRUCT dis{};
-  dis.CtlType = type;
-  dis.CtlID = static_cast<UINT>(GetDlgCtrlID(from));
-  dis.itemID = item;
-  dis.itemAction = ODA_DRAWENTIRE;
-  dis.itemState = state;
-  dis.hwndItem = from;
-  dis.hDC = dc;
-  dis.rcItem = r;
-  dis.itemData = data;
-  HWND parent = GetParent(from);
-  if (parent) SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+  sendDrawItem(from, type, ODA_DRAWENTIRE, item, state, dc, r, data);
 }
 
 // The font a control draws with: the one it was given (WM_SETFONT), else the stock GUI font.

@@ -71,17 +71,9 @@ HBRUSH parentBrush(HWND h, HDC dc, UINT msg) {
 HFONT fontOr(HFONT f) { return f ? f : guiFont(); }
 
 void drawItem(HWND h, HDC dc, UINT type, UINT action, UINT state, UINT itemId, ULONG_PTR data) {
-  DRAWITEMSTRUCT di{};
-  di.CtlType = type;
-  di.CtlID = static_cast<UINT>(idOf(h));
-  di.itemID = itemId;
-  di.itemAction = action;
-  di.itemState = state;
-  di.hwndItem = h;
-  di.hDC = dc;
-  GetClientRect(h, &di.rcItem);
-  di.itemData = data;
-  SendMessageA(parentOf(h), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+  RECT r;
+  GetClientRect(h, &r);
+  w32::ui::sendDrawItem(h, type, action, itemId, state, dc, r, data);
 }
 
 // ---- button -------------------------------------------------------------------------------
@@ -2242,6 +2234,20 @@ std::once_flag gClassesOnce;
 }  // namespace
 
 namespace w32::ui {
+
+void sendDrawItem(HWND from, UINT type, UINT action, UINT item, UINT state, HDC dc, const RECT& r, ULONG_PTR data) {
+  DRAWITEMSTRUCT di{};
+  di.CtlType = type;
+  di.CtlID = static_cast<UINT>(idOf(from));
+  di.itemID = item;
+  di.itemAction = action;
+  di.itemState = state;
+  di.hwndItem = from;
+  di.hDC = dc;
+  di.rcItem = r;
+  di.itemData = data;
+  if (HWND parent = parentOf(from)) SendMessageA(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+}
 
 void registerSystemClasses() {
   std::call_once(gClassesOnce, [] {

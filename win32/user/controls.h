@@ -8,6 +8,8 @@ namespace w32::ui {
 
 enum class ControlClass { None, Button, Static, Edit, ListBox, ComboBox, ScrollBar };
 
+// Asks the control's parent (a combo box's list: its combo box) to draw an item: WM_DRAWITEM.
+void sendDrawItem(HWND from, UINT type, UINT action, UINT item, UINT state, HDC dc, const RECT& r, ULONG_PTR data);
 // Registers the classes of the standard controls and the dialog class (once).
 void registerSystemClasses();
 // Which standard control a window is (None for any other window).
