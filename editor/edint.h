@@ -105,6 +105,9 @@ void ediScrollRight(EdiDoc* doc, int n);
 void ediScrollUp(EdiDoc* doc, int n);
 void ediScrollDown(EdiDoc* doc, int n);
 void ediSetScrollRange(EdiDoc* doc);
+// While the text window's redraw is off (WM_SETREDRAW FALSE) the view is kept as numbers only:
+// no scrolling of pixels, no scroll bar, caret or repaint. Turning redraw back on brings them up to date.
+bool ediViewHeld(EdiDoc* doc);
 // Whole lines the text window shows (client height / line height).
 int ediVisibleLines(EdiDoc* doc);
 // Caret to (curLine, caretCol) scrolled into view: EdiSetLineCol of the caret.

@@ -253,6 +253,7 @@ bool clientRect(EdiDoc* doc, RECT* r) {
 }
 
 void repaint(EdiDoc* doc, const RECT* r) {
+  if (ediViewHeld(doc)) return;  // the whole window is painted when redraw is back on
   InvalidateRect(doc->hwndText, r, FALSE);
   UpdateWindow(doc->hwndText);
 }

@@ -5,6 +5,7 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Editors {
   EdiDoc* lastWithCaret = nullptr;
   HWND lastActivated = nullptr;  // the text window last activated by a click
   bool drawingMade = false;
+  std::vector<EdiDoc*> held;  // documents whose text window has redraw off
 } g;
 
 bool isClass(HWND window, LPCSTR name) {
@@ -176,6 +178,19 @@ LRESULT CALLBACK textProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       ediScrollV(h, LOWORD(wp), lp ? thumbPosition(reinterpret_cast<HWND>(lp), SB_CTL, wp) : thumbPosition(h, SB_VERT, wp));
       return 0;
     case WM_CAPTURECHANGED: ediCaptureLost(doc); return 0;
+    case WM_SETREDRAW: {
+      LRESULT r = DefWindowProcA(h, msg, wp, lp);
+      bool was = ediViewHeld(doc);
+      if (!wp) {
+        if (!was) g.held.push_back(doc);
+      } else if (was) {
+        g.held.erase(std::find(g.held.begin(), g.held.end(), doc));
+        ediSetScrollRange(doc);
+        InvalidateRect(h, nullptr, FALSE);
+        ediPlaceCaret(doc);
+      }
+      return r;
+    }
     default:
       if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && ediMouse(doc, msg, wp, lp)) return 0;
       break;
@@ -188,6 +203,7 @@ void destroyWindows(EdiDoc* doc) {
   if (!doc->hwndFrame) return;
   if (doc->hwndText && GetFocus() == doc->hwndText) DestroyCaret();
   if (g.lastActivated == doc->hwndText) g.lastActivated = nullptr;
+  g.held.erase(std::remove(g.held.begin(), g.held.end(), doc), g.held.end());
   if (doc->hwndText) SetWindowLongA(doc->hwndText, GWL_USERDATA, 0);
   SetWindowLongA(doc->hwndFrame, GWL_USERDATA, 0);
   DestroyWindow(doc->hwndFrame);
@@ -222,9 +238,11 @@ void ediPostStatus(EdiDoc* doc, int field, LPCSTR text) {
 
 int ediVisibleLines(EdiDoc* doc) { return static_cast<int>(doc->clientHeight) / lineHeight(); }
 
+bool ediViewHeld(EdiDoc* doc) { return !g.held.empty() && std::find(g.held.begin(), g.held.end(), doc) != g.held.end(); }
+
 int ediPlaceCaret(EdiDoc* doc) {
   HWND text = textOf(doc);
-  if (!text) return 0;
+  if (!text || ediViewHeld(doc)) return 0;
   bool focused = GetFocus() == text;
   if (doc->curLine < doc->firstLine || doc->curLine > doc->lastLine || doc->caretCol < doc->firstCol) {
     if (focused) SetCaretPos(-100, -100);
@@ -241,7 +259,7 @@ int ediPlaceCaret(EdiDoc* doc) {
 
 void ediSetScrollRange(EdiDoc* doc) {
   HWND text = textOf(doc);
-  if (!text) return;
+  if (!text || ediViewHeld(doc)) return;
   int top = std::max(static_cast<int>(doc->lineCount) - ediVisibleLines(doc) + 2, 0);
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS, 0, top, 1, std::min(static_cast<int>(doc->firstLine), top), 0};
   if (top > 1) si.fMask |= SIF_PAGE;
@@ -269,6 +287,7 @@ void ediScrollV(HWND text, int code, int amount) {
   if (d != 0) {
     doc->firstLine += static_cast<LONG>(d);
     doc->lastLine += static_cast<LONG>(d);
+    if (ediViewHeld(doc)) return;  // the pixels follow when redraw is back on
     // Scrolled by more than the view: everything is new (and the pixel distance stays small).
     long long dy = std::clamp(-d * height, -static_cast<long long>(doc->clientHeight) - height,
                               static_cast<long long>(doc->clientHeight) + height);
@@ -299,13 +318,14 @@ void ediScrollH(HWND text, int code, int position) {
     doc->firstCol += static_cast<LONG>(d);
     doc->lastCol += static_cast<LONG>(d);
     RECT area = {ediGutterWidth(doc), 0, doc->clientWidth, doc->clientHeight};
-    ScrollWindowEx(text, static_cast<int>(-d * width), 0, &area, &area, nullptr, nullptr, SW_INVALIDATE);
+    if (!ediViewHeld(doc))
+      ScrollWindowEx(text, static_cast<int>(-d * width), 0, &area, &area, nullptr, nullptr, SW_INVALIDATE);
   }
   if (doc->hwndScroll) {
     SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS, 0, top, 0, doc->firstCol, 0};
     SetScrollInfo(doc->hwndScroll, SB_CTL, &si, TRUE);
   }
-  UpdateWindow(text);
+  if (!ediViewHeld(doc)) UpdateWindow(text);
   ediPlaceCaret(doc);
 }
 

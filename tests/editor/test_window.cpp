@@ -3,6 +3,7 @@
 // activation, the cursor over the text, and the view of message-pane appends.
 #include "edint.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ole2.h>
 #include <w32/testhooks.h>
@@ -554,6 +555,44 @@ TEST_F(EdiWindows, MessagePaneAppendsKeepTheEndInView) {
   EdiMsgLine(d, "more");
   EXPECT_EQ(d->lastLine, d->lineCount);
   DestroyWindow(shared);
+}
+
+// A printing turn turns the text window's redraw off: the lines go in as numbers only, and the
+// scroll bar, the caret and the pixels are brought up to date once redraw is back on.
+TEST_F(EdiWindows, MessagesWithRedrawOffUpdateTheViewOnceRedrawIsBack) {
+  EdiDoc* d = open();
+  size(d, 10);
+  EdiRegisterCursorMoveCallback(d, onMove);
+  UpdateWindow(d->hwndText);
+  int before = scrollInfo(d->hwndText, SB_VERT).nMax;
+  gMoves.clear();
+  SendMessageA(d->hwndText, WM_SETREDRAW, FALSE, 0);
+  for (int i = 0; i < 30; i++) {
+    EdiMsgLine(d, "line");
+    EdiMsgNewLine(d);
+  }
+  EXPECT_EQ(d->firstLine, d->lineCount - 10);  // the numbers follow the end
+  EXPECT_EQ(scrollInfo(d->hwndText, SB_VERT).nMax, before);
+  EXPECT_TRUE(gMoves.empty());
+  SendMessageA(d->hwndText, WM_SETREDRAW, TRUE, 0);
+  SCROLLINFO si = scrollInfo(d->hwndText, SB_VERT);
+  EXPECT_EQ(si.nMax, d->lineCount - 10 + 2);
+  EXPECT_EQ(si.nPos, d->firstLine);
+  ASSERT_EQ(gMoves.size(), 1u);
+  EXPECT_EQ(gMoves[0].line, d->lineCount - 1);
+  EXPECT_TRUE(GetUpdateRect(d->hwndText, nullptr, FALSE));  // painted in full at the next turn
+  // Back to normal: the next line scrolls and places the caret at once.
+  EdiMsgNewLine(d);
+  EXPECT_GT(gMoves.size(), 1u);
+  EXPECT_EQ(scrollInfo(d->hwndText, SB_VERT).nMax, d->lineCount - 10 + 2);
+  // A window destroyed with redraw off leaves nothing held behind.
+  SendMessageA(d->hwndText, WM_SETREDRAW, FALSE, 0);
+  EXPECT_EQ(EdiFileClose(d), 1);
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  EdiDoc* again = open();
+  size(again, 10);
+  for (int i = 0; i < 20; i++) EdiMsgNewLine(again);
+  EXPECT_EQ(scrollInfo(again->hwndText, SB_VERT).nMax, again->lineCount - 10 + 2);
 }
 
 TEST_F(EdiWindows, WindowlessDocumentsIgnoreEveryViewCall) {
