@@ -221,9 +221,6 @@ int debugHandleEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LPCSTR debugTipText(void);
 void editorApplySettings(LPCSTR text);
 void searchApplySettings(LPCSTR text);
-int projectOpen(LPCSTR path, int addToRecent);
-void projectSave(void);
-int projectIsOpen(void);
 void updateCheck(int atStartup);
 void ideDisableDebugCommands(void);
 void menuUpdateMainMenu(void);
@@ -255,3 +252,108 @@ int tabIsHot(HWND tab, int item);
 extern char gProjectDir[MAX_PATH];
 // Opens a file in an editor tab (the editor-file part); the document, NULL on failure.
 EdiDoc* ideOpenFile(LPCSTR path, DWORD flags);
+
+// ==== projects and builds ==========================================================================
+#include "driver.h"
+#include "modtable.h"
+#include "services.h"
+
+// ---- build commands and worker threads (build.cpp) ----------------------------------------------
+int buildCompileEditorFile(void);
+int buildCompileEditorFileAndRun(void);
+int buildCompileActiveFileAndRun(void);
+int buildAbort(void);
+int buildCompileActiveFile(void);
+int buildStartBuildAll(void);
+int buildStartRebuildAll(void);
+int buildCleanAll(void);
+int buildActiveFile(int rebuild);
+int buildCompileFile(LPCSTR path, int runAfter);
+int buildStartCompileThread(LPCSTR path);
+int buildStartModuleBuild(LPCSTR path, int rebuild);
+int buildModuleIfStale(LPCSTR path, int rebuild);
+
+// ---- projects, the project file and project.ini (project.cpp) ----------------------------------
+// The record behind every item of the project tree (and of the modules tree).
+#define INFO_KIND_MODULE   0x00000008u
+#define INFO_KIND_QUERY    0x00000010u
+#define INFO_KIND_ACTIVE   0x80000000u
+#define INFO_KIND_PASTED   0x40000000u
+struct InfoTreeItem {
+  DWORD kind;
+  LPSTR path;   // stored behind the record
+  LPSTR label;  // a copy, the text shown
+  // project files only
+  LPSTR buildName;
+  LPSTR preBuild;   // each command ended by "\n"
+  LPSTR postBuild;
+  DWORD codeflags, veskflags, syntflags, bldflags;
+};
+extern HWND ghwndProjectTree;  // the info pane's project tree (null until the pane exists)
+InfoTreeItem* infoNewTreeItem(DWORD kind, LPCSTR path);
+void infoFreeTreeItem(InfoTreeItem* item);
+// Adds a project file under the root with its settings (copied); the new item, NULL on failure.
+HTREEITEM projectAddFileItem(LPCSTR path, DWORD kind, const ProjectFileSettings* settings);
+int projectIsOpen(void);
+LPCSTR projectNextFilePath(HTREEITEM* item);  // *item NULL: the first file
+InfoTreeItem* projectNextItem(HTREEITEM* iterator, LPSTR label, int size);
+int projectContainsFile(LPCSTR path);
+InfoTreeItem* projectFindFile(LPCSTR path);
+int projectGetActiveFile(LPSTR label, int size, InfoTreeItem** record);
+int projectGetActiveFilePath(LPSTR buffer, int size);
+void projectSetActiveFile(LPCSTR path);
+LPCSTR projectGetQueryFile(void);
+int projectOpenQueryFile(void);
+EdiDoc* ideOpenQueryFile(LPCSTR path);
+int projectFindFileOfDllName(LPCSTR dllName, LPSTR out /* MAX_PATH */);
+void projectGetDir(LPSTR out /* MAX_PATH */);
+void projectGetReleaseDir(LPSTR out /* MAX_PATH */);
+int projectIsProjectFileName(LPCSTR path);
+int projectIsQueryFileName(LPCSTR path);
+int projectIsModuleFileName(LPCSTR path);
+int projectIsCompilableFile(LPCSTR path);
+int projectWriteFile(void);
+int projectReadFile(LPCSTR path);
+int projectWriteIni(void);
+int projectReadIni(void);
+int projectOpen(LPCSTR path, int addToRecent);
+int projectSave(void);
+int projectClose(void);
+
+// ---- command state, menus and recent lists (cmdstate.cpp, menus.cpp) ----------------------------
+int ideCanCompileEditorFile(void);
+int ideCanCompileActiveFile(void);
+void ideUpdateCompileCurrentCommands(int enable);
+void ideUpdateProjectFileCommands(int enable);
+void ideSetInstallerBusy(int busy);
+int ideIsInstallerBusy(void);
+// A toolbar button's tip for the commands whose tip names a file; NULL for any other command.
+LPCSTR ideCommandTipText(int command, LPSTR buffer, int size);
+#define IDE_RECENT_FILES 0
+#define IDE_RECENT_PROJECTS 1
+void recentListRemove(int list, LPCSTR path);
+int recentListRead(int list, LPCSTR settingsText);
+int recentListWrite(std::string& out, int list);
+int recentListOpen(int list, int command);
+LPCSTR recentListEntry(int list, int index, DWORD* flags);  // NULL past the last entry
+void ideActivateWindowMenuItem(int command);
+// File tab opened (1) or the last one closed (0): rule 6 of the edit group's states.
+void ideOnFileTabsChanged(int opened);
+
+// ---- editor files and file tabs (files.cpp) -------------------------------------------------------
+#define IDE_EDITOR_TAB        0x02u
+#define IDE_EDITOR_UNTITLED   0x08u
+#define IDE_EDITOR_ALWAYS_RELOAD 0x40u
+DWORD ideGetOpenFlagsByName(LPCSTR path);
+EdiDoc* ideGetActiveEditor(void);
+EdiDoc* ideFindEditor(LPCSTR path);
+EdiDoc* ideNewFile(void);
+int ideSaveFile(EdiDoc* doc);
+int ideSaveFileAs(EdiDoc* doc);
+int ideAskSave(EdiDoc* doc, int ask);
+int ideCloseEditor(EdiDoc* doc, int ask);
+int ideCloseFile(LPCSTR path);
+int ideSaveAllFiles(void);
+int ideJumpToMessageLine(EdiDoc* pane);
+void ideApplyEditorFont(HFONT font);
+int ideWindowsDialog(void);

@@ -510,34 +510,3 @@ int ideContextMenu(HWND window, HWND mainWindow) {
   DestroyMenu(bar);
   return 1;
 }
-
-// ---- command states (stand-in) ---------------------------------------------------------------
-// The toolbar bands that hold the command states are not built yet: the states are kept in a
-// small table of their own, enough for the menus' graying rules.
-
-namespace {
-
-struct CommandState {
-  int command;
-  int state;
-};
-CommandState gCommandStates[64];
-int gCommandStateCount;
-
-}  // namespace
-
-int ideGetCommandState(int command) {
-  for (int i = 0; i < gCommandStateCount; i++)
-    if (gCommandStates[i].command == command) return gCommandStates[i].state;
-  return -1;
-}
-
-void ideSetCommandState(int command, int state) {
-  for (int i = 0; i < gCommandStateCount; i++)
-    if (gCommandStates[i].command == command) {
-      gCommandStates[i].state = state;
-      return;
-    }
-  if (gCommandStateCount < (int)(sizeof gCommandStates / sizeof gCommandStates[0]))
-    gCommandStates[gCommandStateCount++] = {command, state};
-}

@@ -133,3 +133,5 @@ typedef LPNMMOUSE LPNMCLICK;
 #include "comctl_tab.h"
 #include "comctl_status.h"
 #include "comctl_header.h"
+#include "comctl_listview.h"
+#include "comctl_treeview.h"
