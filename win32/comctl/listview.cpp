@@ -296,7 +296,7 @@ struct Parts {
 Parts partsOf(HWND h, const ListView* d, int i, int indent) {
   Parts p;
   int y = rowTop(h, d, i), bottom = y + rowHeight(d);
-  auto [left, right] = columnSpan(h, d, 0);
+  auto [left, right] = columnSpan(h, d, std::max(0, columnOfSubItem(h, d, 0)));
   int rowLeft = -d->xOrigin, rowRight = rowLeft + totalWidth(h, d);
   p.bounds = {rowLeft, y, std::max(rowRight, rowLeft), bottom};
   int x = left + kIconGap + std::max(0, indent) * imageSize(d, LVSIL_SMALL).cx;
@@ -369,7 +369,11 @@ int hitTest(HWND h, ListView* d, LVHITTESTINFO* hi, bool subItems) {
     if (p.x >= left && p.x < right) col = k;
   }
   int sub = subItemOf(h, d, col);
-  if (col < 0 || (sub != 0 && !subItems && !(d->exStyle & LVS_EX_FULLROWSELECT))) {
+  if (col < 0) {
+    hi->flags = LVHT_NOWHERE;
+    return -1;
+  }
+  if ((sub != 0 && !subItems && !(d->exStyle & LVS_EX_FULLROWSELECT))) {
     hi->flags = LVHT_NOWHERE;
     if (!subItems) return -1;
   } else if (sub != 0) {
@@ -383,7 +387,7 @@ int hitTest(HWND h, ListView* d, LVHITTESTINFO* hi, bool subItems) {
   }
   if (hi->flags == LVHT_NOWHERE && !subItems) return -1;
   hi->iItem = i;
-  hi->iSubItem = col < 0 ? -1 : sub;
+  hi->iSubItem = sub;
   return i;
 }
 
@@ -1296,7 +1300,7 @@ void paint(HWND h, ListView* d, HDC dc) {
   Draw p{h, dc, {}, 0};
   p.cd.clrText = d->text;
   p.cd.clrTextBk = resolved(d->textBk, d->bk);
-  fill(dc, cr, d->bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : d->bk);
+  fill(dc, listArea(h, d), d->bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : d->bk);
   p.flags = customDraw(p, CDDS_PREPAINT, cr, 0, 0, 0, 0);
   if (!(d = alive(h))) return;
   SelectObject(dc, font);
@@ -1355,7 +1359,7 @@ void buttonDown(HWND h, ListView* d, POINT p, WPARAM keys, bool right, bool twic
   hi.pt = p;
   hitTest(h, d, &hi, false);
   bool onCheck = !right && i >= 0 && hasChecks(d) && (hi.flags & LVHT_ONITEMSTATEICON);
-  if (onCheck && !twice) {
+  if (onCheck) {
     toggleCheck(h, d, i);
   } else if (i < 0) {
     if (!(keys & (MK_CONTROL | MK_SHIFT))) deselectAll(h, d, -1);
