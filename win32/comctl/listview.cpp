@@ -76,6 +76,7 @@ struct ListView {
   int editItem = -1;
   bool endingEdit = false;
   bool inLayout = false;
+  mutable int rowHeight = 0;  // 0: to be measured
   Press press;
 };
 
@@ -217,10 +218,14 @@ SIZE imageSize(const ListView* d, int which) {
   return {cx, cy};
 }
 
+// The rows' height: the font's with room around it, or the images' when they are taller.  Kept
+// until the font or an image list changes.
 int rowHeight(const ListView* d) {
+  if (d->rowHeight) return d->rowHeight;
   int hgt = w32::ui::fontHeight(d->font) + 4;
   hgt = std::max<int>(hgt, imageSize(d, LVSIL_SMALL).cy + 1);
   hgt = std::max<int>(hgt, imageSize(d, LVSIL_STATE).cy + 1);
+  d->rowHeight = hgt;
   return hgt;
 }
 
@@ -681,6 +686,7 @@ HIMAGELIST makeCheckImages() {
 }
 
 void setImageList(ListView* d, int which, HIMAGELIST il, bool own) {
+  d->rowHeight = 0;
   if (which == LVSIL_STATE && d->ownStateImages && d->images[LVSIL_STATE] && d->images[LVSIL_STATE] != il)
     ImageList_Destroy(d->images[LVSIL_STATE]);
   d->images[which] = il;
@@ -960,11 +966,11 @@ int findItem(HWND h, ListView* d, int start, const LVFINDINFOA* fi) {
     nm.lvfi = *fi;
     return static_cast<int>(w32::ui::notifyParent(h, LVN_ODFINDITEMA, &nm.hdr));
   }
-  std::string want = (fi->flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_SUBSTRING)) ? boundedText(fi->psz, INT_MAX) : "";
-  bool prefix = (fi->flags & (LVFI_PARTIAL | LVFI_SUBSTRING)) != 0;
+  std::string want = (fi->flags & (LVFI_STRING | LVFI_PARTIAL)) ? boundedText(fi->psz, INT_MAX) : "";
+  bool prefix = (fi->flags & LVFI_PARTIAL) != 0;
   auto matches = [&](int i) {
     if (fi->flags & LVFI_PARAM) return d->rows[static_cast<size_t>(i)].param == fi->lParam;
-    if (!(fi->flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_SUBSTRING))) return false;
+    if (!(fi->flags & (LVFI_STRING | LVFI_PARTIAL))) return false;
     std::string t = shown(h, d, i, 0, LVIF_TEXT).text;
     if (prefix) t = t.substr(0, want.size());
     return lowerCompare(t, want) == 0;
@@ -1515,6 +1521,7 @@ LRESULT CALLBACK listViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SETFONT:
       d->font = reinterpret_cast<HFONT>(wp);
+      d->rowHeight = 0;
       SendMessageA(d->header, WM_SETFONT, wp, lp);
       layout(h, d);
       if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);
