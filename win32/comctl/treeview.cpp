@@ -388,26 +388,39 @@ int contentWidth(HWND h, Tree* t) {
   return w;
 }
 
+// Sets both scroll bars from the rows and the widest label.  A bar that comes or goes changes
+// the client area and so the other bar: a second pass settles it.
 void updateScrollBars(HWND h, Tree* t) {
   if (t->inScrollBars || (styleOf(h) & TVS_NOSCROLL)) return;
   t->inScrollBars = true;
-  clampTop(h, t);
-  int n = static_cast<int>(rows(t).size());
-  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, n - 1), static_cast<UINT>(pageRows(h, t)), t->top, 0};
-  SetScrollInfo(h, SB_VERT, &si, TRUE);
-  if (!(styleOf(h) & TVS_NOHSCROLL)) {
-    int w = contentWidth(h, t), cw = std::max(1, clientWidth(h));
-    t->xoff = std::clamp(t->xoff, 0, std::max(0, w - cw));
-    SCROLLINFO sh{sizeof sh, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, w - 1), static_cast<UINT>(cw), t->xoff, 0};
-    SetScrollInfo(h, SB_HORZ, &sh, TRUE);
+  for (int pass = 0; pass < 2; pass++) {
+    RECT before;
+    GetClientRect(h, &before);
+    clampTop(h, t);
+    int n = static_cast<int>(rows(t).size());
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, n - 1), static_cast<UINT>(pageRows(h, t)), t->top, 0};
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    if (!(styleOf(h) & TVS_NOHSCROLL)) {
+      int w = contentWidth(h, t), cw = std::max(1, clientWidth(h));
+      if (!still(h, t)) return;
+      t->xoff = std::clamp(t->xoff, 0, std::max(0, w - cw));
+      SCROLLINFO sh{sizeof sh, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, w - 1), static_cast<UINT>(cw), t->xoff, 0};
+      SetScrollInfo(h, SB_HORZ, &sh, TRUE);
+    }
+    RECT after;
+    GetClientRect(h, &after);
+    if (EqualRect(&before, &after)) break;
   }
   t->inScrollBars = false;
 }
+
+void setHot(HWND h, Tree* t, Item* it);
 
 // The rows changed (items came, went, expanded or collapsed): scroll bars and pixels again.
 void changed(HWND h, Tree* t) {
   t->rowsDirty = true;
   t->contentW = -1;
+  setHot(h, t, nullptr);  // the rows moved under the mouse
   updateScrollBars(h, t);
   InvalidateRect(h, nullptr, TRUE);
 }
@@ -417,6 +430,7 @@ void setTop(HWND h, Tree* t, int top) {
   t->top = top;
   clampTop(h, t);
   if (t->top == old) return;
+  setHot(h, t, nullptr);
   updateScrollBars(h, t);
   InvalidateRect(h, nullptr, TRUE);
 }
@@ -425,7 +439,10 @@ void setXoff(HWND h, Tree* t, int x) {
   int old = t->xoff;
   t->xoff = std::max(0, x);
   updateScrollBars(h, t);
-  if (t->xoff != old) InvalidateRect(h, nullptr, TRUE);
+  if (t->xoff != old) {
+    setHot(h, t, nullptr);
+    InvalidateRect(h, nullptr, TRUE);
+  }
 }
 
 // Scrolls the rows so that the item's row shows whole (the item must be shown in the tree).
@@ -777,7 +794,7 @@ Item* insertItem(HWND h, Tree* t, const TVINSERTSTRUCTA* is) {
   if (!p) return nullptr;
   auto* it = new Item;
   setFields(it, &is->item);
-  // The caret is the one selected item: TVIS_SELECTED comes with TVM_SELECTITEM only.
+  // TVIS_SELECTED given here only draws the item selected: the caret moves by TVM_SELECTITEM.
   Item* after = p->last;
   HTREEITEM where = is->hInsertAfter;
   if (where == TVI_FIRST) {
@@ -815,7 +832,7 @@ LRESULT getItem(HWND h, Tree* t, TVITEMA* tv) {
   Item* it = itemOf(t, tv->hItem);
   if (!it) return FALSE;
   UINT m = tv->mask;
-  if (m & TVIF_STATE) tv->state = it->state & tv->stateMask;
+  if (m & TVIF_STATE) tv->state = it->state;  // every bit: callers often leave stateMask 0
   if (m & TVIF_PARAM) tv->lParam = it->param;
   if (m & TVIF_IMAGE) tv->iImage = it->image;
   if (m & TVIF_SELECTEDIMAGE) tv->iSelectedImage = it->selImage;
@@ -1036,6 +1053,14 @@ void paintRow(HWND h, Tree* t, HDC dc, Item* it, int row, DWORD st, bool focused
 void paint(HWND h, Tree* t, HDC dc) {
   RECT cr;
   GetClientRect(h, &cr);
+  int saved = SaveDC(dc);
+  if (t->edit && IsWindow(t->edit)) {
+    // The label edit draws itself.
+    RECT e;
+    GetWindowRect(t->edit, &e);
+    MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&e), 2);
+    ExcludeClipRect(dc, e.left, e.top, e.right, e.bottom);
+  }
   HBRUSH bg = CreateSolidBrush(bkColour(t));
   FillRect(dc, &cr, bg);
   DeleteObject(bg);
@@ -1049,8 +1074,9 @@ void paint(HWND h, Tree* t, HDC dc) {
     Item* it = r[static_cast<size_t>(i)];
     if (!isLive(t, it)) continue;
     paintRow(h, t, dc, it, i, st, focused);
-    if (!still(h, t)) return;
+    if (!still(h, t)) break;
   }
+  RestoreDC(dc, saved);
 }
 
 // ---- tooltip --------------------------------------------------------------------------------
