@@ -124,7 +124,12 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   // The panes (no Debug pane without a debugger); the run-time library bound.
   for (int p = 0; p < 4; p++) EXPECT_NE(IDEMsgGetEditor(p), nullptr) << p;
   EXPECT_EQ(IDEMsgGetEditor(MSG_PANE_DEBUG), nullptr);
-  EXPECT_EQ(ghwndInfo, nullptr);
+  // The info pane with its three tabs, the project tree shown on the first.
+  ASSERT_NE(ghwndInfo, nullptr);
+  EXPECT_EQ(GetParent(ghwndInfo), main);
+  ASSERT_NE(ghwndInfoTab, nullptr);
+  EXPECT_EQ(TabCtrl_GetItemCount(ghwndInfoTab), 3);
+  EXPECT_EQ(TabCtrl_GetCurSel(ghwndInfoTab), 0);
   EXPECT_EQ(gIdeDebuggerBound, 0);
   EXPECT_GE(moduleTableCount(), 1);
   char value[16] = "";
