@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <thread>
 
 using shelltest::joined;
@@ -425,6 +426,19 @@ TEST_F(Project, LookupsAndNames) {
   EXPECT_STREQ(infoTabTip(1), "View loaded modules.");
   EXPECT_STREQ(infoTabTip(2), "View exported symbols.");
   EXPECT_STREQ(infoTabTip(3), "???");
+  // The tab's tooltip asks the pane for them by the tab's index.
+  HWND tips = (HWND)SendMessageA(ghwndInfoTab, TCM_GETTOOLTIPS, 0, 0);
+  ASSERT_TRUE(tips);
+  for (int i = 0; i < 3; i++) {
+    NMTTDISPINFOA info;
+    std::memset(&info, 0, sizeof info);
+    info.hdr.hwndFrom = tips;
+    info.hdr.idFrom = (UINT_PTR)i;
+    info.hdr.code = TTN_GETDISPINFOA;
+    SendMessageA(ghwndInfo, WM_NOTIFY, (WPARAM)i, (LPARAM)&info);
+    ASSERT_TRUE(info.lpszText) << i;
+    EXPECT_STREQ(info.lpszText, infoTabTip(i)) << i;
+  }
 }
 
 TEST_F(Project, CommandsOpenQueryAndClose) {
@@ -454,4 +468,31 @@ TEST_F(Project, CommandsOpenQueryAndClose) {
   EXPECT_EQ(projectFileCount(), 0);
   EXPECT_EQ(ideEditorCount(), 0);
   EXPECT_NE(ideGetCommandState(40049), IDE_STATE_ENABLED);
+}
+
+TEST_F(Project, ABuildThreadSeesTheWholeProjectWhileTheTreeChanges) {
+  for (const char* f : {"a.zq", "b.zq", "c.zq"}) dir.write(f, "x\n");
+  dir.write("P.zqp", "\r\n" + fileSection(0, "a.zq", "", "", 266, 8) + fileSection(1, "b.zq", "", "echo b\n", 266, 8) +
+                         fileSection(2, "c.zq", "", "", 266, 8));
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1);
+  const std::string a = full("a.zq"), b = full("b.zq"), c = full("c.zq");
+  HANDLE started = CreateEventA(NULL, TRUE, FALSE, NULL);
+  std::atomic<bool> done{false};
+  int partial = 0, reads = 0;
+  std::thread reader([&] {
+    SetEvent(started);
+    ProjectFileSettings s;
+    while (!done) {
+      if (projectFileCount() != 3) partial++;
+      if (!projectGetFileSettings(b.c_str(), &s) || std::strcmp(s.postBuild, "echo b\n") != 0) partial++;
+      reads++;
+    }
+  });
+  ASSERT_EQ(WaitForSingleObject(started, INFINITE), WAIT_OBJECT_0);
+  // Every change of the active file writes the project's files into the store again.
+  for (int i = 0; i < 300; i++) projectSetActiveFile((i % 2 ? a : c).c_str());
+  done = true;
+  reader.join();
+  CloseHandle(started);
+  EXPECT_EQ(partial, 0) << "of " << reads << " reads";
 }
