@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "modtable.h"
-#include "treemsgs.h"
 
 HWND ghwndProjectTree;
 

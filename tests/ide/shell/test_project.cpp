@@ -96,6 +96,26 @@ class Project : public ::testing::Test {
     while (projectNextItem(&it, label, sizeof label)) out.push_back(label);
     return out;
   }
+  // The project tree as shown: the root's label, then each file's label ("*" after a bold one).
+  std::vector<std::string> treeLabels() {
+    std::vector<std::string> out;
+    HWND tree = ghwndProjectTree;
+    HTREEITEM root = tree ? (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0) : NULL;
+    for (HTREEITEM it = root; it;) {
+      char text[MAX_PATH] = "";
+      TVITEMA item;
+      std::memset(&item, 0, sizeof item);
+      item.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
+      item.hItem = it;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      item.stateMask = TVIS_BOLD;
+      SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&item);
+      out.push_back(std::string(text) + ((item.state & TVIS_BOLD) ? "*" : ""));
+      it = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, it == root ? TVGN_CHILD : TVGN_NEXT, (LPARAM)it);
+    }
+    return out;
+  }
   std::string full(const std::string& name) {
     char out[MAX_PATH];
     GetFullPathNameA((dir / name).c_str(), MAX_PATH, out, NULL);
@@ -121,6 +141,8 @@ TEST_F(Project, FileReadsInTreeOrderWithItsSettingsAndWritesBackTheSameText) {
   EXPECT_EQ(projectIsOpen(), 1);
   EXPECT_EQ(boxes(), "");
   EXPECT_EQ(labels(), (std::vector<std::string>{"lib.zq", "main.zq", "Query.zqq"}));
+  ASSERT_TRUE(ghwndProjectTree);
+  EXPECT_EQ(treeLabels(), (std::vector<std::string>{"P", "lib.zq", "main.zq*", "Query.zqq"}));
 
   // A bare name and a relative one are files of the project folder.
   EXPECT_EQ(projectContainsFile(full("MAIN.ZQ").c_str()), 1);
@@ -418,6 +440,7 @@ TEST_F(Project, LookupsAndNames) {
   EXPECT_EQ(projectGetActiveFilePath(found, sizeof found), 0);
   projectSetActiveFile(full("a.zq").c_str());
   EXPECT_EQ(projectGetActiveFilePath(found, sizeof found), 1);
+  EXPECT_EQ(treeLabels(), (std::vector<std::string>{"P", "a.zq*", "q.zqq"}));
   DWORD kind = 0;
   ASSERT_EQ(projectFileAt(0, found, &kind, NULL), 1);
   EXPECT_EQ(kind, INFO_KIND_MODULE | INFO_KIND_ACTIVE);
@@ -465,6 +488,7 @@ TEST_F(Project, CommandsOpenQueryAndClose) {
   EXPECT_TRUE(contains(shelltest::readFile(dir / "P.zqp"), "name=q.zqq"));
   SendMessageA(gIdeMainWindow, WM_COMMAND, 40009, 0);
   EXPECT_EQ(projectIsOpen(), 0);
+  EXPECT_EQ(treeLabels(), std::vector<std::string>{});
   EXPECT_EQ(projectFileCount(), 0);
   EXPECT_EQ(ideEditorCount(), 0);
   EXPECT_NE(ideGetCommandState(40049), IDE_STATE_ENABLED);
