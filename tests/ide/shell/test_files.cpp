@@ -578,8 +578,25 @@ TEST_F(Files, TheWindowsDialogListsSortsSavesAndClosesTheOpenFiles) {
   using V = std::vector<Row>;
   std::vector<V> seen;
   std::vector<std::function<void(HWND, HWND)>> steps = {
-      [&](HWND, HWND list) {
+      [&](HWND d, HWND list) {
         seen.push_back(rowsOf(list));  // in tab order, the active file selected
+        // Resized: the buttons keep their distance to the right edge, the list fills the rest.
+        auto inDialog = [d](HWND w) {
+          RECT r;
+          GetWindowRect(w, &r);
+          MapWindowPoints(NULL, d, (POINT*)&r, 2);
+          return r;
+        };
+        RECT frame, list0 = inDialog(list), ok0 = inDialog(GetDlgItem(d, IDOK)), save0 = inDialog(GetDlgItem(d, 1102));
+        GetWindowRect(d, &frame);
+        SetWindowPos(d, NULL, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 40, SWP_NOMOVE | SWP_NOZORDER);
+        RECT list1 = inDialog(list), ok1 = inDialog(GetDlgItem(d, IDOK)), save1 = inDialog(GetDlgItem(d, 1102));
+        EXPECT_EQ(list1.right - list1.left, list0.right - list0.left + 100);
+        EXPECT_EQ(list1.bottom - list1.top, list0.bottom - list0.top + 40);
+        EXPECT_EQ(save1.left, save0.left + 100);
+        EXPECT_EQ(save1.top, save0.top);
+        EXPECT_EQ(ok1.left, ok0.left + 100);
+        EXPECT_EQ(ok1.top, ok0.top + 40);
         EXPECT_EQ(ListView_GetColumnWidth(list, 0), 180);
         EXPECT_EQ(ListView_GetColumnWidth(list, 1), 340);
         EXPECT_EQ(ListView_GetExtendedListViewStyle(list) &
