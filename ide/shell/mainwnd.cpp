@@ -49,17 +49,13 @@ struct LaterCommand {
 };
 const LaterCommand kLater[] = {
     {105, 105, "Customize dialog"},
-    {40000, 40005, "Editor files and file tabs"},
-    {40404, 40404, "Editor files and file tabs"},
     {40010, 40010, "New project"},
-    {40020, 40030, "Editor files and file tabs (Window menu)"},
     {40053, 40053, "Info pane"},
     {40054, 40054, "Project settings dialog"},
     {40056, 40056, "Build commands and worker threads"},
     {40060, 40067, "Build commands and worker threads"},
     {40438, 40438, "Build commands and worker threads"},
     {40068, 40068, "Loaded DLLs dialog"},
-    {40100, 40100, "Editor files and file tabs"},
     {40102, 40102, "Find, Replace and line number dialogs"},
     {40107, 40107, "Find, Replace and line number dialogs"},
     {40112, 40114, "Find, Replace and line number dialogs"},
@@ -67,7 +63,6 @@ const LaterCommand kLater[] = {
     {40201, 40214, "Debug session and commands"},
     {40227, 40227, "Debug session and commands"},
     {40447, 40447, "Debug session and commands"},
-    {40405, 40407, "Editor files and file tabs"},
     {40427, 40427, "Icons legend window"},
     {40428, 40428, "Bug report"},
     {40429, 40429, "Update check and launch"},
@@ -96,7 +91,7 @@ void toolbarTip(NMTTDISPINFOA* info) {
   int id = (int)info->hdr.idFrom;
   LPCSTR file = nullptr;
   if (id == 40056 || id == 40060) {
-    if (EdiDoc* d = ideActiveEditor()) file = d->fileName;
+    if (EdiDoc* d = ideGetActiveEditor()) file = d->fileName;
   }
   const char* name = nullptr;
   if (file && *file) {
@@ -224,7 +219,7 @@ ATOM ideRegisterMainClass(HINSTANCE instance) {
 
 int ideCheckNotCompiling(void) {
   if (!buildIsRunning()) return 1;
-  ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONWARNING, "Cannot proceed. Compilation in progress.");
+  ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Cannot proceed. Compilation in progress.");
   return 0;
 }
 
@@ -232,10 +227,6 @@ LPCSTR ideCommandLaterPart(int id) {
   for (const LaterCommand& c : kLater)
     if (id >= c.first && id <= c.last) return c.part;
   return nullptr;
-}
-
-int WINAPI ideOnPaneDoubleClick(EdiDoc*) {
-  return 0;  // the jump to a diagnostic's file and line comes with the file tabs
 }
 
 // ---- the procedure ------------------------------------------------------------------------------
@@ -358,7 +349,7 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 // ---- the dispatcher -----------------------------------------------------------------------------
 int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
-  EdiDoc* active = ideActiveEditor();
+  EdiDoc* active = ideGetActiveEditor();
   switch (id) {
     case 40006:
       SendMessageA(hwnd, WM_CLOSE, 0, 0);
@@ -490,6 +481,11 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
     case 40132:
       if (active && EdiStripTrailingWhiteChars(active)) EdiRefreshWindow(active);
       return 1;
+    // The Window menu's files.
+    case 40020: case 40021: case 40022: case 40023: case 40024:
+    case 40025: case 40026: case 40027: case 40028: case 40029:
+      ideActivateWindowMenuItem(id);
+      return 1;
     // Help.
     case 40430:
       openWithShell(hwnd, gIdeHelpPath);
@@ -501,6 +497,7 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
       openWithShell(hwnd, IDE_URL_RTL);
       return 1;
     default:
+      if (ideFilesCommand(id)) return 1;
       break;
   }
   if (ideCommandLaterPart(id)) {
