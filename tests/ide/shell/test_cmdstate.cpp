@@ -257,7 +257,8 @@ TEST_F(CmdState, FileTabsBookmarksAndDebugLibraryRules) {
     EXPECT_EQ(ideGetCommandState(c), 0) << c;
   menuUpdateMainMenu();
   for (const std::string& item : popup(5).items()) {
-    if (!item.empty()) EXPECT_EQ(item[0], '*') << item;
+    if (item.empty()) continue;
+    EXPECT_EQ(item[0], '*') << item;
   }
 }
 
