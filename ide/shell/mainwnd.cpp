@@ -52,7 +52,7 @@ const LaterCommand kLater[] = {
     {40000, 40005, "Editor files and file tabs"},
     {40404, 40404, "Editor files and file tabs"},
     {40010, 40010, "New project"},
-    {40020, 40030, "Editor files and file tabs (Window menu)"},
+    {40030, 40030, "Editor files and file tabs (Window menu)"},
     {40053, 40053, "Info pane"},
     {40054, 40054, "Project settings dialog"},
     {40056, 40056, "Build commands and worker threads"},

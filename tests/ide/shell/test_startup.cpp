@@ -198,9 +198,9 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
   window();
   const char* kText = "Command not applicable within the current context.";
   // One command of each later area.
-  const int commands[] = {105,   40000, 40001, 40010, 40020, 40053, 40054, 40056, 40062, 40064,
+  const int commands[] = {105,   40000, 40001, 40010, 40030, 40053, 40054, 40056, 40062, 40064,
                           40068, 40100, 40102, 40113, 40115, 40201, 40206, 40405, 40427, 40428, 40429, 40432,
-                          40441, 50000, 50011};
+                          40441};
   for (int id : commands) {
     EXPECT_NE(ideCommandLaterPart(id), nullptr) << id;
     gIDEFlags &= ~(DWORD)IdeFlagVerbose;
@@ -212,7 +212,7 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
     EXPECT_EQ(lastLine(MSG_PANE_BUILD), kText) << id;
   }
   // The commands done here are no later area's.
-  for (int id : {40006, 40007, 40008, 40009, 40049, 40044, 40047, 40101, 40120, 40124, 40430, 40435, 40456}) EXPECT_EQ(ideCommandLaterPart(id), nullptr) << id;
+  for (int id : {40006, 40007, 40008, 40009, 40049, 40020, 40029, 50000, 50011, 40044, 40047, 40101, 40120, 40124, 40430, 40435, 40456}) EXPECT_EQ(ideCommandLaterPart(id), nullptr) << id;
   EXPECT_EQ(ideDispatchCommand(gIdeMainWindow, 12345, 0, NULL), 0);
 }
 
