@@ -84,6 +84,7 @@ class CmdState : public ::testing::Test {
     idle();
   }
   void TearDown() override {
+    projectClose();
     ideCloseAllEditors(0);
     for (int b = 0; b < 6; b++) cmdStateSetToolbar(b, nullptr);
     if (gIdeMenu) DestroyMenu(gIdeMenu);
@@ -528,4 +529,78 @@ TEST_F(CmdState, TheWindowMenuListsTheOpenFilesAndActivatesTheChosenOne) {
   ASSERT_EQ(items.size(), 3u + 10u + 1u);
   EXPECT_EQ(items[12].substr(0, 3), "&9 ");
   EXPECT_EQ(window.text(40029).substr(0, 3), "&9 ");
+}
+
+// With a project: the Project items name the edited file and the project's active file; the rules
+// read the project's facts on the main thread, and a build thread uses them as last seen there.
+TEST_F(CmdState, TheProjectItemsNameTheFilesTheyActOn) {
+  dir.write("main.zq", "module\n");
+  dir.write("other.zq", "module\n");
+  dir.write("Query.zqq", "query.\n");
+  dir.write("P.zqp", "\r\n[file0]\r\nname=main.zq\r\n0tppt=" + std::to_string(8u | INFO_KIND_ACTIVE) +
+                         "\r\n[file1]\r\nname=Query.zqq\r\n0tppt=16\r\n");
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1);
+  ideUpdateBuildCommands(1);
+  States active = {{40063, 4}, {40061, 4}, {40067, 4}, {40064, 4}, {40056, 0}, {40062, 0}};
+  EXPECT_EQ(statesOf(active), expected(active));
+  menuUpdateMainMenu();
+  Menu project = popup(2);
+  EXPECT_EQ(project.text(40063), "Compile \"main.zq\"");
+  EXPECT_EQ(project.text(40061), "Compile \"main.zq\" and Run Query");
+  EXPECT_EQ(project.text(40067), "Build \"main.zq\"");
+  EXPECT_EQ(project.text(40438), "Rebuild \"main.zq\"");
+  for (UINT c : {40063, 40061, 40067, 40438, 40064, 40065, 40066, 40054, 40053, 40068, 40441})
+    EXPECT_FALSE(project.grayed(c)) << c;
+  EXPECT_TRUE(project.grayed(40062));
+  EXPECT_TRUE(project.grayed(40056));
+  EXPECT_EQ(project.text(40056), "Compile the Currently Edited File");
+  char tip[80];
+  EXPECT_STREQ(ideCommandTipText(40067, tip, sizeof tip), "Build \"main.zq\"");
+  EXPECT_STREQ(ideCommandTipText(40061, tip, sizeof tip), "Compile \"main.zq\" and run query");
+
+  // The edited file: a project file can be compiled, another file cannot whatever its state.
+  ASSERT_NE(openTab("main.zq"), nullptr);
+  ideUpdateBuildCommands(1);
+  EXPECT_EQ(ideGetCommandState(40056), 4);
+  menuUpdateMainMenu();
+  EXPECT_FALSE(project.grayed(40056));
+  EXPECT_EQ(project.text(40060), "Compile \"main.zq\" and Run Query");
+  ASSERT_NE(openTab("other.zq"), nullptr);
+  ideSetCommandState(40056, 4);
+  menuUpdateMainMenu();
+  EXPECT_TRUE(project.grayed(40056));
+  EXPECT_EQ(project.text(40056), "Compile \"other.zq\"");
+
+  // Building, then a query: Abort only while building; the rest gray while either runs.
+  buildBuilding = 1;
+  ideUpdateBuildCommands(0);
+  menuUpdateMainMenu();
+  for (UINT c : {40063, 40064, 40065, 40066, 40054, 40053, 40068, 40441}) EXPECT_TRUE(project.grayed(c)) << c;
+  EXPECT_FALSE(project.grayed(40062));
+  buildBuilding = 0;
+  ideOnQueryStart();
+  menuUpdateMainMenu();
+  EXPECT_TRUE(project.grayed(40062));
+  EXPECT_TRUE(project.grayed(40064));
+  EXPECT_FALSE(project.grayed(40068));
+  ideOnQueryDone();
+
+  // A build thread ends the build: the active file's commands come back from the facts the main
+  // thread saw; the edited file (other.zq) is not the project's.
+  struct Work {
+    static DWORD WINAPI run(void*) {
+      buildBuilding = 1;
+      ideUpdateBuildCommands(0);
+      buildBuilding = 0;
+      ideUpdateBuildCommands(1);
+      return 0;
+    }
+  };
+  HANDLE thread = CreateThread(nullptr, 0, &Work::run, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 120000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  States after = {{40063, 4}, {40067, 4}, {40064, 4}, {40056, 0}, {40062, 0}};
+  EXPECT_EQ(statesOf(after), expected(after));
+  projectClose();
 }
