@@ -79,6 +79,13 @@ int projectGetFileSettings(LPCSTR path, ProjectFileSettings* settings) {
   return 1;
 }
 
+int projectFileAt(int index, LPSTR path) {
+  path[0] = 0;
+  if (index < 0 || (size_t)index >= gFiles.size()) return 0;
+  lstrcpynA(path, gFiles[(size_t)index].path.c_str(), MAX_PATH);
+  return 1;
+}
+
 int projectModuleDllPath(LPCSTR path, LPSTR out) {
   int n = std::snprintf(out, MAX_PATH, "%sRelease\\%s.dll", gFolder.c_str(), baseStem(path).c_str());
   if (n >= 0 && n < MAX_PATH) return 1;

@@ -31,6 +31,9 @@ void projectSetFolder(LPCSTR folder);
 void projectSetFileSettings(LPCSTR path, const ProjectFileSettings* settings);
 // The settings of a project file; 0 (and all-zero settings) when the file is not in the project.
 int projectGetFileSettings(LPCSTR path, ProjectFileSettings* settings);
+// The project's file at index (0 first, in the order the files were added); 0 (and an empty
+// path) past the last one.
+int projectFileAt(int index, LPSTR path /* MAX_PATH */);
 
 // "<project folder>Release\<base name of path>.dll"; 0 (and an empty out) when that path does not
 // fit in MAX_PATH characters.

@@ -29,6 +29,8 @@ int cmdRunList(LPCSTR commands) {
   return 1;
 }
 
+int cmdKillJob(void) { return 1; }
+
 int debugOpenInfoFile(ModuleTableEntry*) { return 0; }
 int debugCloseInfoFile(void) { return 0; }
 int debugStartSession(LPCSTR, LPCSTR) {

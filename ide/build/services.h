@@ -22,6 +22,8 @@ void ideCloseHiddenEditor(EdiDoc* doc);
 // Runs a file's build commands (one per line, blank lines skipped).  1 when every command
 // succeeded or there is none; commands cannot run yet, so any command fails with a message.
 int cmdRunList(LPCSTR commands);
+// Ends the running build command with its whole process tree; 1 (none runs yet: nothing to end).
+int cmdKillJob(void);
 
 // The debugger's information file of a module and its session.  No debugger library is bound:
 // nothing is opened, a session cannot start.
