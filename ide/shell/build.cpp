@@ -28,7 +28,7 @@ bool verbose() { return (gIDEFlags & IdeFlagVerbose) != 0; }
 std::vector<std::string> projectFilePaths() {
   std::vector<std::string> files;
   char path[MAX_PATH];
-  for (int i = 0; projectFileAt(i, path); i++) files.push_back(path);
+  for (int i = 0; projectFileAt(i, path, nullptr, nullptr); i++) files.push_back(path);
   return files;
 }
 
