@@ -24,7 +24,8 @@ const DWORD kStuckMs = 120000;
 HANDLE gBuildEnded;      // set when a build thread re-enables the build commands
 DWORD gMainThreadId;
 
-void WINAPI onUpdateBuildCommands(int enable) {
+void onUpdateBuildCommands(int enable) {
+  ideUpdateBuildCommandsIde(enable);
   if (enable && GetCurrentThreadId() != gMainThreadId) SetEvent(gBuildEnded);
 }
 
@@ -92,6 +93,7 @@ class Build : public ::testing::Test {
     gBuildEnded = CreateEventA(NULL, FALSE, FALSE, NULL);
     static const IdeBuildHooks hooks = {&onUpdateBuildCommands, nullptr, nullptr};
     ideSetBuildHooks(&hooks);
+    ideUpdateBuildCommandsIde(1);  // idle: the build commands enabled
     gPause = Pause{};
     gPause.paused = CreateEventA(NULL, FALSE, FALSE, NULL);
     gPause.resume = CreateEventA(NULL, FALSE, FALSE, NULL);
@@ -360,6 +362,30 @@ TEST_F(Build, ModuleBuildAndRebuild) {
   // Only module sources have a build of their own.
   EXPECT_EQ(buildStartModuleBuild((dir / "q.zqq").c_str(), 0), 0);
   EXPECT_NE(take().find("Error: Cannot compile"), std::string::npos);
+}
+
+// A file's compile: a module goes to the compile thread, which asks the main thread for the
+// project's query (here: none) only after a compile-and-run; another file is not compiled.
+TEST_F(Build, CompileAndRunAsksForTheQueryAfterTheCompile) {
+  std::string dep = file("dep", kDep);
+  std::string user = file("user", kUser);
+  ASSERT_EQ(buildCompileFile(dep.c_str(), 0), 1);
+  EXPECT_EQ(compiled(waitBuild()), std::vector<std::string>{"dep"});
+  struct Case {
+    int runAfter;
+    bool query;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}}) {
+    ASSERT_EQ(buildCompileFile(user.c_str(), c.runAfter), 1);
+    std::string pane = waitBuild();
+    EXPECT_EQ(compiled(pane), std::vector<std::string>{"user"}) << "a compile does not build what it uses\n" << pane;
+    EXPECT_EQ(pane.find("Error: Query file not found") != std::string::npos, c.query) << c.runAfter << "\n" << pane;
+    EXPECT_FALSE(buildIsRunning());
+  }
+  std::string text = dir.write("notes.txt", "text");
+  EXPECT_EQ(buildCompileFile(text.c_str(), 0), 0);
+  EXPECT_NE(take().find("Not compiling \"" + text + "\" : unsupported file extension."), std::string::npos);
+  EXPECT_FALSE(buildIsRunning());
 }
 
 // While the build thread waits to send an unload to the main thread, the main thread does what a
