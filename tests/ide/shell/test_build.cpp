@@ -73,7 +73,7 @@ const char* kUser = "use 'dep'\nproc Two(x:>I) iff One(y) & x = y + y\n";
 const char* kTop = "use 'user'\nproc Four(x:>I) iff Two(y) & x = y + y\n";
 
 class Build : public ::testing::Test {
- protected:
+ public:  // the rows of the interleaving table act through the fixture
   void SetUp() override {
     w32SetMessageBoxHook(&boxHook);
     SetCurrentDirectoryA(dir.path().string().c_str());
@@ -278,10 +278,11 @@ TEST_F(Build, ProjectsThatCannotBeBuiltStopWithAMessage) {
        {{"a", "use 'b'\nproc A(x:>I) iff x = 1\n"}, {"b", "use 'a'\nproc B(x:>I) iff x = 2\n"}},
        {"Error: Modules use each other: \"a\" uses \"b\" uses \"a\"", "Building of all modules aborted."},
        {"a", "b"}},
-      {"a module that uses itself",
-       {{"self", "use 'self'\nproc S(x:>I) iff x = 1\n"}},
-       {"Error: Modules use each other: \"self\" uses \"self\"", "Building of all modules aborted."},
-       {"self"}},
+      {"three modules in a circle",
+       {{"c", "use 'a'\nproc C(x:>I) iff x = 3\n"}, {"a", "use 'b'\nproc A(x:>I) iff x = 1\n"},
+        {"b", "use 'c'\nproc B(x:>I) iff x = 2\n"}},
+       {"Error: Modules use each other: \"c\" uses \"a\" uses \"b\" uses \"c\"", "Building of all modules aborted."},
+       {"a", "b", "c"}},
       {"a used module with an error",
        {{"top", kTop}, {"user", "use 'dep'\nproc Two(x:>I) iff One(y) & x = \n"}, {"dep", kDep}},
        {"errors:   1", "Building of all modules aborted."},
@@ -386,6 +387,32 @@ TEST_F(Build, CompileAndRunAsksForTheQueryAfterTheCompile) {
   EXPECT_EQ(buildCompileFile(text.c_str(), 0), 0);
   EXPECT_NE(take().find("Not compiling \"" + text + "\" : unsupported file extension."), std::string::npos);
   EXPECT_FALSE(buildIsRunning());
+}
+
+// Abort during a module's pre-build command ends that command's whole tree at once; the command
+// still counts as run and the compile after it clears the abort, so the build goes on.
+HANDLE gCommandRuns;
+TEST_F(Build, AbortDuringAPreBuildCommandEndsItAndTheBuildGoesOn) {
+  SetEnvironmentVariableA("COMSPEC", NULL);
+  file("top", kTop);
+  std::string user = file("user", kUser);
+  file("dep", kDep);
+  ProjectFileSettings s;
+  projectGetFileSettings(user.c_str(), &s);
+  lstrcpyA(s.preBuild, "echo started; sleep 30\n");
+  projectSetFileSettings(user.c_str(), &s);
+  gCommandRuns = CreateEventA(NULL, TRUE, FALSE, NULL);
+  cmdSetOutputHook([](LPCSTR text) {
+    if (std::strstr(text, "started")) SetEvent(gCommandRuns);
+  });
+  command(40064);
+  ASSERT_TRUE(pumpUntil(gCommandRuns)) << take();
+  command(40062);
+  std::string pane = waitBuild();
+  cmdSetOutputHook(NULL);
+  EXPECT_NE(pane.find("has exited with code 12508845 (0xBEDEAD)."), std::string::npos) << pane;
+  EXPECT_EQ(compiled(pane), (std::vector<std::string>{"dep", "user", "top"})) << pane;
+  EXPECT_NE(pane.find("Building of all modules finished successfully."), std::string::npos) << pane;
 }
 
 // While the build thread waits to send an unload to the main thread, the main thread does what a
