@@ -52,9 +52,6 @@ const LaterCommand kLater[] = {
     {40010, 40010, "New project"},
     {40053, 40053, "Info pane"},
     {40054, 40054, "Project settings dialog"},
-    {40056, 40056, "Build commands and worker threads"},
-    {40060, 40067, "Build commands and worker threads"},
-    {40438, 40438, "Build commands and worker threads"},
     {40068, 40068, "Loaded DLLs dialog"},
     {40102, 40102, "Find, Replace and line number dialogs"},
     {40107, 40107, "Find, Replace and line number dialogs"},
@@ -299,7 +296,8 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       infoRefreshModules();
       return 0;
     case WM_IDE_RUNQUERY:
-      if (LPCSTR query = projectQueryFile()) buildCompileQuery(query, 0);
+      // Asked for by a compile that has ended; a build started since then goes first.
+      if (!buildIsRunning()) buildCompileQuery(projectQueryFile(), 0);
       return 0;
     case WM_IDE_MENUDROPDOWN:
       menuDropDown((HWND)wParam, (int)lParam);
@@ -310,7 +308,7 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_IDE_IGNORED:
       return 0;
     case WM_IDE_UNLOADMODULE:
-      return moduleUnload((ModuleTableEntry*)lParam);
+      return moduleOnUnloadMessage(wParam, lParam);
     case WM_IDE_EDITORHOVER:
       ideSourceTipUpdate(wParam, lParam);
       return 0;
@@ -473,6 +471,7 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
       if (ideFilesCommand(id)) return 1;
       break;
   }
+  if (buildDispatchCommand(id)) return 1;
   if (ideCommandLaterPart(id)) {
     ideNotApplicable();
     return 1;
