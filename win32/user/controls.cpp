@@ -2265,10 +2265,11 @@ void registerSystemClasses() {
       wc.lpszClassName = c.name;
       RegisterClassExA(&wc);
     }
-    // The tab control, the status bar and the header control (comctl/).
+    // The tab control, the status bar, the header control and the list view (comctl/).
     registerTabControlClass();
     registerStatusBarClass();
     registerHeaderClass();
+    registerListViewClass();
   });
 }
 

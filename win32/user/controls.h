@@ -25,9 +25,10 @@ void registerDialogClass();
 bool isDialogWindow(HWND h);
 
 // The tab control (comctl/tab.cpp), the status bar (statusbar.cpp), the header control
-// (header.cpp).
+// (header.cpp), the list view (listview.cpp).
 void registerTabControlClass();
 void registerStatusBarClass();
 void registerHeaderClass();
+void registerListViewClass();
 
 }  // namespace w32::ui

@@ -95,6 +95,50 @@ typedef LPNMUPDOWN LPNM_UPDOWN;
 #define NM_HOVER           (NM_FIRST - 13)
 #define NM_RELEASEDCAPTURE (NM_FIRST - 16)
 
+// NM_CUSTOMDRAW: the control asks its parent before (and, if asked to, after) it paints itself
+// (CDDS_PREPAINT), each item (CDDS_ITEMPREPAINT) and each sub-item (| CDDS_SUBITEM); the reply
+// says what more to ask (CDRF_NOTIFY*) and whether to draw (CDRF_SKIPDEFAULT).
+typedef struct tagNMCUSTOMDRAWINFO {
+  NMHDR hdr;
+  DWORD dwDrawStage;
+  HDC hdc;
+  RECT rc;
+  DWORD_PTR dwItemSpec;
+  UINT uItemState;
+  LPARAM lItemlParam;
+} NMCUSTOMDRAW, *LPNMCUSTOMDRAW;
+
+#define CDDS_PREPAINT      0x00000001
+#define CDDS_POSTPAINT     0x00000002
+#define CDDS_PREERASE      0x00000003
+#define CDDS_POSTERASE     0x00000004
+#define CDDS_ITEM          0x00010000
+#define CDDS_ITEMPREPAINT  (CDDS_ITEM | CDDS_PREPAINT)
+#define CDDS_ITEMPOSTPAINT (CDDS_ITEM | CDDS_POSTPAINT)
+#define CDDS_ITEMPREERASE  (CDDS_ITEM | CDDS_PREERASE)
+#define CDDS_ITEMPOSTERASE (CDDS_ITEM | CDDS_POSTERASE)
+#define CDDS_SUBITEM       0x00020000
+
+#define CDRF_DODEFAULT         0x00000000
+#define CDRF_NEWFONT           0x00000002
+#define CDRF_SKIPDEFAULT       0x00000004
+#define CDRF_DOERASE           0x00000008
+#define CDRF_NOTIFYPOSTPAINT   0x00000010
+#define CDRF_NOTIFYITEMDRAW    0x00000020
+#define CDRF_NOTIFYSUBITEMDRAW 0x00000020
+#define CDRF_NOTIFYPOSTERASE   0x00000040
+#define CDRF_SKIPPOSTPAINT     0x00000100
+
+#define CDIS_SELECTED      0x0001
+#define CDIS_GRAYED        0x0002
+#define CDIS_DISABLED      0x0004
+#define CDIS_CHECKED       0x0008
+#define CDIS_FOCUS         0x0010
+#define CDIS_DEFAULT       0x0020
+#define CDIS_HOT           0x0040
+#define CDIS_MARKED        0x0080
+#define CDIS_INDETERMINATE 0x0100
+
 // NM_CLICK and its kin from controls with parts (the status bar): which part, where.
 typedef struct tagNMMOUSE {
   NMHDR hdr;
