@@ -2265,11 +2265,12 @@ void registerSystemClasses() {
       wc.lpszClassName = c.name;
       RegisterClassExA(&wc);
     }
-    // The tab control, the status bar, the header control and the list view (comctl/).
+    // The tab control, the status bar, the header control, the list view and the tree view (comctl/).
     registerTabControlClass();
     registerStatusBarClass();
     registerHeaderClass();
     registerListViewClass();
+    registerTreeViewClass();
   });
 }
 

@@ -25,10 +25,11 @@ void registerDialogClass();
 bool isDialogWindow(HWND h);
 
 // The tab control (comctl/tab.cpp), the status bar (statusbar.cpp), the header control
-// (header.cpp), the list view (listview.cpp).
+// (header.cpp), the list view (listview.cpp), the tree view (treeview.cpp).
 void registerTabControlClass();
 void registerStatusBarClass();
 void registerHeaderClass();
 void registerListViewClass();
+void registerTreeViewClass();
 
 }  // namespace w32::ui
