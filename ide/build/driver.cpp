@@ -18,6 +18,7 @@
 #include "modfile.h"
 #include "modtable.h"
 #include "project.h"
+#include "commands.h"
 #include "services.h"
 
 volatile LONG buildCompiling = 0;

@@ -20,15 +20,6 @@ void ideCloseHiddenEditor(EdiDoc* doc) {
   if (doc) EdiFileClose(doc);
 }
 
-int cmdRunList(LPCSTR commands) {
-  for (LPCSTR p = commands; p && *p; p++) {
-    if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') continue;
-    MsgPrintf("\nERROR: Build commands cannot be run yet.");
-    return 0;
-  }
-  return 1;
-}
-
 int debugOpenInfoFile(ModuleTableEntry*) { return 0; }
 int debugCloseInfoFile(void) { return 0; }
 int debugStartSession(LPCSTR, LPCSTR) {

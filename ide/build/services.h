@@ -1,6 +1,6 @@
 // What the build driver calls of the IDE's other parts: the hidden editor documents of the
-// compile copies, the build commands of a file, the debugger's information file and session,
-// module definition files and C headers, and the IDE's command state.  Each is the least the
+// compile copies, the debugger's information file and session, module definition files and C
+// headers, and the IDE's command state (the build commands of a file: commands.h).  Each is the least the
 // driver needs until its own part is built; the names and results stay when it is.
 #pragma once
 #include <windows.h>
@@ -18,10 +18,6 @@ EdiDoc* ideFindOpenDocument(LPCSTR path);
 // read.
 EdiDoc* ideOpenHiddenEditor(LPCSTR path, DWORD ideFlags);
 void ideCloseHiddenEditor(EdiDoc* doc);
-
-// Runs a file's build commands (one per line, blank lines skipped).  1 when every command
-// succeeded or there is none; commands cannot run yet, so any command fails with a message.
-int cmdRunList(LPCSTR commands);
 
 // The debugger's information file of a module and its session.  No debugger library is bound:
 // nothing is opened, a session cannot start.

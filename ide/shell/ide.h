@@ -254,6 +254,7 @@ extern char gProjectDir[MAX_PATH];
 EdiDoc* ideOpenFile(LPCSTR path, DWORD flags);
 
 // ==== projects and builds ==========================================================================
+#include "commands.h"
 #include "driver.h"
 #include "modtable.h"
 #include "services.h"

@@ -14,7 +14,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <stdlib.h>
@@ -1274,6 +1277,56 @@ BOOL WINAPI CreatePipe(PHANDLE readEnd, PHANDLE writeEnd, LPSECURITY_ATTRIBUTES 
   r->unref();
   w->unref();
   ignoreSigpipe();
+  return TRUE;
+}
+
+// What a read of the pipe would give, without taking it: the bytes waiting, and a copy of the
+// first of them when a buffer is given (through a second pipe that tee(2) fills, as a pipe cannot
+// be read without emptying it).  An empty pipe whose writers have all closed their ends is a
+// broken pipe, as ReadFile finds it.  Byte mode: nothing is left of a message.
+BOOL WINAPI PeekNamedPipe(HANDLE h, LPVOID buf, DWORD size, LPDWORD got, LPDWORD avail, LPDWORD left) {
+  if (got) *got = 0;
+  if (avail) *avail = 0;
+  if (left) *left = 0;
+  Ref<FileObj> f(fileOf(h));
+  if (!f) return FALSE;
+  if (!f->isPipe) return fail(ERROR_INVALID_FUNCTION);
+  if (!f->readOk) return fail(ERROR_ACCESS_DENIED);
+  int waiting = 0;
+  if (ioctl(f->fd, FIONREAD, &waiting) != 0) return failErrno(errno);
+  if (waiting <= 0) {
+    struct pollfd pf = {f->fd, POLLIN, 0};
+    int r;
+    do {
+      r = poll(&pf, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0 && (pf.revents & (POLLHUP | POLLERR))) return fail(ERROR_BROKEN_PIPE);
+    return TRUE;
+  }
+  DWORD copied = 0;
+  if (buf && size > 0) {
+    size_t want = std::min<size_t>(size, static_cast<size_t>(waiting));
+    struct stat st;
+    ssize_t n = -1;
+    if (fstat(f->fd, &st) == 0 && S_ISSOCK(st.st_mode)) {
+      do {
+        n = recv(f->fd, buf, want, MSG_PEEK | MSG_DONTWAIT);
+      } while (n < 0 && errno == EINTR);
+    } else {
+      int t[2];
+      if (pipe2(t, O_CLOEXEC | O_NONBLOCK) != 0) return failErrno(errno);
+      n = tee(f->fd, t[1], want, SPLICE_F_NONBLOCK);
+      if (n > 0) n = read(t[0], buf, static_cast<size_t>(n));
+      int e = errno;
+      close(t[0]);
+      close(t[1]);
+      errno = e;
+    }
+    if (n < 0) return failErrno(errno);
+    copied = static_cast<DWORD>(n);
+  }
+  if (got) *got = copied;
+  if (avail) *avail = static_cast<DWORD>(waiting);
   return TRUE;
 }
 

@@ -1038,8 +1038,22 @@ bool peModulePath(HMODULE h, std::string* path) {
   return true;
 }
 
-// A PE program file starts through the host that maps it: "zqrun" in the folder of the running
-// program or of the layer itself (never from the current folder or PATH, which others may write).
+std::string systemProgram(const char* name) {
+  std::vector<std::string> folders;
+  char self[4096];
+  ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len > 0) folders.push_back(folderOf(std::string(self, static_cast<size_t>(len))));
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&systemProgram), &info) && info.dli_fname) folders.push_back(folderOf(info.dli_fname));
+  for (const std::string& f : folders) {
+    std::string c = f + "/" + name;
+    struct stat st;
+    if (!f.empty() && stat(c.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(c.c_str(), X_OK) == 0) return c;
+  }
+  return std::string();
+}
+
+// A PE program file starts through the host that maps it, "zqrun" (a system program).
 bool peProgramHost(const std::string& path, std::string* host) {
   uint8_t h[0x40];
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -1054,21 +1068,7 @@ bool peProgramHost(const std::string& path, std::string* host) {
   }
   close(fd);
   if (!pe) return false;
-  std::vector<std::string> folders;
-  char self[4096];
-  ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len > 0) folders.push_back(folderOf(std::string(self, static_cast<size_t>(len))));
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(&peProgramHost), &info) && info.dli_fname) folders.push_back(folderOf(info.dli_fname));
-  for (const std::string& f : folders) {
-    std::string c = f + "/zqrun";
-    struct stat st;
-    if (!f.empty() && stat(c.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(c.c_str(), X_OK) == 0) {
-      *host = c;
-      return true;
-    }
-  }
-  host->clear();
+  *host = systemProgram("zqrun");
   return true;
 }
 

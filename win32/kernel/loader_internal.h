@@ -25,6 +25,10 @@ bool peModuleResources(HMODULE h, const uint8_t** image, uint32_t* imageSize, ui
 // True when the file at the host path is a PE image; *host is then the host program that starts
 // it (empty when there is none).
 bool peProgramHost(const std::string& path, std::string* host);
+// The host path of a program of the system (zqrun, zqcmd): in the folder of the running program
+// or of the layer itself, never from the current folder or PATH, which others may write; empty
+// when neither has it.
+std::string systemProgram(const char* name);
 
 // A system DLL the layer stands in for (sysdlls.cpp): its file name and its functions, each
 // reached through a thunk that realigns the stack.

@@ -1,6 +1,7 @@
 // The handle table, waiting, events, mutexes, semaphores, critical sections and the thread's
 // last error.
 #include "object.h"
+#include "process_internal.h"
 
 #include <climits>
 #include <linux/futex.h>
@@ -92,6 +93,17 @@ Object* fromHandle(HANDLE h, Kind want) {
   }
   if (!o) SetLastError(ERROR_INVALID_HANDLE);
   return o;
+}
+
+std::vector<HANDLE> inheritableFileHandles() {
+  std::vector<HANDLE> out;
+  LayerLock g(gTableLock);
+  for (size_t i = 0; i < gTable.size(); i++) {
+    Object* o = gTable[i];
+    if (o && (o->kind == Kind::File || o->kind == Kind::Pipe) && (o->handleFlags & HANDLE_FLAG_INHERIT))
+      out.push_back(reinterpret_cast<HANDLE>((i + 1) * 4));
+  }
+  return out;
 }
 
 __attribute__((weak)) Object* currentThreadObject() { return nullptr; }

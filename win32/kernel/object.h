@@ -8,7 +8,7 @@
 
 namespace w32 {
 
-enum class Kind { Event, Mutex, Semaphore, Thread, Process, File, Find, Pipe, Other };
+enum class Kind { Event, Mutex, Semaphore, Thread, Process, File, Find, Pipe, Job, Other };
 
 // A kernel object.  Reference counted: each handle holds one reference, and so does every
 // caller between ref() and unref().  Waitable objects answer isSignaled/acquire with the wait

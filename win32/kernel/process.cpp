@@ -6,19 +6,34 @@
 // kept; ZQ_FORCE_QEMU=1 takes that way at once, for tests.  A thread per child waits for it and
 // reaps it; the process object is signaled then.
 //
+// CREATE_SUSPENDED: the forked child waits, before it executes the program, until ResumeThread of
+// its primary thread brings the suspend count to 0 (a byte on a pipe of its own).  Closing the
+// last handle of a still suspended primary thread ends the child (exit code 127), as nothing can
+// resume it then.  The program was found before the fork, so only a failure of exec itself is
+// noticed late: a suspended child whose exec fails ends with code 127.
+//
+// Inheritance: the handles given as standard handles in STARTUPINFO become the child's standard
+// input, output and error.  With bInheritHandles every other file or pipe handle marked
+// inheritable stays open in the child too (under another descriptor number: a handle value means
+// nothing in another process), so a pipe end the child holds keeps the pipe open, as on Windows.
+// CREATE_NEW_PROCESS_GROUP makes the child lead a process group of its own (job.cpp ends a job
+// as its groups); CREATE_BREAKAWAY_FROM_JOB is accepted and means nothing (a child of a process in
+// a job joins the job only through the group it inherits).
+//
 // Exit codes: a child that exits reports its status (0..255: the host keeps 8 bits).  One killed
 // by a signal reports what Windows reports for the like: SIGSEGV and SIGBUS 0xC0000005 (access
 // violation), SIGILL 0xC000001D, SIGFPE 0xC0000094, SIGABRT 3 (as abort() exits), SIGINT,
 // SIGTERM, SIGHUP and SIGQUIT 0xC000013A (control-C exit), SIGKILL 1 or the code TerminateProcess
 // was given; any other signal 128 + its number.
 //
-// Not done: inheriting handles other than the standard ones (bInheritHandles: every descriptor
-// of the layer is close-on-exec, and handle values would mean nothing in the child anyway),
-// CREATE_SUSPENDED (the child runs at once).
+// COMSPEC: when the environment has none, GetEnvironmentVariable answers with the layer's command
+// processor, "zqcmd" in the folder of the running program or of the layer (found as the host of
+// PE programs is, see loader.cpp), a shell script that runs "zqcmd /c LINE" with /bin/sh.
 #define _FILE_OFFSET_BITS 64
 #include "object.h"
 #include "paths.h"
 #include "loader_internal.h"
+#include "process_internal.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -56,6 +71,13 @@ struct ProcessObj : Object {
   bool gone = false;    // has exited (under lock); the pid is ours until reaped
   bool terminated = false;
   DWORD terminateCode = 0;
+  // Created suspended: the write end of the pipe the child waits on before it executes its
+  // program, and the primary thread's suspend count (under lock).
+  int resumeFd = -1;
+  DWORD suspendCount = 0;
+  ~ProcessObj() override {
+    if (resumeFd >= 0) close(resumeFd);
+  }
 };
 
 // The child's primary thread: signaled with the process.
@@ -64,6 +86,11 @@ struct PrimaryThread : Object {
   ~PrimaryThread() override { proc->unref(); }
   bool waitable() const override { return true; }
   bool isSignaled(DWORD tid) const override { return proc->isSignaled(tid); }
+  // Nothing can resume a suspended child any more: it ends without running its program.
+  void lastHandleClosed() override {
+    std::lock_guard<std::mutex> g(proc->lock);
+    if (proc->resumeFd >= 0) close(proc->resumeFd), proc->resumeFd = -1;
+  }
   ProcessObj* proc;
 };
 
@@ -343,6 +370,55 @@ std::string quoteArg(const std::string& a, bool first) {
   return out + "\"";
 }
 
+DWORD resumeChildThread(Object* o) {
+  if (o->kind != Kind::Other || !dynamic_cast<PrimaryThread*>(o)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
+  ProcessObj* p = static_cast<PrimaryThread*>(o)->proc;
+  std::lock_guard<std::mutex> g(p->lock);
+  DWORD prev = p->suspendCount;
+  if (prev > 0 && --p->suspendCount == 0 && p->resumeFd >= 0) {
+    char go = 1;
+    ssize_t w;
+    do {
+      w = write(p->resumeFd, &go, 1);
+    } while (w < 0 && errno == EINTR);
+    close(p->resumeFd);
+    p->resumeFd = -1;
+  }
+  return prev;
+}
+
+bool childJoinJob(Object* o, pid_t* group) {
+  if (o->kind != Kind::Process) return false;
+  ProcessObj* p = static_cast<ProcessObj*>(o);
+  if (p->self) return false;
+  std::lock_guard<std::mutex> g(p->lock);
+  if (p->gone) return false;  // the pid may be reaped and reused
+  // A child that has not started its program yet may still change its group.
+  if (getpgid(p->pid) != p->pid && setpgid(p->pid, p->pid) != 0) {
+    *group = 0;
+    return true;
+  }
+  *group = p->pid;
+  return true;
+}
+
+void terminateChild(Object* o, pid_t group, UINT code) {
+  if (o->kind != Kind::Process) return;
+  ProcessObj* p = static_cast<ProcessObj*>(o);
+  std::lock_guard<std::mutex> g(p->lock);
+  if (!p->gone) {
+    p->terminated = true;
+    p->terminateCode = code;
+    kill(p->pid, SIGKILL);
+  }
+  // What the group holds besides the child (the child's own children) is never reaped here, so
+  // the group can be ended while anything of it is left.
+  if (group > 0) kill(-group, SIGKILL);
+}
+
 }  // namespace w32
 
 using namespace w32;
@@ -440,6 +516,28 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
       }
     }
   }
+  // Inherited beyond the standard handles: duplicates the child keeps over exec.
+  std::vector<int> keepFds;
+  if (inherit) {
+    DWORD saved = GetLastError();
+    for (HANDLE h : inheritableFileHandles()) {
+      int fd = dupDescriptor(h);
+      if (fd >= 0) keepFds.push_back(fd);
+    }
+    SetLastError(saved);
+  }
+  auto closeKept = [&] {
+    for (int fd : keepFds) close(fd);
+    keepFds.clear();
+  };
+  bool suspended = (flags & CREATE_SUSPENDED) != 0;
+  int rp[2] = {-1, -1};
+  if (suspended && pipe2(rp, O_CLOEXEC) != 0) {
+    closeStd();
+    closeKept();
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
   std::vector<char*> argv = cArray(args), envp = cArray(envs), qargv = cArray(qargs);
   const char* execPath = path.c_str();
   const char* qemuPath = qemu.empty() ? nullptr : qemu.c_str();
@@ -448,9 +546,13 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
   int ep[2];
   if (pipe2(ep, O_CLOEXEC) != 0) {
     closeStd();
+    closeKept();
+    if (rp[0] >= 0) close(rp[0]), close(rp[1]);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
+  const int* keep = keepFds.data();
+  size_t keepCount = keepFds.size();
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
@@ -472,6 +574,17 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
     if (newGroup) setpgid(0, 0);
     for (int i = 0; i < 3; i++)
       if (stdFds[i] >= 0) dup2(stdFds[i], i);
+    for (size_t i = 0; i < keepCount; i++) fcntl(keep[i], F_SETFD, 0);
+    if (suspended) {
+      // Until ResumeThread: one byte.  End of file: the parent let go of the child unresumed.
+      close(rp[1]);
+      char go = 0;
+      ssize_t got;
+      do {
+        got = read(rp[0], &go, 1);
+      } while (got < 0 && errno == EINTR);
+      if (got != 1) _exit(127);
+    }
     ChildError ce{1, 0};
     if (cwdPath && chdir(cwdPath) != 0) {
       ce.err = errno;
@@ -486,24 +599,31 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
       }
       if (!ce.err) ce.err = errno;
     }
-    ssize_t w = write(ep[1], &ce, sizeof ce);
-    (void)w;
+    if (!suspended) {  // a suspended child's creator has returned long ago
+      ssize_t w = write(ep[1], &ce, sizeof ce);
+      (void)w;
+    }
     _exit(127);
   }
   int forkErr = errno;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   close(ep[1]);
   closeStd();
+  closeKept();
+  if (rp[0] >= 0) close(rp[0]);
   if (pid < 0) {
+    if (rp[1] >= 0) close(rp[1]);
     close(ep[0]);
     SetLastError(forkErr == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
   ChildError ce{0, 0};
-  ssize_t n;
-  do {
-    n = read(ep[0], &ce, sizeof ce);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = 0;
+  if (!suspended) {
+    do {
+      n = read(ep[0], &ce, sizeof ce);
+    } while (n < 0 && errno == EINTR);
+  }
   close(ep[0]);
   if (n == static_cast<ssize_t>(sizeof ce)) {
     int status;
@@ -529,6 +649,10 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
   }
   ProcessObj* p = new ProcessObj;
   p->pid = pid;
+  if (suspended) {
+    p->resumeFd = rp[1];
+    p->suspendCount = 1;
+  }
   if (pa && pa->bInheritHandle) p->handleFlags = HANDLE_FLAG_INHERIT;
   p->ref();  // the watcher's
   std::thread(watch, p).detach();
@@ -607,15 +731,23 @@ DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buf, DWORD size) {
     return 0;
   }
   std::string value;
+  bool exists = false;
   {
     std::lock_guard<std::mutex> g(gEnvLock);
     std::string n = envNameOf(ansiToUtf8(name));
     const char* v = n.empty() ? nullptr : getenv(n.c_str());
-    if (!v) {
+    if (v) value = utf8ToAnsi(v), exists = true;
+  }
+  if (!exists && equalNoCase(name, "COMSPEC")) {
+    std::string processor = systemProgram("zqcmd");
+    if (processor.empty()) {
       SetLastError(ERROR_ENVVAR_NOT_FOUND);
       return 0;
     }
-    value = utf8ToAnsi(v);
+    value = utf8ToAnsi(processor);
+  } else if (!exists) {
+    SetLastError(ERROR_ENVVAR_NOT_FOUND);
+    return 0;
   }
   if (value.empty()) SetLastError(NO_ERROR);
   return copyOut(value, buf, size);

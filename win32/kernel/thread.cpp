@@ -19,6 +19,7 @@
 //
 // Priorities are remembered, not given to the host's scheduler.
 #include "object.h"
+#include "process_internal.h"
 #include "thread_state.h"
 #include "foreign.h"
 
@@ -570,6 +571,9 @@ DWORD WINAPI SuspendThread(HANDLE h) {
 }
 
 DWORD WINAPI ResumeThread(HANDLE h) {
+  Ref<Object> any(fromHandle(h));
+  if (!any) return static_cast<DWORD>(-1);
+  if (any->kind != Kind::Thread) return resumeChildThread(any.p);  // a child's primary thread
   Ref<Thread> t(fromHandle(h, Kind::Thread));
   if (!t) return static_cast<DWORD>(-1);
   NoSuspendScope ns;

@@ -342,6 +342,7 @@ typedef struct _PROCESS_INFORMATION {
 #define CREATE_NEW_CONSOLE       0x00000010
 #define NORMAL_PRIORITY_CLASS    0x00000020
 #define CREATE_NEW_PROCESS_GROUP 0x00000200
+#define CREATE_BREAKAWAY_FROM_JOB 0x01000000
 #define CREATE_NO_WINDOW         0x08000000
 #define STD_INPUT_HANDLE  ((DWORD)-10)
 #define STD_OUTPUT_HANDLE ((DWORD)-11)
@@ -355,9 +356,17 @@ W32_API BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
 W32_API DWORD WINAPI GetProcessId(HANDLE Process);
 W32_API HANDLE WINAPI GetStdHandle(DWORD nStdHandle);
 W32_API BOOL WINAPI CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe, LPSECURITY_ATTRIBUTES lpPipeAttributes, DWORD nSize);
+W32_API BOOL WINAPI PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize, LPDWORD lpBytesRead,
+                                  LPDWORD lpTotalBytesAvail, LPDWORD lpBytesLeftThisMessage);
 #define HANDLE_FLAG_INHERIT 0x00000001
 W32_API BOOL WINAPI SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags);
 #define CreateProcess CreateProcessA
+
+// Job objects: the processes assigned to a job and every process they start end together.
+W32_API HANDLE WINAPI CreateJobObjectA(LPSECURITY_ATTRIBUTES lpJobAttributes, LPCSTR lpName);
+W32_API BOOL WINAPI AssignProcessToJobObject(HANDLE hJob, HANDLE hProcess);
+W32_API BOOL WINAPI TerminateJobObject(HANDLE hJob, UINT uExitCode);
+#define CreateJobObject CreateJobObjectA
 
 // ---- small arithmetic and text helpers ----------------------------------------------------
 W32_API int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
