@@ -82,6 +82,9 @@ int iniWriteInt(std::string& out, LPCSTR key, int value);
 int iniWriteString(std::string& out, LPCSTR key, LPCSTR value);
 int iniWriteHex(std::string& out, LPCSTR key, const BYTE* bytes, int count);
 int iniWriteSection(std::string& out, LPCSTR section);
+// Writes a settings text whole: a temporary file beside the target moved over it; the system
+// error, 0 on success (the old file stays as it was on failure).
+DWORD iniWriteWholeFile(LPCSTR path, const std::string& text);
 void settingsRead(void);
 void settingsApplyDefaults(void);
 void settingsSave(void);
@@ -274,8 +277,10 @@ int buildStartCompileThread(LPCSTR path);
 int buildStartModuleBuild(LPCSTR path, int rebuild);
 int buildModuleIfStale(LPCSTR path, int rebuild);
 
-// ---- projects, the project file and project.ini (project.cpp) ----------------------------------
-// The record behind every item of the project tree (and of the modules tree).
+// ---- projects, the project file and project.ini (project.cpp, info.cpp) --------------------------
+// The record behind every item of the project tree (and of the modules tree).  The tree is the
+// view; the project's files and settings are also written into the build's store (project.h),
+// which build threads read.  Everything here runs on the main thread.
 #define INFO_KIND_MODULE   0x00000008u
 #define INFO_KIND_QUERY    0x00000010u
 #define INFO_KIND_ACTIVE   0x80000000u
@@ -293,10 +298,23 @@ struct InfoTreeItem {
 extern HWND ghwndProjectTree;  // the info pane's project tree (null until the pane exists)
 InfoTreeItem* infoNewTreeItem(DWORD kind, LPCSTR path);
 void infoFreeTreeItem(InfoTreeItem* item);
-// Adds a project file under the root with its settings (copied); the new item, NULL on failure.
+// Replaces one of the record's texts by a copy of text (the old text stays when out of memory).
+void infoSetTreeItemText(LPSTR* field, LPCSTR text);
+// The tip of an info tab ("???" for an index without a tab).
+LPCSTR infoTabTip(int index);
+// Adds a project file under the root with its settings (copied; NULL: the [Default] settings),
+// sorted by label; the new item, NULL on failure (no project, already in it, a second query file
+// refused, a path too long).  Without a tree window the handle is the project's own.
 HTREEITEM projectAddFileItem(LPCSTR path, DWORD kind, const ProjectFileSettings* settings);
+// Removes a file's item and frees its record; 0 when it is not in the project.
+int projectRemoveItem(InfoTreeItem* record);
+// The record's settings written into the item and the store (after a change of its fields).
+void projectUpdateItem(InfoTreeItem* record);
 int projectIsOpen(void);
-LPCSTR projectNextFilePath(HTREEITEM* item);  // *item NULL: the first file
+// The iterators: *item NULL starts at the first file; after the last file *item becomes
+// PROJECT_ITER_END, for which the call returns NULL.
+#define PROJECT_ITER_END ((HTREEITEM)(ULONG_PTR)1)
+LPCSTR projectNextFilePath(HTREEITEM* item);
 InfoTreeItem* projectNextItem(HTREEITEM* iterator, LPSTR label, int size);
 int projectContainsFile(LPCSTR path);
 InfoTreeItem* projectFindFile(LPCSTR path);
@@ -309,10 +327,30 @@ EdiDoc* ideOpenQueryFile(LPCSTR path);
 int projectFindFileOfDllName(LPCSTR dllName, LPSTR out /* MAX_PATH */);
 void projectGetDir(LPSTR out /* MAX_PATH */);
 void projectGetReleaseDir(LPSTR out /* MAX_PATH */);
+void projectGetExePath(LPSTR out /* MAX_PATH */);
+// The project file's path ("" without a project).
+LPCSTR projectGetFilePath(void);
+// Makes <project folder>Release when missing (boxes on failure); 1 when the folder exists.
+int projectMakeReleaseDir(void);
 int projectIsProjectFileName(LPCSTR path);
 int projectIsQueryFileName(LPCSTR path);
 int projectIsModuleFileName(LPCSTR path);
 int projectIsCompilableFile(LPCSTR path);
+// Per-file settings; 0 or NULL for a file that is not in the project (error limit: 1).
+LPCSTR projectGetPreBuildText(LPCSTR path);
+LPCSTR projectGetPostBuildText(LPCSTR path);
+DWORD projectGetCodeFlags(LPCSTR path);
+DWORD projectGetVeskFlags(LPCSTR path);
+DWORD projectGetSyntFlags(LPCSTR path);
+int projectGetErrorLimit(LPCSTR path);
+int projectGetWarningsAsErrors(LPCSTR path);
+DWORD projectGetOptionBits(LPCSTR path);
+// The installer fields (PROJECT_INSTALLER_*) with their defaults: application name and install
+// folder the EXE's base name, tools folder the install folder's "NSIS".
+void projectGetInstaller(int field, LPSTR out /* MAX_PATH */);
+void projectSetInstaller(int field, LPCSTR text);
+// The results console's settings as the project keeps them ([RTL] and [TTY] of project.ini).
+RtlModuleStateRecord* projectModuleState(void);
 int projectWriteFile(void);
 int projectReadFile(LPCSTR path);
 int projectWriteIni(void);
@@ -320,6 +358,10 @@ int projectReadIni(void);
 int projectOpen(LPCSTR path, int addToRecent);
 int projectSave(void);
 int projectClose(void);
+// Open Project (40007), Save Project (40008), Close Project (40009), Query (40049); 0 for others.
+int projectCommand(int id);
+// Opens the selected project-tree file (module in a tab, the query file as query).
+void projectOpenSelectedItem(void);
 
 // ---- command state, menus and recent lists (cmdstate.cpp, menus.cpp) ----------------------------
 int ideCanCompileEditorFile(void);

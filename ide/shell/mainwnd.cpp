@@ -51,10 +51,8 @@ const LaterCommand kLater[] = {
     {105, 105, "Customize dialog"},
     {40000, 40005, "Editor files and file tabs"},
     {40404, 40404, "Editor files and file tabs"},
-    {40007, 40009, "Projects, project file and project.ini"},
     {40010, 40010, "New project"},
     {40020, 40030, "Editor files and file tabs (Window menu)"},
-    {40049, 40049, "Projects, project file and project.ini"},
     {40053, 40053, "Info pane"},
     {40054, 40054, "Project settings dialog"},
     {40056, 40056, "Build commands and worker threads"},
@@ -365,6 +363,12 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
     case 40006:
       SendMessageA(hwnd, WM_CLOSE, 0, 0);
       return 1;
+    // The project.
+    case 40007:
+    case 40008:
+    case 40009:
+    case 40049:
+      return projectCommand(id);
     // The selected message pane.
     case 40044:
     case 40045:

@@ -1,46 +1,979 @@
 // The open project: its tree of files, the project file, project.ini, and the lookups the build
-// and the rest of the IDE use.
+// and the rest of the IDE use.  The project's files live in the list below in tree order (sorted
+// by label); the tree window shows them, and every change is written into the build's store
+// (project.h) under its lock, so that build threads never need the window.
 #include "ide.h"
 
+#include <commdlg.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "modtable.h"
+#include "treemsgs.h"
 
 HWND ghwndProjectTree;
 
-int projectOpen(LPCSTR path, int addToRecent) {
-  gIdeLaterCalls.push_back(std::string("projectOpen ") + path + (addToRecent ? " +recent" : ""));
+namespace {
+
+struct Entry {
+  InfoTreeItem* record;
+  HTREEITEM item;  // the tree's item, or a handle of our own without a tree window
+};
+
+std::vector<Entry> gEntries;
+bool gOpen;
+HTREEITEM gRoot;
+InfoTreeItem* gRootRecord;
+ULONG_PTR gNextOwnHandle = 0x100;
+char gProjectFile[MAX_PATH];
+char gProjectName[MAX_PATH];
+RtlModuleStateRecord gModuleState;
+std::string gDebuggerSections;  // [BreakPoints], [Addresses], [View] of project.ini, kept as read
+
+// Bounds of what the readers take from a file: a larger or longer one is damaged.
+const DWORD kMaxProjectFileSize = 16u << 20;
+const int kMaxProjectFiles = 4096;
+const int kMaxIniFiles = 1024;
+const int kMaxText = 1023;  // a pre- or post-build text, its NUL not counted
+const int kValueBuffer = 4097;
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+LPCSTR fileNameOf(LPCSTR path) {
+  LPCSTR name = path;
+  for (LPCSTR p = path; *p; p++)
+    if (isSeparator(*p) || *p == ':') name = p + 1;
+  return name;
+}
+
+std::string stemOf(LPCSTR path) {
+  std::string s = fileNameOf(path);
+  size_t dot = s.rfind('.');
+  if (dot != std::string::npos && dot > 0) s.resize(dot);
+  return s;
+}
+
+bool hasExtension(LPCSTR path, LPCSTR ext) {
+  if (!path) return false;
+  LPCSTR name = fileNameOf(path);
+  LPCSTR dot = std::strrchr(name, '.');
+  return dot && lstrcmpiA(dot, ext) == 0;
+}
+
+bool isAbsolute(LPCSTR path) { return isSeparator(path[0]) || (path[0] && path[1] == ':'); }
+
+// The full path of a project file name: relative names are taken from the project folder (never
+// from the current folder, which open dialogs move); "" when it does not fit.
+std::string resolve(LPCSTR path) {
+  std::string p = path;
+  if (p.size() >= 2 && p[0] == '.' && isSeparator(p[1])) p = p.substr(2);
+  if (!isAbsolute(p.c_str())) p = std::string(gProjectDir) + p;
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA(p.c_str(), MAX_PATH, full, NULL);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  return full;
+}
+
+std::string fullOf(LPCSTR path) {
+  char full[MAX_PATH];
+  DWORD n = path ? GetFullPathNameA(path, MAX_PATH, full, NULL) : 0;
+  return n && n < MAX_PATH ? std::string(full) : std::string(path ? path : "");
+}
+
+Entry* entryOfPath(LPCSTR path) {
+  if (!path || !*path) return nullptr;
+  std::string full = fullOf(path);
+  for (Entry& e : gEntries)
+    if (lstrcmpiA(e.record->path, full.c_str()) == 0) return &e;
+  return nullptr;
+}
+
+int indexOfHandle(HTREEITEM item) {
+  for (size_t i = 0; i < gEntries.size(); i++)
+    if (gEntries[i].item == item) return (int)i;
+  return -1;
+}
+
+// ANSI text to UTF-8 and back; false when it cannot be converted.
+bool convert(const std::string& in, UINT from, UINT to, std::string& out) {
+  out.clear();
+  if (in.empty()) return true;
+  int wide = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(), (int)in.size(), NULL, 0);
+  if (wide <= 0) return false;
+  std::wstring w(wide, L'\0');
+  if (MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(), (int)in.size(), &w[0], wide) != wide) return false;
+  BOOL lost = FALSE;
+  BOOL* lostOut = to == CP_UTF8 ? NULL : &lost;
+  int bytes = WideCharToMultiByte(to, 0, w.data(), wide, NULL, 0, NULL, lostOut);
+  if (bytes <= 0 || lost) return false;
+  out.assign(bytes, '\0');
+  return WideCharToMultiByte(to, 0, w.data(), wide, &out[0], bytes, NULL, lostOut) == bytes && !lost;
+}
+
+void settingsOf(const InfoTreeItem* r, ProjectFileSettings* s) {
+  std::memset(s, 0, sizeof *s);
+  if (r->preBuild) lstrcpynA(s->preBuild, r->preBuild, sizeof s->preBuild);
+  if (r->postBuild) lstrcpynA(s->postBuild, r->postBuild, sizeof s->postBuild);
+  s->codeflags = r->codeflags;
+  s->veskflags = r->veskflags;
+  s->syntflags = r->syntflags;
+  s->bldflags = r->bldflags;
+}
+
+// The store follows the list: same files, same order, same settings.
+void syncStore() {
+  projectClearFiles();
+  ProjectFileSettings s;
+  LPCSTR query = nullptr;
+  for (const Entry& e : gEntries) {
+    settingsOf(e.record, &s);
+    projectSetFile(e.record->path, e.record->kind, &s);
+    if (!query && (e.record->kind & INFO_KIND_QUERY)) query = e.record->path;
+  }
+  projectSetQueryFile(query);
+}
+
+void setItemBold(const Entry& e) {
+  if (!ghwndProjectTree) return;
+  TVITEMA item;
+  std::memset(&item, 0, sizeof item);
+  item.mask = TVIF_STATE | TVIF_HANDLE;
+  item.hItem = e.item;
+  item.state = (e.record->kind & INFO_KIND_ACTIVE) ? TVIS_BOLD : 0;
+  item.stateMask = TVIS_BOLD;
+  SendMessageA(ghwndProjectTree, TVM_SETITEMA, 0, (LPARAM)&item);
+}
+
+HTREEITEM insertItem(HTREEITEM parent, InfoTreeItem* record, UINT state) {
+  if (!ghwndProjectTree) return (HTREEITEM)(gNextOwnHandle++ * 16);
+  TVINSERTSTRUCTA is;
+  std::memset(&is, 0, sizeof is);
+  is.hParent = parent;
+  is.hInsertAfter = parent == TVI_ROOT ? TVI_LAST : TVI_SORT;
+  is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
+  is.item.pszText = record->label;
+  is.item.lParam = (LPARAM)record;
+  is.item.state = state;
+  is.item.stateMask = TVIS_BOLD | TVIS_EXPANDED;
+  return (HTREEITEM)SendMessageA(ghwndProjectTree, TVM_INSERTITEMA, 0, (LPARAM)&is);
+}
+
+void clearTree() {
+  if (ghwndProjectTree) SendMessageA(ghwndProjectTree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
+  for (Entry& e : gEntries) infoFreeTreeItem(e.record);
+  gEntries.clear();
+  infoFreeTreeItem(gRootRecord);
+  gRootRecord = nullptr;
+  gRoot = NULL;
+  gOpen = false;
+}
+
+// Clears the tree and makes its root, labelled with the project's name.
+bool createTree(LPCSTR path, LPCSTR label) {
+  clearTree();
+  gRootRecord = infoNewTreeItem(0, path);
+  if (!gRootRecord) return false;
+  infoSetTreeItemText(&gRootRecord->label, label);
+  gRoot = insertItem(TVI_ROOT, gRootRecord, TVIS_EXPANDED);
+  if (!gRoot) {
+    infoFreeTreeItem(gRootRecord);
+    gRootRecord = nullptr;
+    return false;
+  }
+  gOpen = true;
+  return true;
+}
+
+void damaged(LPCSTR path, LPCSTR what) { MsgPrintf("\nERROR: The project file \"%s\" is damaged: %s\n", path, what); }
+
+// The whole text of a settings file, up to its first NUL; "" when missing.  false (with a
+// message) for a file too large to be one.
+bool readText(LPCSTR path, std::string& text) {
+  text.clear();
+  DWORD a = GetFileAttributesA(path);
+  if (a == INVALID_FILE_ATTRIBUTES) return true;
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) {
+    MsgPrintf("\nERROR: Failed to read \"%s\"\n", path);
+    return false;
+  }
+  DWORD high = 0, size = GetFileSize(h, &high);
+  if (high || size > kMaxProjectFileSize) {
+    CloseHandle(h);
+    damaged(path, "it is too large");
+    return false;
+  }
+  text.assign(size, '\0');
+  DWORD got = 0, total = 0;
+  while (total < size && ReadFile(h, &text[total], size - total, &got, NULL) && got) total += got;
+  CloseHandle(h);
+  text.resize(total);
+  size_t nul = text.find('\0');
+  if (nul != std::string::npos) {
+    text.resize(nul);
+    damaged(path, "it holds binary data; only the text before it was read");
+  }
+  return true;
+}
+
+// A pre- or post-build text of the project file: "<key>len" bytes of the blob "<key>", UTF-8 with
+// its NUL.  false when it is there but cannot be restored.
+bool readCommands(LPCSTR section, LPCSTR key, LPCSTR text, std::string& out) {
+  out.clear();
+  std::string lenKey = std::string(key) + "len";
+  int len = iniReadInt(section, lenKey.c_str(), 0, text);
+  if (len == 0) return true;
+  if (len < 1 || len > kMaxText + 1) return false;
+  std::vector<BYTE> bytes(len);
+  if (!iniReadHex(section, key, bytes.data(), len, text) || bytes[len - 1] != 0) return false;
+  std::string utf8((const char*)bytes.data());
+  return convert(utf8, CP_UTF8, CP_ACP, out) && (int)out.size() <= kMaxText;
+}
+
+void writeCommands(std::string& out, LPCSTR key, LPCSTR text) {
+  std::string utf8;
+  if (!convert(text ? text : "", CP_ACP, CP_UTF8, utf8)) utf8.clear();
+  iniWriteInt(out, (std::string(key) + "len").c_str(), (int)utf8.size() + 1);
+  iniWriteHex(out, key, (const BYTE*)utf8.c_str(), (int)utf8.size() + 1);
+}
+
+// Keeps a query file's one priority bit (Normal when it has none or several); a module has none.
+DWORD normaliseBldflags(DWORD bld, bool query) {
+  const DWORD priorities = 0x40000 | 0x80000 | 0x100000 | 0x200000;
+  bld &= ~(0x600u | 0xF0000000u);
+  DWORD p = bld & priorities;
+  bld &= ~priorities;
+  if (query) bld |= (p && !(p & (p - 1))) ? p : 0x40000;
+  return bld;
+}
+
+std::string relative(LPCSTR path) {
+  char out[MAX_PATH];
+  projectMakeRelativePath(path, out);
+  return out;
+}
+
+std::string releaseDir() { return std::string(gProjectDir) + "Release"; }
+std::string iniPath() { return releaseDir() + "\\project.ini"; }
+
+// The text of the listed sections as they stand in the file, line ends made CR LF.
+std::string keepSections(const std::string& text, const char* const* names, int count) {
+  std::string kept;
+  bool wanted = false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      wanted = false;
+      for (int i = 0; i < count; i++)
+        if (line == std::string("[") + names[i] + "]") wanted = true;
+    }
+    if (wanted) kept += line + "\r\n";
+    at = end + 1;
+  }
+  return kept;
+}
+
+// "path,line,column,ideflags,openflags": the four numbers are taken from the end, so a comma in the
+// path does no harm.
+bool parseFileLine(const std::string& value, std::string& path, int numbers[4]) {
+  size_t end = value.size();
+  for (int i = 3; i >= 0; i--) {
+    size_t comma = value.rfind(',', end ? end - 1 : 0);
+    if (comma == std::string::npos || comma >= end) return false;
+    std::string digits = value.substr(comma + 1, end - comma - 1);
+    size_t k = 0;
+    if (k < digits.size() && digits[k] == '-') k++;
+    if (k == digits.size() || digits.size() > 11) return false;
+    for (size_t j = k; j < digits.size(); j++)
+      if (digits[j] < '0' || digits[j] > '9') return false;
+    long long v = std::atoll(digits.c_str());
+    if (v < -0x80000000LL || v > 0xFFFFFFFFLL) return false;
+    numbers[i] = (int)(unsigned)(long long)v;
+    end = comma;
+  }
+  path = value.substr(0, end);
+  return !path.empty() && path.size() < MAX_PATH;
+}
+
+void defaultModuleState(RtlModuleStateRecord* r) {
+  settingsModuleState(r);
+  r->flags = 0;
+  r->left = 100;
+  r->top = 100;
+  r->right = 450;
+  r->bottom = 240;
+  r->showCommand = 1;
+  r->width = 132;
+  r->height = 512;
+  r->noWrap = 0;
+  r->background = 0;
+  r->text = 16777215;
+}
+
+bool isBusyRefused() {
+  if (!projectIsBusy()) return false;
+  ideNotApplicable();
+  return true;
+}
+
+}  // namespace
+
+// ---- the tree -----------------------------------------------------------------------------------
+HTREEITEM projectAddFileItem(LPCSTR path, DWORD kind, const ProjectFileSettings* settings) {
+  if (!gOpen || !path || !*path) return NULL;
+  std::string full = resolve(path);
+  if (full.empty()) {
+    MsgPrintf("\nERROR: The path \"%s\" is too long.\n", path);
+    return NULL;
+  }
+  if (entryOfPath(full.c_str())) {
+    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "The file\n\n\"%s\"\n\nis already part of the project\n",
+                 full.c_str());
+    return NULL;
+  }
+  if (projectIsQueryFileName(full.c_str())) kind = (kind & ~0x18u) | INFO_KIND_QUERY;
+  if (kind & INFO_KIND_QUERY) {
+    for (Entry& e : gEntries) {
+      if (!(e.record->kind & INFO_KIND_QUERY)) continue;
+      if (ManAuxMsgBox(gIdeMainWindow, MB_YESNO | MB_ICONQUESTION,
+                       "Do you want to replace the existing query file\n\n\"%s\"\n\nwith \n\n\"%s\"?", e.record->path,
+                       full.c_str()) != IDYES)
+        return NULL;
+      projectRemoveItem(e.record);
+      break;
+    }
+  }
+  const ProjectFileSettings* s = settings ? settings : &gIdeDefaultFileSettings;
+  InfoTreeItem* r = infoNewTreeItem(kind, full.c_str());
+  if (!r) return NULL;
+  infoSetTreeItemText(&r->label, fileNameOf(full.c_str()));
+  infoSetTreeItemText(&r->buildName, gIdeDefaultBuildName[0] ? gIdeDefaultBuildName : "Release");
+  std::string pre(s->preBuild, strnlen(s->preBuild, sizeof s->preBuild - 1));
+  std::string post(s->postBuild, strnlen(s->postBuild, sizeof s->postBuild - 1));
+  infoSetTreeItemText(&r->preBuild, pre.c_str());
+  infoSetTreeItemText(&r->postBuild, post.c_str());
+  r->codeflags = s->codeflags;
+  r->veskflags = s->veskflags;
+  r->syntflags = s->syntflags;
+  r->bldflags = s->bldflags;
+  if (!r->label || !r->buildName || !r->preBuild || !r->postBuild) {
+    infoFreeTreeItem(r);
+    return NULL;
+  }
+  HTREEITEM item = insertItem(gRoot, r, (kind & INFO_KIND_ACTIVE) ? TVIS_BOLD : 0);
+  if (!item) {
+    infoFreeTreeItem(r);
+    return NULL;
+  }
+  size_t at = 0;
+  while (at < gEntries.size() && lstrcmpiA(gEntries[at].record->label, r->label) <= 0) at++;
+  gEntries.insert(gEntries.begin() + at, Entry{r, item});
+  if (ghwndProjectTree) SendMessageA(ghwndProjectTree, TVM_EXPAND, TVE_EXPAND, (LPARAM)gRoot);
+  syncStore();
+  return item;
+}
+
+int projectRemoveItem(InfoTreeItem* record) {
+  for (size_t i = 0; i < gEntries.size(); i++) {
+    if (gEntries[i].record != record) continue;
+    if (ghwndProjectTree) SendMessageA(ghwndProjectTree, TVM_DELETEITEM, 0, (LPARAM)gEntries[i].item);
+    gEntries.erase(gEntries.begin() + i);
+    infoFreeTreeItem(record);
+    syncStore();
+    return 1;
+  }
   return 0;
 }
-int projectSave(void) { return 1; }
-int projectIsOpen(void) { return 0; }
-InfoTreeItem* infoNewTreeItem(DWORD, LPCSTR) { return nullptr; }
-void infoFreeTreeItem(InfoTreeItem*) {}
-HTREEITEM projectAddFileItem(LPCSTR, DWORD, const ProjectFileSettings*) { return nullptr; }
-LPCSTR projectNextFilePath(HTREEITEM*) { return nullptr; }
-InfoTreeItem* projectNextItem(HTREEITEM*, LPSTR, int) { return nullptr; }
-int projectContainsFile(LPCSTR) { return 0; }
-InfoTreeItem* projectFindFile(LPCSTR) { return nullptr; }
-int projectGetActiveFile(LPSTR, int, InfoTreeItem**) { return 0; }
+
+void projectUpdateItem(InfoTreeItem* record) {
+  for (Entry& e : gEntries)
+    if (e.record == record) setItemBold(e);
+  syncStore();
+}
+
+// ---- lookups ------------------------------------------------------------------------------------
+int projectIsOpen(void) { return gOpen ? 1 : 0; }
+
+InfoTreeItem* projectNextItem(HTREEITEM* iterator, LPSTR label, int size) {
+  if (label && size > 0) label[0] = 0;
+  if (!iterator || *iterator == PROJECT_ITER_END) return nullptr;
+  int i = *iterator ? indexOfHandle(*iterator) : 0;
+  if (i < 0 || i >= (int)gEntries.size()) {
+    *iterator = PROJECT_ITER_END;
+    return nullptr;
+  }
+  *iterator = i + 1 < (int)gEntries.size() ? gEntries[i + 1].item : PROJECT_ITER_END;
+  if (label && size > 0) lstrcpynA(label, gEntries[i].record->label, size);
+  return gEntries[i].record;
+}
+
+LPCSTR projectNextFilePath(HTREEITEM* item) {
+  InfoTreeItem* r = projectNextItem(item, nullptr, 0);
+  return r ? r->path : nullptr;
+}
+
+int projectContainsFile(LPCSTR path) { return gOpen && entryOfPath(path) ? 1 : 0; }
+
+InfoTreeItem* projectFindFile(LPCSTR path) {
+  Entry* e = entryOfPath(path);
+  return e ? e->record : nullptr;
+}
+
+int projectGetActiveFile(LPSTR label, int size, InfoTreeItem** record) {
+  if (label && size > 0) label[0] = 0;
+  if (record) *record = nullptr;
+  for (Entry& e : gEntries) {
+    if (!(e.record->kind & INFO_KIND_ACTIVE)) continue;
+    if (label && size > 0) lstrcpynA(label, e.record->label, size);
+    if (record) *record = e.record;
+    return 1;
+  }
+  return 0;
+}
+
 int projectGetActiveFilePath(LPSTR buffer, int size) {
+  InfoTreeItem* r = nullptr;
   if (buffer && size > 0) buffer[0] = 0;
-  return 0;
+  if (!projectGetActiveFile(nullptr, 0, &r)) return 0;
+  if (buffer && size > 0) lstrcpynA(buffer, r->path, size);
+  return 1;
 }
-void projectSetActiveFile(LPCSTR) {}
-LPCSTR projectGetQueryFile(void) { return nullptr; }
-int projectOpenQueryFile(void) { return 0; }
-EdiDoc* ideOpenQueryFile(LPCSTR) { return nullptr; }
-int projectFindFileOfDllName(LPCSTR, LPSTR out) {
+
+void projectSetActiveFile(LPCSTR path) {
+  if (!projectIsModuleFileName(path)) return;
+  Entry* active = entryOfPath(path);
+  if (!active) return;
+  for (Entry& e : gEntries) {
+    DWORD was = e.record->kind;
+    if (&e == active)
+      e.record->kind |= INFO_KIND_ACTIVE;
+    else
+      e.record->kind &= ~INFO_KIND_ACTIVE;
+    if (e.record->kind != was) setItemBold(e);
+  }
+  syncStore();
+  ideUpdateProjectFileCommands(1);
+}
+
+LPCSTR projectGetQueryFile(void) {
+  for (Entry& e : gEntries)
+    if (e.record->kind & INFO_KIND_QUERY) return e.record->path;
+  return nullptr;
+}
+
+EdiDoc* ideOpenQueryFile(LPCSTR path) {
+  if (!path || !*path || !ideEnsureFileExists(path)) return nullptr;
+  EdiDoc* doc = ideOpenFile(path, 0);
+  if (!doc) return nullptr;
+  EdiSetFlags(doc, EdiGetFlags(doc) | IDE_EDITOR_QUERY_FILE);
+  moduleSetQuerySlot(doc);
+  return doc;
+}
+
+int projectOpenQueryFile(void) {
+  LPCSTR query = projectGetQueryFile();
+  return query && ideOpenQueryFile(query) ? 1 : 0;
+}
+
+int projectFindFileOfDllName(LPCSTR dllName, LPSTR out) {
   if (out) out[0] = 0;
+  char dll[MAX_PATH];
+  for (Entry& e : gEntries) {
+    if (!projectModuleDllPath(e.record->path, dll)) continue;
+    if (dllName && lstrcmpiA(fileNameOf(dll), dllName) == 0) {
+      if (out) lstrcpynA(out, dll, MAX_PATH);
+      return 1;
+    }
+  }
   return 0;
 }
-void projectGetDir(LPSTR out) { lstrcpynA(out, projectFolder(), MAX_PATH); }
-void projectGetReleaseDir(LPSTR out) { out[0] = 0; }
-int projectIsProjectFileName(LPCSTR) { return 0; }
-int projectIsQueryFileName(LPCSTR) { return 0; }
-int projectIsModuleFileName(LPCSTR) { return 0; }
-int projectIsCompilableFile(LPCSTR) { return 0; }
-int projectWriteFile(void) { return 0; }
-int projectReadFile(LPCSTR) { return 0; }
-int projectWriteIni(void) { return 0; }
-int projectReadIni(void) { return 0; }
-int projectClose(void) { return 1; }
+
+void projectGetDir(LPSTR out) { lstrcpynA(out, gProjectDir, MAX_PATH); }
+
+void projectGetReleaseDir(LPSTR out) {
+  out[0] = 0;
+  if (gProjectDir[0]) lstrcpynA(out, releaseDir().c_str(), MAX_PATH);
+}
+
+void projectGetExePath(LPSTR out) {
+  LPCSTR exe = projectExePath();
+  lstrcpynA(out, exe ? exe : "", MAX_PATH);
+}
+
+LPCSTR projectGetFilePath(void) { return gOpen ? gProjectFile : ""; }
+
+int projectMakeReleaseDir(void) {
+  if (!gProjectDir[0]) return 0;
+  std::string dir = releaseDir();
+  DWORD a = GetFileAttributesA(dir.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return 1;
+  if (a != INVALID_FILE_ATTRIBUTES) {
+    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Cannot create directory \n\"%s\"", dir.c_str());
+    return 0;
+  }
+  if (!CreateDirectoryA(dir.c_str(), NULL)) {
+    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Error creating directory \n\"%s\"", dir.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int projectIsProjectFileName(LPCSTR path) { return hasExtension(path, ".zqp") ? 1 : 0; }
+int projectIsQueryFileName(LPCSTR path) { return hasExtension(path, ".zqq") ? 1 : 0; }
+int projectIsModuleFileName(LPCSTR path) { return hasExtension(path, ".zq") ? 1 : 0; }
+
+int projectIsCompilableFile(LPCSTR path) {
+  return projectContainsFile(path) && (projectIsModuleFileName(path) || projectIsQueryFileName(path));
+}
+
+LPCSTR projectGetPreBuildText(LPCSTR path) {
+  InfoTreeItem* r = projectFindFile(path);
+  return r ? r->preBuild : nullptr;
+}
+LPCSTR projectGetPostBuildText(LPCSTR path) {
+  InfoTreeItem* r = projectFindFile(path);
+  return r ? r->postBuild : nullptr;
+}
+DWORD projectGetCodeFlags(LPCSTR path) {
+  InfoTreeItem* r = projectFindFile(path);
+  return r ? r->codeflags : 0;
+}
+DWORD projectGetVeskFlags(LPCSTR path) {
+  InfoTreeItem* r = projectFindFile(path);
+  return r ? r->veskflags : 0;
+}
+DWORD projectGetSyntFlags(LPCSTR path) {
+  InfoTreeItem* r = projectFindFile(path);
+  return r ? r->syntflags : 0;
+}
+int projectGetErrorLimit(LPCSTR path) {
+  InfoTreeItem* r = projectFindFile(path);
+  int limit = r ? (int)(r->bldflags & PROJECT_BLD_ERROR_LIMIT) : 0;
+  return limit ? limit : 1;
+}
+int projectGetWarningsAsErrors(LPCSTR path) {
+  InfoTreeItem* r = projectFindFile(path);
+  return r && (r->bldflags & PROJECT_BLD_WARNINGS_AS_ERRORS) ? 1 : 0;
+}
+DWORD projectGetOptionBits(LPCSTR path) {
+  InfoTreeItem* r = projectFindFile(path);
+  return r ? r->bldflags & PROJECT_BLD_OPTION_MASK : 0;
+}
+
+void projectGetInstaller(int field, LPSTR out) {
+  projectGetInstallerText(field, out);
+  if (out[0] || field == PROJECT_INSTALLER_SCRIPT) return;
+  if (field == PROJECT_INSTALLER_TOOLSDIR) {
+    std::string dir = gIdeInstallDir;
+    if (!dir.empty() && !isSeparator(dir.back())) dir += '\\';
+    lstrcpynA(out, (dir + "NSIS").c_str(), MAX_PATH);
+    return;
+  }
+  char exe[MAX_PATH];
+  projectGetExePath(exe);
+  lstrcpynA(out, exe[0] ? stemOf(exe).c_str() : "", MAX_PATH);
+}
+
+void projectSetInstaller(int field, LPCSTR text) { projectSetInstallerText(field, text); }
+
+RtlModuleStateRecord* projectModuleState(void) { return &gModuleState; }
+
+// ---- the project file ---------------------------------------------------------------------------
+int projectWriteFile(void) {
+  if (!gOpen) return 0;
+  std::string out = "\r\n";
+  char key[32];
+  int n = 0;
+  for (const Entry& e : gEntries) {
+    const InfoTreeItem* r = e.record;
+    std::snprintf(key, sizeof key, "file%d", n++);
+    iniWriteSection(out, key);
+    iniWriteString(out, "name", relative(r->path).c_str());
+    writeCommands(out, "0prebuild", r->preBuild);
+    writeCommands(out, "0postbuild", r->postBuild);
+    iniWriteInt(out, "0codeflags", (int)r->codeflags);
+    iniWriteInt(out, "0veskflags", (int)r->veskflags);
+    iniWriteInt(out, "0syntflags", (int)r->syntflags);
+    iniWriteInt(out, "0bldflags", (int)r->bldflags);
+    iniWriteInt(out, "0tppt", (int)r->kind);
+  }
+  char exe[MAX_PATH];
+  projectGetExePathSet(exe);
+  if (exe[0]) {
+    iniWriteSection(out, "EXE");
+    std::string inRelease = releaseDir() + "\\";
+    bool there = lstrlenA(exe) > (int)inRelease.size() &&
+                 lstrcmpiA(std::string(exe, inRelease.size()).c_str(), inRelease.c_str()) == 0 &&
+                 !std::strpbrk(exe + inRelease.size(), "\\/");
+    iniWriteString(out, "name", there ? fileNameOf(exe) : exe);
+  }
+  iniWriteSection(out, "Installer");
+  static const struct {
+    int field;
+    const char* key;
+  } kTexts[] = {{PROJECT_INSTALLER_SCRIPT, "script"},
+                {PROJECT_INSTALLER_APPNAME, "appname"},
+                {PROJECT_INSTALLER_APPDIR, "appdir"},
+                {PROJECT_INSTALLER_TOOLSDIR, "toolsdir"}};
+  char text[MAX_PATH];
+  for (const auto& t : kTexts) {
+    projectGetInstallerText(t.field, text);
+    if (text[0]) iniWriteString(out, t.key, text);
+  }
+  iniWriteInt(out, "flags", (int)projectGetInstallerFlags());
+  if (iniWriteWholeFile(gProjectFile, out) != 0) {
+    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Failed to open file \"%s\"", gProjectFile);
+    return 0;
+  }
+  return 1;
+}
+
+int projectReadFile(LPCSTR path) {
+  std::string whole;
+  if (!gOpen || !path || !readText(path, whole)) return 0;
+  LPCSTR text = whole.c_str();
+  std::vector<char> value(kValueBuffer);
+  iniReadString("EXE", "name", "", value.data(), kValueBuffer, text);
+  if (std::strlen(value.data()) >= MAX_PATH)
+    damaged(path, "the program's name is too long");
+  else
+    projectSetExePath(value.data());
+  static const struct {
+    int field;
+    const char* key;
+  } kTexts[] = {{PROJECT_INSTALLER_APPNAME, "appname"},
+                {PROJECT_INSTALLER_APPDIR, "appdir"},
+                {PROJECT_INSTALLER_TOOLSDIR, "toolsdir"},
+                {PROJECT_INSTALLER_SCRIPT, "script"}};
+  for (const auto& t : kTexts) {
+    iniReadString("Installer", t.key, "", value.data(), kValueBuffer, text);
+    if (std::strlen(value.data()) >= MAX_PATH) {
+      damaged(path, "an installer setting is too long");
+      value[0] = 0;
+    }
+    projectSetInstallerText(t.field, value.data());
+  }
+  projectSetInstallerFlags((DWORD)iniReadInt("Installer", "flags", 14, text));
+
+  int count = 0;
+  std::string active;
+  char section[32];
+  for (;; count++) {
+    if (count == kMaxProjectFiles) {
+      damaged(path, "it lists too many files; the rest were not read");
+      break;
+    }
+    std::snprintf(section, sizeof section, "file%d", count);
+    iniReadString(section, "name", "", value.data(), kValueBuffer, text);
+    if (!value[0]) break;
+    std::string name = value.data();
+    if (name.size() >= MAX_PATH) {
+      damaged(path, "a file name is too long; the files from there on were not read");
+      break;
+    }
+    char buildName[IDE_BUILD_NAME_SIZE];
+    iniReadString(section, "0buildname", "Release", buildName, sizeof buildName, text);
+    ProjectFileSettings s;
+    std::memset(&s, 0, sizeof s);
+    std::string commands;
+    if (readCommands(section, "0postbuild", text, commands))
+      lstrcpynA(s.postBuild, commands.c_str(), sizeof s.postBuild);
+    else
+      ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Failed to restore postbuild commands for file\n \"%s\"\n",
+                   name.c_str());
+    if (readCommands(section, "0prebuild", text, commands))
+      lstrcpynA(s.preBuild, commands.c_str(), sizeof s.preBuild);
+    else
+      ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Failed to restore prebuild commands for file\n \"%s\"\n",
+                   name.c_str());
+    s.codeflags = (DWORD)iniReadInt(section, "0codeflags", 0, text);
+    s.veskflags = (DWORD)iniReadInt(section, "0veskflags", 0, text);
+    s.syntflags = (DWORD)iniReadInt(section, "0syntflags", 0, text);
+    s.bldflags = (DWORD)iniReadInt(section, "0bldflags", 0, text);
+    DWORD kind = (DWORD)iniReadInt(section, "0tppt", 0, text);
+    if (kind == 0) kind = INFO_KIND_MODULE;
+    bool query = (kind & INFO_KIND_QUERY) || projectIsQueryFileName(name.c_str());
+    s.bldflags = normaliseBldflags(s.bldflags, query);
+    HTREEITEM item = projectAddFileItem(name.c_str(), kind & ~INFO_KIND_ACTIVE, &s);
+    if (!item) break;
+    int at = indexOfHandle(item);
+    if (at >= 0) infoSetTreeItemText(&gEntries[at].record->buildName, buildName);
+    if ((kind & INFO_KIND_ACTIVE) && at >= 0) active = gEntries[at].record->path;
+  }
+  if (!active.empty()) projectSetActiveFile(active.c_str());
+  return count;
+}
+
+// ---- project.ini --------------------------------------------------------------------------------
+int projectWriteIni(void) {
+  if (!gOpen || !projectMakeReleaseDir()) return 0;
+  std::string out = "\r\n";
+  const RtlModuleStateRecord& m = gModuleState;
+  iniWriteSection(out, "RTL");
+  std::string log(m.logPath, strnlen(m.logPath, sizeof m.logPath));
+  iniWriteString(out, "LogFileName", log.c_str());
+  iniWriteInt(out, "flags", (int)m.flags);
+  iniWriteInt(out, "wl", m.left);
+  iniWriteInt(out, "wt", m.top);
+  iniWriteInt(out, "wr", m.right);
+  iniWriteInt(out, "wb", m.bottom);
+  iniWriteInt(out, "show", (int)m.showCommand);
+  iniWriteInt(out, "TTYcolumns", m.width);
+  iniWriteInt(out, "TTYlines", m.height);
+  iniWriteInt(out, "TTYflags", (int)m.noWrap);
+  iniWriteInt(out, "bg", (int)m.background);
+  iniWriteInt(out, "fg", (int)m.text);
+
+  iniWriteSection(out, "Files");
+  int written = 0, top = 0;
+  EdiDoc* selected = ideActiveEditor();
+  char key[32], value[MAX_PATH + 64];
+  for (int i = 0; i < ideEditorCount(); i++) {
+    EdiDoc* d = ideEditorAt(i);
+    if (!d || (EdiGetFlags(d) & IDE_EDITOR_LISTING) || !d->fileName[0]) continue;
+    int line = 0, column = 0;
+    EdiGetLineCol(d, &line, &column);
+    std::string path = projectContainsFile(d->fileName) ? relative(d->fileName) : std::string(d->fileName);
+    std::snprintf(key, sizeof key, "file%d", written);
+    std::snprintf(value, sizeof value, "%s,%d,%d,%d,%d", path.c_str(), line, column, (int)EdiGetFlags(d),
+                  (int)d->openFlags);
+    iniWriteString(out, key, value);
+    if (d == selected) top = written;
+    written++;
+  }
+  if (written) iniWriteInt(out, "top", top);
+
+  iniWriteSection(out, "Modules");
+  moduleTableLock();
+  int n = 0;
+  for (int i = 1; i < moduleTableCount() && i < MODULE_TABLE_SIZE; i++) {
+    if (!moduleTable[i].path || !moduleTable[i].path[0]) continue;
+    std::snprintf(key, sizeof key, "module%d", n++);
+    iniWriteString(out, key, relative(moduleTable[i].path).c_str());
+  }
+  moduleTableUnlock();
+
+  iniWriteSection(out, "TTY");
+  iniWriteHex(out, "Font", (const BYTE*)&m.font, (int)sizeof m.font);
+  out += gDebuggerSections;
+  return iniWriteWholeFile(iniPath().c_str(), out) == 0 ? 1 : 0;
+}
+
+int projectReadIni(void) {
+  if (!gOpen) return 0;
+  std::string path = iniPath();
+  std::string whole;
+  if (!readText(path.c_str(), whole)) return 0;
+  LPCSTR text = whole.c_str();
+  RtlModuleStateRecord& m = gModuleState;
+  m.flags = (DWORD)iniReadInt("RTL", "flags", 0, text);
+  m.left = iniReadInt("RTL", "wl", 100, text);
+  m.top = iniReadInt("RTL", "wt", 100, text);
+  m.right = iniReadInt("RTL", "wr", 450, text);
+  m.bottom = iniReadInt("RTL", "wb", 240, text);
+  m.showCommand = (DWORD)iniReadInt("RTL", "show", 1, text);
+  m.width = iniReadInt("RTL", "TTYcolumns", 132, text);
+  m.height = iniReadInt("RTL", "TTYlines", 512, text);
+  m.noWrap = (DWORD)iniReadInt("RTL", "TTYflags", 0, text);
+  m.background = (COLORREF)iniReadInt("RTL", "bg", 0, text);
+  m.text = (COLORREF)iniReadInt("RTL", "fg", 16777215, text);
+  std::string log(m.logPath, strnlen(m.logPath, sizeof m.logPath));
+  iniReadString("RTL", "LogFileName", log.c_str(), m.logPath, sizeof m.logPath, text);
+
+  std::vector<char> value(kValueBuffer);
+  char key[32];
+  for (int i = 0; i < MODULE_TABLE_SIZE; i++) {
+    std::snprintf(key, sizeof key, "module%d", i);
+    iniReadString("Modules", key, "", value.data(), kValueBuffer, text);
+    if (!value[0]) break;
+    std::string module = std::strlen(value.data()) < MAX_PATH ? resolve(value.data()) : std::string();
+    if (module.empty()) {
+      MsgPrintf("\nERROR: \"%s\" is damaged: a module path is too long.\n", path.c_str());
+      break;
+    }
+    moduleLoad(module.c_str());
+  }
+
+  std::vector<EdiDoc*> opened;
+  for (int i = 0; i < kMaxIniFiles; i++) {
+    std::snprintf(key, sizeof key, "file%d", i);
+    iniReadString("Files", key, "", value.data(), kValueBuffer, text);
+    if (!value[0]) break;
+    std::string file;
+    int numbers[4];
+    if (std::strlen(value.data()) >= kValueBuffer - 1 || !parseFileLine(value.data(), file, numbers)) {
+      MsgPrintf("\nERROR: \"%s\" is damaged: the open files from \"%s\" on were not restored.\n", path.c_str(),
+                key);
+      break;
+    }
+    std::string full = resolve(file.c_str());
+    if (full.empty()) break;
+    DWORD ideFlags = (DWORD)numbers[2];
+    EdiDoc* doc = (ideFlags & IDE_EDITOR_QUERY_FILE) ? ideOpenQueryFile(full.c_str())
+                                                     : ideOpenFile(full.c_str(), (DWORD)numbers[3]);
+    if (!doc) continue;
+    EdiSetFlags(doc, ideFlags);
+    EdiSetLineCol(doc, numbers[0] < 0 ? 0 : numbers[0], numbers[1] < 0 ? 0 : numbers[1]);
+    opened.push_back(doc);
+  }
+  if (!opened.empty()) {
+    int top = iniReadInt("Files", "top", 0, text);
+    if (top >= 0 && top < (int)opened.size()) ideActivateEditor(opened[top]);
+  }
+
+  LOGFONTA font;
+  if (iniReadHex("TTY", "Font", (BYTE*)&font, (int)sizeof font, text)) {
+    font.lfFaceName[LF_FACESIZE - 1] = 0;
+    m.font = font;
+  }
+  static const char* const kDebugger[] = {"BreakPoints", "Addresses", "View"};
+  gDebuggerSections = keepSections(whole, kDebugger, 3);
+  return 1;
+}
+
+// ---- open, save, close --------------------------------------------------------------------------
+int projectOpen(LPCSTR path, int addToRecent) {
+  IDEMsgClearWindow(MSG_PANE_BUILD);
+  if (!path || !*path) return 0;
+  if (!ideIsValidFileName(path)) return 0;
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA(path, MAX_PATH, full, NULL);
+  DWORD a = n && n < MAX_PATH ? GetFileAttributesA(full) : INVALID_FILE_ATTRIBUTES;
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) {
+    MsgPrintf("\nProject file \"%s\" not found.\n", path);
+    return 0;
+  }
+  if (!projectClose()) return 0;
+  std::string folder(full, fileNameOf(full) - full);
+  SetCurrentDirectoryA(folder.c_str());
+  lstrcpynA(gProjectDir, folder.c_str(), MAX_PATH);
+  projectSetFolder(folder.c_str());
+  lstrcpynA(gProjectFile, full, MAX_PATH);
+  lstrcpynA(gProjectName, stemOf(full).c_str(), MAX_PATH);
+
+  HANDLE activity = IDEMsgBarberPoleStart("Restoring project settings...");
+  gDebuggerSections.clear();
+  defaultModuleState(&gModuleState);
+  if (!createTree(full, gProjectName)) {
+    IDEMsgBarberPoleStop(activity, NULL);
+    MsgPrintf("\nERROR: Failed to create the project tree.\n");
+    return 0;
+  }
+  projectReadFile(full);
+  projectReadIni();
+  SetModuleState(&gModuleState);
+  char text[MAX_PATH];
+  for (int field : {PROJECT_INSTALLER_APPNAME, PROJECT_INSTALLER_APPDIR, PROJECT_INSTALLER_TOOLSDIR}) {
+    projectGetInstaller(field, text);
+    projectSetInstallerText(field, text);
+  }
+  infoRefreshModulesIde();
+  if (EdiDoc* d = ideActiveEditor()) EdiSetFocus(d);
+  IDEMsgBarberPoleStop(activity, NULL);
+
+  if (addToRecent) ideRecentListPush(1, full, 0);
+  MsgPrintf("\nLoaded project \"%s\"\n", gProjectName);
+  ideSetCommandState(40049, IDE_STATE_ENABLED);
+  ideUpdateMainTitle();
+  return 1;
+}
+
+int projectSave(void) {
+  if (!gOpen) return 1;
+  HANDLE activity = IDEMsgBarberPoleStart("Saving project settings...");
+  projectWriteFile();
+  RtlModuleStateRecord state;
+  std::memset(&state, 0, sizeof state);
+  state.size = RTL_MODULE_STATE_SIZE;
+  if (GetModuleState(&state)) {
+    state.size = RTL_MODULE_STATE_SIZE;
+    gModuleState = state;
+  }
+  projectWriteIni();
+  IDEMsgBarberPoleStop(activity, NULL);
+  return 1;
+}
+
+int projectClose(void) {
+  if (!ideCheckNotCompiling()) return 0;
+  if (!gOpen) return 1;
+  ideSaveAllFiles();
+  settingsSave();  // the project's files and project.ini too
+  clearTree();
+  projectSetFolder(NULL);
+  infoRefreshModulesIde();
+  moduleUnloadAll();
+  int closed = ideCloseAllEditors(1);
+  gProjectDir[0] = 0;
+  gProjectFile[0] = 0;
+  gProjectName[0] = 0;
+  ideSetCommandState(40049, 0);
+  ideUpdateMainTitle();
+  return closed;
+}
+
+// ---- commands -----------------------------------------------------------------------------------
+int projectCommand(int id) {
+  switch (id) {
+    case 40007: {
+      if (isBusyRefused()) return 1;
+      char file[MAX_PATH] = "";
+      OPENFILENAMEA ofn;
+      std::memset(&ofn, 0, sizeof ofn);
+      ofn.lStructSize = sizeof ofn;
+      ofn.hwndOwner = gIdeMainWindow;
+      ofn.lpstrFilter = "Zoquel projects (*.zqp)\0*.zqp\0All files (*.*)\0*.*\0";
+      ofn.lpstrFile = file;
+      ofn.nMaxFile = sizeof file;
+      ofn.lpstrInitialDir = gProjectDir[0] ? gProjectDir : NULL;
+      ofn.lpstrTitle = "Open Project";
+      ofn.lpstrDefExt = "zqp";
+      ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+      if (GetOpenFileNameA(&ofn)) projectOpen(file, 1);
+      return 1;
+    }
+    case 40008:
+      if (isBusyRefused()) return 1;
+      if (gOpen) projectSave();
+      return 1;
+    case 40009:
+      if (isBusyRefused()) return 1;
+      projectClose();
+      return 1;
+    case 40049:
+      if (!gOpen) {
+        ideNotApplicable();
+        return 1;
+      }
+      if (!projectGetQueryFile()) {
+        ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR,
+                     "Error opening query file.\nPlease use \"Add Files to Project...\"\nto include a query file in "
+                     "this project.");
+        return 1;
+      }
+      projectOpenQueryFile();
+      return 1;
+  }
+  return 0;
+}
+
+void projectOpenSelectedItem(void) {
+  if (!ghwndProjectTree) return;
+  HTREEITEM item = (HTREEITEM)SendMessageA(ghwndProjectTree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+  int i = item ? indexOfHandle(item) : -1;
+  if (i < 0) return;
+  InfoTreeItem* r = gEntries[i].record;
+  if (r->kind & INFO_KIND_QUERY) {
+    ideOpenQueryFile(r->path);
+  } else if (ideEnsureFileExists(r->path)) {
+    if (EdiDoc* d = ideOpenFile(r->path, 0)) EdiSetFlags(d, EdiGetFlags(d) | IDE_EDITOR_TAB);
+  }
+}

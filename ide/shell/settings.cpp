@@ -217,6 +217,8 @@ DWORD writeWhole(LPCSTR path, const std::string& text) {
 
 }  // namespace
 
+DWORD iniWriteWholeFile(LPCSTR path, const std::string& text) { return writeWhole(path, text); }
+
 // ---- readers ------------------------------------------------------------------------------------
 int iniReadInt(LPCSTR section, LPCSTR key, int def, LPCSTR text) {
   LPCSTR p = findValue(section, key, text);

@@ -124,7 +124,12 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   // The panes (no Debug pane without a debugger); the run-time library bound.
   for (int p = 0; p < 4; p++) EXPECT_NE(IDEMsgGetEditor(p), nullptr) << p;
   EXPECT_EQ(IDEMsgGetEditor(MSG_PANE_DEBUG), nullptr);
-  EXPECT_EQ(ghwndInfo, nullptr);
+  // The info pane with its three tabs, the project tree shown on the first.
+  ASSERT_NE(ghwndInfo, nullptr);
+  EXPECT_EQ(GetParent(ghwndInfo), main);
+  ASSERT_NE(ghwndInfoTab, nullptr);
+  EXPECT_EQ(TabCtrl_GetItemCount(ghwndInfoTab), 3);
+  EXPECT_EQ(TabCtrl_GetCurSel(ghwndInfoTab), 0);
   EXPECT_EQ(gIdeDebuggerBound, 0);
   EXPECT_GE(moduleTableCount(), 1);
   char value[16] = "";
@@ -193,7 +198,7 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
   window();
   const char* kText = "Command not applicable within the current context.";
   // One command of each later area.
-  const int commands[] = {105,   40000, 40001, 40007, 40010, 40020, 40049, 40053, 40054, 40056, 40062, 40064,
+  const int commands[] = {105,   40000, 40001, 40010, 40020, 40053, 40054, 40056, 40062, 40064,
                           40068, 40100, 40102, 40113, 40115, 40201, 40206, 40405, 40427, 40428, 40429, 40432,
                           40441, 50000, 50011};
   for (int id : commands) {
@@ -207,7 +212,7 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
     EXPECT_EQ(lastLine(MSG_PANE_BUILD), kText) << id;
   }
   // The commands done here are no later area's.
-  for (int id : {40006, 40044, 40047, 40101, 40120, 40124, 40430, 40435, 40456}) EXPECT_EQ(ideCommandLaterPart(id), nullptr) << id;
+  for (int id : {40006, 40007, 40008, 40009, 40049, 40044, 40047, 40101, 40120, 40124, 40430, 40435, 40456}) EXPECT_EQ(ideCommandLaterPart(id), nullptr) << id;
   EXPECT_EQ(ideDispatchCommand(gIdeMainWindow, 12345, 0, NULL), 0);
 }
 
@@ -311,9 +316,8 @@ TEST_F(Startup, CommandLineRules) {
       {"the program named another way", "\"" + folder + "/../" + folder.substr(folder.find_last_of("/\\") + 1) + "/" +
                                             selfName + "\" " + text, 1, {"recentFile " + text + " 512"}, text, 0},
       {"the program in other case", "\"" + upper + "\" " + text, 1, {"recentFile " + text + " 512"}, text, 0},
-      {"a query file opens its project first", "\"" + self + "\" " + query, 1,
-       {"projectOpen " + (dir / "X.zqp") + " +recent"}, query, IDE_EDITOR_QUERY_FILE},
-      {"a project", "\"" + self + "\" " + (dir / "P.zqp"), 0, {"projectOpen " + (dir / "P.zqp") + " +recent"}, "", 0},
+      {"a query file opens its project first", "\"" + self + "\" " + query, 1, {}, query, IDE_EDITOR_QUERY_FILE},
+      {"a project", "\"" + self + "\" " + (dir / "P.zqp"), 0, {}, "", 0},
   };
   for (const Case& c : cases) {
     ideCloseAllEditors(0);
@@ -328,6 +332,9 @@ TEST_F(Startup, CommandLineRules) {
       EXPECT_EQ(EdiGetFlags(ideEditorAt(0)) & IDE_EDITOR_QUERY_FILE, c.flags) << c.name;
     }
   }
+  // The last case asked for the project, which is not there.
+  EXPECT_NE(shelltest::joined(paneLines(MSG_PANE_BUILD)).find("Project file \"" + (dir / "P.zqp") + "\" not found."),
+            std::string::npos);
   EXPECT_EQ(ideSplitCommandLine("  a \"b c\"d  e f g"), (std::vector<std::string>{"a", "b cd", "e"}));
 }
 

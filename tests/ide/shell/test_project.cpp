@@ -1,0 +1,457 @@
+// The open project: the project file and project.ini read and written (round trips, the Part's
+// normalisation, damaged files), the lookups, the build's store as threads read it, and the
+// project commands.
+#include "shelltest.h"
+
+#include "modtable.h"
+
+#include <w32/testhooks.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+using shelltest::joined;
+using shelltest::paneLines;
+
+namespace {
+
+std::vector<std::string> gBoxes;
+int gBoxAnswer = IDOK;
+int boxHook(HWND, LPCSTR text, LPCSTR, UINT) {
+  gBoxes.push_back(text ? text : "");
+  return gBoxAnswer;
+}
+
+// A text as the project file stores it: its UTF-8 bytes and NUL in hex, then the sum.
+std::string blob(const std::string& text) {
+  std::string out;
+  unsigned sum = 0;
+  char two[3];
+  for (size_t i = 0; i <= text.size(); i++) {
+    unsigned char c = i < text.size() ? (unsigned char)text[i] : 0;
+    std::snprintf(two, sizeof two, "%02X", c);
+    out += two;
+    sum += c;
+  }
+  std::snprintf(two, sizeof two, "%02X", sum & 0xFF);
+  return out + two;
+}
+
+// One [fileN] section with the commands given.
+std::string fileSection(int n, const std::string& name, const std::string& pre, const std::string& post,
+                        int bld, int kind) {
+  char head[64];
+  std::snprintf(head, sizeof head, "[file%d]\r\n", n);
+  return std::string(head) + "name=" + name + "\r\n0prebuildlen=" + std::to_string(pre.size() + 1) +
+         "\r\n0prebuild=" + blob(pre) + "\r\n0postbuildlen=" + std::to_string(post.size() + 1) +
+         "\r\n0postbuild=" + blob(post) + "\r\n0codeflags=1\r\n0veskflags=2\r\n0syntflags=3\r\n0bldflags=" +
+         std::to_string(bld) + "\r\n0tppt=" + std::to_string(kind) + "\r\n";
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class Project : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gBoxes.clear();
+    gBoxAnswer = IDOK;
+    w32SetMessageBoxHook(&boxHook);
+    SetCurrentDirectoryA(dir.path().string().c_str());
+    setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+    ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+    HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 600, 400,
+                                NULL, NULL, GetModuleHandleA(NULL), NULL);
+    ASSERT_TRUE(main);
+    gIdeMainWindow = main;
+    ASSERT_TRUE(HelpInit(main));
+    ASSERT_TRUE(EdiInitEditor(main));
+    ASSERT_TRUE(IDEMsgInitPanes(&ideOnPaneDoubleClick, 0));
+    ASSERT_TRUE(infoCreatePane(main));
+    ideCreateFilesTab(main);
+    moduleSetMainWindow(main);
+    settingsApplyDefaults();
+    w32RunUntilIdle();
+  }
+  void TearDown() override {
+    gBoxAnswer = IDNO;
+    projectClose();
+    ideCloseAllEditors(0);
+    if (gIdeMainWindow) DestroyWindow(gIdeMainWindow);
+    w32RunUntilIdle();
+    w32SetMessageBoxHook(nullptr);
+  }
+  std::string pane() { return joined(paneLines(MSG_PANE_BUILD)); }
+  std::string boxes() {
+    std::string s;
+    for (const std::string& b : gBoxes) s += b + "|";
+    return s;
+  }
+  // The labels of the project's files in tree order.
+  std::vector<std::string> labels() {
+    std::vector<std::string> out;
+    HTREEITEM it = NULL;
+    char label[MAX_PATH];
+    while (projectNextItem(&it, label, sizeof label)) out.push_back(label);
+    return out;
+  }
+  std::string full(const std::string& name) {
+    char out[MAX_PATH];
+    GetFullPathNameA((dir / name).c_str(), MAX_PATH, out, NULL);
+    return out;
+  }
+  zqtest::TempFolder dir{"ide_project"};
+};
+
+}  // namespace
+
+TEST_F(Project, FileReadsInTreeOrderWithItsSettingsAndWritesBackTheSameText) {
+  CreateDirectoryA((dir / "sub").c_str(), NULL);
+  dir.write("main.zq", "module\n");
+  dir.write("Query.zqq", "query.\n");
+  dir.write("sub/lib.zq", "module\n");
+  std::string text = "\r\n" + fileSection(0, "main.zq", "echo pre\n", "cp a b\necho done\n", 266, 8 | (int)INFO_KIND_ACTIVE) +
+                     fileSection(1, "Query.zqq", "", "", 266 | 0x80000, 0x10) +
+                     fileSection(2, "sub/lib.zq", "", "", 10, 8) + "[EXE]\r\nname=prog.exe\r\n" +
+                     "[Installer]\r\nappname=My App\r\nflags=6\r\n";
+  dir.write("P.zqp", text);
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1) << pane() << boxes();
+  EXPECT_TRUE(contains(pane(), "Loaded project \"P\"")) << pane();
+  EXPECT_EQ(projectIsOpen(), 1);
+  EXPECT_EQ(boxes(), "");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"lib.zq", "main.zq", "Query.zqq"}));
+
+  // A bare name and a relative one are files of the project folder.
+  EXPECT_EQ(projectContainsFile(full("MAIN.ZQ").c_str()), 1);
+  EXPECT_EQ(projectContainsFile(full("sub/lib.zq").c_str()), 1);
+  EXPECT_EQ(projectContainsFile(full("other.zq").c_str()), 0);
+  ASSERT_NE(projectGetQueryFile(), nullptr);
+  EXPECT_STRCASEEQ(projectGetQueryFile(), full("Query.zqq").c_str());
+  char active[MAX_PATH];
+  ASSERT_EQ(projectGetActiveFilePath(active, sizeof active), 1);
+  EXPECT_STRCASEEQ(active, full("main.zq").c_str());
+  EXPECT_STREQ(projectGetPreBuildText(full("main.zq").c_str()), "echo pre\n");
+  EXPECT_STREQ(projectGetPostBuildText(full("main.zq").c_str()), "cp a b\necho done\n");
+  EXPECT_EQ(projectGetErrorLimit(full("main.zq").c_str()), 10);
+  EXPECT_EQ(projectGetWarningsAsErrors(full("main.zq").c_str()), 1);
+  EXPECT_EQ(projectGetErrorLimit(full("other.zq").c_str()), 1);
+  EXPECT_EQ(projectGetPreBuildText(full("other.zq").c_str()), nullptr);
+  char exe[MAX_PATH];
+  projectGetExePath(exe);
+  EXPECT_STRCASEEQ(exe, (std::string(gProjectDir) + "Release\\prog.exe").c_str());
+  char field[MAX_PATH];
+  projectGetInstaller(PROJECT_INSTALLER_APPNAME, field);
+  EXPECT_STREQ(field, "My App");
+  projectGetInstaller(PROJECT_INSTALLER_APPDIR, field);
+  EXPECT_STREQ(field, "prog");
+  EXPECT_EQ(projectGetInstallerFlags(), 6u);
+
+  // The build's store holds the same files in the same order, readable from another thread while
+  // the main thread waits (a read through the tree's window would never return).
+  std::vector<std::string> stored;
+  ProjectFileSettings mainSettings;
+  std::thread reader([&] {
+    char path[MAX_PATH];
+    for (int i = 0; projectFileAt(i, path, NULL, NULL); i++) stored.push_back(path);
+    if (stored.size() > 1) projectGetFileSettings(stored[1].c_str(), &mainSettings);
+  });
+  reader.join();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_STRCASEEQ(stored[1].c_str(), full("main.zq").c_str());
+  EXPECT_STREQ(mainSettings.postBuild, "cp a b\necho done\n");
+  EXPECT_EQ(mainSettings.bldflags, 266u);
+  EXPECT_STRCASEEQ(projectQueryFile(), full("Query.zqq").c_str());
+
+  // Written back: the files in tree order, relative names, the same texts.
+  ASSERT_EQ(projectWriteFile(), 1);
+  std::string written = shelltest::readFile(dir / "P.zqp");
+  EXPECT_TRUE(contains(written, "[file0]\r\nname=sub/lib.zq\r\n") || contains(written, "[file0]\r\nname=sub\\lib.zq\r\n"))
+      << written;
+  EXPECT_TRUE(contains(written, "[file1]\r\nname=main.zq\r\n0prebuildlen=10\r\n0prebuild=" + blob("echo pre\n") +
+                                    "\r\n0postbuildlen=18\r\n0postbuild=" + blob("cp a b\necho done\n") +
+                                    "\r\n0codeflags=1\r\n0veskflags=2\r\n0syntflags=3\r\n0bldflags=266\r\n0tppt=-2147483640\r\n"))
+      << written;
+  EXPECT_TRUE(contains(written, "[EXE]\r\nname=prog.exe\r\n")) << written;
+  EXPECT_TRUE(contains(written, "[Installer]\r\nappname=My App\r\nappdir=prog\r\n")) << written;
+  EXPECT_TRUE(contains(written, "flags=6\r\n")) << written;
+  EXPECT_EQ(GetFileAttributesA((dir / "P.zqp.new").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // Reading what was written gives the same text again.
+  ASSERT_EQ(projectClose(), 1);
+  EXPECT_EQ(projectIsOpen(), 0);
+  EXPECT_EQ(projectFileCount(), 0);
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"lib.zq", "main.zq", "Query.zqq"}));
+  ASSERT_EQ(projectWriteFile(), 1);
+  EXPECT_EQ(shelltest::readFile(dir / "P.zqp"), written);
+}
+
+TEST_F(Project, BuildFlagsAreNormalisedAsRead) {
+  const DWORD normal = 0x40000, high = 0x80000;
+  struct Case {
+    const char* name;
+    const char* file;
+    int kind;
+    DWORD bld, expected;
+  } cases[] = {
+      {"query without a priority gets Normal", "q.zqq", 0x10, 266, 266 | normal},
+      {"query with one priority keeps it", "q.zqq", 0x10, 266 | high, 266 | high},
+      {"query with two priorities gets Normal alone", "q.zqq", 0x10, 266 | high | 0x200000, 266 | normal},
+      {"module loses its priority bits", "m.zq", 8, 266 | high | normal, 266},
+      {"dialog and transient bits are cleared", "m.zq", 8, 266 | 0x600 | 0xF0000000u, 266},
+      {"kind 0 is a module", "m.zq", 0, 0x2000 | 7, 0x2000 | 7},
+  };
+  // Each case a project of its own: opening another project saves the open one first.
+  int n = 0;
+  for (const Case& c : cases) {
+    dir.write(c.file, "x\n");
+    std::string project = dir / ("N" + std::to_string(n++) + ".zqp");
+    dir.write(project.substr(dir.path().string().size() + 1), "\r\n" + fileSection(0, c.file, "", "", (int)c.bld, c.kind));
+    ASSERT_EQ(projectOpen(project.c_str(), 0), 1) << c.name;
+    ProjectFileSettings s;
+    ASSERT_EQ(projectGetFileSettings(full(c.file).c_str(), &s), 1) << c.name;
+    EXPECT_EQ(s.bldflags, c.expected) << c.name;
+    InfoTreeItem* r = projectFindFile(full(c.file).c_str());
+    ASSERT_NE(r, nullptr) << c.name;
+    EXPECT_EQ(r->kind & 0x18, c.kind == 0x10 ? 0x10u : 0x8u) << c.name;
+  }
+}
+
+TEST_F(Project, DamagedFileGivesAMessageAndKeepsWhatWasRead) {
+  dir.write("a.zq", "x\n");
+  dir.write("b.zq", "x\n");
+  std::string good = fileSection(0, "a.zq", "echo a\n", "echo b\n", 266, 8);
+  std::string second = fileSection(1, "b.zq", "", "", 266, 8);
+  std::string longName(300, 'n');
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;  // in a box or the Build pane
+    std::vector<std::string> files;
+    const char* pre;  // a.zq's pre-build text
+  } cases[] = {
+      {"pre-build blob cut short",
+       "\r\n[file0]\r\nname=a.zq\r\n0prebuildlen=20\r\n0prebuild=6563686F\r\n" + second,
+       "Failed to restore prebuild commands for file\n \"a.zq\"", {"a.zq", "b.zq"}, ""},
+      {"post-build sum wrong",
+       "\r\n[file0]\r\nname=a.zq\r\n0postbuildlen=3\r\n0postbuild=61620000\r\n" + second,
+       "Failed to restore postbuild commands for file\n \"a.zq\"", {"a.zq", "b.zq"}, ""},
+      {"length out of range", "\r\n[file0]\r\nname=a.zq\r\n0prebuildlen=5000\r\n0prebuild=00\r\n" + second,
+       "Failed to restore prebuild commands", {"a.zq", "b.zq"}, ""},
+      {"negative length", "\r\n[file0]\r\nname=a.zq\r\n0prebuildlen=-1\r\n0prebuild=00\r\n" + second,
+       "Failed to restore prebuild commands", {"a.zq", "b.zq"}, ""},
+      {"blob without its NUL", "\r\n[file0]\r\nname=a.zq\r\n0prebuildlen=2\r\n0prebuild=6162C3\r\n" + second,
+       "Failed to restore prebuild commands", {"a.zq", "b.zq"}, ""},
+      {"blob not UTF-8", "\r\n[file0]\r\nname=a.zq\r\n0prebuildlen=2\r\n0prebuild=FF00FF\r\n" + second,
+       "Failed to restore prebuild commands", {"a.zq", "b.zq"}, ""},
+      {"a name too long ends the list", "\r\n" + good + fileSection(1, longName, "", "", 0, 8) + fileSection(2, "b.zq", "", "", 0, 8),
+       "a file name is too long", {"a.zq"}, "echo a\n"},
+      {"binary data ends the text", "\r\n" + good + std::string("\0\0\0", 3) + second, "binary data", {"a.zq"},
+       "echo a\n"},
+      {"a file twice ends the list", "\r\n" + good + fileSection(1, "a.zq", "", "", 0, 8) + fileSection(2, "b.zq", "", "", 0, 8),
+       "is already part of the project", {"a.zq"}, "echo a\n"},
+      {"a gap in the numbers ends the list quietly", "\r\n" + good + fileSection(2, "b.zq", "", "", 0, 8), "",
+       {"a.zq"}, "echo a\n"},
+      {"no sections at all", "garbage\r\n=\r\n[\r\n", "", {}, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    // Each case a project of its own: opening another project saves the open one first.
+    std::string name = "D" + std::to_string(n++) + ".zqp";
+    dir.write(name, c.text);
+    gBoxes.clear();
+    ASSERT_EQ(projectOpen((dir / name).c_str(), 0), 1) << c.name;
+    std::string said = boxes() + pane();
+    if (*c.message) {
+      EXPECT_TRUE(contains(said, c.message)) << c.name << ": " << said;
+    } else {
+      EXPECT_EQ(boxes(), "") << c.name;
+      EXPECT_FALSE(contains(pane(), "ERROR")) << c.name << ": " << pane();
+    }
+    EXPECT_EQ(labels(), c.files) << c.name;
+    if (c.pre) {
+      EXPECT_STREQ(projectGetPreBuildText(full("a.zq").c_str()), c.pre) << c.name;
+    }
+  }
+}
+
+TEST_F(Project, IniKeepsTheConsoleTheOpenTabsAndTheDebuggerSections) {
+  dir.write("a.zq", "line0\nline1\nline2 is longer\n");
+  dir.write("b,c.zq", "one\ntwo\nthree\nfour\n");
+  dir.write("Q.zqq", "query.\n");
+  dir.write("P.zqp", "\r\n" + fileSection(0, "a.zq", "", "", 266, 8) + fileSection(1, "Q.zqq", "", "", 266, 0x10));
+  CreateDirectoryA((dir / "Release").c_str(), NULL);
+  dir.write("Release/project.ini",
+            "\r\n[RTL]\r\nLogFileName=out.log\r\nflags=5\r\nwl=1\r\nwt=2\r\nwr=300\r\nwb=200\r\nTTYcolumns=80\r\n"
+            "[BreakPoints]\r\nbp0=a.zq,3\r\n[View]\r\nx=1\r\n");
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1);
+  RtlModuleStateRecord* m = projectModuleState();
+  EXPECT_EQ(m->flags, 5u);
+  EXPECT_EQ(m->right, 300);
+  EXPECT_EQ(m->width, 80);
+  EXPECT_EQ(m->height, 512);  // missing: the default
+  EXPECT_EQ(m->text, 16777215u);
+  EXPECT_STREQ(m->logPath, "out.log");
+
+  EdiDoc* a = ideOpenFile(full("a.zq").c_str(), 0);
+  EdiDoc* b = ideOpenFile(full("b,c.zq").c_str(), 0);
+  EdiDoc* q = ideOpenQueryFile(full("Q.zqq").c_str());
+  ASSERT_TRUE(a && b && q);
+  EdiSetLineCol(a, 2, 4);
+  EdiSetLineCol(b, 3, 1);
+  ideActivateEditor(b);
+  ASSERT_EQ(projectSave(), 1);
+  std::string ini = shelltest::readFile(dir / "Release/project.ini");
+  EXPECT_TRUE(contains(ini, "[Files]\r\nfile0=a.zq,2,4,")) << ini;
+  EXPECT_TRUE(contains(ini, "file1=" + full("b,c.zq") + ",3,1,")) << ini;  // not a project file
+  EXPECT_TRUE(contains(ini, "file2=Q.zqq,0,0,1,")) << ini;
+  EXPECT_TRUE(contains(ini, "top=1\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "[BreakPoints]\r\nbp0=a.zq,3\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "[View]\r\nx=1\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "\r\n[TTY]\r\nFont=")) << ini;
+  EXPECT_EQ(GetFileAttributesA((dir / "Release/project.ini.new").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // Reopened: the tabs in their order with their carets, the saved tab selected, the query tagged.
+  ASSERT_EQ(projectClose(), 1);
+  EXPECT_EQ(ideEditorCount(), 0);
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1);
+  ASSERT_EQ(ideEditorCount(), 3);
+  EXPECT_STRCASEEQ(ideEditorAt(0)->fileName, full("a.zq").c_str());
+  EXPECT_STRCASEEQ(ideEditorAt(1)->fileName, full("b,c.zq").c_str());
+  int line = -1, column = -1;
+  EdiGetLineCol(ideEditorAt(0), &line, &column);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(column, 4);
+  EdiGetLineCol(ideEditorAt(1), &line, &column);
+  EXPECT_EQ(line, 3);
+  EXPECT_EQ(ideActiveEditor(), ideEditorAt(1));
+  EXPECT_EQ(EdiGetFlags(ideEditorAt(2)) & IDE_EDITOR_QUERY_FILE, IDE_EDITOR_QUERY_FILE);
+  EXPECT_EQ(projectModuleState()->flags, 5u);
+  ASSERT_EQ(projectSave(), 1);
+  EXPECT_TRUE(contains(shelltest::readFile(dir / "Release/project.ini"), "[BreakPoints]\r\nbp0=a.zq,3\r\n"));
+}
+
+TEST_F(Project, DamagedIniRestoresWhatCameBeforeTheDamage) {
+  dir.write("a.zq", "x\n");
+  dir.write("b.zq", "x\n");
+  dir.write("P.zqp", "\r\n" + fileSection(0, "a.zq", "", "", 266, 8));
+  CreateDirectoryA((dir / "Release").c_str(), NULL);
+  std::string longPath(5000, 'p');
+  struct Case {
+    const char* name;
+    std::string files;
+    int tabs;
+    bool message;
+  } cases[] = {
+      {"a line without its numbers", "file0=a.zq,0,0,2,0\r\nfile1=b.zq,1,2\r\n", 1, true},
+      {"numbers that are not numbers", "file0=a.zq,0,0,2,0\r\nfile1=b.zq,x,0,2,0\r\n", 1, true},
+      {"a path longer than any", "file0=a.zq,0,0,2,0\r\nfile1=" + longPath + ",0,0,2,0\r\n", 1, true},
+      {"a number too large", "file0=a.zq,0,0,2,0\r\nfile1=b.zq,0,99999999999999,2,0\r\n", 1, true},
+      {"a gap ends the list quietly", "file0=a.zq,0,0,2,0\r\nfile2=b.zq,0,0,2,0\r\n", 1, false},
+      {"two good lines", "file0=a.zq,0,0,2,0\r\nfile1=b.zq,0,0,2,0\r\ntop=7\r\n", 2, false},
+  };
+  for (const Case& c : cases) {
+    dir.write("Release/project.ini", "\r\n[Files]\r\n" + c.files + "[Modules]\r\n");
+    ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1) << c.name;
+    EXPECT_EQ(ideEditorCount(), c.tabs) << c.name;
+    EXPECT_EQ(contains(pane(), "is damaged"), c.message) << c.name << ": " << pane();
+    gBoxAnswer = IDNO;
+    ASSERT_EQ(projectClose(), 1) << c.name;
+    gBoxAnswer = IDOK;
+  }
+}
+
+TEST_F(Project, WritingThroughATemporaryFileLeavesTheOldFileWhenItFails) {
+  dir.write("a.zq", "x\n");
+  std::string text = "\r\n" + fileSection(0, "a.zq", "", "", 266, 8);
+  dir.write("P.zqp", text);
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1);
+  // The temporary file cannot be made: the project file stays as it was.
+  ASSERT_TRUE(CreateDirectoryA((dir / "P.zqp.new").c_str(), NULL));
+  gBoxes.clear();
+  EXPECT_EQ(projectWriteFile(), 0);
+  EXPECT_TRUE(contains(boxes(), "Failed to open file \"" + full("P.zqp") + "\"")) << boxes();
+  EXPECT_EQ(shelltest::readFile(dir / "P.zqp"), text);
+  RemoveDirectoryA((dir / "P.zqp.new").c_str());
+  // A file where the Release folder should be: a box, and no project.ini.
+  dir.write("Release", "not a folder");
+  gBoxes.clear();
+  EXPECT_EQ(projectWriteIni(), 0);
+  EXPECT_TRUE(contains(boxes(), "Cannot create directory \n\"")) << boxes();
+  DeleteFileA((dir / "Release").c_str());
+}
+
+TEST_F(Project, LookupsAndNames) {
+  dir.write("a.zq", "x\n");
+  dir.write("q.zqq", "x\n");
+  dir.write("P.zqp", "\r\n" + fileSection(0, "a.zq", "", "", 266, 8) + fileSection(1, "q.zqq", "", "", 266, 0x10));
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1);
+  struct Name {
+    const char* path;
+    int project, query, module;
+  } names[] = {{"x.zqp", 1, 0, 0}, {"X.ZQP", 1, 0, 0}, {"x.zqq", 0, 1, 0}, {"dir.zq/x.ZQ", 0, 0, 1},
+               {"x.zqx", 0, 0, 0}, {"zq", 0, 0, 0},    {"x.zq.txt", 0, 0, 0}};
+  for (const Name& n : names) {
+    EXPECT_EQ(projectIsProjectFileName(n.path), n.project) << n.path;
+    EXPECT_EQ(projectIsQueryFileName(n.path), n.query) << n.path;
+    EXPECT_EQ(projectIsModuleFileName(n.path), n.module) << n.path;
+  }
+  EXPECT_EQ(projectIsCompilableFile(full("a.zq").c_str()), 1);
+  EXPECT_EQ(projectIsCompilableFile(full("P.zqp").c_str()), 0);
+  char dll[MAX_PATH], source[MAX_PATH];
+  ASSERT_EQ(projectModuleDllPath(full("a.zq").c_str(), dll), 1);
+  EXPECT_STRCASEEQ(dll, (std::string(gProjectDir) + "Release\\a.dll").c_str());
+  char found[MAX_PATH];
+  EXPECT_EQ(projectFindFileOfDllName("A.DLL", found), 1);
+  EXPECT_STRCASEEQ(found, dll);
+  EXPECT_EQ(projectFindFileOfDllName("b.dll", found), 0);
+  DWORD bld = 0;
+  EXPECT_EQ(projectFindSourceOfDll(dll, source, &bld), 1);
+  EXPECT_STRCASEEQ(source, full("a.zq").c_str());
+  EXPECT_EQ(bld, 266u);
+  char exe[MAX_PATH];
+  projectGetExePath(exe);
+  EXPECT_STRCASEEQ(exe, (std::string(gProjectDir) + "Release\\q.exe").c_str());
+  // Only a module becomes the active file.
+  projectSetActiveFile(full("q.zqq").c_str());
+  EXPECT_EQ(projectGetActiveFilePath(found, sizeof found), 0);
+  projectSetActiveFile(full("a.zq").c_str());
+  EXPECT_EQ(projectGetActiveFilePath(found, sizeof found), 1);
+  DWORD kind = 0;
+  ASSERT_EQ(projectFileAt(0, found, &kind, NULL), 1);
+  EXPECT_EQ(kind, INFO_KIND_MODULE | INFO_KIND_ACTIVE);
+  // The info tab's tips.
+  EXPECT_STREQ(infoTabTip(0), "View workspace, projects and individual files.");
+  EXPECT_STREQ(infoTabTip(1), "View loaded modules.");
+  EXPECT_STREQ(infoTabTip(2), "View exported symbols.");
+  EXPECT_STREQ(infoTabTip(3), "???");
+}
+
+TEST_F(Project, CommandsOpenQueryAndClose) {
+  // A missing project says so.
+  EXPECT_EQ(projectOpen((dir / "none.zqp").c_str(), 1), 0);
+  EXPECT_TRUE(contains(pane(), "Project file \"" + (dir / "none.zqp") + "\" not found.")) << pane();
+  dir.write("a.zq", "x\n");
+  dir.write("P.zqp", "\r\n" + fileSection(0, "a.zq", "", "", 266, 8));
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1);
+  EXPECT_EQ(ideGetCommandState(40049), IDE_STATE_ENABLED);
+  // Query without a query file.
+  gBoxes.clear();
+  SendMessageA(gIdeMainWindow, WM_COMMAND, 40049, 0);
+  EXPECT_TRUE(contains(boxes(), "Error opening query file.\nPlease use \"Add Files to Project...\"")) << boxes();
+  // A query file added later opens as the query.
+  dir.write("q.zqq", "query.\n");
+  ASSERT_TRUE(projectAddFileItem(full("q.zqq").c_str(), INFO_KIND_MODULE, NULL));
+  SendMessageA(gIdeMainWindow, WM_COMMAND, 40049, 0);
+  ASSERT_EQ(ideEditorCount(), 1);
+  EXPECT_EQ(EdiGetFlags(ideEditorAt(0)) & IDE_EDITOR_QUERY_FILE, IDE_EDITOR_QUERY_FILE);
+  // Save Project writes the file, Close Project empties the project.
+  DeleteFileA((dir / "P.zqp").c_str());
+  SendMessageA(gIdeMainWindow, WM_COMMAND, 40008, 0);
+  EXPECT_TRUE(contains(shelltest::readFile(dir / "P.zqp"), "name=q.zqq"));
+  SendMessageA(gIdeMainWindow, WM_COMMAND, 40009, 0);
+  EXPECT_EQ(projectIsOpen(), 0);
+  EXPECT_EQ(projectFileCount(), 0);
+  EXPECT_EQ(ideEditorCount(), 0);
+  EXPECT_NE(ideGetCommandState(40049), IDE_STATE_ENABLED);
+}
