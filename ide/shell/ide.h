@@ -232,7 +232,8 @@ void ideReloadChangedFiles(void);
 void ideSourceTipUpdate(WPARAM wParam, LPARAM lParam);
 void ideUpdateBuildCommandsIde(int idle);
 void ideUpdateBookmarkCommands(EdiDoc* editor);
-void ideRecentListPush(int projects, LPCSTR path, DWORD flags);
+// Puts the path first in the recent list (IDE_RECENT_FILES or IDE_RECENT_PROJECTS), once.
+void ideRecentListPush(int list, LPCSTR path, DWORD flags);
 // The calls the stand-ins above were asked to do that they did not ("projectOpen PATH", ...),
 // oldest first; for the tests of start-up.
 extern std::vector<std::string> gIdeLaterCalls;
@@ -245,8 +246,8 @@ extern std::vector<std::string> gIdeLaterCalls;
 #define IDE_OPEN_TEXT 0x200u
 // A command's state as its toolbar buttons hold it: enabled.
 #define IDE_STATE_ENABLED 4
-// The command state of the toolbar buttons (stand-in until the command-state part is built: a
-// small table of commands set through ideSetCommandState; -1 for a command never set).
+// The command state of the toolbar buttons: 0 disabled, 4 enabled, 5 enabled and checked; -1
+// for a command that no toolbar band has a button for.  Read and written from any thread.
 int ideGetCommandState(int command);
 void ideSetCommandState(int command, int state);
 // 1 when the item is the hot tab of an enhanced tab control.
@@ -380,8 +381,17 @@ int recentListWrite(std::string& out, int list);
 int recentListOpen(int list, int command);
 LPCSTR recentListEntry(int list, int index, DWORD* flags);  // NULL past the last entry
 void ideActivateWindowMenuItem(int command);
-// File tab opened (1) or the last one closed (0): rule 6 of the edit group's states.
+// File tab opened (1) or the last one closed (0): the edit commands' states.
 void ideOnFileTabsChanged(int opened);
+// At start-up, after the settings were read: the command states as the toolbar bands begin (with
+// the panes and white space as the settings say), the recent lists read from the settings text
+// and their sections' writers registered.
+void cmdStateInit(void);
+// The band's toolbar (bands 0-5), once created: later state changes are posted to it; NULL stops.
+void cmdStateSetToolbar(int band, HWND toolbar);
+// The Window menu's files (40020-40029) and the recent lists' entries (50000-50011); 1 when the
+// command was one of them.
+int cmdStateDispatch(int command);
 
 // ---- editor files and file tabs (files.cpp) -------------------------------------------------------
 #define IDE_EDITOR_TAB        0x02u

@@ -75,6 +75,7 @@ int ideInitialize(HINSTANCE instance) {
 
   settingsRead();
   settingsApplyDefaults();
+  cmdStateInit();
   return ideRegisterMainClass(instance) != 0;
 }
 

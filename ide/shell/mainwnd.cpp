@@ -52,7 +52,7 @@ const LaterCommand kLater[] = {
     {40000, 40005, "Editor files and file tabs"},
     {40404, 40404, "Editor files and file tabs"},
     {40010, 40010, "New project"},
-    {40020, 40030, "Editor files and file tabs (Window menu)"},
+    {40030, 40030, "Editor files and file tabs (Window menu)"},
     {40053, 40053, "Info pane"},
     {40054, 40054, "Project settings dialog"},
     {40056, 40056, "Build commands and worker threads"},
@@ -73,7 +73,6 @@ const LaterCommand kLater[] = {
     {40429, 40429, "Update check and launch"},
     {40432, 40432, "About box and host description"},
     {40441, 40441, "Installer generation"},
-    {50000, 50011, "Command state, menus and recent lists"},
 };
 
 // The editor the bookmark and block commands act on; null without one.
@@ -90,40 +89,18 @@ void openWithShell(HWND hwnd, LPCSTR target) {
   if ((INT_PTR)r <= 32) ManAuxMsgBox(hwnd, MB_OK | MB_ICONERROR, "Failed to open\n    %s\n", target);
 }
 
-// The text of a toolbar button's tip: the file-naming captions of the compile commands, else the
-// string resource of the command.
+// The text of a toolbar button's tip: the file-naming captions of the compile commands, built
+// afresh each time, else the string resource of the command, which the tooltip keeps.
 void toolbarTip(NMTTDISPINFOA* info) {
   int id = (int)info->hdr.idFrom;
-  LPCSTR file = nullptr;
-  if (id == 40056 || id == 40060) {
-    if (EdiDoc* d = ideActiveEditor()) file = d->fileName;
+  if (ideCommandTipText(id, info->szText, sizeof info->szText)) {
+    info->lpszText = info->szText;
+    info->hinst = NULL;
+    return;
   }
-  const char* name = nullptr;
-  if (file && *file) {
-    name = file;
-    for (LPCSTR p = file; *p; p++)
-      if (*p == '\\' || *p == '/') name = p + 1;
-  }
-  const char* with = nullptr;
-  const char* without = nullptr;
-  switch (id) {
-    case 40056: with = "Compile \"%s\""; without = "Compile the currently edited file"; break;
-    case 40060: with = "Compile \"%s\" and run query"; without = "Compile the currently edited file and run query"; break;
-    case 40061: with = "Compile \"%s\" and run query"; without = "Compile the active project file and run query"; break;
-    case 40063: with = "Compile \"%s\""; without = "Compile the active project file"; break;
-    case 40067: with = "Build \"%s\""; without = "Build the active project"; break;
-    default:
-      info->lpszText = MAKEINTRESOURCEA(id);
-      info->hinst = gIdeInstance;
-      info->uFlags |= TTF_DI_SETITEM;
-      return;
-  }
-  if (name)
-    wsprintfA(info->szText, with, name);
-  else
-    lstrcpynA(info->szText, without, sizeof info->szText);
-  info->lpszText = info->szText;
-  info->hinst = NULL;
+  info->lpszText = MAKEINTRESOURCEA(id);
+  info->hinst = gIdeInstance;
+  info->uFlags |= TTF_DI_SETITEM;
 }
 
 LRESULT onNotify(HWND hwnd, NMHDR* h) {
@@ -358,6 +335,7 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 // ---- the dispatcher -----------------------------------------------------------------------------
 int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
+  if (cmdStateDispatch(id)) return 1;
   EdiDoc* active = ideActiveEditor();
   switch (id) {
     case 40006:

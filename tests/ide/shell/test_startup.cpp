@@ -198,9 +198,9 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
   window();
   const char* kText = "Command not applicable within the current context.";
   // One command of each later area.
-  const int commands[] = {105,   40000, 40001, 40010, 40020, 40053, 40054, 40056, 40062, 40064,
+  const int commands[] = {105,   40000, 40001, 40010, 40030, 40053, 40054, 40056, 40062, 40064,
                           40068, 40100, 40102, 40113, 40115, 40201, 40206, 40405, 40427, 40428, 40429, 40432,
-                          40441, 50000, 50011};
+                          40441};
   for (int id : commands) {
     EXPECT_NE(ideCommandLaterPart(id), nullptr) << id;
     gIDEFlags &= ~(DWORD)IdeFlagVerbose;
@@ -212,7 +212,7 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
     EXPECT_EQ(lastLine(MSG_PANE_BUILD), kText) << id;
   }
   // The commands done here are no later area's.
-  for (int id : {40006, 40007, 40008, 40009, 40049, 40044, 40047, 40101, 40120, 40124, 40430, 40435, 40456}) EXPECT_EQ(ideCommandLaterPart(id), nullptr) << id;
+  for (int id : {40006, 40007, 40008, 40009, 40049, 40020, 40029, 50000, 50011, 40044, 40047, 40101, 40120, 40124, 40430, 40435, 40456}) EXPECT_EQ(ideCommandLaterPart(id), nullptr) << id;
   EXPECT_EQ(ideDispatchCommand(gIdeMainWindow, 12345, 0, NULL), 0);
 }
 
@@ -303,27 +303,32 @@ TEST_F(Startup, CommandLineRules) {
     std::string line;
     int opened;
     std::vector<std::string> calls;  // of the later areas, in order
+    std::string recent;              // pushed onto Recent Files: "path flags"
     std::string file;                // opened in a tab
     DWORD flags;                     // its IdeEditorFlags
   } cases[] = {
-      {"only the program", "\"" + self + "\"", 0, {}, "", 0},
-      {"three words", "\"" + self + "\" \"" + module + "\" x", 0, {}, "", 0},
-      {"the first word another program", "\"" + folder + "/zqc\" \"" + module + "\"", 0, {}, "", 0},
+      {"only the program", "\"" + self + "\"", 0, {}, "", "", 0},
+      {"three words", "\"" + self + "\" \"" + module + "\" x", 0, {}, "", "", 0},
+      {"the first word another program", "\"" + folder + "/zqc\" \"" + module + "\"", 0, {}, "", "", 0},
       {"the first word a prefix of the program", "\"" + self.substr(0, self.size() - 1) + "\" \"" + module + "\"",
-       0, {}, "", 0},
+       0, {}, "", "", 0},
       {"a module with a blank in quotes", "\"" + self + "\" \"" + module + "\"", 1,
-       {"recentFile " + module + " 0"}, module, 0},
+       {}, module + " 0", module, 0},
       {"the program named another way", "\"" + folder + "/../" + folder.substr(folder.find_last_of("/\\") + 1) + "/" +
-                                            selfName + "\" " + text, 1, {"recentFile " + text + " 512"}, text, 0},
-      {"the program in other case", "\"" + upper + "\" " + text, 1, {"recentFile " + text + " 512"}, text, 0},
-      {"a query file opens its project first", "\"" + self + "\" " + query, 1, {}, query, IDE_EDITOR_QUERY_FILE},
-      {"a project", "\"" + self + "\" " + (dir / "P.zqp"), 0, {}, "", 0},
+                                            selfName + "\" " + text, 1, {}, text + " 512", text, 0},
+      {"the program in other case", "\"" + upper + "\" " + text, 1, {}, text + " 512", text, 0},
+      {"a query file opens its project first", "\"" + self + "\" " + query, 1, {}, "", query, IDE_EDITOR_QUERY_FILE},
+      {"a project", "\"" + self + "\" " + (dir / "P.zqp"), 0, {}, "", "", 0},
   };
   for (const Case& c : cases) {
     ideCloseAllEditors(0);
     gIdeLaterCalls.clear();
+    recentListRead(IDE_RECENT_FILES, "");
     EXPECT_EQ(ideHandleCommandLine(c.line.c_str()), c.opened) << c.name;
     EXPECT_EQ(gIdeLaterCalls, c.calls) << c.name;
+    DWORD flags = 0;
+    LPCSTR top = recentListEntry(IDE_RECENT_FILES, 0, &flags);
+    EXPECT_EQ(top ? std::string(top) + " " + std::to_string(flags) : std::string(), c.recent) << c.name;
     if (c.file.empty()) {
       EXPECT_EQ(ideEditorCount(), 0) << c.name;
     } else {
