@@ -80,7 +80,10 @@ inline std::string consoleText() {
   std::string s;
   for (int r = 0; r <= row; r++) {
     char buf[512] = "";
-    if (rtlConsoleReadRow(r, buf, sizeof buf)) s += std::string(buf) + "\n";
+    if (!rtlConsoleReadRow(r, buf, sizeof buf)) continue;
+    std::string row = buf;
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    s += row + "\n";
   }
   return s;
 }
