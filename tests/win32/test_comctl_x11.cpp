@@ -1,4 +1,4 @@
-// The tab control, header control and status bar as the X server shows them: the same pixels as
+// The tab control, header control, status bar and list view as the X server shows them: the same pixels as
 // the headless capture, kept as a picture for people to look at (the screenshots folder of the
 // build).  Skipped where Xvfb is not installed.
 #include <windows.h>
@@ -15,17 +15,42 @@ namespace {
 testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new zqtest::XServer(520));
 using zqtest::XServer;
 
-TEST(CommonControlsX11, TabsWithScrollArrowsHeaderAndStatusBar) {
-  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+// A top-level window on the button face for the controls of a test.
+HWND topWindow(const char* title, int cx, int cy) {
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-  ASSERT_TRUE(InitCommonControlsEx(&icc));
+  if (!InitCommonControlsEx(&icc)) return nullptr;
   WNDCLASSA wc{};
   wc.lpfnWndProc = DefWindowProcA;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = "ZqComctlX11";
   RegisterClassA(&wc);
-  HWND top = CreateWindowExA(0, "ZqComctlX11", "Tabs", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 420, 260, nullptr,
-                             nullptr, nullptr, nullptr);
+  return CreateWindowExA(0, "ZqComctlX11", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, cx, cy, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
+// The server shows the window with the pixels of the headless capture; the picture is kept.
+void expectServerShowsCapture(HWND top, const char* picture) {
+  w32RunUntilIdle();
+  w32DisplayFlush();
+  int w = 0, h = 0;
+  ASSERT_TRUE(w32CaptureWindow(top, FALSE, nullptr, &w, &h));
+  std::vector<DWORD> server(static_cast<size_t>(w) * h), headless(server.size());
+  ASSERT_TRUE(w32CaptureX11Window(top, server.data(), &w, &h));
+  ASSERT_TRUE(w32CaptureWindow(top, FALSE, headless.data(), &w, &h));
+  int differ = 0;
+  for (size_t i = 0; i < server.size(); i++) differ += server[i] != headless[i];
+  EXPECT_EQ(differ, 0);
+#ifdef ZQ_SCREENSHOTS
+  CreateDirectoryA(ZQ_SCREENSHOTS, nullptr);
+  EXPECT_TRUE(w32CaptureWindowPng(top, FALSE, (std::string(ZQ_SCREENSHOTS "/") + picture).c_str()));
+#else
+  (void)picture;
+#endif
+}
+
+TEST(CommonControlsX11, TabsWithScrollArrowsHeaderAndStatusBar) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  HWND top = topWindow("Tabs", 420, 260);
   ASSERT_NE(top, nullptr);
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   HWND tabs = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 8, 8, 390, 110, top,
@@ -63,20 +88,44 @@ TEST(CommonControlsX11, TabsWithScrollArrowsHeaderAndStatusBar) {
   SendMessageA(status, SB_SETTEXTA, 2 | SBT_POPOUT, reinterpret_cast<LPARAM>("INS"));
   SendMessageA(status, WM_SIZE, 0, 0);
 
+  expectServerShowsCapture(top, "tabs.png");
+  DestroyWindow(top);
   w32RunUntilIdle();
-  w32DisplayFlush();
-  int w = 0, h = 0;
-  ASSERT_TRUE(w32CaptureWindow(top, FALSE, nullptr, &w, &h));
-  std::vector<DWORD> server(static_cast<size_t>(w) * h), headless(server.size());
-  ASSERT_TRUE(w32CaptureX11Window(top, server.data(), &w, &h));
-  ASSERT_TRUE(w32CaptureWindow(top, FALSE, headless.data(), &w, &h));
-  int differ = 0;
-  for (size_t i = 0; i < server.size(); i++) differ += server[i] != headless[i];
-  EXPECT_EQ(differ, 0);
-#ifdef ZQ_SCREENSHOTS
-  CreateDirectoryA(ZQ_SCREENSHOTS, nullptr);
-  EXPECT_TRUE(w32CaptureWindowPng(top, FALSE, ZQ_SCREENSHOTS "/tabs.png"));
-#endif
+}
+
+TEST(CommonControlsX11, ListViewInReportViewWithCheckBoxesSelectionAndColouredCells) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  HWND top = topWindow("List view", 420, 260);
+  ASSERT_NE(top, nullptr);
+  HWND lv = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, 8, 8,
+                            390, 200, top, nullptr, nullptr, nullptr);
+  ASSERT_NE(lv, nullptr);
+  SendMessageA(lv, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  ListView_SetExtendedListViewStyle(lv, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  const char* columns[] = {"File", "Path", "Size"};
+  int widths[] = {120, 180, 60};
+  for (int k = 0; k < 3; k++) {
+    LVCOLUMNA c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM | LVCF_FMT;
+    c.pszText = const_cast<char*>(columns[k]);
+    c.cx = widths[k];
+    c.iSubItem = k;
+    c.fmt = k == 2 ? LVCFMT_RIGHT : LVCFMT_LEFT;
+    ListView_InsertColumn(lv, k, &c);
+  }
+  const char* rows[][3] = {{"main.zq", "C:\\work\\queens", "1204"}, {"queens.zq", "C:\\work\\queens", "3310"},
+                           {"lists.zq", "C:\\work\\lib", "870"}, {"project.zqp", "C:\\work", "96"}};
+  for (int i = 0; i < 4; i++) {
+    LVITEMA it{};
+    it.mask = LVIF_TEXT;
+    it.iItem = i;
+    it.pszText = const_cast<char*>(rows[i][0]);
+    ListView_InsertItem(lv, &it);
+    for (int k = 1; k < 3; k++) ListView_SetItemText(lv, i, k, const_cast<char*>(rows[i][k]));
+  }
+  ListView_SetCheckState(lv, 1, TRUE);
+  ListView_SetItemState(lv, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  expectServerShowsCapture(top, "listview.png");
   DestroyWindow(top);
   w32RunUntilIdle();
 }

@@ -405,7 +405,7 @@ TEST_F(ListView, ClicksDoubleClicksAndActivationAreTold) {
   } cases[] = {
       {0, {"click1.2"}, {"click1.2"}, {"click1.0", "dblclk1", "activate1"}},
       {LVS_EX_ONECLICKACTIVATE, {"click1.2", "activate1"}, {"click1.2", "activate1"}, {"click1.0", "activate1", "dblclk1", "activate1"}},
-      {LVS_EX_TWOCLICKACTIVATE, {"click1.2"}, {"click1.2", "activate1"}, {"click1.0", "activate1", "dblclk1", "activate1"}},
+      {LVS_EX_TWOCLICKACTIVATE, {"click1.2"}, {"click1.2", "activate1"}, {"click1.0", "dblclk1", "activate1"}},
   };
   for (const Case& c : cases) {
     HWND lv = list(0, c.ex | LVS_EX_FULLROWSELECT, {"a|1|x", "b|2|y"});
@@ -448,7 +448,7 @@ TEST_F(ListView, HitTestsFindItemsSubItemsAndParts) {
       {0, {150, y}, -1, 1, 1, LVHT_NOWHERE},  // a sub-item: only the sub-item test finds it
       {LVS_EX_FULLROWSELECT, {150, y}, 1, 1, 1, LVHT_ONITEMLABEL},
       {0, {250, y}, -1, 1, 2, LVHT_NOWHERE},
-      {0, {350, y}, -1, 1, -1, LVHT_NOWHERE},  // right of the columns
+      {0, {350, y}, -1, -1, 0, LVHT_NOWHERE},  // right of the columns
       {0, {50, 190}, -1, -1, 0, LVHT_NOWHERE},  // below the items
       {0, {50, -5}, -1, -1, 0, LVHT_ABOVE},
       {0, {-5, y}, -1, -1, 0, LVHT_TOLEFT},
@@ -458,12 +458,12 @@ TEST_F(ListView, HitTestsFindItemsSubItemsAndParts) {
     LVHITTESTINFO hi{};
     hi.pt = c.pt;
     EXPECT_EQ(ListView_HitTest(lv, &hi), c.item) << c.pt.x << "," << c.pt.y;
-    if (c.item >= 0) EXPECT_EQ(hi.flags, c.flags) << c.pt.x;
+    EXPECT_EQ(hi.flags, c.item >= 0 || c.itemSub < 0 ? c.flags : static_cast<UINT>(LVHT_NOWHERE)) << c.pt.x;
     LVHITTESTINFO si{};
     si.pt = c.pt;
     EXPECT_EQ(ListView_SubItemHitTest(lv, &si), c.itemSub) << c.pt.x << "," << c.pt.y;
-    if (c.itemSub >= 0) EXPECT_EQ(si.iSubItem, c.sub) << c.pt.x;
-    if (c.itemSub < 0) EXPECT_EQ(si.flags, c.flags) << c.pt.x << "," << c.pt.y;
+    EXPECT_EQ(si.iSubItem, c.itemSub >= 0 ? c.sub : 0) << c.pt.x;
+    EXPECT_EQ(si.flags, c.itemSub >= 0 && c.flags == LVHT_NOWHERE ? static_cast<UINT>(LVHT_ONITEMLABEL) : c.flags) << c.pt.x;
   }
   DestroyWindow(lv);
 }

@@ -76,6 +76,7 @@ struct ListView {
   int editItem = -1;
   bool endingEdit = false;
   bool inLayout = false;
+  mutable int rowHeight = 0;  // 0: to be measured
   Press press;
 };
 
@@ -217,10 +218,14 @@ SIZE imageSize(const ListView* d, int which) {
   return {cx, cy};
 }
 
+// The rows' height: the font's with room around it, or the images' when they are taller.  Kept
+// until the font or an image list changes.
 int rowHeight(const ListView* d) {
+  if (d->rowHeight) return d->rowHeight;
   int hgt = w32::ui::fontHeight(d->font) + 4;
   hgt = std::max<int>(hgt, imageSize(d, LVSIL_SMALL).cy + 1);
   hgt = std::max<int>(hgt, imageSize(d, LVSIL_STATE).cy + 1);
+  d->rowHeight = hgt;
   return hgt;
 }
 
@@ -296,7 +301,7 @@ struct Parts {
 Parts partsOf(HWND h, const ListView* d, int i, int indent) {
   Parts p;
   int y = rowTop(h, d, i), bottom = y + rowHeight(d);
-  auto [left, right] = columnSpan(h, d, 0);
+  auto [left, right] = columnSpan(h, d, std::max(0, columnOfSubItem(h, d, 0)));
   int rowLeft = -d->xOrigin, rowRight = rowLeft + totalWidth(h, d);
   p.bounds = {rowLeft, y, std::max(rowRight, rowLeft), bottom};
   int x = left + kIconGap + std::max(0, indent) * imageSize(d, LVSIL_SMALL).cx;
@@ -369,7 +374,11 @@ int hitTest(HWND h, ListView* d, LVHITTESTINFO* hi, bool subItems) {
     if (p.x >= left && p.x < right) col = k;
   }
   int sub = subItemOf(h, d, col);
-  if (col < 0 || (sub != 0 && !subItems && !(d->exStyle & LVS_EX_FULLROWSELECT))) {
+  if (col < 0) {
+    hi->flags = LVHT_NOWHERE;
+    return -1;
+  }
+  if ((sub != 0 && !subItems && !(d->exStyle & LVS_EX_FULLROWSELECT))) {
     hi->flags = LVHT_NOWHERE;
     if (!subItems) return -1;
   } else if (sub != 0) {
@@ -383,7 +392,7 @@ int hitTest(HWND h, ListView* d, LVHITTESTINFO* hi, bool subItems) {
   }
   if (hi->flags == LVHT_NOWHERE && !subItems) return -1;
   hi->iItem = i;
-  hi->iSubItem = col < 0 ? -1 : sub;
+  hi->iSubItem = sub;
   return i;
 }
 
@@ -677,6 +686,7 @@ HIMAGELIST makeCheckImages() {
 }
 
 void setImageList(ListView* d, int which, HIMAGELIST il, bool own) {
+  d->rowHeight = 0;
   if (which == LVSIL_STATE && d->ownStateImages && d->images[LVSIL_STATE] && d->images[LVSIL_STATE] != il)
     ImageList_Destroy(d->images[LVSIL_STATE]);
   d->images[which] = il;
@@ -956,11 +966,11 @@ int findItem(HWND h, ListView* d, int start, const LVFINDINFOA* fi) {
     nm.lvfi = *fi;
     return static_cast<int>(w32::ui::notifyParent(h, LVN_ODFINDITEMA, &nm.hdr));
   }
-  std::string want = (fi->flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_SUBSTRING)) ? boundedText(fi->psz, INT_MAX) : "";
-  bool prefix = (fi->flags & (LVFI_PARTIAL | LVFI_SUBSTRING)) != 0;
+  std::string want = (fi->flags & (LVFI_STRING | LVFI_PARTIAL)) ? boundedText(fi->psz, INT_MAX) : "";
+  bool prefix = (fi->flags & LVFI_PARTIAL) != 0;
   auto matches = [&](int i) {
     if (fi->flags & LVFI_PARAM) return d->rows[static_cast<size_t>(i)].param == fi->lParam;
-    if (!(fi->flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_SUBSTRING))) return false;
+    if (!(fi->flags & (LVFI_STRING | LVFI_PARTIAL))) return false;
     std::string t = shown(h, d, i, 0, LVIF_TEXT).text;
     if (prefix) t = t.substr(0, want.size());
     return lowerCompare(t, want) == 0;
@@ -1296,7 +1306,7 @@ void paint(HWND h, ListView* d, HDC dc) {
   Draw p{h, dc, {}, 0};
   p.cd.clrText = d->text;
   p.cd.clrTextBk = resolved(d->textBk, d->bk);
-  fill(dc, cr, d->bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : d->bk);
+  fill(dc, listArea(h, d), d->bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : d->bk);
   p.flags = customDraw(p, CDDS_PREPAINT, cr, 0, 0, 0, 0);
   if (!(d = alive(h))) return;
   SelectObject(dc, font);
@@ -1355,7 +1365,7 @@ void buttonDown(HWND h, ListView* d, POINT p, WPARAM keys, bool right, bool twic
   hi.pt = p;
   hitTest(h, d, &hi, false);
   bool onCheck = !right && i >= 0 && hasChecks(d) && (hi.flags & LVHT_ONITEMSTATEICON);
-  if (onCheck && !twice) {
+  if (onCheck) {
     toggleCheck(h, d, i);
   } else if (i < 0) {
     if (!(keys & (MK_CONTROL | MK_SHIFT))) deselectAll(h, d, -1);
@@ -1511,6 +1521,7 @@ LRESULT CALLBACK listViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SETFONT:
       d->font = reinterpret_cast<HFONT>(wp);
+      d->rowHeight = 0;
       SendMessageA(d->header, WM_SETFONT, wp, lp);
       layout(h, d);
       if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);
