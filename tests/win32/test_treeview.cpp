@@ -687,11 +687,19 @@ TEST_F(TreeView, LabelEditing) {
   Sample s = sample(t);
   bool refuseBegin = true, keep = true;
   Parent::answer = [&](const NMHDR* nm) -> LRESULT {
-    if (nm->code == TVN_BEGINLABELEDITA) return refuseBegin;
+    if (nm->code == TVN_BEGINLABELEDITA) {
+      // The edit is there to be set up while the parent is asked.
+      HWND e = TreeView_GetEditControl(nm->hwndFrom);
+      EXPECT_NE(e, nullptr);
+      if (e) SendMessageA(e, EM_LIMITTEXT, 8, 0);
+      return refuseBegin;
+    }
     if (nm->code == TVN_ENDLABELEDITA) return keep;
     return 0;
   };
   EXPECT_EQ(TreeView_EditLabel(t, s.b), nullptr);
+  EXPECT_EQ(TreeView_GetEditControl(t), nullptr);
+  EXPECT_EQ(FindWindowExA(t, nullptr, "Edit", nullptr), nullptr);
   refuseBegin = false;
   HWND e = TreeView_EditLabel(t, s.b);
   ASSERT_NE(e, nullptr);
@@ -784,6 +792,37 @@ TEST_F(TreeView, InfoTipFromParent) {
   EXPECT_EQ(asked.back(), s.c);
   DestroyWindow(t);
   EXPECT_FALSE(IsWindow(tip));
+}
+
+// Without TVS_INFOTIP the tip shows a label that the control cuts off, and nothing for a label
+// that shows whole.
+TEST_F(TreeView, LabelTipOnlyForCutLabels) {
+  HWND t = tree(TVS_HASLINES, {10, 10, 130, 110});
+  HTREEITEM shortOne = add(t, TVI_ROOT, "short");
+  HTREEITEM longOne = add(t, TVI_ROOT, "a label far too long for this narrow tree");
+  HWND tip = TreeView_GetToolTips(t);
+  ASSERT_NE(tip, nullptr);
+  struct Case {
+    HTREEITEM item;
+    bool shown;
+    const char* text;
+  };
+  const Case cases[] = {{shortOne, false, ""}, {longOne, true, "a label far too long for this narrow tree"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RECT r = itemRect(t, c.item);
+    POINT p = {r.left + 10, (r.top + r.bottom) / 2};
+    mouse(WM_MOUSEMOVE, t, p);
+    mouse(WM_MOUSEMOVE, t, POINT{p.x + 1, p.y});
+    w32FireTimers(GetCurrentThreadId());
+    w32RunUntilIdle();
+    EXPECT_EQ(IsWindowVisible(tip) != 0, c.shown);
+    if (c.shown) {
+      char buf[64] = "";
+      GetWindowTextA(tip, buf, sizeof buf);
+      EXPECT_STREQ(buf, c.text);
+    }
+  }
 }
 
 // ---- painting -------------------------------------------------------------------------------

@@ -643,23 +643,19 @@ LRESULT CALLBACK editProc(HWND e, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcA(base, e, msg, wp, lp);
 }
 
+// Starts the label edit: the edit exists (hidden) while the parent is asked, so that it may
+// set it up (TVM_GETEDITCONTROL); a non-zero answer destroys it again.
 HWND beginEdit(HWND h, Tree* t, Item* it) {
   if (t->edit) endEdit(h, t, false);
   if (!still(h, t) || !isLive(t, it)) return nullptr;
   if (!expandAncestors(h, t, it)) return nullptr;
   scrollTo(h, t, it);
   std::string text = shownOf(h, it, TVIF_TEXT).text;
-  if (!still(h, t) || !isLive(t, it)) return nullptr;
-  NMTVDISPINFOA nm{};
-  describe(&nm.item, it);
-  nm.item.mask |= TVIF_TEXT;
-  nm.item.pszText = text.data();
-  nm.item.cchTextMax = static_cast<int>(text.size()) + 1;
-  if (notify(h, TVN_BEGINLABELEDITA, &nm.hdr)) return nullptr;
   if (!still(h, t) || !isLive(t, it) || t->edit) return nullptr;
   int row = rowOf(t, it);
   if (row < 0) return nullptr;
   RowLayout l = layoutRow(h, t, it, row);
+  if (!still(h, t) || !isLive(t, it)) return nullptr;
   int w = std::max(l.labelRight - l.labelLeft + 24, 64);
   auto inst = reinterpret_cast<HINSTANCE>(GetWindowLongA(h, GWL_HINSTANCE));
   HWND e = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_LEFT, l.labelLeft - 1,
@@ -670,6 +666,21 @@ HWND beginEdit(HWND h, Tree* t, Item* it) {
   t->edit = e;
   t->editItem = it;
   t->editProc = reinterpret_cast<WNDPROC>(SetWindowLongA(e, GWL_WNDPROC, reinterpret_cast<LONG>(editProc)));
+  NMTVDISPINFOA nm{};
+  describe(&nm.item, it);
+  nm.item.mask |= TVIF_TEXT;
+  nm.item.pszText = text.data();
+  nm.item.cchTextMax = static_cast<int>(text.size()) + 1;
+  LRESULT refused = notify(h, TVN_BEGINLABELEDITA, &nm.hdr);
+  if (!still(h, t)) return nullptr;
+  if (t->edit != e) return nullptr;  // ended meanwhile
+  if (refused || !isLive(t, it)) {
+    t->edit = nullptr;
+    t->editItem = nullptr;
+    SetWindowLongA(e, GWL_WNDPROC, reinterpret_cast<LONG>(t->editProc));
+    DestroyWindow(e);
+    return nullptr;
+  }
   SendMessageA(e, EM_SETSEL, 0, -1);
   ShowWindow(e, SW_SHOW);
   SetFocus(e);
@@ -688,8 +699,10 @@ bool endEdit(HWND h, Tree* t, bool cancel) {
   std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
   GetWindowTextA(e, text.data(), n + 1);
   text.resize(std::strlen(text.c_str()));
-  if (GetFocus() == e) SetFocus(h);
+  // The edit's own procedure again before it loses the focus and goes.
   SetWindowLongA(e, GWL_WNDPROC, reinterpret_cast<LONG>(t->editProc));
+  if (GetFocus() == e) SetFocus(h);
+  if (!still(h, t)) return false;
   DestroyWindow(e);
   if (!still(h, t)) return false;
   InvalidateRect(h, nullptr, TRUE);
