@@ -85,8 +85,10 @@ ProjectFile* findFile(LPCSTR path) {
 }  // namespace
 
 LPCSTR projectFolder(void) {
+  thread_local std::string copy;
   Locked lock;
-  return store().folder.c_str();
+  copy = store().folder;
+  return copy.c_str();
 }
 
 void projectGetFolder(LPSTR out) {
@@ -149,6 +151,22 @@ int projectRemoveFile(LPCSTR path) {
 void projectClearFiles(void) {
   Locked lock;
   store().files.clear();
+}
+
+void projectReplaceFiles(const ProjectFileEntry* files, int count, LPCSTR queryFile) {
+  std::vector<ProjectFile> list;
+  for (int i = 0; i < count; i++) {
+    if (!files[i].path || !*files[i].path) continue;
+    ProjectFile f{fullPath(files[i].path), files[i].kind, ProjectFileSettings{}};
+    if (files[i].settings) f.settings = *files[i].settings;
+    f.settings.preBuild[sizeof f.settings.preBuild - 1] = 0;
+    f.settings.postBuild[sizeof f.settings.postBuild - 1] = 0;
+    list.push_back(f);
+  }
+  std::string query = queryFile && *queryFile ? fullPath(queryFile) : std::string();
+  Locked lock;
+  store().files.swap(list);
+  store().query.swap(query);
 }
 
 int projectGetFileSettings(LPCSTR path, ProjectFileSettings* settings) {

@@ -29,8 +29,8 @@ typedef struct ProjectFileSettings {
 #define PROJECT_KIND_MODULE 0x00000008u
 #define PROJECT_KIND_QUERY 0x00000010u
 
-// The project folder, ending in a separator ("" when no project is open).  The text stays valid
-// until the folder changes; threads that may run meanwhile use projectGetFolder.
+// The project folder, ending in a separator ("" when no project is open).  The text belongs to
+// the calling thread until its next call.
 LPCSTR projectFolder(void);
 void projectGetFolder(LPSTR out /* MAX_PATH */);
 // Opens a project in that folder (a separator is added); the files, the EXE path, the query file
@@ -46,6 +46,13 @@ void projectSetFileKind(LPCSTR path, DWORD kind);
 int projectRemoveFile(LPCSTR path);
 // Removes every file (the folder and the other fields stay).
 void projectClearFiles(void);
+// Replaces every file and the query file at once: a reader sees the old list or the new one.
+typedef struct ProjectFileEntry {
+  LPCSTR path;
+  DWORD kind;
+  const ProjectFileSettings* settings;
+} ProjectFileEntry;
+void projectReplaceFiles(const ProjectFileEntry* files, int count, LPCSTR queryFile);
 // The settings of a project file; 0 (and all-zero settings) when the file is not in the project.
 int projectGetFileSettings(LPCSTR path, ProjectFileSettings* settings);
 // The files in the project's order: their number, and one file's path, kind and settings (any

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "modtable.h"
-#include "treemsgs.h"
 
 HWND ghwndProjectTree;
 
@@ -124,17 +123,19 @@ void settingsOf(const InfoTreeItem* r, ProjectFileSettings* s) {
   s->bldflags = r->bldflags;
 }
 
-// The store follows the list: same files, same order, same settings.
+// The store follows the list: same files, same order, same settings, replaced at once (a build
+// thread never sees a project half written).
 void syncStore() {
-  projectClearFiles();
-  ProjectFileSettings s;
+  std::vector<ProjectFileSettings> settings(gEntries.size());
+  std::vector<ProjectFileEntry> files(gEntries.size());
   LPCSTR query = nullptr;
-  for (const Entry& e : gEntries) {
-    settingsOf(e.record, &s);
-    projectSetFile(e.record->path, e.record->kind, &s);
-    if (!query && (e.record->kind & INFO_KIND_QUERY)) query = e.record->path;
+  for (size_t i = 0; i < gEntries.size(); i++) {
+    const InfoTreeItem* r = gEntries[i].record;
+    settingsOf(r, &settings[i]);
+    files[i] = ProjectFileEntry{r->path, r->kind, &settings[i]};
+    if (!query && (r->kind & INFO_KIND_QUERY)) query = r->path;
   }
-  projectSetQueryFile(query);
+  projectReplaceFiles(files.data(), (int)files.size(), query);
 }
 
 void setItemBold(const Entry& e) {
@@ -667,13 +668,13 @@ int projectReadFile(LPCSTR path) {
   std::string active;
   char section[32];
   for (;; count++) {
+    std::snprintf(section, sizeof section, "file%d", count);
+    iniReadString(section, "name", "", value.data(), kValueBuffer, text);
+    if (!value[0]) break;
     if (count == kMaxProjectFiles) {
       damaged(path, "it lists too many files; the rest were not read");
       break;
     }
-    std::snprintf(section, sizeof section, "file%d", count);
-    iniReadString(section, "name", "", value.data(), kValueBuffer, text);
-    if (!value[0]) break;
     std::string name = value.data();
     if (name.size() >= MAX_PATH) {
       damaged(path, "a file name is too long; the files from there on were not read");
@@ -738,7 +739,8 @@ int projectWriteIni(void) {
   char key[32], value[MAX_PATH + 64];
   for (int i = 0; i < ideEditorCount(); i++) {
     EdiDoc* d = ideEditorAt(i);
-    if (!d || (EdiGetFlags(d) & IDE_EDITOR_LISTING) || !d->fileName[0]) continue;
+    // Read-only listings and untitled files have no file to reopen.
+    if (!d || (EdiGetFlags(d) & (IDE_EDITOR_LISTING | IDE_EDITOR_UNTITLED)) || !d->fileName[0]) continue;
     int line = 0, column = 0;
     EdiGetLineCol(d, &line, &column);
     std::string path = projectContainsFile(d->fileName) ? relative(d->fileName) : std::string(d->fileName);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <thread>
 
 using shelltest::joined;
@@ -95,6 +96,26 @@ class Project : public ::testing::Test {
     while (projectNextItem(&it, label, sizeof label)) out.push_back(label);
     return out;
   }
+  // The project tree as shown: the root's label, then each file's label ("*" after a bold one).
+  std::vector<std::string> treeLabels() {
+    std::vector<std::string> out;
+    HWND tree = ghwndProjectTree;
+    HTREEITEM root = tree ? (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0) : NULL;
+    for (HTREEITEM it = root; it;) {
+      char text[MAX_PATH] = "";
+      TVITEMA item;
+      std::memset(&item, 0, sizeof item);
+      item.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
+      item.hItem = it;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      item.stateMask = TVIS_BOLD;
+      SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&item);
+      out.push_back(std::string(text) + ((item.state & TVIS_BOLD) ? "*" : ""));
+      it = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, it == root ? TVGN_CHILD : TVGN_NEXT, (LPARAM)it);
+    }
+    return out;
+  }
   std::string full(const std::string& name) {
     char out[MAX_PATH];
     GetFullPathNameA((dir / name).c_str(), MAX_PATH, out, NULL);
@@ -120,6 +141,8 @@ TEST_F(Project, FileReadsInTreeOrderWithItsSettingsAndWritesBackTheSameText) {
   EXPECT_EQ(projectIsOpen(), 1);
   EXPECT_EQ(boxes(), "");
   EXPECT_EQ(labels(), (std::vector<std::string>{"lib.zq", "main.zq", "Query.zqq"}));
+  ASSERT_TRUE(ghwndProjectTree);
+  EXPECT_EQ(treeLabels(), (std::vector<std::string>{"P", "lib.zq", "main.zq*", "Query.zqq"}));
 
   // A bare name and a relative one are files of the project folder.
   EXPECT_EQ(projectContainsFile(full("MAIN.ZQ").c_str()), 1);
@@ -417,6 +440,7 @@ TEST_F(Project, LookupsAndNames) {
   EXPECT_EQ(projectGetActiveFilePath(found, sizeof found), 0);
   projectSetActiveFile(full("a.zq").c_str());
   EXPECT_EQ(projectGetActiveFilePath(found, sizeof found), 1);
+  EXPECT_EQ(treeLabels(), (std::vector<std::string>{"P", "a.zq*", "q.zqq"}));
   DWORD kind = 0;
   ASSERT_EQ(projectFileAt(0, found, &kind, NULL), 1);
   EXPECT_EQ(kind, INFO_KIND_MODULE | INFO_KIND_ACTIVE);
@@ -425,6 +449,19 @@ TEST_F(Project, LookupsAndNames) {
   EXPECT_STREQ(infoTabTip(1), "View loaded modules.");
   EXPECT_STREQ(infoTabTip(2), "View exported symbols.");
   EXPECT_STREQ(infoTabTip(3), "???");
+  // The tab's tooltip asks the pane for them by the tab's index.
+  HWND tips = (HWND)SendMessageA(ghwndInfoTab, TCM_GETTOOLTIPS, 0, 0);
+  ASSERT_TRUE(tips);
+  for (int i = 0; i < 3; i++) {
+    NMTTDISPINFOA info;
+    std::memset(&info, 0, sizeof info);
+    info.hdr.hwndFrom = tips;
+    info.hdr.idFrom = (UINT_PTR)i;
+    info.hdr.code = TTN_GETDISPINFOA;
+    SendMessageA(ghwndInfo, WM_NOTIFY, (WPARAM)i, (LPARAM)&info);
+    ASSERT_TRUE(info.lpszText) << i;
+    EXPECT_STREQ(info.lpszText, infoTabTip(i)) << i;
+  }
 }
 
 TEST_F(Project, CommandsOpenQueryAndClose) {
@@ -451,7 +488,35 @@ TEST_F(Project, CommandsOpenQueryAndClose) {
   EXPECT_TRUE(contains(shelltest::readFile(dir / "P.zqp"), "name=q.zqq"));
   SendMessageA(gIdeMainWindow, WM_COMMAND, 40009, 0);
   EXPECT_EQ(projectIsOpen(), 0);
+  EXPECT_EQ(treeLabels(), std::vector<std::string>{});
   EXPECT_EQ(projectFileCount(), 0);
   EXPECT_EQ(ideEditorCount(), 0);
   EXPECT_NE(ideGetCommandState(40049), IDE_STATE_ENABLED);
+}
+
+TEST_F(Project, ABuildThreadSeesTheWholeProjectWhileTheTreeChanges) {
+  for (const char* f : {"a.zq", "b.zq", "c.zq"}) dir.write(f, "x\n");
+  dir.write("P.zqp", "\r\n" + fileSection(0, "a.zq", "", "", 266, 8) + fileSection(1, "b.zq", "", "echo b\n", 266, 8) +
+                         fileSection(2, "c.zq", "", "", 266, 8));
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1);
+  const std::string a = full("a.zq"), b = full("b.zq"), c = full("c.zq");
+  HANDLE started = CreateEventA(NULL, TRUE, FALSE, NULL);
+  std::atomic<bool> done{false};
+  int partial = 0, reads = 0;
+  std::thread reader([&] {
+    SetEvent(started);
+    ProjectFileSettings s;
+    while (!done) {
+      if (projectFileCount() != 3) partial++;
+      if (!projectGetFileSettings(b.c_str(), &s) || std::strcmp(s.postBuild, "echo b\n") != 0) partial++;
+      reads++;
+    }
+  });
+  ASSERT_EQ(WaitForSingleObject(started, INFINITE), WAIT_OBJECT_0);
+  // Every change of the active file writes the project's files into the store again.
+  for (int i = 0; i < 300; i++) projectSetActiveFile((i % 2 ? a : c).c_str());
+  done = true;
+  reader.join();
+  CloseHandle(started);
+  EXPECT_EQ(partial, 0) << "of " << reads << " reads";
 }
