@@ -29,6 +29,12 @@ bool gLockMade = false;
 HWND gMainWindow = NULL;
 DWORD gMainThread = 0;
 std::vector<std::string> gLoading;  // module files being loaded by the recursion (cycle guard)
+thread_local int tLockDepth = 0;    // how often this thread holds the lock
+void (*gSyncHook)(int point) = nullptr;
+
+void syncPoint(int point) {
+  if (void (*hook)(int) = gSyncHook) hook(point);
+}
 
 struct Locked {
   Locked() { moduleTableLock(); }
@@ -221,10 +227,17 @@ void moduleTableLock(void) {
     InitializeCriticalSection(&gLock);
     gLockMade = true;
   }
+  if (tLockDepth == 0) syncPoint(ModuleSyncLockWanted);
   EnterCriticalSection(&gLock);
+  tLockDepth++;
 }
 
-void moduleTableUnlock(void) { LeaveCriticalSection(&gLock); }
+void moduleTableUnlock(void) {
+  tLockDepth--;
+  LeaveCriticalSection(&gLock);
+}
+
+void moduleSetSyncHook(void (*hook)(int point)) { gSyncHook = hook; }
 
 int moduleTableCount(void) { return gNext; }
 
@@ -647,9 +660,26 @@ int moduleUnmap(ModuleTableEntry* e) {
   return 0;
 }
 
+LRESULT moduleOnUnloadMessage(WPARAM wParam, LPARAM lParam) {
+  ModuleTableEntry* e = (ModuleTableEntry*)lParam;
+  LPCSTR path = (LPCSTR)wParam;
+  if (!path || e == &moduleQuerySlot) return moduleUnload(e);
+  Locked lock;
+  ModuleTableEntry* now = findByFile(path);
+  return now ? moduleUnload(now) : 1;
+}
+
 int moduleUnload(ModuleTableEntry* e) {
-  if (gMainWindow && GetCurrentThreadId() != gMainThread)
-    return (int)SendMessageA(gMainWindow, WM_IDE_UNLOADMODULE, 0, (LPARAM)e);
+  // Another thread asks the main thread, but never while it holds the lock: the main thread may
+  // itself be waiting for it.  The path names the module, since the entry may move meanwhile.
+  if (gMainWindow && GetCurrentThreadId() != gMainThread && tLockDepth == 0) {
+    std::string path;
+    moduleTableLock();
+    if (e != &moduleQuerySlot && e->path) path = e->path;
+    moduleTableUnlock();
+    syncPoint(ModuleSyncUnloadSend);
+    return (int)SendMessageA(gMainWindow, WM_IDE_UNLOADMODULE, path.empty() ? 0 : (WPARAM)path.c_str(), (LPARAM)e);
+  }
   Locked lock;
   if (e == &moduleQuerySlot) {
     moduleUnmap(e);

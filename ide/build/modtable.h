@@ -22,8 +22,22 @@ void moduleTableUnlock(void);
 // The thread that owns the IDE's windows and the window that unloads for other threads: an
 // unload asked on another thread is sent there as WM_IDE_UNLOADMODULE (lParam the entry), with
 // the lock released.  Without a window every thread unloads directly.
+// The message's wParam is the sender's copy of the entry's module path: the main thread
+// unloads the module of that path (entries move when others are unloaded), or nothing when it
+// is no longer loaded.  A thread that holds the lock never sends (the main thread may be waiting
+// for the lock): it unloads directly.
 #define WM_IDE_UNLOADMODULE   0x8019
 void moduleSetMainWindow(HWND window);
+// The main window's answer to WM_IDE_UNLOADMODULE: the result of the unload.
+LRESULT moduleOnUnloadMessage(WPARAM wParam, LPARAM lParam);
+
+// Points where a build thread and the main thread meet over the table.  A test's hook may hold
+// the calling thread there to force an order of the two; without a hook nothing is called.
+enum ModuleSyncPoint {
+  ModuleSyncLockWanted = 1,  // the calling thread is about to take the lock
+  ModuleSyncUnloadSend = 2,  // a thread other than the main one is about to send an unload
+};
+void moduleSetSyncHook(void (*hook)(int point));
 
 // Loads the run-time library into entry 0 ("ZqRTL.DLL" on the program's path) and binds the
 // analyser to it; 0 when it cannot be loaded.  Also fills the writer's services that the table

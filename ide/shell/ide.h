@@ -277,6 +277,10 @@ int buildCompileFile(LPCSTR path, int runAfter);
 int buildStartCompileThread(LPCSTR path);
 int buildStartModuleBuild(LPCSTR path, int rebuild);
 int buildModuleIfStale(LPCSTR path, int rebuild);
+// The build commands of the dispatcher (40056, 40060-40067, 40438); 0 for any other command.
+// While a build or a query runs only Abort is carried out; a command whose state is disabled is
+// not carried out either.
+int buildDispatchCommand(int id);
 
 // ---- projects, the project file and project.ini (project.cpp, info.cpp) --------------------------
 // The record behind every item of the project tree (and of the modules tree).  The tree is the

@@ -55,9 +55,6 @@ const LaterCommand kLater[] = {
     {40030, 40030, "Editor files and file tabs (Window menu)"},
     {40053, 40053, "Info pane"},
     {40054, 40054, "Project settings dialog"},
-    {40056, 40056, "Build commands and worker threads"},
-    {40060, 40067, "Build commands and worker threads"},
-    {40438, 40438, "Build commands and worker threads"},
     {40068, 40068, "Loaded DLLs dialog"},
     {40100, 40100, "Editor files and file tabs"},
     {40102, 40102, "Find, Replace and line number dialogs"},
@@ -308,7 +305,8 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       infoRefreshModules();
       return 0;
     case WM_IDE_RUNQUERY:
-      if (LPCSTR query = projectQueryFile()) buildCompileQuery(query, 0);
+      // Asked for by a compile that has ended; a build started since then goes first.
+      if (!buildIsRunning()) buildCompileQuery(projectQueryFile(), 0);
       return 0;
     case WM_IDE_MENUDROPDOWN:
       menuDropDown((HWND)wParam, (int)lParam);
@@ -319,7 +317,7 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_IDE_IGNORED:
       return 0;
     case WM_IDE_UNLOADMODULE:
-      return moduleUnload((ModuleTableEntry*)lParam);
+      return moduleOnUnloadMessage(wParam, lParam);
     case WM_IDE_EDITORHOVER:
       ideSourceTipUpdate(wParam, lParam);
       return 0;
@@ -481,6 +479,7 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
     default:
       break;
   }
+  if (buildDispatchCommand(id)) return 1;
   if (ideCommandLaterPart(id)) {
     ideNotApplicable();
     return 1;

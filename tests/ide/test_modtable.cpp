@@ -505,7 +505,7 @@ LONG gUnloadsSent;
 LRESULT CALLBACK mainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_IDE_UNLOADMODULE) {
     InterlockedIncrement(&gUnloadsSent);
-    return moduleUnload((ModuleTableEntry*)lp);
+    return moduleOnUnloadMessage(wp, lp);
   }
   return DefWindowProcA(w, msg, wp, lp);
 }
