@@ -503,7 +503,8 @@ TEST_F(CmdState, TheWindowMenuListsTheOpenFilesAndActivatesTheChosenOne) {
   EXPECT_EQ(window.items().size(), 4u) << "one file: no \"&Windows...\"";
   EdiDoc* b = openTab("b & c.zq");
   ASSERT_NE(b, nullptr);
-  EdiDeleteAll(b);
+  EdiSelectAll(b);
+  EdiClear(b);
   ASSERT_TRUE(EdiIsFileChanged(b));
   menuUpdateMainMenu();
   std::vector<std::string> items = window.items();
@@ -537,7 +538,7 @@ TEST_F(CmdState, TheProjectItemsNameTheFilesTheyActOn) {
   dir.write("main.zq", "module\n");
   dir.write("other.zq", "module\n");
   dir.write("Query.zqq", "query.\n");
-  dir.write("P.zqp", "\r\n[file0]\r\nname=main.zq\r\n0tppt=" + std::to_string(8u | INFO_KIND_ACTIVE) +
+  dir.write("P.zqp", "\r\n[file0]\r\nname=main.zq\r\n0tppt=" + std::to_string((int)(8u | INFO_KIND_ACTIVE)) +
                          "\r\n[file1]\r\nname=Query.zqq\r\n0tppt=16\r\n");
   ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1);
   ideUpdateBuildCommands(1);
