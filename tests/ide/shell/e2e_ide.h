@@ -124,26 +124,20 @@ inline void doubleClick(int x, int y) {
 
 inline POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-// The pop-up of the main menu that holds the command, its position there and its bar position.
-inline bool findMenuCommand(HMENU bar, int command, int* barPos, HMENU* popup, int* pos) {
-  for (int b = 0; b < GetMenuItemCount(bar); b++) {
-    HMENU sub = GetSubMenu(bar, b);
-    for (int i = 0; sub && i < GetMenuItemCount(sub); i++)
-      if ((int)GetMenuItemID(sub, i) == command) {
-        *barPos = b;
-        *popup = sub;
-        *pos = i;
-        return true;
-      }
-  }
+// 1 when the menu or one of its pop-ups holds the command.
+inline bool menuHolds(HMENU menu, int command) {
+  for (int i = 0; menu && i < GetMenuItemCount(menu); i++)
+    if ((int)GetMenuItemID(menu, i) == command || menuHolds(GetSubMenu(menu, i), command)) return true;
   return false;
 }
 
-// The step of chooseMenu that runs in the menu's own modal loop (from a timer of that loop).
+// The step of chooseMenu that runs in the menu's own modal loop (from a timer of that loop): it
+// walks down the open pop-ups to the command, opening the pop-up on the way with a click, and
+// clicks the command's item.
 struct MenuChoice {
   HWND main;
-  HMENU popup;
-  int pos, command;
+  HMENU top;
+  int command;
   long long end;
   UINT_PTR timer;
   std::string problem;
@@ -151,49 +145,73 @@ struct MenuChoice {
     static MenuChoice* c = nullptr;
     return c;
   }
-  static void escape() {
-    w32InjectKey(VK_ESCAPE, TRUE);
-    w32InjectKey(VK_ESCAPE, FALSE);
+  static void escape(int times) {
+    for (int i = 0; i < times; i++) {
+      w32InjectKey(VK_ESCAPE, TRUE);
+      w32InjectKey(VK_ESCAPE, FALSE);
+    }
+  }
+  void finish(const std::string& why, int escapes) {
+    KillTimer(NULL, timer);
+    timer = 0;
+    problem = why;
+    escape(escapes);
   }
   static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
     MenuChoice* c = current();
     if (!c || !c->timer) return;
-    RECT item;
-    if (!GetMenuItemRect(c->main, c->popup, c->pos, &item)) {
-      if (nowMs() > c->end) {
-        KillTimer(NULL, c->timer);
-        c->timer = 0;
-        escape();
-        escape();
+    HMENU level = c->top;
+    for (int depth = 1; depth < 8; depth++) {
+      RECT item;
+      if (!GetMenuItemRect(c->main, level, 0, &item)) break;  // not open (yet)
+      int n = GetMenuItemCount(level);
+      for (int i = 0; i < n; i++) {
+        if ((int)GetMenuItemID(level, i) == c->command) {
+          if (GetMenuState(level, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED))
+            return c->finish("the item " + std::to_string(c->command) + " is grayed", depth + 1);
+          GetMenuItemRect(c->main, level, i, &item);
+          KillTimer(NULL, c->timer);
+          c->timer = 0;
+          c->problem.clear();
+          POINT p = centre(item);
+          click(p.x, p.y);
+          return;
+        }
       }
-      return;
+      HMENU next = NULL;
+      for (int i = 0; i < n && !next; i++) {
+        HMENU sub = GetSubMenu(level, i);
+        if (!sub || !menuHolds(sub, c->command)) continue;
+        RECT subItem;
+        if (!GetMenuItemRect(c->main, sub, 0, &subItem)) {
+          // Its pop-up is not open: a click on its item opens it.
+          GetMenuItemRect(c->main, level, i, &item);
+          POINT p = centre(item);
+          click(p.x, p.y);
+          return;
+        }
+        next = sub;
+      }
+      if (!next) return c->finish("command " + std::to_string(c->command) + " is on no open pop-up", depth + 1);
+      level = next;
     }
-    KillTimer(NULL, c->timer);
-    c->timer = 0;
-    if (GetMenuState(c->popup, c->command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) {
-      c->problem = "the item " + std::to_string(c->command) + " is grayed";
-      escape();
-      escape();
-      return;
-    }
-    c->problem.clear();
-    POINT p = centre(item);
-    click(p.x, p.y);
+    if (nowMs() > c->end) c->finish("the pop-up did not open", 3);
   }
 };
 
-// Chooses the command from the main window's menu with the mouse: a click on its pop-up's title,
-// then on the item.  "" when chosen, else what stood in the way.
-inline std::string chooseMenu(int command) {
+// Chooses the command from the main window's menu with the mouse: a click on the title of the
+// bar's pop-up that holds it (barPos, or -1: the one whose items hold it now), then on the items
+// down to it.  "" when chosen, else what stood in the way.
+inline std::string chooseMenu(int command, int barPos = -1) {
   HWND main = gIdeMainWindow;
   HMENU bar = main ? GetMenu(main) : NULL;
-  int barPos = -1, pos = -1;
-  HMENU popup = NULL;
-  if (!bar || !findMenuCommand(bar, command, &barPos, &popup, &pos))
-    return "command " + std::to_string(command) + " is on no menu";
+  if (!bar) return "no menu";
+  for (int b = 0; barPos < 0 && b < GetMenuItemCount(bar); b++)
+    if (menuHolds(GetSubMenu(bar, b), command)) barPos = b;
+  if (barPos < 0) return "command " + std::to_string(command) + " is on no menu";
   RECT title;
   if (!GetMenuItemRect(main, bar, barPos, &title)) return "the menu bar has no item " + std::to_string(barPos);
-  MenuChoice c{main, popup, pos, command, nowMs() + 60000, 0, "the pop-up did not open"};
+  MenuChoice c{main, GetSubMenu(bar, barPos), command, nowMs() + 60000, 0, "the pop-up did not open"};
   MenuChoice::current() = &c;
   c.timer = SetTimer(NULL, 0, 10, &MenuChoice::tick);
   POINT p = centre(title);

@@ -94,8 +94,8 @@ class E2e : public ::testing::Test {
                               {"colour.zq", INFO_KIND_MODULE, "", ""},
                               {"queens.zqq", INFO_KIND_QUERY, "", ""}});
   }
-  void choose(int command) {
-    std::string problem = e2e::chooseMenu(command);
+  void choose(int command, int barPos = -1) {
+    std::string problem = e2e::chooseMenu(command, barPos);
     ASSERT_EQ(problem, "") << "choosing " << command << " from the menu";
   }
   // Build All by its key; from the menu when no key is bound to it.
@@ -300,7 +300,13 @@ TEST_F(E2e, RecentFilesAndProjectsSurviveARestart) {
   p = recentListEntry(IDE_RECENT_FILES, 0, &flags);
   ASSERT_NE(p, nullptr) << "no recent file";
   EXPECT_TRUE(ideSamePath(p, notes.c_str())) << p;
-  // The File menu offers both.
+  // The File menu offers both; the project reopens from there.
+  if (projectIsOpen()) {
+    ASSERT_TRUE(projectClose());
+  }
+  choose(50006, 0);  // File > Recent Projects > the first
+  EXPECT_TRUE(projectIsOpen());
+  EXPECT_TRUE(ideSamePath(projectGetFilePath(), project.c_str())) << projectGetFilePath();
   std::vector<std::string> texts;
   menuTexts(GetSubMenu(GetMenu(gIdeMainWindow), 0), &texts);
   std::string all;
