@@ -286,6 +286,20 @@ TEST(CommandProcessor, NamedWhenTheEnvironmentHasNone) {
   ASSERT_GT(n, 0u);
   EXPECT_EQ(fs::path(path).filename(), "zqcmd");
   EXPECT_TRUE(fs::exists(path));
+  // It gets the line as written: the quotes and the pipe are /bin/sh's.
+  Pipe out;
+  std::string cl = std::string(path) + " /c echo 'a   b' \"it's\" | tr a A";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out.write;
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+  out.closeWrite();
+  EXPECT_EQ(out.readAll(), "A   b it's\n");
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
   SetEnvironmentVariableA("COMSPEC", "/bin/other");
   EXPECT_EQ(GetEnvironmentVariableA("COMSPEC", path, sizeof path), 10u);
   EXPECT_STREQ(path, "/bin/other");

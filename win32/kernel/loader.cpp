@@ -1044,7 +1044,8 @@ std::string systemProgram(const char* name) {
   ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
   if (len > 0) folders.push_back(folderOf(std::string(self, static_cast<size_t>(len))));
   Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(&systemProgram), &info) && info.dli_fname) folders.push_back(folderOf(info.dli_fname));
+  if (dladdr(reinterpret_cast<void*>(&systemProgram), &info) && info.dli_fname)
+    folders.push_back(folderOf(info.dli_fname));
   for (const std::string& f : folders) {
     std::string c = f + "/" + name;
     struct stat st;

@@ -28,7 +28,9 @@
 //
 // COMSPEC: when the environment has none, GetEnvironmentVariable answers with the layer's command
 // processor, "zqcmd" in the folder of the running program or of the layer (found as the host of
-// PE programs is, see loader.cpp), a shell script that runs "zqcmd /c LINE" with /bin/sh.
+// PE programs is, see loader.cpp), a shell script that runs "zqcmd /c LINE" with /bin/sh.  As the
+// system's command processor reads its own command line, zqcmd gets LINE as written, as one
+// argument, rather than split by the rules above.
 #define _FILE_OFFSET_BITS 64
 #include "object.h"
 #include "paths.h"
@@ -202,6 +204,22 @@ std::vector<std::string> parseCommandLine(const std::string& cl) {
   return argv;
 }
 
+
+// The line the command processor is to run: what follows "/c" after the first argument, as
+// written; false when the command line has no "/c" there.
+bool processorLine(const std::string& cl, std::string* line) {
+  size_t i = 0, n = cl.size();
+  while (i < n && isBlank(cl[i])) i++;
+  for (bool q = false; i < n && (q || !isBlank(cl[i])); i++)
+    if (cl[i] == '"') q = !q;
+  while (i < n && isBlank(cl[i])) i++;
+  if (i + 1 >= n || cl[i] != '/' || (cl[i + 1] != 'c' && cl[i + 1] != 'C') || (i + 2 < n && !isBlank(cl[i + 2])))
+    return false;
+  i += 2;
+  while (i < n && isBlank(cl[i])) i++;
+  *line = cl.substr(i);
+  return true;
+}
 
 std::string readWhole(const char* path) {
   std::string s;
@@ -466,6 +484,10 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
     }
     cwd = hp.path;
   }
+  // The command processor reads its line as written (the system's own parses its command line
+  // itself), so its quoting means what it means to /bin/sh.
+  std::string line;
+  if (path == systemProgram("zqcmd") && processorLine(cl, &line)) args = {args[0], "/c", line};
   for (auto& a : args) a = ansiToUtf8(a);
   // A PE program runs in the host that maps it (loader.cpp), as the system would start it.
   std::string peHost;

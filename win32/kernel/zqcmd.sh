@@ -3,9 +3,9 @@
 #
 #   zqcmd /c LINE
 #
-# runs LINE with /bin/sh -c and ends with its exit code.  LINE arrives split into words by the
-# command-line rules of CreateProcess; they are joined again with blanks, a word that holds a blank
-# or a tab (or is empty) between double quotes, so "my file.txt" stays one word.
+# runs LINE with /bin/sh -c and ends with its exit code.  CreateProcess hands it LINE as written,
+# as one argument, so quotes mean what they mean to /bin/sh; LINE given as several arguments
+# (from a shell) is joined with blanks.
 #
 # A first word that is one of the command processor's built-ins without a meaning to /bin/sh is
 # translated (compared without regard to case):
@@ -13,14 +13,18 @@
 #   ren, rename -> mv     chdir -> cd
 #   cls, ver, vol, verify, prompt, break, chcp, path -> nothing (exit code 0)
 # After a translated word, switches ("/Q", "/Y", "/A:H": a slash, one character, maybe a colon
-# and more) are dropped.  echo, cd, set, mkdir, rmdir, date and time are left to /bin/sh.
+# and more, between blanks) are dropped.  echo, cd, set, mkdir, rmdir, date and time are left to
+# /bin/sh.
 case $1 in
   /c|/C|-c) shift ;;
   *) echo "usage: zqcmd /c COMMAND" >&2; exit 2 ;;
 esac
-[ $# -eq 0 ] && exit 0
+line=$*
+line=${line#"${line%%[! 	]*}"}
+first=${line%%[ 	]*}
+rest=${line#"$first"}
 map=
-case $(printf '%s' "$1" | tr '[:upper:]' '[:lower:]') in
+case $(printf '%s' "$first" | tr '[:upper:]' '[:lower:]') in
   copy) map=cp ;;
   del|erase|delete) map='rm -f' ;;
   dir) map=ls ;;
@@ -29,20 +33,8 @@ case $(printf '%s' "$1" | tr '[:upper:]' '[:lower:]') in
   chdir) map=cd ;;
   cls|ver|vol|verify|prompt|break|chcp|path) exit 0 ;;
 esac
-line=
 if [ -n "$map" ]; then
-  line=$map
-  shift
+  rest=$(printf ' %s \n' "$rest" | sed -e ':a' -e 's#[[:blank:]]/[^[:blank:]/]\(:[^[:blank:]]*\)\{0,1\}[[:blank:]]# #' -e 'ta')
+  line="$map$rest"
 fi
-for word in "$@"; do
-  if [ -n "$map" ]; then
-    case $word in
-      /?|/?:*) continue ;;
-    esac
-  fi
-  case $word in
-    ''|*' '*|*'	'*) word="\"$word\"" ;;
-  esac
-  line="${line:+$line }$word"
-done
 exec /bin/sh -c "$line"

@@ -9,6 +9,7 @@
 #include <services.h>
 
 #include <gtest/gtest.h>
+#include <w32/testhooks.h>
 #include <zqtest.h>
 
 #include <chrono>
@@ -132,9 +133,11 @@ TEST_F(Commands, NothingToRunSucceedsAndPrintsNothing) {
 }
 
 TEST_F(Commands, OutputGoesToTheBuildPane) {
-  EXPECT_EQ(cmdRunList("echo hello\n  echo second; exit 1\n"), 1);  // an exit code fails nothing
+  // An exit code fails nothing; the line reaches /bin/sh as written.
+  EXPECT_EQ(cmdRunList("echo hello\n  echo second; exit 1\necho 'a   b' \"it's\" | tr a A\n"), 1);
   std::string pane = takePane();
   EXPECT_NE(pane.find("\necho hello\nhello\n"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("\nA   b it's\n"), std::string::npos) << pane;
   EXPECT_NE(pane.find("echo second; exit 1\nsecond\n"), std::string::npos) << pane;
   EXPECT_NE(pane.find("Process \"echo second; exit 1\" has exited with code 1 (0x1)."), std::string::npos) << pane;
 }
@@ -231,6 +234,26 @@ TEST_F(Commands, KillJobEndsTheWholeTree) {
   std::string pane = takePane();
   EXPECT_NE(pane.find("(0xBEDEAD)"), std::string::npos) << pane;
   EXPECT_EQ(cmdKillJob(), 1);  // ended: nothing left to kill
+}
+
+// A built setup program starts with the verb "runas" (the shell's hook answers instead of
+// starting anything).
+std::string gShellSeen;
+HINSTANCE gShellAnswer;
+HINSTANCE WINAPI recordShellExecute(LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR, INT show) {
+  gShellSeen = std::string(verb ? verb : "-") + "|" + (file ? file : "-") + "|" + (params ? params : "-") + "|" +
+               std::to_string(show);
+  return gShellAnswer;
+}
+
+TEST(ElevatedCommands, StartWithRunas) {
+  W32ShellExecuteHook old = w32SetShellExecuteHook(recordShellExecute);
+  gShellAnswer = reinterpret_cast<HINSTANCE>(42);
+  EXPECT_EQ(cmdRunElevated("/S /D=here", "/tmp/Release/setup.exe"), 1);
+  EXPECT_EQ(gShellSeen, "runas|/tmp/Release/setup.exe|/S /D=here|" + std::to_string(SW_SHOWNORMAL));
+  gShellAnswer = reinterpret_cast<HINSTANCE>(SE_ERR_FNF);
+  EXPECT_EQ(cmdRunElevated(NULL, "/tmp/none.exe"), 0);
+  w32SetShellExecuteHook(old);
 }
 
 }  // namespace
