@@ -520,3 +520,39 @@ TEST_F(Project, ABuildThreadSeesTheWholeProjectWhileTheTreeChanges) {
   CloseHandle(started);
   EXPECT_EQ(partial, 0) << "of " << reads << " reads";
 }
+
+TEST_F(Project, OpenProjectCommandOffersProjectFilesAndOpensTheChosenOne) {
+  dir.write("a.zq", "x\n");
+  dir.write("P.zqp", "\r\n" + fileSection(0, "a.zq", "", "", 266, 8));
+  const int kFileName = 1152, kFileType = 1136;
+  std::string filter, title;
+  int step = 0;
+  {
+    zqtest::ModalDriver driver([&](HWND d) {
+      if (!d || d == gIdeMainWindow) return false;
+      if (step == 0) {
+        char text[128] = "";
+        SendDlgItemMessageA(d, kFileType, CB_GETLBTEXT, 0, (LPARAM)text);
+        filter = text;
+        GetWindowTextA(d, text, sizeof text);
+        title = text;
+        HWND e = GetDlgItem(d, kFileName);
+        SetFocus(e);
+        SendMessageA(e, EM_SETSEL, 0, -1);
+        for (char c : full("P.zqp")) w32InjectChar(e, (unsigned char)c);
+      } else if (step == 1) {
+        w32InjectKey(VK_RETURN, TRUE);
+        w32InjectKey(VK_RETURN, FALSE);
+      }
+      step++;
+      return false;
+    });
+    SendMessageA(gIdeMainWindow, WM_COMMAND, 40007, 0);
+    EXPECT_FALSE(driver.timedOut());
+  }
+  EXPECT_TRUE(contains(filter, "*.zqp")) << filter;
+  EXPECT_EQ(title, "Open Project");
+  EXPECT_EQ(projectIsOpen(), 1);
+  EXPECT_STRCASEEQ(projectGetFilePath(), full("P.zqp").c_str());
+  EXPECT_EQ(labels(), std::vector<std::string>{"a.zq"});
+}
