@@ -498,7 +498,7 @@ TEST_F(Build, AThreadHoldingTheLockUnloadsWithoutSending) {
   HANDLE worker = CreateThread(NULL, 0, &lockTestBuildThread, NULL, 0, NULL);
   ASSERT_NE(worker, nullptr);
   if (WaitForSingleObject(worker, kStuckMs) != WAIT_OBJECT_0 || WaitForSingleObject(s.gotLock, kStuckMs) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "the build thread and the main thread wait for each other";
+    std::fprintf(stderr, "FAILED: the build thread and the main thread wait for each other\n");
     std::fflush(nullptr);
     ExitProcess(1);  // both hold what the other waits for: nothing can be cleaned up
   }
