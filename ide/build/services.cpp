@@ -5,19 +5,64 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-EdiDoc* ideFindOpenDocument(LPCSTR) { return nullptr; }
+namespace {
+
+bool endsWithNoCase(LPCSTR s, size_t n, LPCSTR tail) {
+  size_t m = std::strlen(tail);
+  return n >= m && lstrcmpiA(s + n - m, tail) == 0;
+}
+
+// Set once at start-up, before any build thread runs.
+IdeFindDocumentHook gFindDocument;
+
+}  // namespace
+
+DWORD ideGetOpenFlagsByName(LPCSTR path) {
+  if (!path) return 0;
+  LPCSTR name = path;
+  for (LPCSTR p = path; *p; p++)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  LPCSTR dot = std::strrchr(name, '.');
+  size_t stem = dot ? (size_t)(dot - name) : std::strlen(name);
+  std::string base(name, stem);
+  if (base.find("Machine_Code") != std::string::npos || base.find("Memory_Dump_") != std::string::npos)
+    return EDI_OPEN_LISTING;
+  if (!dot) return 0;
+  static const struct {
+    const char* extension;
+    DWORD flags;
+  } kinds[] = {{".zqq", EDI_OPEN_QUERY}, {".zq", EDI_OPEN_MODULE}, {".c", EDI_OPEN_C},    {".cpp", EDI_OPEN_CPP},
+               {".cc", EDI_OPEN_CPP},    {".cxx", EDI_OPEN_CPP},    {".c++", EDI_OPEN_CPP}, {".cp", EDI_OPEN_CPP},
+               {".h", EDI_OPEN_CPP},     {".hpp", EDI_OPEN_CPP},    {".s", EDI_OPEN_ASM},   {".nsi", EDI_OPEN_NSIS}};
+  for (const auto& k : kinds)
+    if (lstrcmpiA(dot, k.extension) == 0) return k.flags;
+  return 0;
+}
+
+void ideSetFindDocumentHook(IdeFindDocumentHook hook) { gFindDocument = hook; }
+
+EdiDoc* ideFindOpenDocument(LPCSTR path) { return gFindDocument && path ? gFindDocument(path) : nullptr; }
 
 EdiDoc* ideOpenHiddenEditor(LPCSTR path, DWORD ideFlags) {
-  size_t n = std::strlen(path);
-  bool query = n > 4 && lstrcmpiA(path + n - 4, ".zqq") == 0;
-  EdiDoc* doc = EdiReadFileIn(path, NULL, query ? EDI_OPEN_QUERY : EDI_OPEN_MODULE);
-  if (doc) EdiSetFlags(doc, ideFlags | IDE_EDITOR_HIDDEN);
+  if (!path) return nullptr;
+  // No window: the copy may be made on a build thread, which has no message loop.
+  HANDLE pole = IDEMsgBarberPoleStart("Loading file...");
+  EdiDoc* doc = EdiReadFileIn(path, NULL, ideGetOpenFlagsByName(path));
+  DWORD error = GetLastError();
+  IDEMsgBarberPoleStop(pole, "");
+  if (doc) {
+    size_t n = std::strlen(path);
+    DWORD kind = endsWithNoCase(path, n, ".zqq") ? IDE_EDITOR_QUERY : endsWithNoCase(path, n, ".zq") ? IDE_EDITOR_MODULE : 0;
+    EdiSetFlags(doc, ideFlags | kind | IDE_EDITOR_HIDDEN);
+  }
+  SetLastError(error);
   return doc;
 }
 
 void ideCloseHiddenEditor(EdiDoc* doc) {
-  if (doc) EdiFileClose(doc);
+  if (doc && (EdiGetFlags(doc) & IDE_EDITOR_HIDDEN)) EdiFileClose(doc);
 }
 
 int debugOpenInfoFile(ModuleTableEntry*) { return 0; }

@@ -12,11 +12,18 @@
 #define IDE_EDITOR_QUERY 0x01u
 #define IDE_EDITOR_MODULE 0x02u
 
-// The user's document of a file open in an editor tab; NULL when the file is not open.
+// The open flags of a file by its name (EdiOpenFlags): a listing (base name with "Machine_Code"
+// or "Memory_Dump_") 4, ".ZqQ" 32, ".Zq" 16, C 1, C++ 2, ".s" 8, ".nsi" 64, else 0.
+DWORD ideGetOpenFlagsByName(LPCSTR path);
+// The user's document of a file open in an editor tab; NULL when the file is not open (or in a
+// program without tabs).  Any thread: it goes through the hook the IDE sets.
 EdiDoc* ideFindOpenDocument(LPCSTR path);
-// A document of the file loaded from disk without a tab, tagged hidden; NULL when it cannot be
-// read.
+typedef EdiDoc* (*IdeFindDocumentHook)(LPCSTR path);
+void ideSetFindDocumentHook(IdeFindDocumentHook hook);  // NULL: no tabs
+// A document of the file loaded from disk without a tab or window, tagged hidden (ideFlags |
+// 0x20); NULL when it cannot be read.  Any thread.
 EdiDoc* ideOpenHiddenEditor(LPCSTR path, DWORD ideFlags);
+// Frees a document tagged hidden; any other is left alone.
 void ideCloseHiddenEditor(EdiDoc* doc);
 
 // The debugger's information file of a module and its session.  No debugger library is bound:

@@ -567,8 +567,7 @@ int recentListOpen(int list, int command) {
   lstrcpyA(path, entry);
   int opened;
   if (list == IDE_RECENT_FILES) {
-    opened = ideOpenFile(path, flags) != nullptr;
-    if (opened) ideRecentListPush(list, path, flags);
+    opened = ideOpenFile(path, 1, flags) != nullptr;
   } else {
     opened = projectOpen(path, 1) != 0;
   }

@@ -196,15 +196,15 @@ int ideCheckNotCompiling(void);
 // The Part that will carry out a command answered as not applicable for now, or null.
 LPCSTR ideCommandLaterPart(int id);
 
-// The editors in file tabs (the least of the file tabs: open, activate, close).
+// The editors in file tabs.
 #define IDE_EDITOR_QUERY_FILE 0x01u  // IdeEditorFlags: the project's query file
 // Creates the files tab control (ghwndFilesTab); null when the class does not exist.
 HWND ideCreateFilesTab(HWND mainWindow);
-EdiDoc* ideActiveEditor(void);
 void ideActivateEditor(EdiDoc* doc);
+// The tab documents in tab order.
 int ideEditorCount(void);
 EdiDoc* ideEditorAt(int index);
-// Closes every editor; asking first about unsaved changes when ask; 0 when the user refused.
+// Closes the tabs one by one (asking about unsaved changes when ask); 0 when a close was refused.
 int ideCloseAllEditors(int ask);
 
 // later.cpp: what start-up and the main window call of areas built later, as the least that
@@ -228,7 +228,6 @@ void updateCheck(int atStartup);
 void ideDisableDebugCommands(void);
 void menuUpdateMainMenu(void);
 void menuDropDown(HWND toolbar, int command);
-void ideReloadChangedFiles(void);
 void ideSourceTipUpdate(WPARAM wParam, LPARAM lParam);
 void ideUpdateBuildCommandsIde(int idle);
 void ideUpdateBookmarkCommands(EdiDoc* editor);
@@ -254,8 +253,6 @@ void ideSetCommandState(int command, int state);
 int tabIsHot(HWND tab, int item);
 // The project folder (ending in a separator; empty without a project), kept by the project part.
 extern char gProjectDir[MAX_PATH];
-// Opens a file in an editor tab (the editor-file part); the document, NULL on failure.
-EdiDoc* ideOpenFile(LPCSTR path, DWORD flags);
 
 // ==== projects and builds ==========================================================================
 #include "commands.h"
@@ -401,7 +398,9 @@ int cmdStateDispatch(int command);
 #define IDE_EDITOR_TAB        0x02u
 #define IDE_EDITOR_UNTITLED   0x08u
 #define IDE_EDITOR_ALWAYS_RELOAD 0x40u
-DWORD ideGetOpenFlagsByName(LPCSTR path);
+// Opens a file in a tab, or activates the tab that shows it; the document, NULL on failure.
+// addToRecent pushes the path onto Recent Files; flags: EdiOpenFlags (0x100: used unchanged).
+EdiDoc* ideOpenFile(LPCSTR path, int addToRecent, DWORD flags);
 EdiDoc* ideGetActiveEditor(void);
 EdiDoc* ideFindEditor(LPCSTR path);
 EdiDoc* ideNewFile(void);
@@ -411,6 +410,20 @@ int ideAskSave(EdiDoc* doc, int ask);
 int ideCloseEditor(EdiDoc* doc, int ask);
 int ideCloseFile(LPCSTR path);
 int ideSaveAllFiles(void);
+void ideReloadChangedFiles(void);
+// The line under the pane's caret read as a file position ("file:line:column:"): opens the file
+// there; 1 when it did, 0 when the line is no position.
 int ideJumpToMessageLine(EdiDoc* pane);
 void ideApplyEditorFont(HFONT font);
+// The commands of the file tabs (new, open, save, close, next tab, the Windows dialog); 0 for
+// any other command.
+int ideFilesCommand(int id);
+// Sets the build driver's lookup of the tab documents (done when the file-tab control is made).
+void ideInstallFileHooks(void);
+// A message line read as a file position: "file:line:column:" (a drive letter's colon is part of
+// the name) or the installer compiler's "Error in script \"file\" on line N"; 1 with the parts.
+int ideParseMessageLine(LPCSTR text, LPSTR file /* MAX_PATH */, int* line, int* column);
+// filesdlg.cpp: the modified-file dialog (213): IDOK Reload, IDCANCEL Ignore; *always the check
+// box.  The Windows dialog (121).
+int filesAskModified(LPCSTR path, int* always);
 int ideWindowsDialog(void);

@@ -252,13 +252,11 @@ int ideHandleCommandLine(LPCSTR commandLine) {
       if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
     size_t at = lower.find("query.zqq");
     if (at != std::string::npos) projectOpen((file.substr(0, at) + ".zqp").c_str(), 1);
-    EdiDoc* doc = ideOpenFile(file.c_str(), 0);
+    EdiDoc* doc = ideOpenFile(file.c_str(), 0, 0);
     if (!doc) return 0;
     EdiSetFlags(doc, EdiGetFlags(doc) | IDE_EDITOR_QUERY_FILE);
     return 1;
   }
   DWORD flags = endsWithNoCase(file, ".zq") ? 0 : IDE_OPEN_TEXT;
-  if (!ideOpenFile(file.c_str(), flags)) return 0;
-  ideRecentListPush(0, file.c_str(), flags & 0x700);
-  return 1;
+  return ideOpenFile(file.c_str(), 1, flags) != nullptr;
 }

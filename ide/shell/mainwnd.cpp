@@ -49,14 +49,10 @@ struct LaterCommand {
 };
 const LaterCommand kLater[] = {
     {105, 105, "Customize dialog"},
-    {40000, 40005, "Editor files and file tabs"},
-    {40404, 40404, "Editor files and file tabs"},
     {40010, 40010, "New project"},
-    {40030, 40030, "Editor files and file tabs (Window menu)"},
     {40053, 40053, "Info pane"},
     {40054, 40054, "Project settings dialog"},
     {40068, 40068, "Loaded DLLs dialog"},
-    {40100, 40100, "Editor files and file tabs"},
     {40102, 40102, "Find, Replace and line number dialogs"},
     {40107, 40107, "Find, Replace and line number dialogs"},
     {40112, 40114, "Find, Replace and line number dialogs"},
@@ -64,7 +60,6 @@ const LaterCommand kLater[] = {
     {40201, 40214, "Debug session and commands"},
     {40227, 40227, "Debug session and commands"},
     {40447, 40447, "Debug session and commands"},
-    {40405, 40407, "Editor files and file tabs"},
     {40427, 40427, "Icons legend window"},
     {40428, 40428, "Bug report"},
     {40429, 40429, "Update check and launch"},
@@ -208,10 +203,6 @@ LPCSTR ideCommandLaterPart(int id) {
   return nullptr;
 }
 
-int WINAPI ideOnPaneDoubleClick(EdiDoc*) {
-  return 0;  // the jump to a diagnostic's file and line comes with the file tabs
-}
-
 // ---- the procedure ------------------------------------------------------------------------------
 LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -334,7 +325,7 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 // ---- the dispatcher -----------------------------------------------------------------------------
 int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
   if (cmdStateDispatch(id)) return 1;
-  EdiDoc* active = ideActiveEditor();
+  EdiDoc* active = ideGetActiveEditor();
   switch (id) {
     case 40006:
       SendMessageA(hwnd, WM_CLOSE, 0, 0);
@@ -477,6 +468,7 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
       openWithShell(hwnd, IDE_URL_RTL);
       return 1;
     default:
+      if (ideFilesCommand(id)) return 1;
       break;
   }
   if (buildDispatchCommand(id)) return 1;

@@ -472,7 +472,7 @@ LPCSTR projectGetQueryFile(void) {
 
 EdiDoc* ideOpenQueryFile(LPCSTR path) {
   if (!path || !*path || !ideEnsureFileExists(path)) return nullptr;
-  EdiDoc* doc = ideOpenFile(path, 0);
+  EdiDoc* doc = ideOpenFile(path, 0, 0);
   if (!doc) return nullptr;
   EdiSetFlags(doc, EdiGetFlags(doc) | IDE_EDITOR_QUERY_FILE);
   moduleSetQuerySlot(doc);
@@ -735,7 +735,7 @@ int projectWriteIni(void) {
 
   iniWriteSection(out, "Files");
   int written = 0, top = 0;
-  EdiDoc* selected = ideActiveEditor();
+  EdiDoc* selected = ideGetActiveEditor();
   char key[32], value[MAX_PATH + 64];
   for (int i = 0; i < ideEditorCount(); i++) {
     EdiDoc* d = ideEditorAt(i);
@@ -820,7 +820,7 @@ int projectReadIni(void) {
     if (full.empty()) break;
     DWORD ideFlags = (DWORD)numbers[2];
     EdiDoc* doc = (ideFlags & IDE_EDITOR_QUERY_FILE) ? ideOpenQueryFile(full.c_str())
-                                                     : ideOpenFile(full.c_str(), (DWORD)numbers[3]);
+                                                     : ideOpenFile(full.c_str(), 0, (DWORD)numbers[3]);
     if (!doc) continue;
     EdiSetFlags(doc, ideFlags);
     EdiSetLineCol(doc, numbers[0] < 0 ? 0 : numbers[0], numbers[1] < 0 ? 0 : numbers[1]);
@@ -878,7 +878,7 @@ int projectOpen(LPCSTR path, int addToRecent) {
     projectSetInstallerText(field, text);
   }
   infoRefreshModulesIde();
-  if (EdiDoc* d = ideActiveEditor()) EdiSetFocus(d);
+  if (EdiDoc* d = ideGetActiveEditor()) EdiSetFocus(d);
   IDEMsgBarberPoleStop(activity, NULL);
 
   if (addToRecent) ideRecentListPush(1, full, 0);
@@ -979,6 +979,6 @@ void projectOpenSelectedItem(void) {
   if (r->kind & INFO_KIND_QUERY) {
     ideOpenQueryFile(r->path);
   } else if (ideEnsureFileExists(r->path)) {
-    if (EdiDoc* d = ideOpenFile(r->path, 0)) EdiSetFlags(d, EdiGetFlags(d) | IDE_EDITOR_TAB);
+    if (EdiDoc* d = ideOpenFile(r->path, 0, 0)) EdiSetFlags(d, EdiGetFlags(d) | IDE_EDITOR_TAB);
   }
 }

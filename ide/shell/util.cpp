@@ -530,7 +530,7 @@ void ideDropFiles(HDROP drop) {
     UINT n = DragQueryFileA(drop, i, nullptr, 0);
     char path[MAX_PATH];
     if (n == 0 || n >= sizeof path || DragQueryFileA(drop, i, path, sizeof path) != n) continue;
-    ideOpenFile(path, IDE_OPEN_TEXT);
+    ideOpenFile(path, 0, IDE_OPEN_TEXT);
   }
   DragFinish(drop);
 }

@@ -111,6 +111,7 @@ def cursor(path):
         f.write(data)
 
 
-icon(os.path.join(HERE, "close.ico"), plain)
-icon(os.path.join(HERE, "close_hot.ico"), hot)
-cursor(os.path.join(HERE, "hand.cur"))
+if __name__ == "__main__":
+    icon(os.path.join(HERE, "close.ico"), plain)
+    icon(os.path.join(HERE, "close_hot.ico"), hot)
+    cursor(os.path.join(HERE, "hand.cur"))

@@ -109,12 +109,7 @@ class CmdState : public ::testing::Test {
   }
   Menu popup(int position) { return Menu{GetSubMenu(gIdeMenu, position)}; }
   EdiDoc* openTab(const std::string& name, const std::string& text = "x\n") {
-    EdiDoc* doc = ideOpenFile(dir.write(name, text).c_str(), 0);
-    if (doc) {
-      EdiSetFlags(doc, EdiGetFlags(doc) | IDE_EDITOR_TAB);
-      ideOnFileTabsChanged(1);
-    }
-    return doc;
+    return ideOpenFile(dir.write(name, text).c_str(), 0, 0);
   }
   std::vector<std::string> recent(int list) {
     std::vector<std::string> out;

@@ -316,8 +316,8 @@ TEST_F(Project, IniKeepsTheConsoleTheOpenTabsAndTheDebuggerSections) {
   EXPECT_EQ(m->text, 16777215u);
   EXPECT_STREQ(m->logPath, "out.log");
 
-  EdiDoc* a = ideOpenFile(full("a.zq").c_str(), 0);
-  EdiDoc* b = ideOpenFile(full("b,c.zq").c_str(), 0);
+  EdiDoc* a = ideOpenFile(full("a.zq").c_str(), 0, 0);
+  EdiDoc* b = ideOpenFile(full("b,c.zq").c_str(), 0, 0);
   EdiDoc* q = ideOpenQueryFile(full("Q.zqq").c_str());
   ASSERT_TRUE(a && b && q);
   EdiSetLineCol(a, 2, 4);
@@ -347,7 +347,7 @@ TEST_F(Project, IniKeepsTheConsoleTheOpenTabsAndTheDebuggerSections) {
   EXPECT_EQ(column, 4);
   EdiGetLineCol(ideEditorAt(1), &line, &column);
   EXPECT_EQ(line, 3);
-  EXPECT_EQ(ideActiveEditor(), ideEditorAt(1));
+  EXPECT_EQ(ideGetActiveEditor(), ideEditorAt(1));
   EXPECT_EQ(EdiGetFlags(ideEditorAt(2)) & IDE_EDITOR_QUERY_FILE, IDE_EDITOR_QUERY_FILE);
   EXPECT_EQ(projectModuleState()->flags, 5u);
   ASSERT_EQ(projectSave(), 1);

@@ -200,8 +200,7 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
   window();
   const char* kText = "Command not applicable within the current context.";
   // One command of each later area.
-  const int commands[] = {105,   40000, 40001, 40010, 40030, 40053, 40054, 40068, 40100, 40102,
-                          40113, 40115, 40201, 40206, 40405, 40427, 40428, 40429, 40432, 40441};
+  const int commands[] = {105, 40010, 40053, 40054, 40068, 40102, 40113, 40115, 40201, 40206, 40427, 40428, 40429, 40432, 40441};
   for (int id : commands) {
     EXPECT_NE(ideCommandLaterPart(id), nullptr) << id;
     gIDEFlags &= ~(DWORD)IdeFlagVerbose;
@@ -213,7 +212,9 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
     EXPECT_EQ(lastLine(MSG_PANE_BUILD), kText) << id;
   }
   // The commands done here are no later area's.
-  for (int id : {40006, 40007, 40008, 40009, 40049, 40020, 40029, 50000, 50011, 40044, 40047, 40101, 40120, 40124, 40430, 40435, 40456}) EXPECT_EQ(ideCommandLaterPart(id), nullptr) << id;
+  for (int id : {40000, 40001, 40005, 40006, 40007, 40008, 40009, 40020, 40029, 40030, 40044, 40047, 40049, 40100,
+                 40101, 40120, 40124, 40404, 40405, 40430, 40435, 40456, 50000, 50011})
+    EXPECT_EQ(ideCommandLaterPart(id), nullptr) << id;
   EXPECT_EQ(ideDispatchCommand(gIdeMainWindow, 12345, 0, NULL), 0);
 }
 
@@ -251,11 +252,11 @@ TEST_F(Startup, PaneTogglesAndHelpCommands) {
 TEST_F(Startup, EditorCommandsActOnTheOpenFile) {
   window();
   std::string file = dir.write("a.zq", "one  \ntwo\nthree\n");
-  EdiDoc* doc = ideOpenFile(file.c_str(), 0);
+  EdiDoc* doc = ideOpenFile(file.c_str(), 0, 0);
   ASSERT_NE(doc, nullptr);
   w32RunUntilIdle();
-  EXPECT_EQ(ideActiveEditor(), doc);
-  EXPECT_EQ(ideOpenFile(file.c_str(), 0), doc);  // opened once
+  EXPECT_EQ(ideGetActiveEditor(), doc);
+  EXPECT_EQ(ideOpenFile(file.c_str(), 0, 0), doc);  // opened once
   EXPECT_EQ(ideEditorCount(), 1);
   if (ghwndFilesTab) {
     EXPECT_EQ(TabCtrl_GetItemCount(ghwndFilesTab), 1);
