@@ -115,11 +115,14 @@ inline void click(int x, int y, DWORD time = 0) {
   w32InjectMouseAt(WM_LBUTTONUP, x, y, 0, time);
 }
 
+// Two presses 20 ms apart, however long the injection takes.
 inline void doubleClick(int x, int y) {
   DWORD t = GetTickCount();
-  click(x, y, t);
-  w32InjectMouseAt(WM_LBUTTONDOWN, x, y, 0, t);
-  w32InjectMouseAt(WM_LBUTTONUP, x, y, 0, t);
+  w32InjectMouseAt(WM_MOUSEMOVE, x, y, 0, t);
+  for (DWORD at : {t, t + 20}) {
+    w32InjectMouseAt(WM_LBUTTONDOWN, x, y, 0, at);
+    w32InjectMouseAt(WM_LBUTTONUP, x, y, 0, at + 10);
+  }
 }
 
 inline POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
