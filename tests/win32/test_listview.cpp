@@ -225,6 +225,29 @@ TEST_F(ListView, SortedStylesPlaceNewItemsByTheirTextWithoutRegardToCase) {
   }
 }
 
+TEST_F(ListView, SmallIconsAreDrawnAndTheListDestroysItsImageListsUnlessShared) {
+  for (DWORD style : {DWORD{0}, DWORD{LVS_SHAREIMAGELISTS}}) {
+    HWND lv = list(style, 0, {});
+    HIMAGELIST il = comctl_test::solidImages(RGB(255, 0, 0));
+    ASSERT_NE(il, nullptr);
+    EXPECT_EQ(ListView_SetImageList(lv, il, LVSIL_SMALL), nullptr);
+    EXPECT_EQ(ListView_GetImageList(lv, LVSIL_SMALL), il);
+    LVITEMA it{};
+    it.mask = LVIF_TEXT | LVIF_IMAGE;
+    it.pszText = const_cast<char*>("icon");
+    it.iImage = 0;
+    ASSERT_EQ(ListView_InsertItem(lv, &it), 0);
+    repaint(lv);
+    RECT icon = cell(lv, 0, 0, LVIR_ICON);
+    EXPECT_EQ(icon.right - icon.left, 16);
+    EXPECT_GE(icon.bottom - icon.top, 16);  // the row is as tall as the image
+    EXPECT_EQ(comctl_test::countColour(lv, 0xFF0000, icon), std::make_pair(16 * 16, 0));
+    DestroyWindow(lv);
+    EXPECT_EQ(ImageList_GetImageCount(il), style ? 1 : 0) << style;
+    if (style) ImageList_Destroy(il);
+  }
+}
+
 TEST_F(ListView, ColumnsFollowTheirOrderAndTheHeaderDragsThemOnlyWithHeaderDragDrop) {
   for (bool dragDrop : {false, true}) {
     HWND lv = list(0, dragDrop ? LVS_EX_HEADERDRAGDROP : 0, {"a|b|c"});
