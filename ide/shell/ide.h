@@ -427,3 +427,6 @@ int ideParseMessageLine(LPCSTR text, LPSTR file /* MAX_PATH */, int* line, int* 
 // box.  The Windows dialog (121).
 int filesAskModified(LPCSTR path, int* always);
 int ideWindowsDialog(void);
+// The Windows dialog while it is open, else NULL: WM_IDE_FILELOCKED and WM_IDE_FILEUNLOCKED
+// (lParam the document) go to it.
+extern HWND ghwndWindowsDialog;

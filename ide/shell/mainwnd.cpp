@@ -193,7 +193,7 @@ ATOM ideRegisterMainClass(HINSTANCE instance) {
 
 int ideCheckNotCompiling(void) {
   if (!buildIsRunning()) return 1;
-  ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONWARNING, "Cannot proceed. Compilation in progress.");
+  ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Cannot proceed. Compilation in progress.");
   return 0;
 }
 

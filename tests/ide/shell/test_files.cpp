@@ -517,3 +517,145 @@ TEST_F(Files, AnIgnoredOutsideChangeIsNotReportedUntilTheFileChangesAgain) {
   EXPECT_EQ(answering({}, [] { ideReloadChangedFiles(); }), V{});
   EXPECT_EQ(ideEditorCount(), 1);
 }
+
+namespace {
+
+struct Row {
+  std::string file, path;
+  int icon;
+  bool selected;
+  bool operator==(const Row& o) const {
+    return file == o.file && path == o.path && icon == o.icon && selected == o.selected;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+  return out << "{" << r.file << ", " << r.path << ", " << r.icon << (r.selected ? ", selected}" : "}");
+}
+
+std::vector<Row> rowsOf(HWND list) {
+  std::vector<Row> out;
+  for (int i = 0; i < ListView_GetItemCount(list); i++) {
+    char file[MAX_PATH] = "", path[MAX_PATH] = "";
+    ListView_GetItemText(list, i, 0, file, sizeof file);
+    ListView_GetItemText(list, i, 1, path, sizeof path);
+    LVITEMA item;
+    std::memset(&item, 0, sizeof item);
+    item.mask = LVIF_IMAGE;
+    item.iItem = i;
+    ListView_GetItem(list, &item);
+    out.push_back({file, path, item.iImage, (ListView_GetItemState(list, i, LVIS_SELECTED) & LVIS_SELECTED) != 0});
+  }
+  return out;
+}
+
+void notifyList(HWND dialog, HWND list, UINT code, int item, int subItem) {
+  NMLISTVIEW nm;
+  std::memset(&nm, 0, sizeof nm);
+  nm.hdr.hwndFrom = list;
+  nm.hdr.idFrom = (UINT_PTR)GetDlgCtrlID(list);
+  nm.hdr.code = code;
+  nm.iItem = item;
+  nm.iSubItem = subItem;
+  SendMessageA(dialog, WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm);
+}
+
+void selectOnly(HWND list, int row) {
+  ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+  ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+}  // namespace
+
+TEST_F(Files, TheWindowsDialogListsSortsSavesAndClosesTheOpenFiles) {
+  CreateDirectoryA((dir / "sub").c_str(), NULL);
+  std::string top = dir.path().string() + "/", sub = top + "sub/";
+  EdiDoc* b = ideOpenFile(dir.write("b.zq", "b\n").c_str(), 0, 0);
+  EdiDoc* a = ideOpenFile(dir.write("sub/a.zq", "a\n").c_str(), 0, 0);
+  EdiDoc* c = ideOpenFile(dir.write("c.txt", "c\n").c_str(), 0, 0);
+  ASSERT_TRUE(a && b && c);
+  type(b, "x");
+  ideActivateEditor(a);
+  using V = std::vector<Row>;
+  std::vector<V> seen;
+  std::vector<std::function<void(HWND, HWND)>> steps = {
+      [&](HWND d, HWND list) {
+        seen.push_back(rowsOf(list));  // in tab order, the active file selected
+        // Resized: the buttons keep their distance to the right edge, the list fills the rest.
+        auto inDialog = [d](HWND w) {
+          RECT r;
+          GetWindowRect(w, &r);
+          MapWindowPoints(NULL, d, (POINT*)&r, 2);
+          return r;
+        };
+        RECT frame, list0 = inDialog(list), ok0 = inDialog(GetDlgItem(d, IDOK)), save0 = inDialog(GetDlgItem(d, 1102));
+        GetWindowRect(d, &frame);
+        SetWindowPos(d, NULL, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 40, SWP_NOMOVE | SWP_NOZORDER);
+        RECT list1 = inDialog(list), ok1 = inDialog(GetDlgItem(d, IDOK)), save1 = inDialog(GetDlgItem(d, 1102));
+        EXPECT_EQ(list1.right - list1.left, list0.right - list0.left + 100);
+        EXPECT_EQ(list1.bottom - list1.top, list0.bottom - list0.top + 40);
+        EXPECT_EQ(save1.left, save0.left + 100);
+        EXPECT_EQ(save1.top, save0.top);
+        EXPECT_EQ(ok1.left, ok0.left + 100);
+        EXPECT_EQ(ok1.top, ok0.top + 40);
+        EXPECT_EQ(ListView_GetColumnWidth(list, 0), 180);
+        EXPECT_EQ(ListView_GetColumnWidth(list, 1), 340);
+        EXPECT_EQ(ListView_GetExtendedListViewStyle(list) &
+                      (LVS_EX_FULLROWSELECT | LVS_EX_TWOCLICKACTIVATE | LVS_EX_HEADERDRAGDROP),
+                  (DWORD)(LVS_EX_FULLROWSELECT | LVS_EX_TWOCLICKACTIVATE | LVS_EX_HEADERDRAGDROP));
+      },
+      [&](HWND d, HWND list) {
+        notifyList(d, list, LVN_COLUMNCLICK, -1, 0);  // by file, ascending
+        seen.push_back(rowsOf(list));
+        notifyList(d, list, LVN_COLUMNCLICK, -1, 0);  // descending
+        seen.push_back(rowsOf(list));
+        notifyList(d, list, LVN_COLUMNCLICK, -1, 1);  // by path: the direction flips again
+        seen.push_back(rowsOf(list));
+      },
+      [&](HWND d, HWND list) {
+        // Save the changed one: its icon goes back to the plain file.
+        selectOnly(list, 0);
+        SendMessageA(d, WM_COMMAND, 1102, 0);
+        seen.push_back(rowsOf(list));
+        // A compile locks and unlocks a file.
+        SendMessageA(d, WM_IDE_FILELOCKED, 0, (LPARAM)c);
+        seen.push_back(rowsOf(list));
+        SendMessageA(d, WM_IDE_FILEUNLOCKED, 0, (LPARAM)c);
+      },
+      [&](HWND d, HWND list) {
+        selectOnly(list, 2);
+        SendMessageA(d, WM_COMMAND, 1103, 0);  // Close
+        seen.push_back(rowsOf(list));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1101)));
+        selectOnly(list, 0);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1101)));
+        // A double click activates the row's file and ends the dialog.
+        notifyList(d, list, NM_DBLCLK, 0, 0);
+      },
+  };
+  size_t next = 0;
+  zqtest::ModalDriver driver([&](HWND dlg) {
+    if (!dlg || !GetDlgItem(dlg, 1100)) return false;
+    if (next < steps.size()) steps[next++](dlg, GetDlgItem(dlg, 1100));
+    return next == steps.size();
+  });
+  EXPECT_EQ(ideWindowsDialog(), 1);
+  EXPECT_FALSE(driver.timedOut());
+  ASSERT_EQ(seen.size(), 7u);
+  EXPECT_EQ(seen[0], (V{{"b.zq", top, 1, false}, {"a.zq", sub, 0, true}, {"c.txt", top, 0, false}}));
+  EXPECT_EQ(seen[1], (V{{"a.zq", sub, 0, true}, {"b.zq", top, 1, false}, {"c.txt", top, 0, false}}));
+  EXPECT_EQ(seen[2], (V{{"c.txt", top, 0, false}, {"b.zq", top, 1, false}, {"a.zq", sub, 0, true}}));
+  // Equal paths: the file names ascending.
+  EXPECT_EQ(seen[3], (V{{"b.zq", top, 1, false}, {"c.txt", top, 0, false}, {"a.zq", sub, 0, true}}));
+  EXPECT_EQ(seen[4], (V{{"b.zq", top, 0, true}, {"c.txt", top, 0, false}, {"a.zq", sub, 0, false}}));
+  EXPECT_EQ(seen[5], (V{{"b.zq", top, 0, true}, {"c.txt", top, 2, false}, {"a.zq", sub, 0, false}}));
+  EXPECT_EQ(seen[6], (V{{"b.zq", top, 0, false}, {"c.txt", top, 0, false}}));
+  EXPECT_EQ(dir.read("b.zq"), "xb\n");
+  EXPECT_EQ(ideEditorCount(), 2);
+  EXPECT_EQ(ideFindEditor(a->fileName), nullptr);
+  EXPECT_EQ(ideGetActiveEditor(), b);
+  // The rectangle is kept for the next time.
+  int* l = settingsInt("More", "w2l");
+  int* r = settingsInt("More", "w2r");
+  ASSERT_TRUE(l && r);
+  EXPECT_GT(*r, *l);
+}
