@@ -171,14 +171,14 @@ bool startThread(LPTHREAD_START_ROUTINE routine, void* arg) {
 }
 
 // The end of a compile thread or a single-module build thread: the compiler's tables go, then
-// the build is over and the query is asked for, in that order (the query compiles on the main
-// thread with the same libraries).
+// the build is over, the query is asked for and the commands are enabled, in that order (the
+// query compiles on the main thread with the same libraries).
 void endBuildThread(int result, bool runQuery) {
   SyntTerminate();
   VeskTerminateHeap();
   InterlockedExchange(&buildBuilding, 0);
-  ideUpdateBuildCommands(1);
   if (result && runQuery && buildRunAfter && gIdeMainWindow) PostMessageA(gIdeMainWindow, WM_IDE_RUNQUERY, 0, 0);
+  ideUpdateBuildCommands(1);
 }
 
 DWORD WINAPI buildCompileThread(LPVOID arg) {
