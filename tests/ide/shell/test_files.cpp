@@ -71,6 +71,12 @@ class Files : public ::testing::Test {
     w32SetMessageBoxHook(nullptr);
   }
   std::string build() { return shelltest::joined(paneLines(MSG_PANE_BUILD)); }
+  // The newest entry of Recent Files and its flags ("" when the list is empty).
+  std::string recentTop() {
+    DWORD flags = 0;
+    LPCSTR top = recentListEntry(IDE_RECENT_FILES, 0, &flags);
+    return top ? std::string(top) + " " + std::to_string(flags) : std::string();
+  }
   // Typed at the start of the document, as a user would.
   static void type(EdiDoc* doc, const std::string& s) {
     EdiSetLineCol(doc, 0, 0);
@@ -225,7 +231,7 @@ TEST_F(Files, OpeningAFileAlreadyInATabActivatesItWithoutReadingAgain) {
   char title[MAX_PATH + 64];
   GetWindowTextA(gIdeMainWindow, title, sizeof title);
   EXPECT_EQ(std::string(title), "Zoquel Compiler - [" + std::string(db->fileName) + "]");
-  EXPECT_EQ(gIdeLaterCalls.back(), "recentFile " + std::string(db->fileName) + " 512");
+  EXPECT_EQ(recentTop(), std::string(db->fileName) + " 512");
   for (DWORD flags : std::vector<DWORD>{0, EDI_OPEN_BINARY, IDE_OPEN_TEXT}) {
     W32FileCalls before, after;
     w32GetFileCalls(&before);
@@ -460,7 +466,7 @@ TEST_F(Files, AMessageLineJumpsToTheFileAndPosition) {
     EXPECT_TRUE(ideSamePath(doc->fileName, a.c_str())) << c.text;
     EXPECT_EQ(doc->curLine, c.line) << c.text;
     EXPECT_EQ(doc->caretCol, c.column) << c.text;
-    EXPECT_EQ(gIdeLaterCalls.back(), "recentFile " + std::string(doc->fileName) + " 0") << c.text;
+    EXPECT_EQ(recentTop(), std::string(doc->fileName) + " 0") << c.text;
   }
   // The pane's double click: a position jumps; any other line highlights its word.
   ideCloseAllEditors(0);

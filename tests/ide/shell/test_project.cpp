@@ -327,7 +327,7 @@ TEST_F(Project, IniKeepsTheConsoleTheOpenTabsAndTheDebuggerSections) {
   std::string ini = shelltest::readFile(dir / "Release/project.ini");
   EXPECT_TRUE(contains(ini, "[Files]\r\nfile0=a.zq,2,4,")) << ini;
   EXPECT_TRUE(contains(ini, "file1=" + full("b,c.zq") + ",3,1,")) << ini;  // not a project file
-  EXPECT_TRUE(contains(ini, "file2=Q.zqq,0,0,1,")) << ini;
+  EXPECT_TRUE(contains(ini, "file2=Q.zqq,0,0,3,")) << ini;
   EXPECT_TRUE(contains(ini, "top=1\r\n")) << ini;
   EXPECT_TRUE(contains(ini, "[BreakPoints]\r\nbp0=a.zq,3\r\n")) << ini;
   EXPECT_TRUE(contains(ini, "[View]\r\nx=1\r\n")) << ini;
