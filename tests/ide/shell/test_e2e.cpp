@@ -168,13 +168,13 @@ TEST_F(E2e, ADoubleClickOnADiagnosticOpensTheFileAtItsLineAndColumn) {
   }
   ASSERT_GE(at, 0) << pane;
   EXPECT_EQ(line, 3) << lines[at];
-  GTEST_SKIP() << "a double click injected on the Build pane's line reaches its text window but not the pane's "
-                  "double-click callback (the caret moves; ideJumpToMessageLine called on that line opens the "
-                  "file): the double click's way through the layer's input and the editor is not yet found";
   IDEMsgShowWindow(MSG_PANE_BUILD);
   w32RunUntilIdle();
   POINT p;
   ASSERT_TRUE(e2e::pointOfLine(IDEMsgGetEditor(MSG_PANE_BUILD), at, &p));
+  // A click into the pane first (it activates the window), then the double click.
+  e2e::click(p.x, p.y, GetTickCount() - 5000);
+  w32RunUntilIdle();
   e2e::doubleClick(p.x, p.y);
   w32RunUntilIdle();
   EdiDoc* doc = ideGetActiveEditor();
