@@ -3,6 +3,9 @@
 // files through the command-line compiler zqc; and the time from a click on Abort, while a
 // post-build command runs a shell with a child, to the last of them gone.
 //   ide_build_bench [modules [lines]]
+// It drives the IDE through the layer's test hooks and watches processes of the host, so it is
+// built for the layer only; for Windows it is an empty program.
+#ifndef _WIN32
 #include "e2e_ide.h"
 
 #include <chrono>
@@ -131,3 +134,6 @@ int main(int argc, char** argv) {
   std::system(clean.c_str());
   return ideOk && zqcOk ? 0 : 1;
 }
+#else
+int main() { return 0; }
+#endif
