@@ -17,21 +17,24 @@
 
 namespace {
 
-// A module of about `lines` lines: routines of four lines; the first calls the first of the
-// module before it, so every module but the first uses another.
+// A module of about `lines` lines: routines of twenty lines (a chain of sixteen local values),
+// not more of them than a module's tables hold; the first routine calls the first of the module
+// before it, so every module but the first uses another.
 std::string moduleText(int index, int lines) {
   std::string s = "{ Module " + std::to_string(index) + " of the build benchmark. }\n";
   if (index > 1) s += "use 'm" + std::to_string(index - 1) + "'\n";
   s += "\n";
-  int routines = lines / 4 > 1 ? lines / 4 : 1;
+  int routines = lines / 20 > 1 ? lines / 20 : 1;
   for (int r = 1; r <= routines; r++) {
-    std::string name = "P" + std::to_string(index) + "_" + std::to_string(r);
     s += "// routine " + std::to_string(r) + "\n";
+    s += "proc P" + std::to_string(index) + "_" + std::to_string(r) + "(x:<I, y:>I) iff\n";
     if (r == 1 && index > 1)
-      s += "proc " + name + "(x:<I, y:>I) iff\n  P" + std::to_string(index - 1) + "_1(x + " + std::to_string(r) + ", y)\n";
+      s += "  P" + std::to_string(index - 1) + "_1(x, v0) &\n";
     else
-      s += "proc " + name + "(x:<I, y:>I) iff\n  y = x * " + std::to_string(r % 7 + 2) + " + " + std::to_string(r) + "\n";
-    s += "\n";
+      s += "  v0 = x + " + std::to_string(r) + " &\n";
+    for (int k = 1; k <= 16; k++)
+      s += "  v" + std::to_string(k) + " = v" + std::to_string(k - 1) + " * 3 + " + std::to_string(k) + " &\n";
+    s += "  y = v16\n\n";
   }
   return s;
 }
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
   int modules = argc > 1 ? std::atoi(argv[1]) : 20;
   int lines = argc > 2 ? std::atoi(argv[2]) : 5000;
   if (modules < 1) modules = 1;
-  if (lines < 4) lines = 4;
+  if (lines < 20) lines = 20;
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
   std::string folder = std::string(temp) + "zq_ide_build_bench_" + std::to_string(GetCurrentProcessId());
