@@ -884,6 +884,9 @@ int projectOpen(LPCSTR path, int addToRecent) {
   if (addToRecent) ideRecentListPush(1, full, 0);
   MsgPrintf("\nLoaded project \"%s\"\n", gProjectName);
   ideSetCommandState(40049, IDE_STATE_ENABLED);
+  // Build All and the commands of the active file follow the project just read (without an
+  // active file Build All would otherwise stay disabled until some build had ended).
+  ideUpdateBuildCommands(1);
   ideUpdateMainTitle();
   return 1;
 }

@@ -1,0 +1,339 @@
+// The IDE driven as a person drives it, for the end-to-end tests and the build benchmark: a
+// project folder written as the project dialog would leave it, menu commands chosen with the
+// mouse, keys pressed through the accelerator table, modal dialogs answered, waits on what the
+// IDE shows (messages arriving), and processes watched until they end.
+#pragma once
+#include <ide.h>
+
+#include <w32/testhooks.h>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../../rtl/query/console.h"
+
+namespace e2e {
+
+// ---- the project folder -------------------------------------------------------------------------
+struct ProjectFile {
+  std::string name;  // relative to the project folder
+  DWORD kind;        // INFO_KIND_MODULE or INFO_KIND_QUERY (| INFO_KIND_ACTIVE)
+  std::string preBuild, postBuild;  // each command ended by "\n"
+  DWORD bldflags = 266;             // error limit 10, warnings as errors
+};
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The text of a project file (".zqp") listing the files with their settings.
+inline std::string projectText(const std::vector<ProjectFile>& files) {
+  std::string out = "\r\n";
+  for (size_t n = 0; n < files.size(); n++) {
+    const ProjectFile& f = files[n];
+    iniWriteSection(out, ("file" + std::to_string(n)).c_str());
+    iniWriteString(out, "name", f.name.c_str());
+    iniWriteInt(out, "0prebuildlen", (int)f.preBuild.size() + 1);
+    iniWriteHex(out, "0prebuild", (const BYTE*)f.preBuild.c_str(), (int)f.preBuild.size() + 1);
+    iniWriteInt(out, "0postbuildlen", (int)f.postBuild.size() + 1);
+    iniWriteHex(out, "0postbuild", (const BYTE*)f.postBuild.c_str(), (int)f.postBuild.size() + 1);
+    iniWriteInt(out, "0codeflags", 0);
+    iniWriteInt(out, "0veskflags", 0);
+    iniWriteInt(out, "0syntflags", 0);
+    iniWriteInt(out, "0bldflags", (int)f.bldflags);
+    iniWriteInt(out, "0tppt", (int)f.kind);
+  }
+  iniWriteSection(out, "Installer");
+  iniWriteInt(out, "flags", 14);
+  return out;
+}
+
+// Writes folder/name.zqp; its path.
+inline std::string writeProject(const std::string& folder, const std::string& name,
+                                const std::vector<ProjectFile>& files) {
+  std::string path = folder + "/" + name + ".zqp";
+  writeBytes(path, projectText(files));
+  return path;
+}
+
+// ---- what the IDE shows ---------------------------------------------------------------------------
+inline std::string paneText(int pane = MSG_PANE_BUILD) {
+  std::string s;
+  EdiDoc* doc = IDEMsgGetEditor(pane);
+  for (EdiLine* n = doc ? doc->head.next : nullptr; n; n = n->next) s += std::string(n->text, n->length) + "\n";
+  return s;
+}
+
+// The results console's text, row by row up to its cursor.
+inline std::string consoleText() {
+  int column = 0, row = 0;
+  rtlConsoleGetCursor(&column, &row);
+  std::string s;
+  for (int r = 0; r <= row; r++) {
+    char buf[512] = "";
+    if (!rtlConsoleReadRow(r, buf, sizeof buf)) continue;
+    std::string row = buf;
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    s += row + "\n";
+  }
+  return s;
+}
+
+inline long long nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Runs the thread's messages until done() holds or ceilingMs have passed; whether it holds.  The
+// thread sleeps until a message comes (the build and query threads post what they print); the
+// condition is looked at again at least every 50 ms for what changes without a message.
+inline bool runUntil(const std::function<bool()>& done, int ceilingMs) {
+  long long end = nowMs() + ceilingMs;
+  for (;;) {
+    w32RunUntilIdle();
+    if (done()) return true;
+    long long left = end - nowMs();
+    if (left <= 0) return false;
+    MsgWaitForMultipleObjects(0, NULL, FALSE, (DWORD)(left < 50 ? left : 50), QS_ALLINPUT);
+  }
+}
+
+// ---- input as a person gives it ------------------------------------------------------------------
+inline void click(int x, int y, DWORD time = 0) {
+  if (!time) time = GetTickCount();
+  w32InjectMouseAt(WM_MOUSEMOVE, x, y, 0, time);
+  w32InjectMouseAt(WM_LBUTTONDOWN, x, y, 0, time);
+  w32InjectMouseAt(WM_LBUTTONUP, x, y, 0, time);
+}
+
+// Two presses 20 ms apart, however long the injection takes.
+inline void doubleClick(int x, int y) {
+  DWORD t = GetTickCount();
+  w32InjectMouseAt(WM_MOUSEMOVE, x, y, 0, t);
+  for (DWORD at : {t, t + 20}) {
+    w32InjectMouseAt(WM_LBUTTONDOWN, x, y, 0, at);
+    w32InjectMouseAt(WM_LBUTTONUP, x, y, 0, at + 10);
+  }
+}
+
+inline POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// 1 when the menu or one of its pop-ups holds the command.
+inline bool menuHolds(HMENU menu, int command) {
+  for (int i = 0; menu && i < GetMenuItemCount(menu); i++)
+    if ((int)GetMenuItemID(menu, i) == command || menuHolds(GetSubMenu(menu, i), command)) return true;
+  return false;
+}
+
+// The step of chooseMenu that runs in the menu's own modal loop (from a timer of that loop): it
+// walks down the open pop-ups to the command, opening the pop-up on the way with a click, and
+// clicks the command's item.
+struct MenuChoice {
+  HWND main;
+  HMENU top;
+  int command;
+  long long end;
+  UINT_PTR timer;
+  std::string problem;
+  static MenuChoice*& current() {
+    static MenuChoice* c = nullptr;
+    return c;
+  }
+  static void escape(int times) {
+    for (int i = 0; i < times; i++) {
+      w32InjectKey(VK_ESCAPE, TRUE);
+      w32InjectKey(VK_ESCAPE, FALSE);
+    }
+  }
+  void finish(const std::string& why, int escapes) {
+    KillTimer(NULL, timer);
+    timer = 0;
+    problem = why;
+    escape(escapes);
+  }
+  static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    MenuChoice* c = current();
+    if (!c || !c->timer) return;
+    HMENU level = c->top;
+    for (int depth = 1; depth < 8; depth++) {
+      RECT item;
+      if (!GetMenuItemRect(c->main, level, 0, &item)) break;  // not open (yet)
+      int n = GetMenuItemCount(level);
+      for (int i = 0; i < n; i++) {
+        if ((int)GetMenuItemID(level, i) == c->command) {
+          if (GetMenuState(level, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED))
+            return c->finish("the item " + std::to_string(c->command) + " is grayed", depth + 1);
+          GetMenuItemRect(c->main, level, i, &item);
+          KillTimer(NULL, c->timer);
+          c->timer = 0;
+          c->problem.clear();
+          POINT p = centre(item);
+          click(p.x, p.y);
+          return;
+        }
+      }
+      HMENU next = NULL;
+      for (int i = 0; i < n && !next; i++) {
+        HMENU sub = GetSubMenu(level, i);
+        if (!sub || !menuHolds(sub, c->command)) continue;
+        RECT subItem;
+        if (!GetMenuItemRect(c->main, sub, 0, &subItem)) {
+          // Its pop-up is not open: a click on its item opens it.
+          GetMenuItemRect(c->main, level, i, &item);
+          POINT p = centre(item);
+          click(p.x, p.y);
+          return;
+        }
+        next = sub;
+      }
+      if (!next) return c->finish("command " + std::to_string(c->command) + " is on no open pop-up", depth + 1);
+      level = next;
+    }
+    if (nowMs() > c->end) c->finish("the pop-up did not open", 3);
+  }
+};
+
+// Chooses the command from the main window's menu with the mouse: a click on the title of the
+// bar's pop-up that holds it (barPos, or -1: the one whose items hold it now), then on the items
+// down to it.  "" when chosen, else what stood in the way.
+inline std::string chooseMenu(int command, int barPos = -1) {
+  HWND main = gIdeMainWindow;
+  HMENU bar = main ? GetMenu(main) : NULL;
+  if (!bar) return "no menu";
+  for (int b = 0; barPos < 0 && b < GetMenuItemCount(bar); b++)
+    if (menuHolds(GetSubMenu(bar, b), command)) barPos = b;
+  if (barPos < 0) return "command " + std::to_string(command) + " is on no menu";
+  RECT title;
+  if (!GetMenuItemRect(main, bar, barPos, &title)) return "the menu bar has no item " + std::to_string(barPos);
+  MenuChoice c{main, GetSubMenu(bar, barPos), command, nowMs() + 60000, 0, "the pop-up did not open"};
+  MenuChoice::current() = &c;
+  c.timer = SetTimer(NULL, 0, 10, &MenuChoice::tick);
+  POINT p = centre(title);
+  click(p.x, p.y);
+  runUntil([&] { return c.timer == 0; }, 70000);
+  if (c.timer) KillTimer(NULL, c.timer);
+  c.timer = 0;
+  w32RunUntilIdle();
+  MenuChoice::current() = nullptr;
+  return c.problem;
+}
+
+// Presses the keys the accelerator table binds to the command; false when none are bound.
+inline bool pressAccelerator(int command) {
+  if (!gIdeAccel) return false;
+  int n = CopyAcceleratorTableA(gIdeAccel, NULL, 0);
+  std::vector<ACCEL> table(n > 0 ? n : 1);
+  n = CopyAcceleratorTableA(gIdeAccel, table.data(), n);
+  for (int i = 0; i < n; i++) {
+    const ACCEL& a = table[i];
+    if (a.cmd != command || !(a.fVirt & FVIRTKEY)) continue;
+    std::vector<UINT> mods;
+    if (a.fVirt & FCONTROL) mods.push_back(VK_CONTROL);
+    if (a.fVirt & FSHIFT) mods.push_back(VK_SHIFT);
+    if (a.fVirt & FALT) mods.push_back(VK_MENU);
+    SetFocus(gIdeMainWindow);
+    for (UINT m : mods) w32InjectKey(m, TRUE);
+    w32InjectKey(a.key, TRUE);
+    w32InjectKey(a.key, FALSE);
+    for (size_t k = mods.size(); k-- > 0;) w32InjectKey(mods[k], FALSE);
+    w32RunUntilIdle();
+    return true;
+  }
+  return false;
+}
+
+// Where a line of a document's text window shows, in screen coordinates (scrolled into view).
+inline bool pointOfLine(EdiDoc* doc, int line, POINT* at) {
+  if (!doc || !doc->hwndText) return false;
+  EdiSetLineCol(doc, line, 0);
+  w32RunUntilIdle();
+  RECT client;
+  GetClientRect(doc->hwndText, &client);
+  for (int y = client.top + 1; y < client.bottom; y++) {
+    int l = -1, c = -1;
+    if (EdiGetLineColAtPoint(doc, 40, y, &l, &c) && l == line) {
+      // The middle of the line's band.
+      int bottom = y;
+      while (bottom + 1 < client.bottom && EdiGetLineColAtPoint(doc, 40, bottom + 1, &l, &c) && l == line) bottom++;
+      POINT p{40, (y + bottom) / 2};
+      ClientToScreen(doc->hwndText, &p);
+      *at = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- modal dialogs --------------------------------------------------------------------------------
+// A dialog's button by its text (without '&').
+inline HWND buttonByText(HWND dialog, const std::string& text) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char buf[128] = "";
+    GetWindowTextA(c, buf, sizeof buf);
+    std::string t;
+    for (const char* p = buf; *p; p++)
+      if (*p != '&') t += *p;
+    if (t == text) return c;
+  }
+  return NULL;
+}
+
+// Answers the modal dialogs that open while it lives: for a dialog whose caption holds `caption`,
+// the button with the text `button` is clicked; every such dialog is counted.
+class DialogAnswer {
+ public:
+  DialogAnswer(const std::string& caption, const std::string& button) : caption_(caption), button_(button) {
+    self() = this;
+    hook_ = SetWindowsHookExA(WH_CBT, &DialogAnswer::cbt, NULL, GetCurrentThreadId());
+  }
+  ~DialogAnswer() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    self() = nullptr;
+  }
+  int seen = 0;
+
+ private:
+  static DialogAnswer*& self() {
+    static DialogAnswer* a = nullptr;
+    return a;
+  }
+  static LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp) {
+    DialogAnswer* a = self();
+    if (a && code == HCBT_ACTIVATE) {
+      HWND w = (HWND)wp;
+      char text[256] = "";
+      GetWindowTextA(w, text, sizeof text);
+      if (std::string(text).find(a->caption_) != std::string::npos) {
+        a->seen++;
+        HWND b = buttonByText(w, a->button_);
+        if (b) PostMessageA(w, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED), (LPARAM)b);
+      }
+    }
+    return CallNextHookEx(a ? a->hook_ : NULL, code, wp, lp);
+  }
+  std::string caption_, button_;
+  HHOOK hook_ = NULL;
+};
+
+// ---- processes ------------------------------------------------------------------------------------
+// Waits until the process has ended (a zombie counts as ended) or ceilingMs have passed; whether
+// it ended.  The wait is on the process itself (a pidfd), not a clock.
+inline bool waitProcessGone(int pid, int ceilingMs) {
+  int fd = (int)syscall(434 /* pidfd_open */, pid, 0);
+  if (fd < 0) return errno == ESRCH;
+  struct pollfd p = {fd, POLLIN, 0};
+  int r = poll(&p, 1, ceilingMs);
+  close(fd);
+  return r == 1;
+}
+
+}  // namespace e2e
