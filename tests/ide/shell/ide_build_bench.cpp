@@ -3,8 +3,8 @@
 // files through the command-line compiler zqc; and the time from a click on Abort, while a
 // post-build command runs a shell with a child, to the last of them gone.
 //   ide_build_bench [modules [lines]]
-// It drives the IDE through the layer's test hooks and watches processes of the host, so it is
-// built for the layer only; for Windows it is an empty program.
+// It drives the IDE through the layer's test hooks and watches processes of the host, as the
+// end-to-end tests do, so it lives beside them and is built for the layer only.
 #ifndef _WIN32
 #include "e2e_ide.h"
 
