@@ -22,6 +22,7 @@ struct Seen {
 };
 std::vector<Seen> gSeen;
 LRESULT gMouseActivate = 0;  // 0: the default
+int gEatPresses = 0;         // presses still to be eaten by MA_NOACTIVATEANDEAT before gMouseActivate
 LRESULT gHitTest = 0;
 
 bool interesting(UINT m) {
@@ -33,6 +34,10 @@ bool interesting(UINT m) {
 
 LRESULT CALLBACK inputProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (interesting(m) && m != WM_MOUSEMOVE) gSeen.push_back({h, m, wp, lp, (GetKeyState(VK_SHIFT) & 0x8000) != 0, static_cast<DWORD>(GetMessageTime())});
+  if (m == WM_MOUSEACTIVATE && gEatPresses > 0) {
+    gEatPresses--;
+    return MA_NOACTIVATEANDEAT;
+  }
   if (m == WM_MOUSEACTIVATE && gMouseActivate) return gMouseActivate;
   if (m == WM_NCHITTEST && gHitTest) return gHitTest;
   if (m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {150, 120};
@@ -51,6 +56,7 @@ class Input : public testing::Test {
   void SetUp() override {
     gSeen.clear();
     gMouseActivate = gHitTest = 0;
+    gEatPresses = 0;
     for (auto [name, style] : {std::pair<const char*, UINT>{"ZqInput", 0}, {"ZqInputDbl", CS_DBLCLKS}}) {
       WNDCLASSA wc{};
       if (GetClassInfoExA(NULL, name, nullptr)) continue;
@@ -265,6 +271,32 @@ TEST_F(Input, ChildWindowsAreAskedAtEveryPress) {
   w32RunUntilIdle();
   EXPECT_TRUE(take(WM_MOUSEACTIVATE).empty());
   EXPECT_EQ(take(WM_LBUTTONDOWN).size(), 1u);
+}
+
+// A child that takes its first click only to activate itself (an editor among several) still
+// gets the double click that click began: the press is told apart before activation is asked.
+TEST_F(Input, APressEatenByActivationStillBeginsADoubleClick) {
+  HWND top = window();
+  HWND child = CreateWindowExA(0, "ZqInputDbl", "", WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, top, NULL, NULL, NULL);
+  POINT p = {20, 20};
+  ClientToScreen(child, &p);
+  gEatPresses = 1;
+  const DWORD t0 = GetTickCount();
+  for (DWORD at : {t0, t0 + 10}) {
+    w32InjectMouseAt(WM_LBUTTONDOWN, p.x, p.y, 0, at);
+    w32InjectMouseAt(WM_LBUTTONUP, p.x, p.y, 0, at + 1);
+  }
+  w32RunUntilIdle();
+  std::vector<Seen> ma;
+  for (const Seen& s : take(WM_MOUSEACTIVATE))
+    if (s.hwnd == child) ma.push_back(s);  // the parent is asked too, through DefWindowProc
+  ASSERT_EQ(ma.size(), 2u);
+  EXPECT_EQ(HIWORD(ma[0].lp), WM_LBUTTONDOWN);
+  EXPECT_EQ(HIWORD(ma[1].lp), WM_LBUTTONDBLCLK);  // asked with the message made
+  EXPECT_TRUE(take(WM_LBUTTONDOWN).empty());       // the first press was eaten
+  auto dbls = take(WM_LBUTTONDBLCLK);
+  ASSERT_EQ(dbls.size(), 1u);
+  EXPECT_EQ(dbls[0].hwnd, child);
 }
 
 // Over a child the child's class cursor shows, though its parent (asked first) has one too.

@@ -304,22 +304,9 @@ bool w32::ui::cookMouse(MSG* m) {
   LRESULT hit = HTCLIENT;
   if (h != capture) hit = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
   bool press = m->message == WM_LBUTTONDOWN || m->message == WM_RBUTTONDOWN || m->message == WM_MBUTTONDOWN;
-  // Every press on a window that is not the active one asks it (a child window too, whose
-  // top-level window is active already: it may take the click only to activate itself); 0 is
-  // taken as MA_ACTIVATE.
-  if (press && h != capture) {
-    HWND top = GetAncestor(h, GA_ROOT);
-    HWND active = GetActiveWindow();
-    if (top && h != active) {
-      LRESULT ma = SendMessageA(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, m->message));
-      if ((ma == 0 || ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && top != GetActiveWindow()) activate(top, true);
-      if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
-    }
-  }
-  if (m->message != WM_MOUSEMOVE || true)
-    SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(hit, m->message));
   // Double clicks: a second press of the same button on the same window soon enough and close
-  // enough, for classes that want them.
+  // enough, for classes that want them.  Told apart before mouse activation, which is asked with
+  // the message made: a press eaten by activation still counts as the first of a double click.
   UINT msg = m->message;
   if (press) {
     bool dbl = false;
@@ -341,6 +328,19 @@ bool w32::ui::cookMouse(MSG* m) {
     }
     if (dbl) msg += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
   }
+  // Every press on a window that is not the active one asks it (a child window too, whose
+  // top-level window is active already: it may take the click only to activate itself); 0 is
+  // taken as MA_ACTIVATE.
+  if (press && h != capture) {
+    HWND top = GetAncestor(h, GA_ROOT);
+    HWND active = GetActiveWindow();
+    if (top && h != active) {
+      LRESULT ma = SendMessageA(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, msg));
+      if ((ma == 0 || ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && top != GetActiveWindow()) activate(top, true);
+      if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
+    }
+  }
+  SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(hit, msg));
   if (hit == HTCLIENT || h == capture) {
     POINT c = pt;
     ScreenToClient(h, &c);
