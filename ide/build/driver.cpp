@@ -448,6 +448,7 @@ EdiDoc* ideOpenCompileCopy(LPCSTR path) {
   if (user) {
     EdiFileSave(user);
     EdiLockFile(user, 1);
+    ideOnFileLocked(user, 1);
   }
   EdiDoc* copy = ideOpenHiddenEditor(path, kind);
   EdiDoc* owner = user;
@@ -460,7 +461,10 @@ EdiDoc* ideOpenCompileCopy(LPCSTR path) {
   }
   if (!copy) {
     DWORD error = GetLastError();
-    if (user) EdiLockFile(user, 0);
+    if (user) {
+      EdiLockFile(user, 0);
+      ideOnFileLocked(user, 0);
+    }
     MsgPrintf("\nERROR: The file \"%s\" cannot be read. (%s)\n", path, ideErrorText(error));
     return nullptr;
   }
@@ -473,8 +477,10 @@ void ideReleaseCompileCopy(EdiDoc* copy) {
   EdiDoc* owner = (EdiDoc*)(ULONG_PTR)EdiGetParam(copy);
   if (owner && (EdiGetFlags(owner) & IDE_EDITOR_HIDDEN))
     ideCloseHiddenEditor(owner);
-  else if (owner)
+  else if (owner) {
     EdiLockFile(owner, 0);
+    ideOnFileLocked(owner, 0);
+  }
   ideCloseHiddenEditor(copy);
 }
 

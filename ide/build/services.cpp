@@ -96,6 +96,10 @@ void ideOnQueryStart(void) {
   if (gHooks.onQueryStart) gHooks.onQueryStart();
 }
 
+void ideOnFileLocked(EdiDoc* doc, int locked) {
+  if (gHooks.fileLocked) gHooks.fileLocked(doc, locked);
+}
+
 void infoRefreshModules(void) {
   if (gHooks.refreshModules) gHooks.refreshModules();
 }

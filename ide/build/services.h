@@ -41,10 +41,14 @@ int headerWriteFile(ModuleTableEntry* entry);
 void ideUpdateBuildCommands(int enable);
 void ideOnQueryStart(void);
 void infoRefreshModules(void);
+// A document of the user's locked for a compile (1) or free again (0); called on the compiling
+// thread.
+void ideOnFileLocked(EdiDoc* doc, int locked);
 struct IdeBuildHooks {
   void (*updateBuildCommands)(int enable);
   void (*onQueryStart)(void);
   void (*refreshModules)(void);
+  void (*fileLocked)(EdiDoc* doc, int locked);
 };
 void ideSetBuildHooks(const IdeBuildHooks* hooks);  // NULL: no hooks
 

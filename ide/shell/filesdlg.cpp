@@ -67,6 +67,12 @@ int filesAskModified(LPCSTR path, int* always) {
 // ---- the Windows dialog ----------------------------------------------------------------------------
 HWND ghwndWindowsDialog;
 
+void ideOnFileLockedIde(EdiDoc* doc, int locked) {
+  // Read once: the dialog belongs to the main thread, the compile may run on a build thread.
+  HWND dialog = (HWND)InterlockedCompareExchangePointer((PVOID volatile*)&ghwndWindowsDialog, NULL, NULL);
+  if (dialog && doc) PostMessageA(dialog, locked ? WM_IDE_FILELOCKED : WM_IDE_FILEUNLOCKED, 0, (LPARAM)doc);
+}
+
 namespace {
 
 const int kList = 1100, kActivate = 1101, kSave = 1102, kClose = 1103, kCloseAll = 1104;

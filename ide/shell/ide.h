@@ -430,3 +430,6 @@ int ideWindowsDialog(void);
 // The Windows dialog while it is open, else NULL: WM_IDE_FILELOCKED and WM_IDE_FILEUNLOCKED
 // (lParam the document) go to it.
 extern HWND ghwndWindowsDialog;
+// The build driver's hook for a document locked for a compile or free again (any thread): posts
+// WM_IDE_FILELOCKED or WM_IDE_FILEUNLOCKED to the Windows dialog while it is open.
+void ideOnFileLockedIde(EdiDoc* doc, int locked);

@@ -64,7 +64,7 @@ class CmdState : public ::testing::Test {
     gBoxes.clear();
     gIdeInstance = GetModuleHandleA(nullptr);
     gIdeMainThreadId = GetCurrentThreadId();
-    IdeBuildHooks hooks = {&ideUpdateBuildCommandsIde, &ideOnQueryStartIde, &infoRefreshModulesIde};
+    IdeBuildHooks hooks = {&ideUpdateBuildCommandsIde, &ideOnQueryStartIde, &infoRefreshModulesIde, &ideOnFileLockedIde};
     ideSetBuildHooks(&hooks);
     WNDCLASSA wc{};
     wc.lpfnWndProc = recordProc;

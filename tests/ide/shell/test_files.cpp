@@ -622,10 +622,17 @@ TEST_F(Files, TheWindowsDialogListsSortsSavesAndClosesTheOpenFiles) {
         selectOnly(list, 0);
         SendMessageA(d, WM_COMMAND, 1102, 0);
         seen.push_back(rowsOf(list));
-        // A compile locks and unlocks a file.
-        SendMessageA(d, WM_IDE_FILELOCKED, 0, (LPARAM)c);
+        // A compile locks and unlocks a file: the driver's copy tells the dialog.
+        auto deliver = [d] {
+          MSG m;
+          while (PeekMessageA(&m, d, WM_IDE_FILELOCKED, WM_IDE_FILEUNLOCKED, PM_REMOVE)) DispatchMessageA(&m);
+        };
+        EdiDoc* copy = ideOpenCompileCopy(c->fileName);
+        ASSERT_TRUE(copy);
+        deliver();
         seen.push_back(rowsOf(list));
-        SendMessageA(d, WM_IDE_FILEUNLOCKED, 0, (LPARAM)c);
+        ideReleaseCompileCopy(copy);
+        deliver();
       },
       [&](HWND d, HWND list) {
         selectOnly(list, 2);
