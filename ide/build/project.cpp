@@ -48,23 +48,6 @@ std::string fullPath(LPCSTR path) {
   return n && n < MAX_PATH ? std::string(out) : std::string(path);
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-LPCSTR fileNameOf(LPCSTR path) {
-  LPCSTR name = path;
-  for (LPCSTR p = path; *p; p++)
-    if (isSeparator(*p) || *p == ':') name = p + 1;
-  return name;
-}
-
-// The file name without folder and without its last extension.
-std::string baseStem(LPCSTR path) {
-  std::string s = fileNameOf(path);
-  size_t dot = s.rfind('.');
-  if (dot != std::string::npos && dot > 0) s.resize(dot);
-  return s;
-}
-
 bool endsWithNoCase(const std::string& s, LPCSTR tail) {
   size_t m = std::strlen(tail);
   return s.size() >= m && lstrcmpiA(s.c_str() + s.size() - m, tail) == 0;
@@ -84,6 +67,22 @@ ProjectFile* findFile(LPCSTR path) {
 
 }  // namespace
 
+bool projectIsSeparator(char c) { return c == '\\' || c == '/'; }
+
+LPCSTR projectFileNameOf(LPCSTR path) {
+  LPCSTR name = path;
+  for (LPCSTR p = path; *p; p++)
+    if (projectIsSeparator(*p) || *p == ':') name = p + 1;
+  return name;
+}
+
+std::string projectBaseStem(LPCSTR path) {
+  std::string s = projectFileNameOf(path);
+  size_t dot = s.rfind('.');
+  if (dot != std::string::npos && dot > 0) s.resize(dot);
+  return s;
+}
+
 LPCSTR projectFolder(void) {
   thread_local std::string copy;
   Locked lock;
@@ -100,7 +99,7 @@ void projectSetFolder(LPCSTR folder) {
   Locked lock;
   Store& s = store();
   s.folder = folder && *folder ? fullPath(folder) : std::string();
-  if (!s.folder.empty() && !isSeparator(s.folder.back())) s.folder += '\\';
+  if (!s.folder.empty() && !projectIsSeparator(s.folder.back())) s.folder += '\\';
   s.files.clear();
   s.exe.clear();
   s.query.clear();
@@ -197,7 +196,7 @@ int projectFileAt(int index, LPSTR path, DWORD* kind, ProjectFileSettings* setti
 
 int projectModuleDllPath(LPCSTR path, LPSTR out) {
   Locked lock;
-  int n = path ? std::snprintf(out, MAX_PATH, "%sRelease\\%s.dll", store().folder.c_str(), baseStem(path).c_str()) : -1;
+  int n = path ? std::snprintf(out, MAX_PATH, "%sRelease\\%s.dll", store().folder.c_str(), projectBaseStem(path).c_str()) : -1;
   if (n >= 0 && n < MAX_PATH) return 1;
   out[0] = 0;  // a cut path would name another file
   return 0;
@@ -210,7 +209,7 @@ void projectSetExePath(LPCSTR path) {
   if (!path || !*path) return;
   std::string name = path;
   if (!endsWithNoCase(name, ".exe")) name += ".exe";
-  bool bare = fileNameOf(path) == path;
+  bool bare = projectFileNameOf(path) == path;
   s.exe = bare && !s.folder.empty() ? s.folder + "Release\\" + name : fullPath(name.c_str());
 }
 
@@ -221,7 +220,7 @@ LPCSTR projectExePath(void) {
   if (!s.exe.empty()) {
     made = s.exe;
   } else if (!s.query.empty()) {
-    made = s.folder + "Release\\" + baseStem(s.query.c_str()) + ".exe";
+    made = s.folder + "Release\\" + projectBaseStem(s.query.c_str()) + ".exe";
   } else if (!s.folder.empty()) {
     made = s.folder + "Release\\Query.exe";
   } else {

@@ -7,6 +7,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 // Build settings of one project file.
 typedef struct ProjectFileSettings {
   char preBuild[1024];   // commands run before the compile, one per line
@@ -93,3 +95,9 @@ void projectSetInstallerText(int field, LPCSTR text);
 // default.
 DWORD projectGetInstallerFlags(void);
 void projectSetInstallerFlags(DWORD flags);
+
+// Path pieces: '\\' and '/' both separate folders; the file name starts after the last separator
+// or drive colon; the base stem is the file name without its last extension.
+bool projectIsSeparator(char c);
+LPCSTR projectFileNameOf(LPCSTR path);
+std::string projectBaseStem(LPCSTR path);

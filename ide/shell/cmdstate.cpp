@@ -114,13 +114,6 @@ volatile LONG gProjectHasActiveFile;
 
 bool onMainThread() { return !gIdeMainThreadId || GetCurrentThreadId() == gIdeMainThreadId; }
 
-// The name without its folder.
-LPCSTR baseName(LPCSTR path) {
-  LPCSTR name = path;
-  for (LPCSTR p = path; *p; p++)
-    if (*p == '\\' || *p == '/') name = p + 1;
-  return name;
-}
 
 // The project's active file ("" without one); main thread only.
 void activeProjectFile(char out[MAX_PATH]) {
@@ -256,7 +249,7 @@ void setFileCaption(HMENU menu, UINT command, LPCSTR format, LPCSTR file, LPCSTR
     setCaption(menu, command, without);
     return;
   }
-  std::string name = menuEscaped(baseName(file));
+  std::string name = menuEscaped(ideBaseName(file));
   std::vector<char> text(std::strlen(format) + name.size() + 1);
   std::snprintf(text.data(), text.size(), format, name.c_str());
   setCaption(menu, command, text.data());
@@ -483,7 +476,7 @@ LPCSTR ideCommandTipText(int command, LPSTR buffer, int size) {
     activeProjectFile(file);
   }
   if (file[0])
-    std::snprintf(buffer, (size_t)size, with, baseName(file));
+    std::snprintf(buffer, (size_t)size, with, ideBaseName(file));
   else
     lstrcpynA(buffer, without, size);
   return buffer;

@@ -38,12 +38,6 @@ HIMAGELIST gTabImages;
 
 const int kUntitledCount = 32;
 
-LPCSTR baseName(LPCSTR path) {
-  LPCSTR name = path;
-  for (LPCSTR p = path; *p; p++)
-    if (*p == '\\' || *p == '/') name = p + 1;
-  return name;
-}
 
 bool endsWithNoCase(LPCSTR s, LPCSTR tail) {
   size_t n = std::strlen(s), m = std::strlen(tail);
@@ -67,7 +61,7 @@ int untitledNumber(LPCSTR name) {
 EdiDoc* findIn(LPCSTR path) {
   for (EdiDoc* d : gTabs)
     if (lstrcmpiA(d->fileName, path) == 0) return d;
-  if (untitledNumber(baseName(path))) return nullptr;
+  if (untitledNumber(ideBaseName(path))) return nullptr;
   for (EdiDoc* d : gTabs)
     if (!(EdiGetFlags(d) & IDE_EDITOR_UNTITLED) && ideSamePath(d->fileName, path)) return d;
   return nullptr;
@@ -108,7 +102,7 @@ void appendTab(EdiDoc* doc, DWORD ideWord) {
     TCITEMA item;
     std::memset(&item, 0, sizeof item);
     item.mask = TCIF_TEXT | TCIF_IMAGE | TCIF_PARAM;
-    item.pszText = (LPSTR)baseName(doc->fileName);
+    item.pszText = (LPSTR)ideBaseName(doc->fileName);
     item.iImage = -1;
     item.lParam = (LPARAM)doc;
     SendMessageA(ghwndFilesTab, TCM_INSERTITEMA, (WPARAM)(gTabs.size() - 1), (LPARAM)&item);
@@ -146,7 +140,7 @@ void hoverTips(EdiDoc*, int) {}
 // The IDE's file dialog for Save As: an empty name, "All Files (*.*)".  1 with the chosen path.
 int chooseSavePath(EdiDoc* doc, LPSTR path) {
   char title[MAX_PATH + 32];
-  wsprintfA(title, "Save \"%s\" As...", baseName(doc->fileName));
+  wsprintfA(title, "Save \"%s\" As...", ideBaseName(doc->fileName));
   OPENFILENAMEA ofn;
   std::memset(&ofn, 0, sizeof ofn);
   ofn.lStructSize = sizeof ofn;
@@ -350,11 +344,11 @@ int ideSaveFileAs(EdiDoc* doc) {
   char old[MAX_PATH];
   lstrcpynA(old, doc->fileName, MAX_PATH);
   if (!EdiFileSaveAs(doc, path, 1)) return 0;
-  setTabText(tabOf(doc), baseName(doc->fileName));
+  setTabText(tabOf(doc), ideBaseName(doc->fileName));
   DWORD word = EdiGetFlags(doc);
   if (word & IDE_EDITOR_UNTITLED) {
     // The number is free again.
-    if (int n = untitledNumber(baseName(old))) gUntitled &= ~(1u << (n - 1));
+    if (int n = untitledNumber(ideBaseName(old))) gUntitled &= ~(1u << (n - 1));
     EdiSetFlags(doc, word & ~IDE_EDITOR_UNTITLED);
   }
   if (EdiGetFlags(doc) & IDE_EDITOR_LISTING) listingBecomesFile(doc);
@@ -414,7 +408,7 @@ int ideCloseEditor(EdiDoc* doc, int ask) {
   // An untitled document closed unsaved gives its number back: otherwise 32 closes of new files
   // would leave no number for a new one for the rest of the session.
   if (EdiGetFlags(doc) & IDE_EDITOR_UNTITLED)
-    if (int n = untitledNumber(baseName(doc->fileName))) gUntitled &= ~(1u << (n - 1));
+    if (int n = untitledNumber(ideBaseName(doc->fileName))) gUntitled &= ~(1u << (n - 1));
   EdiFileClose(doc);
   if (gTabs.empty()) {
     ideOnFileTabsChanged(0);
@@ -575,7 +569,7 @@ void openFolderOf(EdiDoc* doc) {
   if (!doc || (EdiGetFlags(doc) & (IDE_EDITOR_LISTING | IDE_EDITOR_UNTITLED))) return;
   char folder[MAX_PATH];
   lstrcpynA(folder, doc->fileName, MAX_PATH);
-  LPSTR name = (LPSTR)baseName(folder);
+  LPSTR name = (LPSTR)ideBaseName(folder);
   *name = 0;
   ShellExecuteA(gIdeMainWindow, "open", folder, NULL, NULL, SW_SHOWNORMAL);
 }

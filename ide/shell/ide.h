@@ -118,6 +118,8 @@ struct IdeHistory {
   char text[1];
 };
 int ideIsValidFileName(LPCSTR name);
+// The file name without its folder.
+inline LPCSTR ideBaseName(LPCSTR path) { return ManAuxStripPath(const_cast<LPSTR>(path)); }
 int ideIsCppExtension(LPCSTR extension);
 int ideHasDirectoryPart(LPCSTR path);
 void projectMakeRelativePath(LPCSTR path, LPSTR out);

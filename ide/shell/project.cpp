@@ -40,36 +40,20 @@ const int kMaxIniFiles = 1024;
 const int kMaxText = 1023;  // a pre- or post-build text, its NUL not counted
 const int kValueBuffer = 4097;
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-LPCSTR fileNameOf(LPCSTR path) {
-  LPCSTR name = path;
-  for (LPCSTR p = path; *p; p++)
-    if (isSeparator(*p) || *p == ':') name = p + 1;
-  return name;
-}
-
-std::string stemOf(LPCSTR path) {
-  std::string s = fileNameOf(path);
-  size_t dot = s.rfind('.');
-  if (dot != std::string::npos && dot > 0) s.resize(dot);
-  return s;
-}
-
 bool hasExtension(LPCSTR path, LPCSTR ext) {
   if (!path) return false;
-  LPCSTR name = fileNameOf(path);
+  LPCSTR name = projectFileNameOf(path);
   LPCSTR dot = std::strrchr(name, '.');
   return dot && lstrcmpiA(dot, ext) == 0;
 }
 
-bool isAbsolute(LPCSTR path) { return isSeparator(path[0]) || (path[0] && path[1] == ':'); }
+bool isAbsolute(LPCSTR path) { return projectIsSeparator(path[0]) || (path[0] && path[1] == ':'); }
 
 // The full path of a project file name: relative names are taken from the project folder (never
 // from the current folder, which open dialogs move); "" when it does not fit.
 std::string resolve(LPCSTR path) {
   std::string p = path;
-  if (p.size() >= 2 && p[0] == '.' && isSeparator(p[1])) p = p.substr(2);
+  if (p.size() >= 2 && p[0] == '.' && projectIsSeparator(p[1])) p = p.substr(2);
   if (!isAbsolute(p.c_str())) p = std::string(gProjectDir) + p;
   char full[MAX_PATH];
   DWORD n = GetFullPathNameA(p.c_str(), MAX_PATH, full, NULL);
@@ -355,7 +339,7 @@ HTREEITEM projectAddFileItem(LPCSTR path, DWORD kind, const ProjectFileSettings*
   const ProjectFileSettings* s = settings ? settings : &gIdeDefaultFileSettings;
   InfoTreeItem* r = infoNewTreeItem(kind, full.c_str());
   if (!r) return NULL;
-  infoSetTreeItemText(&r->label, fileNameOf(full.c_str()));
+  infoSetTreeItemText(&r->label, projectFileNameOf(full.c_str()));
   infoSetTreeItemText(&r->buildName, gIdeDefaultBuildName[0] ? gIdeDefaultBuildName : "Release");
   std::string pre(s->preBuild, strnlen(s->preBuild, sizeof s->preBuild - 1));
   std::string post(s->postBuild, strnlen(s->postBuild, sizeof s->postBuild - 1));
@@ -489,7 +473,7 @@ int projectFindFileOfDllName(LPCSTR dllName, LPSTR out) {
   char dll[MAX_PATH];
   for (Entry& e : gEntries) {
     if (!projectModuleDllPath(e.record->path, dll)) continue;
-    if (dllName && lstrcmpiA(fileNameOf(dll), dllName) == 0) {
+    if (dllName && lstrcmpiA(projectFileNameOf(dll), dllName) == 0) {
       if (out) lstrcpynA(out, dll, MAX_PATH);
       return 1;
     }
@@ -574,13 +558,13 @@ void projectGetInstaller(int field, LPSTR out) {
   if (out[0] || field == PROJECT_INSTALLER_SCRIPT) return;
   if (field == PROJECT_INSTALLER_TOOLSDIR) {
     std::string dir = gIdeInstallDir;
-    if (!dir.empty() && !isSeparator(dir.back())) dir += '\\';
+    if (!dir.empty() && !projectIsSeparator(dir.back())) dir += '\\';
     lstrcpynA(out, (dir + "NSIS").c_str(), MAX_PATH);
     return;
   }
   char exe[MAX_PATH];
   projectGetExePath(exe);
-  lstrcpynA(out, exe[0] ? stemOf(exe).c_str() : "", MAX_PATH);
+  lstrcpynA(out, exe[0] ? projectBaseStem(exe).c_str() : "", MAX_PATH);
 }
 
 void projectSetInstaller(int field, LPCSTR text) { projectSetInstallerText(field, text); }
@@ -614,7 +598,7 @@ int projectWriteFile(void) {
     bool there = lstrlenA(exe) > (int)inRelease.size() &&
                  lstrcmpiA(std::string(exe, inRelease.size()).c_str(), inRelease.c_str()) == 0 &&
                  !std::strpbrk(exe + inRelease.size(), "\\/");
-    iniWriteString(out, "name", there ? fileNameOf(exe) : exe);
+    iniWriteString(out, "name", there ? projectFileNameOf(exe) : exe);
   }
   iniWriteSection(out, "Installer");
   static const struct {
@@ -854,12 +838,12 @@ int projectOpen(LPCSTR path, int addToRecent) {
     return 0;
   }
   if (!projectClose()) return 0;
-  std::string folder(full, fileNameOf(full) - full);
+  std::string folder(full, projectFileNameOf(full) - full);
   SetCurrentDirectoryA(folder.c_str());
   lstrcpynA(gProjectDir, folder.c_str(), MAX_PATH);
   projectSetFolder(folder.c_str());
   lstrcpynA(gProjectFile, full, MAX_PATH);
-  lstrcpynA(gProjectName, stemOf(full).c_str(), MAX_PATH);
+  lstrcpynA(gProjectName, projectBaseStem(full).c_str(), MAX_PATH);
 
   HANDLE activity = IDEMsgBarberPoleStart("Restoring project settings...");
   gDebuggerSections.clear();

@@ -86,4 +86,16 @@ inline void registerControlClass(const char* name, WNDPROC proc, UINT style) {
   RegisterClassExA(&wc);
 }
 
+// Hands a mouse message of a control to its tooltip (TTM_RELAYEVENT), when it has a live one.
+inline void relayToTooltip(HWND tips, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!tips || !IsWindow(tips)) return;
+  MSG m{};
+  m.hwnd = h;
+  m.message = msg;
+  m.wParam = wp;
+  m.lParam = lp;
+  m.time = static_cast<DWORD>(GetMessageTime());
+  SendMessageA(tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+}
+
 }  // namespace w32::ui

@@ -397,14 +397,7 @@ void paint(HWND h, Tab* t, HDC dc) {
 // ---- messages -------------------------------------------------------------------------------
 
 void relay(Tab* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (!t->tips || !IsWindow(t->tips)) return;
-  MSG m{};
-  m.hwnd = h;
-  m.message = msg;
-  m.wParam = wp;
-  m.lParam = lp;
-  m.time = static_cast<DWORD>(GetMessageTime());
-  SendMessageA(t->tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+  w32::ui::relayToTooltip(t->tips, h, msg, wp, lp);
 }
 
 LRESULT getItem(const Tab* t, int i, TCITEMA* ti) {

@@ -1103,14 +1103,7 @@ void createTooltip(HWND h, Tree* t) {
 }
 
 void relay(Tree* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (!t->tips || !IsWindow(t->tips)) return;
-  MSG m{};
-  m.hwnd = h;
-  m.message = msg;
-  m.wParam = wp;
-  m.lParam = lp;
-  m.time = static_cast<DWORD>(GetMessageTime());
-  SendMessageA(t->tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+  w32::ui::relayToTooltip(t->tips, h, msg, wp, lp);
 }
 
 // The tooltip asks for the hot item's text: the parent's info tip (TVS_INFOTIP), else the label
