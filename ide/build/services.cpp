@@ -72,16 +72,6 @@ int debugStartSession(LPCSTR, LPCSTR) {
   return 0;
 }
 
-int defWriteFile(ModuleTableEntry*) {
-  MsgPrintf("\nError: Module definition files cannot be written yet.");
-  return 0;
-}
-
-int headerWriteFile(ModuleTableEntry*) {
-  MsgPrintf("\nError: C headers cannot be written yet.");
-  return 0;
-}
-
 namespace {
 IdeBuildHooks gHooks;
 }

@@ -32,7 +32,8 @@ int debugOpenInfoFile(ModuleTableEntry* entry);
 int debugCloseInfoFile(void);
 int debugStartSession(LPCSTR commandLine, LPCSTR folder);
 
-// Module definition file and C header of a compiled module (not built yet: a message, 0).
+// Module definition file and C header of a compiled module, next to its DLL (defheader.cpp); 1
+// when written.
 int defWriteFile(ModuleTableEntry* entry);
 int headerWriteFile(ModuleTableEntry* entry);
 

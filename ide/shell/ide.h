@@ -435,3 +435,114 @@ extern HWND ghwndWindowsDialog;
 // The build driver's hook for a document locked for a compile or free again (any thread): posts
 // WM_IDE_FILELOCKED or WM_IDE_FILEUNLOCKED to the Windows dialog while it is open.
 void ideOnFileLockedIde(EdiDoc* doc, int locked);
+
+// ==== info pane, declarations, listings and dialogs =================================================
+// ---- memory reads of module images and symbol tables (util.cpp) ---------------------------------
+// 1 when the bytes [p, p + bytes) are committed readable memory (VirtualQuery); 0 for NULL or a
+// range that wraps.  Every printer and the disassembler check what they read through these
+// instead of catching faults.
+int ideMemReadable(const void* p, DWORD bytes);
+// The length of a NUL-terminated text of at most max characters in readable memory; -1 when it
+// is not readable or has no NUL within max.
+int ideMemStrLen(const char* s, int max);
+
+// ---- type and declaration text, hover tips (symtext.cpp, hover.cpp) -----------------------------
+// A bounded text buffer for declarations and listings (ten words, in this order).
+struct SymTextBuf {
+  ModuleTableEntry* scope;  // the module whose used modules resolve names and types
+  const char* name;         // the symbol name to look up (may be NULL)
+  VeskEntry* exportRow;     // the export being listed (listings only)
+  VeskSymbNode* symbol;     // once looked up (NULL: not yet)
+  LONG frameSize;           // listings: the routine's frame size
+  LONG argBase;             // listings: offset of the first argument from the frame pointer
+  LONG lastDisp;            // listings: the last 8-bit displacement seen (-1 none)
+  char* text;               // the caller's output buffer, NUL-terminated
+  LONG capacity;            // its size in bytes
+  LONG overflow;            // set once the text has been cut
+};
+static_assert(sizeof(SymTextBuf) == 40, "SymTextBuf is ten words");
+// A buffer over text[capacity] (emptied): scope, name, no row, no symbol, frame 0, argument base
+// argBase, last displacement -1.
+void symInitBuffer(SymTextBuf* b, ModuleTableEntry* scope, const char* name, char* text, int capacity,
+                   int argBase);
+void symPrintf(SymTextBuf* b, const char* format, ...);
+int symLocate(SymTextBuf* b);
+const char* symFindTypeName(ModuleTableEntry* scope, const void* type);
+void symPrintType(SymTextBuf* b, const void* type, int nested);
+void symPrintValue(SymTextBuf* b, const void* type, const void* value, int nested);
+void symPrintDeclaration(SymTextBuf* b);
+void symPrintRoutineHead(SymTextBuf* b);
+void symPrintRoutine(SymTextBuf* b, int listing);
+// The declaration text of a module's symbol into out; 1 when a text was printed.
+int symDescribe(LPCSTR moduleFile, LPCSTR name, LPSTR out, int capacity, int skipRuntime);
+// Hover tips over the document's text window (on 1) or none (0); 1, 0 when the tooltip refused.
+int ideHoverTipsHook(EdiDoc* doc, int on);
+
+// ---- the x86 disassembler and its listings (disasm.cpp) -----------------------------------------
+// The decorated name of the export of any loaded module at that address; NULL when none.
+LPCSTR disasmNameOf(DWORD address);
+// Writes the listing file `name` of [start, start + length) (addresses shown plus bias) in the
+// temp folder and opens it in a read-only tab; the editor, NULL on failure.
+EdiDoc* disasmWriteListing(SymTextBuf* b, LPCSTR name, const BYTE* start, DWORD length, int isData, LONG bias);
+// The listing of one export of a loaded module ("Machine_Code_%s" or "Memory_Dump_%s").
+EdiDoc* disasmOpenExport(ModuleTableEntry* module, VeskEntry* row);
+
+// ---- the info pane: modules tree and exports list (info.cpp) ------------------------------------
+#define INFO_KIND_RUNTIME      0x00010000u
+#define INFO_KIND_LOADED       0x00020000u
+#define INFO_KIND_EXTERNAL     0x00040000u
+#define INFO_KIND_STALE        0x00080000u
+#define INFO_KIND_EMBEDDED     0x01000000u
+#define INFO_KIND_ROUTINE      0x00100000u
+#define INFO_KIND_TYPE         0x00200000u
+#define INFO_KIND_CONSTANT     0x00400000u
+#define INFO_KIND_NAMEDCONST   0x00800000u
+#define INFO_KIND_EXPORTED     0x02000000u
+#define INFO_KIND_MODULE_MASK  0x000F0000u
+#define INFO_KIND_SYMBOL_MASK  0x00F00000u
+// The modules tree's small image list (the legend shares it) and the image the tree shows for a
+// kind word (module state bits with INFO_KIND_EMBEDDED, or a symbol bit with INFO_KIND_EXPORTED;
+// 0: the blank image); NULL / -1 before the pane exists.  A module node with neither
+// INFO_KIND_RUNTIME, LOADED nor EXTERNAL and no STALE bit is a module in any other state.
+HIMAGELIST infoModulesImageList(void);
+int infoImageForKind(DWORD kind);
+int infoRemoveModuleNode(ModuleTableEntry* entry);
+void infoClearTrees(void);
+// Goes to the symbol's definition in the module's source (opened in a tab); 1 when it did.
+int infoGoToDefinition(LPCSTR symbol, LPCSTR modulePath);
+int projectAddFile(DWORD kind, LPCSTR path);
+void projectAddFilesDialog(DWORD kind);
+void projectDropFiles(HDROP drop);
+int projectReplaceItem(InfoTreeItem* oldRecord, InfoTreeItem* newRecord);
+int projectCopyTreeTo(HWND tree);
+void infoApplyColours(void);
+ModuleTableEntry* moduleFindByFileName(LPCSTR path);
+int ideOpenContainingFolder(LPCSTR path);
+// The info window's commands (40040, 40041, 40300-40321, 40436, 40437, 40444, 40453-40455); 0
+// for any other command.
+int infoDispatchCommand(int id);
+
+// ---- loaded DLLs dialog (dlls.cpp), icons legend (legend.cpp) -----------------------------------
+INT_PTR moduleLoadedDllsDialog(HWND owner);
+ModuleTableEntry* moduleFindByPath(LPCSTR path);
+// The legend window (created, or restored and activated); NULL when it cannot be made.
+HWND ideShowIconsLegend(HWND owner);
+
+// ---- open and save dialogs (filedialog.cpp), file associations (assoc.cpp) ----------------------
+#define IDE_FD_OPEN       0x001u
+#define IDE_FD_KEEPNAME   0x004u
+#define IDE_FD_OVERWRITE  0x008u
+#define IDE_FD_CAPITALS   0x010u
+#define IDE_FD_MULTIPLE   0x020u
+#define IDE_FD_OPEN_ASK   0x040u
+#define IDE_FD_OPTIONS    0x300u
+#define IDE_FD_ADD        0x400u
+// Nonzero when the user chose a file; *options (may be NULL) the EdiOpenFlags of template 156.
+int ideFileDialog(HWND owner, LPSTR file, int size, int filterIndex, LPCSTR title, LPCSTR filter, LPCSTR defExt,
+                  DWORD flags, LPCSTR initialDir, DWORD* options);
+// newSystem: the per-user classes (Windows 6 and later); 1 when done.
+int assocRegisterApplication(int newSystem, int registerIt);
+int assocRegisterType(LPCSTR typeName, int newSystem, int iconId, int registerIt);
+void assocRefreshShell(int newSystem);
+// The Register button of the file types page: the three boxes (".Zq", ".ZqP", ".ZqQ").
+void assocRegister(int zq, int zqp, int zqq);

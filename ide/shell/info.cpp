@@ -147,3 +147,19 @@ void infoShowTab(int tab) {
 int infoGetListColumns(int*, int*) { return 0; }
 void infoRefreshProjectImages(void) {}
 void infoRefreshModulesIde(void) {}
+
+// ---- the modules tree and the exports list ------------------------------------------------------
+HIMAGELIST infoModulesImageList(void) { return NULL; }
+int infoImageForKind(DWORD) { return -1; }
+int infoRemoveModuleNode(ModuleTableEntry*) { return 0; }
+void infoClearTrees(void) {}
+int infoGoToDefinition(LPCSTR, LPCSTR) { return 0; }
+int projectAddFile(DWORD, LPCSTR) { return 0; }
+void projectAddFilesDialog(DWORD) {}
+void projectDropFiles(HDROP) {}
+int projectReplaceItem(InfoTreeItem*, InfoTreeItem*) { return 0; }
+int projectCopyTreeTo(HWND) { return 0; }
+void infoApplyColours(void) {}
+ModuleTableEntry* moduleFindByFileName(LPCSTR path) { return moduleFindByName(path); }
+int ideOpenContainingFolder(LPCSTR) { return 0; }
+int infoDispatchCommand(int) { return 0; }

@@ -28,10 +28,9 @@ int debugLoadLibrary(void) { return 0; }
 int debugHandleEvent(HWND, UINT, WPARAM, LPARAM) { return 0; }
 LPCSTR debugTipText(void) { return nullptr; }
 
-// ---- editor and search settings, hover tips ---------------------------------------------------------
+// ---- editor and search settings ---------------------------------------------------------------------
 void editorApplySettings(LPCSTR) {}
 void searchApplySettings(LPCSTR) {}
-void ideSourceTipUpdate(WPARAM, LPARAM) {}
 
 // ---- updates --------------------------------------------------------------------------------
 void updateCheck(int atStartup) { record(atStartup ? "updateCheck start-up" : "updateCheck"); }
