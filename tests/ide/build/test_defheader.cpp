@@ -16,6 +16,7 @@
 #include "modtable.h"
 #include "project.h"
 #include "services.h"
+#include <rtl_types.h>
 
 namespace {
 
@@ -116,6 +117,163 @@ TEST_F(DefHeaderTest, ParameterModesPlaceholdersAndGuard) {
                    headerEnd("__MY_MOD_H"));
   EXPECT_EQ(release("my mod.def"), "LIBRARY \"my mod\"\n\nEXPORTS\n" + defLine(" Half@12 = _Half@12", 2) +
                                        defLine(" Size@8 = _Size@8", 1) + defLine(" Zero@4 = _Zero@4", 3) + "\n");
+}
+
+// Types: an enumeration, structures, lists and an array, each declared once and after the types
+// it contains (the structure Box after its list field's type Pts); types that reach themselves
+// (Ring and Chain through each other, Tree through its own field) are declared without
+// recursing: a list met again is named by its tag, a structure through an untyped pointer.
+// Placeholders are defined for the types that fields use (S here).  Type rows are not in the
+// .def; the data object is, and declared as data.
+TEST_F(DefHeaderTest, TypesAreDeclaredOnceAfterWhatTheyContain) {
+  build("types",
+        "Color = Red | Green | Blue\n"
+        "Pt = x : I, c : Color\n"
+        "Pts = list Pt\n"
+        "Box = (name : S, pts : Pts)\n"
+        "Ring = list (v : I, n : Chain)\n"
+        "Chain = (c : I, r : Ring)\n"
+        "Tree = list (v : I, kids : Tree)\n"
+        "Tup = (I, S)\n"
+        "Grid = [0..3] -> Pt\n"
+        "Origin :< Pt = 0, Red\n"
+        "proc Area(b :< Box, n :> I) iff n = 1\n"
+        "proc Link(c :< Chain, t :< Tree, n :> I) iff n = 1\n"
+        "proc Pick(t :< Tup, g :< Grid, k :> Color) iff k = Red\n");
+  EXPECT_EQ(release("types.def"), "LIBRARY \"types\"\n\nEXPORTS\n" + defLine(" Origin", 13) +
+                                      defLine(" Area@8 = _Area@8", 1) + defLine(" Link@12 = _Link@12", 2) +
+                                      defLine(" Pick@12 = _Pick@12", 3) + "\n");
+  EXPECT_EQ(release("types.h"), headerStart("__TYPES_H") + R"(#ifndef ZQSTRING
+  #define ZQSTRING char*
+#endif
+
+typedef enum
+    {
+    Red = 0,
+    Green,
+    Blue
+    } ZQE_Color;
+
+typedef struct
+    {
+    int x;
+    ZQE_Color c;
+    } ZQC_Pt;
+
+typedef struct _tagPts
+    {
+    struct _tagPts *next;
+    int x;
+    ZQE_Color c;
+    } ZQL_Pts;
+
+typedef struct
+    {
+    ZQSTRING name;
+    ZQL_Pts *pts;
+    } ZQC_Box;
+
+typedef struct _tagRing
+    {
+    struct _tagRing *next;
+    int v;
+    void *n;
+    } ZQL_Ring;
+
+typedef struct
+    {
+    int c;
+    ZQL_Ring *r;
+    } ZQC_Chain;
+
+typedef struct _tagTree
+    {
+    struct _tagTree *next;
+    int v;
+    struct _tagTree *kids;
+    } ZQL_Tree;
+
+typedef struct
+    {
+    int unnamed_0;
+    ZQSTRING unnamed_1;
+    } ZQC_Tup;
+
+typedef struct
+    {
+    int numelems;
+    ZQC_Pt* elems[4];
+    } ZQA_Grid;
+
+__declspec(dllimport) const ZQC_Pt* Origin;
+
+extern int __stdcall Area(const ZQC_Box*, int*);
+extern int __stdcall Link(const ZQC_Chain*, const ZQL_Tree*, int*);
+extern int __stdcall Pick(const ZQC_Tup*, const ZQA_Grid*, ZQE_Color*);
+)" +
+                                    headerEnd("__TYPES_H"));
+}
+
+// A module whose symbol list or descriptors reach memory that is not readable: both files are
+// written with what could be read, the error is printed, the result is 0; nothing faults.
+TEST_F(DefHeaderTest, DamagedModuleWritesWhatItCanAndSaysSo) {
+  // Reserved, not committed: no read of it can succeed.
+  void* hole = VirtualAlloc(NULL, 4096, MEM_RESERVE, PAGE_NOACCESS);
+  ASSERT_NE(hole, nullptr);
+  const DWORD bad = (DWORD)(ULONG_PTR)hole;
+  // A structure of one field whose type lies in the hole.
+  static const char kField[] = "f";
+  const DWORD badStruct[] = {9, 4, 1, (DWORD)(ULONG_PTR)kField, bad, 0};
+  const DWORD goodStruct[] = {9, 4, 1, (DWORD)(ULONG_PTR)kField, (DWORD)(ULONG_PTR)&T_H, 0};
+  struct Case {
+    const char* what;
+    DWORD paramType, next, dataName;  // 0: the good one
+    int defResult, headerResult;
+    const char* declaration;
+  } cases[] = {
+      {"a parameter type in the hole", bad, 0, 0, 1, 0, "extern int __stdcall Use(const ZQUNKNOWN*);\n"},
+      {"a field type in the hole", (DWORD)(ULONG_PTR)badStruct, 0, 0, 1, 0, "    ZQUNKNOWN *f;\n"},
+      {"the list's end in the hole", (DWORD)(ULONG_PTR)goodStruct, bad, 0, 0, 0,
+       "extern int __stdcall Use(const ZQC_C"},
+      {"a name in the hole", (DWORD)(ULONG_PTR)goodStruct, 0, bad, 0, 0, "extern int __stdcall Use(const ZQC_C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // proc Use(x :< T), then the data object Data of the structure type.
+    std::vector<BYTE> use(30 + 16), data(30 + 8);
+    VeskSymbNode* u = (VeskSymbNode*)use.data();
+    VeskSymbNode* d = (VeskSymbNode*)data.data();
+    *u = VeskSymbNode{d, "Use", 1, 1, 0, 0, 0, VeskSymbPublic, VeskSymbProc};
+    const DWORD routine[] = {VeskConvNone, 1, VeskModeIn, c.paramType};
+    std::memcpy(use.data() + 30, routine, sizeof routine);
+    *d = VeskSymbNode{(VeskSymbNode*)(ULONG_PTR)c.next, c.dataName ? (const char*)(ULONG_PTR)c.dataName : "Data", 1, 0,
+                      0, 0, 0, VeskSymbPublic, VeskSymbTypedConst};
+    const DWORD typed[] = {(DWORD)(ULONG_PTR)goodStruct, 0};
+    std::memcpy(data.data() + 30, typed, sizeof typed);
+    char useName[] = "_Use@4", dataName[] = "Data";
+    VeskEntry rows[] = {{0, useName, useName, VeskEntryPublic, 1, 0, nullptr},
+                        {0, dataName, dataName, VeskEntryPublic | VeskEntryData, 2, 0, nullptr}};
+    std::string path = dir / "bad.dll";
+    ModuleTableEntry e;
+    std::memset(&e, 0, sizeof e);
+    e.path = &path[0];
+    e.symbols = u;
+    e.entries = rows;
+    e.entryCount = 2;
+    takePane();
+    EXPECT_EQ(defWriteFile(&e), c.defResult);
+    EXPECT_EQ(headerWriteFile(&e), c.headerResult);
+    std::string pane = takePane(), def = dir.read("bad.def"), h = dir.read("bad.h");
+    EXPECT_EQ(pane.find("ERROR: Unexpected error creating the module definition file.") != std::string::npos,
+              c.defResult == 0)
+        << pane;
+    EXPECT_NE(pane.find("\nERROR: Unexpected error creating the header file.\n"), std::string::npos) << pane;
+    EXPECT_NE(def.find(defLine(" Use@4 = _Use@4", 1)), std::string::npos) << def;
+    EXPECT_NE(h.find(c.declaration), std::string::npos) << h;
+    ASSERT_GE(h.size(), headerEnd("__BAD_H").size());
+    EXPECT_EQ(h.substr(h.size() - headerEnd("__BAD_H").size()), headerEnd("__BAD_H"));
+  }
+  VirtualFree(hole, 0, MEM_RELEASE);
 }
 
 }  // namespace
