@@ -276,4 +276,109 @@ TEST_F(DefHeaderTest, DamagedModuleWritesWhatItCanAndSaysSo) {
   VirtualFree(hole, 0, MEM_RELEASE);
 }
 
+// A routine declared _cdecl (one that forwards to an outside DLL) is exported under its plain
+// name: the .def names it so, and the header declares it with the convention it has.
+TEST_F(DefHeaderTest, CdeclRoutineKeepsItsNameAndConvention) {
+  build("fwd",
+        "subr Nap(ms :< I) iff external _cdecl 'kernel32.dll':'Sleep'\n"
+        "subr Wait(ms :< I) iff external _stdcall 'kernel32.dll':'Sleep'\n");
+  EXPECT_EQ(release("fwd.def"), "LIBRARY \"fwd\"\n\nEXPORTS\n" + defLine(" Nap", 1) + defLine(" Wait@4 = _Wait@4", 2) + "\n");
+  EXPECT_EQ(release("fwd.h"), headerStart("__FWD_H") +
+                                  "\nextern int __cdecl Nap(const int);\nextern int __stdcall Wait(const int);\n" +
+                                  headerEnd("__FWD_H"));
+}
+
+// The caller: loads the module through the layer, checks every name of the .def against its
+// ordinal, prepares the run-time library and calls AddTwice through the header's prototype.  Prints "exports N result OK R".
+const char kCaller[] = R"(#define __declspec(how)
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include "calc.h"
+
+static int checkDef(HMODULE module, const char* path) {
+  FILE* f = fopen(path, "r");
+  if (!f) return -1;
+  char line[512];
+  int exports = 0, checked = 0;
+  while (fgets(line, sizeof line, f)) {
+    if (strncmp(line, "EXPORTS", 7) == 0) exports = 1;
+    if (!exports || line[0] != ' ') continue;
+    const char* at = strrchr(line, '@');
+    const char* eq = strstr(line, " = ");
+    char name[256];
+    if (!at || sscanf(eq ? eq + 3 : line + 1, "%255s", name) != 1) return -1;
+    int ordinal = atoi(at + 1);
+    FARPROC byName = GetProcAddress(module, name);
+    FARPROC byOrdinal = GetProcAddress(module, (LPCSTR)(ULONG_PTR)ordinal);
+    if (!byName || byName != byOrdinal) {
+      printf("%s is not ordinal %d\n", name, ordinal);
+      return -1;
+    }
+    checked++;
+  }
+  fclose(f);
+  return checked;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 64;
+  HMODULE module = LoadLibraryA(argv[1]);
+  if (!module) {
+    printf("cannot load %s [%u]\n", argv[1], (unsigned)GetLastError());
+    return 1;
+  }
+  int checked = checkDef(module, argv[2]);
+  // A host that is not a compiled query prepares the run-time library before calling a module.
+  typedef HWND(__stdcall * RtlInit)(void);
+  RtlInit rtlInit = (RtlInit)(void*)GetProcAddress(LoadLibraryA("ZqRTL.dll"), "ZqRtlInit");
+  if (!rtlInit) return 3;
+  rtlInit();
+  __typeof__(AddTwice)* addTwice = (__typeof__(AddTwice)*)(void*)GetProcAddress(module, "_AddTwice@12");
+  if (!addTwice) return 2;
+  int r = 0;
+  int ok = addTwice(5, 4, &r);
+  // Compiled routines do not preserve EBX (nor promise ESI and EDI): nothing may stay in them
+  // across the call.
+  __asm__ volatile("" ::: "ebx", "esi", "edi", "memory");
+  printf("exports %d result %d %d\n", checked, ok, r);
+  return 0;
+}
+)";
+
+// A module that uses another, built with its .def and .h; a C program that includes the header
+// (with the module's structure, list and recursive types) is compiled with the C compiler
+// warning-free, loads the module DLL through the layer, finds every .def name at its ordinal and
+// calls a proc through the header's prototype with the right result.
+TEST_F(DefHeaderTest, CallerInCIncludesTheHeaderAndCallsTheModule) {
+  build("base", "proc Twice(x :< I, r :> I) iff r = x + x\n", 0);
+  build("calc",
+        "use 'base'\n"
+        "Color = Red | Green | Blue\n"
+        "Pt = x : I, c : Color\n"
+        "Pts = list Pt\n"
+        "Box = (name : S, pts : Pts)\n"
+        "Ring = list (v : I, n : Chain)\n"
+        "Chain = (c : I, r : Ring)\n"
+        "Grid = [0..3] -> Pt\n"
+        "Origin :< Pt = 0, Red\n"
+        "pred Small(a :: I) iff a < 10\n"
+        "proc AddTwice(a :< I, b :< I, r :> I) iff Twice(a, t) & r = t + b\n"
+        "proc Area(b :< Box, g :< Grid, c :< Chain, n :> I) iff n = 1\n");
+  std::string release = dir / "Release";
+  dir.write("Release/caller.c", kCaller);
+  std::string lib = ZQ_W32_LIB, libDir = lib.substr(0, lib.find_last_of('/'));
+  std::string compile = "cd '" + release + "' && '" ZQ_C_COMPILER "' -m32 -std=gnu11 -Wall -Wextra -Werror -I. -I'" ZQ_W32_INCLUDE
+                        "' -fno-pie -no-pie caller.c -o caller '" + lib + "' -Wl,-rpath,'" + libDir + "' >compile.txt 2>&1";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << dir.read("Release/compile.txt") << this->release("calc.h");
+  std::string run = "cd '" + release + "' && timeout 100 ./caller calc.dll calc.def >run.txt 2>&1";
+  int status = std::system(run.c_str());
+  std::string out = dir.read("Release/run.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  // Origin, AddTwice and Area: the pred's line is a comment.
+  EXPECT_EQ(out, "exports 3 result 1 14\n") << this->release("calc.def");
+}
+
 }  // namespace
