@@ -110,7 +110,7 @@ struct SymbolList {
     const BYTE* p = payload(s.node);
     DWORD count;
     if (!readWord(p, convention) || !readWord(p + 4, &count) || count > (DWORD)kMaxParams ||
-        !ideMemReadable(p + 8, 8 * count))
+        (count && !ideMemReadable(p + 8, 8 * count)))
       return false;
     for (DWORD i = 0; i < count; i++) {
       VeskSymbParam v;
