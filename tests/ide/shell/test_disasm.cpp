@@ -606,9 +606,11 @@ TEST_F(Listing, ExportsOfABuiltModule) {
   EXPECT_EQ(GetFileAttributesA(doc->fileName), INVALID_FILE_ATTRIBUTES) << "the file is deleted, the tab keeps it";
   std::vector<std::string> l = lines(doc);
   size_t code = 0;
-  while (code < l.size() && l[code].compare(0, 1, " ") != 0) code++;
+  while (code < l.size() && !(l[code].size() > 11 && l[code][0] == ' ' && l[code][1] != ' ' && l[code][9] == 'h')) code++;
   for (size_t i = 0; i < code; i++)
     EXPECT_TRUE(l[i].empty() || l[i].compare(0, 12, "           ;") == 0) << "header: " << l[i];
+  std::string header = shelltest::joined(std::vector<std::string>(l.begin(), l.begin() + (long)code));
+  EXPECT_NE(header.find("           ;proc Second (arg1:<I, arg2:<I, arg3:>I)\n"), std::string::npos) << header;
   ASSERT_LT(code, l.size());
   EXPECT_EQ(l[code].compare(0, 10, hexAddress((void*)(ULONG_PTR)second->address)), 0) << l[code];
   EXPECT_EQ(textOf(l[code]), "push   ebp");
