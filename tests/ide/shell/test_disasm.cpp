@@ -637,6 +637,20 @@ TEST_F(Listing, ExportsOfABuiltModule) {
   ASSERT_GE(l.size(), 3u);
   EXPECT_EQ(l[1].compare(0, 11, hexAddress((void*)(ULONG_PTR)pair->address) + ":"), 0) << l[1];
   EXPECT_EQ(l.size(), 2 + (pair->length + 15) / 16) << shelltest::joined(l);
+
+  // A damaged row whose length runs past the module's code is listed up to the code's end.
+  zqtest::takePane();
+  VeskEntry damaged = *second;
+  damaged.length = 0x7FFFFFF0;
+  EdiDoc* cut = disasmOpenExport(m, &damaged);
+  ASSERT_NE(cut, nullptr);
+  std::string pane = zqtest::takePane();
+  EXPECT_NE(pane.find("runs past the end of its module's section"), std::string::npos) << pane;
+  l = lines(cut);
+  ASSERT_FALSE(l.empty());
+  DWORD last = (DWORD)std::strtoul(l.back().c_str() + 1, nullptr, 16);
+  EXPECT_LT(last, (DWORD)(ULONG_PTR)m->codeEnd);
+  EXPECT_GE(last + 16, (DWORD)(ULONG_PTR)m->codeEnd) << l.back();
 }
 
 }  // namespace
