@@ -449,6 +449,10 @@ TEST_F(EncoderForms, AgreeWithObjdump) {
 class Listing : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // A settings folder (and so a temp folder for the listing files) of this program's own.
+    static zqtest::TempFolder config{"disasm_cfg"};
+    SetEnvironmentVariableA("XDG_CONFIG_HOME", config.path().string().c_str());
+    setenv("XDG_CONFIG_HOME", config.path().string().c_str(), 1);
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
     HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 600, 400,
                                 NULL, NULL, GetModuleHandleA(NULL), NULL);
@@ -459,7 +463,7 @@ class Listing : public ::testing::Test {
     ASSERT_TRUE(IDEMsgInitPanes(&ideOnPaneDoubleClick, 0));
     char temp[MAX_PATH];
     ideGetTempDir(temp);  // made by the start-up
-    ASSERT_TRUE(temp[0]);
+    ASSERT_NE(std::string(temp).find(config.path().string()), std::string::npos) << temp;
     ideCreateDirectoryPath(temp);
   }
   void SetUp() override {
