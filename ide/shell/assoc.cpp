@@ -137,7 +137,7 @@ int assocRegisterType(LPCSTR typeName, int newSystem, int iconId, int registerIt
 
 void assocRefreshShell(int newSystem) {
   if (newSystem) {
-    //SHCHANGE
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
     return;
   }
   HKEY key;
