@@ -8,6 +8,8 @@
 // extension since); otherwise just our entry in its OpenWithList.
 #include "ide.h"
 
+#include <shlobj.h>
+
 #include <cstdlib>
 #include <cstring>
 
