@@ -39,6 +39,8 @@ struct FileDlg {
   // The explorer layout's parts: the file view, its list view and the hook's child dialog.
   HWND view = nullptr, list = nullptr, hook = nullptr;
   bool filling = false;  // the list is being filled: its changes are not the user's
+  std::string clicked;    // the item double-clicked, to be opened
+  LPARAM clickedKind = kFileItem;
   // Sizing: the client size the controls were laid out for, and each control's first place.
   SIZE base{};
   SIZE minTrack{};

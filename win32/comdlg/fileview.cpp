@@ -31,8 +31,8 @@ namespace {
 
 constexpr char kViewClass[] = "SHELLDLL_DefView";
 constexpr int kViewX = 7, kViewY = 24, kViewCx = 266, kViewCy = 94;
-// Posted to the dialog: go into the folder item wParam of the list (from a double click, once
-// the list has finished with the click).
+// Posted to the dialog: open the item double-clicked (d->clicked), once the list has finished
+// with the click.
 constexpr UINT kOpenItem = WM_USER + 300;
 
 // The file view: it holds the list view, keeps it filling its area and passes its notifications
@@ -337,24 +337,24 @@ bool explorerMessage(FileDlg* d, UINT msg, WPARAM wp, LPARAM lp, INT_PTR* result
         if (!d->filling && (nm->uChanged & LVIF_STATE) && ((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED))
           selectionChanged(d);
       } else if (h->code == NM_DBLCLK) {
-        int i = reinterpret_cast<NMITEMACTIVATE*>(lp)->iItem;
-        if (i >= 0) PostMessageA(d->dlg, kOpenItem, static_cast<WPARAM>(i), 0);
+        // The item by its name and kind: the list may change before the message comes.
+        if (itemOf(d, reinterpret_cast<NMITEMACTIVATE*>(lp)->iItem, &d->clicked, &d->clickedKind))
+          PostMessageA(d->dlg, kOpenItem, 0, 0);
       } else if (h->code == LVN_KEYDOWN) {
         if (reinterpret_cast<NMLVKEYDOWN*>(lp)->wVKey == VK_BACK) up(d);
       }
       *result = FALSE;
       return true;
     }
-    case kOpenItem: {
-      std::string name;
-      LPARAM kind;
-      if (itemOf(d, static_cast<int>(wp), &name, &kind)) {
-        if (kind == kFolderItem) goTo(d, joinPath(d->folder, name));
+    case kOpenItem:
+      if (!d->clicked.empty()) {
+        std::string name = d->clicked;
+        d->clicked.clear();
+        if (d->clickedKind == kFolderItem) goTo(d, joinPath(d->folder, name));
         else onOk(d);
       }
       *result = TRUE;
       return true;
-    }
     case WM_COMMAND:
       if (LOWORD(wp) == ctl1 && HIWORD(wp) == BN_CLICKED) {
         up(d);
