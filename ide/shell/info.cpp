@@ -894,7 +894,7 @@ void infoSetTreeItemText(LPSTR* field, LPCSTR text) {
 // ---- the pane -----------------------------------------------------------------------------------
 LPCSTR infoTabTip(int index) {
   switch (index) {
-    case 0: return "View workspace, projects...";
+    case 0: return "View workspace, projects and individual files.";
     case 1: return "View loaded modules.";
     case 2: return "View exported symbols.";
   }
