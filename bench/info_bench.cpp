@@ -61,44 +61,6 @@ int main(int argc, char** argv) {
   moduleTable[0].entries = rows.data();
   moduleTable[0].entryCount = count;
 
-  if (getenv("INFO_BENCH_PARTS")) {
-    Clock::time_point t0 = Clock::now();
-    if (getenv("INFO_BENCH_FROZEN")) SendMessageA(ghwndList, WM_SETREDRAW, FALSE, 0);
-    for (int i = 0; i < count; i++) {
-      LVITEMA it;
-      std::memset(&it, 0, sizeof it);
-      it.mask = LVIF_TEXT;
-      it.iItem = i;
-      it.pszText = (LPSTR)names[i].c_str();
-      SendMessageA(ghwndList, LVM_INSERTITEMA, 0, (LPARAM)&it);
-    }
-    std::printf("list inserts %.1f ms\n", msSince(t0));
-    SendMessageA(ghwndList, WM_SETREDRAW, TRUE, 0);
-    t0 = Clock::now();
-    for (int i = 0; i < count; i++) {
-      TVINSERTSTRUCTA is;
-      std::memset(&is, 0, sizeof is);
-      is.hParent = TVI_ROOT;
-      is.hInsertAfter = TVI_LAST;
-      is.item.mask = TVIF_TEXT;
-      is.item.pszText = (LPSTR)names[i].c_str();
-      SendMessageA(ghwndTreeModules, TVM_INSERTITEMA, 0, (LPARAM)&is);
-    }
-    std::printf("tree inserts %.1f ms\n", msSince(t0));
-    t0 = Clock::now();
-    for (int i = 0; i < count; i++) {
-      LVITEMA sub;
-      std::memset(&sub, 0, sizeof sub);
-      sub.iSubItem = 1;
-      sub.pszText = (LPSTR)"x";
-      SendMessageA(ghwndList, LVM_SETITEMTEXTA, (WPARAM)i, (LPARAM)&sub);
-    }
-    std::printf("list texts %.1f ms\n", msSince(t0));
-    t0 = Clock::now();
-    SendMessageA(ghwndList, LVM_DELETEALLITEMS, 0, 0);
-    SendMessageA(ghwndTreeModules, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
-    std::printf("deletes %.1f ms\n", msSince(t0));
-  }
   const int kRounds = 3;
   double best = 0, total = 0;
   for (int r = 0; r < kRounds; r++) {
