@@ -412,6 +412,7 @@ typedef struct tagMONITORINFO {
 #define WM_MENUSELECT        0x011F
 #define WM_MENUCHAR          0x0120
 #define WM_ENTERIDLE         0x0121
+#define MN_GETHMENU          0x01E1  // a pop-up menu window's menu
 #define WM_CTLCOLORMSGBOX    0x0132
 #define WM_CTLCOLOREDIT      0x0133
 #define WM_CTLCOLORLISTBOX   0x0134
