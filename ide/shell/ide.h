@@ -477,6 +477,8 @@ void symPrintRoutine(SymTextBuf* b, int listing);
 int symDescribe(LPCSTR moduleFile, LPCSTR name, LPSTR out, int capacity, int skipRuntime);
 // Hover tips over the document's text window (on 1) or none (0); 1, 0 when the tooltip refused.
 int ideHoverTipsHook(EdiDoc* doc, int on);
+// A document about to close: its tips end when it is the hooked one (another stays hooked).
+void ideHoverTipsRelease(EdiDoc* doc);
 
 // ---- the x86 disassembler and its listings (disasm.cpp) -----------------------------------------
 // The decorated name of the export of any loaded module at that address; NULL when none.
