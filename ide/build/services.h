@@ -56,3 +56,11 @@ void ideSetBuildHooks(const IdeBuildHooks* hooks);  // NULL: no hooks
 // The system's text of an error number ("Access is denied."), or "System error N." when it has
 // none.  The text lives until the next call on the thread.
 LPCSTR ideErrorText(DWORD error);
+
+// Reads of module images and symbol tables: 1 when the bytes [p, p + bytes) are committed
+// readable memory (VirtualQuery); 0 for NULL or a range that wraps.  Every printer of a module's
+// symbols and the disassembler check what they read through these instead of catching faults.
+int ideMemReadable(const void* p, DWORD bytes);
+// The length of a NUL-terminated text of at most max characters in readable memory; -1 when it
+// is not readable or has no NUL within max.
+int ideMemStrLen(const char* s, int max);

@@ -441,14 +441,8 @@ extern HWND ghwndWindowsDialog;
 void ideOnFileLockedIde(EdiDoc* doc, int locked);
 
 // ==== info pane, declarations, listings and dialogs =================================================
-// ---- memory reads of module images and symbol tables (util.cpp) ---------------------------------
-// 1 when the bytes [p, p + bytes) are committed readable memory (VirtualQuery); 0 for NULL or a
-// range that wraps.  Every printer and the disassembler check what they read through these
-// instead of catching faults.
-int ideMemReadable(const void* p, DWORD bytes);
-// The length of a NUL-terminated text of at most max characters in readable memory; -1 when it
-// is not readable or has no NUL within max.
-int ideMemStrLen(const char* s, int max);
+// ---- memory reads of module images and symbol tables ---------------------------------------------
+// ideMemReadable and ideMemStrLen: services.h (the build library's, for the header writer too).
 
 // ---- type and declaration text, hover tips (symtext.cpp, hover.cpp) -----------------------------
 // A bounded text buffer for declarations and listings (ten words, in this order).

@@ -619,42 +619,6 @@ int ideIsUserAdmin(void) {
   return member ? 1 : 0;
 }
 
-// ---- reads of module images and symbol tables ---------------------------------------------------
-int ideMemReadable(const void* p, DWORD bytes) {
-  if (!p) return 0;
-  ULONG_PTR at = (ULONG_PTR)p, end = at + bytes;
-  if (end < at) return 0;
-  if (bytes == 0) end = at + 1;
-  while (at < end) {
-    MEMORY_BASIC_INFORMATION mbi;
-    if (VirtualQuery((LPCVOID)at, &mbi, sizeof mbi) != sizeof mbi) return 0;
-    if (mbi.State != MEM_COMMIT) return 0;
-    DWORD protect = mbi.Protect & 0xFF;
-    if (protect == 0 || protect == PAGE_NOACCESS || (mbi.Protect & PAGE_GUARD)) return 0;
-    ULONG_PTR next = (ULONG_PTR)mbi.BaseAddress + mbi.RegionSize;
-    if (next <= at) return 0;
-    at = next;
-  }
-  return 1;
-}
-
-int ideMemStrLen(const char* s, int max) {
-  if (!s || max < 0) return -1;
-  int n = 0;
-  while (n < max) {
-    // One query per page: the text is read up to the end of the readable run.
-    if (!ideMemReadable(s + n, 1)) return -1;
-    MEMORY_BASIC_INFORMATION mbi;
-    if (VirtualQuery(s + n, &mbi, sizeof mbi) != sizeof mbi) return -1;
-    ULONG_PTR runEnd = (ULONG_PTR)mbi.BaseAddress + mbi.RegionSize;
-    while (n < max && (ULONG_PTR)(s + n) < runEnd) {
-      if (s[n] == 0) return n;
-      n++;
-    }
-  }
-  return -1;
-}
-
 // ---- a dialog's rectangle in the settings ----------------------------------------------------
 namespace {
 int* rectKey(LPCSTR section, int side) {
