@@ -114,8 +114,10 @@ LRESULT CALLBACK legendProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 bool registerClass() {
-  WNDCLASSA existing;
-  if (GetClassInfoA(gIdeInstance, kClass, &existing)) return true;
+  WNDCLASSEXA existing;
+  std::memset(&existing, 0, sizeof existing);
+  existing.cbSize = sizeof existing;
+  if (GetClassInfoExA(gIdeInstance, kClass, &existing)) return true;
   WNDCLASSA wc;
   std::memset(&wc, 0, sizeof wc);
   wc.lpfnWndProc = legendProc;
