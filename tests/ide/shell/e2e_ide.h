@@ -392,13 +392,23 @@ inline POINT headerPoint(HWND list, int column) {
 }
 
 // ---- windows that run a loop of their own: context menus and modal dialogs ------------------------
-// The visible top-level windows of a class, topmost first.
+// The visible top-level windows, topmost first.
+inline BOOL CALLBACK addShownWindow(HWND w, LPARAM to) {
+  if (IsWindowVisible(w)) ((std::vector<HWND>*)to)->push_back(w);
+  return TRUE;
+}
+inline std::vector<HWND> topWindows() {
+  std::vector<HWND> out;
+  EnumWindows(&addShownWindow, (LPARAM)&out);
+  return out;
+}
+
 inline std::vector<HWND> topWindowsOfClass(const char* cls) {
   std::vector<HWND> out;
-  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+  for (HWND w : topWindows()) {
     char name[64] = "";
     GetClassNameA(w, name, sizeof name);
-    if (std::string(name) == cls && IsWindowVisible(w)) out.push_back(w);
+    if (std::string(name) == cls) out.push_back(w);
   }
   return out;
 }
@@ -481,10 +491,10 @@ inline std::string choosePopup(const std::function<void()>& open, int command,
 
 // The top-level window whose caption holds the text; NULL when none is shown.
 inline HWND windowByCaption(const std::string& caption) {
-  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+  for (HWND w : topWindows()) {
     char text[256] = "";
     GetWindowTextA(w, text, sizeof text);
-    if (IsWindowVisible(w) && std::string(text).find(caption) != std::string::npos) return w;
+    if (std::string(text).find(caption) != std::string::npos) return w;
   }
   return NULL;
 }

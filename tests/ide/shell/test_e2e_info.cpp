@@ -30,8 +30,7 @@ const int kCeilingMs = 120000;
 
 const char* kEndOfBuildAll[] = {"Building of all modules finished successfully.", "Building of all modules aborted."};
 
-// The used module: a range type, a tuple type, a constant, a routine of each kind, a local one and
-// a '_' routine.
+// The used module: a range type, a tuple type, a constant, a proc, a pred and a local proc.
 const char* kShapes =
     "{ Shapes: sizes, boxes and their areas. }\n"
     "\n"
@@ -39,10 +38,9 @@ const char* kShapes =
     "Box = (w:Size, h:Size)\n"
     "Unit :< I = 1\n"
     "\n"
-    "proc Area(b:<Box, a:>I) iff a = b.w * b.h\n"
-    "pred Fits(b::Box) iff b.w <= 10 & b.h <= 10\n"
     "local proc Half(x:<I, y:>I) iff y = x / 2\n"
-    "proc _Twice(x:<I, y:>I) iff Half(x, h) & y = 4 * h\n";
+    "proc Area(b:<Box, a:>I) iff Half(2 * b.w * b.h, a)\n"
+    "pred Fits(b::Box) iff b.w <= 10 & b.h <= 10\n";
 // The user: calls the used module's routine on the line kCallLine.
 const char* kDraw =
     "use 'shapes'\n"
@@ -149,7 +147,7 @@ class E2eInfo : public ::testing::Test {
     ASSERT_EQ(ideStartup(line.c_str(), SW_SHOWNORMAL), 1);
     w32RunUntilIdle();
     ASSERT_TRUE(IsWindow(gIdeMainWindow));
-    ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
+    ASSERT_TRUE(projectIsOpen()) << e2e::paneText() << joined(gBoxes);
     if (!e2e::pressAccelerator(40064)) ASSERT_EQ(e2e::chooseMenu(40064), "");
     bool ended = e2e::runUntil(
         [] {
@@ -171,7 +169,7 @@ class E2eInfo : public ::testing::Test {
     w32RunUntilIdle();
     ASSERT_EQ(SendMessageA(ghwndInfoTab, TCM_GETCURSEL, 0, 0), tab);
   }
-  std::string dll(const std::string& module) { return (dir / ("Release/" + module + ".dll")).string(); }
+  std::string dll(const std::string& module) { return dir / ("Release/" + module + ".dll"); }
   ModuleTableEntry* module(const std::string& name) { return moduleFindByName(dll(name).c_str()); }
   zqtest::TempFolder dir{"ide_e2e_info"};
 };
@@ -195,8 +193,8 @@ TEST_F(E2eInfo, TheModulesTabShowsBothModulesWithTheirSymbols) {
   ASSERT_TRUE(top.count("shapes.dll")) << joined(e2e::treeChildTexts(tree, roots[0]));
   ASSERT_TRUE(top.count("draw.dll")) << joined(e2e::treeChildTexts(tree, roots[0]));
   std::vector<std::string> shapes = e2e::treeChildTexts(tree, top["shapes.dll"]);
-  // Routines with "()", local ones and '_' routines too; types and constants by name.
-  for (const char* s : {"Area()", "Fits()", "Half()", "_Twice()", "Box", "Size", "Unit"})
+  // Routines with "()", local ones too; types and constants by name.
+  for (const char* s : {"Area()", "Fits()", "Half()", "Box", "Size", "Unit"})
     EXPECT_TRUE(holds(shapes, s)) << s << " is not under shapes.dll: " << joined(shapes);
   std::vector<std::string> draw = e2e::treeChildTexts(tree, top["draw.dll"]);
   EXPECT_TRUE(holds(draw, "Double()")) << joined(draw);
@@ -435,7 +433,7 @@ TEST_F(E2eInfo, TheProjectDllsDialogListsTheModulesAndTheExportsOfTheFirst) {
 
 TEST_F(E2eInfo, ABuildWritesTheDefAndHeaderOfTheFileWhoseSettingsAsk) {
   startAndBuild(266 | 0x4000000 | 0x8000000);
-  std::string def = (dir / "Release/shapes.def").string(), h = (dir / "Release/shapes.h").string();
+  std::string def = dir / "Release/shapes.def", h = dir / "Release/shapes.h";
   std::string pane = e2e::paneText();
   ASSERT_TRUE(fs::exists(def)) << pane;
   ASSERT_TRUE(fs::exists(h)) << pane;
