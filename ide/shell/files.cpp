@@ -137,22 +137,12 @@ bool isProjectSource(EdiDoc* doc) {
 // Hover tips of the document: on for it, or off for whichever document had them.
 void hoverTips(EdiDoc* doc, int on) { ideHoverTipsHook(doc, on); }
 
-// The IDE's file dialog for Save As: an empty name, "All Files (*.*)".  1 with the chosen path.
+// The IDE's file dialog for Save As: an empty name, "All Files (*.*)", and a question before an
+// existing file is replaced.  1 with the chosen path.
 int chooseSavePath(EdiDoc* doc, LPSTR path) {
   char title[MAX_PATH + 32];
   wsprintfA(title, "Save \"%s\" As...", ideBaseName(doc->fileName));
-  OPENFILENAMEA ofn;
-  std::memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = gIdeMainWindow;
-  ofn.lpstrFilter = "All Files (*.*)\0*.*\0";
-  ofn.nFilterIndex = 1;
-  path[0] = 0;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = title;
-  ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  return GetSaveFileNameA(&ofn) ? 1 : 0;
+  return ideFileDialog(gIdeMainWindow, path, MAX_PATH, 1, title, NULL, NULL, IDE_FD_OVERWRITE, NULL, NULL);
 }
 
 // The type bits of the editor's state word for a set of open flags.
@@ -547,22 +537,14 @@ void ideApplyEditorFont(HFONT font) {
 // ---- the commands ---------------------------------------------------------------------------------------
 namespace {
 
+// The Open File dialog with its two open options; the file opened as they chose.
 int openWithDialog(void) {
-  char path[MAX_PATH] = "";
-  OPENFILENAMEA ofn;
-  std::memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = gIdeMainWindow;
-  ofn.lpstrFilter =
-      "All Files (*.*)\0*.*\0Zoquel Source Files (*.zq,*.zqq)\0*.zq;*.zqq\0Zoquel Project Files (*.zqp)\0*.zqp\0"
-      "Log Files (*.log)\0*.log\0DLL Files (*.dll)\0*.dll\0Installer Scripts (*.nsi)\0*.nsi\0";
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = "Open File";
-  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameA(&ofn)) return 0;
-  return ideOpenFile(path, 1, 0) != nullptr;
+  char path[MAX_PATH];
+  DWORD options = 0;
+  if (!ideFileDialog(gIdeMainWindow, path, MAX_PATH, 0, "Open File", NULL, "", IDE_FD_OPEN | IDE_FD_OPTIONS, NULL,
+                     &options))
+    return 0;
+  return ideOpenFile(path, 1, options) != nullptr;
 }
 
 void openFolderOf(EdiDoc* doc) {

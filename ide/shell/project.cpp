@@ -914,19 +914,10 @@ int projectCommand(int id) {
   switch (id) {
     case 40007: {
       if (isBusyRefused()) return 1;
-      char file[MAX_PATH] = "";
-      OPENFILENAMEA ofn;
-      std::memset(&ofn, 0, sizeof ofn);
-      ofn.lStructSize = sizeof ofn;
-      ofn.hwndOwner = gIdeMainWindow;
-      ofn.lpstrFilter = "Zoquel projects (*.zqp)\0*.zqp\0All files (*.*)\0*.*\0";
-      ofn.lpstrFile = file;
-      ofn.nMaxFile = sizeof file;
-      ofn.lpstrInitialDir = gProjectDir[0] ? gProjectDir : NULL;
-      ofn.lpstrTitle = "Open Project";
-      ofn.lpstrDefExt = "zqp";
-      ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-      if (GetOpenFileNameA(&ofn)) projectOpen(file, 1);
+      char file[MAX_PATH];
+      if (ideFileDialog(gIdeMainWindow, file, MAX_PATH, 3, "Open Project", NULL, "zqp", IDE_FD_OPEN | IDE_FD_CAPITALS,
+                        NULL, NULL))
+        projectOpen(file, 1);
       return 1;
     }
     case 40008:

@@ -532,7 +532,8 @@ TEST_F(Project, OpenProjectCommandOffersProjectFilesAndOpensTheChosenOne) {
       if (!d || d == gIdeMainWindow) return false;
       if (step == 0) {
         char text[128] = "";
-        SendDlgItemMessageA(d, kFileType, CB_GETLBTEXT, 0, (LPARAM)text);
+        LRESULT shown = SendDlgItemMessageA(d, kFileType, CB_GETCURSEL, 0, 0);
+        SendDlgItemMessageA(d, kFileType, CB_GETLBTEXT, (WPARAM)shown, (LPARAM)text);
         filter = text;
         GetWindowTextA(d, text, sizeof text);
         title = text;
@@ -550,7 +551,7 @@ TEST_F(Project, OpenProjectCommandOffersProjectFilesAndOpensTheChosenOne) {
     SendMessageA(gIdeMainWindow, WM_COMMAND, 40007, 0);
     EXPECT_FALSE(driver.timedOut());
   }
-  EXPECT_TRUE(contains(filter, "*.zqp")) << filter;
+  EXPECT_EQ(filter, "Zoquel Project Files (*.zqp)");
   EXPECT_EQ(title, "Open Project");
   EXPECT_EQ(projectIsOpen(), 1);
   EXPECT_STRCASEEQ(projectGetFilePath(), full("P.zqp").c_str());
