@@ -463,13 +463,23 @@ static_assert(sizeof(SymTextBuf) == 40, "SymTextBuf is ten words");
 // argBase, last displacement -1.
 void symInitBuffer(SymTextBuf* b, ModuleTableEntry* scope, const char* name, char* text, int capacity,
                    int argBase);
+// Appends; a piece that would reach the last ten bytes appends "\n..." instead and sets overflow,
+// after which nothing more is appended.
 void symPrintf(SymTextBuf* b, const char* format, ...);
+// Looks the buffer's name up in the scope's modules (the scope's records, nodes and names are
+// checked first); 1 with b->symbol set.
 int symLocate(SymTextBuf* b);
 const char* symFindTypeName(ModuleTableEntry* scope, const void* type);
+// Every printer reads through checks: a damaged node, descriptor, name or value empties the
+// text.  symPrintValue: value is the address of the value's slot (a typed constant's slot is the
+// word behind its descriptor reference in the symbol's payload).
 void symPrintType(SymTextBuf* b, const void* type, int nested);
 void symPrintValue(SymTextBuf* b, const void* type, const void* value, int nested);
+// These clear the text first and look the symbol up when b->symbol is NULL.
 void symPrintDeclaration(SymTextBuf* b);
 void symPrintRoutineHead(SymTextBuf* b);
+// The routine's named argument types and its head; listing 1: every line after eleven blanks
+// and a semicolon, as the header of a disassembly listing.
 void symPrintRoutine(SymTextBuf* b, int listing);
 // The declaration text of a module's symbol into out; 1 when a text was printed.
 int symDescribe(LPCSTR moduleFile, LPCSTR name, LPSTR out, int capacity, int skipRuntime);

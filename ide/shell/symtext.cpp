@@ -785,14 +785,18 @@ VeskSymbNode* symbolOf(SymTextBuf* b) {
 }  // namespace
 
 int symLocate(SymTextBuf* b) {
-  if (!b || !b->name || !b->scope) return 0;
+  if (!b || !b->name || !b->scope || ideMemStrLen(b->name, kMaxName) < 0) return 0;
+  // The library's lookup reads the lists as they are: every module record, node and name it can
+  // meet is checked first.
   Printer p(b);
-  LONG count = 0;
-  ModuleTableEntry** modules = nullptr;
-  if (!p.r.get(&b->scope->moduleCount, count) || !p.r.get(&b->scope->modules, modules) || !modules || count < 0 ||
-      count > MODULE_TABLE_SIZE + 1 || ideMemStrLen(b->name, kMaxName) < 0)
-    return 0;
-  VeskSymbNode* s = VeskSymbLocateSymbol(b->name, modules, count);
+  std::vector<ModuleTableEntry*> modules;
+  if (!p.scopeModules(b->scope, modules)) return 0;
+  for (ModuleTableEntry* m : modules) {
+    if (!p.r.ok(m, sizeof *m)) return 0;
+    p.eachSymbol(p.symbolsOf(m), [&](VeskSymbNode* s) { return !p.symbolName(s); });
+    if (p.r.bad) return 0;
+  }
+  VeskSymbNode* s = VeskSymbLocateSymbol(b->name, b->scope->modules, b->scope->moduleCount);
   if (!s) return 0;
   b->symbol = s;
   return 1;
