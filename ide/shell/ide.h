@@ -496,6 +496,8 @@ LPCSTR disasmNameOf(DWORD address);
 EdiDoc* disasmWriteListing(SymTextBuf* b, LPCSTR name, const BYTE* start, DWORD length, int isData, LONG bias);
 // The listing of one export of a loaded module ("Machine_Code_%s" or "Memory_Dump_%s").
 EdiDoc* disasmOpenExport(ModuleTableEntry* module, VeskEntry* row);
+// Formatted text (at most 1024 characters) written to an open file.
+void disasmWriteFormatted(LPCSTR format, HANDLE file, ...);
 
 // ---- the info pane: modules tree and exports list (info.cpp) ------------------------------------
 #define INFO_KIND_RUNTIME      0x00010000u
