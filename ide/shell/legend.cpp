@@ -85,7 +85,7 @@ LRESULT CALLBACK legendProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                                     WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHAREIMAGELISTS, 0,
                                     0, c.right, c.bottom, hwnd, (HMENU)(INT_PTR)kListId, gIdeInstance, NULL);
       if (gLegendList) {
-        ListView_SetImageList(gLegendList, infoModulesImageList(), LVSIL_SMALL);
+        (void)ListView_SetImageList(gLegendList, infoModulesImageList(), LVSIL_SMALL);
         fillList(gLegendList);
       }
       ShowWindow(hwnd, SW_SHOW);
@@ -114,10 +114,12 @@ LRESULT CALLBACK legendProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 bool registerClass() {
-  WNDCLASSA existing;
-  if (GetClassInfoA(gIdeInstance, kClass, &existing)) return true;
-  WNDCLASSA wc;
+  WNDCLASSEXA wc;
   std::memset(&wc, 0, sizeof wc);
+  wc.cbSize = sizeof wc;
+  if (GetClassInfoExA(gIdeInstance, kClass, &wc)) return true;
+  std::memset(&wc, 0, sizeof wc);
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = legendProc;
   wc.cbWndExtra = DLGWINDOWEXTRA;
   wc.hInstance = gIdeInstance;
@@ -125,7 +127,7 @@ bool registerClass() {
   wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
   wc.hbrBackground = (HBRUSH)(INT_PTR)(COLOR_WINDOW + 1);
   wc.lpszClassName = kClass;
-  return RegisterClassA(&wc) != 0;
+  return RegisterClassExA(&wc) != 0;
 }
 
 }  // namespace
