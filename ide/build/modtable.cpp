@@ -237,6 +237,8 @@ void moduleTableUnlock(void) {
   LeaveCriticalSection(&gLock);
 }
 
+int moduleTableLockDepth(void) { return tLockDepth; }
+
 void moduleSetSyncHook(void (*hook)(int point)) { gSyncHook = hook; }
 
 int moduleTableCount(void) { return gNext; }

@@ -18,6 +18,8 @@ int moduleTableCount(void);
 // The module-table lock (re-entrant).  Taken by every change of the table.
 void moduleTableLock(void);
 void moduleTableUnlock(void);
+// How often the calling thread holds the lock (0: not).
+int moduleTableLockDepth(void);
 
 // The thread that owns the IDE's windows and the window that unloads for other threads: an
 // unload asked on another thread is sent there as WM_IDE_UNLOADMODULE (lParam the entry), with

@@ -496,6 +496,7 @@ EdiDoc* disasmOpenExport(ModuleTableEntry* module, VeskEntry* row);
 #define INFO_KIND_LOADED       0x00020000u
 #define INFO_KIND_EXTERNAL     0x00040000u
 #define INFO_KIND_STALE        0x00080000u
+#define INFO_KIND_UNUSABLE     0x00008000u  // with INFO_KIND_STALE: a module in a state other than 2 or 4
 #define INFO_KIND_EMBEDDED     0x01000000u
 #define INFO_KIND_ROUTINE      0x00100000u
 #define INFO_KIND_TYPE         0x00200000u
@@ -506,10 +507,23 @@ EdiDoc* disasmOpenExport(ModuleTableEntry* module, VeskEntry* row);
 #define INFO_KIND_SYMBOL_MASK  0x00F00000u
 // The modules tree's small image list (the legend shares it) and the image the tree shows for a
 // kind word (module state bits with INFO_KIND_EMBEDDED, or a symbol bit with INFO_KIND_EXPORTED;
-// 0: the blank image); NULL / -1 before the pane exists.  A module node with neither
-// INFO_KIND_RUNTIME, LOADED nor EXTERNAL and no STALE bit is a module in any other state.
+// 0: the blank image); NULL / -1 before the pane exists.  Module states: INFO_KIND_RUNTIME,
+// LOADED, EXTERNAL, STALE (state 4: a used module needs recompiling) and STALE | UNUSABLE (any
+// other state: the module needs recompiling).
 HIMAGELIST infoModulesImageList(void);
 int infoImageForKind(DWORD kind);
+// The address of the run-time library's online reference.
+#define IDE_URL_RTL "https://zoquel.invalid/rtl"
+// Re-sorts the children of every module node by the order gIDEFlags chooses.
+void infoResortModules(void);
+// Sorts the exports list by a column (direction +1 first, negated by every sort).
+void infoSortExports(int column);
+// The info tip of an item of one of the three views (a tree item's handle or a list row's
+// index) into out; 1.
+int infoTipText(HWND view, LPARAM item, LPSTR out, int size);
+// The context menu resource (124, 127, 143, 201, 202) loaded with the states of its items for
+// the current selection of its view; the caller destroys it.
+HMENU infoContextMenu(int menuId);
 int infoRemoveModuleNode(ModuleTableEntry* entry);
 void infoClearTrees(void);
 // Goes to the symbol's definition in the module's source (opened in a tab); 1 when it did.

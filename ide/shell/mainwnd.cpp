@@ -34,7 +34,6 @@
 
 // The online help pages (placeholders until the product has its own pages).
 #define IDE_URL_TUTORIAL "https://zoquel.invalid/tutorial"
-#define IDE_URL_RTL "https://zoquel.invalid/rtl"
 
 namespace {
 
@@ -50,7 +49,6 @@ struct LaterCommand {
 const LaterCommand kLater[] = {
     {105, 105, "Customize dialog"},
     {40010, 40010, "New project"},
-    {40053, 40053, "Info pane"},
     {40054, 40054, "Project settings dialog"},
     {40102, 40102, "Find, Replace and line number dialogs"},
     {40107, 40107, "Find, Replace and line number dialogs"},
@@ -329,6 +327,9 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
       SendMessageA(hwnd, WM_CLOSE, 0, 0);
       return 1;
     // The project.
+    case 40053:
+      projectAddFilesDialog(INFO_KIND_MODULE);
+      return 1;
     case 40007:
     case 40008:
     case 40009:

@@ -133,17 +133,26 @@ void setItemBold(const Entry& e) {
   SendMessageA(ghwndProjectTree, TVM_SETITEMA, 0, (LPARAM)&item);
 }
 
+// The project tree's image of a record: the project and files on disk 0, a missing file 1, the
+// query file 2.
+int imageOf(const InfoTreeItem* r) {
+  if (r->kind & INFO_KIND_QUERY) return 2;
+  if (!(r->kind & INFO_KIND_MODULE)) return 0;
+  return GetFileAttributesA(r->path) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
+}
+
 HTREEITEM insertItem(HTREEITEM parent, InfoTreeItem* record, UINT state) {
   if (!ghwndProjectTree) return (HTREEITEM)(gNextOwnHandle++ * 16);
   TVINSERTSTRUCTA is;
   std::memset(&is, 0, sizeof is);
   is.hParent = parent;
   is.hInsertAfter = parent == TVI_ROOT ? TVI_LAST : TVI_SORT;
-  is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
+  is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   is.item.pszText = record->label;
   is.item.lParam = (LPARAM)record;
   is.item.state = state;
   is.item.stateMask = TVIS_BOLD | TVIS_EXPANDED;
+  is.item.iImage = is.item.iSelectedImage = imageOf(record);
   return (HTREEITEM)SendMessageA(ghwndProjectTree, TVM_INSERTITEMA, 0, (LPARAM)&is);
 }
 
@@ -369,6 +378,14 @@ HTREEITEM projectAddFileItem(LPCSTR path, DWORD kind, const ProjectFileSettings*
 int projectRemoveItem(InfoTreeItem* record) {
   for (size_t i = 0; i < gEntries.size(); i++) {
     if (gEntries[i].record != record) continue;
+    // The file's module goes with it.
+    std::string dll = projectBaseStem(record->path) + ".dll";
+    if (ModuleTableEntry* e = moduleFindByFileName(dll.c_str())) {
+      if (e != &moduleTable[0]) {
+        moduleUnload(e);
+        infoRefreshModulesIde();
+      }
+    }
     if (ghwndProjectTree) SendMessageA(ghwndProjectTree, TVM_DELETEITEM, 0, (LPARAM)gEntries[i].item);
     gEntries.erase(gEntries.begin() + i);
     infoFreeTreeItem(record);
@@ -965,4 +982,208 @@ void projectOpenSelectedItem(void) {
   } else if (ideEnsureFileExists(r->path)) {
     if (EdiDoc* d = ideOpenFile(r->path, 1, 0)) EdiSetFlags(d, EdiGetFlags(d) | IDE_EDITOR_TAB);
   }
+}
+
+// ---- adding files -------------------------------------------------------------------------------
+void infoRefreshProjectImages(void) {
+  if (!ghwndProjectTree) return;
+  for (Entry& e : gEntries) {
+    TVITEMA item;
+    std::memset(&item, 0, sizeof item);
+    item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
+    item.hItem = e.item;
+    item.iImage = item.iSelectedImage = imageOf(e.record);
+    SendMessageA(ghwndProjectTree, TVM_SETITEMA, 0, (LPARAM)&item);
+  }
+}
+
+int projectAddFile(DWORD kind, LPCSTR path) {
+  HTREEITEM item = projectAddFileItem(path, kind, NULL);
+  int i = item ? indexOfHandle(item) : -1;
+  if (i < 0) return 0;
+  LPCSTR full = gEntries[i].record->path;
+  if (projectIsModuleFileName(full)) {
+    std::string copy = full;
+    projectSetActiveFile(copy.c_str());
+    if (EdiDoc* d = ideFindEditor(copy.c_str())) ideActivateEditor(d);
+  }
+  return 1;
+}
+
+namespace {
+
+struct OutsideFile {
+  LPCSTR path;
+  std::string chosen;
+};
+
+INT_PTR CALLBACK outsideFileProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  OutsideFile* f = (OutsideFile*)GetWindowLongPtrA(dialog, DWL_USER);
+  switch (message) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrA(dialog, DWL_USER, lParam);
+      SetDlgItemTextA(dialog, 1046, ((OutsideFile*)lParam)->path);
+      return TRUE;
+    case WM_COMMAND:
+      if (!f) return FALSE;
+      if (LOWORD(wParam) == 1045) {
+        std::string copy = std::string(gProjectDir) + projectFileNameOf(f->path);
+        if (!CopyFileA(f->path, copy.c_str(), FALSE)) {
+          MsgPrintf("\nERROR: Failed to copy file from \"%s\" to \"%s\"\n", f->path, copy.c_str());
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        }
+        f->chosen = copy;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == 1050) {
+        f->chosen = f->path;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+bool insideProjectFolder(LPCSTR path) {
+  size_t n = std::strlen(gProjectDir);
+  return n && std::strlen(path) > n && lstrcmpiA(std::string(path, n).c_str(), gProjectDir) == 0;
+}
+
+// The add check of a file about to join the project; false when it is refused.  *out the path to
+// add (a copy in the project folder when the user chose one).
+bool addCheck(LPCSTR path, std::string* out) {
+  std::string full = fullOf(path);
+  DWORD a = GetFileAttributesA(full.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) {
+    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Inalid file name \"%s\"\nDirectory of the same name exists!",
+                 full.c_str());
+    return false;
+  }
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    if (ManAuxMsgBox(gIdeMainWindow, MB_YESNO | MB_ICONQUESTION,
+                     "The file \"%s\" does not exist.\nDo you want to reference it anyway?", full.c_str()) != IDYES)
+      return false;
+  } else if (EdiDetectIsFileBinary(full.c_str()) &&
+             ManAuxMsgBox(gIdeMainWindow, MB_YESNO | MB_ICONQUESTION,
+                          "The file \n\n\"%s\"\n\ncontains non-ASCII characters.\nDo you want to include it anyway?",
+                          full.c_str()) != IDYES) {
+    return false;
+  }
+  *out = full;
+  if (!insideProjectFolder(full.c_str())) {
+    OutsideFile f{full.c_str(), std::string()};
+    if (DialogBoxParamA(gIdeInstance, MAKEINTRESOURCEA(146), gIdeMainWindow, outsideFileProc, (LPARAM)&f) != IDOK)
+      return false;
+    *out = f.chosen;
+  }
+  return true;
+}
+
+}  // namespace
+
+void projectAddFilesDialog(DWORD kind) {
+  if (!gOpen || isBusyRefused()) return;
+  std::vector<char> buffer(2600, 0);
+  if (!ideFileDialog(gIdeMainWindow, buffer.data(), (int)buffer.size(), 2, "Add Files to Project", NULL, "", 0x421,
+                     gProjectDir, NULL))
+    return;
+  buffer.back() = 0;
+  buffer.push_back(0);
+  // "folder\0name\0name\0\0" for several files, one full path for one.
+  std::vector<std::string> paths;
+  const char* first = buffer.data();
+  const char* next = first + std::strlen(first) + 1;
+  if (*next) {
+    for (const char* name = next; *name; name += std::strlen(name) + 1) {
+      char path[MAX_PATH];
+      int n = std::snprintf(path, sizeof path, "%s\\%s", first, name);
+      if (n > 0 && n < (int)sizeof path) paths.push_back(path);
+    }
+  } else if (*first) {
+    paths.push_back(first);
+  }
+  HTREEITEM selected =
+      ghwndProjectTree ? (HTREEITEM)SendMessageA(ghwndProjectTree, TVM_GETNEXTITEM, TVGN_CARET, 0) : NULL;
+  if (selected) SendMessageA(ghwndProjectTree, TVM_EXPAND, TVE_COLLAPSE, (LPARAM)selected);
+  for (const std::string& p : paths) {
+    std::string chosen;
+    if (addCheck(p.c_str(), &chosen)) projectAddFile(kind, chosen.c_str());
+  }
+  if (selected) SendMessageA(ghwndProjectTree, TVM_EXPAND, TVE_EXPAND, (LPARAM)selected);
+}
+
+void projectDropFiles(HDROP drop) {
+  std::vector<std::string> paths;
+  UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; i++) {
+    char path[MAX_PATH];
+    UINT n = DragQueryFileA(drop, i, nullptr, 0);
+    if (n == 0 || n >= sizeof path || DragQueryFileA(drop, i, path, sizeof path) != n) continue;
+    paths.push_back(path);
+  }
+  DragFinish(drop);
+  if (projectIsBusy() || ideIsInstallerBusy()) {
+    MsgPrintf("Cannot modify the current project at this time. Dropped files ignored.\n");
+    return;
+  }
+  if (paths.size() == 1 && projectIsProjectFileName(paths[0].c_str())) {
+    projectOpen(paths[0].c_str(), 1);
+    return;
+  }
+  if (!gOpen) return;
+  for (const std::string& p : paths) {
+    if (projectIsProjectFileName(p.c_str())) {
+      MsgPrintf("Unexpected dropped project file: \n\n \"%s\"\n\nFile ignored.\n", p.c_str());
+      continue;
+    }
+    std::string chosen;
+    if (addCheck(p.c_str(), &chosen)) projectAddFile(INFO_KIND_MODULE, chosen.c_str());
+  }
+}
+
+int projectReplaceItem(InfoTreeItem* oldRecord, InfoTreeItem* newRecord) {
+  for (Entry& e : gEntries) {
+    if (e.record != oldRecord) continue;
+    if (ghwndProjectTree) {
+      TVITEMA item;
+      std::memset(&item, 0, sizeof item);
+      item.mask = TVIF_PARAM | TVIF_HANDLE;
+      item.hItem = e.item;
+      item.lParam = (LPARAM)newRecord;
+      SendMessageA(ghwndProjectTree, TVM_SETITEMA, 0, (LPARAM)&item);
+    }
+    e.record = newRecord;
+    infoFreeTreeItem(oldRecord);
+    syncStore();
+    return 1;
+  }
+  return 0;
+}
+
+int projectCopyTreeTo(HWND tree) {
+  if (!tree) return 0;
+  if (ghwndProjectTree) {
+    SendMessageA(tree, TVM_SETIMAGELIST, TVSIL_NORMAL,
+                 SendMessageA(ghwndProjectTree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+    SendMessageA(tree, TVM_SETBKCOLOR, 0, SendMessageA(ghwndProjectTree, TVM_GETBKCOLOR, 0, 0));
+  }
+  for (Entry& e : gEntries) {
+    TVINSERTSTRUCTA is;
+    std::memset(&is, 0, sizeof is);
+    is.hParent = TVI_ROOT;
+    is.hInsertAfter = TVI_LAST;
+    is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    is.item.pszText = e.record->label;
+    is.item.lParam = (LPARAM)e.record;
+    is.item.iImage = is.item.iSelectedImage = imageOf(e.record);
+    SendMessageA(tree, TVM_INSERTITEMA, 0, (LPARAM)&is);
+  }
+  return 1;
 }

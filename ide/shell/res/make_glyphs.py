@@ -25,8 +25,7 @@ def mask_rows(width, height, opaque):  # opaque(x, y) with y from the top; AND m
     return out
 
 
-def icon(path, colour_at):  # colour_at(x, y) -> (r, g, b, a) or None
-    w = h = 16
+def icon(path, colour_at, w=16, h=16):  # colour_at(x, y) -> (r, g, b, a) or None
     px = b""
     for y in reversed(range(h)):
         for x in range(w):
