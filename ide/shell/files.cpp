@@ -134,8 +134,8 @@ bool isProjectSource(EdiDoc* doc) {
   return projectContainsFile(doc->fileName) && (endsWithNoCase(doc->fileName, ".zq") || endsWithNoCase(doc->fileName, ".zqq"));
 }
 
-// Hover tips of the document (the tips themselves come with the source tips of the editor).
-void hoverTips(EdiDoc*, int) {}
+// Hover tips of the document: on for it, or off for whichever document had them.
+void hoverTips(EdiDoc* doc, int on) { ideHoverTipsHook(doc, on); }
 
 // The IDE's file dialog for Save As: an empty name, "All Files (*.*)".  1 with the chosen path.
 int chooseSavePath(EdiDoc* doc, LPSTR path) {
@@ -404,7 +404,7 @@ int ideCloseEditor(EdiDoc* doc, int ask) {
     if (ghwndFilesTab) TabCtrl_SetCurSel(ghwndFilesTab, 0);
     ideActivateEditor(gTabs[0]);
   }
-  hoverTips(doc, 0);
+  ideHoverTipsRelease(doc);
   // An untitled document closed unsaved gives its number back: otherwise 32 closes of new files
   // would leave no number for a new one for the rest of the session.
   if (EdiGetFlags(doc) & IDE_EDITOR_UNTITLED)

@@ -481,6 +481,8 @@ void symPrintRoutine(SymTextBuf* b, int listing);
 int symDescribe(LPCSTR moduleFile, LPCSTR name, LPSTR out, int capacity, int skipRuntime);
 // Hover tips over the document's text window (on 1) or none (0); 1, 0 when the tooltip refused.
 int ideHoverTipsHook(EdiDoc* doc, int on);
+// A document about to close: its tips end when it is the hooked one (another stays hooked).
+void ideHoverTipsRelease(EdiDoc* doc);
 
 // ---- the x86 disassembler and its listings (disasm.cpp) -----------------------------------------
 // The decorated name of the export of any loaded module at that address; NULL when none.
@@ -490,6 +492,8 @@ LPCSTR disasmNameOf(DWORD address);
 EdiDoc* disasmWriteListing(SymTextBuf* b, LPCSTR name, const BYTE* start, DWORD length, int isData, LONG bias);
 // The listing of one export of a loaded module ("Machine_Code_%s" or "Memory_Dump_%s").
 EdiDoc* disasmOpenExport(ModuleTableEntry* module, VeskEntry* row);
+// Formatted text (at most 1024 characters) written to an open file.
+void disasmWriteFormatted(LPCSTR format, HANDLE file, ...);
 
 // ---- the info pane: modules tree and exports list (info.cpp) ------------------------------------
 #define INFO_KIND_RUNTIME      0x00010000u
