@@ -14,8 +14,8 @@ const int kRowsShown = 26;  // the height the window may be dragged to: this man
 
 // Module images: a state with or without the embedded-source variant; symbol images: a kind,
 // exported or local.  0 is the tree's blank image (headings and spacing).
-const DWORD kNeedsCompile = 0;  // a module in none of the other states
-const DWORD kUsedStale = INFO_KIND_STALE;
+const DWORD kNeedsCompile = INFO_KIND_STALE | INFO_KIND_UNUSABLE;  // not usable as it is
+const DWORD kUsedStale = INFO_KIND_STALE;                          // a used module is out of date
 const DWORD kEmbedded = INFO_KIND_EMBEDDED, kGlobal = INFO_KIND_EXPORTED;
 
 struct LegendRow {
