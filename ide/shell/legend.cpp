@@ -14,8 +14,8 @@ const int kRowsShown = 26;  // the height the window may be dragged to: this man
 
 // Module images: a state with or without the embedded-source variant; symbol images: a kind,
 // exported or local.  0 is the tree's blank image (headings and spacing).
-const DWORD kNeedsCompile = 0;  // a module in none of the other states
-const DWORD kUsedStale = INFO_KIND_STALE;
+const DWORD kNeedsCompile = INFO_KIND_STALE | INFO_KIND_UNUSABLE;  // not usable as it is
+const DWORD kUsedStale = INFO_KIND_STALE;                          // a used module is out of date
 const DWORD kEmbedded = INFO_KIND_EMBEDDED, kGlobal = INFO_KIND_EXPORTED;
 
 struct LegendRow {
@@ -85,7 +85,7 @@ LRESULT CALLBACK legendProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                                     WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHAREIMAGELISTS, 0,
                                     0, c.right, c.bottom, hwnd, (HMENU)(INT_PTR)kListId, gIdeInstance, NULL);
       if (gLegendList) {
-        ListView_SetImageList(gLegendList, infoModulesImageList(), LVSIL_SMALL);
+        (void)ListView_SetImageList(gLegendList, infoModulesImageList(), LVSIL_SMALL);
         fillList(gLegendList);
       }
       ShowWindow(hwnd, SW_SHOW);
@@ -114,12 +114,12 @@ LRESULT CALLBACK legendProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 bool registerClass() {
-  WNDCLASSEXA existing;
-  std::memset(&existing, 0, sizeof existing);
-  existing.cbSize = sizeof existing;
-  if (GetClassInfoExA(gIdeInstance, kClass, &existing)) return true;
-  WNDCLASSA wc;
+  WNDCLASSEXA wc;
   std::memset(&wc, 0, sizeof wc);
+  wc.cbSize = sizeof wc;
+  if (GetClassInfoExA(gIdeInstance, kClass, &wc)) return true;
+  std::memset(&wc, 0, sizeof wc);
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = legendProc;
   wc.cbWndExtra = DLGWINDOWEXTRA;
   wc.hInstance = gIdeInstance;
@@ -127,7 +127,7 @@ bool registerClass() {
   wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
   wc.hbrBackground = (HBRUSH)(INT_PTR)(COLOR_WINDOW + 1);
   wc.lpszClassName = kClass;
-  return RegisterClassA(&wc) != 0;
+  return RegisterClassExA(&wc) != 0;
 }
 
 }  // namespace
