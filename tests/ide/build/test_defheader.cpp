@@ -100,23 +100,30 @@ TEST_F(DefHeaderTest, SettingsChooseTheFiles) {
 }
 
 // Parameter modes and kinds: an input S is "const ZQSTRING" (and defines the placeholder), an
-// output I "int*", an output R "ZQREAL*"; declarations in entry-table order; a blank in the base name becomes '_'
+// output I "int*", an output R "ZQREAL*"; L, L32 and U use their placeholders, defined in their
+// fixed order; declarations in entry-table order; a blank in the base name becomes '_'
 // in the guard.
 TEST_F(DefHeaderTest, ParameterModesPlaceholdersAndGuard) {
   build("my mod",
         "proc Size(s :< S, n :> I) iff n = Len(s)\n"
         "proc Half(x :< R, y :> R) iff y = x / 2\n"
-        "proc Zero(r :> I) iff r = 0\n");
+        "proc Zero(r :> I) iff r = 0\n"
+        "proc Wide(a :< L, b :< L32, u :< U, r :> I) iff r = 0\n");
   std::string h = release("my mod.h");
   EXPECT_EQ(h, headerStart("__MY_MOD_H") +
+                   "#ifndef ZQBIGINTPT\n  #define ZQBIGINTPT void*\n#endif\n\n"
                    "#ifndef ZQREAL\n  #define ZQREAL double\n#endif\n\n"
+                   "#ifndef ZQUNION\n  #define ZQUNION void*\n#endif\n\n"
                    "#ifndef ZQSTRING\n  #define ZQSTRING char*\n#endif\n\n"
+                   "#ifndef ZQUNKNOWN\n#define ZQUNKNOWN void*\n#endif\n\n"
                    "\nextern int __stdcall Half(const ZQREAL, ZQREAL*);\n"
                    "extern int __stdcall Size(const ZQSTRING, int*);\n"
+                   "extern int __stdcall Wide(const ZQBIGINTPT, const ZQUNKNOWN*, const ZQUNION*, int*);\n"
                    "extern int __stdcall Zero(int*);\n" +
                    headerEnd("__MY_MOD_H"));
   EXPECT_EQ(release("my mod.def"), "LIBRARY \"my mod\"\n\nEXPORTS\n" + defLine(" Half@12 = _Half@12", 2) +
-                                       defLine(" Size@8 = _Size@8", 1) + defLine(" Zero@4 = _Zero@4", 3) + "\n");
+                                       defLine(" Size@8 = _Size@8", 1) + defLine(" Wide@16 = _Wide@16", 4) +
+                                       defLine(" Zero@4 = _Zero@4", 3) + "\n");
 }
 
 // Types: an enumeration, structures, lists and an array, each declared once and after the types
