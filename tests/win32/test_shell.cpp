@@ -3,6 +3,7 @@
 // documents and folders (through the test hook, and for real with a stand-in opener on PATH).
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 #include <zqtest.h>
@@ -374,6 +375,33 @@ TEST(ShellExecuteHook, TheHookReceivesTheCallAndAnswersIt) {
   bad.lpFile = "x";
   EXPECT_FALSE(ShellExecuteExA(&bad));
   EXPECT_FALSE(ShellExecuteExA(NULL));
+}
+
+// Change notices are recorded as given: the event, the flags and the items when they are paths
+// (cut to their field), nothing for the other kinds of item.
+TEST(ShellChanges, NoticesAreRecordedInOrder) {
+  int before = w32GetShellChanges(nullptr, 0);
+  std::string longPath(400, 'p');
+  DWORD number = 7;
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+  SHChangeNotify(SHCNE_RENAMEITEM, SHCNF_PATHA | SHCNF_FLUSH, "/a/old.txt", "/a/new.txt");
+  SHChangeNotify(SHCNE_UPDATEITEM, SHCNF_PATH, longPath.c_str(), nullptr);
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_DWORD, &number, nullptr);
+  std::vector<W32ShellChange> all(static_cast<size_t>(before) + 4);
+  ASSERT_EQ(w32GetShellChanges(all.data(), static_cast<int>(all.size())), before + 4);
+  const W32ShellChange* c = all.data() + before;
+  EXPECT_EQ(c[0].wEventId, SHCNE_ASSOCCHANGED);
+  EXPECT_EQ(c[0].uFlags, static_cast<UINT>(SHCNF_IDLIST));
+  EXPECT_STREQ(c[0].szItem1, "");
+  EXPECT_EQ(c[1].wEventId, SHCNE_RENAMEITEM);
+  EXPECT_EQ(c[1].uFlags, static_cast<UINT>(SHCNF_PATHA | SHCNF_FLUSH));
+  EXPECT_STREQ(c[1].szItem1, "/a/old.txt");
+  EXPECT_STREQ(c[1].szItem2, "/a/new.txt");
+  EXPECT_EQ(std::string(c[2].szItem1), longPath.substr(0, sizeof c[2].szItem1 - 1));
+  EXPECT_STREQ(c[3].szItem1, "");
+  // Fewer asked for than there are: the oldest, and the count of all.
+  W32ShellChange first{};
+  EXPECT_EQ(w32GetShellChanges(&first, 1), before + 4);
 }
 
 // A stand-in for the desktop's opener, first on PATH: it writes its process number, its working

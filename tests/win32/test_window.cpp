@@ -512,6 +512,65 @@ TEST_F(Windows, SendTimeoutsNotificationsAndBroadcasts) {
   r.stop();
 }
 
+// A thread blocked on an event for longer than 5 s (its queue made to look that old) is hung: a
+// broadcast with SMTO_ABORTIFHUNG skips its window, which never gets the message even once the
+// thread runs again, while a thread that has waited in GetMessage just as long is not hung and
+// gets it.  Without the flag the hung window costs the broadcast its timeout, the others still
+// get the message and the hung one gets it late.
+TEST_F(Windows, BroadcastsSkipHungWindows) {
+  struct Blocked {
+    HANDLE ready = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE release = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HWND hwnd = nullptr;
+    DWORD tid = 0;
+    static DWORD WINAPI run(void* p) {
+      auto* b = static_cast<Blocked*>(p);
+      b->hwnd = CreateWindowExA(0, kClass, "blocked", WS_POPUP, 0, 0, 50, 50, NULL, NULL, NULL, NULL);
+      b->tid = GetCurrentThreadId();
+      SetEvent(b->ready);
+      WaitForSingleObject(b->release, INFINITE);
+      MSG m;
+      while (GetMessageA(&m, NULL, 0, 0)) DispatchMessageA(&m);
+      return 0;
+    }
+  } blocked;
+  HANDLE thread = CreateThread(NULL, 0, Blocked::run, &blocked, 0, NULL);
+  WaitForSingleObject(blocked.ready, INFINITE);
+  Receiver idle;
+  idle.start();
+  HWND mine = top("mine");
+  ASSERT_TRUE(w32WaitThreadIdle(idle.tid, 5000));
+  w32AgeThreadQueue(blocked.tid, 6000);
+  w32AgeThreadQueue(idle.tid, 6000);
+  EXPECT_TRUE(IsHungAppWindow(blocked.hwnd));
+  EXPECT_FALSE(IsHungAppWindow(idle.hwnd));
+  EXPECT_FALSE(IsHungAppWindow(mine));
+
+  DWORD_PTR result = 0;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeoutA(blocked.hwnd, WM_USER + 70, 0, 0, SMTO_ABORTIFHUNG, 20000, &result), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_TIMEOUT);
+  EXPECT_TRUE(SendMessageTimeoutA(HWND_BROADCAST, WM_USER + 71, 0, 0, SMTO_ABORTIFHUNG, 20000, &result));
+  EXPECT_EQ(seen(WM_USER + 71, idle.hwnd).size(), 1u);
+  EXPECT_EQ(seen(WM_USER + 71, mine).size(), 1u);
+  EXPECT_TRUE(SendMessageTimeoutA(HWND_BROADCAST, WM_USER + 72, 0, 0, SMTO_NORMAL, 50, &result));
+  EXPECT_EQ(seen(WM_USER + 72, idle.hwnd).size(), 1u);
+  EXPECT_EQ(seen(WM_USER + 72, mine).size(), 1u);
+
+  SetEvent(blocked.release);
+  ASSERT_TRUE(w32WaitThreadIdle(blocked.tid, 5000));
+  EXPECT_FALSE(IsHungAppWindow(blocked.hwnd));
+  EXPECT_TRUE(seen(WM_USER + 70, blocked.hwnd).empty());
+  EXPECT_TRUE(seen(WM_USER + 71, blocked.hwnd).empty());
+  EXPECT_EQ(seen(WM_USER + 72, blocked.hwnd).size(), 1u);
+  PostThreadMessageA(blocked.tid, WM_QUIT, 0, 0);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  CloseHandle(blocked.ready);
+  CloseHandle(blocked.release);
+  idle.stop();
+}
+
 TEST_F(Windows, MsgWaitWakesForPostedMessagesAndForObjects) {
   HANDLE ev = CreateEventA(NULL, FALSE, FALSE, NULL);
   DWORD me = GetCurrentThreadId();

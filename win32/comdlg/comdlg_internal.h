@@ -17,6 +17,12 @@ class Template {
  public:
   Template(const char* title, int cx, int cy);
   void add(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy, DWORD exStyle = 0);
+  // The dialog's own style (the constructor's: a modal frame, caption and system menu).
+  DWORD style() const { return MAKELONG(words_[6], words_[7]); }
+  void setStyle(DWORD style) {
+    words_[6] = LOWORD(style);
+    words_[7] = HIWORD(style);
+  }
   LPCDLGTEMPLATEA get() const { return reinterpret_cast<LPCDLGTEMPLATEA>(words_.data()); }
 
  private:

@@ -1,6 +1,10 @@
 // The common dialogs' shared parts.
 #include "comdlg_internal.h"
 
+#include <w32/testhooks.h>
+
+#include <cstring>
+
 namespace {
 thread_local DWORD tLastError = 0;
 }
@@ -62,3 +66,15 @@ std::string itemText(HWND dlg, int id) {
 }  // namespace w32::cdlg
 
 extern "C" DWORD WINAPI CommDlgExtendedError(void) { return tLastError; }
+
+extern "C" BOOL w32PressDialogButton(HWND hDlg, int id) {
+  HWND b = hDlg ? GetDlgItem(hDlg, id) : nullptr;
+  for (HWND c = hDlg ? GetWindow(hDlg, GW_CHILD) : nullptr; !b && c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[16] = "";
+    GetClassNameA(c, cls, sizeof cls);
+    if (std::strcmp(cls, "#32770") == 0) b = GetDlgItem(c, id);
+  }
+  if (!b || !IsWindowVisible(b) || !IsWindowEnabled(b)) return FALSE;
+  SendMessageA(b, BM_CLICK, 0, 0);
+  return TRUE;
+}

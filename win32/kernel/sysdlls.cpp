@@ -98,7 +98,7 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(EnumChildWindows) X(EnumWindows) X(EnumThreadWindows) X(FindWindowA) X(FindWindowExA) X(MonitorFromRect) \
   X(MonitorFromWindow) X(MonitorFromPoint) X(GetMonitorInfoA) X(RegisterWindowMessageA) X(GetMessageA) \
   X(PeekMessageA) X(PostMessageA) X(PostThreadMessageA) X(PostQuitMessage) X(SendMessageA) \
-  X(SendMessageTimeoutA) X(SendNotifyMessageA) X(SendMessageCallbackA) X(ReplyMessage) X(InSendMessage) \
+  X(SendMessageTimeoutA) X(IsHungAppWindow) X(SendNotifyMessageA) X(SendMessageCallbackA) X(ReplyMessage) X(InSendMessage) \
   X(InSendMessageEx) X(TranslateMessage) X(DispatchMessageA) X(WaitMessage) X(GetQueueStatus) \
   X(MsgWaitForMultipleObjects) X(MsgWaitForMultipleObjectsEx) X(GetMessageTime) X(GetMessagePos) X(SetTimer) \
   X(KillTimer) X(SetWindowsHookExA) X(UnhookWindowsHookEx) X(CallNextHookEx) X(CallMsgFilterA) X(SetFocus) \
@@ -152,7 +152,8 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
 #define COMDLG32_EXPORTS \
   X(GetOpenFileNameA) X(GetSaveFileNameA) X(ChooseColorA) X(ChooseFontA) X(CommDlgExtendedError)
 
-#define SHELL32_EXPORTS X(Shell_NotifyIconA) X(ShellExecuteA) X(ShellExecuteExA) SHELL32_EXPORTS_FILES
+#define SHELL32_EXPORTS \
+  X(Shell_NotifyIconA) X(ShellExecuteA) X(ShellExecuteExA) X(SHChangeNotify) SHELL32_EXPORTS_FILES
 
 // The shell's dropped files and folders; the registry and the security calls; the version.
 #define SHELL32_EXPORTS_FILES X(DragAcceptFiles) X(DragQueryFileA) X(DragQueryPoint) X(DragFinish) X(SHGetFolderPathA)

@@ -229,6 +229,21 @@ bool handleOneIncoming(Queue* q) {
   return true;
 }
 
+// A thread that waits for its queue is looking at it; once it stops waiting, it looked just now.
+void seenQueue(Queue* q) {
+  {
+    LayerLock g(userLock());
+    q->lastPoll = Clock::now();
+  }
+  q->wantMask.store(0);
+}
+
+// Hung: the thread has not looked at its queue for 5 s and is not waiting for it now (under the
+// user lock).
+bool isHung(const Queue* q) {
+  return q->wantMask.load() == 0 && Clock::now() - q->lastPoll > std::chrono::seconds(5);
+}
+
 // Waits for the queue to show one of the bits in mask, or for the deadline.
 void waitQueue(Queue* q, unsigned mask, Clock::time_point deadline) {
   q->wantMask.store(mask | QS_SENDMESSAGE);
@@ -239,7 +254,7 @@ void waitQueue(Queue* q, unsigned mask, Clock::time_point deadline) {
     ms = left <= 0 ? 0 : static_cast<DWORD>(left + 1);
   }
   waitFor(&o, 1, false, ms);
-  q->wantMask.store(0);
+  seenQueue(q);
 }
 
 // Sends to a window of another thread; false on a time-out or a failure.
@@ -258,9 +273,9 @@ bool sendAcross(Queue* target, HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flag
       r->unref();
       return false;
     }
-    if ((flags & SMTO_ABORTIFHUNG) && Clock::now() - target->lastPoll > std::chrono::seconds(5) &&
-        target->incoming.empty()) {
+    if ((flags & SMTO_ABORTIFHUNG) && isHung(target)) {
       r->unref();
+      SetLastError(ERROR_TIMEOUT);
       return false;
     }
     r->ref();  // the receiver's
@@ -523,7 +538,7 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD n, const HANDLE* handles, DWORD m
       q->wantMask.store(mask);
       objs[n] = q;
       rc = waitFor(objs, n + 1, (flags & MWMO_WAITALL) != 0, left);
-      q->wantMask.store(0);
+      seenQueue(q);
       if (rc != WAIT_TIMEOUT || Clock::now() >= deadline) break;
     }
   }
@@ -617,6 +632,17 @@ LRESULT WINAPI SendMessageTimeoutA(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT 
   target->unref();
   if (out) *out = static_cast<DWORD_PTR>(r);
   return ok ? 1 : 0;
+}
+
+BOOL WINAPI IsHungAppWindow(HWND h) {
+  LayerLock g(userLock());
+  Wnd* w = find(h);
+  return w && w->tid != GetCurrentThreadId() && isHung(w->q) ? TRUE : FALSE;
+}
+
+void w32AgeThreadQueue(DWORD tid, DWORD ms) {
+  LayerLock g(userLock());
+  if (Queue* q = queueOfThread(tid)) q->lastPoll -= std::chrono::milliseconds(ms);
 }
 
 LRESULT WINAPI SendMessageA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {

@@ -1,6 +1,8 @@
 // The common dialogs: choosing a file to open or save, a colour, a font.  Each is a modal dialog
-// of the layer's own controls; declared as on 32-bit Windows (ANSI entry points).  Hooks and
-// custom templates are not offered: asking for them fails with CDERR_NOHOOK / CDERR_NOTEMPLATE.
+// of the layer's own controls; declared as on 32-bit Windows (ANSI entry points).  The explorer-
+// style open and save dialogs (OFN_EXPLORER) take a hook and a template of their own (a child
+// dialog, told of what happens by CDN_ notifications and asking by CDM_ messages); the other
+// dialogs and the older file dialog refuse hooks and templates (CDERR_NOHOOK / CDERR_NOTEMPLATE).
 #pragma once
 #include "types.h"
 #include "user.h"
@@ -71,6 +73,41 @@ static_assert(sizeof(OPENFILENAMEA) == 88, "OPENFILENAMEA layout");
 #define OFN_ENABLESIZING         0x00800000
 #define OFN_DONTADDTORECENT      0x02000000
 #define OFN_FORCESHOWHIDDEN      0x10000000
+
+// What an explorer-style dialog tells its hook (WM_NOTIFY to the hook's child dialog, lParam an
+// OFNOTIFYA).  hdr.hwndFrom is the file dialog, hdr.idFrom 0.  A hook keeps the dialog open at
+// CDN_FILEOK by answering nonzero (DWLP_MSGRESULT).
+typedef struct _OFNOTIFYA {
+  NMHDR hdr;
+  LPOPENFILENAMEA lpOFN;
+  LPSTR pszFile;
+} OFNOTIFYA, *LPOFNOTIFYA;
+typedef OFNOTIFYA OFNOTIFY;
+typedef LPOFNOTIFYA LPOFNOTIFY;
+
+#define CDN_FIRST          (0U - 601U)
+#define CDN_LAST           (0U - 699U)
+#define CDN_INITDONE       (CDN_FIRST - 0x0000)
+#define CDN_SELCHANGE      (CDN_FIRST - 0x0001)
+#define CDN_FOLDERCHANGE   (CDN_FIRST - 0x0002)
+#define CDN_SHAREVIOLATION (CDN_FIRST - 0x0003)
+#define CDN_HELP           (CDN_FIRST - 0x0004)
+#define CDN_FILEOK         (CDN_FIRST - 0x0005)
+#define CDN_TYPECHANGE     (CDN_FIRST - 0x0006)
+#define CDN_INCLUDEITEM    (CDN_FIRST - 0x0007)
+
+// What a hook asks the file dialog (sent to GetParent of the hook's dialog).  The texts come back
+// into lParam's buffer of wParam characters; the answer is the length needed with the closing
+// zero, negative when there is nothing to give.
+#define CDM_FIRST           (WM_USER + 100)
+#define CDM_LAST            (WM_USER + 200)
+#define CDM_GETSPEC         (CDM_FIRST + 0x0000)
+#define CDM_GETFILEPATH     (CDM_FIRST + 0x0001)
+#define CDM_GETFOLDERPATH   (CDM_FIRST + 0x0002)
+#define CDM_GETFOLDERIDLIST (CDM_FIRST + 0x0003)
+#define CDM_SETCONTROLTEXT  (CDM_FIRST + 0x0004)
+#define CDM_HIDECONTROL     (CDM_FIRST + 0x0005)
+#define CDM_SETDEFEXT       (CDM_FIRST + 0x0006)
 
 W32_API BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn);
 #define GetOpenFileName GetOpenFileNameA

@@ -170,6 +170,29 @@ W32_API BOOL WINAPI DragQueryPoint(HDROP hDrop, POINT* ppt);
 W32_API void WINAPI DragFinish(HDROP hDrop);
 #define DragQueryFile DragQueryFileA
 
+// ---- change notices -------------------------------------------------------------------------
+// What a program tells the shell it changed (the associations of file types, files and folders).
+// Nothing in the layer keeps views of folders that would follow; the notices are recorded for
+// tests (w32GetShellChanges).
+#define SHCNE_RENAMEITEM    0x00000001L
+#define SHCNE_CREATE        0x00000002L
+#define SHCNE_DELETE        0x00000004L
+#define SHCNE_MKDIR         0x00000008L
+#define SHCNE_RMDIR         0x00000010L
+#define SHCNE_UPDATEDIR     0x00001000L
+#define SHCNE_UPDATEITEM    0x00002000L
+#define SHCNE_ASSOCCHANGED  0x08000000L
+#define SHCNF_IDLIST        0x0000
+#define SHCNF_PATHA         0x0001
+#define SHCNF_PRINTERA      0x0002
+#define SHCNF_DWORD         0x0003
+#define SHCNF_PATH          SHCNF_PATHA
+#define SHCNF_PRINTER       SHCNF_PRINTERA
+#define SHCNF_TYPE          0x00FF
+#define SHCNF_FLUSH         0x1000
+
+W32_API void WINAPI SHChangeNotify(LONG wEventId, UINT uFlags, LPCVOID dwItem1, LPCVOID dwItem2);
+
 // ---- the user's folders ---------------------------------------------------------------------
 #define CSIDL_PERSONAL         0x0005
 #define CSIDL_APPDATA          0x001a

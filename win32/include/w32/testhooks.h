@@ -40,6 +40,9 @@ W32_API int w32RunUntilIdle(void);
 W32_API BOOL w32WaitThreadIdle(DWORD tid, DWORD ms);
 // Makes every timer of thread tid (0: of every thread) due now.
 W32_API void w32FireTimers(DWORD tid);
+// Makes thread tid seem to have looked at its queue last ms milliseconds earlier than it did
+// (IsHungAppWindow, SMTO_ABORTIFHUNG).
+W32_API void w32AgeThreadQueue(DWORD tid, DWORD ms);
 // The window tree as text, one window a line (see the implementation for the fields); returns
 // the length, writing at most n - 1 characters.
 W32_API int w32DumpWindows(LPSTR buf, int n);
@@ -65,6 +68,23 @@ W32_API BOOL w32X11FakeKey(UINT vk, BOOL down);
 W32_API BOOL w32X11FakeMouse(UINT msg, int x, int y, int wheel);
 W32_API BOOL w32X11OfferClipboard(LPCSTR utf8);
 W32_API int w32X11ReadClipboard(LPCSTR target, LPSTR buf, int n);
+
+// ---- the common dialogs -------------------------------------------------------------------
+// An open or save dialog that is up: the dialog, its file view ("SHELLDLL_DefView", NULL in the
+// older layout without OFN_EXPLORER), the list of its files (the view's "SysListView32", or the
+// older layout's list box) and the child dialog of its hook or template (NULL without one).
+typedef struct W32FileDialog {
+  HWND hDlg;
+  HWND hView;
+  HWND hList;
+  HWND hHook;
+} W32FileDialog;
+// The file dialog thread tid shows (0: any thread), the one opened last when there are several;
+// FALSE when none is up.
+W32_API BOOL w32GetFileDialog(DWORD tid, W32FileDialog* dialog);
+// Presses the button id of a dialog (or of a child dialog inside it) as a click would: FALSE,
+// and nothing pressed, when there is no such button or it is hidden or disabled.
+W32_API BOOL w32PressDialogButton(HWND hDlg, int id);
 
 // ---- the shell ----------------------------------------------------------------------------
 // One icon of the notification area as Shell_NotifyIcon left it: the last balloon asked for
@@ -95,6 +115,16 @@ W32_API BOOL w32InjectTrayMouse(HWND hWnd, UINT uID, UINT msg);
 // hook has the standard convention, as the function it stands for.
 typedef HINSTANCE (WINAPI *W32ShellExecuteHook)(LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, INT show);
 W32_API W32ShellExecuteHook w32SetShellExecuteHook(W32ShellExecuteHook hook);
+// The changes told to the shell (SHChangeNotify), oldest first: the event and the flags, and the
+// two items when they are paths (SHCNF_PATHA; empty otherwise).  Returns how many there were,
+// writing at most n.
+typedef struct W32ShellChange {
+  LONG wEventId;
+  UINT uFlags;
+  CHAR szItem1[260];
+  CHAR szItem2[260];
+} W32ShellChange;
+W32_API int w32GetShellChanges(W32ShellChange* changes, int n);
 // With the X11 display: another X client that acts as the desktop's tray (it owns the tray
 // selection of the screen and embeds the icons docked with it, in a row of its own window).
 // FALSE without an X11 display.  Stopping it leaves the icons in the table, undocked.

@@ -1107,6 +1107,9 @@ W32_API void WINAPI PostQuitMessage(int nExitCode);
 W32_API LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 W32_API LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
                                            UINT uTimeout, PDWORD_PTR lpdwResult);
+// Whether the window's thread is hung: it has not looked at its queue (GetMessage, PeekMessage, a
+// wait for messages) for 5 s and is not waiting for it now.  SMTO_ABORTIFHUNG skips such windows.
+W32_API BOOL WINAPI IsHungAppWindow(HWND hwnd);
 W32_API BOOL WINAPI SendNotifyMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 W32_API BOOL WINAPI SendMessageCallbackA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam,
                                          SENDASYNCPROC lpResultCallBack, ULONG_PTR dwData);
@@ -1524,6 +1527,9 @@ typedef struct {
 #define DWL_MSGRESULT 0
 #define DWL_DLGPROC   4
 #define DWL_USER      8
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC   4
+#define DWLP_USER      8
 #define DLGWINDOWEXTRA 30
 
 #define DM_GETDEFID    (WM_USER + 0)
