@@ -8,6 +8,8 @@
 // extension since); otherwise just our entry in its OpenWithList.
 #include "ide.h"
 
+#include <shlobj.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -137,7 +139,7 @@ int assocRegisterType(LPCSTR typeName, int newSystem, int iconId, int registerIt
 
 void assocRefreshShell(int newSystem) {
   if (newSystem) {
-    //SHCHANGE
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
     return;
   }
   HKEY key;

@@ -10,15 +10,6 @@
 
 #include <cstring>
 
-#ifndef CDN_FIRST  // until the layer's dialog header names the explorer dialog's messages
-#define CDN_FIRST (0U - 601U)
-#define CDN_FOLDERCHANGE (CDN_FIRST - 0x0002)
-#define CDN_FILEOK (CDN_FIRST - 0x0005)
-#define CDM_FIRST (WM_USER + 100)
-#define CDM_GETFOLDERPATH (CDM_FIRST + 0x0002)
-#define CDM_SETCONTROLTEXT (CDM_FIRST + 0x0004)
-#endif
-
 namespace {
 
 const char kFilters[] =
@@ -64,17 +55,17 @@ LRESULT CALLBACK centreHook(int code, WPARAM wp, LPARAM lp) {
 // The hook of template 156: when a file is confirmed, the open flags its two boxes choose.
 UINT_PTR CALLBACK optionsHook(HWND dlg, UINT msg, WPARAM, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWL_USER, lp);
+    SetWindowLongPtrA(dlg, DWLP_USER, lp);
     return TRUE;
   }
   if (msg == WM_NOTIFY && ((NMHDR*)lp)->code == CDN_FILEOK) {
-    OPENFILENAMEA* ofn = (OPENFILENAMEA*)GetWindowLongPtrA(dlg, DWL_USER);
+    OPENFILENAMEA* ofn = (OPENFILENAMEA*)GetWindowLongPtrA(dlg, DWLP_USER);
     if (ofn) {
       DWORD options = IsDlgButtonChecked(dlg, kOpenAsBinary) == BST_CHECKED ? EDI_OPEN_BINARY : kOpenAsText;
       if (IsDlgButtonChecked(dlg, kDisableEditing) == BST_CHECKED) options |= EDI_OPEN_NOEDIT;
       ((Session*)ofn->lCustData)->options = options;
     }
-    SetWindowLongPtrA(dlg, DWL_MSGRESULT, 0);  // the choice is never refused
+    SetWindowLongPtrA(dlg, DWLP_MSGRESULT, 0);  // the choice is never refused
   }
   return 0;
 }

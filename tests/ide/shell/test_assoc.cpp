@@ -4,6 +4,8 @@
 // ours and nothing of another program's; the old systems' refresh of the shell icon size.
 #include "shelltest.h"
 
+#include <w32/testhooks.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -109,6 +111,18 @@ TEST_F(Assoc, RegisteringAndRemovingTypesLeavesExactlyTheTickedOnes) {
       EXPECT_EQ(classes(newSystem), expected(ticked[0] || ticked[1] || ticked[2], ticked));
     }
   }
+}
+
+// The Register button on this system (Windows 6.1): the per-user classes, then the shell told
+// that associations changed.
+TEST_F(Assoc, TheRegisterButtonWritesThePerUserClassesAndTellsTheShell) {
+  int before = w32GetShellChanges(nullptr, 0);
+  assocRegister(1, 0, 1);
+  EXPECT_EQ(dump("HKCU", "Software\\Classes"), expected(true, {true, false, true}));
+  std::vector<W32ShellChange> changes(before + 2);
+  ASSERT_EQ(w32GetShellChanges(changes.data(), (int)changes.size()), before + 1);
+  EXPECT_EQ(changes[before].wEventId, SHCNE_ASSOCCHANGED);
+  EXPECT_EQ(changes[before].uFlags, (UINT)SHCNF_IDLIST);
 }
 
 // Removing what was never registered has nothing to delete: it is done.

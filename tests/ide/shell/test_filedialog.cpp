@@ -6,6 +6,7 @@
 
 #include <w32/testhooks.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -44,11 +45,11 @@ std::string nameText(HWND dlg) {
 Step choose(const std::string& name) {
   return [name](HWND d) {
     SetWindowTextA(nameBox(d), name.c_str());
-    SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(w32PressDialogButton(d, IDOK));
   };
 }
 Step cancel() {
-  return [](HWND d) { SendMessageA(GetDlgItem(d, IDCANCEL), BM_CLICK, 0, 0); };
+  return [](HWND d) { EXPECT_TRUE(w32PressDialogButton(d, IDCANCEL)); };
 }
 // The filter at a 1-based index chosen in the combo box.
 Step pickFilter(int index) {
@@ -60,6 +61,38 @@ Step pickFilter(int index) {
 }
 // The 1-based index of the filter shown.
 int shownFilter(HWND d) { return (int)SendDlgItemMessageA(d, kFileType, CB_GETCURSEL, 0, 0) + 1; }
+
+// The dialog that is up on this thread: its file view's list and its hook's child dialog.
+W32FileDialog shown() {
+  W32FileDialog d;
+  std::memset(&d, 0, sizeof d);
+  w32GetFileDialog(GetCurrentThreadId(), &d);
+  return d;
+}
+
+// The names the dialog's file view lists, in its order.
+std::vector<std::string> listed() {
+  std::vector<std::string> out;
+  HWND list = shown().hList;
+  if (!list) return {"<no list>"};
+  int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+  for (int i = 0; i < n; i++) {
+    char text[MAX_PATH] = "";
+    LVITEMA item;
+    std::memset(&item, 0, sizeof item);
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, (WPARAM)i, (LPARAM)&item);
+    out.push_back(text);
+  }
+  return out;
+}
+
+std::string windowText(HWND h) {
+  char text[MAX_PATH] = "";
+  GetWindowTextA(h, text, sizeof text);
+  return text;
+}
 
 class FileDialog : public ::testing::Test {
  protected:
@@ -73,12 +106,19 @@ class FileDialog : public ::testing::Test {
     dir.write("b.log", "b");
     CreateDirectoryA((dir / "sub").c_str(), NULL);
     dir.write("sub/c.txt", "c");
+    CreateDirectoryA((dir / "p").c_str(), NULL);
+    CreateDirectoryA((dir / "p/sub").c_str(), NULL);
     owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 640, 480, NULL, NULL,
                             GetModuleHandleA(NULL), NULL);
     ASSERT_TRUE(owner);
     w32RunUntilIdle();
   }
   void TearDown() override {
+    if (gIdeMainWindow) {
+      projectClose();
+      DestroyWindow(gIdeMainWindow);
+      gIdeMainWindow = NULL;
+    }
     DestroyWindow(owner);
     w32RunUntilIdle();
     w32SetMessageBoxHook(nullptr);
@@ -110,6 +150,24 @@ class FileDialog : public ::testing::Test {
       for (size_t i = file.size(); i + 1 < buffer.size() && buffer[i + 1]; i += std::strlen(&buffer[i + 1]) + 1)
         file += "|" + std::string(&buffer[i + 1]);
     return {r, file, options};
+  }
+  // Opens the project p/P.zqp with the files named (below p, created).
+  void openProject(const std::vector<std::string>& files) {
+    ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+    HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_OVERLAPPEDWINDOW, 10, 10, 600, 400, NULL, NULL,
+                                GetModuleHandleA(NULL), NULL);
+    ASSERT_TRUE(main);
+    gIdeMainWindow = main;
+    ASSERT_TRUE(IDEMsgInitPanes(&ideOnPaneDoubleClick, 0));
+    ASSERT_TRUE(infoCreatePane(main));
+    settingsApplyDefaults();
+    dir.write("p/P.zqp", "\r\n");
+    ASSERT_EQ(projectOpen(full("p/P.zqp").c_str(), 0), 1);
+    for (const std::string& f : files) {
+      dir.write("p/" + f, "x\n");
+      ASSERT_TRUE(projectAddFileItem(full("p/" + f).c_str(), 0, NULL)) << f;
+    }
+    ASSERT_EQ(projectContainsFile(full("p/a.zq").c_str()), 1);
   }
   // A path of the scratch folder in the form the dialog gives back.
   std::string full(const std::string& name) {
@@ -243,6 +301,67 @@ TEST_F(FileDialog, TheDialogIsCentredOnItsOwner) {
   run({[&](HWND dlg) { GetWindowRect(dlg, &d); }, cancel()}, 1, IDE_FD_OPEN);
   EXPECT_NEAR((d.left + d.right) / 2, (o.left + o.right) / 2, 1);
   EXPECT_NEAR((d.top + d.bottom) / 2, (o.top + o.bottom) / 2, 1);
+}
+
+// "Open File" (0x301) with template 156: the options word its two boxes give, and a cancelled
+// dialog leaves the caller's word alone.
+TEST_F(FileDialog, TheOpenOptionsOfTheTemplate) {
+  struct Case {
+    bool disable, binary, ok;
+    DWORD options;
+  };
+  const Case cases[] = {{false, false, true, 0x200}, {true, true, true, 0x500}, {false, true, true, 0x100},
+                        {true, false, true, 0x600}, {true, true, false, 0xDEAD}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "disable " << c.disable << " binary " << c.binary << " ok " << c.ok);
+    std::string labels;
+    auto tick = [&](HWND d) {
+      HWND hook = shown().hHook;
+      ASSERT_TRUE(hook);
+      EXPECT_EQ(GetParent(hook), d);
+      labels = windowText(GetDlgItem(hook, 1210)) + "|" + windowText(GetDlgItem(hook, 1211));
+      if (c.disable) EXPECT_TRUE(w32PressDialogButton(hook, 1210));
+      if (c.binary) EXPECT_TRUE(w32PressDialogButton(hook, 1211));
+    };
+    Result r = run({tick, c.ok ? choose(full("a.txt")) : cancel()}, 0, 0x301, dir.path().string().c_str());
+    EXPECT_EQ(labels, "Disable Editing|Open as Binary");
+    EXPECT_EQ(r.chosen, c.ok ? 1 : 0);
+    EXPECT_EQ(r.options, c.options);
+  }
+}
+
+// The "Add" variant (0x421) reads "Add" on its OK button and never lists a file of the open
+// project, in the first folder nor in one the user goes to; a folder of nothing but project files
+// lists nothing.  Two project files side by side both go.
+TEST_F(FileDialog, TheAddVariantHidesTheProjectsFiles) {
+  openProject({"a.zq", "b.zq", "d.zq", "sub/e.zq", "sub/f.zq"});
+  dir.write("p/c.txt", "c");
+  dir.write("p/g.txt", "g");
+  std::string okText;
+  std::vector<std::string> first, inSub;
+  Result r = run({[&](HWND d) {
+                    okText = windowText(GetDlgItem(d, IDOK));
+                    first = listed();
+                  },
+                  choose("sub"), [&](HWND d) { inSub = listed(); }, cancel()},
+                 1, 0x421, full("p").c_str());
+  EXPECT_EQ(r.chosen, 0);
+  EXPECT_EQ(okText, "Add");
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (std::vector<std::string>{"P.zqp", "c.txt", "g.txt", "sub"}));
+  EXPECT_TRUE(inSub.empty()) << inSub.size() << " " << (inSub.empty() ? "" : inSub[0]);
+}
+
+// Several files chosen: the buffer holds the folder and the names, and the next dialog opens in
+// that folder, not in its parent.
+TEST_F(FileDialog, SeveralFilesChosenRememberTheirFolder) {
+  dir.write("p/c.txt", "c");
+  dir.write("p/g.txt", "g");
+  Result several = run({choose("\"c.txt\" \"g.txt\"")}, 1, 0x421, full("p").c_str(), "", 2600);
+  EXPECT_EQ(several.chosen, 1);
+  EXPECT_EQ(several.file, full("p") + "|c.txt|g.txt");
+  Result next = run({choose("new.txt")}, 1, 0);
+  EXPECT_EQ(next.file, full("p/new.txt"));
 }
 
 }  // namespace
