@@ -193,6 +193,8 @@ EdiDoc* disasmWriteListing(SymTextBuf* b, LPCSTR name, const BYTE* start, DWORD 
     BasShowLastError();
     return nullptr;
   }
+  // A range that would wrap around the address space ends at its top.
+  if (start && (ULONG_PTR)start + length < (ULONG_PTR)start) length = (DWORD)(0 - (ULONG_PTR)start);
   SymTextBuf local;
   static char localText[4096];
   if (!b) {
@@ -252,6 +254,14 @@ EdiDoc* disasmOpenExport(ModuleTableEntry* module, VeskEntry* row) {
   symInitBuffer(&b, module, plain, text, (int)sizeof text, 4);
   b.exportRow = row;
   symLocate(&b);
-  return disasmWriteListing(&b, name, (const BYTE*)(ULONG_PTR)row->address, row->length, row->flags & VeskEntryData,
-                            0);
+  // A row that begins in its module's section ends there at the latest (a damaged length).
+  const BYTE* start = (const BYTE*)(ULONG_PTR)row->address;
+  DWORD length = row->length;
+  const BYTE* low = (row->flags & VeskEntryData) ? module->dataStart : module->codeStart;
+  const BYTE* high = (row->flags & VeskEntryData) ? module->dataEnd : module->codeEnd;
+  if (low && high > low && start >= low && start < high && length > (DWORD)(high - start)) {
+    length = (DWORD)(high - start);
+    MsgPrintf("\nThe export \"%s\" runs past the end of its module's section: listed up to there.\n", exportName);
+  }
+  return disasmWriteListing(&b, name, start, length, row->flags & VeskEntryData, 0);
 }

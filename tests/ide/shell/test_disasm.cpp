@@ -449,6 +449,10 @@ TEST_F(EncoderForms, AgreeWithObjdump) {
 class Listing : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // A settings folder (and so a temp folder for the listing files) of this program's own.
+    static zqtest::TempFolder config{"disasm_cfg"};
+    SetEnvironmentVariableA("XDG_CONFIG_HOME", config.path().string().c_str());
+    setenv("XDG_CONFIG_HOME", config.path().string().c_str(), 1);
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
     HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 600, 400,
                                 NULL, NULL, GetModuleHandleA(NULL), NULL);
@@ -459,7 +463,7 @@ class Listing : public ::testing::Test {
     ASSERT_TRUE(IDEMsgInitPanes(&ideOnPaneDoubleClick, 0));
     char temp[MAX_PATH];
     ideGetTempDir(temp);  // made by the start-up
-    ASSERT_TRUE(temp[0]);
+    ASSERT_NE(std::string(temp).find(config.path().string()), std::string::npos) << temp;
     ideCreateDirectoryPath(temp);
   }
   void SetUp() override {
@@ -637,6 +641,20 @@ TEST_F(Listing, ExportsOfABuiltModule) {
   ASSERT_GE(l.size(), 3u);
   EXPECT_EQ(l[1].compare(0, 11, hexAddress((void*)(ULONG_PTR)pair->address) + ":"), 0) << l[1];
   EXPECT_EQ(l.size(), 2 + (pair->length + 15) / 16) << shelltest::joined(l);
+
+  // A damaged row whose length runs past the module's code is listed up to the code's end.
+  zqtest::takePane();
+  VeskEntry damaged = *second;
+  damaged.length = 0x7FFFFFF0;
+  EdiDoc* cut = disasmOpenExport(m, &damaged);
+  ASSERT_NE(cut, nullptr);
+  std::string pane = zqtest::takePane();
+  EXPECT_NE(pane.find("runs past the end of its module's section"), std::string::npos) << pane;
+  l = lines(cut);
+  ASSERT_FALSE(l.empty());
+  DWORD last = (DWORD)std::strtoul(l.back().c_str() + 1, nullptr, 16);
+  EXPECT_LT(last, (DWORD)(ULONG_PTR)m->codeEnd);
+  EXPECT_GE(last + 16, (DWORD)(ULONG_PTR)m->codeEnd) << l.back();
 }
 
 }  // namespace
