@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "modfile.h"
@@ -335,9 +336,17 @@ bool fillExports() {
     if (e->state != ModuleLoaded) continue;
     LPCSTR path = e->path ? e->path : "";
     LPCSTR module = ideBaseName(path);
+    // The module's symbols by name (the first of a name, as a walk of the list finds it).
+    std::unordered_map<std::string, const VeskSymbNode*> byName;
+    if (!forEachSymbol(e, [&](const VeskSymbNode* s) {
+          byName.emplace(s->name, s);
+          return true;
+        }))
+      damagedModule(e, "symbol list");
     bool intact = forEachRow(e, [&](VeskEntry* row) {
+      auto found = byName.find(undecorate(row->name));
+      const VeskSymbNode* s = found == byName.end() ? nullptr : found->second;
       std::string name = undecorate(row->name);
-      const VeskSymbNode* s = findSymbol(e, name.c_str());
       DWORD k = s ? symbolKind(s) : 0;
       if (!(k & INFO_KIND_EXPORTED)) return true;
       std::string text = (k & INFO_KIND_ROUTINE) ? name + "()" : name;
@@ -885,7 +894,7 @@ void infoSetTreeItemText(LPSTR* field, LPCSTR text) {
 // ---- the pane -----------------------------------------------------------------------------------
 LPCSTR infoTabTip(int index) {
   switch (index) {
-    case 0: return "View workspace, projects...";
+    case 0: return "View workspace, projects and individual files.";
     case 1: return "View loaded modules.";
     case 2: return "View exported symbols.";
   }
