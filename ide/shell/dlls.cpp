@@ -205,8 +205,9 @@ void disassembleRow(DllsDialog* d, int index) {
   std::string path = selectedPath(d);
   if (!row || path.empty()) return;
   moduleTableLock();
+  ModuleTableEntry* shown = shownModule(d);
   ModuleTableEntry* e = moduleFindByPath(path.c_str());
-  if (isLoaded(e) && shownModule(d) == e && row >= e->entries && row < e->entries + e->entryCount)
+  if (shown && shown == e && row >= e->entries && row < e->entries + e->entryCount)
     disasmOpenExport(e, const_cast<VeskEntry*>(row));
   moduleTableUnlock();
 }

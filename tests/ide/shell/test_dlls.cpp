@@ -37,6 +37,9 @@ class Dlls : public ::testing::Test {
     ASSERT_TRUE(EdiInitEditor(main));
     ASSERT_TRUE(IDEMsgInit(main, &ideOnPaneDoubleClick, 0));
     ASSERT_TRUE(ideCreateFilesTab(main));
+    char temp[MAX_PATH];
+    ideGetTempDir(temp);  // where listings are written; the start-up makes it
+    ideCreateDirectoryPath(temp);
     ASSERT_EQ(moduleLoadRuntime(nullptr), 1);
     moduleUnloadAll();
     moduleSetMainWindow(main);
@@ -170,7 +173,7 @@ RECT inDialog(HWND d, int id) {
 
 const char kThree[] =
     "proc Alpha(x:>I) iff x = 1\n"
-    "proc Beta(x:>I) iff x = 2 | x = 3 | x = 4\n"
+    "pred Beta(x:>I) iff x = 2 | x = 3 | x = 4\n"
     "proc Gamma(a:<I, b:>I) iff b = a * a + a * 3 + 7\n";
 
 }  // namespace
@@ -300,7 +303,7 @@ TEST_F(Dlls, DoubleClickOpensTheListingOfTheRow) {
     selectLine(d, 1);
     notifyList(d, NM_DBLCLK, 0, 0);
   }});
-  ASSERT_EQ(ideEditorCount(), 1);
+  ASSERT_EQ(ideEditorCount(), 1) << shelltest::joined(shelltest::paneLines(MSG_PANE_BUILD));
   LPCSTR file = EdiGetFileName(ideEditorAt(0));
   ASSERT_TRUE(file);
   EXPECT_NE(std::string(file).find("Machine_Code_"), std::string::npos) << file << " for " << name;
