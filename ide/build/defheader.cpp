@@ -173,6 +173,7 @@ struct TypeInfo {
   unsigned kind = 0;
   std::vector<std::string> names;  // an enumeration's names
   bool isEnum = false;
+  const void* namesTable = nullptr;
   std::vector<Field> fields;       // lists and structures
   const void* elem = nullptr;      // arrays
   int length = 0;
@@ -268,6 +269,10 @@ class HeaderWriter {
   std::vector<Declaration> declarations_;
   std::map<const void*, TypeInfo> infos_;
   std::map<const void*, State> states_;
+  // Enumerations that share a names table (an enumeration and its ranges): the longest list of
+  // names read, and the C name of the one declared first.  C allows each name once.
+  std::map<const void*, std::vector<std::string>> enumNames_;
+  std::map<const void*, std::string> enumDeclared_;
 
   // The descriptor read once; a descriptor that cannot be read counts as kind 255 (unknown).
   const TypeInfo& info(const void* t) {
@@ -302,6 +307,7 @@ class HeaderWriter {
       if (!d.names) return true;
       // Entry v names the value v.
       i->isEnum = true;
+      i->namesTable = d.names;
       if (d.high < 0 || d.high >= kMaxEnumNames || !ideMemReadable(d.names, 4 * (DWORD)(d.high + 1))) return false;
       for (int v = 0; v <= d.high; v++) {
         const char* name = readText(d.names[v]);
@@ -372,6 +378,7 @@ class HeaderWriter {
       const TypeInfo& i = info(x);
       int ph = placeholderOf(i.kind);
       if (ph >= 0) placeholders_[ph] = true;
+      if (i.isEnum && i.names.size() > enumNames_[i.namesTable].size()) enumNames_[i.namesTable] = i.names;
       for (const Field& f : i.fields) todo.push_back(f.type);
       if (i.elem) todo.push_back(i.elem);
     }
@@ -414,10 +421,16 @@ class HeaderWriter {
     if (i.elem) declare(i.elem);
     std::string text;
     if (i.kind == RtlKindI) {
-      text = "typedef enum\n    {\n";
-      for (size_t k = 0; k < i.names.size(); k++)
-        text += (k ? ",\n    " : "    ") + i.names[k] + (k ? "" : " = 0");
-      text += "\n    } ZQE_" + nameOf(t, 0) + ";\n\n";
+      auto first = enumDeclared_.find(i.namesTable);
+      if (first != enumDeclared_.end()) {
+        text = "typedef " + first->second + " ZQE_" + nameOf(t, 0) + ";\n\n";
+      } else {
+        const std::vector<std::string>& names = enumNames_[i.namesTable];
+        text = "typedef enum\n    {\n";
+        for (size_t k = 0; k < names.size(); k++) text += (k ? ",\n    " : "    ") + names[k] + (k ? "" : " = 0");
+        text += "\n    } ZQE_" + nameOf(t, 0) + ";\n\n";
+        enumDeclared_[i.namesTable] = "ZQE_" + nameOf(t, 0);
+      }
     } else if (i.kind == RtlKindList) {
       std::string name = nameOf(t, 'L');
       text = "typedef struct _tag" + name + "\n    {\n    struct _tag" + name + " *next;\n" + fields(i) + "    } ZQL_" +

@@ -221,6 +221,20 @@ extern int __stdcall Pick(const ZQC_Tup*, const ZQA_Grid*, ZQE_Color*);
                                     headerEnd("__TYPES_H"));
 }
 
+// An enumeration and a range of it share their names, which C allows once: the first declared
+// holds them all, the other is a typedef of it.
+TEST_F(DefHeaderTest, EnumerationAndItsRangeShareTheirNames) {
+  build("warm",
+        "Color = Red | Green | Blue\n"
+        "Warm = Color[Red..Green]\n"
+        "proc Pick(w :< Warm, c :< Color, r :> I) iff r = 1\n");
+  EXPECT_EQ(release("warm.h"), headerStart("__WARM_H") +
+                                   "typedef enum\n    {\n    Red = 0,\n    Green,\n    Blue\n    } ZQE_Warm;\n\n"
+                                   "typedef ZQE_Warm ZQE_Color;\n\n"
+                                   "\nextern int __stdcall Pick(const ZQE_Warm, const ZQE_Color, int*);\n" +
+                                   headerEnd("__WARM_H"));
+}
+
 // A module whose symbol list or descriptors reach memory that is not readable: both files are
 // written with what could be read, the error is printed, the result is 0; nothing faults.
 TEST_F(DefHeaderTest, DamagedModuleWritesWhatItCanAndSaysSo) {
@@ -355,7 +369,7 @@ int main(int argc, char** argv) {
 )";
 
 // A module that uses another, built with its .def and .h; a C program that includes the header
-// (with the module's structure, list and recursive types) is compiled with the C compiler
+// (with the module's structure, list, enumeration, range and recursive types) is compiled with the C compiler
 // warning-free, loads the module DLL through the layer, finds every .def name at its ordinal and
 // calls a proc through the header's prototype with the right result.
 TEST_F(DefHeaderTest, CallerInCIncludesTheHeaderAndCallsTheModule) {
@@ -363,6 +377,7 @@ TEST_F(DefHeaderTest, CallerInCIncludesTheHeaderAndCallsTheModule) {
   build("calc",
         "use 'base'\n"
         "Color = Red | Green | Blue\n"
+        "Warm = Color[Red..Green]\n"
         "Pt = x : I, c : Color\n"
         "Pts = list Pt\n"
         "Box = (name : S, pts : Pts)\n"
@@ -372,7 +387,7 @@ TEST_F(DefHeaderTest, CallerInCIncludesTheHeaderAndCallsTheModule) {
         "Origin :< Pt = 0, Red\n"
         "pred Small(a :: I) iff a < 10\n"
         "proc AddTwice(a :< I, b :< I, r :> I) iff Twice(a, t) & r = t + b\n"
-        "proc Area(b :< Box, g :< Grid, c :< Chain, n :> I) iff n = 1\n");
+        "proc Area(b :< Box, g :< Grid, c :< Chain, w :< Warm, n :> I) iff n = 1\n");
   std::string release = dir / "Release";
   dir.write("Release/caller.c", kCaller);
   std::string lib = ZQ_W32_LIB, libDir = lib.substr(0, lib.find_last_of('/'));
