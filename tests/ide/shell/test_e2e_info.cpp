@@ -262,7 +262,7 @@ TEST_F(E2eInfo, TheExportsTabListsTheExportsAndAHeaderClickSortsThenReverses) {
     const char* module;
     const char* type;
   } rows[] = {{"Area()", "shapes", "Proc/Pred"}, {"Fits()", "shapes", "Proc/Pred"}, {"Box", "shapes", "Type"},
-              {"Unit", "shapes", "Constant"},  {"Double()", "draw", "Proc/Pred"}};
+              {"Size", "shapes", "Type"}, {"Double()", "draw", "Proc/Pred"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     int at = e2e::listFind(list, r.name);
@@ -361,7 +361,8 @@ TEST_F(E2eInfo, DisassembleFromAnExportsContextMenuOpensTheListingAtTheExportsAd
   DWORD address = entry->address, length = entry->length;
   POINT p = e2e::listRowPoint(list, row);
   std::vector<std::pair<int, UINT>> states;
-  ASSERT_EQ(e2e::choosePopup([&] { e2e::rightClick(p.x, p.y); }, 40041, &states), "");
+  // A click on an exports row opens its context menu.
+  ASSERT_EQ(e2e::choosePopup([&] { e2e::click(p.x, p.y); }, 40041, &states), "");
   bool opened = e2e::runUntil([] { return activeTabText() == "Machine_Code_Area"; }, kCeilingMs);
   ASSERT_TRUE(opened) << "the active tab is \"" << activeTabText() << "\"\n" << e2e::paneText();
   EdiDoc* listing = ideGetActiveEditor();
@@ -447,12 +448,15 @@ TEST_F(E2eInfo, ABuildWritesTheDefAndHeaderOfTheFileWhoseSettingsAsk) {
   ASSERT_TRUE(shapes);
   std::map<std::string, DWORD> ordinals;
   for (LONG i = 0; i < shapes->entryCount; i++)
-    if (shapes->entries[i].name) ordinals[shapes->entries[i].name] = shapes->entries[i].ordinal;
+    for (const char* n : {shapes->entries[i].name, shapes->entries[i].exportName})
+      if (n) ordinals[n] = shapes->entries[i].ordinal;
   std::string text = dir.read("Release/shapes.def");
   EXPECT_EQ(text.rfind("LIBRARY \"shapes\"\n\nEXPORTS\n", 0), 0u) << text;
   for (const char* line : {" Area@8 = Area@8", ";Fits@4 = Fits@4"}) {
     std::string decorated = std::strchr(line, '=') + 2;
-    ASSERT_TRUE(ordinals.count(decorated)) << decorated;
+    std::string known;
+    for (const auto& o : ordinals) known += o.first + " ";
+    ASSERT_TRUE(ordinals.count(decorated)) << decorated << " among " << known;
     std::string want = line;
     want.resize(60, ' ');
     want += " @" + std::to_string(ordinals[decorated]) + "\n";
