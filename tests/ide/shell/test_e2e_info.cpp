@@ -452,12 +452,17 @@ TEST_F(E2eInfo, ABuildWritesTheDefAndHeaderOfTheFileWhoseSettingsAsk) {
       if (n) ordinals[n] = shapes->entries[i].ordinal;
   std::string text = dir.read("Release/shapes.def");
   EXPECT_EQ(text.rfind("LIBRARY \"shapes\"\n\nEXPORTS\n", 0), 0u) << text;
-  for (const char* line : {" Area@8 = Area@8", ";Fits@4 = Fits@4"}) {
-    std::string decorated = std::strchr(line, '=') + 2;
-    std::string known;
-    for (const auto& o : ordinals) known += o.first + " ";
-    ASSERT_TRUE(ordinals.count(decorated)) << decorated << " among " << known;
-    std::string want = line;
+  // Each line: the name with its argument bytes, the decorated name as exported, the ordinal.
+  for (const char* line : {" Area@8", ";Fits@4"}) {
+    std::string known, decorated;
+    for (const auto& o : ordinals) {
+      known += o.first + " ";
+      if (o.first.size() >= std::strlen(line + 1) &&
+          o.first.compare(o.first.size() - std::strlen(line + 1), std::string::npos, line + 1) == 0)
+        decorated = o.first;
+    }
+    ASSERT_FALSE(decorated.empty()) << line + 1 << " among " << known;
+    std::string want = std::string(line) + " = " + decorated;
     want.resize(60, ' ');
     want += " @" + std::to_string(ordinals[decorated]) + "\n";
     EXPECT_NE(text.find("\n" + want), std::string::npos) << want << "---\n" << text;
