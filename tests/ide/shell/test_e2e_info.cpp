@@ -372,8 +372,7 @@ TEST_F(E2eInfo, DisassembleFromAnExportsContextMenuOpensTheListingAtTheExportsAd
   for (const std::string& l : lines) all += l + "\n";
   // The header names the routine; every instruction line starts with its address, the first at
   // the export's and all within its length.
-  EXPECT_NE(all.find("           ; "), std::string::npos) << all;
-  EXPECT_NE(all.find("proc Area ("), std::string::npos) << all;
+  EXPECT_NE(all.find("\n           ;proc Area (arg1:<Box, arg2:>I)\n"), std::string::npos) << all;
   std::regex form("^ ([0-9A-F]{8})h ");
   std::vector<DWORD> addresses;
   for (const std::string& l : lines) {
