@@ -76,6 +76,7 @@ struct ListView {
   int editItem = -1;
   bool endingEdit = false;
   bool inLayout = false;
+  bool frozen = false;  // WM_SETREDRAW FALSE: the layout waits until drawing is allowed again
   mutable int rowHeight = 0;  // 0: to be measured
   Press press;
 };
@@ -425,7 +426,7 @@ void updateScrollBars(HWND h, ListView* d) {
 // Places the header, keeps the first row and the horizontal origin in range, sets the scroll
 // bars (whose coming and going sizes the list again: the second round settles).
 void layout(HWND h, ListView* d) {
-  if (d->inLayout) return;
+  if (d->inLayout || d->frozen) return;
   d->inLayout = true;
   for (int round = 0; round < 3; round++) {
     RECT cr;
@@ -1527,6 +1528,15 @@ LRESULT CALLBACK listViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);
+    case WM_SETREDRAW:
+      // Many rows inserted while drawing is off are laid out once, when it is allowed again.
+      d->frozen = wp == 0;
+      DefWindowProcA(h, msg, wp, lp);
+      if (!d->frozen && (d = alive(h))) {
+        layout(h, d);
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
     case WM_SIZE:
       layout(h, d);
       InvalidateRect(h, nullptr, TRUE);

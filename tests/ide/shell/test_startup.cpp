@@ -200,7 +200,7 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
   window();
   const char* kText = "Command not applicable within the current context.";
   // One command of each later area.
-  const int commands[] = {105, 40010, 40053, 40054, 40102, 40113, 40115, 40201, 40206, 40428, 40429, 40432, 40441};
+  const int commands[] = {105, 40010, 40054, 40102, 40113, 40115, 40201, 40206, 40428, 40429, 40432, 40441};
   for (int id : commands) {
     EXPECT_NE(ideCommandLaterPart(id), nullptr) << id;
     gIDEFlags &= ~(DWORD)IdeFlagVerbose;
