@@ -672,3 +672,52 @@ TEST_F(Files, TheWindowsDialogListsSortsSavesAndClosesTheOpenFiles) {
   ASSERT_TRUE(l && r);
   EXPECT_GT(*r, *l);
 }
+
+// Open File (40001) offers the two open options; what they choose reaches the editor and the
+// recent list: "Open as Binary" with "Disable Editing" opens a hex view that cannot be edited.
+TEST_F(Files, OpenFileOpensAsTheTwoOptionsChoose) {
+  std::string path = dir.write("data.txt", "abc\n");
+  zqtest::ModalDriver driver([&](HWND d) {
+    W32FileDialog fd;
+    if (!d || !w32GetFileDialog(GetCurrentThreadId(), &fd) || !fd.hHook) return false;
+    EXPECT_TRUE(w32PressDialogButton(fd.hHook, 1210));
+    EXPECT_TRUE(w32PressDialogButton(fd.hHook, 1211));
+    SetDlgItemTextA(d, 1152, path.c_str());
+    EXPECT_TRUE(w32PressDialogButton(d, IDOK));
+    return true;
+  });
+  SendMessageA(gIdeMainWindow, WM_COMMAND, 40001, 0);
+  EXPECT_TRUE(driver.done());
+  EdiDoc* doc = ideGetActiveEditor();
+  ASSERT_TRUE(doc);
+  EXPECT_STREQ(doc->fileName, path.c_str());
+  EXPECT_EQ(doc->openFlags & 0x700u, 0x500u);
+  EXPECT_TRUE(EdiIsFileNoedit(doc));
+  EXPECT_EQ(recentTop(), path + " 1280");
+}
+
+// Save As onto an existing file asks first; No keeps the dialog, and Cancel then leaves both
+// files as they were.
+TEST_F(Files, SaveAsAsksBeforeReplacingAnExistingFile) {
+  std::string other = dir.write("other.txt", "keep me\n");
+  EdiDoc* doc = ideOpenFile(dir.write("mine.txt", "mine\n").c_str(), 0, 0);
+  ASSERT_TRUE(doc);
+  std::string mine = doc->fileName;
+  gAnswers = {IDNO};
+  int step = 0;
+  zqtest::ModalDriver driver([&](HWND d) {
+    if (!d || !GetDlgItem(d, 1152)) return false;
+    if (step++ == 0) {
+      SetDlgItemTextA(d, 1152, other.c_str());
+      EXPECT_TRUE(w32PressDialogButton(d, IDOK));
+      return false;
+    }
+    EXPECT_TRUE(w32PressDialogButton(d, IDCANCEL));
+    return true;
+  });
+  EXPECT_EQ(ideSaveFileAs(doc), 0);
+  EXPECT_TRUE(driver.done());
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(dir.read("other.txt"), "keep me\n");
+  EXPECT_EQ(doc->fileName, mine);
+}
