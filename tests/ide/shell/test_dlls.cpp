@@ -229,6 +229,13 @@ TEST_F(Dlls, ModuleLinesMarksAndExportRows) {
         EXPECT_EQ(ListView_GetExtendedListViewStyle(list) & ex, ex);
         EXPECT_EQ(ListView_GetHoverTime(list), 20u);
         EXPECT_EQ(ListView_GetBkColor(list), (COLORREF)*colour);
+        HDC dc = GetDC(d);
+        HBRUSH brush = (HBRUSH)SendMessageA(d, WM_CTLCOLORLISTBOX, (WPARAM)dc, (LPARAM)GetDlgItem(d, 1006));
+        LOGBRUSH fill;
+        std::memset(&fill, 0, sizeof fill);
+        EXPECT_TRUE(brush && GetObjectA(brush, sizeof fill, &fill)) << "the module list's background";
+        EXPECT_EQ(fill.lbColor, (COLORREF)*colour);
+        ReleaseDC(d, dc);
         EXPECT_EQ((HGDIOBJ)SendMessageA(list, WM_GETFONT, 0, 0), GetStockObject(ANSI_FIXED_FONT));
         char label[64] = "";
         GetDlgItemTextA(d, 1415, label, sizeof label);
