@@ -226,33 +226,10 @@ void rememberLayout(WindowsDialog* w) {
   w->listBottom = c.bottom - l.bottom;
 }
 
-int* moreRect(LPCSTR key) { return settingsInt("More", key); }
-
-void placeDialog(WindowsDialog* w) {
-  int *l = moreRect("w2l"), *t = moreRect("w2t"), *r = moreRect("w2r"), *b = moreRect("w2b");
-  if (l && t && r && b && (*l || *t || *r || *b) && *r > *l && *b > *t) {
-    RECT rc = {*l, *t, *r, *b};
-    settingsClipRect(&rc, 0);
-    SetWindowPos(w->dialog, NULL, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER);
-  } else {
-    HelpCenterWindow(w->dialog, gIdeMainWindow);
-  }
-}
-
-void storeRect(WindowsDialog* w) {
-  RECT rc;
-  if (!GetWindowRect(w->dialog, &rc)) return;
-  int *l = moreRect("w2l"), *t = moreRect("w2t"), *r = moreRect("w2r"), *b = moreRect("w2b");
-  if (l) *l = rc.left;
-  if (t) *t = rc.top;
-  if (r) *r = rc.right;
-  if (b) *b = rc.bottom;
-}
-
 void endDialog(WindowsDialog* w, int result) {
   if (w->ending) return;
   w->ending = true;
-  storeRect(w);
+  ideDialogStoreRect(w->dialog, "More");
   EndDialog(w->dialog, result);
 }
 
@@ -312,7 +289,7 @@ INT_PTR CALLBACK windowsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       ListView_InsertColumn(w->list, 1, &col);
       rememberLayout(w);
       w->grip = ideCreateSizeGrip(dialog);
-      placeDialog(w);
+      ideDialogPlace(dialog, "More");
       layout(w);
       fillList(w);
       SetFocus(w->list);

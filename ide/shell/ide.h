@@ -138,6 +138,10 @@ void ideUpdateMainTitle(void);
 void ideShowProperties(LPCSTR path);
 int ideIsVistaOrLater(void);
 HWND ideCreateSizeGrip(HWND parent);
+// A dialog at the rectangle kept under the section's w2l, w2t, w2r, w2b (moved onto a screen), or
+// centred on the main window while none is kept (all zero); and that rectangle stored there.
+void ideDialogPlace(HWND dialog, LPCSTR section);
+void ideDialogStoreRect(HWND dialog, LPCSTR section);
 void ideHyperlinkAttach(HWND control);
 void ideHyperlinkDetach(HWND control);
 void ideDrawTab(const DRAWITEMSTRUCT* item);

@@ -1009,6 +1009,8 @@ void infoShowTab(int tab) {
   HWND views[3] = {ghwndProjectTree, ghwndTreeModules, ghwndList};
   for (int i = 0; i < 3; i++)
     if (views[i]) ShowWindow(views[i], i == tab ? SW_SHOW : SW_HIDE);
+  // The tab control spans the pane: the view shown lies above it, so that clicks reach the view.
+  if (views[tab]) SetWindowPos(views[tab], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (int* top = settingsInt("IDE", "top")) *top = tab;
   if (tab == 0) infoRefreshProjectImages();
 }

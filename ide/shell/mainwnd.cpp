@@ -50,7 +50,6 @@ const LaterCommand kLater[] = {
     {105, 105, "Customize dialog"},
     {40010, 40010, "New project"},
     {40054, 40054, "Project settings dialog"},
-    {40068, 40068, "Loaded DLLs dialog"},
     {40102, 40102, "Find, Replace and line number dialogs"},
     {40107, 40107, "Find, Replace and line number dialogs"},
     {40112, 40114, "Find, Replace and line number dialogs"},
@@ -58,7 +57,6 @@ const LaterCommand kLater[] = {
     {40201, 40214, "Debug session and commands"},
     {40227, 40227, "Debug session and commands"},
     {40447, 40447, "Debug session and commands"},
-    {40427, 40427, "Icons legend window"},
     {40428, 40428, "Bug report"},
     {40429, 40429, "Update check and launch"},
     {40432, 40432, "About box and host description"},
@@ -458,7 +456,13 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
     case 40132:
       if (active && EdiStripTrailingWhiteChars(active)) EdiRefreshWindow(active);
       return 1;
+    case 40068:
+      moduleLoadedDllsDialog(hwnd);
+      return 1;
     // Help.
+    case 40427:
+      ideShowIconsLegend(hwnd);
+      return 1;
     case 40430:
       openWithShell(hwnd, gIdeHelpPath);
       return 1;

@@ -618,3 +618,30 @@ int ideIsUserAdmin(void) {
   FreeSid(administrators);
   return member ? 1 : 0;
 }
+
+// ---- a dialog's rectangle in the settings ----------------------------------------------------
+namespace {
+int* rectKey(LPCSTR section, int side) {
+  static const char* const keys[] = {"w2l", "w2t", "w2r", "w2b"};
+  return settingsInt(section, keys[side]);
+}
+}  // namespace
+
+void ideDialogPlace(HWND dialog, LPCSTR section) {
+  int *l = rectKey(section, 0), *t = rectKey(section, 1), *r = rectKey(section, 2), *b = rectKey(section, 3);
+  if (l && t && r && b && (*l || *t || *r || *b) && *r > *l && *b > *t) {
+    RECT rc = {*l, *t, *r, *b};
+    settingsClipRect(&rc, 0);
+    SetWindowPos(dialog, NULL, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER);
+  } else {
+    HelpCenterWindow(dialog, gIdeMainWindow);
+  }
+}
+
+void ideDialogStoreRect(HWND dialog, LPCSTR section) {
+  RECT rc;
+  if (!GetWindowRect(dialog, &rc)) return;
+  const LONG sides[] = {rc.left, rc.top, rc.right, rc.bottom};
+  for (int side = 0; side < 4; side++)
+    if (int* v = rectKey(section, side)) *v = sides[side];
+}

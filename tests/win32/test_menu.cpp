@@ -379,6 +379,54 @@ TEST_F(Menus, TrackPopupMenuReturnsTheCommand) {
   DestroyMenu(p);
 }
 
+// The pop-up menu windows on the screen.
+BOOL CALLBACK addPopup(HWND w, LPARAM to) {
+  char cls[32] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if (std::strcmp(cls, "#32768") == 0 && IsWindowVisible(w)) ((std::vector<HWND>*)to)->push_back(w);
+  return TRUE;
+}
+std::vector<HWND> popups() {
+  std::vector<HWND> out;
+  EnumWindows(&addPopup, (LPARAM)&out);
+  return out;
+}
+
+// A pop-up's window answers MN_GETHMENU with its menu (how a driver of the program finds the items
+// of a context menu it did not make); the menus beneath it and other windows answer 0.
+TEST_F(Menus, APopupWindowNamesItsMenu) {
+  window(nullptr);
+  HMENU p = CreatePopupMenu(), sub = CreatePopupMenu();
+  AppendMenuA(sub, MF_STRING, 11, "Inner");
+  AppendMenuA(p, MF_STRING, 7, "&Copy");
+  AppendMenuA(p, MF_POPUP, (UINT_PTR)sub, "&More");
+  HWND outer = nullptr, inner = nullptr;
+  LRESULT outerMenu = 0, innerMenu = 0, ownerMenu = -1;
+  gOnIdle = [&] {
+    std::vector<HWND> shown = popups();
+    if (shown.size() == 1) outer = shown[0];
+    outerMenu = outer ? SendMessageA(outer, MN_GETHMENU, 0, 0) : 0;
+    ownerMenu = SendMessageA(h, MN_GETHMENU, 0, 0);
+    gOnIdle = [&] {
+      for (HWND w : popups())
+        if (w != outer) inner = w;
+      innerMenu = inner ? SendMessageA(inner, MN_GETHMENU, 0, 0) : 0;
+      key(VK_ESCAPE);
+      key(VK_ESCAPE);
+    };
+    key(VK_DOWN);
+    key(VK_DOWN);
+    key(VK_RIGHT);
+  };
+  TrackPopupMenu(p, TPM_RETURNCMD, 120, 120, 0, h, nullptr);
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ((HMENU)outerMenu, p);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ((HMENU)innerMenu, sub);
+  EXPECT_EQ(ownerMenu, 0);
+  DestroyMenu(p);
+}
+
 TEST_F(Menus, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
   window(nullptr);
   HMENU p = CreatePopupMenu();

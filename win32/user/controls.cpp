@@ -1023,6 +1023,7 @@ struct ListBox {
   HFONT font = nullptr;
   bool tracking = false;
   bool vscroll = false;  // made with a vertical scroll bar, shown while there is something to scroll
+  int extent = 0;        // the width the owner says the items need (kept and told back, not scrolled)
 };
 
 bool lbMulti(HWND h) { return (styleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
@@ -1518,6 +1519,10 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_GETITEMHEIGHT:
       if (lbVariable(h) && n && !valid(wp)) return LB_ERR;
       return lbHeightOf(h, l, static_cast<int>(wp));
+    case LB_SETHORIZONTALEXTENT:
+      l->extent = static_cast<int>(wp);
+      return 0;
+    case LB_GETHORIZONTALEXTENT: return l->extent;
     default: return DefWindowProcA(h, msg, wp, lp);
   }
 }

@@ -409,6 +409,11 @@ LRESULT CALLBACK popupProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     }
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case MN_GETHMENU:
+      if (Loop* L = tLoop)
+        for (Level& lv : L->open)
+          if (lv.wnd == h) return reinterpret_cast<LRESULT>(lv.menu);
+      return 0;
     default: return DefWindowProcA(h, msg, wp, lp);
   }
 }

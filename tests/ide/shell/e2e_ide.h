@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -271,6 +272,250 @@ inline bool pointOfLine(EdiDoc* doc, int line, POINT* at) {
     }
   }
   return false;
+}
+
+inline void rightClick(int x, int y, DWORD time = 0) {
+  if (!time) time = GetTickCount();
+  w32InjectMouseAt(WM_MOUSEMOVE, x, y, 0, time);
+  w32InjectMouseAt(WM_RBUTTONDOWN, x, y, 0, time);
+  w32InjectMouseAt(WM_RBUTTONUP, x, y, 0, time);
+}
+
+// A point of a window's client area in screen coordinates.
+inline POINT toScreen(HWND w, POINT p) {
+  ClientToScreen(w, &p);
+  return p;
+}
+
+// Where the text of a line shows from the column on (the middle of the character's cell, screen
+// coordinates), scrolled into view.
+inline bool pointOfColumn(EdiDoc* doc, int line, int column, POINT* at) {
+  POINT row;
+  if (!pointOfLine(doc, line, &row)) return false;
+  ScreenToClient(doc->hwndText, &row);
+  RECT client;
+  GetClientRect(doc->hwndText, &client);
+  int first = -1, last = -1;
+  for (int x = client.left; x < client.right; x++) {
+    int l = -1, c = -1;
+    if (!EdiGetLineColAtPoint(doc, x, row.y, &l, &c) || l != line) continue;
+    if (c == column && first < 0) first = x;
+    if (c == column) last = x;
+    if (c > column) break;
+  }
+  if (first < 0) return false;
+  *at = toScreen(doc->hwndText, POINT{(first + last) / 2, row.y});
+  return true;
+}
+
+// ---- tree views and list views --------------------------------------------------------------------
+inline std::string treeText(HWND tree, HTREEITEM item) {
+  char buf[512] = "";
+  TVITEMA it;
+  std::memset(&it, 0, sizeof it);
+  it.mask = TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&it);
+  return buf;
+}
+
+// The children of an item (NULL: the roots), in the tree's order.
+inline std::vector<HTREEITEM> treeChildren(HWND tree, HTREEITEM parent) {
+  std::vector<HTREEITEM> out;
+  HTREEITEM c = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, (LPARAM)parent);
+  for (; c; c = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)c)) out.push_back(c);
+  return out;
+}
+
+inline std::vector<std::string> treeChildTexts(HWND tree, HTREEITEM parent) {
+  std::vector<std::string> out;
+  for (HTREEITEM c : treeChildren(tree, parent)) out.push_back(treeText(tree, c));
+  return out;
+}
+
+inline std::string listText(HWND list, int row, int column) {
+  char buf[512] = "";
+  LVITEMA it;
+  std::memset(&it, 0, sizeof it);
+  it.iSubItem = column;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&it);
+  return buf;
+}
+
+// One column's texts, row by row.
+inline std::vector<std::string> listColumn(HWND list, int column) {
+  std::vector<std::string> out;
+  int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+  for (int r = 0; r < n; r++) out.push_back(listText(list, r, column));
+  return out;
+}
+
+inline LPARAM listParam(HWND list, int row) {
+  LVITEMA it;
+  std::memset(&it, 0, sizeof it);
+  it.mask = LVIF_PARAM;
+  it.iItem = row;
+  SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)&it);
+  return it.lParam;
+}
+
+// The row whose first column reads text; -1 when none.
+inline int listFind(HWND list, const std::string& text) {
+  std::vector<std::string> rows = listColumn(list, 0);
+  for (size_t r = 0; r < rows.size(); r++)
+    if (rows[r] == text) return (int)r;
+  return -1;
+}
+
+// The middle of a row's label, in screen coordinates (scrolled into view).
+inline POINT listRowPoint(HWND list, int row) {
+  SendMessageA(list, LVM_ENSUREVISIBLE, (WPARAM)row, FALSE);
+  w32RunUntilIdle();
+  RECT r;
+  std::memset(&r, 0, sizeof r);
+  r.left = LVIR_LABEL;
+  SendMessageA(list, LVM_GETITEMRECT, (WPARAM)row, (LPARAM)&r);
+  return toScreen(list, POINT{r.left + 6, (r.top + r.bottom) / 2});
+}
+
+// The middle of the header item that shows the column, in screen coordinates.
+inline POINT headerPoint(HWND list, int column) {
+  HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
+  RECT r;
+  std::memset(&r, 0, sizeof r);
+  SendMessageA(header, HDM_GETITEMRECT, (WPARAM)column, (LPARAM)&r);
+  return toScreen(header, centre(r));
+}
+
+// ---- windows that run a loop of their own: context menus and modal dialogs ------------------------
+// The visible top-level windows, topmost first.
+inline BOOL CALLBACK addShownWindow(HWND w, LPARAM to) {
+  if (IsWindowVisible(w)) ((std::vector<HWND>*)to)->push_back(w);
+  return TRUE;
+}
+inline std::vector<HWND> topWindows() {
+  std::vector<HWND> out;
+  EnumWindows(&addShownWindow, (LPARAM)&out);
+  return out;
+}
+
+inline std::vector<HWND> topWindowsOfClass(const char* cls) {
+  std::vector<HWND> out;
+  for (HWND w : topWindows()) {
+    char name[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    if (std::string(name) == cls) out.push_back(w);
+  }
+  return out;
+}
+
+// While a loop of its own runs (a tracked menu, a modal dialog), step() is asked every 10 ms from
+// a timer of that loop until it says it is done.
+class InLoop {
+ public:
+  explicit InLoop(std::function<bool()> step) : step_(std::move(step)) {
+    self() = this;
+    timer_ = SetTimer(NULL, 0, 10, &InLoop::tick);
+  }
+  ~InLoop() {
+    if (timer_) KillTimer(NULL, timer_);
+    self() = nullptr;
+  }
+  bool done() const { return timer_ == 0; }
+
+ private:
+  static InLoop*& self() {
+    static InLoop* l = nullptr;
+    return l;
+  }
+  static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    InLoop* l = self();
+    if (!l || !l->timer_ || l->busy_) return;
+    l->busy_ = true;
+    bool finished = l->step_();
+    l->busy_ = false;
+    if (finished && l->timer_) {
+      KillTimer(NULL, l->timer_);
+      l->timer_ = 0;
+    }
+  }
+  std::function<bool()> step_;
+  UINT_PTR timer_ = 0;
+  bool busy_ = false;
+};
+
+// The context menu that open() brings up (a right click): the command's item is clicked.  "" when
+// chosen, else what stood in the way (the menu did not open, the item is not on it or grayed: the
+// menu is then closed with Escape).  states, when given, gets the state of every command of the
+// menu as it opened (MF_GRAYED, MF_CHECKED).
+inline std::string choosePopup(const std::function<void()>& open, int command,
+                               std::vector<std::pair<int, UINT>>* states = nullptr) {
+  std::string problem = "the context menu did not open";
+  InLoop loop([&] {
+    std::vector<HWND> popups = topWindowsOfClass("#32768");
+    if (popups.empty()) return false;
+    HMENU menu = (HMENU)SendMessageA(popups.front(), MN_GETHMENU, 0, 0);
+    if (!menu) return false;
+    int n = GetMenuItemCount(menu);
+    if (states)
+      for (int i = 0; i < n; i++)
+        if (!GetSubMenu(menu, i) && GetMenuItemID(menu, i) != 0)
+          states->push_back({(int)GetMenuItemID(menu, i), GetMenuState(menu, i, MF_BYPOSITION)});
+    for (int i = 0; i < n; i++) {
+      if ((int)GetMenuItemID(menu, i) != command) continue;
+      if (GetMenuState(menu, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) {
+        problem = "the item " + std::to_string(command) + " is grayed";
+        MenuChoice::escape(1);
+        return true;
+      }
+      RECT item;
+      if (!GetMenuItemRect(NULL, menu, i, &item)) return false;
+      problem.clear();
+      POINT p = centre(item);
+      click(p.x, p.y);
+      return true;
+    }
+    problem = "command " + std::to_string(command) + " is not on the context menu";
+    MenuChoice::escape(1);
+    return true;
+  });
+  open();
+  runUntil([&] { return loop.done(); }, 60000);
+  w32RunUntilIdle();
+  return problem;
+}
+
+// The top-level window whose caption holds the text; NULL when none is shown.
+inline HWND windowByCaption(const std::string& caption) {
+  for (HWND w : topWindows()) {
+    char text[256] = "";
+    GetWindowTextA(w, text, sizeof text);
+    if (std::string(text).find(caption) != std::string::npos) return w;
+  }
+  return NULL;
+}
+
+// Runs open(), which shows a modal dialog whose caption holds `caption`; once the dialog shows,
+// act(dialog) runs inside its loop (it ends the dialog, e.g. with a click on a button).  Whether
+// the dialog showed.
+inline bool inModalDialog(const std::string& caption, const std::function<void()>& open,
+                          const std::function<void(HWND)>& act) {
+  bool seen = false;
+  InLoop loop([&] {
+    HWND d = windowByCaption(caption);
+    if (!d) return false;
+    seen = true;
+    act(d);
+    return true;
+  });
+  open();
+  runUntil([&] { return loop.done(); }, 60000);
+  w32RunUntilIdle();
+  return seen;
 }
 
 // ---- modal dialogs --------------------------------------------------------------------------------

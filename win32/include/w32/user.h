@@ -412,6 +412,7 @@ typedef struct tagMONITORINFO {
 #define WM_MENUSELECT        0x011F
 #define WM_MENUCHAR          0x0120
 #define WM_ENTERIDLE         0x0121
+#define MN_GETHMENU          0x01E1  // a pop-up menu window's menu
 #define WM_CTLCOLORMSGBOX    0x0132
 #define WM_CTLCOLOREDIT      0x0133
 #define WM_CTLCOLORLISTBOX   0x0134
@@ -1741,6 +1742,8 @@ W32_API BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastB
 #define LB_GETTOPINDEX    0x018E
 #define LB_FINDSTRING     0x018F
 #define LB_GETSELCOUNT    0x0190
+#define LB_GETHORIZONTALEXTENT 0x0193
+#define LB_SETHORIZONTALEXTENT 0x0194
 #define LB_SETTOPINDEX    0x0197
 #define LB_GETITEMRECT    0x0198
 #define LB_GETITEMDATA    0x0199
