@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace zqtest {
@@ -33,7 +34,12 @@ class XServer : public testing::Environment {
            i++)
         Sleep(20);
       Sleep(500);  // the socket comes a little before the server answers
-      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT) {
+      // Two programs may have started a server for the same number at once: the one that lost
+      // can be slow to notice and end, so the lock file, which names the server that owns the
+      // display, decides.  A server that does not own it is ended and the next number tried.
+      if (!ownsDisplay(num)) {
+        TerminateProcess(pi.hProcess, 0);
+        WaitForSingleObject(pi.hProcess, 5000);
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
         continue;
@@ -59,6 +65,24 @@ class XServer : public testing::Environment {
   static inline bool running = false;
 
  private:
+  // 1 when our server still runs and the display's lock file holds its process id.
+  bool ownsDisplay(const std::string& num) {
+    std::string lock = "/tmp/.X" + num + "-lock";
+    for (int i = 0; i < 500; i++) {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT) return false;
+      HANDLE f = CreateFileA(lock.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, NULL);
+      if (f != INVALID_HANDLE_VALUE) {
+        char text[32] = {};
+        DWORD got = 0;
+        BOOL ok = ReadFile(f, text, sizeof text - 1, &got, NULL);
+        CloseHandle(f);
+        if (ok && got >= 11) return std::strtoul(text, nullptr, 10) == pi.dwProcessId;
+      }
+      Sleep(20);  // the lock is written as the server starts: waiting for another process
+    }
+    return false;
+  }
   int first_;
   std::string display_;
   PROCESS_INFORMATION pi{};
