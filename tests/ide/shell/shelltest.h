@@ -47,4 +47,25 @@ inline std::string readFile(const std::string& path) {
   return s;
 }
 
+// The IDE's main window as the start-up makes it, without the rest of the start-up: the settings
+// (and temp) folder under configDir, the help frame, the editor and the message panes; withTabs
+// adds the panes' tab strip and the file tabs, as the program has them.
+inline void makeMainWindow(const std::string& configDir, int width, int height, bool withTabs) {
+  SetEnvironmentVariableA("XDG_CONFIG_HOME", configDir.c_str());
+  setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
+  ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+  HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, width, height,
+                              NULL, NULL, GetModuleHandleA(NULL), NULL);
+  ASSERT_TRUE(main);
+  gIdeMainWindow = main;
+  ASSERT_TRUE(HelpInit(main));
+  ASSERT_TRUE(EdiInitEditor(main));
+  if (withTabs) {
+    ASSERT_TRUE(IDEMsgInit(main, &ideOnPaneDoubleClick, 0));
+    ASSERT_TRUE(ideCreateFilesTab(main));
+  } else {
+    ASSERT_TRUE(IDEMsgInitPanes(&ideOnPaneDoubleClick, 0));
+  }
+}
+
 }  // namespace shelltest

@@ -451,16 +451,7 @@ class Listing : public ::testing::Test {
   static void SetUpTestSuite() {
     // A settings folder (and so a temp folder for the listing files) of this program's own.
     static zqtest::TempFolder config{"disasm_cfg"};
-    SetEnvironmentVariableA("XDG_CONFIG_HOME", config.path().string().c_str());
-    setenv("XDG_CONFIG_HOME", config.path().string().c_str(), 1);
-    ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
-    HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 600, 400,
-                                NULL, NULL, GetModuleHandleA(NULL), NULL);
-    ASSERT_TRUE(main);
-    gIdeMainWindow = main;
-    ASSERT_TRUE(HelpInit(main));
-    ASSERT_TRUE(EdiInitEditor(main));
-    ASSERT_TRUE(IDEMsgInitPanes(&ideOnPaneDoubleClick, 0));
+    ASSERT_NO_FATAL_FAILURE(shelltest::makeMainWindow(config.path().string(), 600, 400, false));
     char temp[MAX_PATH];
     ideGetTempDir(temp);  // made by the start-up
     ASSERT_NE(std::string(temp).find(config.path().string()), std::string::npos) << temp;

@@ -26,17 +26,8 @@ class Dlls : public ::testing::Test {
     }
     w32SetMessageBoxHook(&answerBox);
     SetCurrentDirectoryA(dir.path().string().c_str());
-    SetEnvironmentVariableA("XDG_CONFIG_HOME", (dir / "cfg").c_str());
-    setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-    ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
-    HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 640, 480,
-                                NULL, NULL, GetModuleHandleA(NULL), NULL);
-    ASSERT_TRUE(main);
-    gIdeMainWindow = main;
-    ASSERT_TRUE(HelpInit(main));
-    ASSERT_TRUE(EdiInitEditor(main));
-    ASSERT_TRUE(IDEMsgInit(main, &ideOnPaneDoubleClick, 0));
-    ASSERT_TRUE(ideCreateFilesTab(main));
+    ASSERT_NO_FATAL_FAILURE(shelltest::makeMainWindow(dir / "cfg", 640, 480, true));
+    HWND main = gIdeMainWindow;
     char temp[MAX_PATH];
     ideGetTempDir(temp);  // where listings are written; the start-up makes it
     ideCreateDirectoryPath(temp);

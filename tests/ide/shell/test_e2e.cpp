@@ -5,7 +5,7 @@
 // (ZQ_E2E_X11; those cases skip themselves where Xvfb is not installed).
 #include "shelltest.h"
 
-#include "e2e_ide.h"
+#include "e2e_fixture.h"
 
 #include <poll.h>
 #include <spawn.h>
@@ -28,6 +28,9 @@ testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new zqte
 #endif
 
 namespace fs = std::filesystem;
+using e2e::boxHook;
+using e2e::gBoxes;
+using e2e::selfPath;
 
 // Every wait of a case: far above what a loaded, emulated machine needs, far below the limit.
 const int kCeilingMs = 120000;
@@ -40,42 +43,15 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-std::string selfPath() {
-  char self[MAX_PATH];
-  DWORD n = GetModuleFileNameA(NULL, self, MAX_PATH);
-  return std::string(self, n);
-}
 
-std::vector<std::string> gBoxes;
-int boxHook(HWND, LPCSTR text, LPCSTR, UINT) {
-  gBoxes.push_back(text ? text : "");
-  return IDOK;
-}
 
 // The eight queens: two modules and a query whose results go to the results console.
 const char* kQueensQuery = "all c1, c2, c3, c4, c5, c6, c7, c8 Queens(c1, c2, c3, c4, c5, c6, c7, c8)\n";
 const char* kEndOfBuildAll[] = {"Building of all modules finished successfully.", "Building of all modules aborted."};
 
-class E2e : public ::testing::Test {
+class E2e : public e2e::Fixture {
  protected:
-  void SetUp() override {
-#ifdef ZQ_E2E_X11
-    if (!zqtest::XServer::running) GTEST_SKIP() << "no Xvfb";
-#else
-    SetEnvironmentVariableA("DISPLAY", NULL);
-    unsetenv("DISPLAY");
-#endif
-    gBoxes.clear();
-    w32SetMessageBoxHook(&boxHook);
-    SetCurrentDirectoryA(dir.path().string().c_str());
-    SetEnvironmentVariableA("XDG_CONFIG_HOME", (dir / "cfg").c_str());
-    setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-  }
-  void TearDown() override {
-    if (gIdeMainWindow) DestroyWindow(gIdeMainWindow);
-    w32RunUntilIdle();
-    w32SetMessageBoxHook(nullptr);
-  }
+  E2e() : e2e::Fixture("ide_e2e") {}
   // The IDE started with the file on its command line ("": none).
   void start(const std::string& file = "") {
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
@@ -116,7 +92,6 @@ class E2e : public ::testing::Test {
     return pane;
   }
   std::string dll(const std::string& module) { return dir / ("Release/" + module + ".dll"); }
-  zqtest::TempFolder dir{"ide_e2e"};
 };
 
 // ---- open, build, run ------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 // themselves where Xvfb is not installed).
 #include "shelltest.h"
 
-#include "e2e_ide.h"
+#include "e2e_fixture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +24,9 @@ testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new zqte
 #endif
 
 namespace fs = std::filesystem;
+using e2e::boxHook;
+using e2e::gBoxes;
+using e2e::selfPath;
 
 // Every wait of a case: far above what a loaded, emulated machine needs, far below the limit.
 const int kCeilingMs = 120000;
@@ -49,17 +52,7 @@ const char* kDraw =
     "  Area(b, x) & a = x + x\n";
 const int kCallLine = 3;  // "  Area(b, x) ..." (from 0)
 
-std::vector<std::string> gBoxes;
-int boxHook(HWND, LPCSTR text, LPCSTR, UINT) {
-  gBoxes.push_back(text ? text : "");
-  return IDOK;
-}
 
-std::string selfPath() {
-  char self[MAX_PATH];
-  DWORD n = GetModuleFileNameA(NULL, self, MAX_PATH);
-  return std::string(self, n);
-}
 
 std::string lower(std::string s) {
   for (char& c : s) c = (char)std::tolower((unsigned char)c);
@@ -111,26 +104,9 @@ std::string tipText(HWND tip, HWND tool) {
   return "";
 }
 
-class E2eInfo : public ::testing::Test {
+class E2eInfo : public e2e::Fixture {
  protected:
-  void SetUp() override {
-#ifdef ZQ_E2E_X11
-    if (!zqtest::XServer::running) GTEST_SKIP() << "no Xvfb";
-#else
-    SetEnvironmentVariableA("DISPLAY", NULL);
-    unsetenv("DISPLAY");
-#endif
-    gBoxes.clear();
-    w32SetMessageBoxHook(&boxHook);
-    SetCurrentDirectoryA(dir.path().string().c_str());
-    SetEnvironmentVariableA("XDG_CONFIG_HOME", (dir / "cfg").c_str());
-    setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-  }
-  void TearDown() override {
-    if (gIdeMainWindow) DestroyWindow(gIdeMainWindow);
-    w32RunUntilIdle();
-    w32SetMessageBoxHook(nullptr);
-  }
+  E2eInfo() : e2e::Fixture("ide_e2e_info") {}
   // The project of the two modules (shapesFlags: the bldflags of shapes.zq); its file.
   std::string shapesProject(DWORD shapesFlags = 266) {
     dir.write("shapes.zq", kShapes);
@@ -171,7 +147,6 @@ class E2eInfo : public ::testing::Test {
   }
   std::string dll(const std::string& module) { return dir / ("Release/" + module + ".dll"); }
   ModuleTableEntry* module(const std::string& name) { return moduleFindByName(dll(name).c_str()); }
-  zqtest::TempFolder dir{"ide_e2e_info"};
 };
 
 // ---- the modules tree ------------------------------------------------------------------------------

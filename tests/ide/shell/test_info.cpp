@@ -53,15 +53,8 @@ class Info : public ::testing::Test {
     gBoxAnswer = IDNO;
     w32SetMessageBoxHook(&boxHook);
     SetCurrentDirectoryA(dir.path().string().c_str());
-    setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-    ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
-    HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 800, 600,
-                                NULL, NULL, GetModuleHandleA(NULL), NULL);
-    ASSERT_TRUE(main);
-    gIdeMainWindow = main;
-    ASSERT_TRUE(HelpInit(main));
-    ASSERT_TRUE(EdiInitEditor(main));
-    ASSERT_TRUE(IDEMsgInitPanes(&ideOnPaneDoubleClick, 0));
+    ASSERT_NO_FATAL_FAILURE(shelltest::makeMainWindow(dir / "cfg", 800, 600, false));
+    HWND main = gIdeMainWindow;
     ASSERT_TRUE(infoCreatePane(main));
     ideCreateFilesTab(main);
     moduleSetMainWindow(main);

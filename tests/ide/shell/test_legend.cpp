@@ -17,16 +17,8 @@ class Legend : public ::testing::Test {
     while (PeekMessageA(&quit, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     SetCurrentDirectoryA(dir.path().string().c_str());
-    SetEnvironmentVariableA("XDG_CONFIG_HOME", (dir / "cfg").c_str());
-    setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-    ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
-    HWND main = CreateWindowExA(0, IDE_CLASS, IDE_CAPTION, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 640, 480,
-                                NULL, NULL, GetModuleHandleA(NULL), NULL);
-    ASSERT_TRUE(main);
-    gIdeMainWindow = main;
-    ASSERT_TRUE(HelpInit(main));
-    ASSERT_TRUE(EdiInitEditor(main));
-    ASSERT_TRUE(IDEMsgInitPanes(&ideOnPaneDoubleClick, 0));
+    ASSERT_NO_FATAL_FAILURE(shelltest::makeMainWindow(dir / "cfg", 640, 480, false));
+    HWND main = gIdeMainWindow;
     ASSERT_TRUE(infoCreatePane(main));
     ShowWindow(main, SW_SHOW);
     w32RunUntilIdle();

@@ -1,0 +1,55 @@
+// The set-up both end-to-end test suites share, over the driving helpers of e2e_ide.h.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../support/zqtest.h"
+#include "../../win32/xvfb_server.h"
+#include "e2e_ide.h"
+
+namespace e2e {
+
+// Every message box the IDE raised (answered OK), the program's own full path, and the set-up
+// both end-to-end suites share: no display for the headless build (the X11 build skips without
+// Xvfb), the boxes recorded, the test's own folder and settings.
+inline std::vector<std::string> gBoxes;
+inline int boxHook(HWND, LPCSTR text, LPCSTR, UINT) {
+  gBoxes.push_back(text ? text : "");
+  return IDOK;
+}
+
+inline std::string selfPath() {
+  char self[MAX_PATH];
+  DWORD n = GetModuleFileNameA(NULL, self, MAX_PATH);
+  return std::string(self, n);
+}
+
+class Fixture : public ::testing::Test {
+ protected:
+  explicit Fixture(const char* folder) : dir(folder) {}
+  void SetUp() override {
+#ifdef ZQ_E2E_X11
+    if (!zqtest::XServer::running) GTEST_SKIP() << "no Xvfb";
+#else
+    SetEnvironmentVariableA("DISPLAY", NULL);
+    unsetenv("DISPLAY");
+#endif
+    gBoxes.clear();
+    w32SetMessageBoxHook(&boxHook);
+    SetCurrentDirectoryA(dir.path().string().c_str());
+    SetEnvironmentVariableA("XDG_CONFIG_HOME", (dir / "cfg").c_str());
+    setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+  }
+  void TearDown() override {
+    if (gIdeMainWindow) DestroyWindow(gIdeMainWindow);
+    w32RunUntilIdle();
+    w32SetMessageBoxHook(nullptr);
+  }
+  zqtest::TempFolder dir;
+};
+
+
+}  // namespace e2e
