@@ -108,37 +108,44 @@ LPCSTR ideErrorText(DWORD error) {
 }
 
 // ---- reads of module images and symbol tables ---------------------------------------------------
-int ideMemReadable(const void* p, DWORD bytes) {
-  if (!p) return 0;
-  ULONG_PTR at = (ULONG_PTR)p, end = at + bytes;
-  if (end < at) return 0;
-  if (bytes == 0) end = at + 1;
+bool IdeMemCache::learn(ULONG_PTR at) {
+  MEMORY_BASIC_INFORMATION mbi;
+  if (VirtualQuery((LPCVOID)at, &mbi, sizeof mbi) != sizeof mbi || mbi.State != MEM_COMMIT) return false;
+  DWORD protect = mbi.Protect & 0xFF;
+  if (protect == 0 || protect == PAGE_NOACCESS || (mbi.Protect & PAGE_GUARD)) return false;
+  ULONG_PTR low = (ULONG_PTR)mbi.BaseAddress, high = low + mbi.RegionSize;
+  if (high <= at) return false;
+  low_ = low;
+  high_ = high;
+  return true;
+}
+
+bool IdeMemCache::readable(const void* p, DWORD bytes) {
+  ULONG_PTR at = (ULONG_PTR)p, end = at + (bytes ? bytes : 1);
+  if (!p || end < at) return false;
   while (at < end) {
-    MEMORY_BASIC_INFORMATION mbi;
-    if (VirtualQuery((LPCVOID)at, &mbi, sizeof mbi) != sizeof mbi) return 0;
-    if (mbi.State != MEM_COMMIT) return 0;
-    DWORD protect = mbi.Protect & 0xFF;
-    if (protect == 0 || protect == PAGE_NOACCESS || (mbi.Protect & PAGE_GUARD)) return 0;
-    ULONG_PTR next = (ULONG_PTR)mbi.BaseAddress + mbi.RegionSize;
-    if (next <= at) return 0;
-    at = next;
+    if (!(at >= low_ && at < high_) && !learn(at)) return false;
+    at = high_;
   }
-  return 1;
+  return true;
+}
+
+int IdeMemCache::strLen(const char* s, int max) {
+  if (!s || max < 0) return -1;
+  for (int n = 0; n < max;) {
+    if (!readable(s + n, 1)) return -1;  // the region holding s + n is now the one remembered
+    for (ULONG_PTR left = high_ - (ULONG_PTR)(s + n); left > 0 && n < max; left--, n++)
+      if (s[n] == 0) return n;
+  }
+  return -1;
+}
+
+int ideMemReadable(const void* p, DWORD bytes) {
+  IdeMemCache cache;
+  return cache.readable(p, bytes) ? 1 : 0;
 }
 
 int ideMemStrLen(const char* s, int max) {
-  if (!s || max < 0) return -1;
-  int n = 0;
-  while (n < max) {
-    // One query per page: the text is read up to the end of the readable run.
-    if (!ideMemReadable(s + n, 1)) return -1;
-    MEMORY_BASIC_INFORMATION mbi;
-    if (VirtualQuery(s + n, &mbi, sizeof mbi) != sizeof mbi) return -1;
-    ULONG_PTR runEnd = (ULONG_PTR)mbi.BaseAddress + mbi.RegionSize;
-    while (n < max && (ULONG_PTR)(s + n) < runEnd) {
-      if (s[n] == 0) return n;
-      n++;
-    }
-  }
-  return -1;
+  IdeMemCache cache;
+  return cache.strLen(s, max);
 }

@@ -64,3 +64,16 @@ int ideMemReadable(const void* p, DWORD bytes);
 // The length of a NUL-terminated text of at most max characters in readable memory; -1 when it
 // is not readable or has no NUL within max.
 int ideMemStrLen(const char* s, int max);
+// Readability remembered for one walk over memory that stays mapped meanwhile (one printing, a
+// walk of the module table under its lock): the readable region last found answers every read
+// inside it, so a walk costs one memory query per region.  The calls answer as the two above.
+class IdeMemCache {
+ public:
+  bool readable(const void* p, DWORD bytes);
+  int strLen(const char* s, int max);
+  void forget() { low_ = high_ = 0; }
+
+ private:
+  bool learn(ULONG_PTR at);
+  ULONG_PTR low_ = 0, high_ = 0;
+};

@@ -33,10 +33,11 @@ int lookupName(void*, uint32_t address, int indirect, char* out, int outSize) {
 DWORD readableSpan(const BYTE* start, DWORD length) {
   const DWORD page = 4096;
   DWORD done = 0;
+  IdeMemCache cache;
   while (done < length) {
     DWORD toPage = page - (DWORD)(((ULONG_PTR)start + done) % page);
     DWORD step = toPage < length - done ? toPage : length - done;
-    if (!ideMemReadable(start + done, step)) break;
+    if (!cache.readable(start + done, step)) break;
     done += step;
   }
   return done;

@@ -60,39 +60,13 @@ HIMAGELIST loadImages(int cx, int cy, const int* ids, int count) {
 }
 
 // ---- reading the module table soundly -----------------------------------------------------------
-// The readable region last found (one memory query answers for every node and name in it): the
-// checks of a walk cost one query per region instead of several per symbol.  Only used while the
-// module lock is held, so that nothing of the modules is unmapped meanwhile.
-struct ReadableRun {
-  ULONG_PTR low = 0, high = 0;
-  bool covers(ULONG_PTR at, ULONG_PTR end) const { return at >= low && end <= high && at < end; }
-  bool learn(ULONG_PTR at) {
-    MEMORY_BASIC_INFORMATION mbi;
-    if (VirtualQuery((LPCVOID)at, &mbi, sizeof mbi) != sizeof mbi || mbi.State != MEM_COMMIT) return false;
-    DWORD protect = mbi.Protect & 0xFF;
-    if (protect == 0 || protect == PAGE_NOACCESS || (mbi.Protect & PAGE_GUARD)) return false;
-    low = (ULONG_PTR)mbi.BaseAddress;
-    high = low + mbi.RegionSize;
-    return high > at;
-  }
-};
-thread_local ReadableRun tRun;
+// What a walk of the module table has learnt of readable memory; only used while the module
+// lock is held, so that nothing of the modules is unmapped meanwhile.
+thread_local IdeMemCache tRun;
 
-bool readable(const void* p, DWORD bytes) {
-  ULONG_PTR at = (ULONG_PTR)p, end = at + bytes;
-  if (!p || end < at) return false;
-  if (tRun.covers(at, end) || (tRun.learn(at) && tRun.covers(at, end))) return true;
-  return ideMemReadable(p, bytes) != 0;  // a range over several regions
-}
+bool readable(const void* p, DWORD bytes) { return tRun.readable(p, bytes); }
 
-int textLength(const char* s, int max) {
-  if (!s || !readable(s, 1)) return -1;
-  ULONG_PTR at = (ULONG_PTR)s;
-  ULONG_PTR stop = tRun.high - at < (ULONG_PTR)max ? tRun.high - at : (ULONG_PTR)max;
-  for (ULONG_PTR n = 0; n < stop; n++)
-    if (s[n] == 0) return (int)n;
-  return stop < (ULONG_PTR)max ? ideMemStrLen(s, max) : -1;
-}
+int textLength(const char* s, int max) { return tRun.strLen(s, max); }
 
 // A symbol node of a list: readable whole with a readable name, else NULL.
 const VeskSymbNode* readableSymbol(const VeskSymbNode* s) {
@@ -104,7 +78,7 @@ const VeskSymbNode* readableSymbol(const VeskSymbNode* s) {
 // Walks a module's symbol list; false when the list is damaged (the walk stops there).
 template <class F>
 bool forEachSymbol(const ModuleTableEntry* e, F f) {
-  tRun = ReadableRun();  // what an earlier walk learnt may be gone
+  tRun.forget();  // what an earlier walk learnt may be gone
   int n = 0;
   for (const VeskSymbNode* s = e->symbols; s; s = s->next) {
     if (!readableSymbol(s) || ++n > kMaxSymbols) return false;
@@ -157,7 +131,7 @@ std::string undecorate(LPCSTR name) {
 // The rows of a module's export table that can be read, up to the first row without a name.
 template <class F>
 bool forEachRow(const ModuleTableEntry* e, F f) {
-  tRun = ReadableRun();
+  tRun.forget();
   if (!e->entries || e->entryCount <= 0) return true;
   if (e->entryCount > kMaxSymbols || !readable(e->entries, (DWORD)e->entryCount * sizeof(VeskEntry))) return false;
   for (LONG i = 0; i < e->entryCount; i++) {
@@ -1087,7 +1061,7 @@ void infoRefreshModulesIde(void) {
   if (gRefreshing) return;
   gRefreshing = true;
   moduleTableLock();
-  tRun = ReadableRun();
+  tRun.forget();
   if (ghwndList) {
     SendMessageA(ghwndList, WM_SETREDRAW, FALSE, 0);
     if (!fillExports()) MessageBoxA(NULL, "ListView: Items not added", NULL, MB_OK);
@@ -1106,7 +1080,7 @@ void infoRefreshModulesIde(void) {
     SendMessageA(ghwndTreeModules, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(ghwndTreeModules, NULL, TRUE);
   }
-  tRun = ReadableRun();
+  tRun.forget();
   moduleTableUnlock();
   gRefreshing = false;
 }

@@ -4,7 +4,7 @@
 //
 // Symbol nodes, descriptors, field lists, names and values all live in mapped module images and
 // symbol blocks that a damaged or stale module may leave pointing anywhere.  Every read goes
-// through a Reader that checks the bytes first (whole pages through ideMemReadable, remembered
+// through a Reader that checks the bytes first (an IdeMemCache, whose regions are remembered
 // for the one printing); a read that fails marks the printing damaged, the printers unwind, and
 // the text is emptied.
 #include "ide.h"
@@ -52,7 +52,6 @@ void symPrintf(SymTextBuf* b, const char* format, ...) {
 
 namespace {
 
-const DWORD kPage = 4096;
 const int kMaxName = 4096;          // longest name or string constant read
 const int kMaxFields = 4096;        // more fields, alternatives or arguments: a damaged record
 const int kMaxDepth = 48;           // types nested deeper: a damaged (cyclic) descriptor
@@ -66,16 +65,7 @@ class Reader {
   // 1 when [p, p + n) is readable; a failure marks the printing damaged.
   bool ok(const void* p, DWORD n) {
     if (bad) return false;
-    ULONG_PTR at = (ULONG_PTR)p, end = at + (n ? n : 1);
-    if (!p || end < at) return fail();
-    for (ULONG_PTR page = at & ~(ULONG_PTR)(kPage - 1); page < end; page += kPage) {
-      if (!known(page)) {
-        if (!ideMemReadable((const void*)page, kPage)) return fail();
-        pages_.push_back(page);
-      }
-      if (page + kPage < page) break;
-    }
-    return true;
+    return cache_.readable(p, n) || fail();
   }
   template <class T>
   bool get(const void* p, T& out) {
@@ -91,17 +81,11 @@ class Reader {
   }
   // A readable NUL-terminated text, else NULL (and damaged).
   const char* str(const char* s) {
-    if (!s) {
+    if (bad || cache_.strLen(s, kMaxName) < 0) {
       fail();
       return nullptr;
     }
-    for (int i = 0; i < kMaxName; i++) {
-      if (i == 0 || ((ULONG_PTR)(s + i) & (kPage - 1)) == 0)
-        if (!ok(s + i, 1)) return nullptr;
-      if (s[i] == 0) return s;
-    }
-    fail();
-    return nullptr;
+    return s;
   }
   bool fail() {
     bad = true;
@@ -109,12 +93,7 @@ class Reader {
   }
 
  private:
-  std::vector<ULONG_PTR> pages_;
-  bool known(ULONG_PTR page) const {
-    for (ULONG_PTR p : pages_)
-      if (p == page) return true;
-    return false;
-  }
+  IdeMemCache cache_;
 };
 
 // The field list of a list, tuple, relation or file descriptor, read and checked.
