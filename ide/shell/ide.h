@@ -215,11 +215,7 @@ int ideCloseAllEditors(int ask);
 
 // later.cpp: what start-up and the main window call of areas built later, as the least that
 // lets the IDE run without them.
-int toolbarCreateRebar(HWND mainWindow);
-LRESULT toolbarNotify(NMHDR* header);  // the toolbars' customisation notifications
-void menuHookWindow(HWND window);
-void menuLoadImages(int bitmap);
-void customizeApplySettings(void);
+LRESULT toolbarNotify(NMHDR* header);  // the toolbars' customisation notifications (toolbar.cpp)
 int infoCreatePane(HWND mainWindow);
 void infoShowTab(int tab);
 int infoGetListColumns(int order[4], int widths[4]);  // 0 while there is no exports list
@@ -228,12 +224,9 @@ void infoRefreshModulesIde(void);
 int debugLoadLibrary(void);
 int debugHandleEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LPCSTR debugTipText(void);
-void editorApplySettings(LPCSTR text);
-void searchApplySettings(LPCSTR text);
 void updateCheck(int atStartup);
 void ideDisableDebugCommands(void);
 void menuUpdateMainMenu(void);
-void menuDropDown(HWND toolbar, int command);
 void ideSourceTipUpdate(WPARAM wParam, LPARAM lParam);
 void ideUpdateBuildCommandsIde(int idle);
 void ideUpdateBookmarkCommands(EdiDoc* editor);
@@ -572,3 +565,117 @@ int assocRegisterType(LPCSTR typeName, int newSystem, int iconId, int registerIt
 void assocRefreshShell(int newSystem);
 // The Register button of the file types page: the three boxes (".Zq", ".ZqP", ".ZqQ").
 void assocRegister(int zq, int zqp, int zqq);
+
+// ==== toolbars, menus, keys and find ===============================================================
+// ---- toolbars and rebar (toolbar.cpp) -----------------------------------------------------------
+#define IDE_BAND_DEBUGGER 0x1u  // ToolbarBand flags: hidden when no debugger library is bound
+#define IDE_BAND_MENU     0x2u  // the menu band (drops the main menu's pop-ups down)
+#define IDE_BAND_COUNT    6
+// One row of the band table: the band's default buttons, which also hold the present command
+// states (ideSetCommandState writes them here and into the band's toolbar).
+struct ToolbarBand {
+  int bandId;         // 0 to 5; also the toolbar's control id
+  int bitmapId;       // bitmap and toolbar resource of the buttons' images
+  const char* caption;
+  const char* section;  // the band's settings section
+  int buttonCount;
+  TBBUTTON* buttons;  // default order: image index, command id, state, style
+  HWND toolbar;       // once created
+  DWORD flags;        // IDE_BAND_*
+};
+ToolbarBand* toolbarGetBands(int* count);
+ToolbarBand* toolbarFindBand(int toolbarId);  // NULL for another id
+// Builds the rebar and its six toolbars from the settings text (ghwndRebar); NULL on failure.
+HWND toolbarCreateRebar(HWND mainWindow);
+void toolbarResetButtons(ToolbarBand* band);
+void toolbarFitBand(HWND toolbar);
+// The six toolbar sections in the rebar's band order.
+void toolbarWriteSettings(std::string& out);
+// WM_IDE_MENUDROPDOWN: drops the main menu's pop-up of the menu band's button down.
+void toolbarMenuDropDown(HWND toolbar, int command);
+// Alt and a character while the menu band stands for the menu (WM_SYSCOMMAND SC_KEYMENU): drops
+// the pop-up whose caption has that mnemonic down; 1 when it did.
+int toolbarMenuKey(int character);
+// The options of the Customize dialog's Appearance page applied (menu band or menu bar, band
+// borders, repainting, tab painting, info pane colours).
+void toolbarApplyLook(void);
+// A band shown or hidden at once (the Appearance page); 1 while the band is visible.
+void toolbarShowBand(int bandId, int show);
+int toolbarIsBandVisible(int bandId);
+
+// ---- owner-drawn menus and accelerator texts (menus.cpp) -------------------------------------------
+void menuHookWindow(HWND window);
+int menuLoadImages(int bitmap);  // 1; 0 when the bitmap or its toolbar resource was refused
+void menuFreeImages(void);
+// Cuts text at its first tab and appends a tab and the command's keys; 1 when it has any.
+int menuAcceleratorText(int command, LPSTR text, int size);
+
+// ---- key mapping and accelerators (keys.cpp) --------------------------------------------------------
+#define IDE_KEY_ROWS 63
+// ACCEL flags of a binding: FVIRTKEY 0x01, FNOINVERT 0x02, FSHIFT 0x04, FCONTROL 0x08, FALT 0x10.
+struct IdeKeyBinding {
+  DWORD key;        // a virtual-key code or a character; 0 unbound
+  DWORD flags;
+  DWORD lastKey;    // as last taken from the accelerator table
+  DWORD lastFlags;
+  int command;
+  const char* action;  // also the key of the [Keys] section
+};
+static_assert(sizeof(IdeKeyBinding) == 24, "IdeKeyBinding is six words");
+extern IdeKeyBinding gIdeKeys[IDE_KEY_ROWS];
+// Counts the accelerator tables keysBuildAccelerators has made (the menus rebuild their key
+// texts when it changed).
+extern LONG gIdeAccelSerial;
+#define IDE_SCHEME_VS6    0
+#define IDE_SCHEME_BRIEF  1
+#define IDE_SCHEME_VS2005 2
+// [Keys] read (the "Visual Studio 6" scheme when none of its keys is there), the table built and
+// the section's writer registered; 1 when the accelerator table was made.
+int keysRead(LPCSTR settingsText);
+void keysWrite(std::string& out);
+int keysBuildAccelerators(void);  // into gIdeAccel
+void keysApplyScheme(int scheme);
+int keysMatchesScheme(int scheme);
+void keysTakeFromAccelerators(HACCEL table);
+// "CTRL+ALT+SHIFT+name" of a binding ("" when unbound).
+void keysBindingText(DWORD key, DWORD flags, LPSTR out, int size);
+// The Customize dialog's Keys page (dialog 188).
+INT_PTR CALLBACK keysPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- the Customize dialog (customize.cpp) -----------------------------------------------------------
+#define WM_IDE_PAGEAPPLY    0x8001  // to every page: store the controls into the settings
+#define WM_IDE_PAGECANCEL   0x8002  // to every page: undo what the page changed while open
+#define WM_IDE_PAGEVALIDATE 0x8003  // to the selected page: a non-zero DWLP_MSGRESULT keeps it
+INT_PTR customizeDialog(HWND owner);
+// Start-up: the saved colours, font and tab size pushed into the editor library.
+void customizeApplySettings(void);
+
+// ---- find in files (findfiles.cpp) ------------------------------------------------------------------
+#define IDE_SEARCH_PROJECT    0x02u
+#define IDE_SEARCH_OPENFILES  0x04u
+#define IDE_SEARCH_SUBFOLDERS 0x08u
+#define IDE_SEARCH_MATCHCASE  0x10u
+#define IDE_SEARCH_WHOLEWORD  0x20u
+#define IDE_SEARCH_PANE2      0x40u
+#define IDE_SEARCH_PANE3      0x80u
+extern DWORD gIdeSearchFlags;  // [Search] flags
+INT_PTR findInFilesDialog(HWND owner);
+// Stops a running folder search (waits for its worker) and prints "Search Aborted".
+void findStop(void);
+// The lines of one file that hold the text, printed to the chosen Find Results pane.
+void findSearchFile(LPCSTR path, LPCSTR text);
+void findSearchFolder(LPCSTR fileTypes, LPCSTR folder, LPCSTR text);
+void findWriteSettings(std::string& out);
+int findReadSettings(LPCSTR settingsText);
+
+// ---- Find, Replace and Go to Line (finddlg.cpp) -----------------------------------------------------
+extern DWORD gIdeFindFlags;  // [EDITOR] flags: EDI_FIND_* of the editor library
+int ideFindNext(EdiDoc* doc);
+int ideFindPrevious(EdiDoc* doc);
+// Commands 40102 (Find) and 40107 (Replace): the modeless dialog, opened or activated.
+HWND findOpenDialog(int replace);
+// Command 40112: the Go to Line dialog; its result.
+INT_PTR findGoToLineDialog(HWND owner);
+int findWriteEditorSettings(std::string& out);
+// [EDITOR] and then [Search] read at start-up, their writers registered; 0 on failure.
+int findReadEditorSettings(LPCSTR settingsText);

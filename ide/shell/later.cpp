@@ -1,5 +1,5 @@
-// What start-up and the main window call of the IDE's areas that are built later (toolbars and
-// menus, the info pane, the debugger, projects, the update check, command states, recent lists),
+// What start-up and the main window call of the IDE's areas that are built later (the info pane,
+// the debugger, projects, the update check, command states, recent lists),
 // each the least that lets the IDE run without its area; and the least of the file tabs: an
 // editor per file, a tab per editor, the selected tab's editor active.
 #include "ide.h"
@@ -15,22 +15,10 @@ void record(const std::string& call) { gIdeLaterCalls.push_back(call); }
 
 }  // namespace
 
-// ---- toolbars, menus, customisation -------------------------------------------------------------
-int toolbarCreateRebar(HWND) { return 1; }  // no rebar yet: ghwndRebar stays null
-LRESULT toolbarNotify(NMHDR*) { return 0; }
-void menuHookWindow(HWND) {}
-void menuLoadImages(int) {}
-void customizeApplySettings(void) {}
-void menuDropDown(HWND, int) {}
-
 // ---- debugger ---------------------------------------------------------------------------------------
 int debugLoadLibrary(void) { return 0; }
 int debugHandleEvent(HWND, UINT, WPARAM, LPARAM) { return 0; }
 LPCSTR debugTipText(void) { return nullptr; }
-
-// ---- editor and search settings ---------------------------------------------------------------------
-void editorApplySettings(LPCSTR) {}
-void searchApplySettings(LPCSTR) {}
 
 // ---- updates --------------------------------------------------------------------------------
 void updateCheck(int atStartup) { record(atStartup ? "updateCheck start-up" : "updateCheck"); }

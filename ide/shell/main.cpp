@@ -76,6 +76,7 @@ int ideInitialize(HINSTANCE instance) {
   settingsRead();
   settingsApplyDefaults();
   cmdStateInit();
+  keysRead(gIdeSettingsText.c_str());
   return ideRegisterMainClass(instance) != 0;
 }
 
@@ -148,8 +149,7 @@ int ideStartup(LPCSTR commandLine, int show) {
   // 8. The run-time library and the analyser.
   if (!ideBindRuntime()) return 0;
   // 9. Editor and search settings.
-  editorApplySettings(gIdeSettingsText.c_str());
-  searchApplySettings(gIdeSettingsText.c_str());
+  findReadEditorSettings(gIdeSettingsText.c_str());
   // 10. The command line.
   int opened = ideHandleCommandLine(commandLine);
   // 11. The info pane's tab; the menu (it stays on the window while there is no menu band).

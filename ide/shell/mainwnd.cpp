@@ -9,29 +9,6 @@
 #include "project.h"
 #include "services.h"
 
-// Toolbar and rebar notifications (the values of the common controls).
-#ifndef TBN_FIRST
-#define TBN_FIRST (0U - 700U)
-#endif
-#ifndef RBN_FIRST
-#define RBN_FIRST (0U - 831U)
-#endif
-#ifndef RBN_HEIGHTCHANGE
-#define RBN_HEIGHTCHANGE (RBN_FIRST - 0)
-#define TBN_GETBUTTONINFOA (TBN_FIRST - 0)
-#define TBN_BEGINDRAG (TBN_FIRST - 1)
-#define TBN_ENDDRAG (TBN_FIRST - 2)
-#define TBN_BEGINADJUST (TBN_FIRST - 3)
-#define TBN_ENDADJUST (TBN_FIRST - 4)
-#define TBN_RESET (TBN_FIRST - 5)
-#define TBN_QUERYINSERT (TBN_FIRST - 6)
-#define TBN_QUERYDELETE (TBN_FIRST - 7)
-#define TBN_TOOLBARCHANGE (TBN_FIRST - 8)
-#define TBN_DROPDOWN (TBN_FIRST - 10)
-#define TBN_DRAGOUT (TBN_FIRST - 14)
-#define TBN_INITCUSTOMIZE (TBN_FIRST - 23)
-#endif
-
 // The online help pages (placeholders until the product has its own pages).
 #define IDE_URL_TUTORIAL "https://zoquel.invalid/tutorial"
 
@@ -47,13 +24,8 @@ struct LaterCommand {
   const char* part;
 };
 const LaterCommand kLater[] = {
-    {105, 105, "Customize dialog"},
     {40010, 40010, "New project"},
     {40054, 40054, "Project settings dialog"},
-    {40102, 40102, "Find, Replace and line number dialogs"},
-    {40107, 40107, "Find, Replace and line number dialogs"},
-    {40112, 40114, "Find, Replace and line number dialogs"},
-    {40115, 40115, "Find in files"},
     {40201, 40214, "Debug session and commands"},
     {40227, 40227, "Debug session and commands"},
     {40447, 40447, "Debug session and commands"},
@@ -259,6 +231,10 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_COMMAND:
       if (ideDispatchCommand(hwnd, LOWORD(wParam), HIWORD(wParam), (HWND)lParam)) return 0;
       break;
+    case WM_SYSCOMMAND:
+      // Alt and a letter while the menu band stands for the menu bar.
+      if ((wParam & 0xFFF0) == SC_KEYMENU && lParam > ' ' && !GetMenu(hwnd) && toolbarMenuKey((int)lParam)) return 0;
+      break;
     case WM_INITMENU:
       menuUpdateMainMenu();
       return 0;
@@ -296,7 +272,7 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (!buildIsRunning()) buildCompileQuery(projectQueryFile(), 0);
       return 0;
     case WM_IDE_MENUDROPDOWN:
-      menuDropDown((HWND)wParam, (int)lParam);
+      toolbarMenuDropDown((HWND)wParam, (int)lParam);
       return 0;
     case WM_IDE_CHECKFILES:
       ideReloadChangedFiles();
@@ -458,6 +434,30 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
       return 1;
     case 40068:
       moduleLoadedDllsDialog(hwnd);
+      return 1;
+    // Customisation and searching.
+    case 105:
+      customizeDialog(hwnd);
+      return 1;
+    case 40102:
+    case 40107:
+      findOpenDialog(id == 40107);
+      return 1;
+    case 40112:
+      findGoToLineDialog(hwnd);
+      return 1;
+    case 40113:
+    case 40114: {
+      EdiDoc* d = caretEditor();
+      if (!d) return 1;
+      if (id == 40113)
+        ideFindNext(d);
+      else
+        ideFindPrevious(d);
+      return 1;
+    }
+    case 40115:
+      findInFilesDialog(hwnd);
       return 1;
     // Help.
     case 40427:

@@ -28,6 +28,7 @@ SKIP = {
     # layout is checked field by field instead.
     "OPENFILENAME_SIZE_VERSION_400A", "OPENFILENAME_SIZE_VERSION_400",
     "TTTOOLINFOA_V1_SIZE", "TTTOOLINFOA_V2_SIZE", "TTTOOLINFOA_V3_SIZE",
+    "REBARBANDINFOA_V3_SIZE", "REBARBANDINFOA_V6_SIZE",
 }
 
 def strip_comments(text):

@@ -156,7 +156,8 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(Shell_NotifyIconA) X(ShellExecuteA) X(ShellExecuteExA) X(SHChangeNotify) SHELL32_EXPORTS_FILES
 
 // The shell's dropped files and folders; the registry and the security calls; the version.
-#define SHELL32_EXPORTS_FILES X(DragAcceptFiles) X(DragQueryFileA) X(DragQueryPoint) X(DragFinish) X(SHGetFolderPathA)
+#define SHELL32_EXPORTS_FILES X(DragAcceptFiles) X(DragQueryFileA) X(DragQueryPoint) X(DragFinish) X(SHGetFolderPathA) \
+  X(SHBrowseForFolderA) X(SHGetPathFromIDListA) X(SHGetSpecialFolderLocation) X(ILFree)
 #define ADVAPI32_EXPORTS \
   X(RegOpenKeyExA) X(RegCreateKeyExA) X(RegQueryValueExA) X(RegSetValueExA) X(RegCloseKey) X(RegDeleteKeyA) \
   X(RegDeleteValueA) X(RegDeleteTreeA) X(RegEnumKeyExA) X(RegEnumValueA) X(RegQueryInfoKeyA) X(RegOpenKeyA) \
@@ -166,9 +167,9 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
 
 #define COMCTL32_EXPORTS X(InitCommonControls) X(InitCommonControlsEx)
 // The status bar's (comctl_status.h).
-#define COMCTL32_STATUS_EXPORTS X(CreateStatusWindowA) X(DrawStatusTextA)
+#define COMCTL32_STATUS_EXPORTS X(CreateStatusWindowA) X(DrawStatusTextA) X(CreateToolbarEx)
 
-#define OLE32_EXPORTS X(CoInitialize) X(CoInitializeEx) X(CoUninitialize) X(OleInitialize) X(OleUninitialize)
+#define OLE32_EXPORTS X(CoInitialize) X(CoInitializeEx) X(CoUninitialize) X(OleInitialize) X(OleUninitialize) X(CoTaskMemFree) X(CoTaskMemAlloc)
 
 #define X(name) {#name, thunkOf<&name>()},
 const SysExport kKernel32[] = {KERNEL32_EXPORTS KERNEL32_EXPORTS_VERSION};

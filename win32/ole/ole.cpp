@@ -3,6 +3,8 @@
 // takes one start back.
 #include <ole2.h>
 
+#include <cstdlib>
+
 namespace {
 
 thread_local unsigned tStarts = 0;
@@ -22,5 +24,9 @@ HRESULT WINAPI CoInitializeEx(LPVOID, DWORD) { return start(); }
 void WINAPI CoUninitialize(void) { end(); }
 HRESULT WINAPI OleInitialize(LPVOID) { return start(); }
 void WINAPI OleUninitialize(void) { end(); }
+
+// The task allocator is the C heap.
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb ? cb : 1); }
+void WINAPI CoTaskMemFree(LPVOID pv) { std::free(pv); }
 
 }  // extern "C"

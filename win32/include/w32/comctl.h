@@ -179,3 +179,5 @@ typedef LPNMMOUSE LPNMCLICK;
 #include "comctl_header.h"
 #include "comctl_listview.h"
 #include "comctl_treeview.h"
+#include "comctl_toolbar.h"
+#include "comctl_rebar.h"

@@ -26,3 +26,6 @@ W32_API HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 W32_API void WINAPI CoUninitialize(void);
 W32_API HRESULT WINAPI OleInitialize(LPVOID pvReserved);
 W32_API void WINAPI OleUninitialize(void);
+// Frees a block the shell or COM handed out (an item id list, for one).
+W32_API void WINAPI CoTaskMemFree(LPVOID pv);
+W32_API LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb);

@@ -220,3 +220,77 @@ W32_API void WINAPI SHChangeNotify(LONG wEventId, UINT uFlags, LPCVOID dwItem1, 
 // folders and the results are described with the implementation (shell/folders.cpp).
 W32_API HRESULT WINAPI SHGetFolderPathA(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPSTR pszPath);
 #define SHGetFolderPath SHGetFolderPathA
+
+// ---- the folder browser ----------------------------------------------------------------------
+// An item id list names a folder of the shell's name space; here every list is one item whose
+// bytes are the folder's full path (NUL-terminated), ended by a zero cb.  Byte-packed.
+#pragma pack(push, 1)
+typedef struct _SHITEMID {
+  USHORT cb;  // the size of this item, cb included
+  BYTE abID[1];
+} SHITEMID, *LPSHITEMID;
+typedef const SHITEMID* LPCSHITEMID;
+typedef struct _ITEMIDLIST {
+  SHITEMID mkid;
+} ITEMIDLIST, *LPITEMIDLIST;
+#pragma pack(pop)
+typedef const ITEMIDLIST* LPCITEMIDLIST;
+typedef ITEMIDLIST* PIDLIST_ABSOLUTE;
+typedef const ITEMIDLIST* PCIDLIST_ABSOLUTE;
+
+#define CSIDL_DESKTOP 0x0000
+
+typedef int(CALLBACK* BFFCALLBACK)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
+
+typedef struct _browseinfoA {
+  HWND hwndOwner;
+  PCIDLIST_ABSOLUTE pidlRoot;  // NULL: the desktop
+  LPSTR pszDisplayName;        // MAX_PATH characters: the chosen folder's display name
+  LPCSTR lpszTitle;
+  UINT ulFlags;                // BIF_*
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+} BROWSEINFOA, *PBROWSEINFOA, *LPBROWSEINFOA;
+typedef BROWSEINFOA BROWSEINFO;
+typedef LPBROWSEINFOA LPBROWSEINFO;
+
+#define BIF_RETURNONLYFSDIRS   0x00000001
+#define BIF_DONTGOBELOWDOMAIN  0x00000002
+#define BIF_STATUSTEXT         0x00000004
+#define BIF_RETURNFSANCESTORS  0x00000008
+#define BIF_EDITBOX            0x00000010
+#define BIF_VALIDATE           0x00000020
+#define BIF_NEWDIALOGSTYLE     0x00000040
+#define BIF_USENEWUI           (BIF_NEWDIALOGSTYLE | BIF_EDITBOX)
+#define BIF_BROWSEINCLUDEURLS  0x00000080
+#define BIF_UAHINT             0x00000100
+#define BIF_NONEWFOLDERBUTTON  0x00000200
+#define BIF_NOTRANSLATETARGETS 0x00000400
+#define BIF_BROWSEFORCOMPUTER  0x00001000
+#define BIF_BROWSEFORPRINTER   0x00002000
+#define BIF_BROWSEINCLUDEFILES 0x00004000
+#define BIF_SHAREABLE          0x00008000
+
+// The callback's messages (uMsg) and what it may send to the dialog.
+#define BFFM_INITIALIZED     1
+#define BFFM_SELCHANGED      2  // lParam: the id list of the highlighted folder
+#define BFFM_VALIDATEFAILEDA 3  // lParam: the edit box's text; non-zero keeps the dialog open
+#define BFFM_SETSTATUSTEXTA  (WM_USER + 100)
+#define BFFM_ENABLEOK        (WM_USER + 101)
+#define BFFM_SETSELECTIONA   (WM_USER + 102)  // wParam TRUE: lParam is a path, else an id list
+#define BFFM_SETOKTEXT       (WM_USER + 105)
+#define BFFM_SETEXPANDED     (WM_USER + 106)
+#define BFFM_SETSTATUSTEXT   BFFM_SETSTATUSTEXTA
+#define BFFM_SETSELECTION    BFFM_SETSELECTIONA
+#define BFFM_VALIDATEFAILED  BFFM_VALIDATEFAILEDA
+
+// The modal folder picker: the chosen folder's id list (freed with CoTaskMemFree), NULL when
+// the user cancelled.
+W32_API PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi);
+// The file-system path of an id list into pszPath (MAX_PATH characters); FALSE when it has none.
+W32_API BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath);
+W32_API HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE* ppidl);
+W32_API void WINAPI ILFree(PIDLIST_ABSOLUTE pidl);
+#define SHBrowseForFolder SHBrowseForFolderA
+#define SHGetPathFromIDList SHGetPathFromIDListA

@@ -1,0 +1,2 @@
+// The rebar control ("ReBarWindow32").
+#include <commctrl.h>
