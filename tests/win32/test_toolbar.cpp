@@ -96,12 +96,14 @@ class Toolbar : public comctl_test::ComctlTest {
     if (bitmap) DeleteObject(bitmap);
     ComctlTest::TearDown();
   }
-  // A toolbar of the parent made by CreateToolbarEx with images from strip(4).
-  HWND create(DWORD style, std::vector<TBBUTTON> buttons, DWORD exStyle = 0) {
-    bitmap = strip(4);
-    HWND tb = CreateToolbarEx(parent, WS_VISIBLE | CCS_NODIVIDER | style, 77, 4, nullptr,
-                              reinterpret_cast<UINT_PTR>(bitmap), buttons.data(), static_cast<int>(buttons.size()),
-                              24, 22, 16, 15, sizeof(TBBUTTON));
+  // A toolbar of the parent made by CreateToolbarEx with images from strip(4), or with the two
+  // of bitmap 501 of the program's resources.
+  HWND create(DWORD style, std::vector<TBBUTTON> buttons, DWORD exStyle = 0, bool fromResource = false) {
+    bitmap = fromResource ? nullptr : strip(4);
+    HINSTANCE module = fromResource ? GetModuleHandleA(nullptr) : nullptr;
+    UINT_PTR id = fromResource ? 501 : reinterpret_cast<UINT_PTR>(bitmap);
+    HWND tb = CreateToolbarEx(parent, WS_VISIBLE | CCS_NODIVIDER | style, 77, fromResource ? 2 : 4, module, id,
+                              buttons.data(), static_cast<int>(buttons.size()), 24, 22, 16, 15, sizeof(TBBUTTON));
     EXPECT_NE(tb, nullptr);
     DeleteObject(bitmap);
     bitmap = nullptr;
@@ -304,19 +306,20 @@ TEST_F(Toolbar, ButtonsAndButtonInfo) {
   EXPECT_EQ(commandsOf(tb2), (std::vector<int>{41, 42}));
 }
 
-// TB_ADDBITMAP appends images; the bitmap's light grey is transparent: a flat toolbar shows its
-// parent's background there.  TB_SETIMAGELIST hands the list back.
+// The images of a module's bitmap resource, and TB_ADDBITMAP's of an HBITMAP after them; the
+// bitmap's light grey is transparent: a flat toolbar shows its parent's background there.  A
+// missing resource fails, and CreateToolbarEx with it.  TB_SETIMAGELIST hands the list back.
 TEST_F(Toolbar, ImagesAndTheirTransparentGrey) {
   greenBackground = true;
-  HWND tb = create(TBSTYLE_FLAT, {button(0, 1), button(1, 2, 0)});
+  HWND tb = create(TBSTYLE_FLAT, {button(0, 1), button(1, 2, 0)}, 0, true);
   ASSERT_NE(tb, nullptr);
   auto il = reinterpret_cast<HIMAGELIST>(SendMessageA(tb, TB_GETIMAGELIST, 0, 0));
   ASSERT_NE(il, nullptr);
-  EXPECT_EQ(ImageList_GetImageCount(il), 4);
+  EXPECT_EQ(ImageList_GetImageCount(il), 2);
   HBITMAP more = strip(2);
   TBADDBITMAP ab{nullptr, reinterpret_cast<UINT_PTR>(more)};
-  EXPECT_EQ(SendMessageA(tb, TB_ADDBITMAP, 2, reinterpret_cast<LPARAM>(&ab)), 4);
-  EXPECT_EQ(ImageList_GetImageCount(il), 6);
+  EXPECT_EQ(SendMessageA(tb, TB_ADDBITMAP, 2, reinterpret_cast<LPARAM>(&ab)), 2);
+  EXPECT_EQ(ImageList_GetImageCount(il), 4);
   DeleteObject(more);
   TBADDBITMAP missing{GetModuleHandleA(nullptr), 4711};
   EXPECT_EQ(SendMessageA(tb, TB_ADDBITMAP, 1, reinterpret_cast<LPARAM>(&missing)), -1);
@@ -337,6 +340,10 @@ TEST_F(Toolbar, ImagesAndTheirTransparentGrey) {
   EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageA(tb, TB_GETIMAGELIST, 0, 0)), mine);
   DestroyWindow(tb);
   ImageList_Destroy(il);  // the caller's now
+  EXPECT_EQ(CreateToolbarEx(parent, WS_VISIBLE, 79, 1, missing.hInst, missing.nID, nullptr, 0, 0, 0, 16, 15,
+                            sizeof(TBBUTTON)),
+            nullptr);
+  EXPECT_EQ(FindWindowExA(parent, nullptr, TOOLBARCLASSNAMEA, nullptr), nullptr) << "no toolbar left behind";
   ImageList_Destroy(mine);
 }
 

@@ -930,9 +930,14 @@ LRESULT CALLBACK toolbarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP: w32::ui::relayToTooltip(t->tips, h, msg, wp, lp); return 0;
     case WM_CAPTURECHANGED:
+      // Another window took the mouse: a press ends without a click, a drag without a change.
       if (reinterpret_cast<HWND>(lp) != h) {
         if (validIndex(t, t->pressed)) invalidateButton(h, t, t->pressed);
         t->pressed = -1;
+        if (validIndex(t, t->dragging)) {
+          int cmd = t->buttons[static_cast<size_t>(t->dragging)].command;
+          notifyButton(h, t, TBN_ENDDRAG, t->dragging, cmd);
+        }
         t->dragging = -1;
       }
       return 0;
