@@ -32,5 +32,6 @@ void registerHeaderClass();
 void registerListViewClass();
 void registerTreeViewClass();
 void registerRebarClass();
+void registerToolbarClass();  // comctl/toolbar.cpp
 
 }  // namespace w32::ui
