@@ -358,3 +358,40 @@ TEST_F(FindFiles, Dialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// "..." opens the folder picker at the current folder, its status line showing the highlighted
+// folder; the folder chosen there lands in the folder box, selected.
+TEST_F(FindFiles, FolderPicker) {
+  makeTree();
+  std::string src = (dir.path() / "src").string();
+  int state = 0;
+  std::string status, chosen;
+  zqtest::ModalDriver driver([&](HWND dlg) {
+    W32FolderBrowser b;
+    char t[MAX_PATH] = "";
+    if (state == 0 && dlg && GetDlgItem(dlg, 1008)) {
+      PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(1008, BN_CLICKED), (LPARAM)GetDlgItem(dlg, 1008));
+      state = 1;
+    } else if (state == 1 && w32GetFolderBrowser(0, &b)) {
+      if (b.hStatus) GetWindowTextA(b.hStatus, t, sizeof t);
+      status = t;
+      SendMessageA(b.hDlg, BFFM_SETSELECTIONA, TRUE, (LPARAM)src.c_str());
+      w32PressDialogButton(b.hDlg, IDOK);
+      state = 2;
+    } else if (state == 2 && dlg && GetDlgItem(dlg, 1008)) {
+      GetDlgItemTextA(dlg, 1007, t, sizeof t);
+      chosen = t;
+      w32PressDialogButton(dlg, IDCANCEL);
+      return true;
+    }
+    return false;
+  });
+  EXPECT_EQ(findInFilesDialog(gIdeMainWindow), IDCANCEL);
+  EXPECT_FALSE(driver.timedOut());
+  EXPECT_EQ(status, dir.path().string());
+  EXPECT_EQ(chosen, src);
+}
+
+}  // namespace
