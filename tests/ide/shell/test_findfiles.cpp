@@ -146,7 +146,7 @@ TEST_F(FindFiles, SkippedFiles) {
   std::string binary = dir.write("bin.dat", std::string("abc\0abc\n", 8));
   std::string filler;
   for (int i = 0; i < 1000; i++) filler += "yyyyyyyy\n";
-  std::string late = dir.write("late.dat", filler + std::string("abc\0\n", 5));
+  std::string late = dir.write("late.dat", filler + std::string("abc\0def\n", 8));
   std::string big = dir / "big.txt";
   {
     HANDLE h = CreateFileA(big.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
@@ -160,10 +160,10 @@ TEST_F(FindFiles, SkippedFiles) {
   gIdeSearchFlags = 0;
   findSearchFile(binary.c_str(), "abc");
   EXPECT_TRUE(lines().empty());
-  // a NUL past the first 8 KB does not make a file binary
+  // a NUL past the first 8 KB does not make a file binary; it is printed as a blank
   findSearchFile(late.c_str(), "abc");
-  // (the line is printed up to its NUL)
-  EXPECT_EQ(lines(), std::vector<std::string>{late + ":1001:1: abc"});
+  findSearchFile(late.c_str(), "def");
+  EXPECT_EQ(lines(), (std::vector<std::string>{late + ":1001:1: abc def", late + ":1001:5: abc def"}));
   IDEMsgClearWindow(MSG_PANE_FIND1);
   findSearchFile(big.c_str(), "abc");
   EXPECT_EQ(lines(), std::vector<std::string>{"Skipped (larger than 64 MB): " + big});
