@@ -389,6 +389,9 @@ void ideOnFileTabsChanged(int opened);
 void cmdStateInit(void);
 // The band's toolbar (bands 0-5), once created: later state changes are posted to it; NULL stops.
 void cmdStateSetToolbar(int band, HWND toolbar);
+// The command-state table's lock: held while the band rows' states are read or written.
+void cmdStateLock(void);
+void cmdStateUnlock(void);
 // The Window menu's files (40020-40029) and the recent lists' entries (50000-50011); 1 when the
 // command was one of them.
 int cmdStateDispatch(int command);
@@ -585,6 +588,8 @@ struct ToolbarBand {
 };
 ToolbarBand* toolbarGetBands(int* count);
 ToolbarBand* toolbarFindBand(int toolbarId);  // NULL for another id
+// The band rows' buttons get their initial states back (under cmdStateLock).
+void toolbarResetStates(void);
 // Builds the rebar and its six toolbars from the settings text (ghwndRebar); NULL on failure.
 HWND toolbarCreateRebar(HWND mainWindow);
 void toolbarResetButtons(ToolbarBand* band);
@@ -665,6 +670,9 @@ void findStop(void);
 // The lines of one file that hold the text, printed to the chosen Find Results pane.
 void findSearchFile(LPCSTR path, LPCSTR text);
 void findSearchFolder(LPCSTR fileTypes, LPCSTR folder, LPCSTR text);
+// A folder search started in the worker as the dialog's Find starts it (a running one stopped
+// first; the options as gIdeSearchFlags says); nothing for an empty folder.
+void findStartFolderSearch(LPCSTR text, LPCSTR folder, LPCSTR fileTypes);
 void findWriteSettings(std::string& out);
 int findReadSettings(LPCSTR settingsText);
 
