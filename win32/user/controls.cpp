@@ -2281,15 +2281,15 @@ void registerSystemClasses() {
       wc.lpszClassName = c.name;
       RegisterClassExA(&wc);
     }
-    // The tab control, the status bar, the header control, the list view, the tree view, the rebar
-    // and the toolbar (comctl/).
+    // The tab control, the status bar, the header control, the list view, the tree view and the
+    // toolbar and the rebar (comctl/).
     registerTabControlClass();
     registerStatusBarClass();
     registerHeaderClass();
     registerListViewClass();
     registerTreeViewClass();
-    registerRebarClass();
     registerToolbarClass();
+    registerRebarClass();
   });
 }
 

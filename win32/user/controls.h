@@ -31,7 +31,7 @@ void registerStatusBarClass();
 void registerHeaderClass();
 void registerListViewClass();
 void registerTreeViewClass();
-void registerRebarClass();
 void registerToolbarClass();  // comctl/toolbar.cpp
+void registerRebarClass();
 
 }  // namespace w32::ui

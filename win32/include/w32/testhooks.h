@@ -86,18 +86,6 @@ W32_API BOOL w32GetFileDialog(DWORD tid, W32FileDialog* dialog);
 // and nothing pressed, when there is no such button or it is hidden or disabled.
 W32_API BOOL w32PressDialogButton(HWND hDlg, int id);
 
-// The folder browser thread tid shows (0: any thread), the one opened last when there are
-// several: the dialog, its tree of folders, its edit box and status line (NULL without
-// BIF_EDITBOX, BIF_STATUSTEXT).  FALSE when none is up.  A test selects a folder with
-// BFFM_SETSELECTIONA and ends the dialog with w32PressDialogButton (IDOK, IDCANCEL).
-typedef struct W32FolderBrowser {
-  HWND hDlg;
-  HWND hTree;
-  HWND hEdit;
-  HWND hStatus;
-} W32FolderBrowser;
-W32_API BOOL w32GetFolderBrowser(DWORD tid, W32FolderBrowser* browser);
-
 // ---- the toolbar's customise dialog ---------------------------------------------------------
 // The "Customize Toolbar" dialog thread tid shows (0: any thread), the one opened last: the
 // dialog, its toolbar, and its two list boxes ("Available toolbar buttons:" and "Current toolbar
@@ -118,6 +106,18 @@ W32_API BOOL w32GetToolbarCustomize(DWORD tid, W32ToolbarCustomize* dialog);
 #define W32_TBCUSTOMIZE_HELP      206
 #define W32_TBCUSTOMIZE_MOVEUP    207
 #define W32_TBCUSTOMIZE_MOVEDOWN  208
+
+// The folder browser thread tid shows (0: any thread), the one opened last when there are
+// several: the dialog, its tree of folders, its edit box and status line (NULL without
+// BIF_EDITBOX, BIF_STATUSTEXT).  FALSE when none is up.  A test selects a folder with
+// BFFM_SETSELECTIONA and ends the dialog with w32PressDialogButton (IDOK, IDCANCEL).
+typedef struct W32FolderBrowser {
+  HWND hDlg;
+  HWND hTree;
+  HWND hEdit;
+  HWND hStatus;
+} W32FolderBrowser;
+W32_API BOOL w32GetFolderBrowser(DWORD tid, W32FolderBrowser* browser);
 
 // ---- the shell ----------------------------------------------------------------------------
 // One icon of the notification area as Shell_NotifyIcon left it: the last balloon asked for
