@@ -44,6 +44,8 @@ Item itemAt(HMENU menu, int pos) {
   return {pos, text, info.fType, info.dwItemData};
 }
 
+void CALLBACK endMenu(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
+
 const BYTE kCtrl = FVIRTKEY | FCONTROL;
 
 class Menus : public ::testing::Test {
@@ -306,7 +308,7 @@ TEST_F(Menus, SharedMnemonicMovesTheHighlightInTheMenuLoop) {
   SetFocus(owner);
   w32RunUntilIdle();
   // A menu loop that does not end by the keys is closed after a minute.
-  UINT_PTR ceiling = SetTimer(NULL, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+  UINT_PTR ceiling = SetTimer(NULL, 0, 60000, &endMenu);
   for (UINT k : {(UINT)'F', (UINT)'F', (UINT)'F', (UINT)VK_ESCAPE}) {
     w32InjectKey(k, TRUE);
     w32InjectKey(k, FALSE);
