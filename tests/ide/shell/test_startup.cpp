@@ -154,9 +154,10 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   EXPECT_TRUE(PeekMessageA(&m, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_TRUE(ideSamePath(gIdeSettingsPath, settings.c_str())) << gIdeSettingsPath << " " << settings;
   std::string written = shelltest::readFile(settings);
-  // The recent lists first, empty, then the table.
-  EXPECT_EQ(written.rfind("\r\n[Recent Projects]\r\n[Recent Files]\r\n[Default]\r\nbuildname=Release\r\n", 0), 0u)
+  // The recent lists first, empty, the key table (the first scheme), then the table.
+  EXPECT_EQ(written.rfind("\r\n[Recent Projects]\r\n[Recent Files]\r\n[Keys]\r\nFile: Open File=852039\r\n", 0), 0u)
       << written.substr(0, 300);
+  EXPECT_NE(written.find("\r\n[Default]\r\nbuildname=Release\r\n"), std::string::npos) << written.substr(0, 300);
   EXPECT_NE(written.find("[Zq]\r\nw2l=55\r\nw2t=60\r\nw2r=806\r\nw2b=596\r\nshow=3\r\n"), std::string::npos)
       << written;
 }
