@@ -2270,12 +2270,15 @@ void registerSystemClasses() {
       wc.lpszClassName = c.name;
       RegisterClassExA(&wc);
     }
-    // The tab control, the status bar, the header control, the list view and the tree view (comctl/).
+    // The tab control, the status bar, the header control, the list view, the tree view and the
+    // toolbar and the rebar (comctl/).
     registerTabControlClass();
     registerStatusBarClass();
     registerHeaderClass();
     registerListViewClass();
     registerTreeViewClass();
+    registerToolbarClass();
+    registerRebarClass();
   });
 }
 
