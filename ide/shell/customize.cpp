@@ -286,6 +286,11 @@ void customizeBandButtons(HWND page, ToolbarBand* band) {
   if (!band || !band->toolbar) return;
   disableCancel(page);
   SendMessageA(band->toolbar, TB_CUSTOMIZE, 0, 0);
+  // The toolbar's dialog is owned by the main window, which it enables and activates as it
+  // closes: the main window stays disabled while this dialog is up, and this one active.
+  HWND dialog = GetParent(page);
+  if (gIdeMainWindow && IsWindowEnabled(gIdeMainWindow)) EnableWindow(gIdeMainWindow, FALSE);
+  SetActiveWindow(dialog);
 }
 
 LRESULT bandListNotify(HWND page, NMHDR* header) {

@@ -351,7 +351,7 @@ TEST_F(Customize, ToolbarChangesDisableCancel) {
   int fewer = (int)SendMessageA(file->toolbar, TB_BUTTONCOUNT, 0, 0);
   static NMITEMACTIVATE doubleClick;
   std::vector<HWND> customised;
-  bool cancelEnabled = true;
+  bool cancelEnabled = true, mainEnabled = true;
   auto closeCustomize = [&](HWND) {
     W32ToolbarCustomize c;
     ASSERT_TRUE(w32GetToolbarCustomize(0, &c));
@@ -361,6 +361,8 @@ TEST_F(Customize, ToolbarChangesDisableCancel) {
   ASSERT_EQ(run({[](HWND d) { postClick(d, kCustomizeButtons); },  // the first row is selected
                  closeCustomize,
                  [&](HWND d) {
+                   ASSERT_TRUE(isCustomize(d)) << "the Customize dialog is no longer the active one";
+                   mainEnabled = IsWindowEnabled(gIdeMainWindow) != 0;
                    HWND page = pageWith(d, kBands);
                    std::memset(&doubleClick, 0, sizeof doubleClick);
                    doubleClick.hdr.hwndFrom = GetDlgItem(page, kBands);
@@ -382,6 +384,7 @@ TEST_F(Customize, ToolbarChangesDisableCancel) {
             IDOK);
   EXPECT_EQ(customised, (std::vector<HWND>{file->toolbar, build->toolbar}));
   EXPECT_FALSE(cancelEnabled);
+  EXPECT_FALSE(mainEnabled) << "the main window came back while the Customize dialog was up";
   EXPECT_EQ((int)SendMessageA(file->toolbar, TB_BUTTONCOUNT, 0, 0), fewer + 1);
 }
 
