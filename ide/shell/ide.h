@@ -665,6 +665,9 @@ void findStop(void);
 // The lines of one file that hold the text, printed to the chosen Find Results pane.
 void findSearchFile(LPCSTR path, LPCSTR text);
 void findSearchFolder(LPCSTR fileTypes, LPCSTR folder, LPCSTR text);
+// A folder search started in the worker as the dialog's Find starts it (a running one stopped
+// first; the options as gIdeSearchFlags says); nothing for an empty folder.
+void findStartFolderSearch(LPCSTR text, LPCSTR folder, LPCSTR fileTypes);
 void findWriteSettings(std::string& out);
 int findReadSettings(LPCSTR settingsText);
 

@@ -611,6 +611,11 @@ TEST_F(Controls, ComboBoxDropDownList) {
   RECT dropped;
   SendMessageA(cb, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
   EXPECT_EQ(dropped.bottom - dropped.top, 140);
+  // The open list is as wide as the box unless a wider list was asked for.
+  EXPECT_EQ(SendMessageA(cb, CB_GETDROPPEDWIDTH, 0, 0), 160);
+  EXPECT_EQ(SendMessageA(cb, CB_SETDROPPEDWIDTH, 100, 0), 160);
+  EXPECT_EQ(SendMessageA(cb, CB_SETDROPPEDWIDTH, 320, 0), 320);
+  EXPECT_EQ(SendMessageA(cb, CB_GETDROPPEDWIDTH, 0, 0), 320);
   SendMessageA(cb, CB_SETCURSEL, 1, 0);
   EXPECT_EQ(textOf(cb), "fig");
   EXPECT_TRUE(gNotes.empty());  // the program's own choice is not announced
@@ -635,6 +640,9 @@ TEST_F(Controls, ComboBoxDropDownList) {
   char cls[16];
   GetClassNameA(list, cls, sizeof cls);
   EXPECT_STREQ(cls, "ComboLBox");
+  RECT listRect;
+  GetWindowRect(list, &listRect);
+  EXPECT_EQ(listRect.right - listRect.left, 320);
   int ih = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
   POINT item = {10, ih / 2};  // apple
   ClientToScreen(list, &item);

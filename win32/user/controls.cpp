@@ -1788,6 +1788,7 @@ struct Combo {
   WNDPROC editProc = nullptr;  // the edit's own procedure (the combo box subclasses it)
   bool dropped = false, focus = false;
   int dropHeight = 100;  // the whole height the template gave, list included
+  int dropWidth = 0;     // the least width of the open list (CB_SETDROPPEDWIDTH); 0: the box's
   HFONT font = nullptr;
   int fieldHeight = 0;   // owner-drawn: the selection field's height (WM_MEASUREITEM for item -1)
 };
@@ -1837,7 +1838,8 @@ void comboDrop(HWND h, Combo* c, bool drop) {
     RECT r;
     GetWindowRect(h, &r);
     int hh = std::max(comboItemHeight(h, c) + 2, c->dropHeight - static_cast<int>(r.bottom - r.top));
-    SetWindowPos(c->list, HWND_TOPMOST, r.left, r.bottom, r.right - r.left, hh, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    int w = std::max(static_cast<int>(r.right - r.left), c->dropWidth);
+    SetWindowPos(c->list, HWND_TOPMOST, r.left, r.bottom, w, hh, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     c->dropped = true;
   } else {
     ShowWindow(c->list, SW_HIDE);
@@ -2201,6 +2203,15 @@ LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       r.bottom = r.top + c->dropHeight;
       *reinterpret_cast<RECT*>(lp) = r;
       return TRUE;
+    }
+    case CB_SETDROPPEDWIDTH:
+      if (static_cast<int>(wp) < 0) return CB_ERR;
+      c->dropWidth = static_cast<int>(wp);
+      [[fallthrough]];
+    case CB_GETDROPPEDWIDTH: {
+      RECT r;
+      GetWindowRect(h, &r);
+      return std::max(static_cast<int>(r.right - r.left), c->dropWidth);
     }
     case CB_LIMITTEXT: return c->edit ? SendMessageA(c->edit, EM_LIMITTEXT, wp, 0) : TRUE;
     case CB_GETEDITSEL: return c->edit ? SendMessageA(c->edit, EM_GETSEL, wp, lp) : CB_ERR;

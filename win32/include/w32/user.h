@@ -1796,6 +1796,8 @@ W32_API BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastB
 #define CB_SETITEMHEIGHT    0x0153
 #define CB_GETITEMHEIGHT    0x0154
 #define CB_FINDSTRINGEXACT  0x0158
+#define CB_GETDROPPEDWIDTH  0x015F
+#define CB_SETDROPPEDWIDTH  0x0160
 
 #define SBS_HORZ                    0x0000L
 #define SBS_VERT                    0x0001L
