@@ -637,6 +637,9 @@ int keysBuildAccelerators(void);  // into gIdeAccel
 void keysApplyScheme(int scheme);
 int keysMatchesScheme(int scheme);
 void keysTakeFromAccelerators(HACCEL table);
+// The first IDE_KEY_ROWS entries of an accelerator table copied to out (which holds that many);
+// a table of more prints that the rest is not used.  The count copied.
+int keysCopyAccelerators(HACCEL table, ACCEL* out);
 // "CTRL+ALT+SHIFT+name" of a binding ("" when unbound).
 void keysBindingText(DWORD key, DWORD flags, LPSTR out, int size);
 // The Customize dialog's Keys page (dialog 188).

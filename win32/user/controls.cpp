@@ -2281,12 +2281,14 @@ void registerSystemClasses() {
       wc.lpszClassName = c.name;
       RegisterClassExA(&wc);
     }
-    // The tab control, the status bar, the header control, the list view and the tree view (comctl/).
+    // The tab control, the status bar, the header control, the list view, the tree view and the
+    // toolbar (comctl/).
     registerTabControlClass();
     registerStatusBarClass();
     registerHeaderClass();
     registerListViewClass();
     registerTreeViewClass();
+    registerToolbarClass();
   });
 }
 

@@ -31,5 +31,6 @@ void registerStatusBarClass();
 void registerHeaderClass();
 void registerListViewClass();
 void registerTreeViewClass();
+void registerToolbarClass();  // comctl/toolbar.cpp
 
 }  // namespace w32::ui

@@ -86,6 +86,27 @@ W32_API BOOL w32GetFileDialog(DWORD tid, W32FileDialog* dialog);
 // and nothing pressed, when there is no such button or it is hidden or disabled.
 W32_API BOOL w32PressDialogButton(HWND hDlg, int id);
 
+// ---- the toolbar's customise dialog ---------------------------------------------------------
+// The "Customize Toolbar" dialog thread tid shows (0: any thread), the one opened last: the
+// dialog, its toolbar, and its two list boxes ("Available toolbar buttons:" and "Current toolbar
+// buttons:", whose last line is the empty place after the last button).  FALSE when none is up.
+// Select a line with LB_SETCURSEL and press a button with w32PressDialogButton (Close: IDCANCEL).
+typedef struct W32ToolbarCustomize {
+  HWND hDlg;
+  HWND hToolbar;
+  HWND hAvailable;
+  HWND hCurrent;
+} W32ToolbarCustomize;
+W32_API BOOL w32GetToolbarCustomize(DWORD tid, W32ToolbarCustomize* dialog);
+#define W32_TBCUSTOMIZE_AVAILABLE 201
+#define W32_TBCUSTOMIZE_CURRENT   202
+#define W32_TBCUSTOMIZE_ADD       203
+#define W32_TBCUSTOMIZE_REMOVE    204
+#define W32_TBCUSTOMIZE_RESET     205
+#define W32_TBCUSTOMIZE_HELP      206
+#define W32_TBCUSTOMIZE_MOVEUP    207
+#define W32_TBCUSTOMIZE_MOVEDOWN  208
+
 // ---- the shell ----------------------------------------------------------------------------
 // One icon of the notification area as Shell_NotifyIcon left it: the last balloon asked for
 // stays (title, text, NIIF_ flags) until another replaces it.  docked: shown by a tray of the X11
