@@ -109,6 +109,9 @@ void tabEnhance(HWND tab, int customPainting);
 IdeTabRecord* tabSetCloseCommand(HWND tab, int command);
 HWND ideCreateTooltipWindow(HWND owner);
 HWND ideCreateDialogTooltips(HWND dialog);
+// One tool for every child of parent that is not a "STATIC" (a dialog's own controls, or those
+// of a page inside it), each asking the dialog for its text.
+void ideAddDialogTools(HWND tip, HWND dialog, HWND parent);
 int ideContextMenu(HWND window, HWND mainWindow);
 
 // ---- utility routines (util.cpp) --------------------------------------------------------------

@@ -370,8 +370,12 @@ HWND ideCreateTooltipWindow(HWND owner) {
 // (TTN_GETDISPINFO) when the tip shows.
 HWND ideCreateDialogTooltips(HWND dialog) {
   HWND tip = createTooltip(dialog, 300);
-  if (!tip) return nullptr;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+  if (tip) ideAddDialogTools(tip, dialog, dialog);
+  return tip;
+}
+
+void ideAddDialogTools(HWND tip, HWND dialog, HWND parent) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     char cls[32];
     if (GetClassNameA(child, cls, sizeof cls) && !lstrcmpiA(cls, "STATIC")) continue;
     TOOLINFOA ti;
@@ -383,7 +387,6 @@ HWND ideCreateDialogTooltips(HWND dialog) {
     ti.lpszText = LPSTR_TEXTCALLBACKA;
     SendMessageA(tip, TTM_ADDTOOLA, 0, (LPARAM)&ti);
   }
-  return tip;
 }
 
 // ---- context menus ---------------------------------------------------------------------------
