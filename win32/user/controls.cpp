@@ -2282,13 +2282,14 @@ void registerSystemClasses() {
       RegisterClassExA(&wc);
     }
     // The tab control, the status bar, the header control, the list view, the tree view and the
-    // toolbar (comctl/).
+    // toolbar and the rebar (comctl/).
     registerTabControlClass();
     registerStatusBarClass();
     registerHeaderClass();
     registerListViewClass();
     registerTreeViewClass();
     registerToolbarClass();
+    registerRebarClass();
   });
 }
 

@@ -25,12 +25,13 @@ void registerDialogClass();
 bool isDialogWindow(HWND h);
 
 // The tab control (comctl/tab.cpp), the status bar (statusbar.cpp), the header control
-// (header.cpp), the list view (listview.cpp), the tree view (treeview.cpp).
+// (header.cpp), the list view (listview.cpp), the tree view (treeview.cpp), the rebar (rebar.cpp).
 void registerTabControlClass();
 void registerStatusBarClass();
 void registerHeaderClass();
 void registerListViewClass();
 void registerTreeViewClass();
 void registerToolbarClass();  // comctl/toolbar.cpp
+void registerRebarClass();
 
 }  // namespace w32::ui

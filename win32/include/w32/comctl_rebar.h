@@ -154,6 +154,11 @@ typedef struct _RB_HITTESTINFO {
 #define RBN_CHILDSIZE     (RBN_FIRST - 8)
 #define RBN_CHEVRONPUSHED (RBN_FIRST - 10)
 
+// NMREBAR's dwMask: which of its fields hold the band's values.
+#define RBNM_ID     0x00000001
+#define RBNM_STYLE  0x00000002
+#define RBNM_LPARAM 0x00000004
+
 typedef struct tagNMREBAR {
   NMHDR hdr;
   DWORD dwMask;
