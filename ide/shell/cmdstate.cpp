@@ -1,7 +1,7 @@
 // Command states, the main menu's states and captions, the recent lists and the Window menu.
 //
 // Every command's state lives in one table: the buttons of the six toolbar bands in their default
-// order, with the bands' initial states.  A state is 0 (disabled), 4 (enabled) or 5 (enabled and
+// order (the band table of toolbar.cpp).  A state is 0 (disabled), 4 (enabled) or 5 (enabled and
 // checked).  The table is written and read from any thread: a build or query thread changing the
 // states never sends a message (the main thread may be waiting for it); a write stores the state
 // and posts TB_SETSTATE to the band's toolbar when it exists, both under the table's lock, so the
@@ -18,47 +18,11 @@
 #include <cstring>
 #include <vector>
 
-#ifndef TB_SETSTATE
-#define TB_SETSTATE (WM_USER + 17)
-#endif
-
 namespace {
 
 // ---- the command-state table ------------------------------------------------------------------------
+// The states live in the toolbar bands' button rows (toolbar.cpp); this file guards them.
 const int kDisabled = 0, kEnabled = 4, kChecked = 5;
-
-struct BandButton {
-  int command;
-  int state;
-};
-struct Band {
-  const BandButton* initial;  // the default buttons with their initial states
-  int count;
-  HWND toolbar;  // once created: state changes are posted to it
-};
-
-const BandButton kMenuBand[] = {{40419, kEnabled}, {40420, kEnabled}, {40421, kEnabled}, {40422, kEnabled},
-                                {40423, kEnabled}, {40424, kEnabled}, {40425, kEnabled}};
-const BandButton kFileBand[] = {{40000, kEnabled}, {40001, kEnabled}, {40003, kEnabled}, {40004, kEnabled}};
-const BandButton kEditBand[] = {{40108, kDisabled}, {40109, kDisabled}, {40110, kDisabled}, {40104, kDisabled},
-                                {40124, kEnabled},  {40101, kDisabled}, {40102, kDisabled}, {40107, kDisabled},
-                                {40115, kEnabled},  {40120, kDisabled}, {40121, kDisabled}, {40122, kDisabled},
-                                {40123, kDisabled}, {40049, kDisabled}};
-const BandButton kBuildBand[] = {{40056, kDisabled}, {40060, kDisabled}, {40063, kDisabled}, {40061, kDisabled},
-                                 {40067, kDisabled}, {40064, kDisabled}, {40062, kDisabled}, {40441, kDisabled}};
-const BandButton kViewBand[] = {{40047, kChecked}, {40048, kChecked}, {40030, kDisabled}};
-const BandButton kDebugBand[] = {{40206, kDisabled}, {40207, kDisabled}, {40201, kDisabled}, {40202, kDisabled},
-                                 {40203, kDisabled}, {40204, kDisabled}, {40227, kEnabled},  {40214, kEnabled},
-                                 {40205, kDisabled}, {40208, kDisabled}, {40213, kEnabled},  {40209, kDisabled},
-                                 {40210, kDisabled}, {40211, kDisabled}, {40212, kDisabled}, {40447, kDisabled}};
-
-#define BAND(b) {b, (int)(sizeof b / sizeof b[0]), NULL}
-Band gBands[] = {BAND(kMenuBand), BAND(kFileBand), BAND(kEditBand), BAND(kBuildBand), BAND(kViewBand), BAND(kDebugBand)};
-#undef BAND
-const int kBandCount = (int)(sizeof gBands / sizeof gBands[0]);
-const int kMaxButtons = 16;
-int gStates[kBandCount][kMaxButtons];  // the present state of each band's buttons
-bool gStatesMade;
 
 CRITICAL_SECTION* tableLock() {
   static CRITICAL_SECTION* lock = [] {
@@ -76,31 +40,25 @@ struct TableLock {
   TableLock& operator=(const TableLock&) = delete;
 };
 
-// Under the lock.
-void makeStates() {
-  if (gStatesMade) return;
-  for (int b = 0; b < kBandCount; b++)
-    for (int i = 0; i < gBands[b].count; i++) gStates[b][i] = gBands[b].initial[i].state;
-  gStatesMade = true;
-}
-
 int getState(int command) {
   TableLock lock;
-  makeStates();
-  for (int b = 0; b < kBandCount; b++)
-    for (int i = 0; i < gBands[b].count; i++)
-      if (gBands[b].initial[i].command == command) return gStates[b][i];
+  int count = 0;
+  ToolbarBand* bands = toolbarGetBands(&count);
+  for (int b = 0; b < count; b++)
+    for (int i = 0; i < bands[b].buttonCount; i++)
+      if (bands[b].buttons[i].idCommand == command) return bands[b].buttons[i].fsState;
   return -1;
 }
 
 void setState(int command, int state) {
   TableLock lock;
-  makeStates();
-  for (int b = 0; b < kBandCount; b++)
-    for (int i = 0; i < gBands[b].count; i++)
-      if (gBands[b].initial[i].command == command) {
-        gStates[b][i] = state;
-        if (gBands[b].toolbar) PostMessageA(gBands[b].toolbar, TB_SETSTATE, (WPARAM)command, (LPARAM)(BYTE)state);
+  int count = 0;
+  ToolbarBand* bands = toolbarGetBands(&count);
+  for (int b = 0; b < count; b++)
+    for (int i = 0; i < bands[b].buttonCount; i++)
+      if (bands[b].buttons[i].idCommand == command) {
+        bands[b].buttons[i].fsState = (BYTE)state;
+        if (bands[b].toolbar) PostMessageA(bands[b].toolbar, TB_SETSTATE, (WPARAM)command, (LPARAM)(BYTE)state);
       }
 }
 
@@ -379,14 +337,16 @@ void ideSetCommandState(int command, int state) { setState(command, state); }
 
 void cmdStateSetToolbar(int band, HWND toolbar) {
   TableLock lock;
-  if (band >= 0 && band < kBandCount) gBands[band].toolbar = toolbar;
+  if (ToolbarBand* row = toolbarFindBand(band)) row->toolbar = toolbar;
 }
+
+void cmdStateLock(void) { EnterCriticalSection(tableLock()); }
+void cmdStateUnlock(void) { LeaveCriticalSection(tableLock()); }
 
 void cmdStateInit(void) {
   {
     TableLock lock;
-    gStatesMade = false;
-    makeStates();
+    toolbarResetStates();
   }
   if (gIDEFlags & IdeFlagPanesHidden) setState(40048, kEnabled);
   if (gIDEFlags & IdeFlagInfoHidden) setState(40047, kEnabled);

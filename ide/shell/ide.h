@@ -392,6 +392,9 @@ void ideOnFileTabsChanged(int opened);
 void cmdStateInit(void);
 // The band's toolbar (bands 0-5), once created: later state changes are posted to it; NULL stops.
 void cmdStateSetToolbar(int band, HWND toolbar);
+// The command-state table's lock: held while the band rows' states are read or written.
+void cmdStateLock(void);
+void cmdStateUnlock(void);
 // The Window menu's files (40020-40029) and the recent lists' entries (50000-50011); 1 when the
 // command was one of them.
 int cmdStateDispatch(int command);
@@ -588,6 +591,8 @@ struct ToolbarBand {
 };
 ToolbarBand* toolbarGetBands(int* count);
 ToolbarBand* toolbarFindBand(int toolbarId);  // NULL for another id
+// The band rows' buttons get their initial states back (under cmdStateLock).
+void toolbarResetStates(void);
 // Builds the rebar and its six toolbars from the settings text (ghwndRebar); NULL on failure.
 HWND toolbarCreateRebar(HWND mainWindow);
 void toolbarResetButtons(ToolbarBand* band);

@@ -78,7 +78,7 @@ LRESULT onNotify(HWND hwnd, NMHDR* h) {
     return 0;
   }
   if (code == TBN_TOOLBARCHANGE || code == TBN_GETBUTTONINFOA || code == TBN_RESET || code == TBN_BEGINADJUST ||
-      code == TBN_ENDADJUST)
+      code == TBN_ENDADJUST || (code == (UINT)NM_CUSTOMDRAW && ghwndRebar && h->hwndFrom == ghwndRebar))
     return toolbarNotify(h);
   if (ghwndFilesTab && h->hwndFrom == ghwndFilesTab) {
     if (code == TCN_SELCHANGING) {
