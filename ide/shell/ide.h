@@ -684,6 +684,22 @@ int findReadSettings(LPCSTR settingsText);
 
 // ---- Find, Replace and Go to Line (finddlg.cpp) -----------------------------------------------------
 extern DWORD gIdeFindFlags;  // [EDITOR] flags: EDI_FIND_* of the editor library
+// Controls of the Find (132) and Replace (206) dialogs, and of Go to Line (193).
+#define IDE_FIND_TEXT        1150  // "Search for:" combo box
+#define IDE_FIND_REPLACETEXT 1151  // "Replace with:" combo box
+#define IDE_FIND_MATCHCASE   1152
+#define IDE_FIND_WHOLEWORD   1153
+#define IDE_FIND_WRAP        1154
+#define IDE_FIND_UP          1155
+#define IDE_FIND_DOWN        1156
+#define IDE_FIND_STATUS      1157
+#define IDE_FIND_NEXT        1160
+#define IDE_FIND_REPLACE     1161
+#define IDE_FIND_REPLACEALL  1162
+#define IDE_FIND_BOOKMARKALL 1163  // Find only
+#define IDE_FIND_INSELECTION 1164  // Replace only: "Selection"
+#define IDE_FIND_WHOLEFILE   1165  // Replace only: "Whole file"
+#define IDE_FIND_LINENUMBER  1170  // Go to Line
 int ideFindNext(EdiDoc* doc);
 int ideFindPrevious(EdiDoc* doc);
 // Commands 40102 (Find) and 40107 (Replace): the modeless dialog, opened or activated.
