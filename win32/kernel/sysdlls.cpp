@@ -110,7 +110,7 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(GetClipboardData) X(IsClipboardFormatAvailable) X(BeginPaint) X(EndPaint) X(InvalidateRect) \
   X(InvalidateRgn) X(ValidateRect) X(UpdateWindow) X(RedrawWindow) X(GetUpdateRect) X(LockWindowUpdate) \
   X(ScrollWindowEx) X(GetDC) X(GetDCEx) X(GetWindowDC) X(ReleaseDC) X(WindowFromDC) X(FillRect) X(FrameRect) \
-  X(InvertRect) X(DrawTextA) X(DrawEdge) X(DrawFrameControl) X(DrawFocusRect) X(GetSystemMetrics) \
+  X(InvertRect) X(DrawTextA) X(DrawEdge) X(DrawFrameControl) X(DrawFocusRect) X(DrawStateA) X(GetSystemMetrics) \
   X(GetSysColor) X(GetSysColorBrush) X(SystemParametersInfoA) X(SetScrollInfo) X(GetScrollInfo) X(SetScrollPos) \
   X(GetScrollPos) X(SetScrollRange) X(GetScrollRange) X(ShowScrollBar) X(EnableScrollBar) X(LoadStringA) \
   X(LoadAcceleratorsA) X(CreateAcceleratorTableA) X(DestroyAcceleratorTable) X(CopyAcceleratorTableA) \

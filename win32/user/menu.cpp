@@ -771,6 +771,10 @@ UINT runLoop(Loop& L) {
       break;
     }
     idleSaid = false;
+    // The loop's mouse messages carry the point on the screen (the menu windows are not where
+    // the mouse is captured), for the loop and for the thread's message filter alike.
+    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST && m.message != WM_MOUSEWHEEL)
+      m.lParam = MAKELPARAM(static_cast<WORD>(m.pt.x), static_cast<WORD>(m.pt.y));
     if (CallMsgFilterA(&m, MSGF_MENU)) continue;
     if (GetCapture() != L.owner) {
       // Someone took the mouse away: the menu goes.

@@ -107,6 +107,18 @@ W32_API BOOL w32GetToolbarCustomize(DWORD tid, W32ToolbarCustomize* dialog);
 #define W32_TBCUSTOMIZE_MOVEUP    207
 #define W32_TBCUSTOMIZE_MOVEDOWN  208
 
+// The folder browser thread tid shows (0: any thread), the one opened last when there are
+// several: the dialog, its tree of folders, its edit box and status line (NULL without
+// BIF_EDITBOX, BIF_STATUSTEXT).  FALSE when none is up.  A test selects a folder with
+// BFFM_SETSELECTIONA and ends the dialog with w32PressDialogButton (IDOK, IDCANCEL).
+typedef struct W32FolderBrowser {
+  HWND hDlg;
+  HWND hTree;
+  HWND hEdit;
+  HWND hStatus;
+} W32FolderBrowser;
+W32_API BOOL w32GetFolderBrowser(DWORD tid, W32FolderBrowser* browser);
+
 // ---- the shell ----------------------------------------------------------------------------
 // One icon of the notification area as Shell_NotifyIcon left it: the last balloon asked for
 // stays (title, text, NIIF_ flags) until another replaces it.  docked: shown by a tray of the X11

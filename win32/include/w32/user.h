@@ -1211,6 +1211,24 @@ W32_API int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc,
 W32_API BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags);
 W32_API BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState);
 W32_API BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc);
+// DrawStateA: an image or text (DST_*) drawn in a state (DSS_*): DSS_DISABLED embossed in the
+// 3-D highlight and shadow colours, DSS_MONO in the brush's colour.  cx, cy 0: the image's size.
+typedef BOOL(CALLBACK* DRAWSTATEPROC)(HDC hdc, LPARAM lData, WPARAM wData, int cx, int cy);
+#define DST_COMPLEX    0x0000
+#define DST_TEXT       0x0001
+#define DST_PREFIXTEXT 0x0002
+#define DST_ICON       0x0003
+#define DST_BITMAP     0x0004
+#define DSS_NORMAL     0x0000
+#define DSS_UNION      0x0010
+#define DSS_DISABLED   0x0020
+#define DSS_MONO       0x0080
+#define DSS_HIDEPREFIX 0x0200
+#define DSS_PREFIXONLY 0x0400
+#define DSS_RIGHT      0x8000
+W32_API BOOL WINAPI DrawStateA(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC qfnCallBack, LPARAM lData, WPARAM wData, int x,
+                               int y, int cx, int cy, UINT uFlags);
+#define DrawState DrawStateA
 W32_API int WINAPI GetSystemMetrics(int nIndex);
 W32_API DWORD WINAPI GetSysColor(int nIndex);
 W32_API HBRUSH WINAPI GetSysColorBrush(int nIndex);
