@@ -253,3 +253,19 @@ TEST(MulDiv, RoundsHalfAwayFromZero) {
   };
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
+
+// Letter case: a string changed in place, or one character passed in the pointer's low word.
+TEST(CharCase, StringsInPlaceAndSingleCharacters) {
+  char s[] = "Mixed &Case 42_z";
+  EXPECT_EQ(CharUpperA(s), s);
+  EXPECT_STREQ(s, "MIXED &CASE 42_Z");
+  EXPECT_EQ(CharLowerA(s), s);
+  EXPECT_STREQ(s, "mixed &case 42_z");
+  struct Char {
+    char in, upper, lower;
+  } chars[] = {{'f', 'F', 'f'}, {'F', 'F', 'f'}, {'&', '&', '&'}, {'7', '7', '7'}};
+  for (const Char& c : chars) {
+    EXPECT_EQ((ULONG_PTR)CharUpperA((LPSTR)(ULONG_PTR)(BYTE)c.in), (ULONG_PTR)(BYTE)c.upper) << c.in;
+    EXPECT_EQ((ULONG_PTR)CharLowerA((LPSTR)(ULONG_PTR)(BYTE)c.in), (ULONG_PTR)(BYTE)c.lower) << c.in;
+  }
+}

@@ -86,7 +86,7 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(Beep)
 
 #define USER32_EXPORTS \
-  X(MessageBoxA) X(MessageBeep) X(wvsprintfA) X(RegisterClassA) X(RegisterClassExA) X(UnregisterClassA) \
+  X(MessageBoxA) X(MessageBeep) X(wvsprintfA) X(CharUpperA) X(CharLowerA) X(RegisterClassA) X(RegisterClassExA) X(UnregisterClassA) \
   X(GetClassInfoExA) X(GetClassLongA) X(SetClassLongA) X(GetClassNameA) X(CreateWindowExA) X(DestroyWindow) \
   X(IsWindow) X(IsWindowVisible) X(IsWindowEnabled) X(EnableWindow) X(ShowWindow) X(IsIconic) X(IsZoomed) \
   X(IsChild) X(GetParent) X(SetParent) X(GetAncestor) X(GetWindow) X(GetTopWindow) X(GetDesktopWindow) \

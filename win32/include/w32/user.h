@@ -1001,6 +1001,13 @@ W32_API int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist);
 #define wsprintf wsprintfA
 #define wvsprintf wvsprintfA
 
+// A string's letters changed in place (the string returned); a pointer whose high word is zero
+// is one character, returned changed in the low word.  ASCII letters only.
+W32_API LPSTR WINAPI CharUpperA(LPSTR lpsz);
+W32_API LPSTR WINAPI CharLowerA(LPSTR lpsz);
+#define CharUpper CharUpperA
+#define CharLower CharLowerA
+
 // ---- classes and windows ------------------------------------------------------------------
 W32_API ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
 W32_API ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpWndClass);
