@@ -679,4 +679,165 @@ TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
   DestroyWindow(probe);
 }
 
+// ---- Find, Replace and Go to Line ---------------------------------------------------------------------
+enum { kFindText = 1150, kReplaceText = 1151, kFindCase = 1152, kFindWord = 1153, kFindWrap = 1154, kFindUp = 1155,
+       kFindDown = 1156, kFindStatus = 1157, kFindNext = 1160, kFindReplace = 1161, kFindReplaceAll = 1162,
+       kFindBookmarkAll = 1163, kReplaceInSelection = 1164, kReplaceWholeFile = 1165, kGoToLine = 1170 };
+
+std::string lineOf(EdiDoc* doc, int line) {
+  EdiLine* n = doc->head.next;
+  for (int i = 0; n && i < line; i++) n = n->next;
+  return n ? std::string(n->text, n->length) : "<none>";
+}
+
+void checkBox(HWND dialog, int id, bool on) {
+  if ((IsDlgButtonChecked(dialog, id) == BST_CHECKED) != on) ASSERT_TRUE(w32PressDialogButton(dialog, id)) << id;
+}
+
+std::string statusOf(HWND dialog) {
+  char buf[128] = "";
+  GetDlgItemTextA(dialog, kFindStatus, buf, sizeof buf);
+  return buf;
+}
+
+const char* kFindDoc = "alpha Beta gamma\nbeta betamax BETA\nend alpha\n";
+
+TEST_F(E2eTools, FindAndReplaceDialogsOverATableOfOptions) {
+  std::string file = dir.write("text.txt", kFindDoc);
+  start(file);
+  EdiDoc* doc = ideGetActiveEditor();
+  ASSERT_NE(doc, nullptr);
+  SetFocus(doc->hwndText);
+  w32RunUntilIdle();
+  choose(40102);
+  HWND find = gIdeFindDialog;
+  ASSERT_TRUE(find && IsWindowVisible(find)) << "no Find dialog";
+  EXPECT_EQ(windowText(find), " Find");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(find, kFindReplace))) << "Replace is offered before anything was found";
+  struct Case {
+    const char* name;
+    int line, column;  // the caret before Find Next
+    const char* text;
+    bool matchCase, word, up, wrap;
+    int foundLine, foundColumn;  // -1: "Find failed."
+  } cases[] = {
+      {"any case", 0, 1, "beta", false, false, false, false, 0, 6},
+      {"match case", 0, 1, "beta", true, false, false, false, 1, 0},
+      {"whole word passes betamax by", 1, 1, "beta", false, true, false, false, 1, 13},
+      {"case and whole word", 0, 1, "BETA", true, true, false, false, 1, 13},
+      {"up", 2, 0, "beta", false, false, true, false, 1, 13},
+      {"up, match case", 2, 0, "beta", true, false, true, false, 1, 5},
+      {"the end without wrapping", 2, 6, "alpha", false, false, false, false, -1, -1},
+      {"wrapping around", 2, 6, "alpha", false, false, false, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EdiSelectionOff(doc);
+    EdiSetLineCol(doc, c.line, c.column);
+    SetDlgItemTextA(find, kFindText, c.text);
+    checkBox(find, kFindCase, c.matchCase);
+    checkBox(find, kFindWord, c.word);
+    checkBox(find, kFindWrap, c.wrap);
+    ASSERT_TRUE(w32PressDialogButton(find, c.up ? kFindUp : kFindDown));
+    ASSERT_TRUE(w32PressDialogButton(find, kFindNext));
+    w32RunUntilIdle();
+    if (c.foundLine < 0) {
+      EXPECT_EQ(statusOf(find), "Find failed.");
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(find, kFindReplace)));
+      continue;
+    }
+    EXPECT_EQ(statusOf(find), "");
+    ASSERT_TRUE(EdiIsSelection(doc));
+    EXPECT_EQ(doc->selStartLine, c.foundLine);
+    EXPECT_EQ(doc->selStartCol, c.foundColumn);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(find, kFindReplace)));
+  }
+  // Bookmark All marks every line with the text.
+  SetDlgItemTextA(find, kFindText, "a");
+  for (int id : {kFindCase, kFindWord, kFindWrap}) checkBox(find, id, false);
+  ASSERT_TRUE(w32PressDialogButton(find, kFindBookmarkAll));
+  EXPECT_EQ(statusOf(find), "Found 3 occurences");
+
+  // The Replace dialog takes the Find dialog's place.
+  choose(40107);
+  HWND replace = gIdeReplaceDialog;
+  ASSERT_TRUE(replace && IsWindowVisible(replace)) << "no Replace dialog";
+  EXPECT_FALSE(IsWindow(find)) << "the Find dialog stayed open";
+  EXPECT_EQ(windowText(replace), " Replace");
+  struct ReplaceCase {
+    const char* name;
+    bool selectLine1, inSelection, word;
+    const char* text;
+    const char* with;
+    const char* status;
+    const char* lines[3];
+  } replaces[] = {
+      {"selection chosen, none made", false, true, false, "beta", "X", "No selection",
+       {"alpha Beta gamma", "beta betamax BETA", "end alpha"}},
+      {"in the selection", true, true, false, "beta", "X", "Replaced 3 occurences",
+       {"alpha Beta gamma", "X Xmax X", "end alpha"}},
+      {"whole file, whole word", false, false, true, "alpha", "omega", "Replaced 2 occurences",
+       {"omega Beta gamma", "X Xmax X", "end omega"}},
+  };
+  for (const ReplaceCase& c : replaces) {
+    SCOPED_TRACE(c.name);
+    EdiSelectionOff(doc);
+    EdiSetLineCol(doc, 1, 0);
+    if (c.selectLine1) EdiHiliteLine(doc);
+    SetDlgItemTextA(replace, kFindText, c.text);
+    SetDlgItemTextA(replace, kReplaceText, c.with);
+    checkBox(replace, kFindCase, false);
+    checkBox(replace, kFindWord, c.word);
+    ASSERT_TRUE(w32PressDialogButton(replace, c.inSelection ? kReplaceInSelection : kReplaceWholeFile));
+    // Selection leaves only Replace All.
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(replace, kFindNext)) != 0, !c.inSelection);
+    ASSERT_TRUE(w32PressDialogButton(replace, kFindReplaceAll));
+    w32RunUntilIdle();
+    EXPECT_EQ(statusOf(replace), c.status);
+    for (int l = 0; l < 3; l++) EXPECT_EQ(lineOf(doc, l), c.lines[l]) << l;
+  }
+  // One replacement after Find Next; Replace waits for the next find.
+  EdiSelectionOff(doc);
+  EdiSetLineCol(doc, 0, 1);
+  SetDlgItemTextA(replace, kFindText, "Beta");
+  SetDlgItemTextA(replace, kReplaceText, "Gamma");
+  checkBox(replace, kFindCase, true);
+  ASSERT_TRUE(w32PressDialogButton(replace, kReplaceWholeFile));
+  ASSERT_TRUE(w32PressDialogButton(replace, kFindNext));
+  ASSERT_TRUE(w32PressDialogButton(replace, kFindReplace));
+  EXPECT_EQ(lineOf(doc, 0), "omega Gamma gamma");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(replace, kFindReplace)));
+  ASSERT_TRUE(w32PressDialogButton(replace, IDCANCEL));
+  w32RunUntilIdle();
+  EXPECT_FALSE(IsWindow(replace));
+}
+
+TEST_F(E2eTools, GoToLineTakesDecimalAndHexadecimalNumbersAndRefusesOthers) {
+  std::string file = dir.write("lines.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n");
+  start(file);
+  EdiDoc* doc = ideGetActiveEditor();
+  ASSERT_NE(doc, nullptr);
+  struct Case {
+    const char* typed;
+    int line;  // the caret's line afterwards (from 0); -1: where it was
+  } cases[] = {{"5", 4}, {"0x10", 15}, {"18", 17}, {"abc", -1}, {"0", -1}, {"", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EdiSetLineCol(doc, 7, 1);
+    Steps steps({[&](std::string* problem) {
+      HWND d = e2e::windowByCaption("Go to Line");
+      if (!d) return false;
+      SetDlgItemTextA(d, kGoToLine, c.typed);
+      if (!w32PressDialogButton(d, IDOK)) *problem = "no OK";
+      return true;
+    }});
+    EXPECT_EQ(steps.run([&] { choose(40112); }), "");
+    EXPECT_EQ(e2e::windowByCaption("Go to Line"), nullptr);
+    int l = -1, col = -1;
+    EdiGetLineCol(doc, &l, &col);
+    EXPECT_EQ(l, c.line < 0 ? 7 : c.line);
+    EXPECT_EQ(col, c.line < 0 ? 1 : 0);
+  }
+}
+
 }  // namespace
