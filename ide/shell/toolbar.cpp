@@ -309,10 +309,10 @@ struct DropDown {
 };
 DropDown gDrop = {NULL, 0, -1};
 
-// The menu band's position under a mouse message of the menu loop; -1 elsewhere.
+// The menu band's position under a mouse message of the menu loop (its point is on the screen);
+// -1 elsewhere.
 int positionUnder(const MSG* m, int* index) {
   POINT pt = {(short)LOWORD(m->lParam), (short)HIWORD(m->lParam)};
-  if (m->hwnd) ClientToScreen(m->hwnd, &pt);
   ScreenToClient(gDrop.toolbar, &pt);
   RECT client;
   GetClientRect(gDrop.toolbar, &client);

@@ -254,7 +254,7 @@ TEST_F(Rebar, RowsFollowTheParentsWidthBreaksAndMinimumSizes) {
 }
 
 // RB_SHOWBAND hides a band and its child and gives its place to the others; each change of the
-// bar's height tells the parent, and only such a change does.
+// bar's height (also by a change of style) tells the parent, and only such a change does.
 TEST_F(Rebar, HiddenBandsAndHeightChanges) {
   makeBar();
   resizeParent(600, 300);
@@ -283,6 +283,13 @@ TEST_F(Rebar, HiddenBandsAndHeightChanges) {
   EXPECT_TRUE(IsWindowVisible(children[2]));
   EXPECT_EQ(height(), two);
   EXPECT_EQ(bandRect(2).top, bandRect(1).top);
+  // Band borders given later put the rows apart (an etched line between them).
+  Parent::trace.clear();
+  SetWindowLongA(bar, GWL_STYLE, GetWindowLongA(bar, GWL_STYLE) | RBS_BANDBORDERS);
+  EXPECT_GT(height(), two);
+  EXPECT_GT(bandRect(1).top, bandRect(0).bottom);
+  EXPECT_EQ(windowRectInParent(bar).bottom, height());
+  EXPECT_EQ(Parent::trace, (std::vector<std::string>{"height"}));
   EXPECT_FALSE(SendMessageA(bar, RB_SHOWBAND, 3, TRUE));
 }
 
@@ -517,3 +524,4 @@ TEST_F(Rebar, BarInfo) {
 }
 
 }  // namespace
+

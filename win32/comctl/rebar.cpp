@@ -804,6 +804,10 @@ LRESULT CALLBACK rebarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (r->placing || r->laying) layout(h, r);
       else place(h, r);
       return 0;
+    case WM_STYLECHANGED:
+      // RBS_BANDBORDERS and CCS_NODIVIDER change the rows' places.
+      if (wp == static_cast<WPARAM>(GWL_STYLE)) layout(h, r);
+      return 0;
     case WM_SETFONT:
       r->font = reinterpret_cast<HFONT>(wp);
       layout(h, r);
