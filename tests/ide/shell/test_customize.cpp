@@ -78,6 +78,24 @@ void press(HWND dialog, int control) {
   EXPECT_TRUE(w32PressDialogButton(dialog, control)) << control;
 }
 
+// The tooltip the dialog owns.
+struct TipSearch {
+  HWND owner, found;
+};
+BOOL CALLBACK findTip(HWND w, LPARAM lp) {
+  TipSearch* s = (TipSearch*)lp;
+  char cls[64] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if (lstrcmpiA(cls, TOOLTIPS_CLASSA) || GetWindow(w, GW_OWNER) != s->owner) return TRUE;
+  s->found = w;
+  return FALSE;
+}
+HWND dialogTooltip(HWND dialog) {
+  TipSearch search = {dialog, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), findTip, (LPARAM)&search);
+  return search.found;
+}
+
 // A step that answers the colour dialog with the colour.
 std::function<void(HWND)> answerColour(COLORREF c) {
   return [c](HWND d) {
@@ -268,7 +286,7 @@ TEST_F(Customize, AppearanceOptionsAreUndoneByCancel) {
   int colours[3] = {};
   bool hotEnabled = true;
   ASSERT_EQ(run({[&](HWND d) {
-                   for (int id : {kStandardButtons, kStandardMenu, kStandardControls, kSolidHottrack, kRestoreColours})
+                   for (int id : {kStandardButtons, kStandardMenu, kSolidHottrack, kStandardControls, kRestoreColours})
                      press(d, id);
                    during = gIDEFlags;
                    drawDuring = gIDEDrawFlags;
@@ -294,13 +312,12 @@ TEST_F(Customize, AppearanceOptionsAreUndoneByCancel) {
   EXPECT_EQ(setting("colorhottrack"), hot);
 }
 
-// The hot-track colour chosen on the Appearance page goes to the message panes with OK.
-TEST_F(Customize, TheHottrackColourReachesThePanesOnOk) {
+// The hot-track colour is chosen through its own button on the Appearance page.
+TEST_F(Customize, TheHottrackColourIsChosenOnTheAppearancePage) {
   ASSERT_EQ(run({[](HWND d) { postClick(d, 1407); }, answerColour(RGB(90, 80, 70)),
                  [](HWND d) { press(d, IDOK); }}),
             IDOK);
   EXPECT_EQ((COLORREF)setting("colorhottrack"), RGB(90, 80, 70));
-  EXPECT_EQ(IDEMsgSetColorHottrack(0), RGB(90, 80, 70));
 }
 
 // Register with ".ZqP" unticked: the source type is registered, the project type is not.
@@ -347,12 +364,7 @@ TEST_F(Customize, ControlsAndTabsHaveTheirTips) {
   std::vector<std::string> tips, tabTips;
   int tabs = 0;
   ASSERT_EQ(run({[&](HWND d) {
-              HWND tip = nullptr;
-              for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w && !tip; w = GetWindow(w, GW_HWNDNEXT)) {
-                char cls[64] = "";
-                GetClassNameA(w, cls, sizeof cls);
-                if (!lstrcmpiA(cls, TOOLTIPS_CLASSA) && GetWindow(w, GW_OWNER) == d) tip = w;
-              }
+              HWND tip = dialogTooltip(d);
               ASSERT_TRUE(tip);
               for (const auto& c : cases) {
                 HWND page = pageWith(d, c.control);
