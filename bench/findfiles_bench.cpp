@@ -1,8 +1,8 @@
 // Figures for find in files: a tree of F files (default 2 000) of about S bytes each (default
 // 25 000, so 50 MB in all) in 20 folders, searched for a word by the IDE (its worker thread
 // printing into Find Results 1, the main thread running its loop until the pane says "Done"),
-// with and without matching case, and by "grep -rn" / "grep -rni" on the same tree in the same
-// run (its output into a file).  Prints the matches, the time, matches and megabytes per second,
+// with and without matching case and for a text found nowhere (the scan alone), and by "grep -rn"
+// / "grep -rni" on the same tree in the same run (its output into a file).  Prints the matches, the time, matches and megabytes per second,
 // and the IDE's time over grep's.
 //   findfiles_bench [files [bytes]]
 #include <ide.h>
@@ -65,12 +65,12 @@ void removeTree(const std::string& folder) {
 }
 
 // The IDE's search: the number of result lines and the time until the pane says "Done".
-long ideSearch(const std::string& root, DWORD flags, double* ms) {
+long ideSearch(const std::string& root, const char* text, DWORD flags, double* ms) {
   IDEMsgClearWindow(MSG_PANE_FIND1);
   EdiDoc* pane = IDEMsgGetEditor(MSG_PANE_FIND1);
   gIdeSearchFlags = flags | IDE_SEARCH_SUBFOLDERS;
   Clock::time_point t0 = Clock::now();
-  findStartFolderSearch("needle", root.c_str(), "*.*");
+  findStartFolderSearch(text, root.c_str(), "*.*");
   MSG msg;
   for (;;) {
     EdiLine* last = nullptr;
@@ -90,7 +90,7 @@ long ideSearch(const std::string& root, DWORD flags, double* ms) {
 }
 
 // grep's search: its output lines, -1 when it could not be started.
-long grepSearch(const std::string& root, const char* options, const std::string& out, double* ms) {
+long grepSearch(const std::string& root, const char* text, const char* options, const std::string& out, double* ms) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
   HANDLE file = CreateFileA(out.c_str(), GENERIC_WRITE, 0, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) return -1;
@@ -100,7 +100,7 @@ long grepSearch(const std::string& root, const char* options, const std::string&
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   si.hStdOutput = file;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  std::string command = std::string("grep ") + options + " needle " + root;
+  std::string command = std::string("grep ") + options + " " + text + " " + root;
   PROCESS_INFORMATION pi = {};
   Clock::time_point t0 = Clock::now();
   BOOL started = CreateProcessA(NULL, &command[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
@@ -111,10 +111,10 @@ long grepSearch(const std::string& root, const char* options, const std::string&
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   DWORD size = 0;
-  LPSTR text = ideReadWholeFile(out.c_str(), &size);
+  LPSTR output = ideReadWholeFile(out.c_str(), &size);
   long lines = 0;
-  for (DWORD i = 0; text && i < size; i++) lines += text[i] == '\n';
-  BasFree(text);
+  for (DWORD i = 0; output && i < size; i++) lines += output[i] == '\n';
+  BasFree(output);
   return lines;
 }
 
@@ -159,13 +159,16 @@ int main(int argc, char** argv) {
   std::printf("tree: %d files, %.1f MB\n", files, total / 1e6);
   struct Run {
     const char* name;
+    const char* text;
     DWORD flags;
     const char* grepOptions;
-  } runs[] = {{"matching case", IDE_SEARCH_MATCHCASE, "-rn"}, {"ignoring case", 0, "-rni"}};
+  } runs[] = {{"matching case", "needle", IDE_SEARCH_MATCHCASE, "-rn"},
+              {"ignoring case", "needle", 0, "-rni"},
+              {"a text found nowhere", "absent", IDE_SEARCH_MATCHCASE, "-rn"}};
   for (const Run& r : runs) {
     double ideMs = 0, grepMs = 0;
-    long found = ideSearch(root, r.flags, &ideMs);
-    long grepped = grepSearch(root, r.grepOptions, base + "/grep.out", &grepMs);
+    long found = ideSearch(root, r.text, r.flags, &ideMs);
+    long grepped = grepSearch(root, r.text, r.grepOptions, base + "/grep.out", &grepMs);
     std::printf("%s: find in files %ld matches in %.0f ms (%.0f matches/s, %.1f MB/s)\n", r.name, found, ideMs,
                 found * 1000.0 / (ideMs > 1 ? ideMs : 1), total / 1e3 / (ideMs > 1 ? ideMs : 1));
     if (grepped < 0) {

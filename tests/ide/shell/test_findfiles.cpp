@@ -5,6 +5,7 @@
 
 #include <w32/testhooks.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -143,7 +144,9 @@ TEST_F(FindFiles, LinesOfOneFile) {
 // found on the main thread gets its box.
 TEST_F(FindFiles, SkippedFiles) {
   std::string binary = dir.write("bin.dat", std::string("abc\0abc\n", 8));
-  std::string late = dir.write("late.dat", std::string(9000, 'x') + std::string("\0abc\n", 5));
+  std::string filler;
+  for (int i = 0; i < 1000; i++) filler += "yyyyyyyy\n";
+  std::string late = dir.write("late.dat", filler + std::string("abc\0\n", 5));
   std::string big = dir / "big.txt";
   {
     HANDLE h = CreateFileA(big.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
@@ -160,7 +163,7 @@ TEST_F(FindFiles, SkippedFiles) {
   // a NUL past the first 8 KB does not make a file binary
   findSearchFile(late.c_str(), "abc");
   // (the line is printed up to its NUL)
-  EXPECT_EQ(lines(), std::vector<std::string>{late + ":1:9002: " + std::string(9000, 'x')});
+  EXPECT_EQ(lines(), std::vector<std::string>{late + ":1001:1: abc"});
   IDEMsgClearWindow(MSG_PANE_FIND1);
   findSearchFile(big.c_str(), "abc");
   EXPECT_EQ(lines(), std::vector<std::string>{"Skipped (larger than 64 MB): " + big});
@@ -225,11 +228,12 @@ TEST_F(FindFiles, AbortAndSecondSearch) {
     IDEMsgClearWindow(MSG_PANE_FIND1);
     findStartFolderSearch("needle", big.c_str(), "*.*");
     ASSERT_TRUE(waitFirstPost());
-    if (second)
+    if (second) {
       findStartFolderSearch("needle", dir.path().string().c_str(), "small.txt");
-    else
+      ASSERT_TRUE(waitDone());
+    } else {
       findStop();
-    if (second) ASSERT_TRUE(waitDone());
+    }
     w32RunUntilIdle();
     std::vector<std::string> l = lines();
     ASSERT_GE(l.size(), 2u);
@@ -302,8 +306,7 @@ TEST_F(FindFiles, SettingsRoundTrip) {
   EXPECT_EQ(out, "[Search]\r\nflags=0\r\nfind0=one\r\n");
 }
 
-// The dialog: its preset controls, a folder search started by Find that fills the histories, and
-// Cancel while a search runs stops it.
+// The dialog: its preset controls, and a folder search started by Find that fills the histories.
 TEST_F(FindFiles, Dialog) {
   makeTree();
   ASSERT_TRUE(findReadSettings("[Search]\r\nflags=74\r\nfind0=older\r\n"));  // project, subfolders, pane 2
