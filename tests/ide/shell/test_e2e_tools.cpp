@@ -243,7 +243,7 @@ TEST_F(E2eTools, TheSixBandsShowTheirButtonsAndTheMenuBandStandsForTheMenuBar) {
 
 TEST_F(E2eTools, BuildAllOnTheToolbarGraysTheBuildButtonsWhileItRuns) {
   // The post-build command waits until the test lets it go (a line written into a pipe).
-  std::string fifo = (dir / "go.fifo").string();
+  std::string fifo = (dir / "go.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   dir.write("post.sh", "echo post-build waiting\nread line < go.fifo\necho post-build done\n");
   dir.write("one.zq", "proc One(x:>I) iff x = 1\n");
@@ -440,10 +440,10 @@ TEST_F(E2eTools, AKeyBoundOnTheKeysPageWorksAtOnceAndAConflictIsRefused) {
 
   // A second run of the IDE reading the same settings file: the keys still make a new file.
   closeIde();
-  std::string log = (dir / "restart.txt").string();
+  std::string log = (dir / "restart.txt");
   std::vector<std::string> env;
   for (char** e = environ; *e; e++) env.push_back(*e);
-  env.push_back("ZQ_E2E_TOOLS_CONFIG=" + (dir / "cfg").string());
+  env.push_back("ZQ_E2E_TOOLS_CONFIG=" + (dir / "cfg"));
   std::vector<char*> envp;
   for (std::string& s : env) envp.push_back(&s[0]);
   envp.push_back(nullptr);
@@ -521,14 +521,14 @@ TEST_F(E2eTools, FindInFilesOverAFolderWithALinkLoopEndsWithEachMatchOnceAndOpen
   fs::create_directory_symlink("..", dir / "tree/sub/loop");
   // Too big to be searched: a file of holes, no disk taken.
   {
-    std::string huge = (dir / "tree/sub/huge.log").string();
+    std::string huge = (dir / "tree/sub/huge.log");
     int fd = open(huge.c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, (off_t)65 << 20), 0);
     close(fd);
   }
   start();
-  std::string tree = (dir / "tree").string();
+  std::string tree = (dir / "tree");
   // Three patterns apart by a semicolon, a comma and a blank.
   ASSERT_EQ(findInFolder("needle", tree, "*.zq;*.txt, *.log"), "");
   ASSERT_TRUE(e2e::runUntil([] { return paneHas(MSG_PANE_FIND1, "Done"); }, kCeilingMs)) << e2e::paneText(MSG_PANE_FIND1);
@@ -639,7 +639,7 @@ LRESULT CALLBACK probeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
   for (int i = 0; i < 20; i++) dir.write("big/f" + std::to_string(i) + ".txt", "needle " + std::to_string(i) + "\n");
   std::vector<std::string> pipes;
-  for (int i = 0; i < 3; i++) pipes.push_back((dir / ("big/pipe" + std::to_string(i) + ".txt")).string());
+  for (int i = 0; i < 3; i++) pipes.push_back(dir / ("big/pipe" + std::to_string(i) + ".txt"));
   start();
   // The probe: a message to a window of the main thread.
   WNDCLASSA wc;
@@ -652,7 +652,7 @@ TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
   ASSERT_NE(probe, nullptr);
   PipeGate g(pipes, probe);
   gProbeGate = &g;
-  std::string big = (dir / "big").string();
+  std::string big = (dir / "big");
   ASSERT_EQ(findInFolder("needle", big, "*.*"), "");
   // The worker cannot end: it waits at a pipe (or is on its way to one).
   ASSERT_TRUE(e2e::runUntil([&] { return shelltest::paneLines(MSG_PANE_FIND1).size() >= 1; }, kCeilingMs));
