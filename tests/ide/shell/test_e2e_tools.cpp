@@ -175,6 +175,16 @@ class E2eTools : public e2e::Fixture {
     ASSERT_EQ(ideStartup(line.c_str(), SW_SHOWNORMAL), 1);
     w32RunUntilIdle();
     ASSERT_TRUE(IsWindow(gIdeMainWindow));
+    if (!file.empty() && !ideGetActiveEditor() && !projectIsOpen()) {
+      std::string boxes;
+      for (const std::string& b : gBoxes) boxes += "[" + b + "] ";
+      ADD_FAILURE() << "nothing opened from the command line: " << line << "\n" << e2e::paneText() << boxes;
+    }
+  }
+  // A file of the test's folder, its folders made first; its path.
+  std::string put(const std::string& name, const std::string& bytes) {
+    fs::create_directories((dir.path() / name).parent_path());
+    return dir.write(name, bytes);
   }
   void choose(int command) { ASSERT_EQ(e2e::chooseMenu(command), "") << "choosing " << command << " from the menu"; }
   // The IDE closed as the user closes it (the settings are written).
@@ -486,6 +496,13 @@ TEST_F(E2eToolsRestart, TheKeyBoundBeforeMakesANewFile) {
 enum { kFifText = 1000, kFifMatchCase = 1001, kFifWholeWord = 1002, kFifFolderPlace = 1005, kFifSubfolders = 1006,
        kFifFolder = 1007, kFifTypes = 1010, kFifPane1 = 1011 };
 
+// Find in Files is on no menu: its button on the Edit band is clicked.
+void openFindInFiles() {
+  POINT p;
+  ASSERT_TRUE(e2e::buttonPoint(e2e::bandToolbar(2), 40115, &p));
+  e2e::click(p.x, p.y);
+}
+
 // The Find in Files dialog filled in for a folder search of the text (subfolders included) and
 // Find pressed; "" when it went so.
 std::string findInFolder(const std::string& text, const std::string& folder, const std::string& types) {
@@ -503,7 +520,7 @@ std::string findInFolder(const std::string& text, const std::string& folder, con
     if (problem->empty() && !w32PressDialogButton(d, IDOK)) *problem = "no Find button";
     return true;
   }});
-  return steps.run([] { ASSERT_EQ(e2e::chooseMenu(40115), ""); });
+  return steps.run(openFindInFiles);
 }
 
 bool paneHas(int pane, const std::string& line) {
@@ -513,11 +530,11 @@ bool paneHas(int pane, const std::string& line) {
 }
 
 TEST_F(E2eTools, FindInFilesOverAFolderWithALinkLoopEndsWithEachMatchOnceAndOpensIt) {
-  dir.write("tree/a.zq", "{ alpha }\nproc Needle(x:>I) iff x = 1\n");
-  dir.write("tree/notes.txt", "one\n\ntwo needle needle\n");
-  dir.write("tree/other.c", "needle in a type not asked for\n");
-  dir.write("tree/bin.txt", std::string("needle\0binary\n", 14));
-  dir.write("tree/sub/deep.log", "Needle at the start\n");
+  put("tree/a.zq", "{ alpha }\nproc Needle(x:>I) iff x = 1\n");
+  put("tree/notes.txt", "one\n\ntwo needle needle\n");
+  put("tree/other.c", "needle in a type not asked for\n");
+  put("tree/bin.txt", std::string("needle\0binary\n", 14));
+  put("tree/sub/deep.log", "Needle at the start\n");
   fs::create_directory_symlink("..", dir / "tree/sub/loop");
   // Too big to be searched: a file of holes, no disk taken.
   {
@@ -637,8 +654,9 @@ LRESULT CALLBACK probeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
-  for (int i = 0; i < 20; i++) dir.write("big/f" + std::to_string(i) + ".txt", "needle " + std::to_string(i) + "\n");
+  for (int i = 0; i < 20; i++) put("big/f" + std::to_string(i) + ".txt", "needle " + std::to_string(i) + "\n");
   std::vector<std::string> pipes;
+  fs::create_directories(dir.path() / "big");
   for (int i = 0; i < 3; i++) pipes.push_back(dir / ("big/pipe" + std::to_string(i) + ".txt"));
   start();
   // The probe: a message to a window of the main thread.
@@ -666,7 +684,7 @@ TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
     g.disarm();
     return true;
   }});
-  EXPECT_EQ(steps.run([] { ASSERT_EQ(e2e::chooseMenu(40115), ""); }), "");
+  EXPECT_EQ(steps.run(openFindInFiles), "");
   EXPECT_EQ(e2e::windowByCaption("Find in Files"), nullptr);
   w32RunUntilIdle();
   std::vector<std::string> lines = shelltest::paneLines(MSG_PANE_FIND1);
