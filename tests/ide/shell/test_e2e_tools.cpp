@@ -110,6 +110,13 @@ void pressKeys(const std::vector<UINT>& keys) {
 }
 
 // ---- dialogs ------------------------------------------------------------------------------------------
+// The dialog shown with exactly this caption (tooltips and other windows may show the text too).
+HWND dialogByCaption(const std::string& caption) {
+  for (HWND w : e2e::topWindowsOfClass("#32770"))
+    if (windowText(w) == caption) return w;
+  return NULL;
+}
+
 // A check box or radio button set as asked, with a click when it is not.
 void setCheck(HWND dialog, const std::string& text, bool on) {
   HWND b = e2e::buttonByText(dialog, text);
@@ -139,14 +146,19 @@ class Steps {
   using Step = std::function<bool(std::string* problem)>;
   explicit Steps(std::vector<Step> steps) : steps_(std::move(steps)) {}
   // Runs open() (which starts the first loop) and waits until the last step is done.
+  // A step that gives up, or that is not done within the ceiling, closes every dialog still up
+  // (Cancel), so that the loops end.
   std::string run(const std::function<void()>& open) {
+    long long end = e2e::nowMs() + kCeilingMs;
     e2e::InLoop loop([&] {
       if (next_ >= steps_.size()) return true;
       std::string problem;
       bool done = steps_[next_](&problem);
+      if (problem.empty() && !done && e2e::nowMs() > end) problem = "not done in time";
       if (!problem.empty()) {
         problem_ = "step " + std::to_string(next_) + ": " + problem;
         next_ = steps_.size();
+        for (HWND d : e2e::topWindowsOfClass("#32770")) PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
         return true;
       }
       if (done) next_++;
@@ -342,7 +354,7 @@ TEST_F(E2eTools, AltFDropsTheFileMenuDownAndTheMouseMovesItToEnabledTitlesOnly) 
 std::vector<Steps::Step> bindSteps(const std::string& action, const std::string& key, HWND* keyDialog,
                                    bool expectClosed) {
   auto page = [] {
-    HWND customize = e2e::windowByCaption("Customize");
+    HWND customize = dialogByCaption("Customize");
     for (HWND c = customize ? GetWindow(customize, GW_CHILD) : NULL; c; c = GetWindow(c, GW_HWNDNEXT)) {
       HWND list = GetDlgItem(c, 1136);
       if (list && IsWindowVisible(list)) return list;
@@ -363,8 +375,8 @@ std::vector<Steps::Step> bindSteps(const std::string& action, const std::string&
         return true;
       },
       [=](std::string* problem) {
-        HWND d = e2e::windowByCaption(action);
-        if (!d || d == e2e::windowByCaption("Customize")) return false;
+        HWND d = dialogByCaption(action);
+        if (!d || d == dialogByCaption("Customize")) return false;
         *keyDialog = d;
         for (const char* mod : {"Ctrl", "Shift"}) setCheck(d, mod, true);
         setCheck(d, "Alt", false);
@@ -391,7 +403,7 @@ TEST_F(E2eTools, AKeyBoundOnTheKeysPageWorksAtOnceAndAConflictIsRefused) {
   bool keyDialogStayed = false;
   std::vector<Steps::Step> all = {
       [&](std::string* problem) {  // the Keys tab clicked
-        HWND customize = e2e::windowByCaption("Customize");
+        HWND customize = dialogByCaption("Customize");
         if (!customize) return false;
         std::vector<HWND> tabsCtl = childrenOfClass(customize, "SysTabControl32");
         if (tabsCtl.empty()) {
@@ -410,7 +422,7 @@ TEST_F(E2eTools, AKeyBoundOnTheKeysPageWorksAtOnceAndAConflictIsRefused) {
   };
   for (auto& s : bindSteps("File: New File", "J", &keyDialog, true)) all.push_back(s);
   all.push_back([&](std::string* problem) {  // the row shows its keys
-    HWND customize = e2e::windowByCaption("Customize");
+    HWND customize = dialogByCaption("Customize");
     for (HWND list : childrenOfClass(customize, "SysListView32")) {
       int row = e2e::listFind(list, "File: New File");
       if (row >= 0 && e2e::listText(list, row, 1) != "CTRL+SHIFT+J") *problem = "the row shows " + e2e::listText(list, row, 1);
@@ -430,7 +442,7 @@ TEST_F(E2eTools, AKeyBoundOnTheKeysPageWorksAtOnceAndAConflictIsRefused) {
   });
   all.push_back([&](std::string* problem) {  // OK on the Customize dialog
     if (IsWindow(keyDialog)) return false;
-    HWND customize = e2e::windowByCaption("Customize");
+    HWND customize = dialogByCaption("Customize");
     if (!customize || !w32PressDialogButton(customize, IDOK)) *problem = "no OK on the Customize dialog";
     return true;
   });
@@ -438,7 +450,7 @@ TEST_F(E2eTools, AKeyBoundOnTheKeysPageWorksAtOnceAndAConflictIsRefused) {
   EXPECT_EQ(steps.run([&] { choose(105); }), "");
   EXPECT_TRUE(keyDialogStayed) << "the conflicting binding closed the key dialog";
   EXPECT_NE(conflictShown.find("Conflict with: File: New File"), std::string::npos) << conflictShown;
-  EXPECT_EQ(e2e::windowByCaption("Customize"), nullptr);
+  EXPECT_EQ(dialogByCaption("Customize"), nullptr);
 
   // At once: the keys make a new file.
   SetFocus(gIdeMainWindow);
@@ -507,7 +519,7 @@ void openFindInFiles() {
 // Find pressed; "" when it went so.
 std::string findInFolder(const std::string& text, const std::string& folder, const std::string& types) {
   Steps steps({[&](std::string* problem) {
-    HWND d = e2e::windowByCaption("Find in Files");
+    HWND d = dialogByCaption("Find in Files");
     if (!d) return false;
     SetDlgItemTextA(d, kFifText, text.c_str());
     for (int id : {kFifFolderPlace, kFifPane1})
@@ -677,7 +689,7 @@ TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
   EXPECT_FALSE(paneHas(MSG_PANE_FIND1, "Done"));
   // Cancel in the dialog opened again: the worker is stopped, and waited for.
   Steps steps({[&](std::string* problem) {
-    HWND d = e2e::windowByCaption("Find in Files");
+    HWND d = dialogByCaption("Find in Files");
     if (!d) return false;
     g.arm();
     if (!w32PressDialogButton(d, IDCANCEL)) *problem = "no Cancel";
@@ -685,7 +697,7 @@ TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
     return true;
   }});
   EXPECT_EQ(steps.run(openFindInFiles), "");
-  EXPECT_EQ(e2e::windowByCaption("Find in Files"), nullptr);
+  EXPECT_EQ(dialogByCaption("Find in Files"), nullptr);
   w32RunUntilIdle();
   std::vector<std::string> lines = shelltest::paneLines(MSG_PANE_FIND1);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -843,14 +855,14 @@ TEST_F(E2eTools, GoToLineTakesDecimalAndHexadecimalNumbersAndRefusesOthers) {
     SCOPED_TRACE(c.typed);
     EdiSetLineCol(doc, 7, 1);
     Steps steps({[&](std::string* problem) {
-      HWND d = e2e::windowByCaption("Go to Line");
+      HWND d = dialogByCaption("Go to Line");
       if (!d) return false;
       SetDlgItemTextA(d, kGoToLine, c.typed);
       if (!w32PressDialogButton(d, IDOK)) *problem = "no OK";
       return true;
     }});
     EXPECT_EQ(steps.run([&] { choose(40112); }), "");
-    EXPECT_EQ(e2e::windowByCaption("Go to Line"), nullptr);
+    EXPECT_EQ(dialogByCaption("Go to Line"), nullptr);
     int l = -1, col = -1;
     EdiGetLineCol(doc, &l, &col);
     EXPECT_EQ(l, c.line < 0 ? 7 : c.line);
