@@ -188,8 +188,8 @@ TEST_F(Browse, TypedNameThatIsNoFolderIsValidated) {
   }
 }
 
-// The tree: filled only as far as folders were opened; hidden folders and files are not in it;
-// a selection outside the caller's root is refused.
+// The tree: filled only as far as folders were opened; hidden folders (until a selection names
+// one) and files are not in it; a selection outside the caller's root is refused.
 TEST_F(Browse, TreeIsFilledAsFoldersOpenAndKeepsToItsRoot) {
   // An id list of base, as the browser hands them out.
   size_t n = base.size() + 1;
@@ -207,6 +207,8 @@ TEST_F(Browse, TreeIsFilledAsFoldersOpenAndKeepsToItsRoot) {
     EXPECT_EQ(TreeView_GetNextSibling(ui.hTree, alpha), nullptr) << "no hidden folder, no file";
     EXPECT_TRUE(selectPath(ui, base + "/alpha/beta/gamma"));
     EXPECT_EQ(SendMessageA(ui.hTree, TVM_GETCOUNT, 0, 0), 5) << "alpha's two, beta's one";
+    EXPECT_TRUE(selectPath(ui, base + "/.hidden")) << "shown once asked for";
+    EXPECT_TRUE(selectPath(ui, base + "/alpha/beta/gamma"));
     EXPECT_FALSE(selectPath(ui, "/"));
     EXPECT_FALSE(selectPath(ui, base + "/nosuch"));
     EXPECT_TRUE(w32PressDialogButton(ui.hDlg, IDOK));

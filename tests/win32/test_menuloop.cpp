@@ -350,6 +350,28 @@ TEST_F(MenuLoop, KeyboardNavigation) {
   }
 }
 
+// A right click on an item chooses it with TPM_RIGHTBUTTON only; without, the menu stays open.
+TEST_F(MenuLoop, RightButtonChoosesWithTpmRightButtonOnly) {
+  for (UINT flags : {UINT{TPM_RIGHTBUTTON}, UINT{0}}) {
+    SCOPED_TRACE(flags);
+    size_t open = 99;
+    gOnIdle = [&] {
+      RECT r;
+      ASSERT_TRUE(GetMenuItemRect(h, menu, 3, &r));
+      w32InjectMouse(WM_MOUSEMOVE, r.left + 5, r.top + 3, 0);
+      w32InjectMouse(WM_RBUTTONDOWN, r.left + 5, r.top + 3, 0);
+      w32InjectMouse(WM_RBUTTONUP, r.left + 5, r.top + 3, 0);
+      gOnIdle = [&] {
+        open = popupsShown();
+        key(VK_ESCAPE);
+      };
+    };
+    EXPECT_EQ(track(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | flags), flags ? 13u : 0u);
+    EXPECT_EQ(open, flags ? 99u : 1u);
+    gOnIdle = nullptr;
+  }
+}
+
 // Alt and a letter on a window without a menu bar still asks the top-level window for the
 // keyboard menu with the letter (as a menu band answers it), from the window or a child with the
 // focus; with a menu bar the bar opens instead of reaching the window's procedure untouched.

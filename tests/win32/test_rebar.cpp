@@ -523,5 +523,49 @@ TEST_F(Rebar, BarInfo) {
   ImageList_Destroy(il);
 }
 
+// Grippers: a lone band has none unless RBBS_GRIPPERALWAYS, RBBS_NOGRIPPER and RBBS_FIXEDSIZE
+// have none beside others; the divider line along the top without CCS_NODIVIDER; CCS_BOTTOM puts
+// the bar along the parent's bottom; RB_SIZETORECT lays the bar out in the rectangle's width.
+TEST_F(Rebar, GrippersDividerAndPlacement) {
+  struct Case {
+    UINT style;
+    bool withOther;
+    bool gripper;
+  } cases[] = {
+      {0, false, false}, {RBBS_GRIPPERALWAYS, false, true}, {0, true, true},
+      {RBBS_NOGRIPPER, true, false}, {RBBS_FIXEDSIZE, true, false}, {RBBS_NOGRIPPER | RBBS_GRIPPERALWAYS, true, true},
+  };
+  makeBar();
+  resizeParent(600, 300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.style << (c.withOther ? " with another band" : " alone"));
+    ASSERT_TRUE(insert(1, 100, c.style));
+    if (c.withOther) {
+      ASSERT_TRUE(insert(2, 100));
+    }
+    RBHITTESTINFO hit{};
+    hit.pt = {2, bandRect(0).top + 5};
+    EXPECT_EQ(SendMessageA(bar, RB_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0);
+    EXPECT_EQ(hit.flags == RBHT_GRABBER, c.gripper) << hit.flags;
+    while (count()) SendMessageA(bar, RB_DELETEBAND, 0, 0);
+  }
+  ASSERT_TRUE(insert(1, 100));
+  int plain = height();
+  SetWindowLongA(bar, GWL_STYLE, GetWindowLongA(bar, GWL_STYLE) & ~CCS_NODIVIDER);
+  EXPECT_EQ(height(), plain + 2);
+  EXPECT_EQ(bandRect(0).top, 2);
+  SetWindowLongA(bar, GWL_STYLE, GetWindowLongA(bar, GWL_STYLE) | CCS_BOTTOM);
+  resizeParent(500, 300);
+  RECT wr = windowRectInParent(bar);
+  EXPECT_EQ(wr.bottom, 300);
+  EXPECT_EQ(wr.top, 300 - height());
+  EXPECT_EQ(wr.right, 500);
+  ASSERT_TRUE(insert(2, 300));
+  RECT to = {0, 0, 300, 50};
+  SendMessageA(bar, RB_SIZETORECT, 0, reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(windowRectInParent(bar).right - windowRectInParent(bar).left, 300);
+  EXPECT_EQ(rows(), 2) << "the second band no longer fits beside the first";
+}
+
 }  // namespace
 

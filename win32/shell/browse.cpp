@@ -199,7 +199,14 @@ HTREEITEM itemOfPath(Browser* b, const std::string& path, bool expandLast) {
     if (end == at) break;
     fill(b, item);
     TreeView_Expand(b->tree, item, TVE_EXPAND);
-    item = childNamed(b, item, rest.substr(at, end - at));
+    std::string part = rest.substr(at, end - at);
+    HTREEITEM child = childNamed(b, item, part);
+    if (!child) {
+      // A folder the tree leaves out (a hidden one) is shown once it is asked for.
+      const std::string* p = pathOfItem(b, item);
+      if (p && isFolder(joinPath(*p, part))) child = addItem(b, item, joinPath(*p, part), part);
+    }
+    item = child;
     at = end;
   }
   if (item && expandLast) {

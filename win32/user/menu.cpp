@@ -358,6 +358,7 @@ struct Loop {
   std::vector<RECT> barRects;  // bar items, relative to barScreen
   std::vector<Level> open;     // pop-ups, outermost first
   bool returnCmd = false, noNotify = false;
+  bool rightButton = true;  // the right button chooses items too (TPM_RIGHTBUTTON, menu bars)
   UINT chosen = 0;
   bool done = false;
   HMENU chosenMenu = nullptr;
@@ -745,6 +746,7 @@ void onMouse(Loop& L, const MSG& m) {
   }
   if (m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP || m.message == WM_NCLBUTTONUP) {
     if (!in || level < 0 || item < 0) return;
+    if (m.message == WM_RBUTTONUP && !L.rightButton) return;
     select(L, static_cast<size_t>(level), item);
     choose(L);
   }
@@ -1253,6 +1255,7 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, L
   L.owner = owner;
   L.returnCmd = (flags & TPM_RETURNCMD) != 0;
   L.noNotify = (flags & TPM_NONOTIFY) != 0;
+  L.rightButton = (flags & TPM_RIGHTBUTTON) != 0;
   if (!L.noNotify) {
     SendMessageA(owner, WM_ENTERMENULOOP, TRUE, 0);
     SendMessageA(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
