@@ -108,10 +108,11 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   EXPECT_TRUE(IsWindowVisible(main));
   EXPECT_EQ(GetWindowLongA(main, GWL_STYLE) & (WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION),
             WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION);
-  // The menu as the resource holds it; without a debugger its Debug pop-up is gray.
-  HMENU menu = GetMenu(main);
+  // The menu as the resource holds it, kept while the menu band stands for the menu bar; without
+  // a debugger its Debug pop-up is gray.
+  HMENU menu = gIdeMenu;
   ASSERT_TRUE(menu);
-  EXPECT_EQ(menu, gIdeMenu);
+  EXPECT_EQ(GetMenu(main), nullptr);
   const char* popups[] = {"&File", "&Edit", "&Project", "&Customize", "&Window", "&Debug", "&Help"};
   ASSERT_EQ(GetMenuItemCount(menu), 7);
   for (UINT i = 0; i < 7; i++) EXPECT_EQ(menuText(menu, i, MF_BYPOSITION), popups[i]);
@@ -154,9 +155,12 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   EXPECT_TRUE(PeekMessageA(&m, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_TRUE(ideSamePath(gIdeSettingsPath, settings.c_str())) << gIdeSettingsPath << " " << settings;
   std::string written = shelltest::readFile(settings);
-  // The recent lists first, empty, then the table.
-  EXPECT_EQ(written.rfind("\r\n[Recent Projects]\r\n[Recent Files]\r\n[Default]\r\nbuildname=Release\r\n", 0), 0u)
-      << written.substr(0, 300);
+  // The recent lists first, empty, then the toolbar bands in table order, then the table.
+  EXPECT_EQ(written.rfind("\r\n[Recent Projects]\r\n[Recent Files]\r\n", 0), 0u) << written.substr(0, 300);
+  size_t bands = written.find("[Menu]\r\nord=0\r\n"), table = written.find("[Default]\r\nbuildname=Release\r\n");
+  EXPECT_NE(bands, std::string::npos) << written;
+  EXPECT_LT(bands, table);
+  EXPECT_LT(written.find("[Debug]\r\nord=5\r\n"), table);
   EXPECT_NE(written.find("[Zq]\r\nw2l=55\r\nw2t=60\r\nw2r=806\r\nw2b=596\r\nshow=3\r\n"), std::string::npos)
       << written;
 }
