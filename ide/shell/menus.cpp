@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,6 +44,11 @@ ACCEL gMap[IDE_KEY_ROWS];
 int gMapCount;
 LONG gMapSerial = -1;
 HACCEL gMapTable;
+
+// The item the menu loop last said it highlighted (WM_MENUSELECT): a position for a pop-up's
+// item, else a command.
+HMENU gSelectedMenu;
+UINT gSelectedItem, gSelectedFlags;
 
 int imageOf(int command) {
   for (const CommandImage& c : gCommandImages)
@@ -319,7 +325,7 @@ bool hasMnemonic(const char* text, int character) {
         p++;
         continue;
       }
-      return p[1] && CharUpperA((LPSTR)(ULONG_PTR)(BYTE)p[1]) == CharUpperA((LPSTR)(ULONG_PTR)(BYTE)character);
+      return p[1] && std::toupper((unsigned char)p[1]) == std::toupper(character & 0xFF);
     }
   return false;
 }
@@ -339,8 +345,20 @@ LRESULT menuChar(HMENU menu, int character) {
     if (!record || !hasMnemonic(record->text, character)) continue;
     matches++;
     if (first < 0) first = pos;
-    if (highlighted >= 0 && pos > highlighted && afterHighlight < 0) afterHighlight = pos;
   }
+  if (highlighted < 0 && menu == gSelectedMenu)
+    for (int pos = 0; pos < count && highlighted < 0; pos++)
+      if ((gSelectedFlags & MF_POPUP) ? (UINT)pos == gSelectedItem : GetMenuItemID(menu, pos) == gSelectedItem)
+        highlighted = pos;
+  if (highlighted >= 0)
+    for (int pos = highlighted + 1; pos < count && afterHighlight < 0; pos++) {
+      MENUITEMINFOA info;
+      std::memset(&info, 0, sizeof info);
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_DATA;
+      ItemRecord* record = GetMenuItemInfoA(menu, pos, TRUE, &info) ? recordOf(info.dwItemData) : nullptr;
+      if (record && hasMnemonic(record->text, character)) afterHighlight = pos;
+    }
   if (matches == 0) return -1;
   if (matches == 1) return MAKELRESULT(first, MNC_EXECUTE);
   return MAKELRESULT(afterHighlight >= 0 ? afterHighlight : first, MNC_SELECT);
@@ -378,7 +396,14 @@ LRESULT CALLBACK menuWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return r;
     }
     case WM_MENUSELECT:
-      if (HIWORD(wParam) == 0xFFFF && lParam == 0) restoreMenus();
+      if (HIWORD(wParam) == 0xFFFF && lParam == 0) {
+        restoreMenus();
+        gSelectedMenu = NULL;
+      } else {
+        gSelectedMenu = (HMENU)lParam;
+        gSelectedItem = LOWORD(wParam);
+        gSelectedFlags = HIWORD(wParam);
+      }
       break;
     case WM_COMMAND:
       if (HIWORD(wParam) == 1 && lParam == 0) restoreMenus();
@@ -409,11 +434,26 @@ void menuHookWindow(HWND window) {
 int menuLoadImages(int bitmap) {
   HRSRC found = FindResourceA(gIdeInstance, MAKEINTRESOURCEA(bitmap), MAKEINTRESOURCEA(kToolbarResource));
   HGLOBAL loaded = found ? LoadResource(gIdeInstance, found) : NULL;
-  const WORD* words = loaded ? (const WORD*)LockResource(loaded) : nullptr;
+  const BYTE* bytes = loaded ? (const BYTE*)LockResource(loaded) : nullptr;
   DWORD size = found ? SizeofResource(gIdeInstance, found) : 0;
-  // version, image width, height, count, then the count command ids (0 for a separator)
-  if (!words || size < 8 || words[0] != 1 || size < 8u + 2u * words[3]) return 0;
-  int width = words[1], height = words[2], count = words[3];
+  // The resource compiler's layout: words (version 1, image width, height, count, the count
+  // command ids) or double words (width, height, count, ids) as windres writes them.
+  std::vector<int> commands;
+  int width = 0, height = 0;
+  auto word = [&](DWORD at) { return (int)(bytes[at] | bytes[at + 1] << 8); };
+  auto dword = [&](DWORD at) { return (int)(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (DWORD)bytes[at + 3] << 24); };
+  if (bytes && size >= 8 && word(0) == 1 && size == 8u + 2u * (DWORD)word(6)) {
+    width = word(2);
+    height = word(4);
+    for (int i = 0; i < word(6); i++) commands.push_back(word(8 + 2 * i));
+  } else if (bytes && size >= 12 && dword(8) >= 0 && size == 12u + 4u * (DWORD)dword(8)) {
+    width = dword(0);
+    height = dword(4);
+    for (int i = 0; i < dword(8); i++) commands.push_back(dword(12 + 4 * i));
+  } else {
+    return 0;
+  }
+  int count = (int)commands.size();
   if (width <= 0 || height <= 0) return 0;
   if (gImageWidth && (width != gImageWidth || height != gImageHeight)) return 0;
   HBITMAP picture = (HBITMAP)LoadImageA(gIdeInstance, MAKEINTRESOURCEA(bitmap), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS);
@@ -432,7 +472,7 @@ int menuLoadImages(int bitmap) {
   gLastBitmap = bitmap;
   int available = ImageList_GetImageCount(images);
   for (int i = 0, image = 0; i < count; i++) {
-    int command = words[4 + i];
+    int command = commands[i];
     if (!command) continue;
     gCommandImages.push_back({command, image < available ? image : -1});
     image++;
