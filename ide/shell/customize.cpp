@@ -219,14 +219,6 @@ struct AppearanceState {
   bool filling;     // the band list is being filled: its check changes are not the user's
 } gAppearance;
 
-bool lowColourScreen(void) {
-  HDC screen = GetDC(NULL);
-  if (!screen) return false;
-  int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-  ReleaseDC(NULL, screen);
-  return bits > 0 && bits < 16;
-}
-
 ToolbarBand* bandById(int bandId) {
   int count = 0;
   ToolbarBand* bands = toolbarGetBands(&count);
@@ -294,6 +286,11 @@ void customizeBandButtons(HWND page, ToolbarBand* band) {
   if (!band || !band->toolbar) return;
   disableCancel(page);
   SendMessageA(band->toolbar, TB_CUSTOMIZE, 0, 0);
+  // The toolbar's dialog is owned by the main window, which it enables and activates as it
+  // closes: the main window stays disabled while this dialog is up, and this one active.
+  HWND dialog = GetParent(page);
+  if (gIdeMainWindow && IsWindowEnabled(gIdeMainWindow)) EnableWindow(gIdeMainWindow, FALSE);
+  SetActiveWindow(dialog);
 }
 
 LRESULT bandListNotify(HWND page, NMHDR* header) {
@@ -343,13 +340,8 @@ INT_PTR CALLBACK appearancePageProc(HWND page, UINT message, WPARAM wParam, LPAR
           }
           return TRUE;
         case kStandardButtons: {
-          bool on = checked(page, id);
-          setFlag(IdeFlagFlatButtons, on);
-          if (on || lowColourScreen())
-            gIDEDrawFlags |= 1;
-          else
-            gIDEDrawFlags &= ~1u;
-          toolbarApplyLook();
+          setFlag(IdeFlagFlatButtons, checked(page, id));
+          toolbarApplyLook();  // the plain-drawing flag follows
           return TRUE;
         }
         case kStandardMenu:

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kTab = 1300, kTabSize = 1113, kKeepTabs = 1115, kLineNumbers = 1462, kFont = 1420;
 constexpr int kStandardButtons = 1402, kStandardMenu = 1403, kStandardControls = 1404, kSolidHottrack = 1406;
-constexpr int kRestoreColours = 1172, kRegister = 1366;
+constexpr int kRestoreColours = 1172, kRegister = 1366, kBands = 1400, kCustomizeButtons = 1173, kRestoreButtons = 1171;
 constexpr int kRed = 706, kGreen = 707, kBlue = 708;          // the colour dialog's value edits
 constexpr int kFaces = 1136, kSizeEdit = 1154;                // the font dialog's face list and size
 
@@ -114,6 +114,7 @@ class Customize : public ::testing::Test {
     SetCurrentDirectoryA(dir.path().string().c_str());
     ASSERT_NO_FATAL_FAILURE(shelltest::makeMainWindow(dir / "cfg", 640, 480, true));
     settingsApplyDefaults();
+    ASSERT_TRUE(toolbarCreateRebar(gIdeMainWindow));
     customizeApplySettings();
     ShowWindow(gIdeMainWindow, SW_SHOW);
     w32RunUntilIdle();
@@ -310,6 +311,81 @@ TEST_F(Customize, AppearanceOptionsAreUndoneByCancel) {
   EXPECT_EQ(setting("colorlistview"), list);
   EXPECT_EQ(setting("colortreeview"), tree);
   EXPECT_EQ(setting("colorhottrack"), hot);
+}
+
+// The band list: every band but the menu band and, without a debugger library, the debugger
+// band, checked while shown.  A band hidden there is hidden at once and stays hidden after
+// Cancel.
+TEST_F(Customize, ABandHiddenStaysHiddenAfterCancel) {
+  std::vector<std::string> rows;
+  std::vector<int> checks;
+  int editShownDuring = -1;
+  ASSERT_EQ(run({[&](HWND d) {
+                   HWND list = GetDlgItem(pageWith(d, kBands), kBands);
+                   for (int i = 0; i < ListView_GetItemCount(list); i++) {
+                     char text[64] = "";
+                     ListView_GetItemText(list, i, 0, text, sizeof text);
+                     rows.push_back(text);
+                     checks.push_back(ListView_GetCheckState(list, i) ? 1 : 0);
+                   }
+                   ListView_SetCheckState(list, 1, FALSE);  // Edit
+                   editShownDuring = toolbarIsBandVisible(2);
+                   press(d, IDCANCEL);
+                 }}),
+            IDCANCEL);
+  EXPECT_EQ(rows, (std::vector<std::string>{"File", "Edit", "Build", "View"}));
+  EXPECT_EQ(checks, (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(editShownDuring, 0);
+  EXPECT_EQ(toolbarIsBandVisible(2), 0);
+  EXPECT_EQ(toolbarIsBandVisible(1), 1);
+}
+
+// "Customize Buttons..." and a double click on a band open that band's own customise dialog;
+// "Restore Defaults " gives it its default buttons.  Each disables Cancel: neither the button
+// nor Escape cancels then, OK still closes.
+TEST_F(Customize, ToolbarChangesDisableCancel) {
+  ToolbarBand* file = toolbarFindBand(1);
+  ToolbarBand* build = toolbarFindBand(3);
+  ASSERT_TRUE(file && file->toolbar && build && build->toolbar);
+  SendMessageA(file->toolbar, TB_DELETEBUTTON, 0, 0);
+  int fewer = (int)SendMessageA(file->toolbar, TB_BUTTONCOUNT, 0, 0);
+  static NMITEMACTIVATE doubleClick;
+  std::vector<HWND> customised;
+  bool cancelEnabled = true, mainEnabled = true;
+  auto closeCustomize = [&](HWND) {
+    W32ToolbarCustomize c;
+    ASSERT_TRUE(w32GetToolbarCustomize(0, &c));
+    customised.push_back(c.hToolbar);
+    press(c.hDlg, IDCANCEL);
+  };
+  ASSERT_EQ(run({[](HWND d) { postClick(d, kCustomizeButtons); },  // the first row is selected
+                 closeCustomize,
+                 [&](HWND d) {
+                   ASSERT_TRUE(isCustomize(d)) << "the Customize dialog is no longer the active one";
+                   mainEnabled = IsWindowEnabled(gIdeMainWindow) != 0;
+                   HWND page = pageWith(d, kBands);
+                   std::memset(&doubleClick, 0, sizeof doubleClick);
+                   doubleClick.hdr.hwndFrom = GetDlgItem(page, kBands);
+                   doubleClick.hdr.idFrom = kBands;
+                   doubleClick.hdr.code = NM_DBLCLK;
+                   doubleClick.iItem = 2;  // Build
+                   PostMessageA(page, WM_NOTIFY, kBands, (LPARAM)&doubleClick);
+                 },
+                 closeCustomize,
+                 [&](HWND d) {
+                   press(d, kRestoreButtons);
+                   cancelEnabled = IsWindowEnabled(GetDlgItem(d, IDCANCEL)) != 0;
+                   SendMessageA(d, WM_COMMAND, IDCANCEL, 0);  // Escape
+                 },
+                 [](HWND d) {
+                   ASSERT_TRUE(isCustomize(d)) << "Escape closed the dialog";
+                   press(d, IDOK);
+                 }}),
+            IDOK);
+  EXPECT_EQ(customised, (std::vector<HWND>{file->toolbar, build->toolbar}));
+  EXPECT_FALSE(cancelEnabled);
+  EXPECT_FALSE(mainEnabled) << "the main window came back while the Customize dialog was up";
+  EXPECT_EQ((int)SendMessageA(file->toolbar, TB_BUTTONCOUNT, 0, 0), fewer + 1);
 }
 
 // The hot-track colour is chosen through its own button on the Appearance page.
