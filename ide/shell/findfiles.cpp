@@ -457,7 +457,11 @@ void findSearchFile(LPCSTR path, LPCSTR text) {
       if (column >= 0) {
         out.assign(path);
         out += ':' + std::to_string(number) + ':' + std::to_string(column + 1) + ": ";
+        size_t at = out.size();
         out.append(reinterpret_cast<const char*>(p), n);
+        // A NUL (past the bytes that tell binary files) would end the printed text early.
+        for (size_t i = at; i < out.size(); i++)
+          if (!out[i]) out[i] = ' ';
         out += '\n';
         MsgPrintString(pane, out.c_str());
       }

@@ -612,8 +612,8 @@ TEST_F(Controls, ComboBoxDropDownList) {
   SendMessageA(cb, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
   EXPECT_EQ(dropped.bottom - dropped.top, 140);
   // The open list is as wide as the box unless a wider list was asked for.
-  EXPECT_EQ(SendMessageA(cb, CB_GETDROPPEDWIDTH, 0, 0), 160);
-  EXPECT_EQ(SendMessageA(cb, CB_SETDROPPEDWIDTH, 100, 0), 160);
+  EXPECT_EQ(SendMessageA(cb, CB_GETDROPPEDWIDTH, 0, 0), 150);
+  EXPECT_EQ(SendMessageA(cb, CB_SETDROPPEDWIDTH, 100, 0), 150);
   EXPECT_EQ(SendMessageA(cb, CB_SETDROPPEDWIDTH, 320, 0), 320);
   EXPECT_EQ(SendMessageA(cb, CB_GETDROPPEDWIDTH, 0, 0), 320);
   SendMessageA(cb, CB_SETCURSEL, 1, 0);

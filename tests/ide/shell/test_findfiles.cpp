@@ -146,7 +146,7 @@ TEST_F(FindFiles, SkippedFiles) {
   std::string binary = dir.write("bin.dat", std::string("abc\0abc\n", 8));
   std::string filler;
   for (int i = 0; i < 1000; i++) filler += "yyyyyyyy\n";
-  std::string late = dir.write("late.dat", filler + std::string("abc\0\n", 5));
+  std::string late = dir.write("late.dat", filler + std::string("abc\0def\n", 8));
   std::string big = dir / "big.txt";
   {
     HANDLE h = CreateFileA(big.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
@@ -160,10 +160,10 @@ TEST_F(FindFiles, SkippedFiles) {
   gIdeSearchFlags = 0;
   findSearchFile(binary.c_str(), "abc");
   EXPECT_TRUE(lines().empty());
-  // a NUL past the first 8 KB does not make a file binary
+  // a NUL past the first 8 KB does not make a file binary; it is printed as a blank
   findSearchFile(late.c_str(), "abc");
-  // (the line is printed up to its NUL)
-  EXPECT_EQ(lines(), std::vector<std::string>{late + ":1001:1: abc"});
+  findSearchFile(late.c_str(), "def");
+  EXPECT_EQ(lines(), (std::vector<std::string>{late + ":1001:1: abc def", late + ":1001:5: abc def"}));
   IDEMsgClearWindow(MSG_PANE_FIND1);
   findSearchFile(big.c_str(), "abc");
   EXPECT_EQ(lines(), std::vector<std::string>{"Skipped (larger than 64 MB): " + big});
@@ -355,6 +355,43 @@ TEST_F(FindFiles, Dialog) {
   std::string out;
   findWriteSettings(out);
   EXPECT_EQ(out, "[Search]\r\nflags=72\r\nfind0=needle\r\nfind1=older\r\nfolder0=" + f + "\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// "..." opens the folder picker at the current folder, its status line showing the highlighted
+// folder; the folder chosen there lands in the folder box, selected.
+TEST_F(FindFiles, FolderPicker) {
+  makeTree();
+  std::string src = (dir.path() / "src").string();
+  int state = 0;
+  std::string status, chosen;
+  zqtest::ModalDriver driver([&](HWND dlg) {
+    W32FolderBrowser b;
+    char t[MAX_PATH] = "";
+    if (state == 0 && dlg && GetDlgItem(dlg, 1008)) {
+      PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(1008, BN_CLICKED), (LPARAM)GetDlgItem(dlg, 1008));
+      state = 1;
+    } else if (state == 1 && w32GetFolderBrowser(0, &b)) {
+      if (b.hStatus) GetWindowTextA(b.hStatus, t, sizeof t);
+      status = t;
+      SendMessageA(b.hDlg, BFFM_SETSELECTIONA, TRUE, (LPARAM)src.c_str());
+      w32PressDialogButton(b.hDlg, IDOK);
+      state = 2;
+    } else if (state == 2 && dlg && GetDlgItem(dlg, 1008)) {
+      GetDlgItemTextA(dlg, 1007, t, sizeof t);
+      chosen = t;
+      w32PressDialogButton(dlg, IDCANCEL);
+      return true;
+    }
+    return false;
+  });
+  EXPECT_EQ(findInFilesDialog(gIdeMainWindow), IDCANCEL);
+  EXPECT_FALSE(driver.timedOut());
+  EXPECT_EQ(status, dir.path().string());
+  EXPECT_EQ(chosen, src);
 }
 
 }  // namespace
