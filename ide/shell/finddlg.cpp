@@ -99,7 +99,7 @@ LRESULT CALLBACK searchEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
   WNDPROC old = reinterpret_cast<WNDPROC>(GetPropA(edit, kEditProcProp));
   HWND combo = GetParent(edit);
   HWND dialog = GetParent(combo);
-  bool dropped = SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+  bool dropped = message != WM_NCDESTROY && SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
   switch (message) {
     case WM_GETDLGCODE: {
       const MSG* m = reinterpret_cast<const MSG*>(lParam);
@@ -118,7 +118,7 @@ LRESULT CALLBACK searchEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
         SetFocus(GetDlgItem(dialog, IDE_FIND_REPLACETEXT));
       return 0;  // the dialog may be gone now
     case WM_CHAR:
-      if (!dropped && isDialogKey(wParam == '\r' ? VK_RETURN : wParam == 27 ? VK_ESCAPE : wParam)) return 0;
+      if (!dropped && isDialogKey(wParam)) return 0;  // '\r', Escape and '\t' are the keys' codes
       break;
     case WM_NCDESTROY:
       RemovePropA(edit, kEditProcProp);

@@ -303,10 +303,12 @@ int ideHistoryPushFront(HWND combo, IdeHistory** list, LPCSTR text) {
     IdeHistory* found = *link;
     *link = found->next;
     BasFree(found);
-    int i = findExact(combo, text);
-    if (i >= 0) SendMessageA(combo, CB_DELETESTRING, i, 0);
     break;
   }
+  // Also an entry the list does not hold (the word at the caret put on top when the dialog
+  // opened) goes, so that the box never lists a text twice.
+  int i = findExact(combo, text);
+  if (i >= 0) SendMessageA(combo, CB_DELETESTRING, i, 0);
   IdeHistory* node = newHistoryNode(text);
   if (!node) return 0;
   SendMessageA(combo, CB_INSERTSTRING, 0, (LPARAM)text);

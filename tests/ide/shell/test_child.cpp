@@ -65,7 +65,7 @@ class Child : public ::testing::Test {
 TEST_F(Child, StartsWithoutSettingsAndWritesThemOnClose) {
   ASSERT_EQ(runZoquel(dir), 0) << dir.read("stderr.txt");
   std::string written = shelltest::readFile(settings);
-  EXPECT_EQ(written.rfind("\r\n[Recent Projects]\r\n[Recent Files]\r\n[Default]\r\nbuildname=Release\r\nbldflags=266\r\n", 0), 0u) << written.substr(0, 100);
+  EXPECT_EQ(written.rfind("\r\n[Recent Projects]\r\n[Recent Files]\r\n[EDITOR]\r\nflags=0\r\n[Default]\r\nbuildname=Release\r\nbldflags=266\r\n", 0), 0u) << written.substr(0, 100);
   EXPECT_NE(written.find("[Customize]\r\n"), std::string::npos);
   EXPECT_NE(written.find("\r\nEditorFont="), std::string::npos);
 }

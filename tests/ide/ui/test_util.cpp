@@ -376,6 +376,13 @@ TEST_F(IdeFields, HistoriesAndTheirComboBox) {
     EXPECT_EQ(comboItems(combo), s.combo);
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
   }
+  // A text the box shows on top without the list holding it (the word at the caret) is listed
+  // once when it is pushed.
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  ideHistoryFillCombo(combo, list, "delta");
+  EXPECT_EQ(ideHistoryPushFront(combo, &list, "delta"), 1);
+  EXPECT_EQ(listTexts(list), (V{"delta", "Beta", "beta", "gamma", "alpha"}));
+  EXPECT_EQ(comboItems(combo), (V{"delta", "Beta", "beta", "gamma", "alpha"}));
   freeList(&list);
 }
 
