@@ -65,7 +65,10 @@ class Child : public ::testing::Test {
 TEST_F(Child, StartsWithoutSettingsAndWritesThemOnClose) {
   ASSERT_EQ(runZoquel(dir), 0) << dir.read("stderr.txt");
   std::string written = shelltest::readFile(settings);
-  EXPECT_EQ(written.rfind("\r\n[Recent Projects]\r\n[Recent Files]\r\n[EDITOR]\r\nflags=0\r\n[Default]\r\nbuildname=Release\r\nbldflags=266\r\n", 0), 0u) << written.substr(0, 100);
+  // The recent lists, the find options, the key table (the first scheme) and then the table.
+  EXPECT_EQ(written.rfind("\r\n[Recent Projects]\r\n[Recent Files]\r\n[EDITOR]\r\nflags=0\r\n", 0), 0u) << written.substr(0, 100);
+  EXPECT_NE(written.find("\r\n[Keys]\r\nFile: Open File=852039\r\n"), std::string::npos) << written.substr(0, 300);
+  EXPECT_NE(written.find("\r\n[Default]\r\nbuildname=Release\r\nbldflags=266\r\n"), std::string::npos);
   EXPECT_NE(written.find("[Customize]\r\n"), std::string::npos);
   EXPECT_NE(written.find("\r\nEditorFont="), std::string::npos);
 }
@@ -108,7 +111,8 @@ TEST_F(Child, ASecondStartReadsBackWhatTheFirstWrote) {
   ASSERT_EQ(iniReadHex("Customize", "EditorFont", (BYTE*)&back, sizeof back, first.c_str()), 1) << first;
   EXPECT_EQ(zqtest::hex((const BYTE*)&back, sizeof back), zqtest::hex((const BYTE*)&font, sizeof font));
   EXPECT_NE(first.find("[Recent Files]\r\nfile0=C:\\x\\caf\xC3\xA9.zq\r\nflags0=512\r\n"), std::string::npos);
-  EXPECT_NE(first.find("[Keys]\r\nSave=196691\r\n"), std::string::npos);
+  // [Keys] is written by its owner: no action was there, so the first scheme's keys.
+  EXPECT_NE(first.find("[Keys]\r\nFile: Open File=852039\r\n"), std::string::npos);
 
   ASSERT_EQ(runZoquel(dir), 0) << dir.read("stderr.txt");
   EXPECT_EQ(shelltest::readFile(settings), first);

@@ -155,11 +155,14 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   EXPECT_TRUE(PeekMessageA(&m, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_TRUE(ideSamePath(gIdeSettingsPath, settings.c_str())) << gIdeSettingsPath << " " << settings;
   std::string written = shelltest::readFile(settings);
-  // The recent lists first, empty, the find options, the toolbar bands in table order, then the
-  // table.
+  // The recent lists first, empty, the find options, the key table (the first scheme), the
+  // toolbar bands in table order, then the table.
   EXPECT_EQ(written.rfind("\r\n[Recent Projects]\r\n[Recent Files]\r\n[EDITOR]\r\nflags=0\r\n", 0), 0u)
       << written.substr(0, 300);
+  size_t keys = written.find("\r\n[Keys]\r\nFile: Open File=852039\r\n");
   size_t bands = written.find("[Menu]\r\nord=0\r\n"), table = written.find("[Default]\r\nbuildname=Release\r\n");
+  EXPECT_NE(keys, std::string::npos) << written.substr(0, 300);
+  EXPECT_LT(keys, bands);
   EXPECT_NE(bands, std::string::npos) << written;
   EXPECT_LT(bands, table);
   EXPECT_LT(written.find("[Debug]\r\nord=5\r\n"), table);
