@@ -702,7 +702,7 @@ TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
   std::vector<std::string> lines = shelltest::paneLines(MSG_PANE_FIND1);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "Searching \"needle\" in folder \"" + big + "\\\"...");
+  EXPECT_EQ(lines.front(), "Searching \"needle\" in folder \"" + big + "\\\"...(recursively)");
   EXPECT_EQ(lines.back(), "Search Aborted") << e2e::paneText(MSG_PANE_FIND1) << g.released() << " pipes let go";
   EXPECT_FALSE(paneHas(MSG_PANE_FIND1, "Done")) << e2e::paneText(MSG_PANE_FIND1);
   gProbeGate = nullptr;
