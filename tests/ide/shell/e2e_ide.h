@@ -273,6 +273,19 @@ inline std::string chooseMenu(int command, int barPos = -1) {
   return c.problem;
 }
 
+// The messages waiting now, taken as the IDE's own loop takes them (ideMessageLoop): keys go
+// through the accelerator table first.  Then whatever they caused runs.
+inline void runAsTheIdeLoop() {
+  MSG m;
+  while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+    if (!(gIdeAccel && gIdeMainWindow && TranslateAcceleratorA(gIdeMainWindow, gIdeAccel, &m))) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+  w32RunUntilIdle();
+}
+
 // Presses the keys the accelerator table binds to the command; false when none are bound.
 inline bool pressAccelerator(int command) {
   if (!gIdeAccel) return false;
@@ -291,7 +304,7 @@ inline bool pressAccelerator(int command) {
     w32InjectKey(a.key, TRUE);
     w32InjectKey(a.key, FALSE);
     for (size_t k = mods.size(); k-- > 0;) w32InjectKey(mods[k], FALSE);
-    w32RunUntilIdle();
+    runAsTheIdeLoop();
     return true;
   }
   return false;

@@ -107,6 +107,7 @@ HMENU openPopup() {
 void pressKeys(const std::vector<UINT>& keys) {
   for (UINT k : keys) w32InjectKey(k, TRUE);
   for (size_t i = keys.size(); i-- > 0;) w32InjectKey(keys[i], FALSE);
+  e2e::runAsTheIdeLoop();
 }
 
 // ---- dialogs ------------------------------------------------------------------------------------------
