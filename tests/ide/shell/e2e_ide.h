@@ -213,22 +213,56 @@ struct MenuChoice {
   }
 };
 
+// ---- toolbars -------------------------------------------------------------------------------------
+// The toolbar of a band (0 the menu band, 1 File ... 5 Debug); NULL when there is none.
+inline HWND bandToolbar(int bandId) {
+  ToolbarBand* band = toolbarFindBand(bandId);
+  return band ? band->toolbar : NULL;
+}
+
+// The middle of a toolbar's button in screen coordinates; false when the command has no button.
+inline bool buttonPoint(HWND toolbar, int command, POINT* at) {
+  int index = toolbar ? (int)SendMessageA(toolbar, TB_COMMANDTOINDEX, (WPARAM)command, 0) : -1;
+  RECT r;
+  if (index < 0 || !SendMessageA(toolbar, TB_GETITEMRECT, (WPARAM)index, (LPARAM)&r)) return false;
+  POINT p = centre(r);
+  ClientToScreen(toolbar, &p);
+  *at = p;
+  return true;
+}
+
+// Where the title of the main menu's pop-up at barPos shows: the menu bar's item, or while the
+// menu band stands for the menu bar, that band's button (40419 File ... 40425 Help).
+inline bool menuTitlePoint(int barPos, POINT* at) {
+  HWND main = gIdeMainWindow;
+  HMENU bar = main ? GetMenu(main) : NULL;
+  if (bar) {
+    RECT title;
+    if (!GetMenuItemRect(main, bar, barPos, &title)) return false;
+    *at = centre(title);
+    return true;
+  }
+  return buttonPoint(bandToolbar(0), 40419 + barPos, at);
+}
+
 // Chooses the command from the main window's menu with the mouse: a click on the title of the
 // bar's pop-up that holds it (barPos, or -1: the one whose items hold it now), then on the items
-// down to it.  "" when chosen, else what stood in the way.
+// down to it.  The titles are the menu bar's, or the menu band's buttons while that band stands
+// for the menu bar.  "" when chosen, else what stood in the way.
 inline std::string chooseMenu(int command, int barPos = -1) {
   HWND main = gIdeMainWindow;
   HMENU bar = main ? GetMenu(main) : NULL;
+  if (main && !bar) bar = gIdeMenu;
   if (!bar) return "no menu";
   for (int b = 0; barPos < 0 && b < GetMenuItemCount(bar); b++)
     if (menuHolds(GetSubMenu(bar, b), command)) barPos = b;
   if (barPos < 0) return "command " + std::to_string(command) + " is on no menu";
-  RECT title;
-  if (!GetMenuItemRect(main, bar, barPos, &title)) return "the menu bar has no item " + std::to_string(barPos);
+  POINT titlePoint;
+  if (!menuTitlePoint(barPos, &titlePoint)) return "the menu bar has no item " + std::to_string(barPos);
   MenuChoice c{main, GetSubMenu(bar, barPos), command, nowMs() + 60000, 0, "the pop-up did not open"};
   MenuChoice::current() = &c;
   c.timer = SetTimer(NULL, 0, 10, &MenuChoice::tick);
-  c.title = centre(title);
+  c.title = titlePoint;
   c.clickedAt = nowMs();
   click(c.title.x, c.title.y);
   runUntil([&] { return c.timer == 0; }, 70000);
@@ -237,6 +271,19 @@ inline std::string chooseMenu(int command, int barPos = -1) {
   w32RunUntilIdle();
   MenuChoice::current() = nullptr;
   return c.problem;
+}
+
+// The messages waiting now, taken as the IDE's own loop takes them (ideMessageLoop): keys go
+// through the accelerator table first.  Then whatever they caused runs.
+inline void runAsTheIdeLoop() {
+  MSG m;
+  while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+    if (!(gIdeAccel && gIdeMainWindow && TranslateAcceleratorA(gIdeMainWindow, gIdeAccel, &m))) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+  w32RunUntilIdle();
 }
 
 // Presses the keys the accelerator table binds to the command; false when none are bound.
@@ -257,7 +304,7 @@ inline bool pressAccelerator(int command) {
     w32InjectKey(a.key, TRUE);
     w32InjectKey(a.key, FALSE);
     for (size_t k = mods.size(); k-- > 0;) w32InjectKey(mods[k], FALSE);
-    w32RunUntilIdle();
+    runAsTheIdeLoop();
     return true;
   }
   return false;

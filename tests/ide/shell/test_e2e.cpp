@@ -286,7 +286,9 @@ TEST_F(E2e, RecentFilesAndProjectsSurviveARestart) {
   EXPECT_TRUE(projectIsOpen());
   EXPECT_TRUE(ideSamePath(projectGetFilePath(), project.c_str())) << projectGetFilePath();
   std::vector<std::string> texts;
-  menuTexts(GetSubMenu(GetMenu(gIdeMainWindow), 0), &texts);
+  // The menu bar's, or the menu kept while the menu band stands for it.
+  HMENU bar = GetMenu(gIdeMainWindow) ? GetMenu(gIdeMainWindow) : gIdeMenu;
+  menuTexts(GetSubMenu(bar, 0), &texts);
   std::string all;
   for (const std::string& t : texts) all += t + "\n";
   EXPECT_NE(all.find("queens.zqp"), std::string::npos) << all;
