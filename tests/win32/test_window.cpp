@@ -292,6 +292,16 @@ TEST_F(Windows, PostedMessagesComeInOrderThroughTheFiltersAndQuitComesLast) {
   EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 1, WM_USER + 3}));
   EXPECT_EQ(m.wParam, 5u);
   EXPECT_FALSE(PeekMessageA(&m, NULL, 0, 0, PM_REMOVE));
+  // A quit waiting does not come through a range that leaves it out: a loop over its own
+  // messages (a menu's, a dialog's) still gets them.
+  PostQuitMessage(6);
+  PostMessageA(a, WM_USER + 9, 0, 0);
+  ASSERT_TRUE(PeekMessageA(&m, NULL, WM_USER, WM_USER + 100, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_USER + 9);
+  EXPECT_FALSE(PeekMessageA(&m, NULL, WM_USER, WM_USER + 100, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageA(&m, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_QUIT);
+  EXPECT_EQ(m.wParam, 6u);
 }
 
 TEST_F(Windows, AWindowOfAnotherThreadGetsNoDispatchFromThisOne) {

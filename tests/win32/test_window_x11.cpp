@@ -39,7 +39,7 @@ LRESULT CALLBACK drawingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(h, m, wp, lp);
 }
 
-testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new zqtest::XServer(60));
+zqtest::XServer* const kServer = static_cast<zqtest::XServer*>(testing::AddGlobalTestEnvironment(new zqtest::XServer(60)));
 using zqtest::XServer;
 
 TEST(X11Display, TheServerShowsWhatTheHeadlessCaptureShows) {
@@ -487,6 +487,38 @@ TEST(X11Display, ClipboardTextIsSharedWithOtherClients) {
   ASSERT_TRUE(w32X11OfferClipboard(NULL));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_EQ(layerText(), "<none>");
+  DestroyWindow(h);
+}
+
+// The server goes away while a window shows: the program goes on without a display (its next
+// writes to the connection are no signal that ends it).  It ends the server of the program, so
+// it comes last.
+TEST(X11Display, ZzTheProgramOutlivesItsServer) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = drawingProc;
+  wc.lpszClassName = "ZqX11Outlives";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "ZqX11Outlives", "Outlives", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 120, NULL,
+                           NULL, NULL, NULL);
+  ASSERT_TRUE(h);
+  w32RunUntilIdle();
+  ASSERT_TRUE(w32DisplayFlush());
+  kServer->end();
+  // Drawing, moving and new windows after it: each sends the display more to write.
+  for (int i = 0; i < 20; i++) {
+    InvalidateRect(h, NULL, TRUE);
+    MoveWindow(h, 10 + i, 10 + i, 200 + i, 120, TRUE);
+    HWND other = CreateWindowExA(0, "ZqX11Outlives", "More", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 100, 80, NULL,
+                                 NULL, NULL, NULL);
+    w32RunUntilIdle();
+    w32DisplayFlush();
+    DestroyWindow(other);
+  }
+  w32RunUntilIdle();
+  int w = 0, ht = 0;
+  EXPECT_TRUE(w32CaptureWindow(h, FALSE, NULL, &w, &ht));
+  EXPECT_EQ(w, 200 + 19);
   DestroyWindow(h);
 }
 

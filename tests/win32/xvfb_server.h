@@ -62,6 +62,11 @@ class XServer : public testing::Environment {
     DeleteFileA(lock.c_str());
     DeleteFileA(("/tmp/.X11-unix/X" + display_).c_str());
   }
+  // The server ended before the program ends, as a display server can go away under a program.
+  void end() {
+    TearDown();
+    running = false;
+  }
   static inline bool running = false;
 
  private:

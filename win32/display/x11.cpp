@@ -13,6 +13,7 @@
 #include "gdi_internal.h"
 #include "paths.h"
 #include "shell_internal.h"
+#include "object.h"
 
 #include <w32/testhooks.h>
 
@@ -760,6 +761,9 @@ void run(X11* x) {
 void start() {
   char name[256];
   if (!GetEnvironmentVariableA("DISPLAY", name, sizeof name) || !name[0]) return;
+  // A server that ends while the connection is open (the program outlives it) makes the
+  // connection's next write fail: Xlib's error handler takes it, not a signal.
+  w32::ignoreSigpipe();
   XInitThreads();
   Display* d = XOpenDisplay(name);
   if (!d) return;

@@ -421,19 +421,6 @@ FileObj* fileOf(HANDLE h) {
   return static_cast<FileObj*>(o);
 }
 
-// A handle of the process's own writes to a closed pipe is an error, not a signal, as on Windows.
-void ignoreSigpipe() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction sa;
-    if (sigaction(SIGPIPE, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL) {
-      std::memset(&sa, 0, sizeof sa);
-      sa.sa_handler = SIG_IGN;
-      sigaction(SIGPIPE, &sa, nullptr);
-    }
-  });
-}
-
 bool copyData(int from, int to) {
   std::vector<char> buf(1 << 16);
   for (;;) {
@@ -517,6 +504,21 @@ bool glob(std::u32string_view p, std::u32string_view s) {
 }
 
 }  // namespace
+
+// The process's own writes to a closed pipe or a server's socket are errors, not signals, as on
+// Windows.
+void ignoreSigpipe() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa;
+    if (sigaction(SIGPIPE, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL) {
+      std::memset(&sa, 0, sizeof sa);
+      sa.sa_handler = SIG_IGN;
+      sigaction(SIGPIPE, &sa, nullptr);
+    }
+  });
+}
+
 
 // Matches a name as FindFirstFile does: without regard to case; a pattern ending in ".*" also
 // matches the names the part before it matches ("*.*" and "x.*" match "x"); one ending in '.'

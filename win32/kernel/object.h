@@ -79,4 +79,8 @@ Object* currentProcessObject();
 // Wait for the given objects (references held by the caller).  Returns a WAIT_* code.
 DWORD waitFor(Object* const* objs, DWORD n, bool all, DWORD ms);
 
+// SIGPIPE ignored (unless the program set its own handling): a write to a closed pipe or to a
+// display server that went away fails with an error instead of ending the process.
+void ignoreSigpipe();
+
 }  // namespace w32

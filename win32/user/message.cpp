@@ -413,7 +413,7 @@ bool peek(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
         }
         break;
       }
-      if (q->quit) {
+      if (q->quit && rangeMatches(lo, hi, WM_QUIT)) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, nowTicks(), {}};
         if (remove) {
           q->quit = false;

@@ -46,6 +46,7 @@ class Fixture : public ::testing::Test {
   void TearDown() override {
     if (gIdeMainWindow) DestroyWindow(gIdeMainWindow);
     w32RunUntilIdle();
+    takeQuit();
     w32SetMessageBoxHook(nullptr);
   }
   zqtest::TempFolder dir;

@@ -108,6 +108,14 @@ inline bool runUntil(const std::function<bool()>& done, int ceilingMs) {
   }
 }
 
+// The quit the main window posts when it is destroyed: taken, as the IDE's own loop takes it, so
+// that an IDE started after it (a restart within a case, the next case) finds its queue clear.
+inline void takeQuit() {
+  MSG m;
+  while (PeekMessageA(&m, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
 // ---- input as a person gives it ------------------------------------------------------------------
 inline void click(int x, int y, DWORD time = 0) {
   if (!time) time = GetTickCount();

@@ -195,11 +195,6 @@ TEST_F(E2e, RebuildWritesTheModulesAgainAndCleanRemovesThem) {
 // ---- abort -----------------------------------------------------------------------------------------
 
 TEST_F(E2e, AbortEndsAPostBuildCommandAndItsChildrenAtOnce) {
-#ifdef ZQ_E2E_X11
-  // Under Xvfb this case does not end since the menu band replaced the menu bar (the menus are
-  // chosen through the band's buttons there): to be found and mended.
-  GTEST_SKIP() << "hangs under Xvfb with the menu band";
-#endif
   // The post-build command: a shell that starts a child, says who they are and waits.
   dir.write("post.sh", "sleep 30 &\necho \"post-build running $$ $!\"\nwait\n");
   start(queensProject("sh post.sh\n"));
@@ -269,11 +264,6 @@ void menuTexts(HMENU menu, std::vector<std::string>* out) {
 }
 
 TEST_F(E2e, RecentFilesAndProjectsSurviveARestart) {
-#ifdef ZQ_E2E_X11
-  // Under Xvfb this case does not end since the menu band replaced the menu bar (the menus are
-  // chosen through the band's buttons there): to be found and mended.
-  GTEST_SKIP() << "hangs under Xvfb with the menu band";
-#endif
   std::string project = queensProject();
   std::string notes = dir.write("notes.zq", "{ notes }\n");
   // Two runs of the program: one opens the project, one a file; each closes and writes its settings.

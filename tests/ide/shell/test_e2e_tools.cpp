@@ -205,6 +205,7 @@ class E2eTools : public e2e::Fixture {
     HWND main = gIdeMainWindow;
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(e2e::runUntil([&] { return !IsWindow(main); }, kCeilingMs)) << "the IDE did not close";
+    e2e::takeQuit();
   }
 };
 
