@@ -212,6 +212,33 @@ TEST_F(Input, ClicksArriveInClientCoordinatesAndDoubleClicksNeedTheClassStyle) {
   }
 }
 
+// A timer that is due as the click is taken from the queue comes too; neither takes the other's
+// place (the menus and dialogs of the programs run timers of 10 ms while they are clicked).
+int gTicks = 0;
+void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) { gTicks++; }
+
+TEST_F(Input, AClickIsNotLostToATimerThatIsDue) {
+  HWND h = window();
+  POINT o = {0, 0};
+  ClientToScreen(h, &o);
+  gTicks = 0;
+  UINT_PTR timer = SetTimer(NULL, 0, 10, &countTick);
+  ASSERT_NE(timer, 0u);
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    gSeen.clear();
+    int ticks = gTicks;
+    ASSERT_EQ(MsgWaitForMultipleObjects(0, NULL, FALSE, 10000, QS_TIMER), WAIT_OBJECT_0);  // due now
+    w32InjectMouse(WM_LBUTTONDOWN, o.x + 20, o.y + 20, 0);
+    w32InjectMouse(WM_LBUTTONUP, o.x + 20, o.y + 20, 0);
+    w32RunUntilIdle();
+    EXPECT_EQ(take(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(take(WM_LBUTTONUP).size(), 1u);
+    EXPECT_GT(gTicks, ticks);
+  }
+  KillTimer(NULL, timer);
+}
+
 TEST_F(Input, MouseActivationCanEatTheClickThatActivates) {
   HWND a = window("ZqInput", 50, 50);
   HWND b = window("ZqInput", 400, 50);

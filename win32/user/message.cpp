@@ -413,7 +413,8 @@ bool peek(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
         }
         break;
       }
-      if (q->quit && rangeMatches(lo, hi, WM_QUIT)) {
+      // A raw mouse event taken from the queue is cooked below: nothing may take its place.
+      if (!raw && q->quit && rangeMatches(lo, hi, WM_QUIT)) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, nowTicks(), {}};
         if (remove) {
           q->quit = false;
@@ -421,7 +422,7 @@ bool peek(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
         }
         return true;
       }
-      if (q->paintCount > 0 && rangeMatches(lo, hi, WM_PAINT)) {
+      if (!raw && q->paintCount > 0 && rangeMatches(lo, hi, WM_PAINT)) {
         for (Wnd* w : allWindows()) {
           if (w->tid != q->tid || !w->pending || !windowMatches(filter, w->h)) continue;
           paintWnd = w->h;
@@ -429,7 +430,7 @@ bool peek(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
           break;
         }
       }
-      if (!paintWnd && takeTimer(q->tid, filter, lo, hi, remove, out)) {
+      if (!raw && !paintWnd && takeTimer(q->tid, filter, lo, hi, remove, out)) {
         q->last = *out;
         return true;
       }

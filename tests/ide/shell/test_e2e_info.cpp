@@ -365,9 +365,6 @@ TEST_F(E2eInfo, DisassembleFromAnExportsContextMenuOpensTheListingAtTheExportsAd
 // ---- the Project DLLs dialog -----------------------------------------------------------------------
 
 TEST_F(E2eInfo, TheProjectDllsDialogListsTheModulesAndTheExportsOfTheFirst) {
-  // This case does not end since the menu band replaced the menu bar (the dialog is opened
-  // through the band's Project pop-up): to be found and mended.
-  GTEST_SKIP() << "hangs since the menu band replaced the menu bar";
   startAndBuild();
   std::vector<std::string> modules;
   int exports = -1;

@@ -398,9 +398,6 @@ std::vector<Steps::Step> bindSteps(const std::string& action, const std::string&
 }
 
 TEST_F(E2eTools, AKeyBoundOnTheKeysPageWorksAtOnceAndAConflictIsRefused) {
-  // The Keys page's list is not found after its tab is clicked (the driving or the page's
-  // creation): to be found and mended; the binding itself is covered by Keys.* in test_keys.cpp.
-  GTEST_SKIP() << "the Keys page's list is not found from the Customize dialog's tab";
   start();
   int tabs = tabCount();
   HWND keyDialog = NULL;
