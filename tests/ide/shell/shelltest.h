@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,19 @@ inline void makeMainWindow(const std::string& configDir, int width, int height, 
   } else {
     ASSERT_TRUE(IDEMsgInitPanes(&ideOnPaneDoubleClick, 0));
   }
+}
+
+// The commands of a toolbar's buttons in their order, -1 for a separator.
+inline std::vector<int> toolbarCommands(HWND toolbar) {
+  std::vector<int> out;
+  int n = (int)SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0);
+  for (int i = 0; i < n; i++) {
+    TBBUTTON b;
+    std::memset(&b, 0, sizeof b);
+    SendMessageA(toolbar, TB_GETBUTTON, (WPARAM)i, (LPARAM)&b);
+    out.push_back((b.fsStyle & BTNS_SEP) ? -1 : b.idCommand);
+  }
+  return out;
 }
 
 }  // namespace shelltest

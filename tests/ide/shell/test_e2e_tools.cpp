@@ -78,15 +78,10 @@ bool showsText(HWND w, const std::string& text) {
   return false;
 }
 
+// The commands of a toolbar's buttons, the separators left out.
 std::vector<int> buttonCommands(HWND toolbar) {
-  std::vector<int> out;
-  int n = (int)SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0);
-  for (int i = 0; i < n; i++) {
-    TBBUTTON b;
-    std::memset(&b, 0, sizeof b);
-    SendMessageA(toolbar, TB_GETBUTTON, (WPARAM)i, (LPARAM)&b);
-    if (!(b.fsStyle & BTNS_SEP)) out.push_back(b.idCommand);
-  }
+  std::vector<int> out = shelltest::toolbarCommands(toolbar);
+  out.erase(std::remove(out.begin(), out.end(), -1), out.end());
   return out;
 }
 

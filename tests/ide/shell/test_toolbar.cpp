@@ -18,19 +18,6 @@ int boxHook(HWND, LPCSTR text, LPCSTR, UINT) {
   return IDOK;
 }
 
-// One toolbar button as the tests compare them: the command, -1 for a separator.
-std::vector<int> commandsOf(HWND toolbar) {
-  std::vector<int> out;
-  int n = (int)SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0);
-  for (int i = 0; i < n; i++) {
-    TBBUTTON b;
-    std::memset(&b, 0, sizeof b);
-    SendMessageA(toolbar, TB_GETBUTTON, (WPARAM)i, (LPARAM)&b);
-    out.push_back((b.fsStyle & BTNS_SEP) ? -1 : b.idCommand);
-  }
-  return out;
-}
-
 std::vector<int> defaultCommands(const ToolbarBand& band) {
   std::vector<int> out;
   for (int i = 0; i < band.buttonCount; i++) out.push_back(band.buttons[i].idCommand);
@@ -118,7 +105,7 @@ TEST_F(Toolbars, BandsAndButtonsAfterStartUp) {
     EXPECT_EQ((int)info.cxMinChild, buttonWidths(band.toolbar)) << band.caption;
     EXPECT_EQ(info.fStyle & (RBBS_NOVERT | RBBS_GRIPPERALWAYS), (UINT)(RBBS_NOVERT | RBBS_GRIPPERALWAYS));
     EXPECT_EQ(toolbarIsBandVisible(b), b == 5 ? 0 : 1) << band.caption;
-    EXPECT_EQ(commandsOf(band.toolbar), defaultCommands(band)) << band.caption;
+    EXPECT_EQ(shelltest::toolbarCommands(band.toolbar), defaultCommands(band)) << band.caption;
     for (int i = 0; i < band.buttonCount; i++) {
       TBBUTTON t;
       SendMessageA(band.toolbar, TB_GETBUTTON, (WPARAM)i, (LPARAM)&t);
@@ -202,7 +189,7 @@ TEST_P(Layouts, ReadAndWrittenBack) {
     std::vector<int> want = defaultCommands(*toolbarFindBand(b));
     for (auto& p : c.buttons)
       if (p.first == b) want = p.second;
-    EXPECT_EQ(commandsOf(toolbarOf(b)), want) << "band " << b;
+    EXPECT_EQ(shelltest::toolbarCommands(toolbarOf(b)), want) << "band " << b;
     bool hidden = std::find(c.hidden.begin(), c.hidden.end(), b) != c.hidden.end();
     EXPECT_EQ(toolbarIsBandVisible(b), hidden ? 0 : 1) << "band " << b;
   }
@@ -225,7 +212,7 @@ TEST_P(Layouts, ReadAndWrittenBack) {
       images.push_back(v);
     }
     std::vector<int> want;
-    for (int cmd : commandsOf(band->toolbar)) {
+    for (int cmd : shelltest::toolbarCommands(band->toolbar)) {
       int image = -1;
       for (int i = 0; i < band->buttonCount; i++)
         if (band->buttons[i].idCommand == cmd) image = band->flags & IDE_BAND_MENU ? -2 : i;
@@ -349,12 +336,12 @@ TEST_F(Toolbars, TheCustomiseDialogOffersTheBandsButtonsAndResetRestores) {
         EXPECT_STREQ(text, "New");
         SendMessageA(d.hCurrent, LB_SETCURSEL, 0, 0);
         EXPECT_TRUE(w32PressDialogButton(d.hDlg, W32_TBCUSTOMIZE_REMOVE));
-        EXPECT_EQ(commandsOf(file), (std::vector<int>{40001, 40003}));
+        EXPECT_EQ(shelltest::toolbarCommands(file), (std::vector<int>{40001, 40003}));
         EXPECT_EQ((int)bandAt(1).cxMinChild, buttonWidths(file)) << "the band fits the toolbar";
       },
       [&](const W32ToolbarCustomize& d) {
         EXPECT_TRUE(w32PressDialogButton(d.hDlg, W32_TBCUSTOMIZE_RESET));
-        EXPECT_EQ(commandsOf(file), (std::vector<int>{40000, 40001, 40003}));
+        EXPECT_EQ(shelltest::toolbarCommands(file), (std::vector<int>{40000, 40001, 40003}));
         EXPECT_TRUE(w32PressDialogButton(d.hDlg, IDCANCEL));
       }};
   size_t next = 0;
@@ -372,7 +359,7 @@ TEST_F(Toolbars, TheCustomiseDialogOffersTheBandsButtonsAndResetRestores) {
   EXPECT_EQ((int)bandAt(1).cxMinChild, buttonWidths(file));
   // Reset to the band's defaults (the Appearance page's button).
   toolbarResetButtons(toolbarFindBand(1));
-  EXPECT_EQ(commandsOf(file), (std::vector<int>{40000, 40001, 40003, 40004}));
+  EXPECT_EQ(shelltest::toolbarCommands(file), (std::vector<int>{40000, 40001, 40003, 40004}));
   EXPECT_EQ((int)bandAt(1).cxMinChild, buttonWidths(file));
 }
 
