@@ -314,6 +314,24 @@ TEST_F(Dialogs, ModalDialogDisablesItsOwnerAndReturnsTheResult) {
     EXPECT_EQ(origin.y, o.y + MulDiv(20, u.cy, 8) + frame.top);
   }
   EXPECT_EQ(DialogBoxParamA(self(), MAKEINTRESOURCEA(999), owner, dlgProc, 0), -1);
+
+  // An owner disabled before the dialog (by a dialog further out, say) stays disabled after it.
+  EnableWindow(owner, FALSE);
+  gExtra = [&](HWND h, UINT m, WPARAM wp, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG) {
+      SetTimer(h, 7, 1, nullptr);
+      return FALSE;
+    }
+    if (m == WM_TIMER && wp == 7) {
+      KillTimer(h, 7);
+      EndDialog(h, 5);
+      return TRUE;
+    }
+    return FALSE;
+  };
+  EXPECT_EQ(DialogBoxParamA(self(), MAKEINTRESOURCEA(191), owner, dlgProc, 0), 5);
+  EXPECT_FALSE(IsWindowEnabled(owner));
+  EnableWindow(owner, TRUE);
 }
 
 TEST_F(Dialogs, PageWithoutFrameJoinsItsParentsNavigation) {

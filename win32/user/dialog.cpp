@@ -33,6 +33,7 @@ struct DlgState {
   HWND focus = nullptr;  // the control to give the focus back to
   bool modal = false;
   bool ended = false;
+  bool ownerDisabled = false;  // the modal loop disabled the owner: ending gives it back
   INT_PTR result = 0;
 };
 
@@ -529,7 +530,10 @@ void answerForNobody(HWND dlg) {
 INT_PTR runModal(HWND dlg) {
   HWND owner = GetWindow(dlg, GW_OWNER);
   bool disabledOwner = owner && IsWindowEnabled(owner);
-  if (disabledOwner) EnableWindow(owner, FALSE);
+  if (disabledOwner) {
+    withState(dlg, [](DlgState& s) { s.ownerDisabled = true; });
+    EnableWindow(owner, FALSE);
+  }
   ShowWindow(dlg, SW_SHOWNORMAL);
   DlgState st;
   if (stateOf(dlg, &st) && st.focus && IsWindow(st.focus)) focusControl(dlg, st.focus);
@@ -723,13 +727,14 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC
 }
 
 BOOL WINAPI EndDialog(HWND dlg, INT_PTR result) {
-  bool modal = false, known = false;
+  bool modal = false, known = false, ownerDisabled = false;
   {
     LayerLock g(gDlgLock);
     auto it = states().find(dlg);
     if (it != states().end()) {
       known = true;
       modal = it->second.modal;
+      ownerDisabled = it->second.ownerDisabled;
       it->second.ended = true;
       it->second.result = result;
     }
@@ -739,9 +744,10 @@ BOOL WINAPI EndDialog(HWND dlg, INT_PTR result) {
     return FALSE;
   }
   if (modal) {
-    // The owner comes back before the dialog goes, so that activation can return to it.
+    // The owner comes back before the dialog goes, so that activation can return to it; an owner
+    // that was disabled before the dialog stays so.
     HWND owner = GetWindow(dlg, GW_OWNER);
-    if (owner) EnableWindow(owner, TRUE);
+    if (owner && ownerDisabled) EnableWindow(owner, TRUE);
     PostMessageA(dlg, WM_NULL, 0, 0);
   }
   ShowWindow(dlg, SW_HIDE);
