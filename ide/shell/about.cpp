@@ -164,10 +164,13 @@ INT_PTR CALLBACK aboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case IDCANCEL:
           ideHyperlinkDetach(GetDlgItem(dialog, kAboutLink));
           EndDialog(dialog, LOWORD(wParam));
-          if (gAboutFont) DeleteObject(gAboutFont);
-          gAboutFont = nullptr;
           return TRUE;
       }
+      break;
+    case WM_DESTROY:
+      // The label keeps the font until it is destroyed with the dialog.
+      if (gAboutFont) DeleteObject(gAboutFont);
+      gAboutFont = nullptr;
       break;
   }
   return FALSE;
