@@ -152,6 +152,54 @@ void ideDropFiles(HDROP drop);
 HWND ideShowTransparencyDialog(HWND window);
 int ideIsUserAdmin(void);
 
+// ---- the About box, the host description and the bug report (about.cpp) ------------------------
+// The build's version text.
+#define IDE_BUILD_VERSION "Release43Beta1-3-g5393"
+// The deployment's addresses: the product's web site, its support page and the bug mailbox.
+#define IDE_URL_PRODUCT "https://zoquel.invalid/"
+#define IDE_URL_SUPPORT "https://zoquel.invalid/support"
+#define IDE_BUG_MAILBOX "bugs@zoquel.invalid"
+#define IDE_BUG_FORM_NAME "zoquelbugform.html"
+// Sizes of the host texts: one line (processor, system), and the whole host text.
+#define IDE_HOST_LINE 256
+#define IDE_HOST_TEXT 1024
+
+// What the processor identification reports, as the processor line is made from it.
+struct HostCpuId {
+  int hasCpuid;          // 0: the identification instruction is not available
+  char vendor[13];       // leaf 0
+  DWORD signature;       // leaf 1, EAX: type, family, model, stepping
+  int brandIndex;        // leaf 1, EBX bits 0-7
+  char brand[49];        // leaves 0x80000002-0x80000004; "" when the processor has none
+  DWORD leaf2[4];        // leaf 2 (the cache descriptors), zero when the processor has none
+};
+// Reads the processor's identification; the processor line calls it through gHostReadCpuId,
+// which tests replace.
+void hostReadCpuId(HostCpuId* id);
+extern void (*gHostReadCpuId)(HostCpuId* id);
+// The L2 cache size in KB from leaf 2's descriptors; 0 when none names one.
+int hostL2CacheKB(const DWORD leaf2[4]);
+// The processor's name (brand string, brand table, vendor and model name, or vendor).
+std::string hostCpuName(const HostCpuId& id);
+// The processor line of an identification and a clock rate.
+std::string hostCpuLine(const HostCpuId& id, DWORD mhz);
+// Measures the clock rate in MHz (about a second of busy waiting); the processor line calls it
+// through gHostMeasureClock, which tests replace.
+DWORD hostMeasureClockMHz(void);
+extern DWORD (*gHostMeasureClock)(void);
+void hostDescribeCpu(LPSTR out);   // IDE_HOST_LINE bytes
+// The system line of a version record, the product type GetProductInfo gave (6.x), the native
+// processor architecture and whether the system says it is Server 2003 R2; "" when there is none.
+std::string hostOsLine(const OSVERSIONINFOEXA& version, DWORD productType, WORD architecture, int serverR2);
+int hostDescribeOs(LPSTR out, int size);
+void hostDescribeHost(LPSTR out);  // IDE_HOST_TEXT bytes
+// The text with & < > " ' written as HTML character references.
+std::string ideHtmlEscape(LPCSTR text);
+void ideShowAbout(void);
+void ideShowBugReport(void);
+int ideWriteBugForm(LPCSTR path);
+void ideOpenBugForm(void);
+
 // ---- start-up, main window, settings: further declarations --------------------------------------
 #include "../../rtl/query/ideinfo.h"
 #include "project.h"

@@ -29,9 +29,7 @@ const LaterCommand kLater[] = {
     {40201, 40214, "Debug session and commands"},
     {40227, 40227, "Debug session and commands"},
     {40447, 40447, "Debug session and commands"},
-    {40428, 40428, "Bug report"},
     {40429, 40429, "Update check and launch"},
-    {40432, 40432, "About box and host description"},
     {40441, 40441, "Installer generation"},
 };
 
@@ -471,6 +469,12 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
       return 1;
     case 40456:
       openWithShell(hwnd, IDE_URL_RTL);
+      return 1;
+    case 40428:
+      ideShowBugReport();
+      return 1;
+    case 40432:
+      ideShowAbout();
       return 1;
     default:
       if (ideFilesCommand(id)) return 1;

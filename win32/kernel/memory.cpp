@@ -607,6 +607,32 @@ void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
   lpSystemInfo->wProcessorRevision = 0;
 }
 
+// The layer runs 32-bit code only: the native system is the one GetSystemInfo describes.
+void WINAPI GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo) { GetSystemInfo(lpSystemInfo); }
+
+// The host's physical memory; the page file and the virtual figures are those of the process's
+// 32-bit address space.
+BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX status) {
+  if (!status || status->dwLength != sizeof *status) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  memset(status, 0, sizeof *status);
+  status->dwLength = sizeof *status;
+  long pages = sysconf(_SC_PHYS_PAGES), avail = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages < 0) pages = 0;
+  if (avail < 0) avail = 0;
+  if (size < 0) size = 0;
+  status->ullTotalPhys = (DWORDLONG)pages * (DWORDLONG)size;
+  status->ullAvailPhys = (DWORDLONG)avail * (DWORDLONG)size;
+  if (status->ullTotalPhys) status->dwMemoryLoad = (DWORD)(100 - status->ullAvailPhys * 100 / status->ullTotalPhys);
+  status->ullTotalPageFile = status->ullTotalPhys;
+  status->ullAvailPageFile = status->ullAvailPhys;
+  status->ullTotalVirtual = kMaxAddress - kMinAddress + 1;
+  status->ullAvailVirtual = status->ullTotalVirtual;
+  return TRUE;
+}
+
 // ---- heaps ----------------------------------------------------------------------------------
 
 HANDLE WINAPI GetProcessHeap(void) { return &processHeap(); }

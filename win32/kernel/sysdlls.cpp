@@ -56,7 +56,7 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
 
 #define KERNEL32_EXPORTS \
   X(GetLastError) X(SetLastError) X(FormatMessageA) X(VirtualAlloc) X(VirtualFree) X(VirtualProtect) \
-  X(VirtualQuery) X(GetSystemInfo) X(GetProcessHeap) X(HeapCreate) X(HeapDestroy) X(HeapAlloc) X(HeapReAlloc) \
+  X(VirtualQuery) X(GetSystemInfo) X(GetNativeSystemInfo) X(GlobalMemoryStatusEx) X(GetProcessHeap) X(HeapCreate) X(HeapDestroy) X(HeapAlloc) X(HeapReAlloc) \
   X(HeapFree) X(HeapSize) X(GlobalAlloc) X(GlobalReAlloc) X(GlobalLock) X(GlobalUnlock) X(GlobalSize) \
   X(GlobalFree) X(LocalAlloc) X(LocalFree) X(CloseHandle) X(DuplicateHandle) X(WaitForSingleObject) \
   X(WaitForMultipleObjects) X(Sleep) X(SwitchToThread) X(InitializeCriticalSection) \
@@ -163,7 +163,7 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(RegDeleteValueA) X(RegDeleteTreeA) X(RegEnumKeyExA) X(RegEnumValueA) X(RegQueryInfoKeyA) X(RegOpenKeyA) \
   X(RegCreateKeyA) X(RegQueryValueA) X(RegSetValueA) X(RegFlushKey) X(AllocateAndInitializeSid) X(FreeSid) \
   X(EqualSid) X(IsValidSid) X(CheckTokenMembership) X(OpenProcessToken) X(GetTokenInformation)
-#define KERNEL32_EXPORTS_VERSION X(GetVersionExA)
+#define KERNEL32_EXPORTS_VERSION X(GetVersionExA) X(GetProductInfo)
 
 #define COMCTL32_EXPORTS X(InitCommonControls) X(InitCommonControlsEx)
 // The status bar's (comctl_status.h).

@@ -47,4 +47,11 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
   return TRUE;
 }
 
+// The layer names no edition of its system: the product type is PRODUCT_UNDEFINED and the call
+// fails, as it does where the system keeps no product information.
+BOOL WINAPI GetProductInfo(DWORD, DWORD, DWORD, DWORD, PDWORD type) {
+  if (type) *type = PRODUCT_UNDEFINED;
+  return FALSE;
+}
+
 }  // extern "C"

@@ -81,6 +81,7 @@ typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef long long LONGLONG;
 typedef unsigned long long ULONGLONG;
+typedef ULONGLONG DWORDLONG;
 typedef unsigned long long DWORD64;
 typedef long long INT64;
 typedef unsigned long long UINT64;

@@ -727,6 +727,7 @@ typedef struct tagMONITORINFO {
 #define SM_CXVIRTUALSCREEN 78
 #define SM_CYVIRTUALSCREEN 79
 #define SM_CMONITORS       80
+#define SM_SERVERR2        89
 
 #define COLOR_SCROLLBAR          0
 #define COLOR_BACKGROUND         1
