@@ -254,33 +254,9 @@ void enableFolderControls(HWND dialog) {
   for (int id : {kSubfolders, kFolder, kBrowse, kTypesLabel, kTypes}) EnableWindow(GetDlgItem(dialog, id), on);
 }
 
-int CALLBACK browseCallback(HWND browser, UINT message, LPARAM lParam, LPARAM) {
-  if (message == BFFM_INITIALIZED) {
-    char here[MAX_PATH];
-    if (GetCurrentDirectoryA(sizeof here, here)) SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, (LPARAM)here);
-  } else if (message == BFFM_SELCHANGED) {
-    char path[MAX_PATH] = "";
-    SHGetPathFromIDListA((PCIDLIST_ABSOLUTE)lParam, path);
-    SendMessageA(browser, BFFM_SETSTATUSTEXTA, 0, (LPARAM)path);
-  }
-  return 0;
-}
-
 void browseForFolder(HWND dialog) {
-  char name[MAX_PATH] = "";
-  BROWSEINFOA bi;
-  std::memset(&bi, 0, sizeof bi);
-  bi.hwndOwner = dialog;
-  bi.pszDisplayName = name;
-  bi.lpszTitle = "Select Folder to Search";
-  bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_STATUSTEXT | BIF_RETURNONLYFSDIRS;
-  bi.lpfn = &browseCallback;
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&bi);
-  if (!chosen) return;
-  char path[MAX_PATH] = "";
-  BOOL ok = SHGetPathFromIDListA(chosen, path);
-  ILFree(chosen);
-  if (!ok || !path[0]) return;
+  char path[MAX_PATH];
+  if (!ideBrowseForFolder(dialog, "Select Folder to Search", NULL, path)) return;
   HWND box = GetDlgItem(dialog, kFolder);
   LRESULT i = SendMessageA(box, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)path);
   if (i == CB_ERR) i = SendMessageA(box, CB_INSERTSTRING, 0, (LPARAM)path);
@@ -410,7 +386,45 @@ INT_PTR CALLBACK findFilesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
   return FALSE;
 }
 
+// The picker's first folder is the caller's (lpData), else the current folder; the highlighted
+// folder's path is the status line.
+int CALLBACK browseCallback(HWND browser, UINT message, LPARAM lParam, LPARAM start) {
+  if (message == BFFM_INITIALIZED) {
+    char here[MAX_PATH] = "";
+    LPCSTR first = (LPCSTR)start;
+    if (!first || !*first) first = GetCurrentDirectoryA(sizeof here, here) ? here : NULL;
+    if (first) SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, (LPARAM)first);
+  } else if (message == BFFM_SELCHANGED) {
+    char path[MAX_PATH] = "";
+    SHGetPathFromIDListA((PCIDLIST_ABSOLUTE)lParam, path);
+    SendMessageA(browser, BFFM_SETSTATUSTEXTA, 0, (LPARAM)path);
+  }
+  return 0;
+}
+
 }  // namespace
+
+int ideBrowseForFolder(HWND owner, LPCSTR title, LPCSTR start, LPSTR path) {
+  path[0] = 0;
+  char name[MAX_PATH] = "";
+  BROWSEINFOA bi;
+  std::memset(&bi, 0, sizeof bi);
+  bi.hwndOwner = owner;
+  bi.pszDisplayName = name;
+  bi.lpszTitle = title;
+  bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_STATUSTEXT | BIF_RETURNONLYFSDIRS;
+  bi.lpfn = &browseCallback;
+  bi.lParam = (LPARAM)start;
+  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&bi);
+  if (!chosen) return 0;
+  BOOL ok = SHGetPathFromIDListA(chosen, path);
+  ILFree(chosen);
+  if (!ok || !path[0]) {
+    path[0] = 0;
+    return 0;
+  }
+  return 1;
+}
 
 INT_PTR findInFilesDialog(HWND owner) {
   return DialogBoxParamA(gIdeInstance, MAKEINTRESOURCEA(194), owner, &findFilesProc, 0);

@@ -414,6 +414,21 @@ int projectClose(void);
 int projectCommand(int id);
 // Opens the selected project-tree file (module in a tab, the query file as query).
 void projectOpenSelectedItem(void);
+// Create New Project (40010, newproject.cpp): the dialog (178); 1 when it was closed with OK, 0
+// when cancelled or refused (not applicable while a query, compilation or build runs).
+int projectNewDialog(HWND owner);
+// Closes the open project and makes a new one in folder (ending in a separator) named name: its
+// tree with the query file (not written), Recent Projects, the EXE and installer fields at their
+// defaults; with createFiles also the first source files (projectCreateTemplates).  1 when done.
+// The project file is written at the first save.
+int projectCreate(LPCSTR name, LPCSTR folder, int createFiles);
+// The suggested name of a new project in folder: "MyNewProject", or "MyNewProject<n>" with the
+// first n from 0 on that names no entry of the folder.
+void projectDefaultName(LPSTR name /* MAX_PATH */, LPCSTR folder);
+// The query file and the module of a new project with their first texts, when missing: each opened
+// in a tab, the module added to the project as its active file.  0 (after a box) when a file
+// cannot be written.
+int projectCreateTemplates(LPCSTR folder, LPCSTR name);
 
 // ---- command state, menus and recent lists (cmdstate.cpp, menus.cpp) ----------------------------
 int ideCanCompileEditorFile(void);
@@ -729,6 +744,10 @@ void findSearchFolder(LPCSTR fileTypes, LPCSTR folder, LPCSTR text);
 void findStartFolderSearch(LPCSTR text, LPCSTR folder, LPCSTR fileTypes);
 void findWriteSettings(std::string& out);
 int findReadSettings(LPCSTR settingsText);
+// The folder picker titled title (rooted at the desktop, with an edit box, file-system folders
+// only, the highlighted folder's path as its status line), starting at start (NULL or "": the
+// current folder); 1 with the chosen folder in path.
+int ideBrowseForFolder(HWND owner, LPCSTR title, LPCSTR start, LPSTR path /* MAX_PATH */);
 
 // ---- Find, Replace and Go to Line (finddlg.cpp) -----------------------------------------------------
 extern DWORD gIdeFindFlags;  // [EDITOR] flags: EDI_FIND_* of the editor library

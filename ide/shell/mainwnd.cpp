@@ -24,7 +24,6 @@ struct LaterCommand {
   const char* part;
 };
 const LaterCommand kLater[] = {
-    {40010, 40010, "New project"},
     {40054, 40054, "Project settings dialog"},
     {40201, 40214, "Debug session and commands"},
     {40227, 40227, "Debug session and commands"},
@@ -303,6 +302,9 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
     // The project.
     case 40053:
       projectAddFilesDialog(INFO_KIND_MODULE);
+      return 1;
+    case 40010:
+      projectNewDialog(hwnd);
       return 1;
     case 40007:
     case 40008:

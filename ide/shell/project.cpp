@@ -926,6 +926,47 @@ int projectClose(void) {
   return closed;
 }
 
+int projectCreate(LPCSTR name, LPCSTR folder, int createFiles) {
+  if (!name || !*name || !folder || !*folder) return 0;
+  std::string dir = fullOf(folder);
+  if (dir.empty()) return 0;
+  if (!projectIsSeparator(dir.back())) dir += '\\';
+  std::string file = dir + name + ".ZqP";
+  std::string query = dir + name + "Query.ZqQ";
+  if (query.size() >= MAX_PATH || file.size() >= MAX_PATH) return 0;
+  if (!projectClose()) return 0;
+  SetCurrentDirectoryA(dir.c_str());
+  lstrcpynA(gProjectDir, dir.c_str(), MAX_PATH);
+  projectSetFolder(dir.c_str());
+  lstrcpynA(gProjectFile, file.c_str(), MAX_PATH);
+  lstrcpynA(gProjectName, name, MAX_PATH);
+  gDebuggerSections.clear();
+  defaultModuleState(&gModuleState);
+  SetModuleState(&gModuleState);
+  if (!createTree(gProjectFile, gProjectName)) {
+    MsgPrintf("\nERROR: Failed to create the project tree.\n");
+    return 0;
+  }
+  projectAddFileItem(query.c_str(), INFO_KIND_QUERY, NULL);
+
+  ideRecentListPush(IDE_RECENT_PROJECTS, gProjectFile, 0);
+  // The EXE and installer fields as a project without settings has them (the EXE named after the
+  // query file, the application name and install folder after the EXE).
+  projectSetExePath(NULL);
+  projectSetInstallerFlags(14);
+  projectSetInstallerText(PROJECT_INSTALLER_SCRIPT, "");
+  char text[MAX_PATH];
+  for (int field : {PROJECT_INSTALLER_APPNAME, PROJECT_INSTALLER_APPDIR, PROJECT_INSTALLER_TOOLSDIR}) {
+    projectSetInstallerText(field, "");
+    projectGetInstaller(field, text);
+    projectSetInstallerText(field, text);
+  }
+  ideSetCommandState(40049, IDE_STATE_ENABLED);
+  ideUpdateBuildCommands(1);
+  ideUpdateMainTitle();
+  return createFiles ? projectCreateTemplates(dir.c_str(), name) : 1;
+}
+
 // ---- commands -----------------------------------------------------------------------------------
 int projectCommand(int id) {
   switch (id) {
