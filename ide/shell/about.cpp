@@ -225,14 +225,7 @@ INT_PTR CALLBACK bugProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       return TRUE;
     case WM_NOTIFY: {
       NMHDR* header = (NMHDR*)lParam;
-      if (header->code == TTN_GETDISPINFOA && header->hwndFrom == gBugTooltip) {
-        NMTTDISPINFOA* info = (NMTTDISPINFOA*)header;
-        int id = (info->uFlags & TTF_IDISHWND) ? GetDlgCtrlID((HWND)header->idFrom) : (int)header->idFrom;
-        if (LPCSTR tip = bugTip(id)) {
-          info->lpszText = const_cast<LPSTR>(tip);
-          info->hinst = NULL;
-        }
-      }
+      if (header->hwndFrom == gBugTooltip) ideAnswerDialogTip(header, &bugTip);
       return FALSE;
     }
     case WM_COMMAND:
@@ -528,11 +521,6 @@ void ideShowAbout(void) { DialogBoxParamA(gIdeInstance, MAKEINTRESOURCEA(102), g
 void ideShowBugReport(void) { DialogBoxParamA(gIdeInstance, MAKEINTRESOURCEA(214), gIdeMainWindow, bugProc, 0); }
 
 int ideWriteBugForm(LPCSTR path) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) {
-    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Failed to create file \"%s\"", path);
-    return 0;
-  }
   char os[IDE_HOST_LINE] = "", cpu[IDE_HOST_LINE];
   hostDescribeOs(os, sizeof os);
   hostDescribeCpu(cpu);
@@ -544,15 +532,10 @@ int ideWriteBugForm(LPCSTR path) {
   form += "\t<TR><TD><INPUT NAME=\"os\" SIZE=80 VALUE=\"" + ideHtmlEscape(os) + "\"></TD></TR>\n";
   form += "\t<TR><TD><INPUT NAME=\"cpu\" SIZE=80 VALUE=\"" + ideHtmlEscape(cpu) + "\"></TD></TR>\n";
   form += kFormTail;
-  // A text file: each line ended by CR LF.
-  std::string text;
-  for (char c : form) {
-    if (c == '\n') text += '\r';
-    text += c;
+  if (!ideWriteTextFile(path, form.c_str(), CREATE_ALWAYS)) {
+    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Failed to create file \"%s\"", path);
+    return 0;
   }
-  DWORD written = 0;
-  WriteFile(file, text.data(), (DWORD)text.size(), &written, NULL);
-  CloseHandle(file);
   return 1;
 }
 

@@ -354,14 +354,7 @@ INT_PTR CALLBACK findFilesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case WM_INITDIALOG:
       initDialog(dialog);
       return FALSE;
-    case WM_NOTIFY: {
-      NMHDR* h = reinterpret_cast<NMHDR*>(lParam);
-      if (h->code != TTN_GETDISPINFOA) return FALSE;
-      NMTTDISPINFOA* d = reinterpret_cast<NMTTDISPINFOA*>(lParam);
-      HWND control = (d->uFlags & TTF_IDISHWND) ? (HWND)h->idFrom : GetDlgItem(dialog, (int)h->idFrom);
-      if (LPCSTR tip = tipText(GetDlgCtrlID(control))) d->lpszText = const_cast<LPSTR>(tip);
-      return TRUE;
-    }
+    case WM_NOTIFY: return ideAnswerDialogTip(reinterpret_cast<NMHDR*>(lParam), &tipText);
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kPlaceProject:

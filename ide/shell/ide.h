@@ -112,6 +112,9 @@ HWND ideCreateDialogTooltips(HWND dialog);
 // One tool for every child of parent that is not a "STATIC" (a dialog's own controls, or those
 // of a page inside it), each asking the dialog for its text.
 void ideAddDialogTools(HWND tip, HWND dialog, HWND parent);
+// The answer to a dialog tool's TTN_GETDISPINFOA: the text tipOf gives for the control's id (none
+// when it gives NULL).  FALSE for any other notification.
+BOOL ideAnswerDialogTip(NMHDR* header, LPCSTR (*tipOf)(int id));
 int ideContextMenu(HWND window, HWND mainWindow);
 
 // ---- utility routines (util.cpp) --------------------------------------------------------------
@@ -132,6 +135,10 @@ int ideDeleteFolderTree(LPCSTR folder);
 int ideEmptyFolder(LPCSTR folder);
 int ideEnsureFileExists(LPCSTR path);
 LPSTR ideReadWholeFile(LPCSTR path, DWORD* size);
+// Writes the text as a text-mode write leaves it (each "\n" a CR LF) into a file made with the
+// CreateFile disposition (CREATE_NEW, CREATE_ALWAYS); 0 when it cannot be made or written whole
+// (a file made but not written whole is removed).
+int ideWriteTextFile(LPCSTR path, LPCSTR text, DWORD disposition);
 int ideGetDlgItemNumber(HWND dialog, int control, DWORD* value);
 void ideHistoryAppend(IdeHistory** list, LPCSTR text);
 int ideHistoryPushFront(HWND combo, IdeHistory** list, LPCSTR text);

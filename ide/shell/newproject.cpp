@@ -41,23 +41,6 @@ bool isAbsolutePath(const std::string& p) {
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// A new file with the text as a text-mode write leaves it (each "\n" a CR LF); false when it
-// cannot be made or written whole.
-bool writeTextFile(const std::string& path, LPCSTR text) {
-  std::string bytes;
-  for (LPCSTR p = text; *p; p++) {
-    if (*p == '\n') bytes += '\r';
-    bytes += *p;
-  }
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, NULL) && written == bytes.size();
-  CloseHandle(h);
-  if (!ok) DeleteFileA(path.c_str());
-  return ok != FALSE;
-}
-
 std::string dialogText(HWND dialog, int id) {
   std::vector<char> text(kTextSize + 1, 0);
   GetDlgItemTextA(dialog, id, text.data(), kTextSize + 1);
@@ -143,14 +126,7 @@ INT_PTR CALLBACK newProjectProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
       initDialog(dialog);
       return TRUE;
-    case WM_NOTIFY: {
-      NMHDR* h = reinterpret_cast<NMHDR*>(lParam);
-      if (h->code != TTN_GETDISPINFOA) return FALSE;
-      NMTTDISPINFOA* d = reinterpret_cast<NMTTDISPINFOA*>(lParam);
-      HWND control = (d->uFlags & TTF_IDISHWND) ? (HWND)h->idFrom : GetDlgItem(dialog, (int)h->idFrom);
-      if (LPCSTR tip = tipText(GetDlgCtrlID(control))) d->lpszText = const_cast<LPSTR>(tip);
-      return TRUE;
-    }
+    case WM_NOTIFY: return ideAnswerDialogTip(reinterpret_cast<NMHDR*>(lParam), &tipText);
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kBrowse:
@@ -192,7 +168,7 @@ int projectCreateTemplates(LPCSTR folder, LPCSTR name) {
   std::string base = withSeparator(folder) + name;
   std::string query = base + "Query.zqq";
   if (!exists(query)) {
-    if (!writeTextFile(query, kQueryTemplate)) {
+    if (!ideWriteTextFile(query.c_str(), kQueryTemplate, CREATE_NEW)) {
       ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Error creating the file \"%s\"", query.c_str());
       return 0;
     }
@@ -200,7 +176,7 @@ int projectCreateTemplates(LPCSTR folder, LPCSTR name) {
   }
   std::string module = base + ".zq";
   if (exists(module)) return 1;
-  if (!writeTextFile(module, kModuleTemplate)) {
+  if (!ideWriteTextFile(module.c_str(), kModuleTemplate, CREATE_NEW)) {
     ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Error creating the file \"%s\"", module.c_str());
     return 0;
   }

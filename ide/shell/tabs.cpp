@@ -374,6 +374,17 @@ HWND ideCreateDialogTooltips(HWND dialog) {
   return tip;
 }
 
+BOOL ideAnswerDialogTip(NMHDR* header, LPCSTR (*tipOf)(int id)) {
+  if (!header || header->code != TTN_GETDISPINFOA) return FALSE;
+  NMTTDISPINFOA* info = (NMTTDISPINFOA*)header;
+  int id = (info->uFlags & TTF_IDISHWND) ? GetDlgCtrlID((HWND)header->idFrom) : (int)header->idFrom;
+  if (LPCSTR tip = tipOf(id)) {
+    info->lpszText = const_cast<LPSTR>(tip);
+    info->hinst = NULL;
+  }
+  return TRUE;
+}
+
 void ideAddDialogTools(HWND tip, HWND dialog, HWND parent) {
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     char cls[32];

@@ -198,6 +198,21 @@ int ideEnsureFileExists(LPCSTR path) {
   return 1;
 }
 
+int ideWriteTextFile(LPCSTR path, LPCSTR text, DWORD disposition) {
+  std::string bytes;
+  for (LPCSTR p = text; *p; p++) {
+    if (*p == '\n') bytes += '\r';
+    bytes += *p;
+  }
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, NULL, disposition, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  DWORD written = 0;
+  BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, NULL) && written == bytes.size();
+  CloseHandle(h);
+  if (!ok) DeleteFileA(path);
+  return ok ? 1 : 0;
+}
+
 // Reads until every byte of the file is in: a single read may deliver less than was asked.
 LPSTR ideReadWholeFile(LPCSTR path, DWORD* size) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
