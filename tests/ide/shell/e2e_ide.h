@@ -153,8 +153,6 @@ struct MenuChoice {
   long long end;
   UINT_PTR timer;
   std::string problem;
-  POINT title = {0, 0};     // the bar's title of the pop-up
-  long long clickedAt = 0;  // when the title was last clicked
   static MenuChoice*& current() {
     static MenuChoice* c = nullptr;
     return c;
@@ -178,12 +176,7 @@ struct MenuChoice {
     for (int depth = 1; depth < 8; depth++) {
       RECT item;
       if (!GetMenuItemRect(c->main, level, 0, &item)) {
-        // Not open (yet).  A click on the title that the display lost (seen under Xvfb on a
-        // loaded machine) is given again after a while; the loop never opens a pop-up twice.
-        if (depth == 1 && nowMs() > c->clickedAt + 5000) {
-          c->clickedAt = nowMs();
-          click(c->title.x, c->title.y);
-        }
+        // Not open (yet).
         break;
       }
       int n = GetMenuItemCount(level);
@@ -270,9 +263,7 @@ inline std::string chooseMenu(int command, int barPos = -1) {
   MenuChoice c{main, GetSubMenu(bar, barPos), command, nowMs() + 60000, 0, "the pop-up did not open"};
   MenuChoice::current() = &c;
   c.timer = SetTimer(NULL, 0, 10, &MenuChoice::tick);
-  c.title = titlePoint;
-  c.clickedAt = nowMs();
-  click(c.title.x, c.title.y);
+  click(titlePoint.x, titlePoint.y);
   runUntil([&] { return c.timer == 0; }, 70000);
   if (c.timer) KillTimer(NULL, c.timer);
   c.timer = 0;
