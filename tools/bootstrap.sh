@@ -23,6 +23,7 @@ PACKAGES=(
   libxtst-dev:i386
   fonts-liberation2 xvfb
   libsqlite3-dev:i386
+  nsis p7zip-full
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
