@@ -424,6 +424,10 @@ void projectOpenSelectedItem(void);
 // Create New Project (40010, newproject.cpp): the dialog (178); 1 when it was closed with OK, 0
 // when cancelled or refused (not applicable while a query, compilation or build runs).
 int projectNewDialog(HWND owner);
+// Project Settings (40054, projsettings.cpp): the dialog (145) over the project's files with the
+// file labelled label selected (the first file when none is).  Files whose settings changed are
+// named in the Build pane and a box, and the project is saved; the dialog's result.
+INT_PTR projectSettingsDialog(HWND owner, LPCSTR label);
 // Closes the open project and makes a new one in folder (ending in a separator) named name: its
 // tree with the query file (not written), Recent Projects, the EXE and installer fields at their
 // defaults; with createFiles also the first source files (projectCreateTemplates).  1 when done.

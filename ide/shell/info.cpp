@@ -1396,10 +1396,22 @@ int infoDispatchCommand(int id) {
     }
     case 40307:
     case 40309:
-    case 40310:
-      // The project settings dialog.
-      SendMessageA(gIdeMainWindow, WM_COMMAND, 40054, 0);
+    case 40310: {
+      // The project settings dialog for the selected file (a module node: its source's name).
+      if (busy() || !projectIsOpen()) {
+        ideNotApplicable();
+        return 1;
+      }
+      std::string label;
+      if (id == 40310) {
+        InfoTreeItem* r = selectedRecord(ghwndTreeModules);
+        if (r && r->label) label = projectBaseStem(r->label) + ".zq";
+      } else if (InfoTreeItem* r = selectedRecord(ghwndProjectTree)) {
+        label = r->label ? r->label : "";
+      }
+      projectSettingsDialog(gIdeMainWindow, label.c_str());
       return 1;
+    }
     case 40311: {
       InfoTreeItem* r = selectedRecord(ghwndTreeModules);
       if (r && (r->kind & INFO_KIND_MODULE_MASK) && (r->kind & INFO_KIND_EMBEDDED)) extractEmbedded(r->path);

@@ -24,7 +24,6 @@ struct LaterCommand {
   const char* part;
 };
 const LaterCommand kLater[] = {
-    {40054, 40054, "Project settings dialog"},
     {40201, 40214, "Debug session and commands"},
     {40227, 40227, "Debug session and commands"},
     {40447, 40447, "Debug session and commands"},
@@ -306,6 +305,16 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
     case 40010:
       projectNewDialog(hwnd);
       return 1;
+    case 40054: {
+      if (projectIsBusy() || ideIsInstallerBusy() || !projectIsOpen()) {
+        ideNotApplicable();
+        return 1;
+      }
+      char label[MAX_PATH];
+      projectGetActiveFile(label, MAX_PATH, nullptr);
+      projectSettingsDialog(hwnd, label);
+      return 1;
+    }
     case 40007:
     case 40008:
     case 40009:

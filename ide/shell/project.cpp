@@ -357,7 +357,8 @@ HTREEITEM projectAddFileItem(LPCSTR path, DWORD kind, const ProjectFileSettings*
   r->codeflags = s->codeflags;
   r->veskflags = s->veskflags;
   r->syntflags = s->syntflags;
-  r->bldflags = s->bldflags;
+  // As a file read from the project file: a query with one thread priority, a module with none.
+  r->bldflags = normaliseBldflags(s->bldflags, (kind & INFO_KIND_QUERY) != 0);
   if (!r->label || !r->buildName || !r->preBuild || !r->postBuild) {
     infoFreeTreeItem(r);
     return NULL;
