@@ -153,6 +153,40 @@ std::function<void(HWND)> answerCommand(const std::string& text, bool ok = true)
   };
 }
 
+// A right click on a file of the dialog's tree: the cursor over the item, then the notification
+// as the tree sends it on the button's release (posted: the menu it opens runs after the step).
+void postRightClick(HWND dialog, const std::string& label) {
+  HWND tree = GetDlgItem(dialog, kTree);
+  HTREEITEM item = treeItem(dialog, label);
+  ASSERT_TRUE(item) << label;
+  RECT rc;
+  *(HTREEITEM*)&rc = item;
+  ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&rc));
+  POINT pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  ClientToScreen(tree, &pt);
+  SetCursorPos(pt.x, pt.y);
+  static NMHDR nm;
+  nm.hwndFrom = tree;
+  nm.idFrom = kTree;
+  nm.code = NM_RCLICK;
+  PostMessageA(dialog, WM_NOTIFY, kTree, (LPARAM)&nm);
+}
+
+BOOL CALLBACK findPopup(HWND w, LPARAM lp) {
+  char cls[16] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if (std::strcmp(cls, "#32768") || !IsWindowVisible(w)) return TRUE;
+  *(HWND*)lp = w;
+  return FALSE;
+}
+// The pop-up menu open on this thread; NULL when none is.
+HMENU openPopup() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), findPopup, (LPARAM)&found);
+  return found ? (HMENU)SendMessageA(found, MN_GETHMENU, 0, 0) : nullptr;
+}
+bool grayed(HMENU menu, int command) { return (GetMenuState(menu, command, MF_BYCOMMAND) & MF_GRAYED) != 0; }
+
 // The build thread's end: set when it enables the build commands again.
 HANDLE gBuildEnded;
 DWORD gMainThreadId;
@@ -550,6 +584,96 @@ TEST_F(ProjectSettings, CopyAndPasteBetweenFilesOfOneKind) {
   bool found = false;
   while (InfoTreeItem* r = projectNextItem(&it, nullptr, 0)) found |= r == pasted;
   EXPECT_TRUE(found);
+}
+
+// The tree's right click selects the file under the mouse and offers Paste only after a Copy
+// from a file of the same kind.
+TEST_F(ProjectSettings, TheRightClickMenuOffersPasteForTheSameKind) {
+  std::string queryLabel = ideBaseName(queryPath.c_str());
+  std::vector<std::string> seen;
+  run("mod.zq", {[&](HWND d) { postRightClick(d, "other.zq"); },
+                 [&](HWND d) {
+                   HMENU m = openPopup();
+                   ASSERT_TRUE(m) << "the menu did not open";
+                   EXPECT_FALSE(grayed(m, 40402));
+                   EXPECT_TRUE(grayed(m, 40403)) << "nothing copied yet";
+                   EndMenu();
+                   EXPECT_EQ(selectedFile(d), "other.zq");
+                   SendMessageA(d, WM_COMMAND, 40402, 0);
+                   postRightClick(d, queryLabel);
+                 },
+                 [&](HWND d) {
+                   HMENU m = openPopup();
+                   ASSERT_TRUE(m) << "the menu did not open";
+                   EXPECT_TRUE(grayed(m, 40403)) << "a module's settings are not offered to a query";
+                   EndMenu();
+                   EXPECT_EQ(selectedFile(d), queryLabel);
+                   postRightClick(d, "mod.zq");
+                 },
+                 [&](HWND d) {
+                   HMENU m = openPopup();
+                   ASSERT_TRUE(m) << "the menu did not open";
+                   EXPECT_FALSE(grayed(m, 40403));
+                   EndMenu();
+                   press(d, IDCANCEL);
+                 }});
+}
+
+BOOL CALLBACK findTip(HWND w, LPARAM lp) {
+  HWND* io = (HWND*)lp;  // in: the owner; out: its tooltip
+  char cls[64] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if (lstrcmpiA(cls, TOOLTIPS_CLASSA) || GetWindow(w, GW_OWNER) != io[0]) return TRUE;
+  io[1] = w;
+  return FALSE;
+}
+std::string tipText(HWND tip, HWND owner, UINT_PTR id) {
+  char text[300] = "";
+  TTTOOLINFOA ti;
+  std::memset(&ti, 0, sizeof ti);
+  ti.cbSize = sizeof ti;
+  ti.hwnd = owner;
+  ti.uId = id;
+  ti.lpszText = text;
+  SendMessageA(tip, TTM_GETTEXTA, sizeof text, (LPARAM)&ti);
+  return text;
+}
+
+// The controls' tips, also on a Linker page made again for a query, and the tabs' tips.
+TEST_F(ProjectSettings, ControlsAndTabsHaveTheirTips) {
+  struct Case {
+    int control;
+    std::string tip;
+  };
+  const Case moduleCases[] = {
+      {IDOK, "Apply current project settings."},
+      {kTree, "Select the project for which you want to view/modify settings.\nUse right-click for settings "
+              "copy/paste operations."},
+      {1079, "Abort compilation when this error count reached."},
+      {1300, "Store the Zq source code in DLL."},
+      {1204, "List of pre-compile commands\nExecuted in the order of appearance."},
+      {1435, "Location of NSIS installer.\n"},
+  };
+  const Case queryCases[] = {{1303, "Enter the desired name for the executable."}, {1342, "No TTY console window."}};
+  std::vector<std::string> tabTips;
+  run("mod.zq", {[&](HWND d) {
+    HWND io[2] = {d, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), findTip, (LPARAM)io);
+    ASSERT_TRUE(io[1]);
+    auto check = [&](const Case& c) {
+      HWND w = c.control <= IDCANCEL || c.control == kTree ? GetDlgItem(d, c.control) : control(d, c.control);
+      ASSERT_TRUE(w) << c.control;
+      EXPECT_EQ(tipText(io[1], d, (UINT_PTR)w), c.tip) << c.control;
+    };
+    for (const Case& c : moduleCases) check(c);
+    ASSERT_TRUE(selectFile(d, ideBaseName(queryPath.c_str())));
+    for (const Case& c : queryCases) check(c);
+    HWND tab = GetDlgItem(d, kTab);
+    for (int i = 0; i < TabCtrl_GetItemCount(tab); i++) tabTips.push_back(tipText(TabCtrl_GetToolTips(tab), tab, i));
+    press(d, IDCANCEL);
+  }});
+  EXPECT_EQ(tabTips, (std::vector<std::string>{"Compiler settings.", "Linker settings.",
+                                               "Additional Pre-build/Post-build commands.", "Installer settings."}));
 }
 
 // The next compile takes what the dialog stored: a module asked for its module definition file
