@@ -120,6 +120,41 @@ TEST_F(E2e, BuildAllThenTheQueryFindsEveryPlacement) {
   EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
 }
 
+// Create New Project with its first source files, as a new user starts: the project builds and
+// its query prints the greeting.
+TEST_F(E2e, ANewProjectFromTheTemplatesBuildsAndRuns) {
+  start();
+  std::string parent = dir / "projects";
+  fs::create_directories(parent);
+  bool shown = e2e::inModalDialog(
+      "Create New Project", [] { ASSERT_EQ(e2e::chooseMenu(40010), ""); },
+      [&](HWND dialog) {
+        SetDlgItemTextA(dialog, 1101, parent.c_str());
+        SetDlgItemTextA(dialog, 1111, "Hello");
+        CheckDlgButton(dialog, 1464, BST_CHECKED);
+        HWND ok = GetDlgItem(dialog, IDOK);
+        RECT r;
+        GetWindowRect(ok, &r);
+        POINT c = e2e::centre(r);
+        e2e::click(c.x, c.y);
+      });
+  ASSERT_TRUE(shown) << "the dialog did not open";
+  ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
+  EXPECT_TRUE(fs::exists(parent + "/Hello/Hello.zq"));
+  EXPECT_TRUE(fs::exists(parent + "/Hello/HelloQuery.zqq"));
+  buildAll();
+  std::string pane = waitBuildAll();
+  EXPECT_NE(pane.find(kEndOfBuildAll[0]), std::string::npos) << pane;
+  choose(40061);
+  bool ran = e2e::runUntil(
+      [] { return !buildIsRunning() && !ideIsQueryRunning() && e2e::consoleText().find("Hello world!") != std::string::npos; },
+      kCeilingMs);
+  std::string console = e2e::consoleText();
+  EXPECT_TRUE(ran) << e2e::paneText() << "\n---\n" << console;
+  EXPECT_EQ(e2e::paneText().find(": error"), std::string::npos) << e2e::paneText();
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
+}
+
 TEST_F(E2e, ADoubleClickOnADiagnosticOpensTheFileAtItsLineAndColumn) {
   dir.write("broken.zq", "{ One fault, on the third line. }\n\nproc Id(x:<I, y:>I) iff y = x & y = Missing\n");
   std::string project = e2e::writeProject(dir.path().string(), "broken", {{"broken.zq", INFO_KIND_MODULE, "", ""}});
