@@ -82,4 +82,45 @@ inline std::vector<int> toolbarCommands(HWND toolbar) {
   return out;
 }
 
+// Selects a tab of a dialog's tab control as a click would: the dialog hears TCN_SELCHANGING
+// (where a page may refuse) and then TCN_SELCHANGE.
+inline void selectDialogTab(HWND dialog, int tabId, int index) {
+  HWND tab = GetDlgItem(dialog, tabId);
+  NMHDR nm;
+  nm.hwndFrom = tab;
+  nm.idFrom = (UINT_PTR)tabId;
+  nm.code = TCN_SELCHANGING;
+  if (SendMessageA(dialog, WM_NOTIFY, (WPARAM)tabId, (LPARAM)&nm)) return;
+  TabCtrl_SetCurSel(tab, index);
+  nm.code = TCN_SELCHANGE;
+  SendMessageA(dialog, WM_NOTIFY, (WPARAM)tabId, (LPARAM)&nm);
+}
+
+inline BOOL CALLBACK findOwnedTooltip(HWND w, LPARAM lp) {
+  HWND* io = (HWND*)lp;  // in: the owner; out: its tooltip
+  char cls[64] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if (lstrcmpiA(cls, TOOLTIPS_CLASSA) || GetWindow(w, GW_OWNER) != io[0]) return TRUE;
+  io[1] = w;
+  return FALSE;
+}
+// The tooltip a window of this thread owns; NULL when none.
+inline HWND ownedTooltip(HWND owner) {
+  HWND io[2] = {owner, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), findOwnedTooltip, (LPARAM)io);
+  return io[1];
+}
+// The text a tooltip gives for one of its tools.
+inline std::string toolText(HWND tip, HWND toolWindow, UINT_PTR id) {
+  char text[300] = "";
+  TTTOOLINFOA ti;
+  std::memset(&ti, 0, sizeof ti);
+  ti.cbSize = sizeof ti;
+  ti.hwnd = toolWindow;
+  ti.uId = id;
+  ti.lpszText = text;
+  SendMessageA(tip, TTM_GETTEXTA, sizeof text, (LPARAM)&ti);
+  return text;
+}
+
 }  // namespace shelltest

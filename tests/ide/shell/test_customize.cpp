@@ -57,18 +57,7 @@ void postClick(HWND dialog, int control) {
 
 bool isCustomize(HWND d) { return d && GetDlgItem(d, kTab); }
 
-// Selects a tab as a click would (the dialog hears TCN_SELCHANGING and TCN_SELCHANGE).
-void selectTab(HWND dialog, int index) {
-  HWND tab = GetDlgItem(dialog, kTab);
-  NMHDR nm;
-  nm.hwndFrom = tab;
-  nm.idFrom = kTab;
-  nm.code = TCN_SELCHANGING;
-  if (SendMessageA(dialog, WM_NOTIFY, kTab, (LPARAM)&nm)) return;
-  TabCtrl_SetCurSel(tab, index);
-  nm.code = TCN_SELCHANGE;
-  SendMessageA(dialog, WM_NOTIFY, kTab, (LPARAM)&nm);
-}
+void selectTab(HWND dialog, int index) { shelltest::selectDialogTab(dialog, kTab, index); }
 
 // A button pressed as a user would: on the Customize dialog, its page's tab chosen first.
 void press(HWND dialog, int control) {
@@ -76,24 +65,6 @@ void press(HWND dialog, int control) {
   for (int i = 0; page && !IsWindowVisible(page) && i < TabCtrl_GetItemCount(GetDlgItem(dialog, kTab)); i++)
     selectTab(dialog, i);
   EXPECT_TRUE(w32PressDialogButton(dialog, control)) << control;
-}
-
-// The tooltip the dialog owns.
-struct TipSearch {
-  HWND owner, found;
-};
-BOOL CALLBACK findTip(HWND w, LPARAM lp) {
-  TipSearch* s = (TipSearch*)lp;
-  char cls[64] = "";
-  GetClassNameA(w, cls, sizeof cls);
-  if (lstrcmpiA(cls, TOOLTIPS_CLASSA) || GetWindow(w, GW_OWNER) != s->owner) return TRUE;
-  s->found = w;
-  return FALSE;
-}
-HWND dialogTooltip(HWND dialog) {
-  TipSearch search = {dialog, nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), findTip, (LPARAM)&search);
-  return search.found;
 }
 
 // A step that answers the colour dialog with the colour.
@@ -440,34 +411,16 @@ TEST_F(Customize, ControlsAndTabsHaveTheirTips) {
   std::vector<std::string> tips, tabTips;
   int tabs = 0;
   ASSERT_EQ(run({[&](HWND d) {
-              HWND tip = dialogTooltip(d);
+              HWND tip = shelltest::ownedTooltip(d);
               ASSERT_TRUE(tip);
               for (const auto& c : cases) {
                 HWND page = pageWith(d, c.control);
-                char text[200] = "";
-                TTTOOLINFOA ti;
-                std::memset(&ti, 0, sizeof ti);
-                ti.cbSize = sizeof ti;
-                ti.hwnd = d;
-                ti.uId = (UINT_PTR)GetDlgItem(page && c.control > 2 ? page : d, c.control);
-                ti.lpszText = text;
-                SendMessageA(tip, TTM_GETTEXTA, sizeof text, (LPARAM)&ti);
-                tips.push_back(text);
+                HWND control = GetDlgItem(page && c.control > 2 ? page : d, c.control);
+                tips.push_back(shelltest::toolText(tip, d, (UINT_PTR)control));
               }
               HWND tab = GetDlgItem(d, kTab);
               tabs = TabCtrl_GetItemCount(tab);
-              HWND tabTip = TabCtrl_GetToolTips(tab);
-              for (int i = 0; i < tabs; i++) {
-                char text[200] = "";
-                TTTOOLINFOA ti;
-                std::memset(&ti, 0, sizeof ti);
-                ti.cbSize = sizeof ti;
-                ti.hwnd = tab;
-                ti.uId = (UINT_PTR)i;
-                ti.lpszText = text;
-                SendMessageA(tabTip, TTM_GETTEXTA, sizeof text, (LPARAM)&ti);
-                tabTips.push_back(text);
-              }
+              for (int i = 0; i < tabs; i++) tabTips.push_back(shelltest::toolText(TabCtrl_GetToolTips(tab), tab, (UINT_PTR)i));
               press(d, IDCANCEL);
             }}),
             IDCANCEL);

@@ -58,18 +58,7 @@ std::string text(HWND dialog, int id) {
 
 int selectedTab(HWND dialog) { return TabCtrl_GetCurSel(GetDlgItem(dialog, kTab)); }
 
-// Selects a tab as a click would (the dialog hears TCN_SELCHANGING and TCN_SELCHANGE).
-void selectTab(HWND dialog, int index) {
-  HWND tab = GetDlgItem(dialog, kTab);
-  NMHDR nm;
-  nm.hwndFrom = tab;
-  nm.idFrom = kTab;
-  nm.code = TCN_SELCHANGING;
-  if (SendMessageA(dialog, WM_NOTIFY, kTab, (LPARAM)&nm)) return;
-  TabCtrl_SetCurSel(tab, index);
-  nm.code = TCN_SELCHANGE;
-  SendMessageA(dialog, WM_NOTIFY, kTab, (LPARAM)&nm);
-}
+void selectTab(HWND dialog, int index) { shelltest::selectDialogTab(dialog, kTab, index); }
 
 // The tab whose page holds the control, chosen first when its page is hidden; then the button.
 void press(HWND dialog, int id) {
@@ -619,26 +608,6 @@ TEST_F(ProjectSettings, TheRightClickMenuOffersPasteForTheSameKind) {
                  }});
 }
 
-BOOL CALLBACK findTip(HWND w, LPARAM lp) {
-  HWND* io = (HWND*)lp;  // in: the owner; out: its tooltip
-  char cls[64] = "";
-  GetClassNameA(w, cls, sizeof cls);
-  if (lstrcmpiA(cls, TOOLTIPS_CLASSA) || GetWindow(w, GW_OWNER) != io[0]) return TRUE;
-  io[1] = w;
-  return FALSE;
-}
-std::string tipText(HWND tip, HWND owner, UINT_PTR id) {
-  char text[300] = "";
-  TTTOOLINFOA ti;
-  std::memset(&ti, 0, sizeof ti);
-  ti.cbSize = sizeof ti;
-  ti.hwnd = owner;
-  ti.uId = id;
-  ti.lpszText = text;
-  SendMessageA(tip, TTM_GETTEXTA, sizeof text, (LPARAM)&ti);
-  return text;
-}
-
 // The controls' tips, also on a Linker page made again for a query, and the tabs' tips.
 TEST_F(ProjectSettings, ControlsAndTabsHaveTheirTips) {
   struct Case {
@@ -657,19 +626,18 @@ TEST_F(ProjectSettings, ControlsAndTabsHaveTheirTips) {
   const Case queryCases[] = {{1303, "Enter the desired name for the executable."}, {1342, "No TTY console window."}};
   std::vector<std::string> tabTips;
   run("mod.zq", {[&](HWND d) {
-    HWND io[2] = {d, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), findTip, (LPARAM)io);
-    ASSERT_TRUE(io[1]);
+    HWND tip = shelltest::ownedTooltip(d);
+    ASSERT_TRUE(tip);
     auto check = [&](const Case& c) {
       HWND w = c.control <= IDCANCEL || c.control == kTree ? GetDlgItem(d, c.control) : control(d, c.control);
       ASSERT_TRUE(w) << c.control;
-      EXPECT_EQ(tipText(io[1], d, (UINT_PTR)w), c.tip) << c.control;
+      EXPECT_EQ(shelltest::toolText(tip, d, (UINT_PTR)w), c.tip) << c.control;
     };
     for (const Case& c : moduleCases) check(c);
     ASSERT_TRUE(selectFile(d, ideBaseName(queryPath.c_str())));
     for (const Case& c : queryCases) check(c);
     HWND tab = GetDlgItem(d, kTab);
-    for (int i = 0; i < TabCtrl_GetItemCount(tab); i++) tabTips.push_back(tipText(TabCtrl_GetToolTips(tab), tab, i));
+    for (int i = 0; i < TabCtrl_GetItemCount(tab); i++) tabTips.push_back(shelltest::toolText(TabCtrl_GetToolTips(tab), tab, i));
     press(d, IDCANCEL);
   }});
   EXPECT_EQ(tabTips, (std::vector<std::string>{"Compiler settings.", "Linker settings.",
