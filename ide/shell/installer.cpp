@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "install.h"
+#include "modfile.h"
 
 #ifndef BCM_SETSHIELD
 #define BCM_SETSHIELD 0x160C  // the system headers name it for Windows Vista and later only

@@ -5,6 +5,7 @@
 // stand-in that records its arguments), and the Run Setup dialog's buttons.
 #include "shelltest.h"
 
+#include <install.h>
 #include <w32/testhooks.h>
 
 #include <commctrl.h>
@@ -178,7 +179,7 @@ TEST_F(Installer, CollectingFollowsTheImportsOnceAndLeavesTheSystemsDllsOut) {
   ASSERT_EQ(installCollectFiles(&list, exe().c_str()), 1) << (gBoxes.empty() ? "" : gBoxes[0]);
   char folder[MAX_PATH];
   projectGetDir(folder);
-  EXPECT_EQ(list, (std::vector<std::string>{std::string(folder) + "\\helper.dll", moduleDll("b.zq"), moduleDll("a.zq"),
+  EXPECT_EQ(list, (std::vector<std::string>{std::string(folder) + "helper.dll", moduleDll("b.zq"), moduleDll("a.zq"),
                                             exe()}));
   EXPECT_TRUE(gBoxes.empty());
 
@@ -186,12 +187,18 @@ TEST_F(Installer, CollectingFollowsTheImportsOnceAndLeavesTheSystemsDllsOut) {
   ASSERT_EQ(installWriteScript(script.c_str()), 1) << (gBoxes.empty() ? "" : gBoxes[0]);
   char ide[MAX_PATH];
   ideGetExeDir(ide, MAX_PATH);
-  std::string base = ide;
-  if (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+  std::string base = ide;  // ends in a separator
   std::vector<std::string> files;
-  for (const std::string& l : shelltest::linesOfText(dir.read("Release/q.nsi")))
+  std::string text = dir.read("Release/q.nsi");
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string l = text.substr(at, end - at);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
     if (l.compare(0, 10, "    File \"") == 0) files.push_back(l.substr(10, l.size() - 11));
-  std::vector<std::string> expected = {base + "\\lgpl-3.0.txt", base + "\\libgmp-10.dll", base + "\\ZqRTL.DLL"};
+  }
+  ASSERT_FALSE(base.empty());
+  std::vector<std::string> expected = {base + "lgpl-3.0.txt", base + "libgmp-10.dll", base + "ZqRTL.DLL"};
   expected.insert(expected.end(), list.begin(), list.end());
   EXPECT_EQ(files, expected);
 }
@@ -321,8 +328,7 @@ TEST_F(Installer, TheRunSetupDialogOpensTheFolderAndStartsTheSetupProgram) {
     std::vector<std::string> verbs;
     for (const ShellCall& s : gShell) verbs.push_back(s.verb);
     EXPECT_EQ(verbs, c.verbs);
-    if (!gShell.empty() && gShell[0].verb == "open") EXPECT_TRUE(ideSamePath(gShell[0].file.c_str(), release("").c_str()))
-        << gShell[0].file;
+    if (!gShell.empty() && gShell[0].verb == "open") EXPECT_EQ(gShell[0].file, release(""));
     if (!gShell.empty() && gShell[0].verb == "runas") EXPECT_EQ(gShell[0].file, setup);
     if (c.started) EXPECT_TRUE(waitFor([&] { return fs::exists(marker); }));
     else EXPECT_FALSE(fs::exists(marker));
