@@ -278,6 +278,32 @@ TEST_F(Installer, TheCustomScriptIsSavedAndCompiledAndItsSetupOffered) {
   EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
 }
 
+// While the installer compiler runs the installer and build commands are disabled, and Abort
+// (by its key as much as by its button) leaves the compiler running.
+TEST_F(Installer, AbortLeavesTheInstallerCompilerRunning) {
+  fs::create_directories(dir.path() / "slow tools");
+  std::string go = dir / "go";
+  makeExecutable(dir / "slow tools/MAKENSIS.EXE",
+                 "#!/bin/sh\necho started > \"$(dirname \"$0\")/args.txt\"\nwhile [ ! -e '" + go +
+                     "' ]; do sleep 0.05; done\necho compiled\n");
+  projectSetInstaller(PROJECT_INSTALLER_TOOLSDIR, (dir / "slow tools").c_str());
+  dir.write("Release/q.exe", peImporting({"ZqRTL.dll"}));
+  zqtest::ModalDriver dismiss([&](HWND dlg) {
+    if (!dlg || !GetDlgItem(dlg, kRunSetup)) return false;
+    w32PressDialogButton(dlg, IDCANCEL);
+    return true;
+  });
+  ASSERT_EQ(installCreate(), 1) << (gBoxes.empty() ? "" : gBoxes[0]);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "slow tools/args.txt"); }));
+  for (int c : {40441, 40064, 40063, 40062}) EXPECT_EQ(ideGetCommandState(c), 0) << c;
+  SendMessageA(gIdeMainWindow, WM_COMMAND, 40062, 0);
+  EXPECT_TRUE(ideIsInstallerBusy());
+  dir.write("go", "");
+  ASSERT_TRUE(waitFor([&] { return !ideIsInstallerBusy() && dismiss.done(); }));
+  EXPECT_NE(shelltest::joined(shelltest::paneLines(MSG_PANE_BUILD)).find("compiled"), std::string::npos)
+      << shelltest::joined(shelltest::paneLines(MSG_PANE_BUILD));
+}
+
 // Open Containing Folder opens the setup program's folder and keeps the dialog; Run Setup starts
 // the program, elevated when the user is no administrator, and closes it; Dismiss closes it.
 TEST_F(Installer, TheRunSetupDialogOpensTheFolderAndStartsTheSetupProgram) {
