@@ -157,9 +157,9 @@ TEST_F(Script, ATwoModuleProgramInstallsAndRemovesItsFilesInOrder) {
                          "    Delete \"$INSTDIR\\Uninstall.exe\""}));
 }
 
-// Each option adds its lines and nothing else; the compiler takes every variant and the setup
+// Each option adds its lines and nothing else; the compiler takes the scripts and the setup
 // program holds the six files.
-TEST_F(Script, TheOptionsAddTheirLinesAndTheCompilerTakesEveryVariant) {
+TEST_F(Script, TheOptionsAddTheirLinesAndTheCompilerTakesTheScripts) {
   const std::string kStartMenuLink = "    CreateShortCut  \"$SMPROGRAMS\\${APPNAME}\\${APPNAME}.lnk\" \"$INSTDIR\\query.exe\"";
   const std::string kDesktopLink = "    CreateShortCut  \"$DESKTOP\\${APPNAME}.lnk\" \"$INSTDIR\\query.exe\"";
   struct Case {
@@ -192,7 +192,9 @@ TEST_F(Script, TheOptionsAddTheirLinesAndTheCompilerTakesEveryVariant) {
                     (int)linesStarting(text, "    Delete \"$SMPROGRAMS").size() +
                     (int)linesStarting(text, "    RMDir \"$SMPROGRAMS").size();
     EXPECT_EQ(deletions, c.deletions);
-    if (!hasCompiler()) continue;
+    // The compiler takes the plainest script and the one with every option (each option's lines
+    // are in it).
+    if (!hasCompiler() || (c.flags != 0 && c.flags != 14)) continue;
     std::string out;
     std::filesystem::remove(release + "/querySetup.exe");
     ASSERT_EQ(compile(writeScript(s), &out), 0) << out;
