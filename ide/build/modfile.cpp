@@ -963,6 +963,16 @@ LPSTR linkReadImportNames(const BYTE* image, DWORD* count) {
   return importNames(f, count);
 }
 
+int linkReadFileImportNames(LPCSTR path, LPSTR* names, DWORD* count) {
+  *names = nullptr;
+  *count = 0;
+  PeFile f;
+  if (!path || !readFile(path, &f)) return 0;
+  *names = importNames(f, count);
+  if (!*names) *count = 0;
+  return 1;
+}
+
 int linkReadModuleUses(LPCSTR path, LPSTR* names, DWORD* nameCount, ULONGLONG* timeStamp) {
   PeFile f;
   DWORD off, size;

@@ -47,6 +47,9 @@ int linkSplitDecoratedName(LPCSTR name, LPSTR out, DWORD outSize, DWORD* argByte
 // The names of all import descriptors of a mapped image as one block of NUL-separated texts
 // (BasAlloc, freed by the caller) and their number; NULL when the image has no imports.
 LPSTR linkReadImportNames(const BYTE* image, DWORD* count);
+// The same of a PE file on disk: 1 with *names the block (NULL and *count 0 when the file has
+// no imports); 0 when the file cannot be read or holds no PE headers.
+int linkReadFileImportNames(LPCSTR path, LPSTR* names, DWORD* count);
 // From a module file: the number of modules of its module array (the .symtab header), the names
 // of all its import descriptors (BasAlloc block as above, NULL when count is NULL) and the COFF
 // time stamp.  0 when the file has no .symtab or it counts no module.

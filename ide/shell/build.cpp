@@ -430,7 +430,11 @@ int buildDispatchCommand(int id) {
   bool activeFile = id == 40061 || id == 40063 || id == 40067 || id == 40438;
   bool project = id == 40064 || id == 40065 || id == 40066;
   if (id == 40062) {
-    buildAbort();
+    // The installer compiler's run cannot be aborted: Abort is disabled while it runs.
+    if (ideIsInstallerBusy())
+      ideNotApplicable();
+    else
+      buildAbort();
     return 1;
   }
   if (!editorFile && !activeFile && !project) return 0;

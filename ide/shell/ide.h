@@ -441,6 +441,30 @@ void projectDefaultName(LPSTR name /* MAX_PATH */, LPCSTR folder);
 // cannot be written.
 int projectCreateTemplates(LPCSTR folder, LPCSTR name);
 
+// ---- installer generation (installer.cpp; the script itself: install.h) ---------------------------
+// Posted by the installer thread when the compiler made the setup program: lParam a new
+// std::string with its path, which installOnDone shows in the Run Setup dialog and frees.
+#define WM_IDE_INSTALLERDONE 0x8021
+// Create Installable Executable (40441): installStart under a guard; 1 when the installer thread
+// was started.
+int installCreate(void);
+// The compiler's check, the script written (or the user's own saved), the Build pane cleared and
+// the thread started; 0 after a box when one of them failed.
+int installStart(void);
+// The script for the project's standalone program at that path; 0 after a box.
+int installWriteScript(LPCSTR scriptPath);
+// Puts the file and everything it reaches through its imports at the front of the list, each
+// once (the run-time library is left out: it is added on its own); 0 after a box when a file
+// cannot be read or an import is found nowhere.
+int installCollectFiles(std::vector<std::string>* list, LPCSTR path);
+// 1 while the installer thread runs.
+int installIsRunning(void);
+// The Run Setup dialog (211) for the setup program at that path; its result.
+INT_PTR installRunSetupDialog(HWND owner, LPCSTR setupPath);
+int installOnDone(LPARAM setupPath);
+// Command 40441; 0 for any other command.
+int installDispatchCommand(int id);
+
 // ---- command state, menus and recent lists (cmdstate.cpp, menus.cpp) ----------------------------
 int ideCanCompileEditorFile(void);
 int ideCanCompileActiveFile(void);

@@ -28,7 +28,6 @@ const LaterCommand kLater[] = {
     {40227, 40227, "Debug session and commands"},
     {40447, 40447, "Debug session and commands"},
     {40429, 40429, "Update check and launch"},
-    {40441, 40441, "Installer generation"},
 };
 
 // The editor the bookmark and block commands act on; null without one.
@@ -283,6 +282,9 @@ LRESULT CALLBACK ideMainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_IDE_QUERYENDED:
       onQueryEnded(hwnd, (HANDLE)lParam);
       return 0;
+    case WM_IDE_INSTALLERDONE:
+      installOnDone(lParam);
+      return 0;
     default:
       if (message >= WM_DBG_FIRST && message <= WM_DBG_LAST) return debugHandleEvent(hwnd, message, wParam, lParam);
       break;
@@ -492,6 +494,7 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
       break;
   }
   if (buildDispatchCommand(id)) return 1;
+  if (installDispatchCommand(id)) return 1;
   if (ideCommandLaterPart(id)) {
     ideNotApplicable();
     return 1;

@@ -1,6 +1,7 @@
 // The standard controls driven by their messages, mouse and keys, checked by their state and the
 // notifications their parent gets: buttons, statics, edits, list boxes and scroll bars.
 #include <windows.h>
+#include <commctrl.h>
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 
@@ -180,6 +181,32 @@ TEST_F(Controls, ButtonsChangeTheirStateAndNotifyTheParent) {
     EXPECT_EQ(codes(50).size(), 1u);
     DestroyWindow(b);
   }
+}
+
+// BCM_SETSHIELD (1 returned) puts the administrator shield beside a push button's text, in the
+// shield's colours, and takes it away again.
+TEST_F(Controls, PushButtonShowsTheAdministratorShieldOnRequest) {
+  HWND b = make("BUTTON", "Run Setup", BS_PUSHBUTTON, 80, {10, 10, 130, 40});
+  auto pixels = [&] {
+    RedrawWindow(b, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    int cx = 120, cy = 30;
+    std::vector<DWORD> p(static_cast<size_t>(cx * cy));
+    EXPECT_TRUE(w32CaptureWindow(b, TRUE, p.data(), &cx, &cy));
+    return p;
+  };
+  auto shieldBlue = [](const std::vector<DWORD>& p) { return std::count(p.begin(), p.end(), 0x1F4EB4u); };
+  std::vector<DWORD> plain = pixels();
+  EXPECT_FALSE(w32ButtonHasShield(b));
+  EXPECT_EQ(shieldBlue(plain), 0);
+  EXPECT_EQ(SendMessageA(b, BCM_SETSHIELD, 0, TRUE), 1);
+  EXPECT_TRUE(w32ButtonHasShield(b));
+  std::vector<DWORD> shielded = pixels();
+  EXPECT_GT(shieldBlue(shielded), 10);
+  EXPECT_EQ(SendMessageA(b, BCM_SETSHIELD, 0, FALSE), 1);
+  EXPECT_FALSE(w32ButtonHasShield(b));
+  EXPECT_EQ(pixels(), plain);
+  EXPECT_FALSE(w32ButtonHasShield(parent));
+  DestroyWindow(b);
 }
 
 TEST_F(Controls, AutomaticRadioButtonsUncheckTheirGroupOnly) {

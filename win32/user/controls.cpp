@@ -6,6 +6,9 @@
 #include "user_internal.h"
 #include "controls.h"
 
+#include <commctrl.h>
+#include <w32/testhooks.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -83,6 +86,7 @@ struct Button {
   bool pushed = false, focus = false, tracking = false;
   HFONT font = nullptr;
   HANDLE image = nullptr;
+  bool shield = false;  // BCM_SETSHIELD: the administrator shield beside the text
 };
 
 UINT buttonType(HWND h) { return styleOf(h) & BS_TYPEMASK; }
@@ -118,6 +122,27 @@ void buttonClicked(HWND h, Button* b) {
     default: break;
   }
   notify(h, BN_CLICKED);
+}
+
+// The administrator shield: a small shield, its quarters blue and yellow (grey when disabled).
+const int kShieldWidth = 10, kShieldHeight = 12;
+void paintShield(HDC dc, int x, int y, bool enabled) {
+  COLORREF blue = enabled ? RGB(0x1F, 0x4E, 0xB4) : GetSysColor(COLOR_GRAYTEXT);
+  COLORREF yellow = enabled ? RGB(0xF2, 0xC4, 0x1B) : GetSysColor(COLOR_BTNSHADOW);
+  for (int row = 0; row < kShieldHeight; row++) {
+    // Straight sides down to two thirds, then narrowing to a point.
+    int inset = row < 8 ? 0 : (row - 7);
+    for (int half = 0; half < 2; half++) {
+      bool top = row < kShieldHeight / 2;
+      COLORREF c = (top == (half == 0)) ? blue : yellow;
+      RECT r = {x + inset + half * (kShieldWidth / 2), y + row, 0, y + row + 1};
+      r.right = half == 0 ? x + kShieldWidth / 2 : x + kShieldWidth - inset;
+      if (r.right <= r.left) continue;
+      HBRUSH br = CreateSolidBrush(c);
+      FillRect(dc, &r, br);
+      DeleteObject(br);
+    }
+  }
 }
 
 void paintButton(HWND h, Button* b, HDC dc) {
@@ -169,7 +194,19 @@ void paintButton(HWND h, Button* b, HDC dc) {
     DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
     RECT t = face;
     if (down) OffsetRect(&t, 1, 1);
-    DrawTextA(dc, text, -1, &t, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    if (b->shield) {
+      // The shield and the text are centred together, the shield first.
+      RECT calc = t;
+      DrawTextA(dc, text, -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+      int width = kShieldWidth + 4 + (calc.right - calc.left);
+      int left = (t.left + t.right - width) / 2;
+      if (left < t.left + 2) left = t.left + 2;
+      paintShield(dc, left, (t.top + t.bottom - kShieldHeight) / 2, enabled);
+      t.left = left + kShieldWidth + 4;
+      DrawTextA(dc, text, -1, &t, DT_SINGLELINE | DT_LEFT | DT_VCENTER);
+    } else {
+      DrawTextA(dc, text, -1, &t, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    }
     if (b->focus) {
       RECT f = face;
       InflateRect(&f, -3, -3);
@@ -343,6 +380,10 @@ LRESULT CALLBACK buttonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case BM_CLICK:
       if (IsWindowEnabled(h) && type != BS_GROUPBOX) buttonClicked(h, b);
       return 0;
+    case BCM_SETSHIELD:
+      b->shield = lp != 0;
+      InvalidateRect(h, nullptr, TRUE);
+      return 1;
     case BM_GETIMAGE: return reinterpret_cast<LRESULT>(b->image);
     case BM_SETIMAGE: {
       HANDLE old = b->image;
@@ -2301,3 +2342,9 @@ ControlClass controlClassOf(HWND h) {
 }
 
 }  // namespace w32::ui
+
+extern "C" BOOL w32ButtonHasShield(HWND hWnd) {
+  if (!IsWindow(hWnd) || controlClassOf(hWnd) != ControlClass::Button) return FALSE;
+  Button* b = stateOf<Button>(hWnd);
+  return b && b->shield ? TRUE : FALSE;
+}

@@ -168,6 +168,11 @@ typedef LPNMMOUSE LPNMCLICK;
 #define CCM_SETUNICODEFORMAT (CCM_FIRST + 5)
 #define CCM_GETUNICODEFORMAT (CCM_FIRST + 6)
 
+// Buttons: BCM_SETSHIELD (lParam non-zero) shows the administrator shield beside a push
+// button's text; it returns 1.
+#define BCM_FIRST     0x1600
+#define BCM_SETSHIELD (BCM_FIRST + 0x000C)
+
 // WM_DRAWITEM's CtlType for the owner-drawn items of header and tab controls.
 #define ODT_HEADER 100
 #define ODT_TAB    101

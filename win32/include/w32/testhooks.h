@@ -85,6 +85,8 @@ W32_API BOOL w32GetFileDialog(DWORD tid, W32FileDialog* dialog);
 // Presses the button id of a dialog (or of a child dialog inside it) as a click would: FALSE,
 // and nothing pressed, when there is no such button or it is hidden or disabled.
 W32_API BOOL w32PressDialogButton(HWND hDlg, int id);
+// Whether a button shows the administrator shield (BCM_SETSHIELD); FALSE for any other window.
+W32_API BOOL w32ButtonHasShield(HWND hWnd);
 
 // ---- the toolbar's customise dialog ---------------------------------------------------------
 // The "Customize Toolbar" dialog thread tid shows (0: any thread), the one opened last: the
