@@ -797,23 +797,37 @@ BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
 // ---- the command line and the modules -------------------------------------------------------
 
 // Rebuilt from the host's argv with Windows quoting, in code page 1252.
+namespace {
+
+// The program's arguments made into one command line, each quoted as the rules of the command
+// line give it back; in code page 1252 or in UTF-8.
+std::string commandLineText(bool utf8) {
+  std::string raw = readWhole("/proc/self/cmdline");
+  std::string out;
+  size_t i = 0;
+  bool first = true;
+  while (i < raw.size()) {
+    size_t j = raw.find('\0', i);
+    if (j == std::string::npos) j = raw.size();
+    if (!first) out += ' ';
+    std::string_view arg = std::string_view(raw).substr(i, j - i);
+    out += quoteArg(utf8 ? std::string(arg) : utf8ToAnsi(arg), first);
+    first = false;
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 LPSTR WINAPI GetCommandLineA(void) {
-  static std::string line = [] {
-    std::string raw = readWhole("/proc/self/cmdline");
-    std::string out;
-    size_t i = 0;
-    bool first = true;
-    while (i < raw.size()) {
-      size_t j = raw.find('\0', i);
-      if (j == std::string::npos) j = raw.size();
-      if (!first) out += ' ';
-      out += quoteArg(utf8ToAnsi(std::string_view(raw).substr(i, j - i)), first);
-      first = false;
-      i = j + 1;
-    }
-    return out;
-  }();
+  static std::string line = commandLineText(false);
   return &line[0];
+}
+
+LPWSTR WINAPI GetCommandLineW(void) {
+  static std::u16string line = utf8ToUtf16(commandLineText(true));
+  return reinterpret_cast<LPWSTR>(&line[0]);
 }
 
 namespace {

@@ -167,6 +167,8 @@ W32_API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL
 W32_API BOOL WINAPI ReleaseMutex(HANDLE hMutex);
 W32_API HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount, LONG lMaximumCount, LPCSTR lpName);
 W32_API BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount);
+W32_API HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName);
+W32_API HANDLE WINAPI OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
 #define CreateEvent CreateEventA
 #define OpenEvent OpenEventA
 #define CreateMutex CreateMutexA
@@ -323,6 +325,9 @@ W32_API HANDLE WINAPI GetCurrentProcess(void);
 W32_API DWORD WINAPI GetCurrentProcessId(void);
 W32_API __attribute__((noreturn)) void WINAPI ExitProcess(UINT uExitCode);
 W32_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
+W32_API DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize);
+W32_API LPWSTR WINAPI GetCommandLineW(void);
+W32_API DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 #define GetEnvironmentVariable GetEnvironmentVariableA
 #define SetEnvironmentVariable SetEnvironmentVariableA
 #define GetCommandLine GetCommandLineA
@@ -392,6 +397,12 @@ W32_API LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength
 W32_API LPSTR WINAPI lstrcatA(LPSTR lpString1, LPCSTR lpString2);
 W32_API int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2);
 W32_API int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
+W32_API int WINAPI lstrlenW(LPCWSTR lpString);
+W32_API LPWSTR WINAPI lstrcpyW(LPWSTR lpString1, LPCWSTR lpString2);
+W32_API LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
+W32_API LPWSTR WINAPI lstrcatW(LPWSTR lpString1, LPCWSTR lpString2);
+W32_API int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
+W32_API int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
 #define lstrlen lstrlenA
 #define lstrcpy lstrcpyA
 #define lstrcpyn lstrcpynA
