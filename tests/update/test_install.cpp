@@ -121,47 +121,59 @@ TEST_F(Release, TheBackupLeavesItselfOut) {
   EXPECT_EQ(access((root + "/__$$tmpZqupdateBackup").c_str(), F_OK), -1);
 }
 
-// Each failure rolls back: every byte and mode as before, added files and folders gone.
-TEST_F(Release, EveryFailureLeavesTheInstallationAsItWas) {
-  TestCert untrusted(dir, "untrusted");
-  // The rules hit the last file of the list, after the other two (one of them in a folder the
-  // download had to make) are written.
-  struct Case { const char* what; const char* rule; bool badCert; bool serverGone; size_t failedRow; } cases[] = {
-      {"a 404 for one file", "upd/bin/Zoquel.exe 404", false, false, 2},
-      {"a body shorter than its Content-Length", "upd/bin/Zoquel.exe short", false, false, 2},
-      {"no Content-Length", "upd/bin/Zoquel.exe nolength", false, false, 2},
-      {"a Content-Length above the list's size", "upd/bin/Zoquel.exe huge", false, false, 2},
-      {"a certificate that does not verify", "", true, false, 0},
-      {"a server that went away", "", false, true, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<UpdateEntry> list;
-    {
-      TestServer server(site, trusted.cert, trusted.key);
-      cfg.base = W("https://127.0.0.1:" + std::to_string(server.port));
-      ASSERT_TRUE(needed(&list));
-    }
-    ASSERT_EQ(list.size(), 3u);
-    writeFile(site + "/_rules.txt", c.rule);
-    auto before = snapshot(root);
-    RecordingUi failing;
-    {
-      TestServer server(site, c.badCert ? untrusted.cert : trusted.cert, c.badCert ? untrusted.key : trusted.key);
-      cfg.base = W("https://127.0.0.1:" + std::to_string(server.port));
-      if (c.serverGone) server.stop();
-      UpdateInstall inst(cfg, list, failing);
-      EXPECT_FALSE(inst.run());
-    }
-    EXPECT_EQ(snapshot(root), before);
-    for (size_t i = 0; i < c.failedRow; i++) EXPECT_EQ(failing.rows[i], "Downloaded") << i;
-    EXPECT_EQ(failing.rows[c.failedRow], "ERROR");
-    EXPECT_EQ(failing.rows.size(), c.failedRow + 1);
-    ASSERT_FALSE(failing.boxes.empty());
-    EXPECT_EQ(failing.boxes[0].compare(0, 19, "Unable to download "), 0) << failing.boxes[0];
-    std::remove((site + "/_rules.txt").c_str());
+// Each failure rolls back: every byte and mode as before, added files and folders gone.  The
+// rules hit the last file of the list, after the other two (one of them in a folder the download
+// had to make) are written.
+struct Failure {
+  const char* what;
+  const char* rule;
+  bool badCert;
+  bool serverGone;
+  size_t failedRow;
+};
+const Failure kFailures[] = {
+    {"NotFound", "upd/bin/Zoquel.exe 404", false, false, 2},
+    {"BodyShorterThanContentLength", "upd/bin/Zoquel.exe short", false, false, 2},
+    {"NoContentLength", "upd/bin/Zoquel.exe nolength", false, false, 2},
+    {"ContentLengthAboveTheListsSize", "upd/bin/Zoquel.exe huge", false, false, 2},
+    {"CertificateDoesNotVerify", "", true, false, 0},
+    {"ServerWentAway", "", false, true, 0},
+};
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.what; }
+
+struct ReleaseFailure : Release, ::testing::WithParamInterface<Failure> {};
+
+TEST_P(ReleaseFailure, LeavesTheInstallationAsItWas) {
+  const Failure& c = GetParam();
+  std::vector<UpdateEntry> list;
+  {
+    TestServer server(site, trusted.cert, trusted.key);
+    cfg.base = W("https://127.0.0.1:" + std::to_string(server.port));
+    ASSERT_TRUE(needed(&list));
   }
+  ASSERT_EQ(list.size(), 3u);
+  writeFile(site + "/_rules.txt", c.rule);
+  auto before = snapshot(root);
+  RecordingUi failing;
+  {
+    TestCert untrusted(dir, "untrusted");
+    TestServer server(site, c.badCert ? untrusted.cert : trusted.cert, c.badCert ? untrusted.key : trusted.key);
+    cfg.base = W("https://127.0.0.1:" + std::to_string(server.port));
+    if (c.serverGone) server.stop();
+    UpdateInstall inst(cfg, list, failing);
+    EXPECT_FALSE(inst.run());
+  }
+  EXPECT_TRUE(snapshot(root) == before);
+  for (size_t i = 0; i < c.failedRow; i++) EXPECT_EQ(failing.rows[i], "Downloaded") << i;
+  EXPECT_EQ(failing.rows[c.failedRow], "ERROR");
+  EXPECT_EQ(failing.rows.size(), c.failedRow + 1);
+  ASSERT_FALSE(failing.boxes.empty());
+  EXPECT_EQ(failing.boxes[0].compare(0, 19, "Unable to download "), 0) << failing.boxes[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReleaseFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<Failure>& i) { return std::string(i.param.what); });
 
 TEST_F(Release, OnlyHttpsOrThisMachine) {
   struct Case { const char* base; bool ok; } cases[] = {
@@ -194,6 +206,21 @@ TEST_F(Release, PlainHttpOnThisMachine) {
   std::vector<UpdateEntry> list;
   ASSERT_TRUE(needed(&list));
   EXPECT_EQ(list.size(), 3u);
+}
+
+// A body larger than what the client holds back unread arrives whole, through the pauses; one
+// byte over the limit is refused.
+TEST_F(Release, ALargeBodyArrivesWhole) {
+  std::string big;
+  for (int i = 0; i < 1500000; i++) big += static_cast<char>((i * 131) >> 3);
+  writeFile(site + "/upd/big.bin", big);
+  TestServer server(site, trusted.cert, trusted.key);
+  cfg.base = W("https://127.0.0.1:" + std::to_string(server.port));
+  std::vector<BYTE> body;
+  ASSERT_TRUE(updateDownload(cfg, TEXT("ZQUPDATE"), W("upd/big.bin"), big.size(), &body, ui));
+  EXPECT_TRUE(std::string(body.begin(), body.end()) == big);
+  EXPECT_FALSE(updateDownload(cfg, TEXT("ZQUPDATE"), W("upd/big.bin"), big.size() - 1, &body, ui));
+  EXPECT_TRUE(body.empty());
 }
 
 TEST_F(Release, DiskSpaceMustExceedTheNeed) {

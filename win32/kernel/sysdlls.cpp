@@ -83,7 +83,11 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(SetCurrentDirectoryA) X(GetTempPathA) X(GetTempFileNameA) X(LoadLibraryA) X(LoadLibraryExA) \
   X(GetProcAddress) X(FreeLibrary) X(CreateFileMappingA) X(MapViewOfFile) X(UnmapViewOfFile) X(FindResourceA) \
   X(FindResourceExA) X(LoadResource) X(LockResource) X(SizeofResource) X(FreeResource) X(GetModuleHandleExA) \
-  X(Beep)
+  X(Beep) X(CreateFileW) X(DeleteFileW) X(CopyFileW) X(MoveFileExW) X(CreateDirectoryW) X(RemoveDirectoryW) \
+  X(GetFileAttributesW) X(SetFileAttributesW) X(FindFirstFileW) X(FindNextFileW) X(GetFullPathNameW) \
+  X(GetCurrentDirectoryW) X(GetDiskFreeSpaceExA) X(GetDiskFreeSpaceExW) X(CreateEventW) X(OpenEventW) \
+  X(GetEnvironmentVariableW) X(GetCommandLineW) X(GetModuleFileNameW) X(lstrlenW) X(lstrcpyW) X(lstrcpynW) \
+  X(lstrcatW) X(lstrcmpW) X(lstrcmpiW) X(CreateFileMappingW)
 
 #define USER32_EXPORTS \
   X(MessageBoxA) X(MessageBeep) X(wvsprintfA) X(CharUpperA) X(CharLowerA) X(RegisterClassA) X(RegisterClassExA) X(UnregisterClassA) \
