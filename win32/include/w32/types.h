@@ -107,8 +107,11 @@ typedef ULONG_PTR* PULONG_PTR;
 #if defined(__SIZEOF_WCHAR_T__) && __SIZEOF_WCHAR_T__ == 2
 typedef wchar_t WCHAR;
 #define W32_WIDE_TEXT_(q) L##q
-#else
+#elif defined(__cplusplus)
 typedef char16_t WCHAR;
+#define W32_WIDE_TEXT_(q) u##q
+#else
+typedef uint16_t WCHAR;  // what C's char16_t (u"" literals) is
 #define W32_WIDE_TEXT_(q) u##q
 #endif
 typedef WCHAR* LPWSTR;
