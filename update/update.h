@@ -155,3 +155,36 @@ struct UpdateInstall {
 
 // Total size of the files under folder (the backup folder left out).
 ULONGLONG updateFolderSize(const WString& folder, const WString& skip);
+
+// ---- the stages' command lines -----------------------------------------------------------------
+
+// What a command line of the updater says.  The line is read in order, word by word: the program
+// (quoted or not), then switches and key=value words; a quoted value ("_updatedir=\"...\"") runs
+// to the next double quote and must be shorter than MAX_PATH; "_cmd=" takes the rest of the line
+// as it stands, and nothing in that rest is read as a switch.  Unknown words are passed over.
+struct UpdateArgs {
+  bool silent = false, local = false, debug = false, generate = false, elevated = false, userCopy = false;
+  bool hasRemove = false;
+  int removeError = 0;  // -1: no closing quote, -2: a path of MAX_PATH characters or more
+  WString removePath;
+  bool hasPid = false, hasUpdatePid = false, hasUpdateDir = false, hasWebDir = false, hasRestart = false, hasCmd = false;
+  DWORD pid = 0, updatePid = 0;
+  LONG ux = 0, uy = 0, uw = 0, uh = 0;
+  WString updateDir, webDir, restart, cmd;
+  bool malformed = false;  // a quoted value without its closing quote, or too long
+};
+UpdateArgs updateParseArgs(const WString& line);
+// Whether the parameters the stage needs are all there (the generator needs none).
+bool updateArgsComplete(const UpdateArgs& a);
+
+// The command lines one stage starts the next with.
+WString updateUserCopyLine(const WString& copyPath, const WString& firstStageLine);
+// The elevated stage's words come right after the program, before the user copy's "_cmd=" rest.
+WString updateElevatedLine(const WString& userCopyLine, LONG x, LONG y, LONG w, LONG h, DWORD userCopyPid);
+WString updateRestartLine(const UpdateArgs& a);
+WString updateRemoveLine(const WString& installedFolder, const WString& ownFile);
+
+// The removal process: after a second, up to 20 tries half a second apart to delete path (its
+// read-only attribute cleared first).  0 when the file is gone, -3 when it stays.  wait stands
+// for Sleep (tests count the waits instead).
+int updateRemoveFile(const WString& path, void (*wait)(DWORD) = nullptr);
