@@ -373,6 +373,12 @@ W32_API BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine
                                    LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
                                    LPPROCESS_INFORMATION lpProcessInformation);
 W32_API BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+#define PROCESS_TERMINATE                 0x0001
+#define PROCESS_VM_READ                   0x0010
+#define PROCESS_QUERY_INFORMATION         0x0400
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+// Any process by its id; one that is not our child reports exit code 0 once it has ended.
+W32_API HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
 W32_API BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
 W32_API DWORD WINAPI GetProcessId(HANDLE Process);
 W32_API HANDLE WINAPI GetStdHandle(DWORD nStdHandle);
