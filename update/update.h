@@ -188,3 +188,28 @@ WString updateRemoveLine(const WString& installedFolder, const WString& ownFile)
 // read-only attribute cleared first).  0 when the file is gone, -3 when it stays.  wait stands
 // for Sleep (tests count the waits instead).
 int updateRemoveFile(const WString& path, void (*wait)(DWORD) = nullptr);
+
+// ---- the events between the IDE and the stages ------------------------------------------------
+
+// "ZqUpdate<kind><pid in lower-case hexadecimal>".
+WString updateEventName(const WCHAR* kind, DWORD pid);
+// The caller's (the IDE's) four events, opened for setting; false when one is missing.
+struct CallerEvents {
+  HANDLE appTerminate = NULL, failed = NULL, busy = NULL, none = NULL;
+};
+bool updateOpenCallerEvents(DWORD pid, CallerEvents* ev);
+// A stage's own five events, auto-reset and not signalled; false when one cannot be made.
+struct StageEvents {
+  HANDLE done = NULL, failed = NULL, busy = NULL, requestRestart = NULL, restartOk = NULL;
+};
+bool updateCreateStageEvents(DWORD pid, StageEvents* ev);
+void updateCloseEvents(CallerEvents* ev);
+void updateCloseEvents(StageEvents* ev);
+
+// Whether a running process runs the program at path (compared without regard to case).
+bool updateProgramRunning(const WString& path);
+// Asks the caller to close (its AppTerminate event) and waits for its process to end, then for
+// no process to run the program to restart; the user may retry or cancel each wait.
+bool updateWaitForCaller(const UpdateArgs& a, HANDLE appTerminate, UpdateUi& ui);
+// Starts the restart program with its arguments and sets restartOk.
+bool updateRestartCaller(const UpdateArgs& a, HANDLE restartOk, UpdateUi& ui);

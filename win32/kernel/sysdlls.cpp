@@ -87,7 +87,7 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(GetFileAttributesW) X(SetFileAttributesW) X(FindFirstFileW) X(FindNextFileW) X(GetFullPathNameW) \
   X(GetCurrentDirectoryW) X(GetDiskFreeSpaceExA) X(GetDiskFreeSpaceExW) X(CreateEventW) X(OpenEventW) \
   X(GetEnvironmentVariableW) X(GetCommandLineW) X(GetModuleFileNameW) X(lstrlenW) X(lstrcpyW) X(lstrcpynW) \
-  X(lstrcatW) X(lstrcmpW) X(lstrcmpiW) X(CreateFileMappingW) X(OpenProcess)
+  X(lstrcatW) X(lstrcmpW) X(lstrcmpiW) X(CreateFileMappingW) X(OpenProcess) X(CreateProcessW)
 
 #define USER32_EXPORTS \
   X(MessageBoxA) X(MessageBeep) X(wvsprintfA) X(CharUpperA) X(CharLowerA) X(RegisterClassA) X(RegisterClassExA) X(UnregisterClassA) \

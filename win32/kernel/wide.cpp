@@ -240,6 +240,27 @@ HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD pr
   return CreateFileMappingA(file, sa, protect, sizeHigh, sizeLow, name ? n.c_str() : nullptr);
 }
 
+BOOL WINAPI CreateProcessW(LPCWSTR app, LPWSTR cmdLine, LPSECURITY_ATTRIBUTES pa, LPSECURITY_ATTRIBUTES ta, BOOL inherit,
+                           DWORD flags, LPVOID env, LPCWSTR dir, LPSTARTUPINFOW si, LPPROCESS_INFORMATION pi) {
+  if (!si || (!app && !cmdLine)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string a = app ? utf16ToUtf8(app) : std::string(), c = cmdLine ? utf16ToUtf8(cmdLine) : std::string(),
+              d = dir ? utf16ToUtf8(dir) : std::string();
+  std::string desktop = si->lpDesktop ? utf16ToUtf8(si->lpDesktop) : std::string();
+  std::string title = si->lpTitle ? utf16ToUtf8(si->lpTitle) : std::string();
+  STARTUPINFOA sa;
+  std::memcpy(&sa, si, sizeof sa);  // the same layout but for the text pointers
+  sa.cb = sizeof sa;
+  sa.lpReserved = nullptr;
+  sa.lpDesktop = si->lpDesktop ? &desktop[0] : nullptr;
+  sa.lpTitle = si->lpTitle ? &title[0] : nullptr;
+  Utf8Names u;
+  return CreateProcessA(app ? a.c_str() : nullptr, cmdLine ? &c[0] : nullptr, pa, ta, inherit, flags, env,
+                        dir ? d.c_str() : nullptr, &sa, pi);
+}
+
 // ---- lstr*W: NULL pointers are tolerated as on Windows ----------------------------------------
 
 int WINAPI lstrlenW(LPCWSTR s) {
