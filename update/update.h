@@ -213,3 +213,8 @@ bool updateProgramRunning(const WString& path);
 bool updateWaitForCaller(const UpdateArgs& a, HANDLE appTerminate, UpdateUi& ui);
 // Starts the restart program with its arguments and sets restartOk.
 bool updateRestartCaller(const UpdateArgs& a, HANDLE restartOk, UpdateUi& ui);
+
+// ---- the program ------------------------------------------------------------------------------
+
+// The program: the stage its command line names.  Returns the exit code.
+int updateMain(const WString& commandLine);

@@ -10,10 +10,13 @@ struct Handshake : ::testing::Test {
   TempDir dir;
   std::string log = dir / "ide.log";
   std::string readyName = "ZqTestIdeReady" + std::to_string(GetCurrentProcessId());
+  // The stand-in IDE's own copy: tests that run at the same time must not see each other's IDE.
+  std::string idePath = dir / "Zoquel";
   HANDLE ready = NULL;
   RecordingUi ui;
 
   void SetUp() override {
+    std::system(("cp '" ZQ_FAKE_IDE "' '" + idePath + "'").c_str());
     ready = CreateEventA(NULL, FALSE, FALSE, readyName.c_str());
     setenv("ZQ_FAKE_IDE_LOG", log.c_str(), 1);
     setenv("ZQ_FAKE_IDE_READY", readyName.c_str(), 1);
@@ -25,7 +28,7 @@ struct Handshake : ::testing::Test {
 
   // Starts the stand-in IDE and waits until its events exist; its process id.
   DWORD startIde(const std::string& args, HANDLE* process) {
-    std::string cl = std::string("\"") + ZQ_FAKE_IDE + "\" " + args;
+    std::string cl = "\"" + idePath + "\" " + args;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -48,7 +51,7 @@ TEST_F(Handshake, TheIdeIsClosedAndStartedAgainWithItsArguments) {
   DWORD pid = startIde("first.zqp", &ide);
   ASSERT_NE(pid, 0u);
   UpdateArgs a = updateParseArgs(W("\"ZqUpdate.exe\" --_userupdate _pid=" + U(updateHex(pid)) + " _updatedir=\"" + dir.path +
-                                   "\" _webdir=\"update2014A\" _restart=\"" + ZQ_FAKE_IDE +
+                                   "\" _webdir=\"update2014A\" _restart=\"" + idePath +
                                    "\" _cmd=\"D:\\my proj\\q.zqp\" --_update"));
   ASSERT_TRUE(updateArgsComplete(a));
   CallerEvents ev;
@@ -98,7 +101,7 @@ TEST_F(Handshake, AnIdeThatStaysIsLeftWhenTheUserCancels) {
   ASSERT_NE(pid, 0u);
   UpdateArgs a;
   a.pid = pid;
-  a.restart = W(ZQ_FAKE_IDE);
+  a.restart = W(idePath);
   CallerEvents ev;
   ASSERT_TRUE(updateOpenCallerEvents(pid, &ev));
   ui.answer = IDCANCEL;

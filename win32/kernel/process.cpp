@@ -51,6 +51,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -544,6 +545,14 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
     std::lock_guard<std::mutex> g(gEnvLock);
     for (char** e = environ; e && *e; e++) envs.emplace_back(*e);
   }
+  // The command line as written goes along, so that the child's GetCommandLine gives it back
+  // rather than a line rebuilt from its arguments (quotes inside an argument would be lost).
+  {
+    const std::string key = "ZQW32_COMMAND_LINE=";
+    for (size_t i = envs.size(); i-- > 0;)
+      if (envs[i].compare(0, key.size(), key) == 0) envs.erase(envs.begin() + i);
+    envs.push_back(key + ansiToUtf8(cl));
+  }
   // qemu-i386 -0 ARGV0 PROGRAM ARGS...
   bool i386 = isI386Elf(path);
   std::string qemu = i386 ? findQemu() : std::string();
@@ -847,10 +856,26 @@ BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
 // Rebuilt from the host's argv with Windows quoting, in code page 1252.
 namespace {
 
-// The program's arguments made into one command line, each quoted as the rules of the command
-// line give it back; in code page 1252 or in UTF-8.
+// The command line: the one the parent's CreateProcess wrote, as written; for a program started
+// otherwise, its arguments made into one line, each quoted as the rules of the command line give
+// it back.  In code page 1252 or in UTF-8.
 std::string commandLineText(bool utf8) {
   std::string raw = readWhole("/proc/self/cmdline");
+  // The line our parent's CreateProcess wrote, when its arguments are ours (a program started
+  // some other way may have inherited a stale one).
+  if (const char* given = getenv("ZQW32_COMMAND_LINE")) {
+    std::vector<std::string> mine;
+    for (size_t i = 0; i < raw.size();) {
+      size_t j = raw.find('\0', i);
+      if (j == std::string::npos) j = raw.size();
+      mine.push_back(raw.substr(i, j - i));
+      i = j + 1;
+    }
+    // The program's own name may have been made absolute on the way (the emulator does).
+    std::vector<std::string> theirs = parseCommandLine(given);
+    if (!mine.empty() && theirs.size() == mine.size() && std::equal(mine.begin() + 1, mine.end(), theirs.begin() + 1))
+      return utf8 ? std::string(given) : utf8ToAnsi(given);
+  }
   std::string out;
   size_t i = 0;
   bool first = true;

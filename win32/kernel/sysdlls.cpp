@@ -90,7 +90,7 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(lstrcatW) X(lstrcmpW) X(lstrcmpiW) X(CreateFileMappingW) X(OpenProcess) X(CreateProcessW)
 
 #define USER32_EXPORTS \
-  X(MessageBoxA) X(MessageBeep) X(wvsprintfA) X(CharUpperA) X(CharLowerA) X(RegisterClassA) X(RegisterClassExA) X(UnregisterClassA) \
+  X(MessageBoxA) X(MessageBoxW) X(MessageBeep) X(wvsprintfA) X(CharUpperA) X(CharLowerA) X(RegisterClassA) X(RegisterClassExA) X(UnregisterClassA) \
   X(GetClassInfoExA) X(GetClassLongA) X(SetClassLongA) X(GetClassNameA) X(CreateWindowExA) X(DestroyWindow) \
   X(IsWindow) X(IsWindowVisible) X(IsWindowEnabled) X(EnableWindow) X(ShowWindow) X(IsIconic) X(IsZoomed) \
   X(IsChild) X(GetParent) X(SetParent) X(GetAncestor) X(GetWindow) X(GetTopWindow) X(GetDesktopWindow) \
@@ -160,7 +160,7 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(Shell_NotifyIconA) X(ShellExecuteA) X(ShellExecuteExA) X(SHChangeNotify) SHELL32_EXPORTS_FILES
 
 // The shell's dropped files and folders; the registry and the security calls; the version.
-#define SHELL32_EXPORTS_FILES X(DragAcceptFiles) X(DragQueryFileA) X(DragQueryPoint) X(DragFinish) X(SHGetFolderPathA) \
+#define SHELL32_EXPORTS_FILES X(DragAcceptFiles) X(DragQueryFileA) X(DragQueryPoint) X(DragFinish) X(SHGetFolderPathA) X(SHGetFolderPathW) \
   X(SHBrowseForFolderA) X(SHGetPathFromIDListA) X(SHGetSpecialFolderLocation) X(ILFree)
 #define ADVAPI32_EXPORTS \
   X(RegOpenKeyExA) X(RegCreateKeyExA) X(RegQueryValueExA) X(RegSetValueExA) X(RegCloseKey) X(RegDeleteKeyA) \
