@@ -183,7 +183,17 @@ int elevatedStage(const UpdateArgs& a, const UpdateConfig& cfg, UpdateUi& ui) {
 int updateMain(const WString& line) {
   UpdateArgs a = updateParseArgs(line);
   if (!a.userCopy && a.hasRemove) return a.removeError ? a.removeError : updateRemoveFile(a.removePath);
-  if (a.generate) return 1;  // the generator's window is not there yet
+  if (a.generate) {
+    // Until the generator has its window: Generate and Save with the window's defaults (the
+    // current folder as the root, every row checked, the list saved in the current folder).
+    BoxUi ui(false);
+    WCHAR cur[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, cur);
+    if (n == 0 || n >= MAX_PATH) return 1;
+    std::vector<GeneratorRow> rows;
+    updateGenerateScan(WString(cur, n), &rows, ui);
+    return updateGenerateSave(TEXT("update_incr.txt"), WString(cur, n), rows, ui) ? 0 : 1;
+  }
   if (!updateArgsComplete(a)) return 1;
   BoxUi ui(a.silent);
   UpdateConfig cfg;
