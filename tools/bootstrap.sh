@@ -24,6 +24,7 @@ PACKAGES=(
   fonts-liberation2 xvfb
   libsqlite3-dev:i386
   nsis p7zip-full
+  libcurl4-openssl-dev:i386 openssl
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -493,7 +493,7 @@ std::string ideHtmlEscape(LPCSTR text) {
   if (!text || !*text) return out;
   // The ANSI text as characters, so that the form (UTF-8) names each one that is not ASCII.
   int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  std::wstring wide(n > 0 ? n : 0, L'\0');
+  std::basic_string<WCHAR> wide(n > 0 ? n : 0, WCHAR());
   if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], n);
   for (int i = 0; i + 1 < n; i++) {
     unsigned c = (unsigned)wide[i];

@@ -87,7 +87,7 @@ bool convert(const std::string& in, UINT from, UINT to, std::string& out) {
   if (in.empty()) return true;
   int wide = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(), (int)in.size(), NULL, 0);
   if (wide <= 0) return false;
-  std::wstring w(wide, L'\0');
+  std::basic_string<WCHAR> w(wide, WCHAR());
   if (MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(), (int)in.size(), &w[0], wide) != wide) return false;
   BOOL lost = FALSE;
   BOOL* lostOut = to == CP_UTF8 ? NULL : &lost;

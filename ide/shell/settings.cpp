@@ -253,7 +253,7 @@ void iniReadString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int outSiz
     if (k > 0 && (p[k - 1] & 0xC0) == 0xC0) n = k - 1;
   }
   int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, p, n, NULL, 0);
-  std::wstring w(wide > 0 ? wide : 0, L'\0');
+  std::basic_string<WCHAR> w(wide > 0 ? wide : 0, WCHAR());
   BOOL lost = FALSE;
   int bytes = 0;
   std::string ansi;
@@ -306,7 +306,7 @@ int iniWriteString(std::string& out, LPCSTR key, LPCSTR value) {
   if (n > kMaxValue) n = kMaxValue;
   if (n > 0) {
     int wide = MultiByteToWideChar(CP_ACP, 0, value, n, NULL, 0);
-    std::wstring w(wide > 0 ? wide : 0, L'\0');
+    std::basic_string<WCHAR> w(wide > 0 ? wide : 0, WCHAR());
     if (wide > 0 && MultiByteToWideChar(CP_ACP, 0, value, n, &w[0], wide) == wide) {
       int bytes = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, NULL, 0, NULL, NULL);
       if (bytes > 0) {

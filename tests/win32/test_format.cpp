@@ -67,10 +67,10 @@ TEST(Wsprintf, Conversions) {
       {"ab[]", [](char* b) { return wsprintfA(b, "%c%c[%c]", 'a', 'b', 0); }},
       {"WV", [](char* b) { return wsprintfA(b, "%C%lc", L'W', L'V'); }},
       {"text", [](char* b) { return wsprintfA(b, "%s", "text"); }},
-      {"wide|wide|narrow", [](char* b) { return wsprintfA(b, "%S|%ls|%hS", L"wide", L"wide", "narrow"); }},
+      {"wide|wide|narrow", [](char* b) { return wsprintfA(b, "%S|%ls|%hS", u"wide", u"wide", "narrow"); }},
       {"(null)", [](char* b) { return wsprintfA(b, "%s", (const char*)NULL); }},
       {"  abc|ab    |", [](char* b) { return wsprintfA(b, "%5.3s|%-6s|", "abcdef", "ab"); }},
-      {"wi", [](char* b) { return wsprintfA(b, "%.2S", L"wide"); }},
+      {"wi", [](char* b) { return wsprintfA(b, "%.2S", u"wide"); }},
       {"100%", [](char* b) { return wsprintfA(b, "100%%"); }},
       {"f|5", [](char* b) { return wsprintfA(b, "%f|%d", 5); }},  // no such conversion: the letter
       {"50", [](char* b) { return wsprintfA(b, "50%"); }},

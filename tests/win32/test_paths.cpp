@@ -68,20 +68,21 @@ TEST(CodePage, Every1252ByteRoundTrips) {
   EXPECT_EQ(GetACP(), 1252u);
 }
 
-TEST(CodePage, Utf8WideIsUtf32) {
+TEST(CodePage, Utf8WideIsUtf16) {
   const char* s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a é € 😀
   WCHAR w[8];
-  ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, s, -1, w, 8), 5);  // the NUL counts with -1
+  ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, s, -1, w, 8), 6);  // the NUL counts with -1
   EXPECT_EQ(w[1], (WCHAR)0xE9);
   EXPECT_EQ(w[2], (WCHAR)0x20AC);
-  EXPECT_EQ(w[3], (WCHAR)0x1F600);  // one unit, no surrogate pair
+  EXPECT_EQ(w[3], (WCHAR)0xD83D);  // a surrogate pair, as on Windows
+  EXPECT_EQ(w[4], (WCHAR)0xDE00);
   char back[16];
   ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, w, -1, back, sizeof back, NULL, NULL), 11);
   EXPECT_STREQ(back, s);
   // Not in 1252: the default character, and the caller is told.
   char ansi[8];
   BOOL used = FALSE;
-  ASSERT_EQ(WideCharToMultiByte(1252, 0, w, -1, ansi, sizeof ansi, "#", &used), 5);
+  ASSERT_EQ(WideCharToMultiByte(1252, 0, w, -1, ansi, sizeof ansi, "#", &used), 5);  // one '#' for the pair
   EXPECT_STREQ(ansi, "a\xE9\x80#");
   EXPECT_TRUE(used);
 }

@@ -328,7 +328,7 @@ TEST(Process, WhatAProcessKnowsOfItself) {
   auto parts = split0(r.out);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0], me);
-  EXPECT_EQ(parts[1], me + " --child self \"a b\" \"c\\\"d\"");
+  EXPECT_EQ(parts[1], me + " --child self \"a b\" c\\\"d");  // the line as the parent wrote it
 
   HMODULE exe = GetModuleHandleA(NULL);
   EXPECT_NE(exe, (HMODULE)NULL);

@@ -162,12 +162,12 @@ TEST_F(StatusBar, TextsOfEveryKind) {
   EXPECT_FALSE(SendMessageA(bar, SB_SETTEXTA, 7, reinterpret_cast<LPARAM>("no such part")));
 
   // Wide text: kept as ANSI, given back in either form.
-  const wchar_t* wide = L"Gr\u00f6\u00dfe 3";
+  const WCHAR* wide = u"Gr\u00f6\u00dfe 3";
   EXPECT_TRUE(SendMessageA(bar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(wide)));
   EXPECT_EQ(text(1), "Gr\xf6\xdf" "e 3");
-  wchar_t wbuf[32] = {};
+  WCHAR wbuf[32] = {};
   EXPECT_EQ(LOWORD(SendMessageA(bar, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(wbuf))), 7);
-  EXPECT_EQ(std::wstring(wbuf), wide);
+  EXPECT_TRUE(std::basic_string<WCHAR>(wbuf) == wide);
   EXPECT_EQ(LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHW, 1, 0)), 7);
 
   // An icon beside a part's text.

@@ -1,6 +1,8 @@
 // Events, mutexes, semaphores, critical sections and waiting with time-outs.
 #include <windows.h>
 #include <gtest/gtest.h>
+
+#include <string>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -65,6 +67,54 @@ TEST(Events, NamedEventsShareOneObject) {
   CloseHandle(c);
   EXPECT_EQ(OpenEventA(EVENT_ALL_ACCESS, FALSE, "ZqTestNamedEvent"), (HANDLE)NULL);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+// The exit code of the helper program run with args.
+DWORD runHelper(const std::string& args, HANDLE* started = nullptr) {
+  std::string cl = std::string("\"") + ZQ_EVENT_HELPER + "\" " + args;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(NULL, &cl[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return 1000;
+  CloseHandle(pi.hThread);
+  if (started) {
+    *started = pi.hProcess;
+    return 0;
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 1001;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
+// Named events are the same object in every process of the user, and go with their last handle.
+TEST(Events, NamedEventsAreSharedWithOtherProcesses) {
+  std::string name = "ZqTestShared" + std::to_string(GetCurrentProcessId());
+  HANDLE e = CreateEventA(NULL, FALSE, FALSE, name.c_str());
+  ASSERT_NE(e, (HANDLE)NULL);
+  // Set by another process: a wait here wakes, and the auto-reset event is taken once.
+  EXPECT_EQ(runHelper("set " + name), 0u);
+  EXPECT_EQ(WaitForSingleObject(e, 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(e, 0), (DWORD)WAIT_TIMEOUT);
+  // A waiter in another process gets a signal set here.
+  HANDLE waiter = NULL;
+  ASSERT_EQ(runHelper("wait " + name, &waiter), 0u);
+  SetEvent(e);
+  ASSERT_EQ(WaitForSingleObject(waiter, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(waiter, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(waiter);
+  // A wait for all that one event does not meet leaves the other's signal where it was.
+  HANDLE local = CreateEventA(NULL, FALSE, FALSE, NULL);
+  SetEvent(e);
+  HANDLE both[2] = {e, local};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), (DWORD)WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+  CloseHandle(local);
+  CloseHandle(e);
+  EXPECT_EQ(runHelper("set " + name), 2u);  // gone
 }
 
 TEST(Wait, MultipleAnyAndAll) {

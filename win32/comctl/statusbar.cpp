@@ -202,7 +202,7 @@ LRESULT textResult(const Part* p) {
   return MAKELONG(static_cast<WORD>(p->text.size()), static_cast<WORD>(p->type));
 }
 
-std::string fromWide(const wchar_t* w) {
+std::string fromWide(const WCHAR* w) {
   if (!w) return {};
   int n = WideCharToMultiByte(CP_ACP, 0, w, -1, nullptr, 0, nullptr, nullptr);
   std::string s(n > 0 ? static_cast<size_t>(n) : 1, '\0');
@@ -211,11 +211,11 @@ std::string fromWide(const wchar_t* w) {
   return s;
 }
 
-std::wstring toWide(const std::string& a) {
+std::basic_string<WCHAR> toWide(const std::string& a) {
   int n = MultiByteToWideChar(CP_ACP, 0, a.c_str(), -1, nullptr, 0);
-  std::wstring w(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+  std::basic_string<WCHAR> w(n > 0 ? static_cast<size_t>(n) : 1, WCHAR());
   if (n > 0) MultiByteToWideChar(CP_ACP, 0, a.c_str(), -1, w.data(), n);
-  w.resize(std::char_traits<wchar_t>::length(w.c_str()));
+  w.resize(std::char_traits<WCHAR>::length(w.c_str()));
   return w;
 }
 
@@ -281,7 +281,7 @@ LRESULT CALLBACK statusProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
     case SB_SETTEXTA: return setText(h, s, wp, reinterpret_cast<const char*>(lp), lp);
     case SB_SETTEXTW: {
-      std::string a = (static_cast<UINT>(wp) & SBT_OWNERDRAW) ? std::string() : fromWide(reinterpret_cast<const wchar_t*>(lp));
+      std::string a = (static_cast<UINT>(wp) & SBT_OWNERDRAW) ? std::string() : fromWide(reinterpret_cast<const WCHAR*>(lp));
       return setText(h, s, wp, a.c_str(), lp);
     }
     case SB_GETTEXTA:
@@ -293,9 +293,9 @@ LRESULT CALLBACK statusProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           p->text.copy(reinterpret_cast<char*>(lp), p->text.size());
           reinterpret_cast<char*>(lp)[p->text.size()] = 0;
         } else {
-          std::wstring w = toWide(p->text);
-          w.copy(reinterpret_cast<wchar_t*>(lp), w.size());
-          reinterpret_cast<wchar_t*>(lp)[w.size()] = 0;
+          std::basic_string<WCHAR> w = toWide(p->text);
+          w.copy(reinterpret_cast<WCHAR*>(lp), w.size());
+          reinterpret_cast<WCHAR*>(lp)[w.size()] = 0;
         }
       }
       return textResult(p);

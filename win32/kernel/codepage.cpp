@@ -1,5 +1,5 @@
-// Code pages: 1252 (the ANSI code page) and UTF-8, to and from wide text (UTF-32 here, since
-// WCHAR is 4 bytes), and the lstr* string functions.
+// Code pages: 1252 (the ANSI code page) and UTF-8, to and from wide text (UTF-16, as on Windows),
+// and the lstr* string functions.
 #include "object.h"
 #include "paths.h"
 
@@ -97,6 +97,7 @@ void appendUtf8(std::string& out, char32_t c) {
 }
 
 std::string ansiToUtf8(std::string_view ansi) {
+  if (Utf8Names::active()) return std::string(ansi);
   std::string out;
   out.reserve(ansi.size());
   for (char ch : ansi) {
@@ -110,6 +111,7 @@ std::string ansiToUtf8(std::string_view ansi) {
 }
 
 std::string utf8ToAnsi(std::string_view utf8) {
+  if (Utf8Names::active()) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   size_t i = 0;
@@ -120,6 +122,53 @@ std::string utf8ToAnsi(std::string_view utf8) {
   }
   return out;
 }
+
+void appendUtf16(std::u16string& out, char32_t c) {
+  if (c >= 0x10000 && c <= 0x10FFFF) {
+    c -= 0x10000;
+    out += static_cast<char16_t>(0xD800 | (c >> 10));
+    out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
+  }
+}
+
+char32_t decodeUtf16(const char16_t* s, size_t n, size_t* i) {
+  char32_t c = s[*i];
+  if (c >= 0xD800 && c < 0xDC00 && *i + 1 < n && s[*i + 1] >= 0xDC00 && s[*i + 1] < 0xE000) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (s[*i + 1] - 0xDC00);
+    ++*i;
+  } else if (c >= 0xD800 && c < 0xE000) {
+    c = 0xFFFD;  // a lone surrogate
+  }
+  return c;
+}
+
+std::string utf16ToUtf8(const char16_t* s, size_t n) {
+  std::string out;
+  if (!s) return out;
+  if (n == static_cast<size_t>(-1)) {
+    n = 0;
+    while (s[n]) n++;
+  }
+  for (size_t i = 0; i < n; i++) appendUtf8(out, decodeUtf16(s, n, &i));
+  return out;
+}
+
+std::u16string utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < s.size()) appendUtf16(out, decodeUtf8(s, &i));
+  return out;
+}
+
+namespace {
+thread_local int utf8NamesDepth = 0;
+}
+
+Utf8Names::Utf8Names() { utf8NamesDepth++; }
+Utf8Names::~Utf8Names() { utf8NamesDepth--; }
+bool Utf8Names::active() { return utf8NamesDepth > 0; }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
@@ -158,20 +207,22 @@ int WINAPI MultiByteToWideChar(UINT cp, DWORD flags, LPCSTR src, int cb, LPWSTR 
     return 0;
   }
   size_t len = inputLength(src, cb);
-  std::u32string out;
-  out.reserve(len);
+  std::u32string chars;
+  chars.reserve(len);
   if (cp == CP_UTF8) {
     std::string_view s(src, len);
     size_t i = 0;
     bool ok = true;
-    while (i < s.size()) out += decodeUtf8(s, &i, &ok);
+    while (i < s.size()) chars += decodeUtf8(s, &i, &ok);
     if (!ok && (flags & MB_ERR_INVALID_CHARS)) {
       SetLastError(ERROR_NO_UNICODE_TRANSLATION);
       return 0;
     }
   } else {
-    for (size_t i = 0; i < len; i++) out += cp1252ToUnicode(static_cast<unsigned char>(src[i]));
+    for (size_t i = 0; i < len; i++) chars += cp1252ToUnicode(static_cast<unsigned char>(src[i]));
   }
+  std::u16string out;
+  for (char32_t c : chars) appendUtf16(out, c);
   if (cch == 0) return static_cast<int>(out.size());
   if (out.size() > static_cast<size_t>(cch)) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -193,7 +244,7 @@ int WINAPI WideCharToMultiByte(UINT cp, DWORD flags, LPCWSTR src, int cch, LPSTR
   out.reserve(len);
   bool used = false;
   for (size_t i = 0; i < len; i++) {
-    char32_t c = static_cast<char32_t>(src[i]);
+    char32_t c = decodeUtf16(src, len, &i);
     if (cp == CP_UTF8) {
       appendUtf8(out, c);
     } else {

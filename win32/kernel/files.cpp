@@ -881,6 +881,9 @@ BOOL WINAPI DeleteFileA(LPCSTR name) {
 BOOL WINAPI MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   HostPath src, dst;
   if (!resolvePath(from, &src)) return FALSE;
+  // There is no pass at the next start of the system that would carry this out: the request is
+  // taken (the file must exist) and nothing more happens.
+  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return src.exists() ? TRUE : fail(src.missingError());
   if (!to) return fail(ERROR_INVALID_PARAMETER);
   if (!translatePath(to, &dst)) return FALSE;
   std::string given = dst.path;

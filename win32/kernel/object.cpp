@@ -4,7 +4,12 @@
 #include "process_internal.h"
 
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <linux/futex.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <map>
@@ -113,8 +118,12 @@ DWORD waitFor(Object* const* objs, DWORD n, bool all, DWORD ms) {
   DWORD tid = GetCurrentThreadId();
   auto ready = [&](DWORD* which) -> bool {
     if (all) {
-      for (DWORD i = 0; i < n; i++)
-        if (!objs[i]->isSignaled(tid)) return false;
+      for (DWORD i = 0; i < n; i++) {
+        if (!objs[i]->isSignaled(tid)) {
+          for (DWORD j = 0; j < i; j++) objs[j]->giveBack();
+          return false;
+        }
+      }
       for (DWORD i = 0; i < n; i++) objs[i]->acquire(tid);
       *which = 0;
       return true;
@@ -129,6 +138,9 @@ DWORD waitFor(Object* const* objs, DWORD n, bool all, DWORD ms) {
     return false;
   };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
+  bool polled = false;
+  for (DWORD i = 0; i < n; i++) polled = polled || objs[i]->polled();
+  constexpr long kPollNs = 20 * 1000000L;  // how often a wait looks at another process's objects
   for (;;) {
     int generation = gWaitGeneration.load(std::memory_order_seq_cst);
     DWORD which = 0;
@@ -147,8 +159,13 @@ DWORD waitFor(Object* const* objs, DWORD n, bool all, DWORD ms) {
         return ready(&which) ? WAIT_OBJECT_0 + which : WAIT_TIMEOUT;
       }
       auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      if (polled && ns > kPollNs) ns = kPollNs;
       ts.tv_sec = static_cast<time_t>(ns / 1000000000);
       ts.tv_nsec = static_cast<long>(ns % 1000000000);
+      timeout = &ts;
+    } else if (polled) {
+      ts.tv_sec = 0;
+      ts.tv_nsec = kPollNs;
       timeout = &ts;
     }
     syscall(SYS_futex, reinterpret_cast<int*>(&gWaitGeneration), FUTEX_WAIT_PRIVATE, generation, timeout, nullptr, 0);
@@ -159,15 +176,53 @@ DWORD waitFor(Object* const* objs, DWORD n, bool all, DWORD ms) {
 
 namespace {
 
+// A named event's state lives in a small file of the user's runtime folder, mapped by every
+// process that has it open, so that the processes of one user share it.
+struct SharedEventFile {
+  uint32_t magic;
+  uint32_t manual;
+  int32_t state;
+  uint32_t nameLength;
+  char name[1024];
+};
+constexpr uint32_t kSharedEventMagic = 0x5A514556;  // "ZQEV"
+
 struct Event : Object {
   Event(bool manual, bool state) : Object(Kind::Event), manual(manual), state(state) {}
+  ~Event() override {
+    if (file) munmap(file, sizeof(SharedEventFile));
+    if (fd >= 0) close(fd);
+  }
   bool waitable() const override { return true; }
-  bool isSignaled(DWORD) const override { return state; }
-  void acquire(DWORD) override { if (!manual) state = false; }
+  bool isSignaled(DWORD) const override {
+    if (!file) return state;
+    if (manual) return __atomic_load_n(&file->state, __ATOMIC_SEQ_CST) != 0;
+    // Auto-reset: taken as it is seen, so that only one waiter of all the processes gets it.
+    int32_t one = 1;
+    taken = __atomic_compare_exchange_n(&file->state, &one, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    return taken;
+  }
+  void acquire(DWORD) override {
+    if (file) taken = false;
+    else if (!manual) state = false;
+  }
+  bool polled() const override { return file != nullptr; }
+  void giveBack() override {
+    if (file && taken) __atomic_store_n(&file->state, 1, __ATOMIC_SEQ_CST);
+    taken = false;
+  }
+  void set(bool s) {
+    if (file) __atomic_store_n(&file->state, s ? 1 : 0, __ATOMIC_SEQ_CST);
+    else state = s;
+  }
   void lastHandleClosed() override;
   const bool manual;
   bool state;
   std::string name;
+  SharedEventFile* file = nullptr;
+  int fd = -1;
+  std::string path;
+  mutable bool taken = false;
 };
 
 struct Mutex : Object {
@@ -198,6 +253,86 @@ void Event::lastHandleClosed() {
   LayerLock g(gNameLock);
   auto it = gNamedEvents.find(name);
   if (it != gNamedEvents.end() && it->second == this) gNamedEvents.erase(it);
+  // The last process to let go removes the file: every process holds a shared lock on it.
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+}
+
+// The user's own folder for shared objects: created with mode 0700, and used only when it is a
+// folder (not a link) owned by the user that nobody else may enter.
+std::string runtimeFolder() {
+  const char* base = getenv("XDG_RUNTIME_DIR");
+  struct stat st;
+  std::string b = (base && *base && stat(base, &st) == 0 && S_ISDIR(st.st_mode)) ? base : "/tmp";
+  std::string dir = b + "/zqw32-" + std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077)) return {};
+  return dir;
+}
+
+std::string sharedEventPath(const std::string& name) {
+  std::string dir = runtimeFolder();
+  if (dir.empty()) return {};
+  uint64_t h = 1469598103934665603ull;  // FNV-1a of the name
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  char buf[32];
+  snprintf(buf, sizeof buf, "/ev-%016llx", static_cast<unsigned long long>(h));
+  return dir + buf;
+}
+
+// Maps the shared state of a named event: an existing file (create false, or one another process
+// holds), or a new one initialised from manual and initial.  *existed tells which.  false when
+// there is none to open, or the file is not this event's.
+bool mapSharedEvent(Event* e, bool create, bool manual, bool initial, bool* existed) {
+  e->path = sharedEventPath(e->name);
+  if (e->path.empty() || e->name.size() > sizeof(SharedEventFile::name)) return false;
+  int fd = -1;
+  bool fresh = false;
+  if (create) {
+    fd = open(e->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fresh = fd >= 0;
+    if (fresh) flock(fd, LOCK_EX);
+  }
+  if (fd < 0) {
+    fd = open(e->path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {  // nobody holds it: left by a process that ended
+      if (!create) {
+        unlink(e->path.c_str());
+        close(fd);
+        return false;
+      }
+      fresh = true;
+    } else {
+      flock(fd, LOCK_SH);  // waits while its creator initialises it
+    }
+  }
+  if (fresh && ftruncate(fd, sizeof(SharedEventFile)) != 0) {
+    close(fd);
+    return false;
+  }
+  void* m = mmap(nullptr, sizeof(SharedEventFile), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (m == MAP_FAILED) {
+    close(fd);
+    return false;
+  }
+  auto* f = static_cast<SharedEventFile*>(m);
+  if (fresh) {
+    f->manual = manual ? 1 : 0;
+    f->state = initial ? 1 : 0;
+    f->nameLength = static_cast<uint32_t>(e->name.size());
+    std::memcpy(f->name, e->name.data(), e->name.size());
+    __atomic_store_n(&f->magic, kSharedEventMagic, __ATOMIC_SEQ_CST);
+    flock(fd, LOCK_SH);
+  } else if (f->magic != kSharedEventMagic || f->nameLength != e->name.size() ||
+             std::memcmp(f->name, e->name.data(), e->name.size()) != 0) {
+    munmap(m, sizeof(SharedEventFile));
+    close(fd);
+    return false;
+  }
+  e->file = f;
+  e->fd = fd;
+  *existed = !fresh;
+  return true;
 }
 
 }  // namespace
@@ -301,8 +436,30 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manual, BOOL initial, 
       SetLastError(ERROR_ALREADY_EXISTS);
       return h;
     }
+    // Another process may have it: its kind (manual or auto-reset) is the creator's.
     e = new Event(manual != FALSE, initial != FALSE);
     e->name = name;
+    bool existed = false;
+    if (mapSharedEvent(e, true, manual != FALSE, initial != FALSE, &existed) && existed) {
+      bool sharedManual = e->file->manual != 0;
+      if (sharedManual != e->manual) {
+        Event* other = new Event(sharedManual, false);
+        other->name = name;
+        other->file = e->file;
+        other->fd = e->fd;
+        other->path = e->path;
+        e->file = nullptr;
+        e->fd = -1;
+        e->unref();
+        e = other;
+      }
+      gNamedEvents[name] = e;
+      if (sa && sa->bInheritHandle) e->handleFlags = HANDLE_FLAG_INHERIT;
+      HANDLE h = newHandle(e);
+      e->unref();
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return h;
+    }
     gNamedEvents[name] = e;
   } else {
     e = new Event(manual != FALSE, initial != FALSE);
@@ -322,8 +479,28 @@ HANDLE WINAPI OpenEventA(DWORD access, BOOL inherit, LPCSTR name) {
   LayerLock g(gNameLock);
   auto it = gNamedEvents.find(name);
   if (it == gNamedEvents.end()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return NULL;
+    // Created by another process of this user?
+    Event* e = new Event(false, false);
+    e->name = name;
+    bool existed = false;
+    if (!mapSharedEvent(e, false, false, false, &existed)) {
+      e->unref();
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return NULL;
+    }
+    Event* shared = new Event(e->file->manual != 0, false);
+    shared->name = name;
+    shared->file = e->file;
+    shared->fd = e->fd;
+    shared->path = e->path;
+    e->file = nullptr;
+    e->fd = -1;
+    e->unref();
+    gNamedEvents[name] = shared;
+    if (inherit) shared->handleFlags = HANDLE_FLAG_INHERIT;
+    HANDLE h = newHandle(shared);
+    shared->unref();
+    return h;
   }
   return newHandle(it->second);
 }
@@ -333,7 +510,7 @@ static BOOL setEventState(HANDLE h, bool state) {
   if (!e) return FALSE;
   {
     LayerLock g(gWaitLock);
-    e->state = state;
+    e->set(state);
   }
   if (state) signalChanged();
   return TRUE;

@@ -25,6 +25,10 @@ struct Object {
   virtual void acquire(DWORD tid) {}
   // Called when the last handle to the object is closed (before the last reference goes).
   virtual void lastHandleClosed() {}
+  // Objects whose state another process changes: a wait on them looks again now and then, and
+  // isSignaled may already take them (giveBack undoes that when a wait for all is not met).
+  virtual bool polled() const { return false; }
+  virtual void giveBack() {}
 
   void ref() { refs.fetch_add(1, std::memory_order_relaxed); }
   void unref() {

@@ -1,7 +1,7 @@
 // Text conversion and path translation shared by the file, process and environment services.
 //
 // Text.  Every ANSI string of the API is code page 1252; names on disk, the environment and the
-// arguments of programs are UTF-8.  Wide text (WCHAR, 4 bytes here) is UTF-32 in memory.
+// arguments of programs are UTF-8.  Wide text (WCHAR) is UTF-16, as on Windows.
 //
 // Paths handed out.  Every path the layer gives back (GetFullPathName, GetCurrentDirectory,
 // GetTempPath, GetModuleFileName, ...) is the host's absolute path, with forward slashes, as the
@@ -41,6 +41,23 @@ void appendUtf8(std::string& out, char32_t c);
 std::string ansiToUtf8(std::string_view ansi);
 // Characters 1252 cannot represent (and invalid UTF-8) come back as '?'.
 std::string utf8ToAnsi(std::string_view utf8);
+// UTF-16 (WCHAR text) to UTF-8 and back; n == -1: up to the NUL.  Lone surrogates become U+FFFD.
+void appendUtf16(std::u16string& out, char32_t c);
+char32_t decodeUtf16(const char16_t* s, size_t n, size_t* i);
+std::string utf16ToUtf8(const char16_t* s, size_t n = static_cast<size_t>(-1));
+std::u16string utf8ToUtf16(std::string_view s);
+
+// While one of these lives, the calling thread's ANSI text is UTF-8: ansiToUtf8 and utf8ToAnsi
+// pass text through unchanged.  The W functions hold one around the A functions they are made of,
+// so that names and texts keep every character.
+struct Utf8Names {
+  Utf8Names();
+  ~Utf8Names();
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+  static bool active();
+};
+
 // Compares two UTF-8 names without regard to 1252 case.
 bool equalNoCase(std::string_view a, std::string_view b);
 

@@ -37,6 +37,9 @@
 #include "loader_internal.h"
 #include "process_internal.h"
 
+#include <psapi.h>
+
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -48,6 +51,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -61,12 +65,46 @@ namespace {
 
 std::mutex gEnvLock;
 
+// The start time of a process (field 22 of /proc/PID/stat) and whether it has ended (gone, or a
+// zombie nobody reaped); false when there is no such process.
+bool procState(pid_t pid, unsigned long long* start, bool* ended) {
+  std::string stat;
+  {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = fopen(path, "re");
+    if (!f) return false;
+    char buf[1024];
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    stat.assign(buf, n);
+  }
+  size_t close = stat.rfind(')');  // the command name may hold blanks and parentheses
+  if (close == std::string::npos || close + 2 >= stat.size()) return false;
+  char state = stat[close + 2];
+  *ended = state == 'Z' || state == 'X';
+  // Fields after the name: state is field 3, the start time field 22.
+  size_t i = close + 2;
+  for (int field = 3; field < 22 && i != std::string::npos; field++) i = stat.find(' ', i + 1);
+  *start = i == std::string::npos ? 0 : std::strtoull(stat.c_str() + i + 1, nullptr, 10);
+  return true;
+}
+
 struct ProcessObj : Object {
   ProcessObj() : Object(Kind::Process) {}
   bool waitable() const override { return true; }
-  bool isSignaled(DWORD) const override { return exited; }
+  bool isSignaled(DWORD) const override { return exited || (foreign && foreignEnded()); }
+  // A process that is not our child (OpenProcess): nobody tells us of its end, so waits look.
+  bool polled() const override { return foreign; }
+  bool foreignEnded() const {
+    unsigned long long start = 0;
+    bool ended = false;
+    return !procState(pid, &start, &ended) || ended || start != startTime;
+  }
   pid_t pid = 0;
   bool self = false;
+  bool foreign = false;
+  unsigned long long startTime = 0;
   bool exited = false;  // under the wait lock
   DWORD exitCode = STILL_ACTIVE;
   std::mutex lock;      // reaping against killing
@@ -507,6 +545,14 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
     std::lock_guard<std::mutex> g(gEnvLock);
     for (char** e = environ; e && *e; e++) envs.emplace_back(*e);
   }
+  // The command line as written goes along, so that the child's GetCommandLine gives it back
+  // rather than a line rebuilt from its arguments (quotes inside an argument would be lost).
+  {
+    const std::string key = "ZQW32_COMMAND_LINE=";
+    for (size_t i = envs.size(); i-- > 0;)
+      if (envs[i].compare(0, key.size(), key) == 0) envs.erase(envs.begin() + i);
+    envs.push_back(key + ansiToUtf8(cl));
+  }
   // qemu-i386 -0 ARGV0 PROGRAM ARGS...
   bool i386 = isI386Elf(path);
   std::string qemu = i386 ? findQemu() : std::string();
@@ -695,6 +741,10 @@ BOOL WINAPI GetExitCodeProcess(HANDLE h, LPDWORD code) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (p->foreign) {  // its exit code is its parent's to know: 0 once it has ended
+    *code = p->foreignEnded() ? 0 : STILL_ACTIVE;
+    return TRUE;
+  }
   LayerLock g(waitLock());
   *code = p->exited ? p->exitCode : STILL_ACTIVE;
   return TRUE;
@@ -706,6 +756,13 @@ BOOL WINAPI TerminateProcess(HANDLE h, UINT code) {
   Ref<ProcessObj> p(fromHandle(h, Kind::Process));
   if (!p) return FALSE;
   if (p->self) _exit(static_cast<int>(code));
+  if (p->foreign) {
+    if (p->foreignEnded() || kill(p->pid, SIGKILL) != 0) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    return TRUE;
+  }
   std::lock_guard<std::mutex> g(p->lock);
   if (p->gone) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -797,23 +854,53 @@ BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
 // ---- the command line and the modules -------------------------------------------------------
 
 // Rebuilt from the host's argv with Windows quoting, in code page 1252.
-LPSTR WINAPI GetCommandLineA(void) {
-  static std::string line = [] {
-    std::string raw = readWhole("/proc/self/cmdline");
-    std::string out;
-    size_t i = 0;
-    bool first = true;
-    while (i < raw.size()) {
+namespace {
+
+// The command line: the one the parent's CreateProcess wrote, as written; for a program started
+// otherwise, its arguments made into one line, each quoted as the rules of the command line give
+// it back.  In code page 1252 or in UTF-8.
+std::string commandLineText(bool utf8) {
+  std::string raw = readWhole("/proc/self/cmdline");
+  // The line our parent's CreateProcess wrote, when its arguments are ours (a program started
+  // some other way may have inherited a stale one).
+  if (const char* given = getenv("ZQW32_COMMAND_LINE")) {
+    std::vector<std::string> mine;
+    for (size_t i = 0; i < raw.size();) {
       size_t j = raw.find('\0', i);
       if (j == std::string::npos) j = raw.size();
-      if (!first) out += ' ';
-      out += quoteArg(utf8ToAnsi(std::string_view(raw).substr(i, j - i)), first);
-      first = false;
+      mine.push_back(raw.substr(i, j - i));
       i = j + 1;
     }
-    return out;
-  }();
+    // The program's own name may have been made absolute on the way (the emulator does).
+    std::vector<std::string> theirs = parseCommandLine(given);
+    if (!mine.empty() && theirs.size() == mine.size() && std::equal(mine.begin() + 1, mine.end(), theirs.begin() + 1))
+      return utf8 ? std::string(given) : utf8ToAnsi(given);
+  }
+  std::string out;
+  size_t i = 0;
+  bool first = true;
+  while (i < raw.size()) {
+    size_t j = raw.find('\0', i);
+    if (j == std::string::npos) j = raw.size();
+    if (!first) out += ' ';
+    std::string_view arg = std::string_view(raw).substr(i, j - i);
+    out += quoteArg(utf8 ? std::string(arg) : utf8ToAnsi(arg), first);
+    first = false;
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+LPSTR WINAPI GetCommandLineA(void) {
+  static std::string line = commandLineText(false);
   return &line[0];
+}
+
+LPWSTR WINAPI GetCommandLineW(void) {
+  static std::u16string line = utf8ToUtf16(commandLineText(true));
+  return reinterpret_cast<LPWSTR>(&line[0]);
 }
 
 namespace {
@@ -887,6 +974,118 @@ DWORD WINAPI GetModuleFileNameA(HMODULE h, LPSTR buf, DWORD size) {
   }
   std::memcpy(buf, ansi.c_str(), ansi.size() + 1);
   return static_cast<DWORD>(ansi.size());
+}
+
+
+// Any process of the machine by its id.  Our own id gives the process itself; another process is
+// watched by its entry in /proc (its start time tells it from a later process with the same id).
+HANDLE WINAPI OpenProcess(DWORD access, BOOL inherit, DWORD id) {
+  if (id == GetCurrentProcessId()) {
+    Object* self = currentProcessObject();
+    HANDLE h = newHandle(self);
+    self->unref();
+    return h;
+  }
+  unsigned long long start = 0;
+  bool ended = false;
+  if (id == 0 || !procState(static_cast<pid_t>(id), &start, &ended)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return NULL;
+  }
+  auto* p = new ProcessObj;
+  p->pid = static_cast<pid_t>(id);
+  p->foreign = true;
+  p->startTime = start;
+  if (inherit) p->handleFlags = HANDLE_FLAG_INHERIT;
+  HANDLE h = newHandle(p);
+  p->unref();
+  return h;
+}
+
+BOOL WINAPI EnumProcesses(DWORD* ids, DWORD cb, LPDWORD needed) {
+  if (!ids || !needed) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DIR* d = opendir("/proc");
+  if (!d) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD n = 0, room = cb / sizeof(DWORD);
+  while (struct dirent* e = readdir(d)) {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(e->d_name, &end, 10);
+    if (!end || *end || v == 0) continue;
+    if (n < room) ids[n] = static_cast<DWORD>(v);
+    n++;
+  }
+  closedir(d);
+  *needed = (n < room ? n : room) * sizeof(DWORD);
+  return TRUE;
+}
+
+// The program a process runs: the file /proc/PID/exe names, or, when that is the emulator
+// (qemu-i386 runs our programs where the host cannot), the program it was given.
+DWORD WINAPI GetModuleFileNameExW(HANDLE h, HMODULE module, LPWSTR buf, DWORD size) {
+  Ref<ProcessObj> p(fromHandle(h, Kind::Process));
+  if (!p) return 0;
+  if (module || !buf || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (p->self) return GetModuleFileNameW(NULL, buf, size);
+  std::string base = "/proc/" + std::to_string(p->pid);
+  char exe[4096];
+  ssize_t n = readlink((base + "/exe").c_str(), exe, sizeof exe - 1);
+  if (n <= 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  std::string path(exe, static_cast<size_t>(n));
+  std::string name = path.substr(path.rfind('/') + 1);
+  if (name.compare(0, 5, "qemu-") == 0) {
+    std::string raw = readWhole((base + "/cmdline").c_str());
+    std::vector<std::string> args;
+    for (size_t i = 0; i < raw.size();) {
+      size_t j = raw.find('\0', i);
+      if (j == std::string::npos) j = raw.size();
+      args.push_back(raw.substr(i, j - i));
+      i = j + 1;
+    }
+    // The emulator's options, those that take a value skipped with it, then the program.
+    static const char* const withValue[] = {"-L", "-E", "-U", "-0", "-cpu", "-R", "-s", "-d", "-D", "-B", "-p",
+                                            "-r", "-g", "-seed", "-trace", "-plugin", "-dfilter"};
+    size_t k = 1;
+    while (k < args.size() && !args[k].empty() && args[k][0] == '-') {
+      bool takes = false;
+      for (const char* o : withValue) takes = takes || args[k] == o;
+      k += takes ? 2 : 1;
+    }
+    if (k >= args.size()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+    path = args[k];
+    if (path.empty() || path[0] != '/') {
+      char cwd[4096];
+      ssize_t c = readlink((base + "/cwd").c_str(), cwd, sizeof cwd - 1);
+      if (c > 0) path = std::string(cwd, static_cast<size_t>(c)) + "/" + path;
+      if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        free(real);
+      }
+    }
+  }
+  std::u16string w = utf8ToUtf16(path);
+  if (w.size() >= size) {
+    std::memcpy(buf, w.c_str(), (size - 1) * sizeof(WCHAR));
+    buf[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(buf, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
+  return static_cast<DWORD>(w.size());
 }
 
 }  // extern "C"

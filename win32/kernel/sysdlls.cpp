@@ -83,10 +83,14 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(SetCurrentDirectoryA) X(GetTempPathA) X(GetTempFileNameA) X(LoadLibraryA) X(LoadLibraryExA) \
   X(GetProcAddress) X(FreeLibrary) X(CreateFileMappingA) X(MapViewOfFile) X(UnmapViewOfFile) X(FindResourceA) \
   X(FindResourceExA) X(LoadResource) X(LockResource) X(SizeofResource) X(FreeResource) X(GetModuleHandleExA) \
-  X(Beep)
+  X(Beep) X(CreateFileW) X(DeleteFileW) X(CopyFileW) X(MoveFileExW) X(CreateDirectoryW) X(RemoveDirectoryW) \
+  X(GetFileAttributesW) X(SetFileAttributesW) X(FindFirstFileW) X(FindNextFileW) X(GetFullPathNameW) \
+  X(GetCurrentDirectoryW) X(GetDiskFreeSpaceExA) X(GetDiskFreeSpaceExW) X(CreateEventW) X(OpenEventW) \
+  X(GetEnvironmentVariableW) X(GetCommandLineW) X(GetModuleFileNameW) X(lstrlenW) X(lstrcpyW) X(lstrcpynW) \
+  X(lstrcatW) X(lstrcmpW) X(lstrcmpiW) X(CreateFileMappingW) X(OpenProcess) X(CreateProcessW)
 
 #define USER32_EXPORTS \
-  X(MessageBoxA) X(MessageBeep) X(wvsprintfA) X(CharUpperA) X(CharLowerA) X(RegisterClassA) X(RegisterClassExA) X(UnregisterClassA) \
+  X(MessageBoxA) X(MessageBoxW) X(MessageBeep) X(wvsprintfA) X(CharUpperA) X(CharLowerA) X(RegisterClassA) X(RegisterClassExA) X(UnregisterClassA) \
   X(GetClassInfoExA) X(GetClassLongA) X(SetClassLongA) X(GetClassNameA) X(CreateWindowExA) X(DestroyWindow) \
   X(IsWindow) X(IsWindowVisible) X(IsWindowEnabled) X(EnableWindow) X(ShowWindow) X(IsIconic) X(IsZoomed) \
   X(IsChild) X(GetParent) X(SetParent) X(GetAncestor) X(GetWindow) X(GetTopWindow) X(GetDesktopWindow) \
@@ -156,7 +160,7 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(Shell_NotifyIconA) X(ShellExecuteA) X(ShellExecuteExA) X(SHChangeNotify) SHELL32_EXPORTS_FILES
 
 // The shell's dropped files and folders; the registry and the security calls; the version.
-#define SHELL32_EXPORTS_FILES X(DragAcceptFiles) X(DragQueryFileA) X(DragQueryPoint) X(DragFinish) X(SHGetFolderPathA) \
+#define SHELL32_EXPORTS_FILES X(DragAcceptFiles) X(DragQueryFileA) X(DragQueryPoint) X(DragFinish) X(SHGetFolderPathA) X(SHGetFolderPathW) \
   X(SHBrowseForFolderA) X(SHGetPathFromIDListA) X(SHGetSpecialFolderLocation) X(ILFree)
 #define ADVAPI32_EXPORTS \
   X(RegOpenKeyExA) X(RegCreateKeyExA) X(RegQueryValueExA) X(RegSetValueExA) X(RegCloseKey) X(RegDeleteKeyA) \

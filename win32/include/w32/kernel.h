@@ -167,6 +167,8 @@ W32_API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL
 W32_API BOOL WINAPI ReleaseMutex(HANDLE hMutex);
 W32_API HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount, LONG lMaximumCount, LPCSTR lpName);
 W32_API BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount);
+W32_API HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName);
+W32_API HANDLE WINAPI OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
 #define CreateEvent CreateEventA
 #define OpenEvent OpenEventA
 #define CreateMutex CreateMutexA
@@ -323,6 +325,9 @@ W32_API HANDLE WINAPI GetCurrentProcess(void);
 W32_API DWORD WINAPI GetCurrentProcessId(void);
 W32_API __attribute__((noreturn)) void WINAPI ExitProcess(UINT uExitCode);
 W32_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
+W32_API DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize);
+W32_API LPWSTR WINAPI GetCommandLineW(void);
+W32_API DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 #define GetEnvironmentVariable GetEnvironmentVariableA
 #define SetEnvironmentVariable SetEnvironmentVariableA
 #define GetCommandLine GetCommandLineA
@@ -343,6 +348,19 @@ typedef struct _STARTUPINFOA {
   HANDLE hStdOutput;
   HANDLE hStdError;
 } STARTUPINFOA, *LPSTARTUPINFOA;
+typedef struct _STARTUPINFOW {
+  DWORD cb;
+  LPWSTR lpReserved;
+  LPWSTR lpDesktop;
+  LPWSTR lpTitle;
+  DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+} STARTUPINFOW, *LPSTARTUPINFOW;
 typedef STARTUPINFOA STARTUPINFO;
 typedef LPSTARTUPINFOA LPSTARTUPINFO;
 typedef struct _PROCESS_INFORMATION {
@@ -363,11 +381,23 @@ typedef struct _PROCESS_INFORMATION {
 #define STD_INPUT_HANDLE  ((DWORD)-10)
 #define STD_OUTPUT_HANDLE ((DWORD)-11)
 #define STD_ERROR_HANDLE  ((DWORD)-12)
+// The environment block of CreateProcessW is taken as ANSI text (CREATE_UNICODE_ENVIRONMENT is
+// not supported).
+W32_API BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                                   LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
+                                   LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                                   LPPROCESS_INFORMATION lpProcessInformation);
 W32_API BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
                                    LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                                    LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
                                    LPPROCESS_INFORMATION lpProcessInformation);
 W32_API BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+#define PROCESS_TERMINATE                 0x0001
+#define PROCESS_VM_READ                   0x0010
+#define PROCESS_QUERY_INFORMATION         0x0400
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+// Any process by its id; one that is not our child reports exit code 0 once it has ended.
+W32_API HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
 W32_API BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
 W32_API DWORD WINAPI GetProcessId(HANDLE Process);
 W32_API HANDLE WINAPI GetStdHandle(DWORD nStdHandle);
@@ -392,6 +422,12 @@ W32_API LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength
 W32_API LPSTR WINAPI lstrcatA(LPSTR lpString1, LPCSTR lpString2);
 W32_API int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2);
 W32_API int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
+W32_API int WINAPI lstrlenW(LPCWSTR lpString);
+W32_API LPWSTR WINAPI lstrcpyW(LPWSTR lpString1, LPCWSTR lpString2);
+W32_API LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
+W32_API LPWSTR WINAPI lstrcatW(LPWSTR lpString1, LPCWSTR lpString2);
+W32_API int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
+W32_API int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
 #define lstrlen lstrlenA
 #define lstrcpy lstrcpyA
 #define lstrcpyn lstrcpynA

@@ -219,6 +219,7 @@ W32_API void WINAPI SHChangeNotify(LONG wEventId, UINT uFlags, LPCVOID dwItem1, 
 // The path of a folder of the user (or of every user) in pszPath (MAX_PATH characters); the
 // folders and the results are described with the implementation (shell/folders.cpp).
 W32_API HRESULT WINAPI SHGetFolderPathA(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPSTR pszPath);
+W32_API HRESULT WINAPI SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
 #define SHGetFolderPath SHGetFolderPathA
 
 // ---- the folder browser ----------------------------------------------------------------------

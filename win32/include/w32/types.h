@@ -99,14 +99,36 @@ typedef ULONG_PTR SIZE_T;
 typedef LONG_PTR SSIZE_T;
 typedef SIZE_T* PSIZE_T;
 typedef ULONG_PTR* PULONG_PTR;
-typedef wchar_t WCHAR;   // 4 bytes here: wide text is UTF-32 in memory, 16 bits on Windows
+// Wide text is UTF-16, as on Windows.  Where wchar_t has 16 bits (Windows, or a source compiled
+// with -fshort-wchar) WCHAR is wchar_t and L"" literals are wide text; elsewhere it is char16_t
+// (the same layout and calling convention) and wide literals are written with TEXT() under
+// UNICODE, or u"".  The C library's and libstdc++'s wchar_t routines (wcslen, std::wstring) work
+// on 4-byte units here: wide text goes through the lstr*W routines or std::basic_string<WCHAR>.
+#if defined(__SIZEOF_WCHAR_T__) && __SIZEOF_WCHAR_T__ == 2
+typedef wchar_t WCHAR;
+#define W32_WIDE_TEXT_(q) L##q
+#elif defined(__cplusplus)
+typedef char16_t WCHAR;
+#define W32_WIDE_TEXT_(q) u##q
+#else
+typedef uint16_t WCHAR;  // what C's char16_t (u"" literals) is
+#define W32_WIDE_TEXT_(q) u##q
+#endif
 typedef WCHAR* LPWSTR;
 typedef WCHAR* PWSTR;
 typedef const WCHAR* LPCWSTR;
 typedef const WCHAR* PCWSTR;
+#ifdef UNICODE
+typedef WCHAR TCHAR;
+typedef LPWSTR LPTSTR;
+typedef LPCWSTR LPCTSTR;
+#define TEXT(q) W32_WIDE_TEXT_(q)
+#else
 typedef CHAR TCHAR;
 typedef LPSTR LPTSTR;
 typedef LPCSTR LPCTSTR;
+#define TEXT(q) q
+#endif
 typedef LONG HRESULT;
 typedef WORD ATOM;
 typedef DWORD COLORREF;
@@ -178,6 +200,7 @@ typedef struct tagPOINT { LONG x; LONG y; } POINT, *PPOINT, *LPPOINT;
 typedef struct tagSIZE { LONG cx; LONG cy; } SIZE, *PSIZE, *LPSIZE;
 
 #ifdef __cplusplus
+static_assert(sizeof(WCHAR) == 2, "wide text is UTF-16");
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(HANDLE) == 4, "32-bit Windows widths");
 static_assert(sizeof(LARGE_INTEGER) == 8 && sizeof(FILETIME) == 8 && sizeof(SYSTEMTIME) == 16, "record sizes");
 #endif

@@ -993,6 +993,7 @@ typedef struct tagMONITORINFO {
 #define IDCONTINUE 11
 
 W32_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+W32_API int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 #define MessageBox MessageBoxA
 W32_API BOOL WINAPI MessageBeep(UINT uType);
 

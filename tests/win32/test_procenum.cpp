@@ -1,0 +1,97 @@
+// Processes that are not our children: opening one by its id, waiting for its end, finding it
+// among the machine's processes, and the program it runs.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
+
+#include <signal.h>
+#include <stdio.h>
+
+#include <string>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A process whose parent is gone (a shell started it in the background and ended): not ours.
+DWORD startOrphan() {
+  FILE* f = popen("sleep 600 >/dev/null 2>&1 & echo $!", "r");
+  if (!f) return 0;
+  unsigned pid = 0;
+  if (fscanf(f, "%u", &pid) != 1) pid = 0;
+  pclose(f);
+  return pid;
+}
+
+std::string narrowOf(const WCHAR* w) {
+  std::string s;
+  for (; *w; w++) s += static_cast<char>(*w < 0x80 ? *w : '?');
+  return s;
+}
+
+TEST(Processes, AnotherProcessIsOpenedAndWaitedFor) {
+  DWORD pid = startOrphan();
+  ASSERT_NE(pid, 0u);
+  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+  ASSERT_NE(h, (HANDLE)NULL);
+  EXPECT_EQ(WaitForSingleObject(h, 0), (DWORD)WAIT_TIMEOUT);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(h, &code));
+  EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
+
+  std::vector<DWORD> ids(65536);
+  DWORD got = 0;
+  ASSERT_TRUE(EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &got));
+  ids.resize(got / sizeof(DWORD));
+  EXPECT_NE(std::find(ids.begin(), ids.end(), pid), ids.end());
+  EXPECT_NE(std::find(ids.begin(), ids.end(), GetCurrentProcessId()), ids.end());
+
+  WCHAR path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameExW(h, NULL, path, MAX_PATH), 0u);
+  std::string p = narrowOf(path);
+  EXPECT_EQ(p.substr(p.rfind('/') + 1), "sleep") << p;
+
+  kill(static_cast<pid_t>(pid), SIGTERM);
+  EXPECT_EQ(WaitForSingleObject(h, 60000), WAIT_OBJECT_0);
+  ASSERT_TRUE(GetExitCodeProcess(h, &code));
+  EXPECT_EQ(code, 0u);
+  CloseHandle(h);
+  // An id no process has.
+  EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, 0x7FFFFFF0), (HANDLE)NULL);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+}
+
+// The program of a process is ours even where it runs under the emulator, whose file /proc names.
+TEST(Processes, TheProgramOfAProcessIsOursNotTheEmulators) {
+  HANDLE self = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, GetCurrentProcessId());
+  ASSERT_NE(self, (HANDLE)NULL);
+  WCHAR a[MAX_PATH], b[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameExW(self, NULL, a, MAX_PATH), 0u);
+  ASSERT_GT(GetModuleFileNameW(NULL, b, MAX_PATH), 0u);
+  EXPECT_EQ(narrowOf(a), narrowOf(b));
+  CloseHandle(self);
+
+  // Another of our programs, seen by its id alone: it waits for an event until we have looked.
+  std::string name = "ZqTestProcName" + std::to_string(GetCurrentProcessId());
+  HANDLE e = CreateEventA(NULL, FALSE, FALSE, name.c_str());
+  std::string cl = std::string("\"") + ZQ_EVENT_HELPER + "\" wait " + name;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+  HANDLE other = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pi.dwProcessId);
+  ASSERT_NE(other, (HANDLE)NULL);
+  WCHAR c[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameExW(other, NULL, c, MAX_PATH), 0u);
+  std::string p = narrowOf(c);
+  EXPECT_EQ(p, std::string(ZQ_EVENT_HELPER));
+  SetEvent(e);
+  EXPECT_EQ(WaitForSingleObject(other, 60000), WAIT_OBJECT_0);
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(other);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  CloseHandle(e);
+}
+
+}  // namespace

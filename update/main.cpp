@@ -1,0 +1,4 @@
+// The program's entry point.
+#include "update.h"
+
+int main() { return updateMain(GetCommandLineW()); }
