@@ -120,7 +120,7 @@ WString updateServerBase(bool local) {
     while (!s.empty() && s.back() == '/') s.pop_back();
     return s;
   }
-  return TEXT("https://update.zoquel.org");
+  return TEXT("https://update.zoquel.invalid");
 }
 
 bool updateBaseAcceptable(const WString& base) {
