@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -37,6 +38,28 @@ TEST(SystemInfo, DescribesA32BitIntelMachine) {
 }
 
 // The run-time heap's pattern: one big reservation, pages committed as they are needed.
+// The physical memory as the kernel counts it, whole, though the process is 32-bit (under
+// emulation the system-information record holds only the low 32 bits of the host's counts).
+TEST(SystemInfo, PhysicalMemoryIsTheWholeOfTheMachine) {
+  MEMORYSTATUSEX m;
+  std::memset(&m, 0, sizeof m);
+  m.dwLength = sizeof m;
+  ASSERT_TRUE(GlobalMemoryStatusEx(&m));
+  unsigned long long totalKb = 0;
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "MemTotal: %llu kB", &totalKb) == 1) break;
+    std::fclose(f);
+  }
+  if (totalKb) EXPECT_EQ(m.ullTotalPhys, totalKb * 1024);
+  EXPECT_GT(m.ullTotalPhys, 0u);
+  EXPECT_LE(m.ullAvailPhys, m.ullTotalPhys);
+  EXPECT_LE(m.dwMemoryLoad, 100u);
+  m.dwLength = 0;
+  EXPECT_FALSE(GlobalMemoryStatusEx(&m));
+}
+
 TEST(VirtualMemory, GigabyteReservationCommittedPageByPage) {
   char* base = static_cast<char*>(VirtualAlloc(NULL, kGB, MEM_RESERVE, PAGE_READWRITE));
   ASSERT_NE(base, nullptr) << "a 1 GB reservation failed, error " << GetLastError();

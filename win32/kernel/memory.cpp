@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -619,12 +620,30 @@ BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX status) {
   }
   memset(status, 0, sizeof *status);
   status->dwLength = sizeof *status;
-  long pages = sysconf(_SC_PHYS_PAGES), avail = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-  if (pages < 0) pages = 0;
-  if (avail < 0) avail = 0;
-  if (size < 0) size = 0;
-  status->ullTotalPhys = (DWORDLONG)pages * (DWORDLONG)size;
-  status->ullAvailPhys = (DWORDLONG)avail * (DWORDLONG)size;
+  // The kernel's own figures in KB: under emulation the 32-bit system-information record cuts
+  // the 64-bit host's byte counts down to 32 bits.
+  DWORDLONG totalKb = 0, availKb = 0;
+  if (FILE* f = fopen("/proc/meminfo", "r")) {
+    char line[128];
+    while (fgets(line, sizeof line, f)) {
+      unsigned long long kb = 0;
+      if (sscanf(line, "MemTotal: %llu kB", &kb) == 1) totalKb = kb;
+      else if (sscanf(line, "MemAvailable: %llu kB", &kb) == 1) availKb = kb;
+    }
+    fclose(f);
+  }
+  if (totalKb) {
+    status->ullTotalPhys = totalKb * 1024;
+    status->ullAvailPhys = availKb * 1024;
+  } else {
+    long pages = sysconf(_SC_PHYS_PAGES), avail = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    if (pages < 0) pages = 0;
+    if (avail < 0) avail = 0;
+    if (size < 0) size = 0;
+    status->ullTotalPhys = (DWORDLONG)pages * (DWORDLONG)size;
+    status->ullAvailPhys = (DWORDLONG)avail * (DWORDLONG)size;
+  }
+  if (status->ullAvailPhys > status->ullTotalPhys) status->ullAvailPhys = status->ullTotalPhys;
   if (status->ullTotalPhys) status->dwMemoryLoad = (DWORD)(100 - status->ullAvailPhys * 100 / status->ullTotalPhys);
   status->ullTotalPageFile = status->ullTotalPhys;
   status->ullAvailPageFile = status->ullAvailPhys;
