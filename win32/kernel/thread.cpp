@@ -19,6 +19,7 @@
 //
 // Priorities are remembered, not given to the host's scheduler.
 #include "object.h"
+#include "debug_internal.h"
 #include "process_internal.h"
 #include "thread_state.h"
 #include "foreign.h"
@@ -81,7 +82,36 @@ struct Thread : Object {
   SehStacks stacks;
   void* stackMap = nullptr;   // the stack CreateThread made: guard area, then the stack
   size_t stackMapSize = 0;
+
+  Thread* prevLive = nullptr;  // the list of live threads (under gLiveLock)
+  Thread* nextLive = nullptr;
+  bool listed = false;
 };
+
+// The threads that have a record and have not ended, oldest first: what a debugger stops.  The
+// lock is taken inside a NoSuspendScope only.
+std::mutex gLiveLock;
+Thread* gLiveFirst = nullptr;
+Thread* gLiveLast = nullptr;
+
+void listLive(Thread* t) {
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(gLiveLock);
+  t->prevLive = gLiveLast;
+  t->nextLive = nullptr;
+  (gLiveLast ? gLiveLast->nextLive : gLiveFirst) = t;
+  gLiveLast = t;
+  t->listed = true;
+}
+
+void unlistLive(Thread* t) {
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(gLiveLock);
+  if (!t->listed) return;
+  (t->prevLive ? t->prevLive->nextLive : gLiveFirst) = t->nextLive;
+  (t->nextLive ? t->nextLive->prevLive : gLiveLast) = t->prevLive;
+  t->listed = false;
+}
 
 // The stacks of threads CreateThread started are freed once the threads are gone for good:
 // each ending thread leaves its own here, and the next CreateThread joins it and unmaps it.
@@ -320,12 +350,15 @@ BOOL whileStopped(Thread* t, Use use) {
 void threadEnded(Thread* t, DWORD code) {
   tNoSuspend = 0;
   tSuspendDeferred = 0;
+  if (t->ours) debugThreadExiting(code);
   threadEnding();
   sehTeardownThread(&t->stacks);
   {
+    NoSuspendScope ns;
     std::lock_guard<std::mutex> g(t->lock);
     t->alive = false;
   }
+  unlistLive(t);
   // The stack is handed over before the thread says it has finished: whoever waits for that may
   // go on to end the process at once.  (The next CreateThread joins this thread before it
   // unmaps the stack.)
@@ -365,6 +398,7 @@ Thread* currentThread() {
   sehSetupThread(&t->stacks);
   tSelf = t;
   tForeignEnd.t = t;
+  listLive(t);
   return t;
 }
 
@@ -373,6 +407,7 @@ Thread* currentThread() {
 DWORD WINAPI runStart(void* arg) {
   Thread* t = static_cast<Thread*>(arg);
   if (t->startSuspended) sendSuspend(t->tid);  // stops here until ResumeThread
+  debugThreadStarted(t->start);
   return callForeign(t->start, t->param);
 }
 
@@ -386,6 +421,7 @@ void* threadMain(void* arg) {
   sigemptyset(&set);
   for (int sig : {suspendSignal(), SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaddset(&set, sig);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  listLive(t);
   t->ready.store(1);
   futexWakeAll(&t->ready);
   DWORD code = w32_call_start(runStart, t, &t->landing);
@@ -427,6 +463,7 @@ struct Init {
     sehInstallHandlers();
     pthread_atfork(nullptr, nullptr, afterForkChild);
     currentThread();
+    debugAgentStart();
   }
 };
 
@@ -452,6 +489,83 @@ NoSuspendScope::~NoSuspendScope() {
 }
 
 void ensureThreadRecord() { currentThread(); }
+
+// ---- for the debugger's agent (debug_agent.cpp), which has no record and is never stopped ----
+
+void stopThreadsFor(DWORD except, StoppedThreads* s) {
+  s->count = 0;
+  {
+    NoSuspendScope ns;
+    std::lock_guard<std::mutex> g(gLiveLock);
+    for (Thread* t = gLiveFirst; t && s->count < StoppedThreads::kMax; t = t->nextLive) {
+      if (static_cast<DWORD>(t->tid) == except) continue;
+      t->ref();
+      s->threads[s->count] = t;
+      s->tids[s->count++] = static_cast<DWORD>(t->tid);
+    }
+  }
+  int kept = 0;
+  for (int i = 0; i < s->count; i++) {
+    Thread* t = static_cast<Thread*>(s->threads[i]);
+    bool stopped = false;
+    {
+      NoSuspendScope ns;
+      std::lock_guard<std::mutex> g(t->lock);
+      if (t->alive && t->suspendCount < kMaxSuspendCount) {
+        if (t->suspendCount++ == 0)
+          stopLocked(t);
+        else
+          waitWhile(t, kSignalled);
+        stopped = true;
+      }
+    }
+    if (stopped) {
+      s->threads[kept] = t;
+      s->tids[kept++] = s->tids[i];
+    } else {
+      t->unref();
+    }
+  }
+  s->count = kept;
+}
+
+void resumeThreadsFor(StoppedThreads* s) {
+  for (int i = 0; i < s->count; i++) {
+    Thread* t = static_cast<Thread*>(s->threads[i]);
+    {
+      NoSuspendScope ns;
+      std::lock_guard<std::mutex> g(t->lock);
+      if (t->suspendCount > 0 && --t->suspendCount == 0) releaseLocked(t);
+    }
+    t->unref();
+  }
+  s->count = 0;
+}
+
+bool stoppedThreadContext(StoppedThreads* s, DWORD tid, CONTEXT* c, bool set) {
+  for (int i = 0; i < s->count; i++) {
+    if (s->tids[i] != tid) continue;
+    Thread* t = static_cast<Thread*>(s->threads[i]);
+    NoSuspendScope ns;
+    std::lock_guard<std::mutex> g(t->lock);
+    if (set) {
+      DWORD groups = c->ContextFlags & ~(CONTEXT_SEGMENTS | CONTEXT_DEBUG_REGISTERS) & 0xFFFF;
+      copyContextGroups(&t->ctx, c, groups);
+      t->dirty |= groups;
+    } else {
+      DWORD groups = c->ContextFlags;
+      copyContextGroups(c, &t->ctx, groups);
+    }
+    return true;
+  }
+  return false;
+}
+
+DWORD firstThreadId() {
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(gLiveLock);
+  return gLiveFirst ? static_cast<DWORD>(gLiveFirst->tid) : 0;
+}
 
 Object* currentThreadObject() {
   Thread* t = currentThread();
@@ -584,12 +698,17 @@ DWORD WINAPI ResumeThread(HANDLE h) {
 }
 
 BOOL WINAPI GetThreadContext(HANDLE h, LPCONTEXT c) {
-  Ref<Thread> t(fromHandle(h, Kind::Thread));
-  if (!t) return FALSE;
   if (!c) {
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
+  {
+    Ref<Object> any(fromHandle(h));
+    if (!any) return FALSE;
+    if (any->kind != Kind::Thread) return debuggeeThreadContext(any.p, c, false);  // another process's
+  }
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return FALSE;
   DWORD groups = c->ContextFlags;
   if (t.p == tSelf) {
     CONTEXT now;
@@ -602,12 +721,17 @@ BOOL WINAPI GetThreadContext(HANDLE h, LPCONTEXT c) {
 }
 
 BOOL WINAPI SetThreadContext(HANDLE h, const CONTEXT* c) {
-  Ref<Thread> t(fromHandle(h, Kind::Thread));
-  if (!t) return FALSE;
   if (!c) {
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
+  {
+    Ref<Object> any(fromHandle(h));
+    if (!any) return FALSE;
+    if (any->kind != Kind::Thread) return debuggeeThreadContext(any.p, const_cast<CONTEXT*>(c), true);
+  }
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return FALSE;
   // Segment registers stay as they are (the thread's TLS depends on them).
   DWORD groups = c->ContextFlags & ~(CONTEXT_SEGMENTS | CONTEXT_DEBUG_REGISTERS) & 0xFFFF;
   if (t.p == tSelf) {
