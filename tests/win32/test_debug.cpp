@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -400,6 +402,52 @@ TEST(Debug, SessionEnds) {
     }
     expectGone(d);
   }
+}
+
+// The real target: a query compiled into a standalone program.  Its run-time library is reported
+// as a DLL, an int3 at the exported routine stops the program's thread there, and once the byte is
+// back the program finds its 92 solutions.  The routine is the query's entry, the program's.
+TEST(Debug, CompiledQuery) {
+  zqtest::TempFolder dir("dbg");
+  for (const char* f : {"nqueens.zq", "queens.zqq"}) {
+    std::ifstream in(std::string(ZQ_CORPUS_DIR) + "/" + f, std::ios::binary);
+    dir.write(f, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQC "' -x nqueens.zq queens.zqq >zqc.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << dir.read("zqc.txt");
+  std::filesystem::remove(dir / "queens.txt");
+
+  Debuggee d;
+  ASSERT_TRUE(d.start(dir / "Release/queens.exe", "", dir.path().string().c_str()));
+  DEBUG_EVENT created = d.next();
+  ASSERT_EQ(created.dwDebugEventCode, (DWORD)CREATE_PROCESS_DEBUG_EVENT);
+  ASSERT_TRUE(isBreakpoint(d.until(isBreakpoint)));
+  bool rtl = false;
+  for (const std::string& n : d.dlls) rtl |= fileName(n).find("ZqRTL") != std::string::npos;
+  EXPECT_TRUE(rtl) << "the run-time library is reported";
+  uintptr_t queens = d.exportOf(d.base, "QueryEntryPoint");
+  ASSERT_NE(queens, 0u);
+  EXPECT_EQ((uintptr_t)created.u.CreateProcessInfo.lpStartAddress, queens) << "the program's entry";
+  std::vector<uint8_t> original = d.read(queens, 1);
+  ASSERT_EQ(original.size(), 1u);
+  const uint8_t int3 = 0xCC;
+  ASSERT_TRUE(WriteProcessMemory(d.pi.hProcess, (LPVOID)queens, &int3, 1, NULL));
+
+  DEBUG_EVENT e = d.until(isBreakpoint);
+  ASSERT_TRUE(isBreakpoint(e));
+  EXPECT_EQ((uintptr_t)e.u.Exception.ExceptionRecord.ExceptionAddress, queens);
+  CONTEXT c = d.context(e.dwThreadId);
+  EXPECT_EQ(c.Eip, queens + 1);
+  EXPECT_EQ(d.read(queens, 1), std::vector<uint8_t>{int3});
+  ASSERT_TRUE(WriteProcessMemory(d.pi.hProcess, (LPVOID)queens, original.data(), 1, NULL));
+  c.Eip = (DWORD)queens;
+  d.setContext(e.dwThreadId, c);
+
+  d.until([](const DEBUG_EVENT& e) { return e.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT; });
+  EXPECT_EQ(d.exitCode, 0u);
+  d.go();
+  expectGone(d);
+  EXPECT_NE(dir.read("queens.txt").find("Number of solutions: 92"), std::string::npos) << dir.read("queens.txt");
 }
 
 }  // namespace

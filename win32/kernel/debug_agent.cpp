@@ -426,7 +426,6 @@ void serveBreak() {
     ev.record.ExceptionCode = EXCEPTION_BREAKPOINT;
     ev.record.ExceptionAddress = reinterpret_cast<PVOID>(static_cast<uintptr_t>(c.Eip));
     ev.record.NumberParameters = 1;
-    gInEvent = true;  // for the request that follows
     serveEvent(ev, nullptr, 0, 0, true);
     if (gDetached) {
       afterDetach();
