@@ -358,6 +358,18 @@ TEST(Debug, BreakStopsEveryThread) {
   for (int k = 0; k < 50; k++) d.u32(counters);  // round trips while the threads would count on
   EXPECT_EQ(d.u32(counters), before[0]);
   EXPECT_EQ(d.u32(counters + 4), before[1]);
+
+  // The thread the break names was stopped where it ran: one step takes it one instruction on.
+  c.EFlags |= kTrapFlag;
+  d.setContext(e.dwThreadId, c);
+  d.go();
+  DEBUG_EVENT step = d.next();
+  ASSERT_EQ(step.dwDebugEventCode, (DWORD)EXCEPTION_DEBUG_EVENT);
+  EXPECT_EQ(step.u.Exception.ExceptionRecord.ExceptionCode, EXCEPTION_SINGLE_STEP);
+  EXPECT_EQ(step.dwThreadId, e.dwThreadId);
+  CONTEXT after = d.context(step.dwThreadId);
+  EXPECT_NE(after.Eip, c.Eip);
+  EXPECT_TRUE(after.Eip >= d.base && after.Eip < d.base + size) << std::hex << after.Eip;
   d.go();
   DWORD now = before[1];
   for (int k = 0; k < 100000 && now == before[1]; k++) now = d.u32(counters + 4);

@@ -197,6 +197,7 @@ __attribute__((visibility("hidden"))) extern char w32_park_landing[];       // t
 __attribute__((visibility("hidden"))) extern char w32_park_landing_popf[];  // the block at esp - 20
 __attribute__((visibility("hidden"))) extern char w32_park_landing_ret[];   // the block at esp - 24
 __attribute__((visibility("hidden"))) extern char w32_park_landing_end[];
+__attribute__((visibility("hidden"))) extern char w32_park_step[];  // iret: Eip, CS, EFlags at esp
 }
 asm(R"(
         .pushsection .text
@@ -223,16 +224,35 @@ w32_park_landing_ret:
         ret
 w32_park_landing_end:
         .size   w32_park_landing, .-w32_park_landing
+        .globl  w32_park_step
+        .hidden w32_park_step
+        .type   w32_park_step, @function
+w32_park_step:
+        iretl
+        .size   w32_park_step, .-w32_park_step
         .popsection
 )");
+
+// A state with the trap flag set is not entered through the landing's popfl (the first trap
+// would follow its ret, before the first instruction of the state): the landing returns to
+// w32_park_step instead, whose iret enters the state from a frame just below its stack pointer.
+void undoStep(greg_t* g) {
+  if (static_cast<uintptr_t>(g[REG_EIP]) != reinterpret_cast<uintptr_t>(w32_park_step)) return;
+  const uint32_t* frame = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(g[REG_ESP]));
+  g[REG_EIP] = static_cast<greg_t>(frame[0]);
+  g[REG_EFL] = static_cast<greg_t>(frame[2]);
+  g[REG_ESP] = g[REG_UESP] = static_cast<greg_t>(reinterpret_cast<uintptr_t>(frame + 3));
+}
 
 // When the signal came while the thread was in a landing, makes uc the state the landing was
 // returning to.
 void undoLanding(ucontext_t* uc) {
   greg_t* g = uc->uc_mcontext.gregs;
   uintptr_t eip = static_cast<uintptr_t>(g[REG_EIP]);
-  if (eip < reinterpret_cast<uintptr_t>(w32_park_landing) || eip >= reinterpret_cast<uintptr_t>(w32_park_landing_end))
+  if (eip < reinterpret_cast<uintptr_t>(w32_park_landing) || eip >= reinterpret_cast<uintptr_t>(w32_park_landing_end)) {
+    undoStep(g);
     return;
+  }
   uintptr_t block = static_cast<uintptr_t>(g[REG_ESP]);
   if (eip == reinterpret_cast<uintptr_t>(w32_park_landing_popf))
     block -= offsetof(LandingBlock, eflags);
@@ -246,6 +266,7 @@ void undoLanding(ucontext_t* uc) {
   g[REG_EFL] = static_cast<greg_t>(b->eflags);
   g[REG_EIP] = static_cast<greg_t>(b->eip);
   g[REG_ESP] = g[REG_UESP] = static_cast<greg_t>(block + sizeof(LandingBlock));
+  undoStep(g);
 }
 
 // Leaves the suspend signal's handler for the state in uc through a landing, which then says
@@ -259,14 +280,25 @@ void undoLanding(ucontext_t* uc) {
   sigset_t mask;
   sigemptyset(&mask);
   memcpy(&mask, &uc->uc_sigmask, (_NSIG - 1 + 7) / 8);  // the part the kernel fills in
-  LandingBlock* b = reinterpret_cast<LandingBlock*>(static_cast<uintptr_t>(c.Esp) - sizeof(LandingBlock));
+  uintptr_t below = static_cast<uintptr_t>(c.Esp);
+  DWORD eflags = c.EFlags, eip = c.Eip;
+  if (eflags & 0x100) {
+    uint32_t* frame = reinterpret_cast<uint32_t*>(below - 12);
+    frame[0] = c.Eip;
+    frame[1] = c.SegCs;
+    frame[2] = c.EFlags;
+    below -= 12;
+    eflags &= ~0x100u;
+    eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(w32_park_step));
+  }
+  LandingBlock* b = reinterpret_cast<LandingBlock*>(below - sizeof(LandingBlock));
   b->park = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&t->park));
   b->eax = c.Eax;
   b->ebx = c.Ebx;
   b->ecx = c.Ecx;
   b->edx = c.Edx;
-  b->eflags = c.EFlags;
-  b->eip = c.Eip;
+  b->eflags = eflags;
+  b->eip = eip;
   c.Esp = static_cast<DWORD>(reinterpret_cast<uintptr_t>(b));
   c.Eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(w32_park_landing));
   c.EFlags &= ~0x40500u;  // no single steps, alignment checks or a downward direction inside it
