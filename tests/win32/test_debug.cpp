@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -338,7 +340,14 @@ TEST(Debug, BreakStopsEveryThread) {
   ASSERT_TRUE(isBreakpoint(d.until(isBreakpoint)));
   uintptr_t counters = d.exportOf(d.base, "counters");
   ASSERT_NE(counters, 0u);
-  ASSERT_EQ(d.untilCode(OUTPUT_DEBUG_STRING_EVENT).dwDebugEventCode, (DWORD)OUTPUT_DEBUG_STRING_EVENT);
+  // The second thread and the debug string, in either order: then both threads count.
+  bool thread = false, string = false;
+  DEBUG_EVENT e = d.until([&](const DEBUG_EVENT& e) {
+    thread |= e.dwDebugEventCode == CREATE_THREAD_DEBUG_EVENT;
+    string |= e.dwDebugEventCode == OUTPUT_DEBUG_STRING_EVENT;
+    return (thread && string) || e.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
+  });
+  ASSERT_TRUE(thread && string) << e.dwDebugEventCode;
   d.go();
   // Both threads count.
   for (int i = 0; i < 2; i++) {
@@ -348,7 +357,7 @@ TEST(Debug, BreakStopsEveryThread) {
   }
 
   ASSERT_TRUE(DebugBreakProcess(d.pi.hProcess)) << GetLastError();
-  DEBUG_EVENT e = d.next();
+  e = d.next();
   ASSERT_TRUE(isBreakpoint(e)) << e.dwDebugEventCode;
   CONTEXT c = d.context(e.dwThreadId);
   EXPECT_EQ(c.Eip, (DWORD)(uintptr_t)e.u.Exception.ExceptionRecord.ExceptionAddress);
@@ -416,6 +425,16 @@ TEST(Debug, SessionEnds) {
   }
 }
 
+// Compiles a query into a standalone program in dir (the compiler runs it too, for at most a
+// second when it never ends: exit code 3): the program's path.
+std::string compileQuery(const zqtest::TempFolder& dir, const std::string& args, bool endless = false) {
+  std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQC "' -x " + (endless ? "-t 1 " : "") + args +
+                    " >zqc.txt 2>&1";
+  int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, endless ? 3 : 0) << dir.read("zqc.txt");
+  return dir / ("Release/" + args.substr(args.rfind(' ') + 1, args.rfind('.') - args.rfind(' ') - 1) + ".exe");
+}
+
 // The real target: a query compiled into a standalone program.  Its run-time library is reported
 // as a DLL, an int3 at the exported routine stops the program's thread there, and once the byte is
 // back the program finds its 92 solutions.  The routine is the query's entry, the program's.
@@ -425,12 +444,11 @@ TEST(Debug, CompiledQuery) {
     std::ifstream in(std::string(ZQ_CORPUS_DIR) + "/" + f, std::ios::binary);
     dir.write(f, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
-  std::string cmd = "cd '" + dir.path().string() + "' && '" ZQ_ZQC "' -x nqueens.zq queens.zqq >zqc.txt 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << dir.read("zqc.txt");
+  std::string program = compileQuery(dir, "nqueens.zq queens.zqq");
   std::filesystem::remove(dir / "queens.txt");
 
   Debuggee d;
-  ASSERT_TRUE(d.start(dir / "Release/queens.exe", "", dir.path().string().c_str()));
+  ASSERT_TRUE(d.start(program, "", dir.path().string().c_str()));
   DEBUG_EVENT created = d.next();
   ASSERT_EQ(created.dwDebugEventCode, (DWORD)CREATE_PROCESS_DEBUG_EVENT);
   ASSERT_TRUE(isBreakpoint(d.until(isBreakpoint)));
@@ -460,6 +478,48 @@ TEST(Debug, CompiledQuery) {
   d.go();
   expectGone(d);
   EXPECT_NE(dir.read("queens.txt").find("Number of solutions: 92"), std::string::npos) << dir.read("queens.txt");
+}
+
+// A break stops a compiled search that never ends, again and again: every thread of it stopped
+// with its registers readable, the query's among them.
+TEST(Debug, BreakIntoACompiledSearch) {
+  zqtest::TempFolder dir("dbg");
+  dir.write("slow.zq",
+            "pred Count(x:>I) iff x = 1 | Count(y) & x = y + 1\n"
+            "pred Never(x:>I) iff Count(x) & x < 0\n");
+  dir.write("never.zqq", "all x Never(x)\n");
+  std::string program = compileQuery(dir, "slow.zq never.zqq", true);
+  Debuggee d;
+  ASSERT_TRUE(d.start(program, "", dir.path().string().c_str()));
+  std::vector<DWORD> threads{d.pi.dwThreadId};
+  // The search runs once the query's thread has started and the program has gone on.
+  DEBUG_EVENT e = d.untilCode(CREATE_THREAD_DEBUG_EVENT);
+  ASSERT_EQ(e.dwDebugEventCode, (DWORD)CREATE_THREAD_DEBUG_EVENT);
+  threads.push_back(e.dwThreadId);
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    d.go();
+    ASSERT_TRUE(DebugBreakProcess(d.pi.hProcess));
+    // Events of threads starting meanwhile come first.
+    e = d.until([&](const DEBUG_EVENT& e) {
+      if (e.dwDebugEventCode == CREATE_THREAD_DEBUG_EVENT) threads.push_back(e.dwThreadId);
+      if (e.dwDebugEventCode == EXIT_THREAD_DEBUG_EVENT)
+        threads.erase(std::remove(threads.begin(), threads.end(), e.dwThreadId), threads.end());
+      return isBreakpoint(e) || e.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
+    });
+    ASSERT_TRUE(isBreakpoint(e));
+    EXPECT_GE(threads.size(), 2u) << "the program's and the query's";
+    for (DWORD tid : threads) {
+      CONTEXT c = d.context(tid, CONTEXT_CONTROL | CONTEXT_INTEGER);
+      EXPECT_NE(c.Eip, 0u) << tid;
+      EXPECT_NE(c.Esp, 0u) << tid;
+    }
+  }
+  ASSERT_TRUE(TerminateProcess(d.pi.hProcess, 9));
+  ASSERT_EQ(d.untilCode(EXIT_PROCESS_DEBUG_EVENT).dwDebugEventCode, (DWORD)EXIT_PROCESS_DEBUG_EVENT);
+  EXPECT_EQ(d.exitCode, 9u);
+  d.go();
+  expectGone(d);
 }
 
 }  // namespace
