@@ -1,7 +1,7 @@
 // Debugging another process: a PE program started through the host with DEBUG_ONLY_THIS_PROCESS,
 // its events, breakpoints and single steps, its memory and thread contexts, breaking into it and
 // ending the session.  The program is pe/dbg_target.c (its Twice routine's bytes are known); the
-// last test debugs a query compiled into a standalone program.
+// last two tests debug queries compiled into standalone programs.
 #include <windows.h>
 
 #include <gtest/gtest.h>

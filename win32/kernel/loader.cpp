@@ -34,6 +34,10 @@
 // Not done: thread attach/detach notifications, TLS callbacks, detach calls at process exit,
 // DONT_RESOLVE_DLL_REFERENCES (refused as an invalid parameter).
 //
+// A debugger hears of each image once it is relocated, before its imports are bound (the first
+// EXE as the process, every other module as a DLL, host libraries at the address they lie at), of
+// each unload, and of the program's image being ready to run (the loader's breakpoint).
+//
 // Data files.  LOAD_LIBRARY_AS_DATAFILE (and _EXCLUSIVE, AS_IMAGE_RESOURCE) lays the file out at
 // any address, read-only and not executable, with no relocation, no imports and no entry point:
 // nothing of it runs.  Unlike Windows, GetProcAddress answers for such a module, with the address

@@ -26,6 +26,10 @@
 // SIGTERM, SIGHUP and SIGQUIT 0xC000013A (control-C exit), SIGKILL 1 or the code TerminateProcess
 // was given; any other signal 128 + its number.
 //
+// Debugging: DEBUG_PROCESS or DEBUG_ONLY_THIS_PROCESS gives the child one end of a socket pair,
+// named in its environment, on which its layer's agent reports to the creating thread (debug.cpp,
+// debug_agent.cpp).
+//
 // COMSPEC: when the environment has none, GetEnvironmentVariable answers with the layer's command
 // processor, "zqcmd" in the folder of the running program or of the layer (found as the host of
 // PE programs is, see loader.cpp), a shell script that runs "zqcmd /c LINE" with /bin/sh.  As the

@@ -10,6 +10,11 @@
 // faulting frame only by writing a new context, so generated code needs no unwind information.
 // A fault inside a handler is dispatched the same way, below the handler's stack pointer.
 //
+// A debugger (debug_agent.cpp) sees every exception before any handler (the first chance) and
+// again when no handler took it, before the process ends (the second chance).  A single step
+// shows as SIGTRAP with TRAP_TRACE from a kernel but TRAP_BRKPT from qemu-i386: the trap flag in
+// the interrupted state tells it from an int3.
+//
 // The stack guard below a thread's stack stays in place: a stack overflow can be caught any
 // number of times on the same thread.
 #include "thread_state.h"

@@ -17,6 +17,10 @@
 // is called through w32_call_start, and ExitThread resumes a context that returns from that call.
 // Other threads end through pthread_exit.
 //
+// A debugger's agent (debug_agent.cpp) stops every thread with a record as SuspendThread does,
+// and reads and writes their saved registers; a thread resumed with the trap flag set steps the
+// first instruction of its state (see undoStep).
+//
 // Priorities are remembered, not given to the host's scheduler.
 #include "object.h"
 #include "debug_internal.h"
