@@ -640,15 +640,20 @@ void debugModuleLoaded(const void* base, const void* entry, bool program, const 
     return;
   }
   if (!gAgent.processReported.load()) return;
-  char** cell;
+  // Allocated before the scope: inside it this thread could not be stopped while it waits for
+  // the heap, which a stopped thread may hold.
+  char** cell = nameCell(path);
+  bool known;
   {
     NoSuspendScope ns;
     std::lock_guard<std::mutex> g(gModuleLock);
-    for (int i = 0; i < gModuleCount; i++)
-      if (gModules[i].base == b) return;
-    if (gModuleCount >= kMaxModules) return;
-    cell = nameCell(path);
-    gModules[gModuleCount++] = ModuleRow{b, cell};
+    known = gModuleCount >= kMaxModules;
+    for (int i = 0; i < gModuleCount && !known; i++) known = gModules[i].base == b;
+    if (!known) gModules[gModuleCount++] = ModuleRow{b, cell};
+  }
+  if (known) {
+    free(cell);
+    return;
   }
   wire::Event ev;
   std::memset(&ev, 0, sizeof ev);
