@@ -58,8 +58,16 @@ for path in headers:
             bodies[name] = body
         else:
             rejected.add(name)
-    for m in re.finditer(r"typedef\s+struct\s+(\w+)\s*\{(.*?)\}\s*(\w+)", text, re.S):
-        tag, body, name = m.group(1), m.group(2), m.group(3)
+    for m in re.finditer(r"typedef\s+struct\s+(\w+)\s*\{", text):
+        # The body up to the brace that closes it (a named union inside has braces of its own).
+        depth, end = 1, m.end()
+        while end < len(text) and depth:
+            depth += {"{": 1, "}": -1}.get(text[end], 0)
+            end += 1
+        after = re.match(r"\s*(\w+)", text[end:])
+        if depth or not after:
+            continue
+        tag, body, name = m.group(1), text[m.end():end - 1], after.group(1)
         fields = []
         depth = 0
         for line in body.split(";"):

@@ -2,6 +2,7 @@
 // share, FormatMessage with the system's English message texts, MulDiv and OutputDebugString.
 #include "format.h"
 #include "object.h"
+#include "debug_internal.h"
 
 #include <unistd.h>
 
@@ -636,7 +637,7 @@ int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator) {
 }
 
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
-  if (!lpOutputString || getenv("ZQ_QUIET_DEBUG_OUTPUT")) return;
+  if (!lpOutputString || w32::debugOutputString(lpOutputString) || getenv("ZQ_QUIET_DEBUG_OUTPUT")) return;
   size_t n = strlen(lpOutputString);
   while (n > 0) {
     ssize_t w = write(2, lpOutputString, n);

@@ -34,6 +34,10 @@
 // Not done: thread attach/detach notifications, TLS callbacks, detach calls at process exit,
 // DONT_RESOLVE_DLL_REFERENCES (refused as an invalid parameter).
 //
+// A debugger hears of each image once it is relocated, before its imports are bound (the first
+// EXE as the process, every other module as a DLL, host libraries at the address they lie at), of
+// each unload, and of the program's image being ready to run (the loader's breakpoint).
+//
 // Data files.  LOAD_LIBRARY_AS_DATAFILE (and _EXCLUSIVE, AS_IMAGE_RESOURCE) lays the file out at
 // any address, read-only and not executable, with no relocation, no imports and no entry point:
 // nothing of it runs.  Unlike Windows, GetProcAddress answers for such a module, with the address
@@ -52,6 +56,7 @@
 #include "object.h"
 #include "paths.h"
 #include "loader_internal.h"
+#include "debug_internal.h"
 #include "w32/imagehlp.h"
 #include "../../rtl/include/rtl_exports.h"
 
@@ -510,6 +515,7 @@ void protectImage(PeModule* m, const Layout& L) {
 }
 
 void destroy(PeModule* m) {
+  if (!m->dataFile) debugModuleUnloaded(m->base);
   gModules.erase(reinterpret_cast<uintptr_t>(m->base));
   std::vector<HMODULE> deps;
   deps.swap(m->deps);
@@ -885,6 +891,8 @@ HMODULE loadFile(const std::string& path, bool dataFile, int depth) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
+  // A debugger hears of the image now, before its imports are bound and anything of it runs.
+  if (!dataFile) debugModuleLoaded(m->base, m->isDll ? nullptr : m->base + m->entryRva, !m->isDll, path);
   if (!dataFile && !bindImports(m, L.dirs[kDirImport], depth)) {
     DWORD e = GetLastError();
     destroy(m);
@@ -893,6 +901,7 @@ HMODULE loadFile(const std::string& path, bool dataFile, int depth) {
   }
   protectImage(m, L);
   m->loading = false;
+  if (!dataFile && !m->isDll) debugProgramReady();
   if (!dataFile && m->isDll && m->entryRva) {
     if (!zqw32CallEntry(m->base + m->entryRva, handleOf(m), DLL_PROCESS_ATTACH, nullptr)) {
       zqw32CallEntry(m->base + m->entryRva, handleOf(m), DLL_PROCESS_DETACH, nullptr);
@@ -954,6 +963,14 @@ std::string searchFile(const std::string& name, const std::string& importerDir) 
   return std::string();
 }
 
+// A host library a module name reached, told to a debugger as a DLL at the address it lies at.
+HMODULE reportHost(HMODULE h, bool dataFile) {
+  const struct link_map* lm = reinterpret_cast<const struct link_map*>(h);
+  if (!dataFile && lm->l_name && *lm->l_name)
+    debugModuleLoaded(reinterpret_cast<const void*>(lm->l_addr), nullptr, false, lm->l_name);
+  return h;
+}
+
 // A module by a name (UTF-8; with or without folder), with a new reference.
 HMODULE loadModule(const std::string& rawName, const std::string& importerDir, bool dataFile, int depth) {
   if (depth > kMaxDepth) {
@@ -981,16 +998,19 @@ HMODULE loadModule(const std::string& rawName, const std::string& importerDir, b
     return loadFile(hp.path, dataFile, depth);
   }
   std::string name = withExtension(rawName);
-  if (PeModule* m = systemModule(name)) return reuse(m);  // whatever lies in the folders searched
+  if (PeModule* m = systemModule(name)) {  // whatever lies in the folders searched
+    if (!dataFile) debugModuleLoaded(m->base, nullptr, false, m->path);
+    return reuse(m);
+  }
   if (PeModule* m = findMapped(name, false, false)) return reuse(m);
-  if (HMODULE h = hostLibrary(name, true)) return h;
+  if (HMODULE h = hostLibrary(name, true)) return reportHost(h, dataFile);
   std::string path = searchFile(name, importerDir);
   if (!path.empty()) {
     if (PeModule* m = findMapped(path, true, dataFile)) return reuse(m);
     return loadFile(path, dataFile, depth);
   }
   if (!dataFile)
-    if (HMODULE h = hostLibrary(name, false)) return h;
+    if (HMODULE h = hostLibrary(name, false)) return reportHost(h, false);
   SetLastError(notFound);
   return nullptr;
 }

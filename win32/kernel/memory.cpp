@@ -408,6 +408,18 @@ bool isFixedBlock(HGLOBAL h) {
 }
 
 }  // namespace
+// For the debugger's agent, which must not wait for a lock a stopped thread may hold.
+int reservedPageProtection(uintptr_t addr, int* prot) {
+  std::unique_lock<std::mutex> g(gVmLock, std::try_to_lock);
+  if (!g.owns_lock()) return -1;
+  uintptr_t page = roundDown(addr, kPage);
+  Region* r = regionAt(page);
+  if (!r) return 0;
+  uint16_t state = r->pages[(page - r->base) / kPage];
+  *prot = state ? hostProt(state) : PROT_NONE;
+  return 1;
+}
+
 }  // namespace w32
 
 using namespace w32;

@@ -26,6 +26,10 @@
 // SIGTERM, SIGHUP and SIGQUIT 0xC000013A (control-C exit), SIGKILL 1 or the code TerminateProcess
 // was given; any other signal 128 + its number.
 //
+// Debugging: DEBUG_PROCESS or DEBUG_ONLY_THIS_PROCESS gives the child one end of a socket pair,
+// named in its environment, on which its layer's agent reports to the creating thread (debug.cpp,
+// debug_agent.cpp).
+//
 // COMSPEC: when the environment has none, GetEnvironmentVariable answers with the layer's command
 // processor, "zqcmd" in the folder of the running program or of the layer (found as the host of
 // PE programs is, see loader.cpp), a shell script that runs "zqcmd /c LINE" with /bin/sh.  As the
@@ -36,6 +40,7 @@
 #include "paths.h"
 #include "loader_internal.h"
 #include "process_internal.h"
+#include "debug_internal.h"
 
 #include <psapi.h>
 
@@ -446,6 +451,11 @@ DWORD resumeChildThread(Object* o) {
   return prev;
 }
 
+pid_t primaryThreadProcess(Object* o) {
+  PrimaryThread* t = o && o->kind == Kind::Other ? dynamic_cast<PrimaryThread*>(o) : nullptr;
+  return t ? t->proc->pid : 0;
+}
+
 bool childJoinJob(Object* o, pid_t* group) {
   if (o->kind != Kind::Process) return false;
   ProcessObj* p = static_cast<ProcessObj*>(o);
@@ -529,7 +539,10 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
   for (auto& a : args) a = ansiToUtf8(a);
   // A PE program runs in the host that maps it (loader.cpp), as the system would start it.
   std::string peHost;
+  std::string imagePath = path;
+  bool programHosted = false;
   if (peProgramHost(path, &peHost)) {
+    programHosted = true;
     if (peHost.empty()) {
       SetLastError(ERROR_BAD_EXE_FORMAT);
       return FALSE;
@@ -606,6 +619,25 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
+  // Debugged: the child inherits one end of the channel its agent reports on.
+  DebugSession* debugSession = nullptr;
+  if (flags & (DEBUG_PROCESS | DEBUG_ONLY_THIS_PROCESS)) {
+    int childFd = -1;
+    debugSession = debugSessionPrepare(&childFd);
+    if (!debugSession) {
+      closeStd();
+      closeKept();
+      if (rp[0] >= 0) close(rp[0]), close(rp[1]);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return FALSE;
+    }
+    keepFds.push_back(childFd);
+    std::string var = debugChannelVariable(childFd, programHosted);
+    std::string name = var.substr(0, var.find('=') + 1);
+    envs.erase(std::remove_if(envs.begin(), envs.end(), [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; }),
+               envs.end());
+    envs.push_back(var);
+  }
   std::vector<char*> argv = cArray(args), envp = cArray(envs), qargv = cArray(qargs);
   const char* execPath = path.c_str();
   const char* qemuPath = qemu.empty() ? nullptr : qemu.c_str();
@@ -616,6 +648,7 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
     closeStd();
     closeKept();
     if (rp[0] >= 0) close(rp[0]), close(rp[1]);
+    if (debugSession) debugSessionStarted(debugSession, nullptr, 0, imagePath);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
@@ -682,6 +715,7 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
   if (pid < 0) {
     if (rp[1] >= 0) close(rp[1]);
     close(ep[0]);
+    if (debugSession) debugSessionStarted(debugSession, nullptr, 0, imagePath);
     SetLastError(forkErr == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
@@ -697,6 +731,7 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (debugSession) debugSessionStarted(debugSession, nullptr, 0, imagePath);
     DWORD e;
     if (ce.stage == 1)
       e = ERROR_DIRECTORY;
@@ -725,6 +760,7 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
   p->ref();  // the watcher's
   std::thread(watch, p).detach();
   PrimaryThread* t = new PrimaryThread(p);
+  if (debugSession) debugSessionStarted(debugSession, p, pid, imagePath);
   pi->hProcess = newHandle(p);
   pi->hThread = newHandle(t);
   pi->dwProcessId = static_cast<DWORD>(pid);

@@ -10,9 +10,15 @@
 // faulting frame only by writing a new context, so generated code needs no unwind information.
 // A fault inside a handler is dispatched the same way, below the handler's stack pointer.
 //
+// A debugger (debug_agent.cpp) sees every exception before any handler (the first chance) and
+// again when no handler took it, before the process ends (the second chance).  A single step
+// shows as SIGTRAP with TRAP_TRACE from a kernel but TRAP_BRKPT from qemu-i386: the trap flag in
+// the interrupted state tells it from an int3.
+//
 // The stack guard below a thread's stack stays in place: a stack overflow can be caught any
 // number of times on the same thread.
 #include "thread_state.h"
+#include "debug_internal.h"
 
 #include <errno.h>
 #include <pthread.h>
@@ -398,7 +404,9 @@ Fault translate(int sig, const siginfo_t* si, const ucontext_t* uc) {
       }
       break;
     case SIGTRAP:
-      if (si->si_code == TRAP_TRACE) {
+      // A kernel reports a single step as TRAP_TRACE and an int3 as SI_KERNEL; qemu-i386 reports
+      // the single step as TRAP_BRKPT: the trap flag, still set in the state, tells.
+      if (si->si_code == TRAP_TRACE || (si->si_code != SI_KERNEL && (g[REG_EFL] & 0x100))) {
         f.code = EXCEPTION_SINGLE_STEP;
       } else {
         // int3 traps with Eip past it; Windows reports (and resumes at) the int3 itself.
@@ -528,6 +536,10 @@ void dispatchException(EXCEPTION_RECORD* rec, CONTEXT* ctx, DWORD depth) {
   if (!continued) {
     LPTOP_LEVEL_EXCEPTION_FILTER top = gTopFilter.load();
     LONG r = top ? top(&ep) : EXCEPTION_CONTINUE_SEARCH;
+    // A debugger has the last word before the process ends (the second chance).
+    if (r == EXCEPTION_CONTINUE_SEARCH && depth == 0 && debuggee() &&
+        debugException(rec, ctx, false, false) == DBG_CONTINUE)
+      return;
     if (r == EXCEPTION_CONTINUE_SEARCH) r = UnhandledExceptionFilter(&ep);
     if (r != EXCEPTION_CONTINUE_EXECUTION) endProcess(rec->ExceptionCode);
   }
@@ -622,6 +634,8 @@ using namespace w32;
 
 // Called by w32_dispatch_entry after a fault.
 extern "C" __attribute__((visibility("hidden"), noreturn, used)) void w32_dispatch(EXCEPTION_RECORD* rec, CONTEXT* ctx) {
+  // A debugger sees the exception first (the first chance), before any handler.
+  if (debuggee() && debugException(rec, ctx, true, true) == DBG_CONTINUE) w32_continue(ctx);
   dispatchException(rec, ctx, 0);
   w32_continue(ctx);
 }
@@ -638,6 +652,7 @@ extern "C" __attribute__((visibility("hidden"), noreturn, used)) void w32_raise(
   if (!args) n = 0;
   rec.NumberParameters = std::min<DWORD>(n, EXCEPTION_MAXIMUM_PARAMETERS);
   for (DWORD i = 0; i < rec.NumberParameters; i++) rec.ExceptionInformation[i] = args[i];
+  if (debuggee() && debugException(&rec, ctx, true, false) == DBG_CONTINUE) w32_continue(ctx);
   dispatchException(&rec, ctx, 0);
   w32_continue(ctx);
 }

@@ -105,7 +105,8 @@ RaiseException:
 // void w32_continue(const CONTEXT* c)
 //
 // Like NtContinue: loads the state of c and runs on at c->Eip.  The last four values (edx, ecx,
-// EFLAGS, eip) go through the 16 bytes below c->Esp, which are free in any resumable state.
+// EFLAGS, eip) go through the 16 bytes below c->Esp, which are free in any resumable state (20
+// with the trap flag set, see below).
         .globl  w32_continue
         .hidden w32_continue
         .type   w32_continue, @function
@@ -151,6 +152,8 @@ w32_continue:
         movl    CTX_ESP(%ecx), %eax
         movl    %eax, 36(%esp)
         movl    %esp, %ecx
+        testl   $0x100, 32(%ecx)
+        jnz     3f
         movl    36(%ecx), %edx
         subl    $16, %edx
         movl    12(%ecx), %eax
@@ -171,6 +174,32 @@ w32_continue:
         popl    %ecx
         popfl
         ret
+        // With the trap flag set the state is entered through iret, which sets the flag and
+        // jumps in one instruction: the first single-step trap then follows the first
+        // instruction at Eip (after popfl it would follow the ret, before that instruction).
+        // Eip, CS and EFLAGS go through the 20 bytes below c->Esp, with edx and ecx.
+3:      movl    36(%ecx), %edx
+        subl    $20, %edx
+        movl    12(%ecx), %eax
+        movl    %eax, 0(%edx)
+        movl    16(%ecx), %eax
+        movl    %eax, 4(%edx)
+        movl    28(%ecx), %eax
+        movl    %eax, 8(%edx)
+        xorl    %eax, %eax
+        movw    %cs, %ax
+        movl    %eax, 12(%edx)
+        movl    32(%ecx), %eax
+        movl    %eax, 16(%edx)
+        movl    0(%ecx), %edi
+        movl    4(%ecx), %esi
+        movl    8(%ecx), %ebx
+        movl    20(%ecx), %eax
+        movl    24(%ecx), %ebp
+        movl    %edx, %esp
+        popl    %edx
+        popl    %ecx
+        iretl
         .size   w32_continue, .-w32_continue
 
 // Where the fault handler makes a signal return to.  [esp] is the EXCEPTION_RECORD, [esp+4] the

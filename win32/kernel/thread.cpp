@@ -17,8 +17,13 @@
 // is called through w32_call_start, and ExitThread resumes a context that returns from that call.
 // Other threads end through pthread_exit.
 //
+// A debugger's agent (debug_agent.cpp) stops every thread with a record as SuspendThread does,
+// and reads and writes their saved registers; a thread resumed with the trap flag set steps the
+// first instruction of its state (see undoStep).
+//
 // Priorities are remembered, not given to the host's scheduler.
 #include "object.h"
+#include "debug_internal.h"
 #include "process_internal.h"
 #include "thread_state.h"
 #include "foreign.h"
@@ -81,7 +86,36 @@ struct Thread : Object {
   SehStacks stacks;
   void* stackMap = nullptr;   // the stack CreateThread made: guard area, then the stack
   size_t stackMapSize = 0;
+
+  Thread* prevLive = nullptr;  // the list of live threads (under gLiveLock)
+  Thread* nextLive = nullptr;
+  bool listed = false;
 };
+
+// The threads that have a record and have not ended, oldest first: what a debugger stops.  The
+// lock is taken inside a NoSuspendScope only.
+std::mutex gLiveLock;
+Thread* gLiveFirst = nullptr;
+Thread* gLiveLast = nullptr;
+
+void listLive(Thread* t) {
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(gLiveLock);
+  t->prevLive = gLiveLast;
+  t->nextLive = nullptr;
+  (gLiveLast ? gLiveLast->nextLive : gLiveFirst) = t;
+  gLiveLast = t;
+  t->listed = true;
+}
+
+void unlistLive(Thread* t) {
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(gLiveLock);
+  if (!t->listed) return;
+  (t->prevLive ? t->prevLive->nextLive : gLiveFirst) = t->nextLive;
+  (t->nextLive ? t->nextLive->prevLive : gLiveLast) = t->prevLive;
+  t->listed = false;
+}
 
 // The stacks of threads CreateThread started are freed once the threads are gone for good:
 // each ending thread leaves its own here, and the next CreateThread joins it and unmaps it.
@@ -167,6 +201,7 @@ __attribute__((visibility("hidden"))) extern char w32_park_landing[];       // t
 __attribute__((visibility("hidden"))) extern char w32_park_landing_popf[];  // the block at esp - 20
 __attribute__((visibility("hidden"))) extern char w32_park_landing_ret[];   // the block at esp - 24
 __attribute__((visibility("hidden"))) extern char w32_park_landing_end[];
+__attribute__((visibility("hidden"))) extern char w32_park_step[];  // iret: Eip, CS, EFlags at esp
 }
 asm(R"(
         .pushsection .text
@@ -193,16 +228,35 @@ w32_park_landing_ret:
         ret
 w32_park_landing_end:
         .size   w32_park_landing, .-w32_park_landing
+        .globl  w32_park_step
+        .hidden w32_park_step
+        .type   w32_park_step, @function
+w32_park_step:
+        iretl
+        .size   w32_park_step, .-w32_park_step
         .popsection
 )");
+
+// A state with the trap flag set is not entered through the landing's popfl (the first trap
+// would follow its ret, before the first instruction of the state): the landing returns to
+// w32_park_step instead, whose iret enters the state from a frame just below its stack pointer.
+void undoStep(greg_t* g) {
+  if (static_cast<uintptr_t>(g[REG_EIP]) != reinterpret_cast<uintptr_t>(w32_park_step)) return;
+  const uint32_t* frame = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(g[REG_ESP]));
+  g[REG_EIP] = static_cast<greg_t>(frame[0]);
+  g[REG_EFL] = static_cast<greg_t>(frame[2]);
+  g[REG_ESP] = g[REG_UESP] = static_cast<greg_t>(reinterpret_cast<uintptr_t>(frame + 3));
+}
 
 // When the signal came while the thread was in a landing, makes uc the state the landing was
 // returning to.
 void undoLanding(ucontext_t* uc) {
   greg_t* g = uc->uc_mcontext.gregs;
   uintptr_t eip = static_cast<uintptr_t>(g[REG_EIP]);
-  if (eip < reinterpret_cast<uintptr_t>(w32_park_landing) || eip >= reinterpret_cast<uintptr_t>(w32_park_landing_end))
+  if (eip < reinterpret_cast<uintptr_t>(w32_park_landing) || eip >= reinterpret_cast<uintptr_t>(w32_park_landing_end)) {
+    undoStep(g);
     return;
+  }
   uintptr_t block = static_cast<uintptr_t>(g[REG_ESP]);
   if (eip == reinterpret_cast<uintptr_t>(w32_park_landing_popf))
     block -= offsetof(LandingBlock, eflags);
@@ -216,6 +270,7 @@ void undoLanding(ucontext_t* uc) {
   g[REG_EFL] = static_cast<greg_t>(b->eflags);
   g[REG_EIP] = static_cast<greg_t>(b->eip);
   g[REG_ESP] = g[REG_UESP] = static_cast<greg_t>(block + sizeof(LandingBlock));
+  undoStep(g);
 }
 
 // Leaves the suspend signal's handler for the state in uc through a landing, which then says
@@ -229,14 +284,25 @@ void undoLanding(ucontext_t* uc) {
   sigset_t mask;
   sigemptyset(&mask);
   memcpy(&mask, &uc->uc_sigmask, (_NSIG - 1 + 7) / 8);  // the part the kernel fills in
-  LandingBlock* b = reinterpret_cast<LandingBlock*>(static_cast<uintptr_t>(c.Esp) - sizeof(LandingBlock));
+  uintptr_t below = static_cast<uintptr_t>(c.Esp);
+  DWORD eflags = c.EFlags, eip = c.Eip;
+  if (eflags & 0x100) {
+    uint32_t* frame = reinterpret_cast<uint32_t*>(below - 12);
+    frame[0] = c.Eip;
+    frame[1] = c.SegCs;
+    frame[2] = c.EFlags;
+    below -= 12;
+    eflags &= ~0x100u;
+    eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(w32_park_step));
+  }
+  LandingBlock* b = reinterpret_cast<LandingBlock*>(below - sizeof(LandingBlock));
   b->park = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&t->park));
   b->eax = c.Eax;
   b->ebx = c.Ebx;
   b->ecx = c.Ecx;
   b->edx = c.Edx;
-  b->eflags = c.EFlags;
-  b->eip = c.Eip;
+  b->eflags = eflags;
+  b->eip = eip;
   c.Esp = static_cast<DWORD>(reinterpret_cast<uintptr_t>(b));
   c.Eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(w32_park_landing));
   c.EFlags &= ~0x40500u;  // no single steps, alignment checks or a downward direction inside it
@@ -320,12 +386,15 @@ BOOL whileStopped(Thread* t, Use use) {
 void threadEnded(Thread* t, DWORD code) {
   tNoSuspend = 0;
   tSuspendDeferred = 0;
+  if (t->ours) debugThreadExiting(code);
   threadEnding();
   sehTeardownThread(&t->stacks);
   {
+    NoSuspendScope ns;
     std::lock_guard<std::mutex> g(t->lock);
     t->alive = false;
   }
+  unlistLive(t);
   // The stack is handed over before the thread says it has finished: whoever waits for that may
   // go on to end the process at once.  (The next CreateThread joins this thread before it
   // unmaps the stack.)
@@ -365,6 +434,7 @@ Thread* currentThread() {
   sehSetupThread(&t->stacks);
   tSelf = t;
   tForeignEnd.t = t;
+  listLive(t);
   return t;
 }
 
@@ -373,6 +443,7 @@ Thread* currentThread() {
 DWORD WINAPI runStart(void* arg) {
   Thread* t = static_cast<Thread*>(arg);
   if (t->startSuspended) sendSuspend(t->tid);  // stops here until ResumeThread
+  debugThreadStarted(t->start);
   return callForeign(t->start, t->param);
 }
 
@@ -386,6 +457,7 @@ void* threadMain(void* arg) {
   sigemptyset(&set);
   for (int sig : {suspendSignal(), SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaddset(&set, sig);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  listLive(t);
   t->ready.store(1);
   futexWakeAll(&t->ready);
   DWORD code = w32_call_start(runStart, t, &t->landing);
@@ -427,6 +499,7 @@ struct Init {
     sehInstallHandlers();
     pthread_atfork(nullptr, nullptr, afterForkChild);
     currentThread();
+    debugAgentStart();
   }
 };
 
@@ -452,6 +525,83 @@ NoSuspendScope::~NoSuspendScope() {
 }
 
 void ensureThreadRecord() { currentThread(); }
+
+// ---- for the debugger's agent (debug_agent.cpp), which has no record and is never stopped ----
+
+void stopThreadsFor(DWORD except, StoppedThreads* s) {
+  s->count = 0;
+  {
+    NoSuspendScope ns;
+    std::lock_guard<std::mutex> g(gLiveLock);
+    for (Thread* t = gLiveFirst; t && s->count < StoppedThreads::kMax; t = t->nextLive) {
+      if (static_cast<DWORD>(t->tid) == except) continue;
+      t->ref();
+      s->threads[s->count] = t;
+      s->tids[s->count++] = static_cast<DWORD>(t->tid);
+    }
+  }
+  int kept = 0;
+  for (int i = 0; i < s->count; i++) {
+    Thread* t = static_cast<Thread*>(s->threads[i]);
+    bool stopped = false;
+    {
+      NoSuspendScope ns;
+      std::lock_guard<std::mutex> g(t->lock);
+      if (t->alive && t->suspendCount < kMaxSuspendCount) {
+        if (t->suspendCount++ == 0)
+          stopLocked(t);
+        else
+          waitWhile(t, kSignalled);
+        stopped = true;
+      }
+    }
+    if (stopped) {
+      s->threads[kept] = t;
+      s->tids[kept++] = s->tids[i];
+    } else {
+      t->unref();
+    }
+  }
+  s->count = kept;
+}
+
+void resumeThreadsFor(StoppedThreads* s) {
+  for (int i = 0; i < s->count; i++) {
+    Thread* t = static_cast<Thread*>(s->threads[i]);
+    {
+      NoSuspendScope ns;
+      std::lock_guard<std::mutex> g(t->lock);
+      if (t->suspendCount > 0 && --t->suspendCount == 0) releaseLocked(t);
+    }
+    t->unref();
+  }
+  s->count = 0;
+}
+
+bool stoppedThreadContext(StoppedThreads* s, DWORD tid, CONTEXT* c, bool set) {
+  for (int i = 0; i < s->count; i++) {
+    if (s->tids[i] != tid) continue;
+    Thread* t = static_cast<Thread*>(s->threads[i]);
+    NoSuspendScope ns;
+    std::lock_guard<std::mutex> g(t->lock);
+    if (set) {
+      DWORD groups = c->ContextFlags & ~(CONTEXT_SEGMENTS | CONTEXT_DEBUG_REGISTERS) & 0xFFFF;
+      copyContextGroups(&t->ctx, c, groups);
+      t->dirty |= groups;
+    } else {
+      DWORD groups = c->ContextFlags;
+      copyContextGroups(c, &t->ctx, groups);
+    }
+    return true;
+  }
+  return false;
+}
+
+DWORD firstThreadId() {
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(gLiveLock);
+  return gLiveFirst ? static_cast<DWORD>(gLiveFirst->tid) : 0;
+}
 
 Object* currentThreadObject() {
   Thread* t = currentThread();
@@ -584,12 +734,17 @@ DWORD WINAPI ResumeThread(HANDLE h) {
 }
 
 BOOL WINAPI GetThreadContext(HANDLE h, LPCONTEXT c) {
-  Ref<Thread> t(fromHandle(h, Kind::Thread));
-  if (!t) return FALSE;
   if (!c) {
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
+  {
+    Ref<Object> any(fromHandle(h));
+    if (!any) return FALSE;
+    if (any->kind != Kind::Thread) return debuggeeThreadContext(any.p, c, false);  // another process's
+  }
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return FALSE;
   DWORD groups = c->ContextFlags;
   if (t.p == tSelf) {
     CONTEXT now;
@@ -602,12 +757,17 @@ BOOL WINAPI GetThreadContext(HANDLE h, LPCONTEXT c) {
 }
 
 BOOL WINAPI SetThreadContext(HANDLE h, const CONTEXT* c) {
-  Ref<Thread> t(fromHandle(h, Kind::Thread));
-  if (!t) return FALSE;
   if (!c) {
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
+  {
+    Ref<Object> any(fromHandle(h));
+    if (!any) return FALSE;
+    if (any->kind != Kind::Thread) return debuggeeThreadContext(any.p, const_cast<CONTEXT*>(c), true);
+  }
+  Ref<Thread> t(fromHandle(h, Kind::Thread));
+  if (!t) return FALSE;
   // Segment registers stay as they are (the thread's TLS depends on them).
   DWORD groups = c->ContextFlags & ~(CONTEXT_SEGMENTS | CONTEXT_DEBUG_REGISTERS) & 0xFFFF;
   if (t.p == tSelf) {

@@ -51,6 +51,7 @@
 #define ERROR_DIRECTORY              267L
 #define ERROR_NOT_OWNER              288L
 #define ERROR_TOO_MANY_POSTS         298L
+#define ERROR_PARTIAL_COPY           299L
 #define ERROR_MR_MID_NOT_FOUND       317L
 #define ERROR_INVALID_ADDRESS        487L
 #define ERROR_NOACCESS               998L

@@ -372,6 +372,7 @@ typedef struct _PROCESS_INFORMATION {
 #define STARTF_USESHOWWINDOW     0x00000001
 #define STARTF_USESTDHANDLES     0x00000100
 #define DEBUG_PROCESS            0x00000001
+#define DEBUG_ONLY_THIS_PROCESS  0x00000002
 #define DETACHED_PROCESS         0x00000008
 #define CREATE_NEW_CONSOLE       0x00000010
 #define NORMAL_PRIORITY_CLASS    0x00000020
@@ -407,6 +408,104 @@ W32_API BOOL WINAPI PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBuf
 #define HANDLE_FLAG_INHERIT 0x00000001
 W32_API BOOL WINAPI SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags);
 #define CreateProcess CreateProcessA
+
+// ---- debugging another process --------------------------------------------------------------
+// A process started with DEBUG_PROCESS or DEBUG_ONLY_THIS_PROCESS reports its events to the thread
+// that started it (see kernel/debug.cpp).  Every event stops the process until ContinueDebugEvent.
+#define EXCEPTION_DEBUG_EVENT      1
+#define CREATE_THREAD_DEBUG_EVENT  2
+#define CREATE_PROCESS_DEBUG_EVENT 3
+#define EXIT_THREAD_DEBUG_EVENT    4
+#define EXIT_PROCESS_DEBUG_EVENT   5
+#define LOAD_DLL_DEBUG_EVENT       6
+#define UNLOAD_DLL_DEBUG_EVENT     7
+#define OUTPUT_DEBUG_STRING_EVENT  8
+#define RIP_EVENT                  9
+#define DBG_CONTINUE              0x00010002L
+#define DBG_EXCEPTION_NOT_HANDLED 0x80010001L
+
+#define THREAD_TERMINATE          0x0001
+#define THREAD_SUSPEND_RESUME     0x0002
+#define THREAD_GET_CONTEXT        0x0008
+#define THREAD_SET_CONTEXT        0x0010
+#define THREAD_QUERY_INFORMATION  0x0040
+
+typedef struct _EXCEPTION_DEBUG_INFO {
+  EXCEPTION_RECORD ExceptionRecord;
+  DWORD dwFirstChance;
+} EXCEPTION_DEBUG_INFO, *LPEXCEPTION_DEBUG_INFO;
+typedef struct _CREATE_THREAD_DEBUG_INFO {
+  HANDLE hThread;
+  LPVOID lpThreadLocalBase;
+  LPTHREAD_START_ROUTINE lpStartAddress;
+} CREATE_THREAD_DEBUG_INFO, *LPCREATE_THREAD_DEBUG_INFO;
+typedef struct _CREATE_PROCESS_DEBUG_INFO {
+  HANDLE hFile;
+  HANDLE hProcess;
+  HANDLE hThread;
+  LPVOID lpBaseOfImage;
+  DWORD dwDebugInfoFileOffset;
+  DWORD nDebugInfoSize;
+  LPVOID lpThreadLocalBase;
+  LPTHREAD_START_ROUTINE lpStartAddress;
+  LPVOID lpImageName;
+  WORD fUnicode;
+} CREATE_PROCESS_DEBUG_INFO, *LPCREATE_PROCESS_DEBUG_INFO;
+typedef struct _EXIT_THREAD_DEBUG_INFO {
+  DWORD dwExitCode;
+} EXIT_THREAD_DEBUG_INFO, *LPEXIT_THREAD_DEBUG_INFO;
+typedef struct _EXIT_PROCESS_DEBUG_INFO {
+  DWORD dwExitCode;
+} EXIT_PROCESS_DEBUG_INFO, *LPEXIT_PROCESS_DEBUG_INFO;
+typedef struct _LOAD_DLL_DEBUG_INFO {
+  HANDLE hFile;
+  LPVOID lpBaseOfDll;
+  DWORD dwDebugInfoFileOffset;
+  DWORD nDebugInfoSize;
+  LPVOID lpImageName;
+  WORD fUnicode;
+} LOAD_DLL_DEBUG_INFO, *LPLOAD_DLL_DEBUG_INFO;
+typedef struct _UNLOAD_DLL_DEBUG_INFO {
+  LPVOID lpBaseOfDll;
+} UNLOAD_DLL_DEBUG_INFO, *LPUNLOAD_DLL_DEBUG_INFO;
+typedef struct _OUTPUT_DEBUG_STRING_INFO {
+  LPSTR lpDebugStringData;
+  WORD fUnicode;
+  WORD nDebugStringLength;
+} OUTPUT_DEBUG_STRING_INFO, *LPOUTPUT_DEBUG_STRING_INFO;
+typedef struct _RIP_INFO {
+  DWORD dwError;
+  DWORD dwType;
+} RIP_INFO, *LPRIP_INFO;
+typedef struct _DEBUG_EVENT {
+  DWORD dwDebugEventCode;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+  union {
+    EXCEPTION_DEBUG_INFO Exception;
+    CREATE_THREAD_DEBUG_INFO CreateThread;
+    CREATE_PROCESS_DEBUG_INFO CreateProcessInfo;
+    EXIT_THREAD_DEBUG_INFO ExitThread;
+    EXIT_PROCESS_DEBUG_INFO ExitProcess;
+    LOAD_DLL_DEBUG_INFO LoadDll;
+    UNLOAD_DLL_DEBUG_INFO UnloadDll;
+    OUTPUT_DEBUG_STRING_INFO DebugString;
+    RIP_INFO RipInfo;
+  } u;
+} DEBUG_EVENT, *LPDEBUG_EVENT;
+
+W32_API BOOL WINAPI WaitForDebugEvent(LPDEBUG_EVENT lpDebugEvent, DWORD dwMilliseconds);
+W32_API BOOL WINAPI ContinueDebugEvent(DWORD dwProcessId, DWORD dwThreadId, DWORD dwContinueStatus);
+W32_API BOOL WINAPI DebugActiveProcessStop(DWORD dwProcessId);
+W32_API BOOL WINAPI DebugSetProcessKillOnExit(BOOL KillOnExit);
+W32_API BOOL WINAPI DebugBreakProcess(HANDLE Process);
+W32_API BOOL WINAPI ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress, LPVOID lpBuffer, SIZE_T nSize,
+                                      SIZE_T* lpNumberOfBytesRead);
+W32_API BOOL WINAPI WriteProcessMemory(HANDLE hProcess, LPVOID lpBaseAddress, LPCVOID lpBuffer, SIZE_T nSize,
+                                       SIZE_T* lpNumberOfBytesWritten);
+W32_API BOOL WINAPI FlushInstructionCache(HANDLE hProcess, LPCVOID lpBaseAddress, SIZE_T dwSize);
+W32_API HANDLE WINAPI OpenThread(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwThreadId);
+W32_API BOOL WINAPI IsDebuggerPresent(void);
 
 // Job objects: the processes assigned to a job and every process they start end together.
 W32_API HANDLE WINAPI CreateJobObjectA(LPSECURITY_ATTRIBUTES lpJobAttributes, LPCSTR lpName);
