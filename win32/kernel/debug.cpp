@@ -132,34 +132,11 @@ SessionPtr sessionOf(pid_t pid) {
   return nullptr;
 }
 
-bool writeAll(int fd, const void* p, size_t n) {
-  const uint8_t* b = static_cast<const uint8_t*>(p);
-  while (n > 0) {
-    ssize_t w = send(fd, b, n, MSG_NOSIGNAL);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    b += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool readAll(int fd, void* p, size_t n) {
-  uint8_t* b = static_cast<uint8_t*>(p);
-  while (n > 0) {
-    ssize_t r = read(fd, b, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    b += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
 // Sends a message (requestLock held by the caller).
 bool sendLocked(DebugSession* s, uint32_t kind, const void* a, uint32_t na, const void* b = nullptr, uint32_t nb = 0) {
   wire::Header h{kind, na + nb};
-  return writeAll(s->sock, &h, sizeof h) && (!na || writeAll(s->sock, a, na)) && (!nb || writeAll(s->sock, b, nb));
+  return wire::writeAll(s->sock, &h, sizeof h) && (!na || wire::writeAll(s->sock, a, na)) &&
+         (!nb || wire::writeAll(s->sock, b, nb));
 }
 
 bool sendOnly(DebugSession* s, uint32_t kind, const void* a, uint32_t na) {
@@ -189,10 +166,10 @@ bool request(DebugSession* s, uint32_t kind, const void* a, uint32_t na, const v
 void readMessages(SessionPtr s) {
   for (;;) {
     wire::Header h;
-    if (!readAll(s->sock, &h, sizeof h) || h.size > sizeof(wire::MemoryReply) + wire::kMaxData + wire::kMaxPath)
+    if (!wire::readAll(s->sock, &h, sizeof h) || h.size > sizeof(wire::MemoryReply) + wire::kMaxData + wire::kMaxPath)
       break;
     std::vector<uint8_t> body(h.size);
-    if (h.size && !readAll(s->sock, body.data(), h.size)) break;
+    if (h.size && !wire::readAll(s->sock, body.data(), h.size)) break;
     if (h.kind == wire::kReply) {
       std::lock_guard<std::mutex> r(s->replyLock);
       s->reply.swap(body);

@@ -116,41 +116,17 @@ char gMaps[4096];
 
 // ---- talking to the debugger -------------------------------------------------------------------
 
-bool writeAll(int fd, const void* p, size_t n) {
-  const uint8_t* b = static_cast<const uint8_t*>(p);
-  while (n > 0) {
-    ssize_t w = send(fd, b, n, MSG_NOSIGNAL);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    b += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool readAll(int fd, void* p, size_t n) {
-  uint8_t* b = static_cast<uint8_t*>(p);
-  while (n > 0) {
-    ssize_t r = read(fd, b, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    b += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
 bool sendMessage(uint32_t kind, const void* a, uint32_t na, const void* b = nullptr, uint32_t nb = 0) {
   wire::Header h{kind, na + nb};
-  return writeAll(gAgent.sock, &h, sizeof h) && (!na || writeAll(gAgent.sock, a, na)) &&
-         (!nb || writeAll(gAgent.sock, b, nb));
+  return wire::writeAll(gAgent.sock, &h, sizeof h) && (!na || wire::writeAll(gAgent.sock, a, na)) &&
+         (!nb || wire::writeAll(gAgent.sock, b, nb));
 }
 
 // The next request into gIn; false when the debugger is gone or sent what cannot be a request.
 bool readRequest(wire::Header* h) {
-  if (!readAll(gAgent.sock, h, sizeof *h)) return false;
+  if (!wire::readAll(gAgent.sock, h, sizeof *h)) return false;
   if (h->size > sizeof gIn) return false;
-  return readAll(gAgent.sock, gIn, h->size);
+  return wire::readAll(gAgent.sock, gIn, h->size);
 }
 
 // ---- memory ------------------------------------------------------------------------------------

@@ -7,6 +7,11 @@
 // have none.
 #pragma once
 #include <windows.h>
+
+#include <errno.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdint>
 
 namespace w32 {
@@ -59,6 +64,32 @@ struct ContextMessage {
 struct ContinueRequest {
   uint32_t tid, status;
 };
+
+// The whole of n bytes sent or read on the socket (interrupted calls taken again); false when the
+// other end has gone.
+inline bool writeAll(int fd, const void* p, size_t n) {
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  while (n > 0) {
+    ssize_t w = send(fd, b, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    b += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+inline bool readAll(int fd, void* p, size_t n) {
+  uint8_t* b = static_cast<uint8_t*>(p);
+  while (n > 0) {
+    ssize_t r = read(fd, b, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    b += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
 
 }  // namespace wire
 }  // namespace w32
