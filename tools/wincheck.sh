@@ -2,8 +2,8 @@
 # Compiles every subsystem source file (everything outside win32/ and tests/) with the MinGW-w64
 # i686 compiler against the real Windows headers, syntax only, so the sources stay buildable for
 # 32-bit Windows.  Usage: wincheck.sh MINGW_CXX GMP_INCLUDE_DIR [FOLDER ...]
-# With folders, only the subsystem sources under them are checked, less those under a folder
-# written as !FOLDER (the test suite runs one check per group of libraries, so that each stays
+# With folders, only the subsystem sources under them are checked (a FOLDER/PATTERN with * or [
+# names the files of one folder whose names match), less those under a folder written as !FOLDER (the test suite runs one check per group of libraries, so that each stays
 # short and they run side by side).  WINCHECK_JOBS is how many compilers run at once (default:
 # one per core).
 set -uo pipefail
@@ -34,6 +34,7 @@ for w in "${where[@]}"; do
   w=${w%/}
   if [ "${w#!}" != "$w" ]; then skip+=("${w#!}/")
   elif [ "$w" = . ]; then pathspecs+=('*.cpp' '*.c' '*.h' '*.hpp')
+  elif [ "${w#*[*[]}" != "$w" ]; then pathspecs+=("$w.cpp" "$w.c" "$w.h" "$w.hpp")  # a file-name pattern
   else pathspecs+=("$w/*.cpp" "$w/*.c" "$w/*.h" "$w/*.hpp"); fi
 done
 files=()
