@@ -155,6 +155,17 @@ std::string utf16ToUtf8(const char16_t* s, size_t n) {
   return out;
 }
 
+DWORD copyModuleNameW(const std::u16string& w, LPWSTR buf, DWORD size) {
+  if (w.size() >= size) {
+    std::memcpy(buf, w.c_str(), (size - 1) * sizeof(WCHAR));
+    buf[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(buf, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
+  return static_cast<DWORD>(w.size());
+}
+
 std::u16string utf8ToUtf16(std::string_view s) {
   std::u16string out;
   size_t i = 0;

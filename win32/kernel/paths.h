@@ -46,6 +46,10 @@ void appendUtf16(std::u16string& out, char32_t c);
 char32_t decodeUtf16(const char16_t* s, size_t n, size_t* i);
 std::string utf16ToUtf8(const char16_t* s, size_t n = static_cast<size_t>(-1));
 std::u16string utf8ToUtf16(std::string_view s);
+// A module's name into a caller's buffer of size characters (size > 0), as GetModuleFileName
+// gives it: cut and terminated with ERROR_INSUFFICIENT_BUFFER and the size when it does not fit,
+// else its length.
+DWORD copyModuleNameW(const std::u16string& name, LPWSTR buf, DWORD size);
 
 // While one of these lives, the calling thread's ANSI text is UTF-8: ansiToUtf8 and utf8ToAnsi
 // pass text through unchanged.  The W functions hold one around the A functions they are made of,

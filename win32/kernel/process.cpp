@@ -1114,14 +1114,7 @@ DWORD WINAPI GetModuleFileNameExW(HANDLE h, HMODULE module, LPWSTR buf, DWORD si
     }
   }
   std::u16string w = utf8ToUtf16(path);
-  if (w.size() >= size) {
-    std::memcpy(buf, w.c_str(), (size - 1) * sizeof(WCHAR));
-    buf[size - 1] = 0;
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return size;
-  }
-  std::memcpy(buf, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
-  return static_cast<DWORD>(w.size());
+  return copyModuleNameW(w, buf, size);
 }
 
 }  // extern "C"

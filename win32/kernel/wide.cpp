@@ -198,14 +198,7 @@ DWORD WINAPI GetModuleFileNameW(HMODULE h, LPWSTR buf, DWORD size) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  if (w.size() >= size) {  // cut and terminated, as GetModuleFileNameA does
-    std::memcpy(buf, w.c_str(), (size - 1) * sizeof(WCHAR));
-    buf[size - 1] = 0;
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return size;
-  }
-  std::memcpy(buf, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
-  return static_cast<DWORD>(w.size());
+  return copyModuleNameW(w, buf, size);
 }
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buf, DWORD size) {
