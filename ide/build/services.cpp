@@ -1,6 +1,8 @@
 // What the build driver calls of the IDE's other parts (see services.h).
 #include "services.h"
 
+#include <code.h>
+#include <durel.h>
 #include <orbin.h>
 
 #include <cstdio>
@@ -65,15 +67,44 @@ void ideCloseHiddenEditor(EdiDoc* doc) {
   if (doc && (EdiGetFlags(doc) & IDE_EDITOR_HIDDEN)) EdiFileClose(doc);
 }
 
-int debugOpenInfoFile(ModuleTableEntry*) { return 0; }
-int debugCloseInfoFile(void) { return 0; }
-int debugStartSession(LPCSTR, LPCSTR) {
-  MsgPrintf("\nERROR: No debugger is available.");
+namespace {
+IdeBuildHooks gHooks;
+// Set before any build thread runs (the IDE when its debugger library is bound, zqc -g).
+int gDebugInfoFiles;
+}  // namespace
+
+void debugSetInfoFiles(int on) { gDebugInfoFiles = on ? 1 : 0; }
+
+int debugOpenInfoFile(ModuleTableEntry* entry) {
+  if (!gDebugInfoFiles || !entry || !entry->path) return 0;
+  std::string path = std::string(entry->path) + ".zqdbg";
+  // The module's folder (the project's "Release") is made when it is missing.
+  size_t slash = path.find_last_of("\\/");
+  if (slash != std::string::npos && slash > 0) {
+    std::string folder = path.substr(0, slash);
+    if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryA(folder.c_str(), NULL);
+  }
+  std::memset(&c.debug, 0, sizeof c.debug);
+  if (BasOpenf(&c.debug, path.c_str(), c.debugBuffer, BAS_OPEN_WRITE) != 0) {
+    std::memset(&c.debug, 0, sizeof c.debug);
+    MsgPrintf("\n\nERROR: Failed to open %s", path.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int debugCloseInfoFile(void) {
+  if (c.debug.file) {
+    BasClosef(&c.debug);
+    std::memset(&c.debug, 0, sizeof c.debug);
+  }
   return 0;
 }
 
-namespace {
-IdeBuildHooks gHooks;
+int debugStartSession(LPCSTR commandLine, LPCSTR folder) {
+  if (gHooks.startDebugSession) return gHooks.startDebugSession(commandLine, folder);
+  MsgPrintf("\nERROR: No debugger is available.");
+  return 0;
 }
 
 void ideSetBuildHooks(const IdeBuildHooks* hooks) { gHooks = hooks ? *hooks : IdeBuildHooks{}; }

@@ -26,8 +26,12 @@ EdiDoc* ideOpenHiddenEditor(LPCSTR path, DWORD ideFlags);
 // Frees a document tagged hidden; any other is left alone.
 void ideCloseHiddenEditor(EdiDoc* doc);
 
-// The debugger's information file of a module and its session.  No debugger library is bound:
-// nothing is opened, a session cannot start.
+// The debugger's information file of a module ("%s.zqdbg" beside its module file, written by the
+// code generator through c.debug) and its session.  The files are written while the switch is on
+// (the IDE turns it on when its debugger library is bound, zqc with -g); the folder is made when
+// missing; a file that cannot be opened prints "\n\nERROR: Failed to open %s" and gives 0.
+// A session starts through the IDE's hook; without one it prints an error and gives 0.
+void debugSetInfoFiles(int on);
 int debugOpenInfoFile(ModuleTableEntry* entry);
 int debugCloseInfoFile(void);
 int debugStartSession(LPCSTR commandLine, LPCSTR folder);
@@ -50,6 +54,7 @@ struct IdeBuildHooks {
   void (*onQueryStart)(void);
   void (*refreshModules)(void);
   void (*fileLocked)(EdiDoc* doc, int locked);
+  int (*startDebugSession)(LPCSTR commandLine, LPCSTR folder);
 };
 void ideSetBuildHooks(const IdeBuildHooks* hooks);  // NULL: no hooks
 

@@ -4,12 +4,13 @@
 // console shows goes to standard output as it comes, the Build pane's messages to standard error.
 // While the query runs this thread takes the console's messages.
 //
-//   zqc [-p FOLDER] [-e LIMIT] [-v] [-x] [-t SECONDS] module.zq ... query.zqq
+//   zqc [-p FOLDER] [-e LIMIT] [-v] [-x] [-g] [-t SECONDS] module.zq ... query.zqq
 //
 //   -p  the project folder (default: the folder of the query file, else of the first module)
 //   -e  the error limit of every file, 1 to 255 (default 20)
 //   -v  verbose build messages
 //   -x  build the query as a standalone program (Release\QUERY.exe) and run that program
+//   -g  write the debugger's information file ("%s.zqdbg") beside each module compiled
 //   -t  abort the query and end with exit code 3 when it has not ended after that many seconds
 //       (more than 0, less than 4294967.295)
 //
@@ -284,7 +285,7 @@ bool checkFolder(const std::string& folder) {
 }
 
 int usage() {
-  writeTo(STD_ERROR_HANDLE, "usage: zqc [-p FOLDER] [-e LIMIT] [-v] [-x] [-t SECONDS] module.zq ... query.zqq\n");
+  writeTo(STD_ERROR_HANDLE, "usage: zqc [-p FOLDER] [-e LIMIT] [-v] [-x] [-g] [-t SECONDS] module.zq ... query.zqq\n");
   return 64;
 }
 
@@ -307,6 +308,8 @@ int main() {
       gIDEFlags |= IdeFlagVerbose;
     } else if (a == "-x") {
       standalone = true;
+    } else if (a == "-g") {
+      debugSetInfoFiles(1);
     } else if (endsWithNoCase(a, ".zqq") && query.empty()) {
       query = a;
     } else if (endsWithNoCase(a, ".zq")) {

@@ -64,7 +64,7 @@ class CmdState : public ::testing::Test {
     gBoxes.clear();
     gIdeInstance = GetModuleHandleA(nullptr);
     gIdeMainThreadId = GetCurrentThreadId();
-    IdeBuildHooks hooks = {&ideUpdateBuildCommandsIde, &ideOnQueryStartIde, &infoRefreshModulesIde, &ideOnFileLockedIde};
+    IdeBuildHooks hooks = {&ideUpdateBuildCommandsIde, &ideOnQueryStartIde, &infoRefreshModulesIde, &ideOnFileLockedIde, nullptr};
     ideSetBuildHooks(&hooks);
     WNDCLASSA wc{};
     wc.lpfnWndProc = recordProc;
