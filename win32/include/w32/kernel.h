@@ -20,6 +20,9 @@ W32_API void WINAPI SetLastError(DWORD dwErrCode);
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
 W32_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                                     LPSTR lpBuffer, DWORD nSize, va_list* Arguments);
+// The W form for texts without inserts (FORMAT_MESSAGE_IGNORE_INSERTS, or no %n in the text).
+W32_API DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                    LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);
 #define FormatMessage FormatMessageA
 
 // ---- memory -------------------------------------------------------------------------------
