@@ -39,8 +39,18 @@ void pad(std::string& out, int n, char c) {
 }
 
 // Places a converted field (prefix + zeros + body) within the width.
+// UTF-16 units of UTF-8 text (for wsprintfW's widths).
+int wideUnits(const std::string& t) {
+  int n = 0;
+  for (unsigned char c : t) {
+    if ((c & 0xC0) != 0x80) n++;
+    if (c >= 0xF0) n++;  // a pair
+  }
+  return n;
+}
+
 void putField(std::string& out, const Conversion& s, const std::string& prefix, const std::string& body, bool zeroPadOk) {
-  int len = static_cast<int>(prefix.size() + body.size());
+  int len = tWideCall ? wideUnits(prefix) + wideUnits(body) : static_cast<int>(prefix.size() + body.size());
   int fill = s.width > len ? s.width - len : 0;
   if (s.left) {
     out += prefix;
@@ -84,7 +94,8 @@ void putInteger(std::string& out, const Conversion& s, uint64_t magnitude, bool 
 }
 
 void putString(std::string& out, const Conversion& s, const char* str, size_t len) {
-  if (s.prec >= 0 && len > static_cast<size_t>(s.prec)) len = static_cast<size_t>(s.prec);
+  // wsprintfW's precision was applied to the text's characters before it became UTF-8.
+  if (!tWideCall && s.prec >= 0 && len > static_cast<size_t>(s.prec)) len = static_cast<size_t>(s.prec);
   putField(out, s, std::string(), std::string(str, len), true);
 }
 

@@ -353,3 +353,10 @@ extern "C" DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD id, DW
   std::memcpy(buffer, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
   return static_cast<DWORD>(w.size());
 }
+
+extern "C" HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+  if (!name) return GetModuleHandleA(nullptr);
+  std::string n = utf16ToUtf8(name);
+  Utf8Names u;
+  return GetModuleHandleA(n.c_str());
+}

@@ -324,6 +324,7 @@ W32_API BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue);
 W32_API LPSTR WINAPI GetCommandLineA(void);
 W32_API DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 W32_API HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
+W32_API HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
 W32_API HANDLE WINAPI GetCurrentProcess(void);
 W32_API DWORD WINAPI GetCurrentProcessId(void);
 W32_API __attribute__((noreturn)) void WINAPI ExitProcess(UINT uExitCode);
