@@ -237,6 +237,7 @@ bool UpdateInstall::download() {
   for (size_t i = 0; ok && i < needed.size(); i++) {
     const UpdateEntry& e = needed[i];
     WString folder = updateFolderOf(e.path), name = updateNameOf(e.path);
+    if (!ui.rowChecked(i)) continue;
     ui.rowStatus(i, TEXT("Downloading..."));
     ui.status(name);
     std::vector<BYTE> data;

@@ -360,3 +360,10 @@ extern "C" HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
   Utf8Names u;
   return GetModuleHandleA(n.c_str());
 }
+
+extern "C" BOOL WINAPI SetCurrentDirectoryW(LPCWSTR name) {
+  if (nullName(name)) return FALSE;
+  std::string n = utf16ToUtf8(name);
+  Utf8Names u;
+  return SetCurrentDirectoryA(n.c_str());
+}
