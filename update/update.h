@@ -13,6 +13,8 @@
 
 typedef std::basic_string<WCHAR> WString;
 
+// The system's text for an error code (FormatMessage), without its line break.
+WString updateSystemError(DWORD error);
 // UTF-8 text as wide text and back.
 WString updateFromUtf8(const char* s, size_t n);
 std::string updateToUtf8(const WString& w);

@@ -385,6 +385,69 @@ TEST(Generator, SavesTheCheckedRowsOfItsFolder) {
   w32SetShellExecuteHook(old);
 }
 
-TEST(Generator, TheAboutBoxShowsTheBuildNumber) { EXPECT_EQ(U(updateBuildNumber()), "1"); }
+// Browse puts the folder chosen into the root's box; About shows the build number.  Both are
+// modal: the test posts the button's command and acts once the generator's thread waits in the
+// dialog's loop.
+TEST(Generator, BrowseChoosesTheRootAndAboutShowsTheBuild) {
+  TempDir dir;
+  writeFile(dir / "release/bin/a.txt", "a");
+  WCHAR saved[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryW(W(dir.path).c_str()));
+  StageThread st;
+  st.line = u"\"ZqUpdate.exe\" --_generate";
+  st.run.self = W(ZQ_UPDATE_EXE);
+  st.run.shown = CreateEventW(NULL, FALSE, FALSE, NULL);
+  st.start();
+  ASSERT_EQ(WaitForSingleObject(st.run.shown, 60000), WAIT_OBJECT_0);
+  HWND gen = FindWindowW(kClass, u"ZqUpdate Update Info Generator");
+  ASSERT_NE(gen, (HWND)NULL);
+  DWORD tid = GetThreadId(st.thread);
+  // A timer of the generator's thread that never comes due here: without one, the headless
+  // screen answers a modal dialog at once, as nobody could.
+  SetTimer(gen, 77, 3600000, NULL);
+  struct Case {
+    const char* name;
+    bool ok;  // OK or Cancel
+    std::string want;
+  } cases[] = {{"chosen", true, dir.path + "/release"}, {"cancelled", false, dir.path + "/release"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PostMessageW(gen, WM_COMMAND, MAKEWPARAM(1071, BN_CLICKED), (LPARAM)GetDlgItem(gen, 1071));
+    ASSERT_TRUE(w32WaitThreadIdle(tid, 60000));
+    W32FolderBrowser fb;
+    ASSERT_TRUE(w32GetFolderBrowser(tid, &fb));
+    bool titled = false;
+    for (HWND t = FindWindowExA(fb.hDlg, NULL, "STATIC", NULL); t && !titled; t = FindWindowExA(fb.hDlg, t, "STATIC", NULL)) {
+      char title[200] = "";
+      GetWindowTextA(t, title, sizeof title);
+      titled = std::string(title) == "Select folder for which you want to generate the update information";
+    }
+    EXPECT_TRUE(titled);
+    std::string sel = dir.path + "/release";
+    SendMessageA(fb.hDlg, BFFM_SETSELECTIONA, TRUE, (LPARAM)sel.c_str());
+    ASSERT_TRUE(w32PressDialogButton(fb.hDlg, c.ok ? IDOK : IDCANCEL));
+    ASSERT_TRUE(w32WaitThreadIdle(tid, 60000));
+    EXPECT_FALSE(w32GetFolderBrowser(tid, &fb));
+    WCHAR root[MAX_PATH];
+    GetDlgItemTextW(gen, 1070, root, MAX_PATH);
+    EXPECT_EQ(U(root), c.want);
+  }
+  PostMessageW(gen, WM_COMMAND, MAKEWPARAM(1055, BN_CLICKED), (LPARAM)GetDlgItem(gen, 1055));
+  ASSERT_TRUE(w32WaitThreadIdle(tid, 60000));
+  HWND about = FindWindowW(NULL, u"About ZqUpdate Utility");
+  ASSERT_NE(about, (HWND)NULL);
+  WCHAR build[16];
+  GetDlgItemTextW(about, 1083, build, 16);
+  EXPECT_EQ(U(build), "1");
+  EXPECT_EQ(U(updateBuildNumber()), "1");
+  ASSERT_TRUE(w32PressDialogButton(about, IDOK));
+  ASSERT_TRUE(w32WaitThreadIdle(tid, 60000));
+  EXPECT_FALSE(IsWindow(about));
+  PostMessageW(gen, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(st.join());
+  CloseHandle(st.run.shown);
+  SetCurrentDirectoryW(saved);
+}
 
 }  // namespace
