@@ -65,7 +65,11 @@ HINSTANCE instance() { return GetModuleHandleW(NULL); }
 
 int WindowUi::box(const WString& text, UINT type) {
   if (s.cfg.silent) return (type & 0xF) == MB_RETRYCANCEL ? IDCANCEL : IDOK;
-  return MessageBoxW(NULL, text.c_str(), kCaption, type | MB_TOPMOST);
+  // Centred over the window the user sees (the progress window, else the list), unless it is
+  // minimised or there is none.
+  HWND owner = s.progress && IsWindowVisible(s.progress) ? s.progress : s.main;
+  if (owner && (!IsWindowVisible(owner) || IsIconic(owner))) owner = NULL;
+  return MessageBoxW(owner, text.c_str(), kCaption, type | MB_TOPMOST);
 }
 int WindowUi::line(UINT textId, int mark, int row) {
   LineRequest r{textId, mark, row};

@@ -217,13 +217,26 @@ struct StageThread {
 // A process id that names no process: the IDE's events exist, the IDE itself does not.
 const DWORD kNoIde = 0x7FFFFF01;
 
+std::vector<std::string> gBoxes;
+int recordBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
+  gBoxes.push_back(std::string(caption ? caption : "") + "|" + (text ? text : ""));
+  return IDOK;
+}
+
 TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
-  enum Action { kUpdate, kClose, kNothingNeeded };
+  enum Action { kUpdate, kClose, kNothingNeeded, kNoList };
   struct Case {
     const char* name;
     Action action;
-  } cases[] = {{"Update", kUpdate}, {"Close", kClose}, {"nothing to update", kNothingNeeded}};
+    bool silent;
+  } cases[] = {{"Update", kUpdate, false},
+               {"Close", kClose, false},
+               {"nothing to update", kNothingNeeded, false},
+               {"no list on the server", kNoList, false},
+               {"no list on the server, silent", kNoList, true}};
+  W32MessageBoxHook oldHook = w32SetMessageBoxHook(recordBox);
   for (const Case& c : cases) {
+    gBoxes.clear();
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::string root = dir / "install", site = dir / "site";
@@ -231,7 +244,8 @@ TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
     std::string data = c.action == kNothingNeeded ? "old" : "new readme";
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", (unsigned)updateCrcUpdate(data.data(), data.size(), kUpdCrcStart));
-    writeFile(site + "/upd/update_incr.txt", std::string(crc) + " " + std::to_string(data.size()) + " 0 \"bin\\readme.txt\" \r\n");
+    if (c.action != kNoList)
+      writeFile(site + "/upd/update_incr.txt", std::string(crc) + " " + std::to_string(data.size()) + " 0 \"bin\\readme.txt\" \r\n");
     writeFile(site + "/upd/bin/readme.txt", data);
     TestServer server(site);
     setenv("ZQUPDATE_SERVER", ("http://127.0.0.1:" + std::to_string(server.port)).c_str(), 1);
@@ -244,16 +258,19 @@ TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
     ide.busy = CreateEventW(NULL, FALSE, FALSE, updateEventName(u"Busy", kNoIde).c_str());
     ide.none = CreateEventW(NULL, FALSE, FALSE, updateEventName(u"None", kNoIde).c_str());
     StageThread st;
-    st.line = W("\"" ZQ_UPDATE_EXE "\"   _pid=" + U(updateHex(kNoIde)) + " _updatedir=\"" + root +
+    st.line = W("\"" ZQ_UPDATE_EXE "\" " + std::string(c.silent ? "--_silent" : "") + "  _pid=" + U(updateHex(kNoIde)) + " _updatedir=\"" + root +
                 "\" _webdir=\"upd\" _restart=\"" + root + "/bin/Zoquel\" _cmd=");
     st.run.self = W(ZQ_UPDATE_EXE);
     st.run.shown = CreateEventW(NULL, TRUE, FALSE, NULL);
     st.start();
     std::string copy = dir / ("data/ZqUpdate" + std::to_string(GetCurrentProcessId()) + ".exe");
-    if (c.action == kNothingNeeded) {
+    if (c.action == kNothingNeeded || c.action == kNoList) {
       ASSERT_TRUE(st.join());
-      EXPECT_EQ(WaitForSingleObject(ide.none, 0), WAIT_OBJECT_0);
+      EXPECT_EQ(WaitForSingleObject(c.action == kNoList ? ide.failed : ide.none, 0), WAIT_OBJECT_0);
       EXPECT_EQ(WaitForSingleObject(st.run.shown, 0), (DWORD)WAIT_TIMEOUT);  // no window came up
+      std::vector<std::string> want;
+      if (c.action == kNoList && !c.silent) want.push_back("Zoquel Software Update|Unable to download \"upd/update_incr.txt\"\n");
+      EXPECT_EQ(gBoxes, want);
     } else {
       ASSERT_EQ(WaitForSingleObject(st.run.shown, 60000), WAIT_OBJECT_0);
       HWND main = FindWindowW(kClass, u"Online Update");
@@ -295,6 +312,7 @@ TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
     CloseHandle(st.run.shown);
     unsetenv("ZQUPDATE_SERVER");
   }
+  w32SetMessageBoxHook(oldHook);
 }
 
 // ---- the generator -------------------------------------------------------------------------
