@@ -92,6 +92,46 @@ bool startProcess(const WString& line) {
   return true;
 }
 
+// Whether this process runs as a member of the built-in Administrators group.
+bool isAdministrator() {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = NULL;
+  BOOL member = FALSE;
+  if (AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &admins)) {
+    if (!CheckTokenMembership(NULL, admins, &member)) member = FALSE;
+    FreeSid(admins);
+  }
+  return member != FALSE;
+}
+
+// A command line's arguments: what follows the program (quoted or not).
+WString argumentsOf(const WString& line) {
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') i++;
+  if (i < line.size() && line[i] == '"') {
+    size_t q = line.find('"', i + 1);
+    i = q == WString::npos ? line.size() : q + 1;
+  } else {
+    while (i < line.size() && line[i] != ' ') i++;
+  }
+  while (i < line.size() && line[i] == ' ') i++;
+  return line.substr(i);
+}
+
+// The elevated stage: the program itself through the shell, with the verb "runas" unless this
+// process has an administrator's rights already, hidden.
+bool startElevated(const WString& self, const WString& line) {
+  WString params = argumentsOf(line);
+  SHELLEXECUTEINFOW sei = {};
+  sei.cbSize = sizeof sei;
+  sei.fMask = SEE_MASK_FLAG_NO_UI;
+  sei.lpVerb = isAdministrator() ? NULL : TEXT("runas");
+  sei.lpFile = self.c_str();
+  sei.lpParameters = params.c_str();
+  sei.nShow = SW_HIDE;
+  return ShellExecuteExW(&sei) != FALSE;
+}
+
 // Fetches and reads the list: 1 when files need updating, 0 when none do, -1 on a failure.
 int readNeeded(const UpdateConfig& cfg, std::vector<UpdateEntry>* needed, UpdateUi& ui) {
   std::vector<BYTE> body;
@@ -162,7 +202,8 @@ DWORD WINAPI relayThread(LPVOID p) {
   }
   RECT r = {};
   GetWindowRect(s.progress, &r);
-  if (!startProcess(updateElevatedLine(s.line, r.left, r.top, r.right - r.left, r.bottom - r.top, GetCurrentProcessId()))) {
+  if (!startElevated(s.run.self,
+                     updateElevatedLine(s.line, r.left, r.top, r.right - r.left, r.bottom - r.top, GetCurrentProcessId()))) {
     updateRestartCaller(s.a, s.own.restartOk, s.ui);
     removeSelf(s);
     PostMessageW(s.main, kMsgQuit, 0, 0);
