@@ -16,7 +16,7 @@ namespace {
 
 const WCHAR kCaption[] = TEXT("Zoquel Software Update");
 const WCHAR kClass[] = TEXT("ZQUPDATE");
-enum { kStrDiskSpace = 153, kStrWaiting = 148, kStrFinishing = 149, kStrErrors = 150 };
+enum { kStrRestarting = 143, kStrDiskSpace = 153, kStrWaiting = 148, kStrFinishing = 149, kStrErrors = 150 };
 
 // The messages of the main window: the workers' outcomes, then what the workers ask of the
 // windows.
@@ -166,14 +166,14 @@ DWORD WINAPI listThread(LPVOID p) {
   return 0;
 }
 
-struct RestartRequest {
-  StageEvents* uc;
-};
-
+// The restart request: the user copy starts the IDE again and answers with RestartOk.
 bool requestRestart(void* p) {
-  StageEvents* uc = static_cast<RestartRequest*>(p)->uc;
-  SetEvent(uc->requestRestart);
-  return WaitForSingleObject(uc->restartOk, 60000) == WAIT_OBJECT_0;
+  Stage& s = *static_cast<Stage*>(p);
+  int row = s.ui.line(kStrRestarting, kMarkBusy, -1);
+  SetEvent(s.own.requestRestart);
+  bool ok = WaitForSingleObject(s.own.restartOk, 60000) == WAIT_OBJECT_0;
+  s.ui.line(0, ok ? kMarkDone : kMarkFailed, row);
+  return ok;
 }
 
 // The elevated stage's install.
@@ -183,8 +183,7 @@ DWORD WINAPI updateWorker(LPVOID p) {
   s.ui.line(0, kMarkDone, s.ui.line(kStrDiskSpace, kMarkDone, -1));
   s.ui.line(0, kMarkDone, s.ui.line(kStrWaiting, kMarkDone, -1));
   UpdateInstall inst(s.cfg, s.needed, s.ui);
-  RestartRequest rr{&s.own};
-  bool ok = inst.run(requestRestart, &rr);
+  bool ok = inst.run(requestRestart, &s);
   PostMessageW(s.main, kMsgWorkerDone, ok ? 1 : 0, 0);
   return 0;
 }

@@ -315,6 +315,93 @@ TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
   w32SetMessageBoxHook(oldHook);
 }
 
+// The elevated stage, not silent, whose download fails: the installation is rolled back, the
+// user copy hears of the failure, and the progress window stays with its lines until the user
+// closes it; then the stage has its own file removed.
+DWORD WINAPI answerRestart(LPVOID p) {
+  StageEvents* uc = static_cast<StageEvents*>(p);
+  if (WaitForSingleObject(uc->requestRestart, 60000) == WAIT_OBJECT_0) SetEvent(uc->restartOk);
+  return 0;
+}
+
+TEST(ElevatedStage, AFailureStaysOnTheScreenUntilClosed) {
+  TempDir dir;
+  std::string root = dir / "install", site = dir / "site";
+  writeFile(root + "/bin/readme.txt", "old");
+  std::system(("cp '" ZQ_UPDATE_EXE "' '" + root + "/bin/ZqUpdate.exe' && cp '" ZQ_UPDATE_EXE "' '" + dir / "copy.exe" + "'").c_str());
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", (unsigned)updateCrcUpdate("new", 3, kUpdCrcStart));
+  writeFile(site + "/upd/update_incr.txt", std::string(crc) + " 3 0 \"bin\\readme.txt\" \r\n");  // the file itself is missing
+  TestServer server(site);
+  setenv("ZQUPDATE_SERVER", ("http://127.0.0.1:" + std::to_string(server.port)).c_str(), 1);
+  std::map<std::string, std::string> before = snapshot(root);
+  // The user copy's events, as the user copy makes them.
+  const DWORD userCopy = 0x7FFFFF02;
+  StageEvents uc;
+  ASSERT_TRUE(updateCreateStageEvents(userCopy, &uc));
+  HANDLE answer = CreateThread(NULL, 0, answerRestart, &uc, 0, NULL);
+  std::string first = "\"" + root + "/bin/ZqUpdate.exe\"  _pid=" + U(updateHex(kNoIde)) + " _updatedir=\"" + root +
+                      "\" _webdir=\"upd\" _restart=\"" + root + "/bin/Zoquel\" _cmd=";
+  StageThread st;
+  st.line = updateElevatedLine(updateUserCopyLine(W(dir / "copy.exe"), W(first)), 30, 40, 300, 200, userCopy);
+  st.run.self = W(dir / "copy.exe");
+  W32MessageBoxHook oldHook = w32SetMessageBoxHook(recordBox);
+  gBoxes.clear();
+  st.start();
+  ASSERT_EQ(WaitForSingleObject(uc.failed, 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(uc.done, 0), (DWORD)WAIT_TIMEOUT);
+  ASSERT_TRUE(w32WaitThreadIdle(GetThreadId(st.thread), 60000));
+  EXPECT_EQ(WaitForSingleObject(st.thread, 0), (DWORD)WAIT_TIMEOUT);  // waiting for the user
+  HWND progress = FindWindowW(NULL, u"Update Progress");
+  ASSERT_NE(progress, (HWND)NULL);
+  EXPECT_TRUE(IsWindowVisible(progress));
+  RECT r;
+  GetWindowRect(progress, &r);
+  EXPECT_EQ(r.left, 30);  // where the user copy's window was
+  EXPECT_EQ(r.top, 40);
+  EXPECT_FALSE(GetClassLongA(progress, GCL_STYLE) & CS_NOCLOSE);  // the close box is back
+  HWND list = GetDlgItem(progress, 1231);
+  struct Line {
+    const char* text;
+    int image;  // 2 success, 1 failure
+  } want[] = {{"Verifying necessary disk space...", 2},
+              {"Waiting for the calling application to terminate...", 2},
+              {"Creating backup...", 2},
+              {"Downloading updated files...", 1},
+              {"Rolling back changes...", 2},
+              {"Restoring backup...", 2},
+              {"Removing backup...", 2},
+              {"Restarting the calling application...", 2},
+              {"Update errors encounterred", 1}};
+  ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), (LRESULT)(sizeof want / sizeof want[0]));
+  for (int i = 0; i < (int)(sizeof want / sizeof want[0]); i++) {
+    EXPECT_EQ(U(itemText(list, i, 0)), want[i].text) << i;
+    EXPECT_EQ(itemImage(list, i), want[i].image) << i;
+  }
+  WCHAR buf[64];
+  SendMessageW(childOfClass(progress, "msctls_statusbar32"), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buf));
+  EXPECT_EQ(U(buf), "Errors encountered");
+  HWND main = GetWindow(progress, GW_OWNER);
+  ASSERT_NE(main, (HWND)NULL);
+  EXPECT_FALSE(IsWindowVisible(main));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, 1217)));
+  EXPECT_EQ(U(itemText(GetDlgItem(main, 1062), 0, 0)), "ERROR");
+  EXPECT_TRUE(w32CaptureWindowPng(progress, FALSE, screenshot("zqupdate_progress_failed.png").c_str()));
+  std::vector<std::string> boxes = {"Zoquel Software Update|Unable to download \"upd/bin\\readme.txt\"\n"};
+  EXPECT_EQ(gBoxes, boxes);
+  // The user closes it: the stage ends and the installed program removes the stage's file.
+  PostMessageW(progress, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(st.join());
+  waitForProgram(root + "/bin/ZqUpdate.exe");
+  EXPECT_EQ(access((dir / "copy.exe").c_str(), F_OK), -1);
+  EXPECT_EQ(snapshot(root), before);
+  WaitForSingleObject(answer, 60000);
+  CloseHandle(answer);
+  updateCloseEvents(&uc);
+  w32SetMessageBoxHook(oldHook);
+  unsetenv("ZQUPDATE_SERVER");
+}
+
 // ---- the generator -------------------------------------------------------------------------
 
 std::string gOpened;
