@@ -7,6 +7,10 @@
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -271,6 +275,101 @@ TEST(WideShell, ShellExecuteExWHandsItsTextsOn) {
   sei.cbSize = 12;
   EXPECT_FALSE(ShellExecuteExW(&sei));
   w32SetShellExecuteHook(old);
+}
+
+// Messages through the W pump reach a W procedure; a W dialog ends with its result.
+UINT gSeen = 0;
+LRESULT CALLBACK countingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_APP + 5) gSeen += static_cast<UINT>(wp);
+  return DefWindowProcW(h, m, wp, lp);
+}
+INT_PTR CALLBACK endingProc(HWND h, UINT m, WPARAM, LPARAM lp) {
+  if (m != WM_INITDIALOG) return FALSE;
+  WCHAR buf[64];
+  GetWindowTextW(h, buf, 64);
+  // The caption the template holds, and the text sent to an item.
+  SendDlgItemMessageW(h, 42, WM_SETTEXT, 0, lp);
+  GetDlgItemTextW(h, 42, buf + 20, 40);
+  EndDialog(h, U(buf) == "Παράθυρο" && U(buf + 20) == "Ωμέγα" ? 7 : 1);
+  return TRUE;
+}
+TEST(WideMessages, ThePumpTheDialogAndTheResourcesAnswerAsTheAOnesDo) {
+  HINSTANCE inst = GetModuleHandleW(NULL);
+  EXPECT_EQ(inst, GetModuleHandleA(NULL));
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = countingProc;
+  wc.hInstance = inst;
+  wc.hIcon = LoadIconW(inst, MAKEINTRESOURCEW(50));
+  wc.hCursor = LoadCursorW(NULL, MAKEINTRESOURCEW(32512));
+  wc.lpszClassName = u"WideCounting";
+  EXPECT_NE(wc.hIcon, (HICON)NULL);
+  EXPECT_NE(wc.hCursor, (HCURSOR)NULL);
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND h = CreateWindowExW(0, u"WideCounting", u"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, inst, NULL);
+  ASSERT_NE(h, (HWND)NULL);
+  EXPECT_NE(LoadImageW(inst, MAKEINTRESOURCEW(50), IMAGE_ICON, 16, 16, 0), (HANDLE)NULL);
+  EXPECT_EQ(LoadImageW(inst, MAKEINTRESOURCEW(51), IMAGE_ICON, 16, 16, 0), (HANDLE)NULL);
+  gSeen = 0;
+  for (UINT i = 1; i <= 3; i++) ASSERT_TRUE(PostMessageW(h, WM_APP + 5, i, 0));
+  MSG m;
+  int got = 0;
+  while (PeekMessageW(&m, h, WM_APP + 5, WM_APP + 5, PM_REMOVE)) {
+    EXPECT_FALSE(IsDialogMessageW(GetDesktopWindow(), &m));
+    DispatchMessageW(&m);
+    got++;
+  }
+  EXPECT_EQ(got, 3);
+  EXPECT_EQ(gSeen, 6u);
+  PostMessageW(h, WM_APP + 5, 10, 0);
+  ASSERT_GT(GetMessageW(&m, NULL, 0, 0), 0);
+  DispatchMessageW(&m);
+  EXPECT_EQ(gSeen, 16u);
+  SetWindowLongW(h, GWL_USERDATA, 1234);
+  EXPECT_EQ(GetWindowLongW(h, GWL_USERDATA), 1234);
+  EXPECT_EQ(CallWindowProcW(countingProc, h, WM_APP + 5, 4, 0), 0);
+  EXPECT_EQ(gSeen, 20u);
+  DestroyWindow(h);
+  UnregisterClassW(u"WideCounting", inst);
+  EXPECT_EQ(DialogBoxParamW(inst, MAKEINTRESOURCEW(40), NULL, endingProc, (LPARAM)W("Ωμέγα").c_str()), 7);
+  EXPECT_EQ(DialogBoxParamW(inst, MAKEINTRESOURCEW(99), NULL, endingProc, 0), -1);  // no such template
+}
+
+// The current folder and the folder browser keep names beyond code page 1252.
+int CALLBACK chooseGreek(HWND h, UINT m, LPARAM, LPARAM data) {
+  if (m == BFFM_INITIALIZED) {
+    SendMessageW(h, BFFM_SETSELECTIONW, TRUE, data);
+    PostMessageW(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
+  return 0;
+}
+TEST(WideShell, FolderNamesKeepTheirCharacters) {
+  char t[] = "/tmp/zqwideXXXXXX";
+  std::string base = mkdtemp(t);
+  WStr folder = W((base + "/Φάκελος 更新").c_str());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), NULL));
+  WCHAR saved[MAX_PATH], cur[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+  GetCurrentDirectoryW(MAX_PATH, cur);
+  EXPECT_EQ(WStr(cur), folder);
+  SetCurrentDirectoryW(saved);
+  WCHAR name[MAX_PATH] = {0};
+  BROWSEINFOW bi = {};
+  bi.pszDisplayName = name;
+  bi.lpszTitle = u"Ωμέγα";
+  bi.ulFlags = BIF_RETURNONLYFSDIRS;
+  bi.lpfn = chooseGreek;
+  bi.lParam = (LPARAM)folder.c_str();
+  PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&bi);
+  ASSERT_NE(pidl, (PIDLIST_ABSOLUTE)NULL);
+  EXPECT_EQ(U(name), "Φάκελος 更新");
+  WCHAR path[MAX_PATH];
+  ASSERT_TRUE(SHGetPathFromIDListW(pidl, path));
+  EXPECT_EQ(WStr(path), folder);
+  CoTaskMemFree(pidl);
+  RemoveDirectoryW(folder.c_str());
+  RemoveDirectoryA(base.c_str());
 }
 
 }  // namespace
