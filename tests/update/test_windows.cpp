@@ -41,6 +41,22 @@ bool itemChecked(HWND list, int row) {
 
 HWND childOfClass(HWND parent, const char* cls) { return FindWindowExA(parent, NULL, cls, NULL); }
 
+// The colour a row of a shown list is painted in, at the right end of its last column (which
+// the tests leave without text there).
+DWORD rowBackground(HWND list, int row) {
+  w32RunUntilIdle();
+  RECT r = {};
+  r.left = LVIR_BOUNDS;
+  SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
+  int cx = 0, cy = 0;
+  w32CaptureWindow(list, TRUE, NULL, &cx, &cy);
+  std::vector<DWORD> px(static_cast<size_t>(cx) * cy);
+  if (!w32CaptureWindow(list, TRUE, px.data(), &cx, &cy)) return 0xFFFFFFFF;
+  int x = r.right - 12, y = (r.top + r.bottom) / 2;
+  if (x < 0 || x >= cx || y < 0 || y >= cy) return 0xFFFFFFFF;
+  return px[static_cast<size_t>(y) * cx + x] & 0xFFFFFF;
+}
+
 std::string screenshot(const std::string& name) {
   CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
   return std::string(ZQ_SCREENSHOTS) + "/" + name;
@@ -166,6 +182,9 @@ TEST(MainWindow, TheListShowsTheNeededFilesCheckedWithTheirSizes) {
     EXPECT_GT(b.top, after.bottom);
     if (!c.elevated) {
       ShowWindow(main, SW_SHOW);
+      // Even rows grey, odd rows white.
+      EXPECT_EQ(rowBackground(lv, 0), 0xEFEFEFu);
+      EXPECT_EQ(rowBackground(lv, 1), 0xFFFFFFu);
       w32RunUntilIdle();
       EXPECT_TRUE(w32CaptureWindowPng(main, FALSE, screenshot("zqupdate_main.png").c_str()));
     }
@@ -464,7 +483,13 @@ TEST(Generator, SavesTheCheckedRowsOfItsFolder) {
     WCHAR buf[64];
     SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buf));
     EXPECT_EQ(U(buf), "Done");
-    if (c.unchecked.size() == 1) EXPECT_TRUE(w32CaptureWindowPng(gen, FALSE, screenshot("zqupdate_generator.png").c_str()));
+    if (c.unchecked.size() == 1) {
+      ASSERT_TRUE(w32WaitThreadIdle(GetThreadId(st.thread), 60000));  // painted again
+      EXPECT_EQ(rowBackground(lv, 0), 0xEFEFEFu);
+      EXPECT_EQ(rowBackground(lv, 1), 0xFFFFFFu);
+      EXPECT_EQ(rowBackground(lv, 2), 0xEFEFEFu);
+      EXPECT_TRUE(w32CaptureWindowPng(gen, FALSE, screenshot("zqupdate_generator.png").c_str()));
+    }
     gOpened.clear();
     ASSERT_TRUE(w32PressDialogButton(gen, 1068));  // Save
     EXPECT_EQ(gOpened, "open " + dir.path + "\\update_incr.txt");  // the file just written
