@@ -113,6 +113,8 @@ struct Reader {
     }
     std::vector<uint16_t> units;
     for (uint16_t c = first; c && !bad; c = u16()) units.push_back(c);
+    // Read for a W function (Utf8Names): every character is kept.
+    if (Utf8Names::active()) return utf16ToUtf8(reinterpret_cast<const char16_t*>(units.data()), units.size());
     return fromUtf16(units.data(), units.size());
   }
 };

@@ -2,7 +2,6 @@
 // mapped to the system's), icons and cursors.  Menus and dialog templates are read where they are
 // used (menu.cpp, dialog.cpp).
 #include "user_internal.h"
-#include "paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,8 +17,6 @@
 namespace w32::ui {
 
 std::string fromUtf16(const uint16_t* s, size_t n) {
-  // Under Utf8Names (the W functions) every character is kept.
-  if (Utf8Names::active()) return utf16ToUtf8(reinterpret_cast<const char16_t*>(s), n);
   // Code page 1252's characters 0x80-0x9F; 0: not in it.
   static const uint16_t k80[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
                                    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
