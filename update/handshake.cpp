@@ -109,7 +109,8 @@ bool updateRestartCaller(const UpdateArgs& a, HANDLE restartOk, UpdateUi& ui) {
   if (ok) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    if (!SetEvent(restartOk)) ui.box(TEXT("SetEvent failed"), MB_OKCANCEL | MB_ICONERROR);
+    if (!SetEvent(restartOk))
+      ui.box(TEXT("SetEvent failed: ") + updateSystemError(GetLastError()), MB_OKCANCEL | MB_ICONERROR);
   }
   ui.line(0, ok ? kMarkDone : kMarkFailed, row);
   return ok;

@@ -109,6 +109,18 @@ bool deleteTree(const WString& dir, UpdateUi& ui, bool showNames) {
 
 }  // namespace
 
+// ---- the system's error texts -------------------------------------------------------------------
+
+WString updateSystemError(DWORD error) {
+  LPWSTR text = NULL;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
+                           error, 0, reinterpret_cast<LPWSTR>(&text), 0, NULL);
+  WString r = n && text ? WString(text, n) : updateHex(error);
+  if (text) LocalFree(text);
+  while (!r.empty() && (r.back() == '\n' || r.back() == '\r')) r.pop_back();
+  return r;
+}
+
 // ---- the server's address ----------------------------------------------------------------------
 
 WString updateServerBase(bool local) {
@@ -237,6 +249,7 @@ bool UpdateInstall::download() {
   for (size_t i = 0; ok && i < needed.size(); i++) {
     const UpdateEntry& e = needed[i];
     WString folder = updateFolderOf(e.path), name = updateNameOf(e.path);
+    if (!ui.rowChecked(i)) continue;
     ui.rowStatus(i, TEXT("Downloading..."));
     ui.status(name);
     std::vector<BYTE> data;
@@ -255,6 +268,7 @@ bool UpdateInstall::download() {
         std::vector<WString> missing;
         for (WString d = dir; d.size() > cfg.root.size() && !isDir(d); d = updateFolderOf(d).substr(0, updateFolderOf(d).size() - 1))
           missing.insert(missing.begin(), d);
+        size_t made = 0;
         for (const WString& d : missing) {
           if (!CreateDirectoryW(d.c_str(), NULL)) {
             ui.box(TEXT("CreateDirectory failed ") + d, MB_OKCANCEL | MB_ICONERROR);
@@ -262,6 +276,14 @@ bool UpdateInstall::download() {
             break;
           }
           createdFolders.push_back(d);
+          made++;
+        }
+        // The folders made for this file so far go again, innermost first.
+        for (; !ok && made > 0; made--) {
+          WString d = createdFolders.back();
+          if (RemoveDirectoryW(d.c_str())) createdFolders.pop_back();
+          else ui.box(d + TEXT("\nLast Error: ") + updateSystemError(GetLastError()) + TEXT("\n"), MB_OKCANCEL | MB_ICONERROR);
+          if (!createdFolders.empty() && createdFolders.back() == d) break;  // kept for the rollback
         }
         if (!ok) {
           ui.rowStatus(i, TEXT("Write error"));

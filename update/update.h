@@ -13,6 +13,8 @@
 
 typedef std::basic_string<WCHAR> WString;
 
+// The system's text for an error code (FormatMessage), without its line break.
+WString updateSystemError(DWORD error);
 // UTF-8 text as wide text and back.
 WString updateFromUtf8(const char* s, size_t n);
 std::string updateToUtf8(const WString& w);
@@ -55,8 +57,10 @@ struct UpdateUi {
   // a new line.  Returns the row.
   virtual int line(UINT textId, int mark, int row) { return row < 0 ? 0 : row; }
   virtual void status(const WString& text) {}
-  // The Status column of a row of the needed-file list, in list order.
+  // The Status column of a row of the needed-file list, in list order, and whether the row is
+  // checked (an unchecked row is not downloaded).
   virtual void rowStatus(size_t row, const WString& text) {}
+  virtual bool rowChecked(size_t row) { return true; }
 };
 enum { kMarkBusy = 146, kMarkFailed = 145, kMarkDone = 144 };
 
@@ -214,7 +218,45 @@ bool updateWaitForCaller(const UpdateArgs& a, HANDLE appTerminate, UpdateUi& ui)
 // Starts the restart program with its arguments and sets restartOk.
 bool updateRestartCaller(const UpdateArgs& a, HANDLE restartOk, UpdateUi& ui);
 
+// ---- the windows -------------------------------------------------------------------------------
+
+// What a run of the program is given besides its command line.
+struct UpdateRun {
+  WString self;          // the program's own file ("": the module's file)
+  // Set, when given, once the first stage's main window shows its list and once the generator's
+  // window is up; and each time the generator's scan has filled its list.
+  HANDLE shown = NULL;
+  HANDLE scanned = NULL;
+};
+
+// The progress window's marks as image list indices (the order of icons 146, 145, 144); -1: none.
+int updateMarkImage(int mark);
+// Registers the class "ZQUPDATE" of the main and the generator's window (once per process).
+void updateRegisterClass();
+// The procedure that the class's windows run (the stages' main window, or the generator's).
+void updateSetClassProc(WNDPROC proc);
+// The main window (dialog 104), hidden; the Update button disabled when elevated.  Its own
+// state lives with the stage that makes it: this one only fills and reads its list.
+HWND updateCreateMainWindow(bool elevated);
+// Fills the main window's list with the needed files, in list order, every row checked.
+void updateFillList(HWND main, const std::vector<UpdateEntry>& needed);
+// The progress window (dialog 147) of the main window: at (x, y), or at the main window's place
+// when either is 0; shown unless silent.  Lines, marks and the status bar as the stages use them;
+// updateProgressLine returns -1 without a window.
+HWND updateProgressOpen(HWND main, LONG x, LONG y, bool silent);
+int updateProgressLine(HWND progress, UINT textId, int mark, int row);
+void updateProgressStatus(HWND progress, const WString& text);
+void updateProgressCloseBox(HWND progress, bool enable);
+
+// The generator's window (dialog 192) and its message loop; returns the exit code.
+int updateGeneratorRun(const UpdateRun& run);
+// The build number of the program's revision text.
+WString updateBuildNumber();
+
 // ---- the program ------------------------------------------------------------------------------
 
 // The program: the stage its command line names.  Returns the exit code.
 int updateMain(const WString& commandLine);
+int updateMain(const WString& commandLine, const UpdateRun& run);
+// The program's own file.
+WString updateOwnFile();

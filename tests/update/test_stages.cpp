@@ -117,30 +117,6 @@ TEST(Stages, ASilentUpdateInstallsAndRestartsTheIde) {
   unsetenv("SSL_CERT_FILE");
 }
 
-// The generator, started in a release's folder, writes the list of that folder, and the updater
-// reads it back against the same files as up to date.
-TEST(Stages, TheGeneratorWritesTheListOfItsFolder) {
-  TempDir dir;
-  writeFile(dir / "bin/a.dll", makePe("code", "data", 3));
-  writeFile(dir / "doc/readme.html", "<p>manual</p>");
-  std::string cl = "\"" ZQ_UPDATE_EXE "\" --_generate";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, FALSE, 0, NULL, dir.path.c_str(), &si, &pi));
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
-  DWORD code = 9;
-  GetExitCodeProcess(pi.hProcess, &code);
-  EXPECT_EQ(code, 0u);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  std::string text = readFile(dir / "update_incr.txt");
-  EXPECT_NE(text.find(" 0 \"bin\\a.dll\" \r\n"), std::string::npos) << text;
-  EXPECT_NE(text.find(" 1 \"doc\\readme.html\" \r\n"), std::string::npos) << text;
-  RecordingUi ui;
-  std::vector<UpdateEntry> needed;
-  ASSERT_TRUE(updateReadList(text, W(dir.path), &needed, ui));
-  EXPECT_TRUE(needed.empty());
-}
+// The generator's window and its saved list: test_windows.cpp.
 
 }  // namespace

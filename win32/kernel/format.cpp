@@ -3,6 +3,7 @@
 #include "format.h"
 #include "object.h"
 #include "debug_internal.h"
+#include "paths.h"
 
 #include <unistd.h>
 
@@ -16,6 +17,9 @@ extern "C" int WINAPI WideCharToMultiByte(UINT, DWORD, LPCWSTR, int, LPSTR, int,
 
 namespace w32 {
 namespace {
+
+// Formatting for wsprintfW: the default text width is wide and the result is UTF-8.
+thread_local bool tWideCall = false;
 
 // ---- one conversion -------------------------------------------------------------------------
 
@@ -35,8 +39,18 @@ void pad(std::string& out, int n, char c) {
 }
 
 // Places a converted field (prefix + zeros + body) within the width.
+// UTF-16 units of UTF-8 text (for wsprintfW's widths).
+int wideUnits(const std::string& t) {
+  int n = 0;
+  for (unsigned char c : t) {
+    if ((c & 0xC0) != 0x80) n++;
+    if (c >= 0xF0) n++;  // a pair
+  }
+  return n;
+}
+
 void putField(std::string& out, const Conversion& s, const std::string& prefix, const std::string& body, bool zeroPadOk) {
-  int len = static_cast<int>(prefix.size() + body.size());
+  int len = tWideCall ? wideUnits(prefix) + wideUnits(body) : static_cast<int>(prefix.size() + body.size());
   int fill = s.width > len ? s.width - len : 0;
   if (s.left) {
     out += prefix;
@@ -80,7 +94,8 @@ void putInteger(std::string& out, const Conversion& s, uint64_t magnitude, bool 
 }
 
 void putString(std::string& out, const Conversion& s, const char* str, size_t len) {
-  if (s.prec >= 0 && len > static_cast<size_t>(s.prec)) len = static_cast<size_t>(s.prec);
+  // wsprintfW's precision was applied to the text's characters before it became UTF-8.
+  if (!tWideCall && s.prec >= 0 && len > static_cast<size_t>(s.prec)) len = static_cast<size_t>(s.prec);
   putField(out, s, std::string(), std::string(str, len), true);
 }
 
@@ -90,6 +105,7 @@ std::string narrow(const WCHAR* w, int maxChars) {
   while ((maxChars < 0 || n < static_cast<size_t>(maxChars)) && w[n]) n++;
   std::string r;
   if (n == 0) return r;
+  if (tWideCall) return utf16ToUtf8(reinterpret_cast<const char16_t*>(w), n);
   if (WideCharToMultiByte) {
     int need = WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
     if (need > 0) {
@@ -106,6 +122,13 @@ void putNarrowString(std::string& out, const Conversion& s, const char* str) {
   if (!str) str = "(null)";
   size_t len = 0;
   while ((s.prec < 0 || len < static_cast<size_t>(s.prec)) && str[len]) len++;
+  if (tWideCall) {
+    Conversion whole = s;
+    whole.prec = -1;
+    std::string u = ansiToUtf8(std::string_view(str, len));
+    putString(out, whole, u.data(), u.size());
+    return;
+  }
   putString(out, s, str, len);
 }
 
@@ -125,6 +148,8 @@ void putChar(std::string& out, const Conversion& s, bool wide, unsigned value) {
     WCHAR w[2] = {static_cast<WCHAR>(value), 0};
     std::string n = narrow(w, 1);
     putField(out, s, std::string(), n, true);
+  } else if (tWideCall) {
+    putField(out, s, std::string(), ansiToUtf8(std::string(1, static_cast<char>(value))), true);
   } else {
     putField(out, s, std::string(), std::string(1, static_cast<char>(value)), true);
   }
@@ -135,7 +160,7 @@ void putChar(std::string& out, const Conversion& s, bool wide, unsigned value) {
 bool isWide(const Conversion& s) {
   if (s.size == Size::Short) return false;
   if (s.size == Size::Long || s.wide) return true;
-  return s.type == 'C' || s.type == 'S';
+  return tWideCall ? s.type == 'c' || s.type == 's' : s.type == 'C' || s.type == 'S';
 }
 
 // ---- wsprintf -------------------------------------------------------------------------------
@@ -208,9 +233,19 @@ std::string wsprintfFormat(const char* f, va_list ap) {
         out += s.type;
         break;
     }
-    if (out.size() >= kWsprintfMax) break;
+    if (out.size() >= (tWideCall ? 4 * kWsprintfMax : kWsprintfMax)) break;
   }
   return out;
+}
+
+std::string wsprintfFormatWide(const char* f, va_list ap) {
+  tWideCall = true;
+  va_list copy;
+  va_copy(copy, ap);
+  std::string s = wsprintfFormat(f, copy);
+  va_end(copy);
+  tWideCall = false;
+  return s;
 }
 
 int storeWsprintf(LPSTR out, const std::string& s) {

@@ -308,3 +308,62 @@ int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b) {
 }
 
 }  // extern "C"
+
+// ---- FormatMessageW --------------------------------------------------------------------------
+
+extern "C" DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD lang, LPWSTR buffer, DWORD size,
+                                       va_list* args) {
+  if (!buffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string src;
+  if (flags & FORMAT_MESSAGE_FROM_STRING) {
+    if (!source) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    src = utf16ToUtf8(static_cast<const char16_t*>(source));
+    source = src.c_str();
+  }
+  LPSTR text = nullptr;
+  DWORD n;
+  {
+    Utf8Names u;
+    n = FormatMessageA(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER, source, id, lang, reinterpret_cast<LPSTR>(&text), 0, args);
+  }
+  if (n == 0) return 0;
+  std::u16string w = utf8ToUtf16(std::string_view(text, n));
+  LocalFree(text);
+  if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+    size_t units = w.size() + 1 > size ? w.size() + 1 : size;
+    LPWSTR out = static_cast<LPWSTR>(LocalAlloc(LMEM_FIXED, units * sizeof(WCHAR)));
+    if (!out) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+    std::memcpy(out, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
+    *reinterpret_cast<LPWSTR*>(buffer) = out;
+    return static_cast<DWORD>(w.size());
+  }
+  if (w.size() + 1 > size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(buffer, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
+  return static_cast<DWORD>(w.size());
+}
+
+extern "C" HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+  if (!name) return GetModuleHandleA(nullptr);
+  std::string n = utf16ToUtf8(name);
+  Utf8Names u;
+  return GetModuleHandleA(n.c_str());
+}
+
+extern "C" BOOL WINAPI SetCurrentDirectoryW(LPCWSTR name) {
+  if (nullName(name)) return FALSE;
+  std::string n = utf16ToUtf8(name);
+  Utf8Names u;
+  return SetCurrentDirectoryA(n.c_str());
+}

@@ -8,6 +8,7 @@
 // window handle under a lock of its own (a LayerLock, as the user lock), which no procedure is
 // ever called under.
 #include "user_internal.h"
+#include "paths.h"
 #include "foreign.h"
 #include "controls.h"
 
@@ -112,6 +113,8 @@ struct Reader {
     }
     std::vector<uint16_t> units;
     for (uint16_t c = first; c && !bad; c = u16()) units.push_back(c);
+    // Read for a W function (Utf8Names): every character is kept.
+    if (Utf8Names::active()) return utf16ToUtf8(reinterpret_cast<const char16_t*>(units.data()), units.size());
     return fromUtf16(units.data(), units.size());
   }
 };
@@ -723,6 +726,32 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC
     return -1;
   }
   HWND dlg = createFromTemplate(inst, p, size, parent, proc, param, true);
+  return dlg ? runModal(dlg) : -1;
+}
+
+// The W dialogs: the template is read with its texts in UTF-8 (Utf8Names), so that none is cut
+// to code page 1252; the modal loop runs as the A one does.
+HWND WINAPI CreateDialogParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+  std::string n = IS_INTRESOURCE(name) ? std::string() : utf16ToUtf8(reinterpret_cast<const char16_t*>(name));
+  LPCSTR an = IS_INTRESOURCE(name) ? reinterpret_cast<LPCSTR>(name) : n.c_str();
+  Utf8Names u;
+  return CreateDialogParamA(inst, an, parent, proc, param);
+}
+
+INT_PTR WINAPI DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+  std::string n = IS_INTRESOURCE(name) ? std::string() : utf16ToUtf8(reinterpret_cast<const char16_t*>(name));
+  LPCSTR an = IS_INTRESOURCE(name) ? reinterpret_cast<LPCSTR>(name) : n.c_str();
+  HWND dlg;
+  {
+    Utf8Names u;
+    DWORD size = 0;
+    const uint8_t* p = templateOf(inst, an, &size);
+    if (!p) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return -1;
+    }
+    dlg = createFromTemplate(inst, p, size, parent, proc, param, true);
+  }
   return dlg ? runModal(dlg) : -1;
 }
 

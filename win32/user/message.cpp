@@ -9,6 +9,7 @@
 // that ends destroys its windows and fails the sends waiting in its queue.
 #include "user_internal.h"
 #include "foreign.h"
+#include "paths.h"
 
 #include <w32/testhooks.h>
 
@@ -201,7 +202,12 @@ bool handleOneIncoming(Queue* q) {
   LRESULT result = 0;
   if (alive) {
     tHandling.push_back(r);
-    result = callProc(proc, r->hwnd, r->msg, r->wp, r->lp);
+    if (r->utf8) {
+      Utf8Names u;
+      result = callProc(proc, r->hwnd, r->msg, r->wp, r->lp);
+    } else {
+      result = callProc(proc, r->hwnd, r->msg, r->wp, r->lp);
+    }
     tHandling.pop_back();
   }
   Queue* back = nullptr;
@@ -265,6 +271,7 @@ bool sendAcross(Queue* target, HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flag
   r->msg = msg;
   r->wp = wp;
   r->lp = lp;
+  r->utf8 = Utf8Names::active();
   me->ref();
   r->from = me;
   {

@@ -90,6 +90,9 @@ struct SendRec {
   WPARAM wp = 0;
   LPARAM lp = 0;
   LRESULT result = 0;
+  // Sent by a wide-character (W) function: the texts it carries are UTF-8, and the receiver
+  // handles it as such.
+  bool utf8 = false;
   enum State { Pending, Running, Done, Failed } state = Pending;  // under the user lock
   struct Queue* from = nullptr;  // holds a reference; NULL for a notification
   SENDASYNCPROC callback = nullptr;

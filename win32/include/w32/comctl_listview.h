@@ -93,6 +93,23 @@ typedef LVITEMA LVITEM;
 typedef LPLVITEMA LPLVITEM;
 typedef LVITEMA LV_ITEMA;
 typedef LVITEMA LV_ITEM;
+typedef struct tagLVITEMW {
+  UINT mask;
+  int iItem;
+  int iSubItem;
+  UINT state;
+  UINT stateMask;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+  int iIndent;
+  int iGroupId;
+  UINT cColumns;
+  PUINT puColumns;
+  int* piColFmt;
+  int iGroup;
+} LVITEMW, *LPLVITEMW;
 
 #define LVCF_FMT     0x0001
 #define LVCF_WIDTH   0x0002
@@ -126,6 +143,19 @@ typedef LVCOLUMNA LVCOLUMN;
 typedef LPLVCOLUMNA LPLVCOLUMN;
 typedef LVCOLUMNA LV_COLUMNA;
 typedef LVCOLUMNA LV_COLUMN;
+typedef struct tagLVCOLUMNW {
+  UINT mask;
+  int fmt;
+  int cx;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iSubItem;
+  int iImage;
+  int iOrder;
+  int cxMin;
+  int cxDefault;
+  int cxIdeal;
+} LVCOLUMNW, *LPLVCOLUMNW;
 
 #define LVSCW_AUTOSIZE           (-1)
 #define LVSCW_AUTOSIZE_USEHEADER (-2)
@@ -232,6 +262,14 @@ typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 #define LVM_SETITEMCOUNT             (LVM_FIRST + 47)
 #define LVM_SORTITEMS                (LVM_FIRST + 48)
 #define LVM_GETSELECTEDCOUNT         (LVM_FIRST + 50)
+#define LVM_GETITEMW                 (LVM_FIRST + 75)
+#define LVM_SETITEMW                 (LVM_FIRST + 76)
+#define LVM_INSERTITEMW              (LVM_FIRST + 77)
+#define LVM_GETCOLUMNW               (LVM_FIRST + 95)
+#define LVM_SETCOLUMNW               (LVM_FIRST + 96)
+#define LVM_INSERTCOLUMNW            (LVM_FIRST + 97)
+#define LVM_GETITEMTEXTW             (LVM_FIRST + 115)
+#define LVM_SETITEMTEXTW             (LVM_FIRST + 116)
 #define LVM_SETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 54)
 #define LVM_GETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 55)
 #define LVM_GETSUBITEMRECT           (LVM_FIRST + 56)

@@ -20,6 +20,9 @@ W32_API void WINAPI SetLastError(DWORD dwErrCode);
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
 W32_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                                     LPSTR lpBuffer, DWORD nSize, va_list* Arguments);
+// The W form for texts without inserts (FORMAT_MESSAGE_IGNORE_INSERTS, or no %n in the text).
+W32_API DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                    LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);
 #define FormatMessage FormatMessageA
 
 // ---- memory -------------------------------------------------------------------------------
@@ -321,6 +324,7 @@ W32_API BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue);
 W32_API LPSTR WINAPI GetCommandLineA(void);
 W32_API DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 W32_API HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
+W32_API HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
 W32_API HANDLE WINAPI GetCurrentProcess(void);
 W32_API DWORD WINAPI GetCurrentProcessId(void);
 W32_API __attribute__((noreturn)) void WINAPI ExitProcess(UINT uExitCode);

@@ -114,6 +114,26 @@ typedef struct _SHELLEXECUTEINFOA {
 } SHELLEXECUTEINFOA, *LPSHELLEXECUTEINFOA;
 typedef SHELLEXECUTEINFOA SHELLEXECUTEINFO;
 typedef LPSHELLEXECUTEINFOA LPSHELLEXECUTEINFO;
+typedef struct _SHELLEXECUTEINFOW {
+  DWORD cbSize;
+  ULONG fMask;
+  HWND hwnd;
+  LPCWSTR lpVerb;
+  LPCWSTR lpFile;
+  LPCWSTR lpParameters;
+  LPCWSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  void* lpIDList;
+  LPCWSTR lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  union {
+    HANDLE hIcon;
+    HANDLE hMonitor;
+  };
+  HANDLE hProcess;
+} SHELLEXECUTEINFOW, *LPSHELLEXECUTEINFOW;
 
 #define SEE_MASK_DEFAULT         0x00000000
 #define SEE_MASK_CLASSNAME       0x00000001
@@ -157,6 +177,8 @@ typedef LPSHELLEXECUTEINFOA LPSHELLEXECUTEINFO;
 W32_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
                                        LPCSTR lpDirectory, INT nShowCmd);
 W32_API BOOL WINAPI ShellExecuteExA(SHELLEXECUTEINFOA* pExecInfo);
+// The W form: the texts go on as UTF-8 ("runas" too starts the program with the caller's rights).
+W32_API BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo);
 #define ShellExecute ShellExecuteA
 #define ShellExecuteEx ShellExecuteExA
 
@@ -255,6 +277,16 @@ typedef struct _browseinfoA {
 } BROWSEINFOA, *PBROWSEINFOA, *LPBROWSEINFOA;
 typedef BROWSEINFOA BROWSEINFO;
 typedef LPBROWSEINFOA LPBROWSEINFO;
+typedef struct _browseinfoW {
+  HWND hwndOwner;
+  PCIDLIST_ABSOLUTE pidlRoot;
+  LPWSTR pszDisplayName;
+  LPCWSTR lpszTitle;
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+} BROWSEINFOW, *PBROWSEINFOW, *LPBROWSEINFOW;
 
 #define BIF_RETURNONLYFSDIRS   0x00000001
 #define BIF_DONTGOBELOWDOMAIN  0x00000002
@@ -280,6 +312,7 @@ typedef LPBROWSEINFOA LPBROWSEINFO;
 #define BFFM_SETSTATUSTEXTA  (WM_USER + 100)
 #define BFFM_ENABLEOK        (WM_USER + 101)
 #define BFFM_SETSELECTIONA   (WM_USER + 102)  // wParam TRUE: lParam is a path, else an id list
+#define BFFM_SETSELECTIONW   (WM_USER + 103)
 #define BFFM_SETOKTEXT       (WM_USER + 105)
 #define BFFM_SETEXPANDED     (WM_USER + 106)
 #define BFFM_SETSTATUSTEXT   BFFM_SETSTATUSTEXTA
@@ -291,6 +324,9 @@ typedef LPBROWSEINFOA LPBROWSEINFO;
 W32_API PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi);
 // The file-system path of an id list into pszPath (MAX_PATH characters); FALSE when it has none.
 W32_API BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath);
+// The W forms; the callback's BFFM_VALIDATEFAILED text is the A one (UTF-8).
+W32_API PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi);
+W32_API BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath);
 W32_API HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE* ppidl);
 W32_API void WINAPI ILFree(PIDLIST_ABSOLUTE pidl);
 #define SHBrowseForFolder SHBrowseForFolderA

@@ -81,6 +81,20 @@ typedef struct tagWNDCLASSEXA {
   LPCSTR lpszClassName;
   HICON hIconSm;
 } WNDCLASSEXA, *LPWNDCLASSEXA;
+typedef struct tagWNDCLASSEXW {
+  UINT cbSize;
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCWSTR lpszMenuName;
+  LPCWSTR lpszClassName;
+  HICON hIconSm;
+} WNDCLASSEXW, *LPWNDCLASSEXW;
 typedef WNDCLASSA WNDCLASS;
 typedef WNDCLASSEXA WNDCLASSEX;
 
@@ -994,6 +1008,46 @@ typedef struct tagMONITORINFO {
 
 W32_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 W32_API int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+
+// ---- wide-character (W) windows ----------------------------------------------------------
+// Thin conversions over the A functions: wide text is handed on as UTF-8, which the layer keeps
+// (window texts, list view and status bar texts), so every character survives.  Windows made
+// through the W functions are windows like any other: their procedures get every message in its
+// A form (a text is UTF-8 when a W function sent it, else code page 1252; WM_CHAR carries code
+// page 1252 characters; notifications are the A ones).  SendMessageW converts the texts of
+// WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, the list view's LVM_*W item and column messages, the
+// status bar's SB_*TEXTW and the folder browser's BFFM_SETSELECTIONW; every other message goes
+// on as it is.
+W32_API ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpWndClass);
+W32_API BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
+W32_API HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
+                                    int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                                    LPVOID lpParam);
+W32_API LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+W32_API LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+W32_API BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString);
+W32_API int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
+W32_API int WINAPI GetWindowTextLengthW(HWND hWnd);
+W32_API LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex);
+W32_API LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong);
+W32_API HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
+W32_API int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
+W32_API LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+W32_API BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+W32_API BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+W32_API BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+W32_API LRESULT WINAPI DispatchMessageW(const MSG* lpMsg);
+W32_API HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
+W32_API HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+W32_API HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
+// The string as the resource holds it (UTF-16, every character kept).  With cchBufferMax 0,
+// *lpBuffer receives a pointer to the resource's string (not terminated) and the result is its
+// length.
+W32_API int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
+// wsprintf of wide text: %s and %c are wide, %S and %C narrow (code page 1252); at most 1024
+// characters.
+W32_API int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist);
+W32_API int WINAPIV wsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, ...);
 #define MessageBox MessageBoxA
 W32_API BOOL WINAPI MessageBeep(UINT uType);
 
@@ -1592,6 +1646,16 @@ W32_API INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLA
 W32_API BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
 W32_API LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 W32_API BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
+// The W dialogs: the template's texts are taken in full (not cut to code page 1252).
+W32_API HWND WINAPI CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
+                                       DLGPROC lpDialogFunc, LPARAM dwInitParam);
+W32_API INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
+                                       DLGPROC lpDialogFunc, LPARAM dwInitParam);
+W32_API LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
+W32_API BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
+W32_API LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
+W32_API BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
+W32_API UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
 W32_API BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
 W32_API LONG WINAPI GetDialogBaseUnits(void);
 W32_API HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
