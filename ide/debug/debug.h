@@ -98,6 +98,8 @@ extern DebugSession gDebug;
 int debugLoadLibrary(void);
 // Binds a library whose entry points are already known (tests bind stand-ins); same effects.
 int debugBindLibrary(const DebugLibrary* lib);
+// The same for a library of another name or path (tests bind small libraries by name).
+int debugLoadLibraryNamed(LPCSTR name);
 void debugUnloadLibrary(void);
 int debugIsAvailable(void);
 int debugIsSessionActive(void);
@@ -112,11 +114,20 @@ int debugToggleBreakpoint(int operation);
 int debugSaveWorkspace(FILE* stream);
 int debugLoadWorkspace(LPCSTR text);
 LPCSTR debugTipText(void);
+// The text the progress field was last given by the session ("Breakpoint Hit", "Exception", ...).
+LPCSTR debugStatusText(void);
 
 // ---- source and disassembly view (view.cpp) -----------------------------------------------
 void debugHookEditor(EdiDoc* editor);
 int debugListingAddress(EdiDoc* listing, DWORD* address, DWORD* length);
 int debugListingLine(EdiDoc* listing, DWORD address);
+// The address and instruction length of one line of the listing, as debugListingAddress reads
+// the caret line.
+int debugListingLineAddress(EdiDoc* listing, int line, DWORD* address, DWORD* length);
+// The state of Enable/Disable Breakpoint (40214) for the caret at line and column of the editor.
+void debugUpdateEnableCommand(EdiDoc* editor, int line, int column);
+// Draws a source glyph (EdiDrawSrcBreakpoint unless a test replaced it).
+extern int(WINAPI* gDebugDrawGlyph)(EdiDoc* editor, int line, int column, int type);
 EdiDoc* debugShowAddress(DWORD address);
 DWORD debugCaretAddress(void);
 DWORD debugNextInstruction(void);
