@@ -105,7 +105,8 @@ int debugIsAvailable(void);
 int debugIsSessionActive(void);
 // Stopped: a session is active and Go (40205) is enabled.
 int debugIsStopped(void);
-int debugStartSession(LPCSTR commandLine, LPCSTR folder);
+// The session start the build driver reaches through debugStartSession (services.h) and its hook.
+int debugSessionStart(LPCSTR commandLine, LPCSTR folder);
 // The main window's handler of the messages 0x81F4-0x81FE; 1 when it was one of them.
 int debugHandleEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // A Debug menu command (40201-40214, 40227, 40447); 1 when carried out.

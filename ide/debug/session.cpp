@@ -107,6 +107,7 @@ void unbound() {
   HMODULE module = gDebug.lib.module;
   gDebug.lib = DebugLibrary{};
   gDebug.debugFlags &= ~DBG_FLAG_BOUND;
+  debugSetInfoFiles(0);
   if (module) FreeLibrary(module);
 }
 
@@ -123,6 +124,7 @@ int finishBinding() {
   gDebug.cacheAge = 0;
   gDebug.debugFlags |= DBG_FLAG_BOUND;
   gPhase = Phase::None;
+  debugSetInfoFiles(1);  // the build writes the modules' ".zqdbg" files
   ideSetCommandState(IDC_DBG_BPTOGGLE, kOn);
   return 1;
 }
@@ -316,7 +318,7 @@ int debugIsStopped(void) { return debugIsSessionActive() && enabled(IDC_DBG_GO);
 LPCSTR debugStatusText(void) { return gStatus.c_str(); }
 
 // ---- the session --------------------------------------------------------------------------------
-int debugStartSession(LPCSTR commandLine, LPCSTR folder) {
+int debugSessionStart(LPCSTR commandLine, LPCSTR folder) {
   if (!debugIsAvailable() || gPhase != Phase::None) return 0;
   gModuleNextFree = moduleTable + moduleTableCount();
   if (!gDebug.lib.DebugStart(commandLine, folder, &gModuleNextFree)) return 0;
