@@ -8,6 +8,15 @@
 
 namespace {
 
+std::string readPath(const std::string& path) {
+  DWORD size = 0;
+  LPSTR block = nullptr;
+  if (BasReadFileIn(path.c_str(), &size, &block) != 0 || !block) return std::string();
+  std::string s(block, size);
+  BasFree(block);
+  return s;
+}
+
 using debugtest::on;
 using debugtest::state;
 
@@ -354,6 +363,29 @@ TEST_F(Session, WorkspaceSections) {
   gDebug.viewBits = 2;
   ASSERT_EQ(debugLoadWorkspace("[Files]\r\nfile0=a.zq,0,0,0,0\r\n"), 1);
   EXPECT_EQ(gDebug.viewBits, 0u) << "no [View]";
+}
+
+TEST_F(Session, WorkspaceThroughProjectIni) {
+  std::string folder = dir / "proj";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+  ASSERT_EQ(projectCreate("P", (folder + "/").c_str(), 0), 1);
+  ASSERT_EQ(projectMakeReleaseDir(), 1);
+  std::string ini = folder + "/Release/project.ini";
+  gDebug.viewBits = DBG_VIEW_REGISTERS | DBG_VIEW_CALLSTACK;
+  ASSERT_EQ(projectWriteIni(), 1);
+  std::string text = readPath(ini);
+  EXPECT_NE(text.find("[View]\r\nwindows=18\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[BreakPoints]"), std::string::npos);
+  EXPECT_NE(text.find("[Addresses]"), std::string::npos);
+  gDebug.viewBits = 0;
+  ASSERT_EQ(projectReadIni(), 1);
+  EXPECT_EQ(gDebug.viewBits, 18u);
+  // Without the library the sections are written back as they were read.
+  debugUnloadLibrary();
+  gDebug.viewBits = 0;
+  ASSERT_EQ(projectWriteIni(), 1);
+  EXPECT_NE(readPath(ini).find("[View]\r\nwindows=18\r\n"), std::string::npos);
+  projectClose();
 }
 
 TEST_F(Session, DataTipsOnlyWhileStopped) {
