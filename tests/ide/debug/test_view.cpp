@@ -265,6 +265,26 @@ TEST_F(View, ExecutionMarkErasedWhereverTheCaretIs) {
   end();
 }
 
+TEST_F(View, CursorOverCode) {
+  EdiDoc* source = openSource("m.zq", "a\nb\n");
+  ASSERT_NE(source, nullptr);
+  lib.code[debugtest::key(source->fileName, 1, 2)] = 0x401000;
+  EXPECT_EQ(source->onSetCursor, nullptr) << "outside a session the editor's own cursor";
+  ASSERT_EQ(debugSessionStart("\"q.exe\"", "Release"), 1);
+  ASSERT_NE(source->onSetCursor, nullptr);
+  EXPECT_EQ(source->onSetCursor(source, 0, 0), 1) << "the wait cursor while the session starts";
+  EXPECT_EQ(GetCursor(), LoadCursorA(NULL, IDC_WAIT));
+  SendMessageA(gIdeMainWindow, WM_DBG_STARTED, 0, 0);
+  ASSERT_NE(source->onSetCursor, nullptr);
+  EXPECT_EQ(source->onSetCursor(source, 0, 0), 0) << "no code there";
+  EXPECT_EQ(source->onSetCursor(source, 1, 2), 1);
+  HCURSOR code = LoadCursorA(gIdeInstance, MAKEINTRESOURCEA(106));
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(GetCursor(), code);
+  end();
+  EXPECT_EQ(source->onSetCursor, nullptr);
+}
+
 TEST_F(View, PositionsOpenedFromTexts) {
   std::string path = dir.write("p.zq", "one\ntwo\nthree\nfour five\n");
   struct Case {
