@@ -148,6 +148,7 @@ void printMoved(const Breakpoint* bp, const DebugSourcePos* old) {
 // ---- the events ---------------------------------------------------------------------------------
 void onSessionStarted() {
   setSessionGroup(kOn);
+  ideSetCommandState(IDC_DBG_BREAK, kOn);  // the program runs (the build's rules left it off meanwhile)
   debugHookEditor(ideGetActiveEditor());
   endActivity(&gDebug.startingActivity, "Debug Session");
   if (!gDebug.runningActivity) gDebug.runningActivity = IDEMsgBarberPoleStart("Running...");
@@ -155,6 +156,7 @@ void onSessionStarted() {
 }
 
 void onRunning() {
+  ideSetCommandState(IDC_DBG_BREAK, kOn);
   if (!gDebug.runningActivity) gDebug.runningActivity = IDEMsgBarberPoleStart("Running...");
   gPhase = Phase::Running;
 }

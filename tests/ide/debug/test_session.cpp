@@ -72,6 +72,7 @@ TEST_F(Session, StartAndStopsSetTheCommandsAndTexts) {
   };
   for (const Case& c : cases) {
     SendMessageA(gIdeMainWindow, WM_DBG_RUNNING, 0, 0);
+    EXPECT_TRUE(on(IDC_DBG_BREAK)) << "running again";
     DebugStopInfo s = stopAt(0x401000, c.flags);
     stop(c.reason, &s);
     EXPECT_STREQ(debugStatusText(), c.text) << c.reason;
@@ -386,6 +387,43 @@ TEST_F(Session, WorkspaceThroughProjectIni) {
   ASSERT_EQ(projectWriteIni(), 1);
   EXPECT_NE(readPath(ini).find("[View]\r\nwindows=18\r\n"), std::string::npos);
   projectClose();
+}
+
+TEST_F(Session, StartDebugBuildsTheQueryAndStartsTheSession) {
+  ASSERT_EQ(moduleLoadRuntime(nullptr), 1);
+  std::string folder = dir / "proj";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+  ASSERT_EQ(projectCreate("P", (folder + "/").c_str(), 1), 1);
+  EdiDoc* copy = ideOpenCompileCopy((folder + "/P.zq").c_str());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(buildModuleFile(copy), 1) << "the query's module built first";
+  ideUpdateBuildCommandsIde(1);
+  ASSERT_TRUE(on(IDC_DBG_START));
+  IDEMsgClearWindow(MSG_PANE_BUILD);
+  SendMessageA(gIdeMainWindow, WM_COMMAND, IDC_DBG_START, 0);
+  std::string pane;
+  EdiDoc* build = IDEMsgGetEditor(MSG_PANE_BUILD);
+  for (EdiLine* n = build ? build->head.next : nullptr; n; n = n->next) pane += std::string(n->text, n->length) + "\n";
+  std::string start;
+  for (const std::string& c : lib.calls)
+    if (c.rfind("DebugStart ", 0) == 0) start = c;
+  ASSERT_FALSE(start.empty()) << pane;
+  // The standalone program in quotes, the project's Release folder, the module table.
+  EXPECT_NE(start.find(".exe\" "), std::string::npos) << start;
+  EXPECT_NE(start.find("Release table"), std::string::npos) << start;
+  EXPECT_TRUE(ideIsQueryRunning());
+  EXPECT_STREQ(debugStatusText(), "Starting debug session...");
+  EXPECT_FALSE(on(IDC_DBG_START));
+  SendMessageA(gIdeMainWindow, WM_DBG_STARTED, 0, 0);
+  EXPECT_TRUE(on(IDC_DBG_BREAK)) << "the program runs";
+  EXPECT_TRUE(on(IDC_DBG_STOP));
+  // The program's own end gives the build commands back.
+  end();
+  EXPECT_FALSE(ideIsQueryRunning());
+  EXPECT_TRUE(on(IDC_DBG_START));
+  EXPECT_FALSE(on(IDC_DBG_BREAK));
+  projectClose();
+  moduleUnloadAll();
 }
 
 TEST_F(Session, DataTipsOnlyWhileStopped) {
