@@ -30,6 +30,7 @@ struct Lib {
   std::list<Breakpoint> breakpoints;          // the list (linked through next as well)
   std::list<std::string> texts;               // the breakpoints' file texts
   std::string varText;                        // SymbolsQueryVarByFileLineCol's answer
+  bool toggles = false;                       // BreakpointByFileLineCol(3) inserts and removes
   HWND window = NULL;
 
   void relink() {
@@ -106,7 +107,17 @@ int WINAPI libByAddress(int op, DWORD address) {
 }
 int WINAPI libByFileLineCol(int op, LPCSTR file, int line, int column) {
   record("BreakpointByFileLineCol " + std::to_string(op) + " " + key(file, line, column));
-  return gLib->acceptBreakpoints;
+  if (!gLib->acceptBreakpoints) return 0;
+  if (gLib->toggles && op == ZQDBG_OP_TOGGLE) {
+    for (Breakpoint& b : gLib->breakpoints)
+      if (b.file && !lstrcmpiA(b.file, file) && b.line == line && b.column == column) {
+        gLib->remove(&b);
+        return 1;
+      }
+    Breakpoint* b = gLib->add(file, line, column, 0x401000, ZQDBG_BP_ENABLED);
+    SendMessageA(gLib->window, WM_DBG_BPINSERTED, 0, (LPARAM)b);
+  }
+  return 1;
 }
 int WINAPI libByDllOffset(DWORD, DWORD, DWORD) { record("BreakpointByDllOffset"); return 0; }
 Breakpoint* WINAPI libList() { return gLib->first(); }

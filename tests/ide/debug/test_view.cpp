@@ -285,6 +285,54 @@ TEST_F(View, CursorOverCode) {
   EXPECT_EQ(source->onSetCursor, nullptr);
 }
 
+// The editor's own glyph drawing: Insert/Remove Breakpoint (F9) in a file of the project draws the
+// glyph onto the text window and takes it away again.
+TEST_F(View, ToggleDrawsAndErasesTheGlyph) {
+  gDebugDrawGlyph = &EdiDrawSrcBreakpoint;
+  lib.toggles = true;
+  std::string folder = dir / "proj";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+  ASSERT_EQ(projectCreate("P", (folder + "/").c_str(), 1), 1);
+  EdiDoc* source = ideGetActiveEditor();
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(projectContainsFile(source->fileName));
+  EdiSetLineCol(source, 1, 2);
+  w32RunUntilIdle();
+  auto pixels = [&]() {
+    HideCaret(source->hwndText);
+    RECT r;
+    GetClientRect(source->hwndText, &r);
+    HDC dc = GetDC(source->hwndText);
+    std::vector<COLORREF> out;
+    for (int y = 0; y < r.bottom && y < 120; y++)
+      for (int x = 0; x < r.right && x < 200; x++) out.push_back(GetPixel(dc, x, y));
+    ReleaseDC(source->hwndText, dc);
+    ShowCaret(source->hwndText);
+    return out;
+  };
+  std::vector<COLORREF> plain = pixels();
+  ASSERT_FALSE(plain.empty());
+  SendMessageA(gIdeMainWindow, WM_COMMAND, IDC_DBG_BPTOGGLE, 0);
+  ASSERT_EQ(lib.breakpoints.size(), 1u);
+  EXPECT_EQ(lib.breakpoints.front().line, 1);
+  EXPECT_EQ(lib.breakpoints.front().column, 2);
+  w32RunUntilIdle();
+  std::vector<COLORREF> marked = pixels();
+  EXPECT_NE(marked, plain) << "the glyph is drawn";
+  EXPECT_TRUE(on(IDC_DBG_BPENABLE)) << "the caret is at the breakpoint";
+  // Painted again (another window over it, say): the painter draws it again.
+  InvalidateRect(source->hwndText, NULL, TRUE);
+  UpdateWindow(source->hwndText);
+  EXPECT_EQ(pixels(), marked);
+  SendMessageA(gIdeMainWindow, WM_COMMAND, IDC_DBG_BPTOGGLE, 0);
+  EXPECT_TRUE(lib.breakpoints.empty());
+  w32RunUntilIdle();
+  EXPECT_EQ(pixels(), plain) << "the glyph is gone";
+  EXPECT_FALSE(on(IDC_DBG_BPENABLE));
+
+  projectClose();
+}
+
 TEST_F(View, PositionsOpenedFromTexts) {
   std::string path = dir.write("p.zq", "one\ntwo\nthree\nfour five\n");
   struct Case {
