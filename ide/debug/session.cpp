@@ -236,9 +236,13 @@ int stepOver() {
   EdiDoc* active = ideGetActiveEditor();
   DWORD target = 0;
   if (isListing(active)) {
-    int line = debugListingLine(active, gDebug.stopAddress);
+    // A listing moved elsewhere meanwhile shows the stop's code again first.
+    EdiDoc* listing = active;
+    int line = debugListingLine(listing, gDebug.stopAddress);
+    if (line < 0 && (listing = debugShowAddress(gDebug.stopAddress)) != nullptr)
+      line = debugListingLine(listing, gDebug.stopAddress);
     DWORD address = 0, length = 0;
-    if (line >= 0 && debugListingLineAddress(active, line, &address, &length) && length) target = address + length;
+    if (line >= 0 && debugListingLineAddress(listing, line, &address, &length) && length) target = address + length;
   }
   beforeRun();
   if (target)

@@ -235,6 +235,16 @@ TEST_F(Session, StepCommands) {
       EXPECT_TRUE(on(IDC_DBG_GO)) << c.name << ": still stopped";
     }
   }
+  // The listing moved to other code meanwhile: the stop's code is listed again and stepped over.
+  ASSERT_NE(debugShowAddress(0x402000), nullptr);
+  s.file = nullptr;
+  stop(ZQDBG_STOP_BREAKPOINT, &s);
+  ASSERT_NE(debugShowAddress(0x402000), nullptr);
+  ASSERT_LT(debugListingLine(debugListingEditor(), 0x401000), 0);
+  lib.calls.clear();
+  SendMessageA(gIdeMainWindow, WM_COMMAND, IDC_DBG_STEPOVER, 0);
+  ASSERT_EQ(lib.calls.size(), 1u);
+  EXPECT_EQ(lib.calls[0], "DebugGoTo 401001");
   // A refused Step Out leaves the program stopped.
   ideActivateEditor(source);
   s.file = source->fileName;
