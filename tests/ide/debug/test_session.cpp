@@ -463,4 +463,43 @@ TEST_F(Session, DataTipsOnlyWhileStopped) {
   end();
 }
 
+// The hover tip over a word shows the program's value while it is stopped.
+TEST_F(Session, HoverTipShowsTheDataTipFirst) {
+  gIdeTooltip = ideCreateTooltipWindow(gIdeMainWindow);
+  ASSERT_NE(gIdeTooltip, nullptr);
+  EdiDoc* source = openSource("m.zq", "Xvalue = 1\n");
+  ASSERT_NE(source, nullptr);
+  int x = 0, y = 4;
+  char word[64] = "";
+  RECT rect;
+  for (x = 0; x < 400; x += 2)
+    if (EdiGetWordAtPoint(source, x, y, word, sizeof word, &rect) && !std::strcmp(word, "Xvalue")) break;
+  ASSERT_STREQ(word, "Xvalue");
+  auto tip = [&]() {
+    SendMessageA(gIdeMainWindow, WM_IDE_EDITORHOVER, (WPARAM)source, MAKELPARAM(x, y));
+    char text[600] = "";
+    TTTOOLINFOA ti;
+    std::memset(&ti, 0, sizeof ti);
+    ti.cbSize = sizeof ti;
+    ti.hwnd = gIdeMainWindow;
+    ti.uId = (UINT_PTR)source->hwndText;
+    ti.lpszText = text;
+    SendMessageA(gIdeTooltip, TTM_GETTEXTA, sizeof text, (LPARAM)&ti);
+    return std::string(text);
+  };
+  lib.varText = "Xvalue = 42";
+  startSession();
+  DebugStopInfo s{};
+  s.file = source->fileName;
+  stop(ZQDBG_STOP_BREAKPOINT, &s);
+  // Tips as on a file of the project (this one is not, so its activation left them off).
+  ASSERT_EQ(ideHoverTipsHook(source, 1), 1);
+  EXPECT_EQ(tip(), "Xvalue = 42");
+  EXPECT_EQ(lib.calls.back(), "QueryVar Xvalue");
+  end();
+  ideHoverTipsHook(nullptr, 0);
+  DestroyWindow(gIdeTooltip);
+  gIdeTooltip = NULL;
+}
+
 }  // namespace
