@@ -37,6 +37,12 @@ void setGroup(const int* commands, size_t count, int state) {
 void setStepGroup(int state) { setGroup(kStepGroup, sizeof kStepGroup / sizeof *kStepGroup, state); }
 void setSessionGroup(int state) { setGroup(kSessionGroup, sizeof kSessionGroup / sizeof *kSessionGroup, state); }
 
+void startRunning() {
+  if (gDebug.runningActivity) return;
+  gDebug.runningActivity = IDEMsgBarberPoleStart("Running...");
+  gStatus = "Running...";
+}
+
 void endActivity(HANDLE* activity, LPCSTR text) {
   IDEMsgBarberPoleStop(*activity, text);
   *activity = NULL;
@@ -151,13 +157,13 @@ void onSessionStarted() {
   ideSetCommandState(IDC_DBG_BREAK, kOn);  // the program runs (the build's rules left it off meanwhile)
   debugHookEditor(ideGetActiveEditor());
   endActivity(&gDebug.startingActivity, "Debug Session");
-  if (!gDebug.runningActivity) gDebug.runningActivity = IDEMsgBarberPoleStart("Running...");
+  startRunning();
   gPhase = Phase::Running;
 }
 
 void onRunning() {
   ideSetCommandState(IDC_DBG_BREAK, kOn);
-  if (!gDebug.runningActivity) gDebug.runningActivity = IDEMsgBarberPoleStart("Running...");
+  startRunning();
   gPhase = Phase::Running;
 }
 

@@ -73,6 +73,7 @@ TEST_F(Session, StartAndStopsSetTheCommandsAndTexts) {
   for (const Case& c : cases) {
     SendMessageA(gIdeMainWindow, WM_DBG_RUNNING, 0, 0);
     EXPECT_TRUE(on(IDC_DBG_BREAK)) << "running again";
+    EXPECT_STREQ(debugStatusText(), "Running...");
     DebugStopInfo s = stopAt(0x401000, c.flags);
     stop(c.reason, &s);
     EXPECT_STREQ(debugStatusText(), c.text) << c.reason;
