@@ -98,12 +98,15 @@ extern DebugSession gDebug;
 int debugLoadLibrary(void);
 // Binds a library whose entry points are already known (tests bind stand-ins); same effects.
 int debugBindLibrary(const DebugLibrary* lib);
+// The same for a library of another name or path (tests bind small libraries by name).
+int debugLoadLibraryNamed(LPCSTR name);
 void debugUnloadLibrary(void);
 int debugIsAvailable(void);
 int debugIsSessionActive(void);
 // Stopped: a session is active and Go (40205) is enabled.
 int debugIsStopped(void);
-int debugStartSession(LPCSTR commandLine, LPCSTR folder);
+// The session start the build driver reaches through debugStartSession (services.h) and its hook.
+int debugSessionStart(LPCSTR commandLine, LPCSTR folder);
 // The main window's handler of the messages 0x81F4-0x81FE; 1 when it was one of them.
 int debugHandleEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // A Debug menu command (40201-40214, 40227, 40447); 1 when carried out.
@@ -112,11 +115,20 @@ int debugToggleBreakpoint(int operation);
 int debugSaveWorkspace(FILE* stream);
 int debugLoadWorkspace(LPCSTR text);
 LPCSTR debugTipText(void);
+// The text the progress field was last given by the session ("Breakpoint Hit", "Exception", ...).
+LPCSTR debugStatusText(void);
 
 // ---- source and disassembly view (view.cpp) -----------------------------------------------
 void debugHookEditor(EdiDoc* editor);
 int debugListingAddress(EdiDoc* listing, DWORD* address, DWORD* length);
 int debugListingLine(EdiDoc* listing, DWORD address);
+// The address and instruction length of one line of the listing, as debugListingAddress reads
+// the caret line.
+int debugListingLineAddress(EdiDoc* listing, int line, DWORD* address, DWORD* length);
+// The state of Enable/Disable Breakpoint (40214) for the caret at line and column of the editor.
+void debugUpdateEnableCommand(EdiDoc* editor, int line, int column);
+// Draws a source glyph (EdiDrawSrcBreakpoint unless a test replaced it).
+extern int(WINAPI* gDebugDrawGlyph)(EdiDoc* editor, int line, int column, int type);
 EdiDoc* debugShowAddress(DWORD address);
 DWORD debugCaretAddress(void);
 DWORD debugNextInstruction(void);

@@ -284,6 +284,7 @@ void ideActivateEditor(EdiDoc* doc) {
   ideUpdateMainTitle();
   ideReloadChangedFiles();
   hoverTips(doc, compilable && !(gIDEFlags & IdeFlagNoSyntaxTips));
+  debugHookEditor(doc);
   ideUpdateBookmarkCommands(doc);
 }
 

@@ -119,10 +119,8 @@ void ideSourceTipUpdate(WPARAM wParam, LPARAM lParam) {
   text[0] = 0;
   RECT rect = {x, y, x, y};
   if (!buildIsRunning()) {
-    LPCSTR debugTip = debugTipText();
-    if (debugTip && *debugTip) {
-      lstrcpynA(text, debugTip, sizeof text);
-    } else if (EdiGetFlags(doc) & 0x3u) {
+    // The program's value of the word under the mouse first, while a debugged program is stopped.
+    if (!debugGetDataTip(doc, x, y, text, sizeof text) && (EdiGetFlags(doc) & 0x3u)) {
       char word[256];
       if (EdiGetWordAtPoint(doc, x, y, word, sizeof word, &rect) && word[0] >= 'A' && word[0] <= 'Z')
         tipOf(doc, word, text);

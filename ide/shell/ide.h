@@ -279,9 +279,6 @@ void infoShowTab(int tab);
 int infoGetListColumns(int order[4], int widths[4]);  // 0 while there is no exports list
 void infoRefreshProjectImages(void);
 void infoRefreshModulesIde(void);
-int debugLoadLibrary(void);
-int debugHandleEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LPCSTR debugTipText(void);
 void updateCheck(int atStartup);
 void ideDisableDebugCommands(void);
 void menuUpdateMainMenu(void);
@@ -311,6 +308,8 @@ int tabIsHot(HWND tab, int item);
 // The project folder (ending in a separator; empty without a project), kept by the project part.
 extern char gProjectDir[MAX_PATH];
 
+// ---- the debugger's front end (ide/debug) ------------------------------------------------------------
+#include "debug.h"
 // ==== projects and builds ==========================================================================
 #include "commands.h"
 #include "driver.h"

@@ -59,7 +59,7 @@ int ideInitialize(HINSTANCE instance) {
   if (!gIdeMainThread)
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &gIdeMainThread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
-  IdeBuildHooks hooks = {&ideUpdateBuildCommandsIde, &ideOnQueryStartIde, &infoRefreshModulesIde, &ideOnFileLockedIde, nullptr};
+  IdeBuildHooks hooks = {&ideUpdateBuildCommandsIde, &ideOnQueryStartIde, &infoRefreshModulesIde, &ideOnFileLockedIde, &debugSessionStart};
   ideSetBuildHooks(&hooks);
 
   ideGetInstallDir(gIdeInstallDir, MAX_PATH);
@@ -94,7 +94,8 @@ int ideMessageLoop(void) {
   BOOL got;
   while ((got = GetMessageA(&m, NULL, 0, 0)) != 0) {
     if (got == -1) return 0;
-    HWND modeless[] = {gIdeFindDialog, gIdeReplaceDialog, gIdeMemoryWindow};
+    HWND memory = memWindow();
+    HWND modeless[] = {gIdeFindDialog, gIdeReplaceDialog, memory ? memory : gIdeMemoryWindow};
     bool taken = false;
     for (HWND d : modeless)
       if (d && IsWindow(d) && IsDialogMessageA(d, &m)) {

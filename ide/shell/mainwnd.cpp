@@ -24,9 +24,6 @@ struct LaterCommand {
   const char* part;
 };
 const LaterCommand kLater[] = {
-    {40201, 40214, "Debug session and commands"},
-    {40227, 40227, "Debug session and commands"},
-    {40447, 40447, "Debug session and commands"},
     {40429, 40429, "Update check and launch"},
 };
 
@@ -489,7 +486,24 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
     case 40432:
       ideShowAbout();
       return 1;
+    // The debugger.
+    case 40206:
+      if (!gIdeDebuggerBound || !(ideGetCommandState(40206) & IDE_STATE_ENABLED) || buildIsRunning() ||
+          !projectQueryFile() || !projectQueryFile()[0]) {
+        ideNotApplicable();
+        return 1;
+      }
+      IDEMsgClearWindow(MSG_PANE_BUILD);
+      ideUpdateBuildCommandsIde(0);
+      buildCompileQuery(projectQueryFile(), 1);
+      ideUpdateBuildCommandsIde(1);
+      return 1;
     default:
+      if ((id >= IDC_DBG_STEPINTO && id <= IDC_DBG_BPENABLE) || id == IDC_DBG_BPTOGGLE || id == IDC_DBG_DISASSEMBLY) {
+        int state = ideGetCommandState(id);
+        if (!gIdeDebuggerBound || state <= 0 || !(state & IDE_STATE_ENABLED) || !debugCommand(id)) ideNotApplicable();
+        return 1;
+      }
       if (ideFilesCommand(id)) return 1;
       break;
   }

@@ -767,7 +767,22 @@ int projectWriteIni(void) {
 
   iniWriteSection(out, "TTY");
   iniWriteHex(out, "Font", (const BYTE*)&m.font, (int)sizeof m.font);
-  out += gDebuggerSections;
+  // The debugger writes its own sections; without it they stay as they were read.
+  if (debugIsAvailable()) {
+    if (FILE* sections = std::tmpfile()) {
+      debugSaveWorkspace(sections);
+      std::fflush(sections);
+      std::rewind(sections);
+      char piece[1024];
+      size_t n;
+      while ((n = std::fread(piece, 1, sizeof piece, sections)) > 0) out.append(piece, n);
+      std::fclose(sections);
+    } else {
+      out += gDebuggerSections;
+    }
+  } else {
+    out += gDebuggerSections;
+  }
   return iniWriteWholeFile(iniPath().c_str(), out) == 0 ? 1 : 0;
 }
 
@@ -840,6 +855,7 @@ int projectReadIni(void) {
   }
   static const char* const kDebugger[] = {"BreakPoints", "Addresses", "View"};
   gDebuggerSections = keepSections(whole, kDebugger, 3);
+  debugLoadWorkspace(text);
   return 1;
 }
 

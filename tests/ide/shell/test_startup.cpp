@@ -208,10 +208,10 @@ TEST_F(Startup, PrintsFromAnotherThreadArriveInOrder) {
 TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
   window();
   const char* kText = "Command not applicable within the current context.";
-  // One command of each later area.
+  // One command of each later area, and debug commands without a debugger library.
   const int commands[] = {40201, 40206, 40429};
   for (int id : commands) {
-    EXPECT_NE(ideCommandLaterPart(id), nullptr) << id;
+    if (id == 40429) EXPECT_NE(ideCommandLaterPart(id), nullptr) << id;
     gIDEFlags &= ~(DWORD)IdeFlagVerbose;
     IDEMsgClearWindow(MSG_PANE_BUILD);
     SendMessageA(gIdeMainWindow, WM_COMMAND, id, 0);
@@ -221,7 +221,7 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
     EXPECT_EQ(lastLine(MSG_PANE_BUILD), kText) << id;
   }
   // The commands done here are no later area's.
-  for (int id : {105, 40000, 40001, 40005, 40006, 40007, 40010, 40008, 40009, 40020, 40029, 40030, 40044, 40047, 40049, 40053, 40054,
+  for (int id : {105, 40201, 40206, 40227, 40447, 40000, 40001, 40005, 40006, 40007, 40010, 40008, 40009, 40020, 40029, 40030, 40044, 40047, 40049, 40053, 40054,
                  40056, 40060, 40062, 40064, 40066, 40068, 40100, 40101, 40102, 40107, 40112, 40113, 40114, 40115, 40120, 40124, 40404, 40405, 40427, 40428, 40430, 40432,
                  40435, 40438, 40441, 40456, 50000, 50011})
     EXPECT_EQ(ideCommandLaterPart(id), nullptr) << id;
