@@ -142,10 +142,18 @@ void applyToSelected(int operation) {
   }
 }
 
-// Every breakpoint the library's list holds now; each is applied only while it is still there.
+// Every breakpoint of the library's list that the window lists (the library's own ones, those of
+// its steps, are left to it); each is applied only while the list still holds it.
 void applyToAll(int operation) {
   for (Breakpoint* bp : libraryList())
-    if (inLibraryList(bp) && gDebug.lib.BreakpointModify) gDebug.lib.BreakpointModify(operation, bp);
+    if (inLibraryList(bp) && listed(bp) && gDebug.lib.BreakpointModify) gDebug.lib.BreakpointModify(operation, bp);
+}
+
+bool anyListed() {
+  if (gDebug.lib.GetBreakpointsList)
+    for (Breakpoint* p = gDebug.lib.GetBreakpointsList(); p; p = p->next)
+      if (listed(p)) return true;
+  return false;
 }
 
 // Opens a row's source position; without one, its code in the disassembly listing.
@@ -356,8 +364,7 @@ HMENU bpContextMenu(void) {
   HMENU menu = LoadMenuA(gIdeInstance, MAKEINTRESOURCEA(kMenu));
   if (!menu) return NULL;
   UINT selected = gList && ListView_GetSelectedCount(gList) > 0 ? MF_ENABLED : MF_GRAYED;
-  Breakpoint* first = gDebug.lib.GetBreakpointsList ? gDebug.lib.GetBreakpointsList() : nullptr;
-  UINT all = first ? MF_ENABLED : MF_GRAYED;
+  UINT all = anyListed() ? MF_ENABLED : MF_GRAYED;
   for (int id : {kEnableSelected, kDisableSelected, kRemoveSelected, kLocate})
     EnableMenuItem(menu, (UINT)id, MF_BYCOMMAND | selected);
   for (int id : {kEnableAll, kDisableAll, kRemoveAll}) EnableMenuItem(menu, (UINT)id, MF_BYCOMMAND | all);

@@ -159,7 +159,8 @@ HMENU memContextMenu(void);
 #define MEM_FORMAT_SIGNED   1
 #define MEM_FORMAT_UNSIGNED 2
 // A value typed for a unit of 1, 2 or 4 bytes: hexadecimal (with or without "0x") and unsigned
-// decimal must fit the unit, signed decimal its signed range; 1 with the value masked to the unit.
+// decimal must fit the unit, signed decimal the signed range of a byte or word (any 32-bit value
+// for a doubleword); 1 with the value masked to the unit.
 int memParseValue(LPCSTR text, int format, int unit, DWORD* value);
 
 // ---- Registers, Call Stack, Variables (regstack.cpp) ----------------------------------------

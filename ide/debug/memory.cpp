@@ -596,10 +596,12 @@ int memParseValue(LPCSTR text, int format, int unit, DWORD* value) {
     *value = (DWORD)v;
     return 1;
   }
-  long long limit = unit == 1 ? 128 : unit == 2 ? 32768 : 2147483648LL;  // the magnitude of the lowest value
+  // Bytes and words: their signed range; a doubleword: any 32-bit value, negative or not.
+  long long low = unit == 1 ? -128 : unit == 2 ? -32768 : -2147483648LL;
+  long long high = unit == 1 ? 127 : unit == 2 ? 32767 : 4294967295LL;
   long long n = negative ? -(long long)v : (long long)v;
-  if (n < -limit || n > limit - 1) return 0;
-  *value = (DWORD)(LONG)n & mask;
+  if (n < low || n > high) return 0;
+  *value = (DWORD)(unsigned long long)n & mask;
   return 1;
 }
 
