@@ -72,7 +72,8 @@ LONG signExtended(DWORD v, int unit) {
   return (LONG)v;
 }
 
-std::string formatValue(DWORD v, int format, int unit) {
+// A value as the view shows it; the value dialog's hexadecimal has "0x" before the digits.
+std::string formatValue(DWORD v, int format, int unit, bool prefix = false) {
   char text[32];
   v &= maskOf(unit);
   if (format == MEM_FORMAT_SIGNED)
@@ -80,7 +81,8 @@ std::string formatValue(DWORD v, int format, int unit) {
   else if (format == MEM_FORMAT_UNSIGNED)
     std::snprintf(text, sizeof text, "%lu", (unsigned long)v);
   else
-    std::snprintf(text, sizeof text, unit == 1 ? "0x%02lX" : unit == 2 ? "0x%04lX" : "0x%08lX", (unsigned long)v);
+    std::snprintf(text, sizeof text, unit == 1 ? "%s%02lX" : unit == 2 ? "%s%04lX" : "%s%08lX", prefix ? "0x" : "",
+                  (unsigned long)v);
   return text;
 }
 
@@ -291,7 +293,7 @@ INT_PTR CALLBACK editProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       std::snprintf(title, sizeof title, "Modify value at address 0x%08lx", (unsigned long)e->address);
       SetWindowTextA(dialog, title);
       DWORD v = unitValue((int)(e->address - viewBase()), e->unit);
-      SetDlgItemTextA(dialog, kEdit, formatValue(v, MEM_FORMAT_HEX, e->unit).c_str());
+      SetDlgItemTextA(dialog, kEdit, formatValue(v, MEM_FORMAT_HEX, e->unit, true).c_str());
       CheckRadioButton(dialog, kRadioDecimal, kRadioUnsigned, kRadioHex);
       HelpCenterWindow(dialog, GetParent(dialog));
       return TRUE;
@@ -306,7 +308,7 @@ INT_PTR CALLBACK editProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         GetDlgItemTextA(dialog, kEdit, text, sizeof text);
         DWORD v = 0;
         if (memParseValue(text, e->format, e->unit, &v))
-          SetDlgItemTextA(dialog, kEdit, formatValue(v, to, e->unit).c_str());
+          SetDlgItemTextA(dialog, kEdit, formatValue(v, to, e->unit, true).c_str());
         e->format = to;
         return TRUE;
       }
