@@ -180,7 +180,7 @@ class Windows : public ::testing::Test {
     boxes().clear();
     w32SetMessageBoxHook(&recordBox);
     SetCurrentDirectoryA(dir.path().string().c_str());
-    ASSERT_NO_FATAL_FAILURE(shelltest::makeMainWindow(dir / "cfg", 800, 600, false));
+    ASSERT_NO_FATAL_FAILURE(shelltest::makeMainWindow(dir / "cfg", 800, 600, true));
     ShowWindow(gIdeMainWindow, SW_SHOW);
     current() = &lib;
     std::memset(&lib.context, 0, sizeof lib.context);
@@ -197,6 +197,7 @@ class Windows : public ::testing::Test {
     w32RunUntilIdle();
   }
   void TearDown() override {
+    ideCloseAllEditors(0);
     if (HWND w = bpWindow()) DestroyWindow(w);
     memDestroy();
     regStackDestroy();

@@ -227,11 +227,13 @@ TEST_F(Breakpoints, EventsUpdateAndDropRows) {
 TEST_F(Breakpoints, WorkspaceKeepsSourceBreakpointsOnly) {
   threeBreakpoints();
   lib.add("C:\\my files\\a,b.zq", 6, 2, 0x401100, 0x10, 0);
+  lib.add("C:\\caf\xE9.zq", 1, 0, 0x401200, 0x1, 0);  // written in UTF-8
   EXPECT_EQ(fakedbg::written(&bpSaveWorkspace),
             "[BreakPoints]\n"
             "bp0=C:\\src\\main.zq,1,11,3\n"
             "bp1=C:\\src\\Aux.zq,8001,4,0\n"
-            "bp2=C:\\my files\\a,b.zq,10,6,2\n");
+            "bp2=C:\\my files\\a,b.zq,10,6,2\n"
+            "bp3=C:\\caf\xC3\xA9.zq,1,1,0\n");
 }
 
 TEST_F(Breakpoints, WorkspaceRestoresEachSavedLine) {
@@ -244,7 +246,8 @@ TEST_F(Breakpoints, WorkspaceRestoresEachSavedLine) {
       "bp3=C:\\my files\\a,b.zq,1,6,2\n"
       "bp4=C:\\x.zq,zz,1,2\n"
       "bp5=C:\\y.zq,1,2\n"
-      "bp7=C:\\after the gap.zq,1,0,0\n"
+      "bp6=C:\\caf\xC3\xA9.zq,1,3,1\n"
+      "bp8=C:\\after the gap.zq,1,0,0\n"
       "[Addresses]\naddress0=1000\n";
   EXPECT_EQ(bpLoadWorkspace(ini.c_str()), 1);
   struct Expected {
@@ -255,6 +258,7 @@ TEST_F(Breakpoints, WorkspaceRestoresEachSavedLine) {
       {ZQDBG_OP_RESTORE_ENABLED, "C:\\src\\main.zq", 12, 4},   // 0x11 enabled
       {ZQDBG_OP_RESTORE_DISABLED, "C:\\src\\main.zq", 13, 0},  // 0x10 disabled
       {ZQDBG_OP_RESTORE_ENABLED, "C:\\my files\\a,b.zq", 6, 2},  // the file keeps its comma
+      {ZQDBG_OP_RESTORE_ENABLED, "C:\\caf\xE9.zq", 3, 1},          // read back from UTF-8
   };
   ASSERT_EQ(lib.byFile.size(), sizeof expected / sizeof expected[0]);
   for (size_t i = 0; i < lib.byFile.size(); i++) {
@@ -268,6 +272,42 @@ TEST_F(Breakpoints, WorkspaceRestoresEachSavedLine) {
   lib.byFile.clear();
   EXPECT_EQ(bpLoadWorkspace(ini.c_str()), 0);
   EXPECT_TRUE(lib.byFile.empty());
+}
+
+TEST_F(Breakpoints, DoubleClickOpensTheSourcePositionOfTheRow) {
+  std::string file = dir.write("prog.zq", "line one\nline two\n  line three\nline four\n");
+  Breakpoint* bp = lib.add(file.c_str(), 2, 2, 0x401000, ZQDBG_BP_ENABLED, 0);
+  lib.add(nullptr, 0, 0, 0x402000, ZQDBG_BP_ENABLED, 0);
+  HWND l = open();
+  int row = rowOf(bp);
+  fakedbg::doubleClick(l, fakedbg::cellPoint(l, row, 1));
+  w32RunUntilIdle();
+  EdiDoc* doc = ideGetActiveEditor();
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(ideSamePath(EdiGetFileName(doc), file.c_str()), 1);
+  int line = -1, column = -1;
+  EdiGetLineCol(doc, &line, &column);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(column, 2);
+  // A row without a file opens nothing.
+  ideCloseAllEditors(0);
+  fakedbg::doubleClick(l, fakedbg::cellPoint(l, rowOf(lib.bps[1]), 1));
+  w32RunUntilIdle();
+  EXPECT_FALSE(ideGetActiveEditor());
+}
+
+TEST_F(Breakpoints, WindowIsNoWiderThanARow) {
+  threeBreakpoints();
+  open();
+  MINMAXINFO m;
+  std::memset(&m, 0, sizeof m);
+  m.ptMaxTrackSize = {5000, 5000};
+  SendMessageA(bpWindow(), WM_GETMINMAXINFO, 0, (LPARAM)&m);
+  RECT w, c;
+  GetWindowRect(bpWindow(), &w);
+  GetClientRect(bpWindow(), &c);
+  EXPECT_EQ(m.ptMaxTrackSize.x, 90 + 58 + 280 + 80 + 200 + (w.right - w.left) - c.right + 5);
+  EXPECT_EQ(m.ptMaxTrackSize.y, 5000);
 }
 
 TEST_F(Breakpoints, WindowNeedsTheLibraryAndKeepsItsRectangle) {

@@ -249,6 +249,18 @@ TEST_F(Memory, TooltipShowsTheAddressAndValueUnderTheMouse) {
   EXPECT_EQ(over(0, 3), "[0x00001004]=0xFFF0 (-16)");
   ListView_EnsureVisible(l, 2048 / 16, FALSE);
   EXPECT_EQ(over(2048 / 16, 1), "Memory not available");
+  EXPECT_TRUE(IsWindowVisible(tip));
+  // Over the address column it hides; and a second after the mouse has left the list.
+  over(2048 / 16, 0);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  over(2048 / 16, 1);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  RECT r;
+  GetWindowRect(memWindow(), &r);
+  SetCursorPos(r.right + 50, r.bottom + 50);
+  w32FireTimers(GetCurrentThreadId());
+  w32RunUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(tip));
 }
 
 TEST_F(Memory, ValuesTypedForAUnitMustFitIt) {
