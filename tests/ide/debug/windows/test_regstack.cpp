@@ -67,6 +67,22 @@ TEST_F(Registers, SixteenRowsRedWhenChangedGreyWhenUnreadable) {
   EXPECT_FALSE(gDebug.debugFlags & DBG_FLAG_REGISTERS);
 }
 
+TEST_F(Registers, WindowIsNoLargerThanItsSixteenRows) {
+  HWND l = open();
+  MINMAXINFO m;
+  std::memset(&m, 0, sizeof m);
+  m.ptMaxTrackSize = {5000, 5000};
+  SendMessageA(regWindow(), WM_GETMINMAXINFO, 0, (LPARAM)&m);
+  RECT w, c, row, header;
+  GetWindowRect(regWindow(), &w);
+  GetClientRect(regWindow(), &c);
+  ListView_GetItemRect(l, 0, &row, LVIR_BOUNDS);
+  GetWindowRect(ListView_GetHeader(l), &header);
+  EXPECT_EQ(m.ptMaxTrackSize.x, 60 + 116 + (w.right - w.left) - c.right + 5);
+  EXPECT_EQ(m.ptMaxTrackSize.y,
+            (header.bottom - header.top) + (w.bottom - w.top) - c.bottom + 16 * (row.bottom - row.top) + 17);
+}
+
 TEST_F(Registers, WritingARowChangesItsOwnFieldOnly) {
   for (int r = 0; r < 16; r++) field(lib.context, r) = 0x100 + (DWORD)r;
   for (int row = 0; row < 16; row++) {
@@ -235,6 +251,22 @@ TEST_F(CallStack, StateImageUnfoldsOneFrameAtATimeAndFoldsBack) {
   stackFill(frames({frame(0x405000, "main", 0, "q.exe", nullptr, 0, 0)}));
   EXPECT_EQ(counts(), (std::vector<std::string>{""}));
   EXPECT_EQ(text(l, 0, 2), "q.exe.main+00000000h");
+}
+
+TEST_F(CallStack, DoubleClickOpensTheFramesSourcePosition) {
+  std::string file = dir.write("prog.zq", "one\ntwo\nthree\nfour\nfive\n");
+  HWND l = open();
+  stackFill(frames({frame(0x401010, "inner", 0x10, "m.dll", file.c_str(), 3, 1),
+                    frame(0x402020, "main", 0x20, "m.dll", file.c_str(), 1, 0)}));
+  fakedbg::doubleClick(l, fakedbg::cellPoint(l, 1, 2));  // the inner frame: the second row
+  w32RunUntilIdle();
+  EdiDoc* doc = ideGetActiveEditor();
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(ideSamePath(EdiGetFileName(doc), file.c_str()), 1);
+  int line = -1, column = -1;
+  EdiGetLineCol(doc, &line, &column);
+  EXPECT_EQ(line, 3);
+  EXPECT_EQ(column, 1);
 }
 
 TEST_F(CallStack, WindowKeepsItsWidthsAndTranslucency) {
