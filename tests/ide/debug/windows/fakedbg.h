@@ -4,7 +4,6 @@
 // the library's events would reach them (a removal drops the row before the record is freed).
 #pragma once
 #include <debug.h>
-#include <dbgwindow.h>
 
 #include <w32/testhooks.h>
 

@@ -344,6 +344,28 @@ TEST_F(Memory, ValueDialogConvertsChecksAndWrites) {
   EXPECT_EQ(text(l, 0, 1), "C8");  // read again
 }
 
+TEST_F(Memory, DoubleClickOnTheAddressEditsTheRowsFirstValueAndNothingOnAnUnreadableOne) {
+  lib.readLow = 0x1000;
+  lib.readHigh = 0x1800;
+  HWND l = open();
+  enter("0x1000");
+  std::vector<std::string> titles;
+  zqtest::ModalDriver driver([&](HWND d) {
+    if (!d || !GetDlgItem(d, 1250)) return false;
+    char title[80] = "";
+    GetWindowTextA(d, title, sizeof title);
+    titles.push_back(title);
+    w32PressDialogButton(d, IDCANCEL);
+    return false;
+  });
+  fakedbg::doubleClick(l, fakedbg::cellPoint(l, 2, 0));
+  ListView_EnsureVisible(l, 2048 / 16, FALSE);
+  fakedbg::doubleClick(l, fakedbg::cellPoint(l, 2048 / 16, 2));  // unreadable: no dialog
+  w32RunUntilIdle();
+  EXPECT_EQ(titles, std::vector<std::string>{"Modify value at address 0x00001020"});
+  EXPECT_TRUE(lib.writes.empty());
+}
+
 TEST_F(Memory, WorkspaceKeepsTheHistory) {
   std::string ini = "[Addresses]\naddress0=2000\naddress1=1234\naddress2=zz\naddress3=fffffffff\naddress4=10\n";
   open();
