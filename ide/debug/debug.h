@@ -149,16 +149,31 @@ void bpWindowUpdate(Breakpoint* bp);
 void bpWindowRemove(Breakpoint* bp);
 int bpWindowRefresh(void);
 int bpLoadWorkspace(LPCSTR text);
+// Writes the whole section: "[BreakPoints]" and a line for every listed breakpoint with a file.
 void bpSaveWorkspace(FILE* stream);
 HWND bpWindow(void);
+// The context menu (205) with its items enabled as the selection and the library's list allow;
+// the caller destroys it.
+HMENU bpContextMenu(void);
 
 // ---- Memory window (memory.cpp) ---------------------------------------------------------------
 int debugShowMemory(void);
 int memRefresh(void);
 int memLoadWorkspace(LPCSTR text);
+// Writes the whole section: "[Addresses]" and the history.
 void memSaveWorkspace(FILE* stream);
 HWND memWindow(void);
 void memDestroy(void);
+// The context menu (206) with the current unit and format checked; the caller destroys it.
+HMENU memContextMenu(void);
+// The formats of the view and of the value dialog.
+#define MEM_FORMAT_HEX      0
+#define MEM_FORMAT_SIGNED   1
+#define MEM_FORMAT_UNSIGNED 2
+// A value typed for a unit of 1, 2 or 4 bytes: hexadecimal (with or without "0x") and unsigned
+// decimal must fit the unit, signed decimal the signed range of a byte or word (any 32-bit value
+// for a doubleword); 1 with the value masked to the unit.
+int memParseValue(LPCSTR text, int format, int unit, DWORD* value);
 
 // ---- Registers, Call Stack, Variables (regstack.cpp) ----------------------------------------
 int debugShowRegisters(void);

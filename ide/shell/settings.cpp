@@ -53,7 +53,7 @@ IniInt gInts[] = {
     RECT_ROWS("Breakpoints", 26, 111, 609, 425),
     RECT_ROWS("Stack", 26, 55, 609, 365),
     {"Stack", "col0", 40, 40}, {"Stack", "col1", 80, 80}, {"Stack", "col2", 180, 180},
-    {"Stack", "col3", 280, 280},
+    {"Stack", "col3", 280, 280}, {"Stack", "alpha", 255, 255},  // the Call Stack window's translucency
     RECT_ROWS("Memory", 26, 83, 609, 385),
     {"Memory", "bcol0", 86, 86}, {"Memory", "bcol1", 30, 30}, {"Memory", "bcol2", 30, 30},
     {"Memory", "bcol3", 30, 30}, {"Memory", "bcol4", 30, 30}, {"Memory", "bcol5", 30, 30},
@@ -80,7 +80,7 @@ IniInt gInts[] = {
     {"Customize", "tabsize", 4, 4},
 };
 #undef RECT_ROWS
-static_assert(sizeof gInts / sizeof gInts[0] == 117, "the integer settings table has 117 rows");
+static_assert(sizeof gInts / sizeof gInts[0] == 118, "the integer settings table has 118 rows");
 
 // The sections that later areas read and write themselves, in the order of the file.  Until an
 // area registers its writer, its sections are written back as they were read.
