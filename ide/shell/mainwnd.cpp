@@ -27,7 +27,6 @@ const LaterCommand kLater[] = {
     {40201, 40214, "Debug session and commands"},
     {40227, 40227, "Debug session and commands"},
     {40447, 40447, "Debug session and commands"},
-    {40429, 40429, "Update check and launch"},
 };
 
 // The editor the bookmark and block commands act on; null without one.
@@ -485,6 +484,9 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
       return 1;
     case 40428:
       ideShowBugReport();
+      return 1;
+    case 40429:
+      updateCheck(0);
       return 1;
     case 40432:
       ideShowAbout();
