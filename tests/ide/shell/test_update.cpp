@@ -448,3 +448,45 @@ TEST_F(UpdateCheck, TheEventsAccessList) {
   }
   w32SetAdministrator(-1);
 }
+
+// Start-up with the option to check and to ask: the question comes up, and "Check for Updates
+// Now" starts a check that is not silent.
+TEST(UpdateAtStartUp, TheQuestionComesFirst) {
+  zqtest::TempFolder dir("ide_update_startup");
+  SetCurrentDirectoryA(dir.path().string().c_str());
+  SetEnvironmentVariableA("XDG_CONFIG_HOME", (dir / "cfg").c_str());
+  setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+  std::string settings = shelltest::settingsPathFor(dir.path().string());
+  CreateDirectoryA((dir / "cfg").c_str(), nullptr);
+  CreateDirectoryA(settings.substr(0, settings.find_last_of("/\\")).c_str(), nullptr);
+  ASSERT_EQ(iniWriteWholeFile(settings.c_str(), "[IDE]\r\nflags=1572864\r\n"), 0u);  // 0x180000
+  CreateDirectoryA((dir / "bin").c_str(), nullptr);
+  lstrcpynA(gUpdateProgramFolder, (dir / "bin").c_str(), MAX_PATH);
+  gBoxShown = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  w32SetMessageBoxHook(&boxHook);
+  ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+  ASSERT_EQ(gIDEFlags & 0x180000u, 0x180000u);
+  bool asked = false;
+  zqtest::ModalDriver driver([&](HWND active) {
+    if (!active || !GetDlgItem(active, IDE_UPDATE_DISMISS)) return false;
+    asked = true;
+    EXPECT_EQ(GetWindow(active, GW_OWNER), gIdeMainWindow);
+    EXPECT_TRUE(w32PressDialogButton(active, IDOK));
+    return true;
+  });
+  std::string line = "\"" + selfPath() + "\"";
+  ASSERT_EQ(ideStartup(line.c_str(), SW_SHOWNORMAL), 1);
+  EXPECT_TRUE(asked);
+  DWORD start = GetTickCount();
+  while (updateIsRunning() && GetTickCount() - start < kCeiling) WaitForSingleObject(gBoxShown, 20);
+  std::vector<std::string> texts;
+  for (const Box& b : gBoxes) texts.push_back(b.text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].find("updateLaunchUpdate(): CreateProcess failed (2) (\"" + (dir / "bin") + "\\ZqUpdate.exe\"    _pid="),
+            0u)
+      << texts[0];
+  DestroyWindow(gIdeMainWindow);
+  w32RunUntilIdle();
+  w32SetMessageBoxHook(nullptr);
+  gUpdateProgramFolder[0] = 0;
+}
