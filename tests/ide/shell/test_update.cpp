@@ -8,6 +8,7 @@
 
 #include <w32/testhooks.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -388,7 +389,7 @@ TEST_F(UpdateCheck, TheStartUpQuestionAndItsChoices) {
   }
 }
 
-// The preset for every combination of the two options.
+// The preset for every combination of the two options; the question is centred on the main window.
 TEST_F(UpdateCheck, TheQuestionShowsTheChoiceOfTheOptions) {
   const DWORD kCheck = IdeFlagCheckUpdates, kAsk = IdeFlagAskBeforeUpdate;
   struct Case {
@@ -403,6 +404,12 @@ TEST_F(UpdateCheck, TheQuestionShowsTheChoiceOfTheOptions) {
       if (!active || active == main) return false;
       for (int id : {IDE_UPDATE_SHOWDIALOG, IDE_UPDATE_AUTOMATIC, IDE_UPDATE_MANUAL})
         if (IsDlgButtonChecked(active, id) == BST_CHECKED) preset = preset ? -1 : id;
+      // Centred on the main window.
+      RECT d, m;
+      GetWindowRect(active, &d);
+      GetWindowRect(main, &m);
+      EXPECT_LE(std::abs((d.left + d.right) - (m.left + m.right)), 1);
+      EXPECT_LE(std::abs((d.top + d.bottom) - (m.top + m.bottom)), 1);
       EXPECT_TRUE(w32PressDialogButton(active, IDCANCEL));
       return true;
     });
@@ -463,6 +470,7 @@ TEST(UpdateAtStartUp, TheQuestionComesFirst) {
   CreateDirectoryA((dir / "bin").c_str(), nullptr);
   lstrcpynA(gUpdateProgramFolder, (dir / "bin").c_str(), MAX_PATH);
   gBoxShown = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  gBoxes.clear();
   w32SetMessageBoxHook(&boxHook);
   ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
   ASSERT_EQ(gIDEFlags & 0x180000u, 0x180000u);
