@@ -34,9 +34,10 @@ void showError(LPCSTR text) {
   if (focus && IsWindow(focus)) SetFocus(focus);
 }
 
-// The message box being shown and the hook that centres it on its owner (one thread at a time).
-HWND gBoxOwner;
-HHOOK gBoxHook;
+// The message box being shown and the hook that centres it on its owner, per thread: a box of
+// another thread (the update check's) comes and goes in its own order.
+thread_local HWND gBoxOwner;
+thread_local HHOOK gBoxHook;
 
 LRESULT CALLBACK centreBoxHook(int code, WPARAM wParam, LPARAM lParam) {
   LRESULT result = CallNextHookEx(gBoxHook, code, wParam, lParam);

@@ -581,6 +581,5 @@ void menuUpdateMainMenu(void) {
   if (HMENU window = GetSubMenu(menu, kWindowPopup)) updateWindowMenu(window);
   if (HMENU debug = GetSubMenu(menu, kDebugPopup))
     for (int c : kDebugGroup) gray(debug, (UINT)c, !isEnabled(getState(c)));
-  // No update runs while the update check is not built.
-  if (HMENU help = GetSubMenu(menu, kHelpPopup)) gray(help, 40429, false);
+  if (HMENU help = GetSubMenu(menu, kHelpPopup)) gray(help, 40429, updateIsRunning() != 0);
 }

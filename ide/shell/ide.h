@@ -257,8 +257,6 @@ int ideSamePath(LPCSTR a, LPCSTR b);
 // mainwnd.cpp
 // 0 (with the box "Cannot proceed. Compilation in progress.") while a compilation runs.
 int ideCheckNotCompiling(void);
-// The Part that will carry out a command answered as not applicable for now, or null.
-LPCSTR ideCommandLaterPart(int id);
 
 // The editors in file tabs.
 #define IDE_EDITOR_QUERY_FILE 0x01u  // IdeEditorFlags: the project's query file
@@ -279,7 +277,6 @@ void infoShowTab(int tab);
 int infoGetListColumns(int order[4], int widths[4]);  // 0 while there is no exports list
 void infoRefreshProjectImages(void);
 void infoRefreshModulesIde(void);
-void updateCheck(int atStartup);
 void ideDisableDebugCommands(void);
 void menuUpdateMainMenu(void);
 void ideSourceTipUpdate(WPARAM wParam, LPARAM lParam);
@@ -290,6 +287,48 @@ void ideRecentListPush(int list, LPCSTR path, DWORD flags);
 // The calls the stand-ins above were asked to do that they did not ("projectOpen PATH", ...),
 // oldest first; for the tests of start-up.
 extern std::vector<std::string> gIdeLaterCalls;
+
+// ---- the update check (update.cpp) ----------------------------------------------------------------
+#define IDE_UPDATE_DIALOG     216   // the start-up question
+#define IDE_UPDATE_ICON       1480  // its question icon (a static control the IDE paints)
+#define IDE_UPDATE_TEXT       1481
+#define IDE_UPDATE_SHOWDIALOG 1482  // "Show this dialog"
+#define IDE_UPDATE_AUTOMATIC  1483  // "Automatically check for updates"
+#define IDE_UPDATE_MANUAL     1484  // "Do not check for updates at startup, ..."
+#define IDE_UPDATE_DISMISS    1485  // "Dismiss"; IDOK is "Check for Updates Now"
+// ulDebugFlags: switches handed to the updater.
+#define IDE_DEBUG_UPDATE_DEBUG     0x200000u  // "--_debug"
+#define IDE_DEBUG_UPDATE_LOCALHOST 0x400000u  // "--_localhost"
+// A check: at start-up (called only with the option to check then) the question dialog first when
+// the option to ask is set, and silent without it; from the command never silent, never asking.
+// 1 when a check was started or the user let it be, else updateStartThread's result.
+int updateCheck(int atStartup);
+// The update thread started; 0 with the box "Update already in progress..." while one runs.
+int updateStartThread(int silent);
+// 1 while the update thread runs.
+int updateIsRunning(void);
+// The thread routine (parameter: non-null for a silent check): starts the updater and waits for
+// its outcome; 1 when the updater asked the IDE to close, else 0.
+DWORD WINAPI updateThread(LPVOID silent);
+// Starts the updater with that command line; 1, or 0 after the box naming the failure.
+int updateLaunchUpdate(LPSTR commandLine);
+// A descriptor in the attributes whose list gives every user full access to an event; 1, or 0
+// after a box naming the failing call.  updateFreeEventSecurity releases it.
+int updateMakeEventSecurity(SECURITY_ATTRIBUTES* attributes);
+void updateFreeEventSecurity(SECURITY_ATTRIBUTES* attributes);
+// Dialog 216; 1 for "Check for Updates Now", else 0 (the choice stored except on Cancel).
+INT_PTR updateAskDialog(HWND owner);
+// The arguments of a command line: what follows the program (quoted or not) and its blanks.
+LPCSTR updateIdeArguments(LPCSTR commandLine);
+// The updater's command line.
+std::string updateCommandLine(LPCSTR updater, int silent, DWORD debugFlags, DWORD pid, LPCSTR root, LPCSTR restart,
+                              LPCSTR arguments);
+// How long the update thread waits for a sign of the updater (10 seconds), and the wait itself
+// (WaitForMultipleObjects); tests replace them.
+extern DWORD gUpdateWaitMs;
+extern DWORD(WINAPI* gUpdateWait)(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms);
+// The folder the updater is started from; empty (as by default): the IDE's own.  For tests.
+extern char gUpdateProgramFolder[MAX_PATH];
 
 // ---- tabs, menus and utilities: what they need of parts not built yet (tabs.cpp, util.cpp) ----
 // IdeEditorFlags beside those of the build driver's services.h: a read-only listing (disassembly

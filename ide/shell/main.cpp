@@ -186,8 +186,10 @@ int ideStartup(LPCSTR commandLine, int show) {
     else
       ideCreateDirectoryPath(temp);
   }
-  // 17. Updates.
-  if (gIDEFlags & IdeFlagCheckUpdates) updateCheck(1);
+  // 17. Updates (not for the test hook below: an IDE told to close at once asks nothing).
+  char close[8];
+  bool closeAtIdle = GetEnvironmentVariableA("ZQIDE_CLOSE_AT_IDLE", close, sizeof close) && close[0] == '1';
+  if ((gIDEFlags & IdeFlagCheckUpdates) && !closeAtIdle) updateCheck(1);
   // 18. Programs started from here know they run under the IDE.
   if (!SetEnvironmentVariableA("ZqIDE", "1")) {
     ManAuxMsgBox(main, MB_OK | MB_ICONERROR, "\nFATAL ERROR:\nFailed to set environment variable.\n");
@@ -201,9 +203,7 @@ int ideStartup(LPCSTR commandLine, int show) {
   }
   // A test hook: ZQIDE_CLOSE_AT_IDLE=1 closes the window once everything start-up queued has been
   // handled (settings written, editors closed, as the user's close would).
-  char close[8];
-  if (GetEnvironmentVariableA("ZQIDE_CLOSE_AT_IDLE", close, sizeof close) && close[0] == '1')
-    PostMessageA(main, WM_CLOSE, 0, 0);
+  if (closeAtIdle) PostMessageA(main, WM_CLOSE, 0, 0);
   return 1;
 }
 

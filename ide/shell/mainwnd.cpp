@@ -18,14 +18,6 @@ const int kBookmark = 16;      // the editor's bookmark mark
 const UINT_PTR kQueryTimer = 1;  // retries the query module's unmapping
 HANDLE gPendingQueryThread;
 
-// The commands whose areas come later: until then each answers as not applicable.
-struct LaterCommand {
-  int first, last;
-  const char* part;
-};
-const LaterCommand kLater[] = {
-    {40429, 40429, "Update check and launch"},
-};
 
 // The editor the bookmark and block commands act on; null without one.
 EdiDoc* caretEditor() { return EdiGetLastEditorWithCaret(); }
@@ -155,12 +147,6 @@ int ideCheckNotCompiling(void) {
   if (!buildIsRunning()) return 1;
   ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Cannot proceed. Compilation in progress.");
   return 0;
-}
-
-LPCSTR ideCommandLaterPart(int id) {
-  for (const LaterCommand& c : kLater)
-    if (id >= c.first && id <= c.last) return c.part;
-  return nullptr;
 }
 
 // ---- the procedure ------------------------------------------------------------------------------
@@ -483,6 +469,9 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
     case 40428:
       ideShowBugReport();
       return 1;
+    case 40429:
+      updateCheck(0);
+      return 1;
     case 40432:
       ideShowAbout();
       return 1;
@@ -509,9 +498,5 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
   }
   if (buildDispatchCommand(id)) return 1;
   if (installDispatchCommand(id)) return 1;
-  if (ideCommandLaterPart(id)) {
-    ideNotApplicable();
-    return 1;
-  }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -263,6 +264,49 @@ TEST(OrbinHelpers, MessageBoxCentresOnItsOwner) {
   EXPECT_EQ(gBox.probeCentre.x, 60);
   w32SetMessageBoxHook(NULL);
   DestroyWindow(owner);
+}
+
+// Boxes of two threads that overlap (the first closes while the second is up): each thread's
+// centring ends with its own box, and nothing is left to centre a later window.
+HANDLE gFirstUp, gSecondUp, gFirstClosed;
+int overlapHook(HWND, LPCSTR text, LPCSTR, UINT) {
+  if (std::string(text) == "first") {
+    SetEvent(gFirstUp);
+    WaitForSingleObject(gSecondUp, 60000);
+  } else {
+    SetEvent(gSecondUp);
+    WaitForSingleObject(gFirstClosed, 60000);
+  }
+  return IDOK;
+}
+
+TEST(OrbinHelpers, MessageBoxesOfTwoThreadsKeepTheirOwnCentring) {
+  gFirstUp = CreateEventA(NULL, FALSE, FALSE, NULL);
+  gSecondUp = CreateEventA(NULL, FALSE, FALSE, NULL);
+  gFirstClosed = CreateEventA(NULL, FALSE, FALSE, NULL);
+  w32SetMessageBoxHook(overlapHook);
+  HWND owner = popup(200, 100, 400, 300);
+  std::thread other([owner] {
+    WaitForSingleObject(gFirstUp, 60000);
+    ManAuxMsgBox(owner, MB_OK, "%s", "second");
+    // A window of this thread after its box: where it was made.
+    HWND probe = popup(0, 0, 120, 40, WS_POPUP | WS_CAPTION);
+    ShowWindow(probe, SW_SHOW);
+    SetActiveWindow(probe);
+    EXPECT_EQ(centre(probe).x, 60);
+    DestroyWindow(probe);
+  });
+  EXPECT_EQ(ManAuxMsgBox(owner, MB_OK, "%s", "first"), IDOK);
+  SetEvent(gFirstClosed);
+  other.join();
+  HWND later = popup(0, 0, 120, 40, WS_POPUP | WS_CAPTION);
+  ShowWindow(later, SW_SHOW);
+  SetActiveWindow(later);
+  EXPECT_EQ(centre(later).x, 60);
+  DestroyWindow(later);
+  w32SetMessageBoxHook(NULL);
+  DestroyWindow(owner);
+  for (HANDLE h : {gFirstUp, gSecondUp, gFirstClosed}) CloseHandle(h);
 }
 
 // The error dialog: its text, centred on the main window, closed by OK or Cancel, the focus

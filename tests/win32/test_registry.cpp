@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zqtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -617,6 +618,103 @@ TEST(Security, AdministratorsGroupAndElevation) {
   EXPECT_FALSE(GetTokenInformation(GetCurrentProcess(), TokenElevation, &small, 4, &n)) << "no token";
   EXPECT_TRUE(CloseHandle(token));
   for (PSID s : {admins, users, everyone, other, again}) EXPECT_EQ(FreeSid(s), nullptr);
+}
+
+// An access list read back as "type:mask:S-1-a-r-r..." per entry.
+std::string aclText(PACL acl) {
+  std::string out;
+  for (DWORD i = 0; i < acl->AceCount; i++) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    if (!GetAce(acl, i, reinterpret_cast<LPVOID*>(&ace))) return out + "<bad>";
+    const SID* sid = reinterpret_cast<const SID*>(&ace->SidStart);
+    char t[64];
+    std::snprintf(t, sizeof t, "%s%d:%lX:S-1-%d", out.empty() ? "" : " ", ace->Header.AceType,
+                  (unsigned long)ace->Mask, sid->IdentifierAuthority.Value[5]);
+    out += t;
+    for (BYTE k = 0; k < sid->SubAuthorityCount; k++) out += "-" + std::to_string(sid->SubAuthority[k]);
+  }
+  return out;
+}
+
+TEST(Security, AccessListsAndDescriptorsKeepWhatTheyAreGiven) {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY, world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID users = nullptr, everyone = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0,
+                                       &users));
+  ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+  auto entry = [](DWORD mask, ACCESS_MODE mode, PSID sid) {
+    EXPLICIT_ACCESS e;
+    std::memset(&e, 0, sizeof e);
+    e.grfAccessPermissions = mask;
+    e.grfAccessMode = mode;
+    e.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    e.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    e.Trustee.ptstrName = static_cast<LPSTR>(sid);
+    return e;
+  };
+  // The first list: a grant to everyone and a grant to the users.
+  EXPLICIT_ACCESS first[] = {entry(0x1F0003, GRANT_ACCESS, everyone), entry(0x2, GRANT_ACCESS, users)};
+  PACL base = nullptr;
+  ASSERT_EQ(SetEntriesInAcl(2, first, nullptr, &base), (DWORD)ERROR_SUCCESS);
+  EXPECT_EQ(base->AclRevision, ACL_REVISION);
+  EXPECT_EQ(base->AclSize, sizeof(ACL) + (8 + 12) + (8 + 16));
+  EXPECT_EQ(aclText(base), "0:1F0003:S-1-1-0 0:2:S-1-5-32-545");
+  struct Case {
+    const char* name;
+    EXPLICIT_ACCESS change;
+    const char* result;
+  } cases[] = {
+      {"a grant comes before the old entries", entry(0x1, GRANT_ACCESS, users),
+       "0:1:S-1-5-32-545 0:1F0003:S-1-1-0 0:2:S-1-5-32-545"},
+      {"set replaces the trustee's old entries", entry(0x1, SET_ACCESS, users), "0:1:S-1-5-32-545 0:1F0003:S-1-1-0"},
+      {"revoke drops them", entry(0, REVOKE_ACCESS, everyone), "0:2:S-1-5-32-545"},
+      {"a denial comes first", entry(0x2, DENY_ACCESS, everyone), "1:2:S-1-1-0 0:1F0003:S-1-1-0 0:2:S-1-5-32-545"},
+  };
+  for (Case& c : cases) {
+    PACL changed = nullptr;
+    ASSERT_EQ(SetEntriesInAcl(1, &c.change, base, &changed), (DWORD)ERROR_SUCCESS) << c.name;
+    EXPECT_EQ(aclText(changed), c.result) << c.name;
+    EXPECT_EQ(LocalFree(changed), nullptr) << c.name;
+  }
+  // Names are not looked up; a damaged old list is refused.
+  EXPLICIT_ACCESS named = entry(1, GRANT_ACCESS, everyone);
+  named.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+  PACL none = reinterpret_cast<PACL>(1);
+  EXPECT_EQ(SetEntriesInAcl(1, &named, nullptr, &none), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(none, nullptr);
+  ACL damaged = *base;
+  damaged.AclSize = sizeof(ACL) + 4;  // the entries no longer fit
+  EXPECT_EQ(SetEntriesInAcl(0, nullptr, &damaged, &none), (DWORD)ERROR_INVALID_ACL);
+
+  // A descriptor keeps the list by address, with its flags.
+  SECURITY_DESCRIPTOR sd;
+  std::memset(&sd, 0xCC, sizeof sd);
+  EXPECT_FALSE(InitializeSecurityDescriptor(&sd, 2));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_UNKNOWN_REVISION);
+  ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
+  BOOL present = 2, defaulted = 2;
+  PACL got = reinterpret_cast<PACL>(1);
+  ASSERT_TRUE(GetSecurityDescriptorDacl(&sd, &present, &got, &defaulted));
+  EXPECT_EQ(present, FALSE);
+  EXPECT_EQ(got, nullptr);
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, base, FALSE));
+  ASSERT_TRUE(GetSecurityDescriptorDacl(&sd, &present, &got, &defaulted));
+  EXPECT_EQ(present, TRUE);
+  EXPECT_EQ(got, base);
+  EXPECT_EQ(defaulted, FALSE);
+  EXPECT_EQ(sd.Control, SE_DACL_PRESENT);
+  // Events take it (it is not enforced: the names are the user's own).
+  SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, TRUE};
+  HANDLE ev = CreateEventA(&sa, FALSE, FALSE, NULL);
+  EXPECT_NE(ev, nullptr);
+  CloseHandle(ev);
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, FALSE, base, FALSE));
+  ASSERT_TRUE(GetSecurityDescriptorDacl(&sd, &present, &got, &defaulted));
+  EXPECT_EQ(present, FALSE);
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(LocalFree(base), nullptr);
+  FreeSid(users);
+  FreeSid(everyone);
 }
 
 }  // namespace

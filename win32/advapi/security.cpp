@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace w32;
 
@@ -53,6 +55,35 @@ bool tokenHolds(const SID* s) {
   if (sidIs(s, 5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS})) return advapi::isAdministrator();
   return false;
 }
+
+// One entry of an access list being made: its type, flags, mask and SID.
+struct AceEntry {
+  BYTE type;
+  BYTE flags;
+  ACCESS_MASK mask;
+  const SID* sid;
+};
+
+// The entries of a sound list, in order; false when the list is damaged.
+bool readAcl(const ACL* acl, std::vector<AceEntry>* out) {
+  if (acl->AclRevision < ACL_REVISION || acl->AclSize < sizeof(ACL)) return false;
+  const BYTE* base = reinterpret_cast<const BYTE*>(acl);
+  DWORD at = sizeof(ACL);
+  for (WORD i = 0; i < acl->AceCount; i++) {
+    if (at + sizeof(ACE_HEADER) > acl->AclSize) return false;
+    const ACE_HEADER* h = reinterpret_cast<const ACE_HEADER*>(base + at);
+    if (h->AceSize < sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + 8 || at + h->AceSize > acl->AclSize) return false;
+    const ACCESS_ALLOWED_ACE* a = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(h);
+    const SID* sid = reinterpret_cast<const SID*>(&a->SidStart);
+    DWORD sidRoom = h->AceSize - (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD));
+    if (sid->SubAuthorityCount > SID_MAX_SUB_AUTHORITIES || sidLength(sid) > sidRoom) return false;
+    out->push_back({h->AceType, h->AceFlags, a->Mask, sid});
+    at += h->AceSize;
+  }
+  return true;
+}
+
+bool sameSid(const SID* a, const SID* b) { return sidLength(a) == sidLength(b) && std::memcmp(a, b, sidLength(a)) == 0; }
 
 bool isToken(HANDLE h) {
   Object* o = fromHandle(h);
@@ -165,6 +196,146 @@ BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS what, LPVO
     return FALSE;
   }
   static_cast<TOKEN_ELEVATION*>(info)->TokenIsElevated = advapi::isAdministrator() ? 1 : 0;
+  return TRUE;
+}
+
+BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, DWORD revision) {
+  if (!descriptor) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (revision != SECURITY_DESCRIPTOR_REVISION) {
+    SetLastError(ERROR_UNKNOWN_REVISION);
+    return FALSE;
+  }
+  std::memset(descriptor, 0, sizeof(SECURITY_DESCRIPTOR));
+  static_cast<SECURITY_DESCRIPTOR*>(descriptor)->Revision = SECURITY_DESCRIPTOR_REVISION;
+  return TRUE;
+}
+
+BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, BOOL present, PACL dacl, BOOL defaulted) {
+  SECURITY_DESCRIPTOR* d = static_cast<SECURITY_DESCRIPTOR*>(descriptor);
+  if (!d) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (d->Revision != SECURITY_DESCRIPTOR_REVISION) {
+    SetLastError(ERROR_UNKNOWN_REVISION);
+    return FALSE;
+  }
+  if (d->Control & SE_SELF_RELATIVE) {
+    SetLastError(ERROR_INVALID_SECURITY_DESCR);
+    return FALSE;
+  }
+  d->Control = static_cast<SECURITY_DESCRIPTOR_CONTROL>(d->Control & ~(SE_DACL_PRESENT | SE_DACL_DEFAULTED));
+  if (present) {
+    d->Control |= SE_DACL_PRESENT;
+    if (defaulted) d->Control |= SE_DACL_DEFAULTED;
+    d->Dacl = dacl;
+  } else {
+    d->Dacl = nullptr;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, LPBOOL present, PACL* dacl, LPBOOL defaulted) {
+  const SECURITY_DESCRIPTOR* d = static_cast<const SECURITY_DESCRIPTOR*>(descriptor);
+  if (!d || !present || !dacl || !defaulted) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (d->Revision != SECURITY_DESCRIPTOR_REVISION || (d->Control & SE_SELF_RELATIVE)) {
+    SetLastError(ERROR_INVALID_SECURITY_DESCR);
+    return FALSE;
+  }
+  *present = (d->Control & SE_DACL_PRESENT) ? TRUE : FALSE;
+  *dacl = *present ? d->Dacl : nullptr;
+  *defaulted = (d->Control & SE_DACL_DEFAULTED) ? TRUE : FALSE;
+  return TRUE;
+}
+
+DWORD WINAPI SetEntriesInAclA(ULONG count, PEXPLICIT_ACCESS_A entries, PACL oldAcl, PACL* newAcl) {
+  if (!newAcl || (count && !entries)) return ERROR_INVALID_PARAMETER;
+  *newAcl = nullptr;
+  std::vector<AceEntry> deny, allow, kept;
+  for (ULONG i = 0; i < count; i++) {
+    const EXPLICIT_ACCESS_A& e = entries[i];
+    if (e.Trustee.pMultipleTrustee || e.Trustee.MultipleTrusteeOperation != NO_MULTIPLE_TRUSTEE) return ERROR_INVALID_PARAMETER;
+    if (e.Trustee.TrusteeForm != TRUSTEE_IS_SID) return ERROR_INVALID_PARAMETER;  // names are not looked up
+    const SID* sid = reinterpret_cast<const SID*>(e.Trustee.ptstrName);
+    if (!validSid(sid)) return ERROR_INVALID_SID;
+    BYTE flags = static_cast<BYTE>(e.grfInheritance & 0xF);
+    switch (e.grfAccessMode) {
+      case GRANT_ACCESS:
+      case SET_ACCESS:
+        allow.push_back({ACCESS_ALLOWED_ACE_TYPE, flags, e.grfAccessPermissions, sid});
+        break;
+      case DENY_ACCESS:
+        deny.push_back({ACCESS_DENIED_ACE_TYPE, flags, e.grfAccessPermissions, sid});
+        break;
+      case REVOKE_ACCESS:
+      case NOT_USED_ACCESS:
+        break;
+      default:
+        return ERROR_INVALID_PARAMETER;  // audit entries belong to a SACL
+    }
+  }
+  if (oldAcl) {
+    std::vector<AceEntry> old;
+    if (!readAcl(oldAcl, &old)) return ERROR_INVALID_ACL;
+    for (const AceEntry& a : old) {
+      bool dropped = false;
+      for (ULONG i = 0; i < count && !dropped; i++) {
+        ACCESS_MODE m = entries[i].grfAccessMode;
+        dropped = (m == SET_ACCESS || m == REVOKE_ACCESS) &&
+                  sameSid(a.sid, reinterpret_cast<const SID*>(entries[i].Trustee.ptstrName));
+      }
+      if (!dropped) kept.push_back(a);
+    }
+  }
+  std::vector<AceEntry> all;
+  all.insert(all.end(), deny.begin(), deny.end());
+  for (const AceEntry& a : kept)
+    if (a.type == ACCESS_DENIED_ACE_TYPE) all.push_back(a);
+  all.insert(all.end(), allow.begin(), allow.end());
+  for (const AceEntry& a : kept)
+    if (a.type != ACCESS_DENIED_ACE_TYPE) all.push_back(a);
+  DWORD size = sizeof(ACL);
+  for (const AceEntry& a : all) size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + sidLength(a.sid);
+  if (size > 0xFFFF || all.size() > 0xFFFF) return ERROR_INVALID_ACL;
+  BYTE* block = static_cast<BYTE*>(LocalAlloc(LPTR, size));
+  if (!block) return ERROR_NOT_ENOUGH_MEMORY;
+  ACL* acl = reinterpret_cast<ACL*>(block);
+  acl->AclRevision = ACL_REVISION;
+  acl->AclSize = static_cast<WORD>(size);
+  acl->AceCount = static_cast<WORD>(all.size());
+  DWORD at = sizeof(ACL);
+  for (const AceEntry& a : all) {
+    ACCESS_ALLOWED_ACE* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(block + at);
+    DWORD aceSize = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + sidLength(a.sid);
+    ace->Header.AceType = a.type;
+    ace->Header.AceFlags = a.flags;
+    ace->Header.AceSize = static_cast<WORD>(aceSize);
+    ace->Mask = a.mask;
+    std::memcpy(&ace->SidStart, a.sid, sidLength(a.sid));
+    at += aceSize;
+  }
+  *newAcl = acl;
+  return ERROR_SUCCESS;
+}
+
+BOOL WINAPI GetAce(PACL acl, DWORD index, LPVOID* ace) {
+  std::vector<AceEntry> list;
+  if (!acl || !ace || !readAcl(acl, &list)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (index >= list.size()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  BYTE* sid = reinterpret_cast<BYTE*>(const_cast<SID*>(list[index].sid));
+  *ace = sid - offsetof(ACCESS_ALLOWED_ACE, SidStart);
   return TRUE;
 }
 

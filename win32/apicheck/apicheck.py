@@ -99,7 +99,7 @@ while changed:
 work = tempfile.mkdtemp(prefix="zq_apicheck_")
 measure = os.path.join(work, "measure.cpp")
 with open(measure, "w") as f:
-    f.write("#include <windows.h>\n#include <commctrl.h>\n#include <ole2.h>\n#include <shlobj.h>\n#include <wininet.h>\n#include <psapi.h>\n#include <cstdio>\n#include <cstddef>\n")
+    f.write("#include <windows.h>\n#include <commctrl.h>\n#include <ole2.h>\n#include <shlobj.h>\n#include <wininet.h>\n#include <psapi.h>\n#include <aclapi.h>\n#include <cstdio>\n#include <cstddef>\n")
     f.write("int main() {\n")
     for name in macros:
         f.write(f'  std::printf("static_assert((long long)({name}) == '
@@ -123,7 +123,7 @@ measured = r.stdout
 check = os.path.join(work, "check.cpp")
 with open(check, "w") as f:
     f.write("#define STRICT\n#define WINVER 0x0601\n#define _WIN32_WINNT 0x0601\n#define _WIN32_IE 0x0800\n")
-    f.write("#include <windows.h>\n#include <commctrl.h>\n#include <ole2.h>\n#include <shlobj.h>\n#include <wininet.h>\n#include <psapi.h>\n#include <cstddef>\n#include <type_traits>\n")
+    f.write("#include <windows.h>\n#include <commctrl.h>\n#include <ole2.h>\n#include <shlobj.h>\n#include <wininet.h>\n#include <psapi.h>\n#include <aclapi.h>\n#include <cstddef>\n#include <type_traits>\n")
     for name, ret, conv, params in functions:
         f.write(f"static_assert(std::is_same_v<decltype(&::{name}), {ret} ({conv}*)({params})>, \"{name}\");\n")
     f.write(measured)

@@ -169,7 +169,8 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(RegOpenKeyExA) X(RegCreateKeyExA) X(RegQueryValueExA) X(RegSetValueExA) X(RegCloseKey) X(RegDeleteKeyA) \
   X(RegDeleteValueA) X(RegDeleteTreeA) X(RegEnumKeyExA) X(RegEnumValueA) X(RegQueryInfoKeyA) X(RegOpenKeyA) \
   X(RegCreateKeyA) X(RegQueryValueA) X(RegSetValueA) X(RegFlushKey) X(AllocateAndInitializeSid) X(FreeSid) \
-  X(EqualSid) X(IsValidSid) X(CheckTokenMembership) X(OpenProcessToken) X(GetTokenInformation)
+  X(EqualSid) X(IsValidSid) X(CheckTokenMembership) X(OpenProcessToken) X(GetTokenInformation) \
+  X(InitializeSecurityDescriptor) X(SetSecurityDescriptorDacl) X(GetSecurityDescriptorDacl) X(SetEntriesInAclA) X(GetAce)
 #define KERNEL32_EXPORTS_VERSION X(GetVersionExA) X(GetProductInfo)
 
 #define COMCTL32_EXPORTS X(InitCommonControls) X(InitCommonControlsEx)

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   std::string abortProject = e2e::writeProject(folder, "abort", {{"small.zq", INFO_KIND_MODULE, "", "sh post.sh\n", 10}});
 
   if (!ideInitialize(GetModuleHandleA(NULL))) return 1;
+  gIDEFlags &= ~(DWORD)IdeFlagCheckUpdates;  // updates checked by hand: no question at start-up
   char self[MAX_PATH];
   GetModuleFileNameA(NULL, self, MAX_PATH);
   std::string line = "\"" + std::string(self) + "\" \"" + project + "\"";

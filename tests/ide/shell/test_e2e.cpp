@@ -55,6 +55,7 @@ class E2e : public e2e::Fixture {
   // The IDE started with the file on its command line ("": none).
   void start(const std::string& file = "") {
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+    gIDEFlags &= ~(DWORD)IdeFlagCheckUpdates;  // updates checked by hand: no question at start-up
     std::string line = "\"" + selfPath() + "\"" + (file.empty() ? "" : " \"" + file + "\"");
     ASSERT_EQ(ideStartup(line.c_str(), SW_SHOWNORMAL), 1);
     w32RunUntilIdle();

@@ -119,6 +119,7 @@ class E2eInfo : public e2e::Fixture {
   // The IDE started with the project, Build All chosen and its end waited for.
   void startAndBuild(DWORD shapesFlags = 266) {
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+    gIDEFlags &= ~(DWORD)IdeFlagCheckUpdates;  // updates checked by hand: no question at start-up
     std::string line = "\"" + selfPath() + "\" \"" + shapesProject(shapesFlags) + "\"";
     ASSERT_EQ(ideStartup(line.c_str(), SW_SHOWNORMAL), 1);
     w32RunUntilIdle();

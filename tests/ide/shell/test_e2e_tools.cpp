@@ -179,6 +179,7 @@ class E2eTools : public e2e::Fixture {
   E2eTools() : e2e::Fixture("ide_e2e_tools") {}
   void start(const std::string& file = "") {
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+    gIDEFlags &= ~(DWORD)IdeFlagCheckUpdates;  // updates checked by hand: no question at start-up
     std::string line = "\"" + selfPath() + "\"" + (file.empty() ? "" : " \"" + file + "\"");
     ASSERT_EQ(ideStartup(line.c_str(), SW_SHOWNORMAL), 1);
     w32RunUntilIdle();

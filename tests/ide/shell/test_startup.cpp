@@ -64,6 +64,7 @@ class Startup : public ::testing::Test {
   void start(const std::string& appData = "cfg", const std::string& commandLine = "") {
     useAppData(appData);
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+    gIDEFlags &= ~(DWORD)IdeFlagCheckUpdates;  // updates checked by hand: no question at start-up
     std::string line = commandLine.empty() ? "\"" + selfPath() + "\"" : commandLine;
     ASSERT_EQ(ideStartup(line.c_str(), SW_SHOWNORMAL), 1);
     w32RunUntilIdle();
@@ -205,13 +206,10 @@ TEST_F(Startup, PrintsFromAnotherThreadArriveInOrder) {
   EXPECT_EQ(lines[kTexts], "end");
 }
 
-TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
+TEST_F(Startup, DebugCommandsWithoutADebuggerAreNotApplicable) {
   window();
   const char* kText = "Command not applicable within the current context.";
-  // One command of each later area, and debug commands without a debugger library.
-  const int commands[] = {40201, 40206, 40429};
-  for (int id : commands) {
-    if (id == 40429) EXPECT_NE(ideCommandLaterPart(id), nullptr) << id;
+  for (int id : {40201, 40206, 40227, 40447}) {
     gIDEFlags &= ~(DWORD)IdeFlagVerbose;
     IDEMsgClearWindow(MSG_PANE_BUILD);
     SendMessageA(gIdeMainWindow, WM_COMMAND, id, 0);
@@ -220,11 +218,6 @@ TEST_F(Startup, CommandsOfLaterAreasAreNotApplicable) {
     SendMessageA(gIdeMainWindow, WM_COMMAND, id, 0);
     EXPECT_EQ(lastLine(MSG_PANE_BUILD), kText) << id;
   }
-  // The commands done here are no later area's.
-  for (int id : {105, 40201, 40206, 40227, 40447, 40000, 40001, 40005, 40006, 40007, 40010, 40008, 40009, 40020, 40029, 40030, 40044, 40047, 40049, 40053, 40054,
-                 40056, 40060, 40062, 40064, 40066, 40068, 40100, 40101, 40102, 40107, 40112, 40113, 40114, 40115, 40120, 40124, 40404, 40405, 40427, 40428, 40430, 40432,
-                 40435, 40438, 40441, 40456, 50000, 50011})
-    EXPECT_EQ(ideCommandLaterPart(id), nullptr) << id;
   EXPECT_EQ(ideDispatchCommand(gIdeMainWindow, 12345, 0, NULL), 0);
 }
 

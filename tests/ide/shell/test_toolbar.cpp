@@ -75,6 +75,7 @@ class Toolbars : public ::testing::Test {
   }
   void start() {
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+    gIDEFlags &= ~(DWORD)IdeFlagCheckUpdates;  // updates checked by hand: no question at start-up
     ASSERT_EQ(ideStartup("", SW_SHOWNORMAL), 1);
     w32RunUntilIdle();
     ASSERT_NE(ghwndRebar, nullptr);

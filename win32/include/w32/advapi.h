@@ -187,3 +187,121 @@ W32_API BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, 
 // TokenElevation only; other classes fail with ERROR_INVALID_PARAMETER.
 W32_API BOOL WINAPI GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS TokenInformationClass,
                                         LPVOID TokenInformation, DWORD TokenInformationLength, PDWORD ReturnLength);
+
+// ---- security descriptors and access lists ----------------------------------------------------
+// Kept as Windows lays them out (absolute descriptors, ACLs of ACEs each followed by its SID), so
+// code may build and read them as it would there.  Nothing checks access against them here:
+// named objects are the user's own (a per-user folder), so a descriptor given to CreateEvent and
+// the like is taken and not enforced.
+typedef PVOID PSECURITY_DESCRIPTOR;
+typedef WORD SECURITY_DESCRIPTOR_CONTROL, *PSECURITY_DESCRIPTOR_CONTROL;
+typedef struct _ACL {
+  BYTE AclRevision;
+  BYTE Sbz1;
+  WORD AclSize;
+  WORD AceCount;
+  WORD Sbz2;
+} ACL, *PACL;
+typedef struct _ACE_HEADER {
+  BYTE AceType;
+  BYTE AceFlags;
+  WORD AceSize;
+} ACE_HEADER, *PACE_HEADER;
+typedef struct _ACCESS_ALLOWED_ACE {
+  ACE_HEADER Header;
+  ACCESS_MASK Mask;
+  DWORD SidStart;
+} ACCESS_ALLOWED_ACE, *PACCESS_ALLOWED_ACE;
+typedef struct _ACCESS_DENIED_ACE {
+  ACE_HEADER Header;
+  ACCESS_MASK Mask;
+  DWORD SidStart;
+} ACCESS_DENIED_ACE, *PACCESS_DENIED_ACE;
+typedef struct _SECURITY_DESCRIPTOR {
+  BYTE Revision;
+  BYTE Sbz1;
+  SECURITY_DESCRIPTOR_CONTROL Control;
+  PSID Owner;
+  PSID Group;
+  PACL Sacl;
+  PACL Dacl;
+} SECURITY_DESCRIPTOR, *PISECURITY_DESCRIPTOR;
+#define ACL_REVISION                   2
+#define ACCESS_ALLOWED_ACE_TYPE        0x0
+#define ACCESS_DENIED_ACE_TYPE         0x1
+#define OBJECT_INHERIT_ACE             0x1
+#define CONTAINER_INHERIT_ACE          0x2
+#define NO_PROPAGATE_INHERIT_ACE       0x4
+#define INHERIT_ONLY_ACE               0x8
+#define VALID_INHERIT_FLAGS            0x1F
+#define NO_INHERITANCE                 0x0
+#define SECURITY_DESCRIPTOR_REVISION   1
+#define SECURITY_DESCRIPTOR_MIN_LENGTH (sizeof(SECURITY_DESCRIPTOR))
+#define SE_DACL_PRESENT                0x0004
+#define SE_DACL_DEFAULTED              0x0008
+#define SE_SELF_RELATIVE               0x8000
+#define STANDARD_RIGHTS_REQUIRED       0x000F0000L
+#define ERROR_UNKNOWN_REVISION         1305L
+#define ERROR_INVALID_ACL              1336L
+#define ERROR_INVALID_SECURITY_DESCR   1338L
+
+typedef enum _ACCESS_MODE {
+  NOT_USED_ACCESS = 0,
+  GRANT_ACCESS,
+  SET_ACCESS,
+  DENY_ACCESS,
+  REVOKE_ACCESS,
+  SET_AUDIT_SUCCESS,
+  SET_AUDIT_FAILURE
+} ACCESS_MODE;
+typedef enum _MULTIPLE_TRUSTEE_OPERATION { NO_MULTIPLE_TRUSTEE, TRUSTEE_IS_IMPERSONATE } MULTIPLE_TRUSTEE_OPERATION;
+typedef enum _TRUSTEE_FORM {
+  TRUSTEE_IS_SID,
+  TRUSTEE_IS_NAME,
+  TRUSTEE_BAD_FORM,
+  TRUSTEE_IS_OBJECTS_AND_SID,
+  TRUSTEE_IS_OBJECTS_AND_NAME
+} TRUSTEE_FORM;
+typedef enum _TRUSTEE_TYPE {
+  TRUSTEE_IS_UNKNOWN,
+  TRUSTEE_IS_USER,
+  TRUSTEE_IS_GROUP,
+  TRUSTEE_IS_DOMAIN,
+  TRUSTEE_IS_ALIAS,
+  TRUSTEE_IS_WELL_KNOWN_GROUP,
+  TRUSTEE_IS_DELETED,
+  TRUSTEE_IS_INVALID,
+  TRUSTEE_IS_COMPUTER
+} TRUSTEE_TYPE;
+typedef struct _TRUSTEE_A {
+  struct _TRUSTEE_A* pMultipleTrustee;
+  MULTIPLE_TRUSTEE_OPERATION MultipleTrusteeOperation;
+  TRUSTEE_FORM TrusteeForm;
+  TRUSTEE_TYPE TrusteeType;
+  LPSTR ptstrName;  // TRUSTEE_IS_SID: the SID
+} TRUSTEE_A, *PTRUSTEE_A;
+typedef struct _EXPLICIT_ACCESS_A {
+  DWORD grfAccessPermissions;
+  ACCESS_MODE grfAccessMode;
+  DWORD grfInheritance;
+  TRUSTEE_A Trustee;
+} EXPLICIT_ACCESS_A, *PEXPLICIT_ACCESS_A;
+typedef TRUSTEE_A TRUSTEE;
+typedef PTRUSTEE_A PTRUSTEE;
+typedef EXPLICIT_ACCESS_A EXPLICIT_ACCESS;
+typedef PEXPLICIT_ACCESS_A PEXPLICIT_ACCESS;
+
+// An absolute descriptor of the revision given, with no owner, group or lists.
+W32_API BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision);
+// The descriptor's DACL: present or not, the list kept by address (the caller keeps it alive).
+W32_API BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bDaclPresent, PACL pDacl,
+                                              BOOL bDaclDefaulted);
+W32_API BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL lpbDaclPresent,
+                                              PACL* pDacl, LPBOOL lpbDaclDefaulted);
+// A new ACL (freed with LocalFree) of the entries (trustees given by SID) and, after them, the
+// entries of the old list that remain: deny entries first, then grants; SET_ACCESS and
+// REVOKE_ACCESS drop the old list's entries of their trustee.  ERROR_SUCCESS or the error.
+W32_API DWORD WINAPI SetEntriesInAclA(ULONG cCountOfExplicitEntries, PEXPLICIT_ACCESS_A pListOfExplicitEntries,
+                                      PACL OldAcl, PACL* NewAcl);
+#define SetEntriesInAcl SetEntriesInAclA
+W32_API BOOL WINAPI GetAce(PACL pAcl, DWORD dwAceIndex, LPVOID* pAce);
