@@ -53,6 +53,13 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   va_end(args);
   return n;
 }
+W32_REALIGN int WINAPIV wsprintfWThunk(LPWSTR out, LPCWSTR format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = wvsprintfW(out, format, args);
+  va_end(args);
+  return n;
+}
 
 #define KERNEL32_EXPORTS \
   X(GetLastError) X(SetLastError) X(FormatMessageA) X(VirtualAlloc) X(VirtualFree) X(VirtualProtect) \
@@ -90,7 +97,8 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(GetFileAttributesW) X(SetFileAttributesW) X(FindFirstFileW) X(FindNextFileW) X(GetFullPathNameW) \
   X(GetCurrentDirectoryW) X(GetDiskFreeSpaceExA) X(GetDiskFreeSpaceExW) X(CreateEventW) X(OpenEventW) \
   X(GetEnvironmentVariableW) X(GetCommandLineW) X(GetModuleFileNameW) X(lstrlenW) X(lstrcpyW) X(lstrcpynW) \
-  X(lstrcatW) X(lstrcmpW) X(lstrcmpiW) X(CreateFileMappingW) X(OpenProcess) X(CreateProcessW)
+  X(lstrcatW) X(lstrcmpW) X(lstrcmpiW) X(CreateFileMappingW) X(OpenProcess) X(CreateProcessW) \
+  X(SetCurrentDirectoryW) X(FormatMessageW) X(GetModuleHandleW)
 
 #define USER32_EXPORTS \
   X(MessageBoxA) X(MessageBoxW) X(MessageBeep) X(wvsprintfA) X(CharUpperA) X(CharLowerA) X(RegisterClassA) X(RegisterClassExA) X(UnregisterClassA) \
@@ -132,7 +140,15 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
   X(IsDialogMessageA) X(MapDialogRect) X(GetDialogBaseUnits) X(GetNextDlgTabItem) X(GetNextDlgGroupItem) \
   X(SendDlgItemMessageA) X(SetDlgItemTextA) X(GetDlgItemTextA) X(SetDlgItemInt) X(GetDlgItemInt) \
   X(CheckDlgButton) X(IsDlgButtonChecked) X(CheckRadioButton) X(SetRect) X(SetRectEmpty) X(CopyRect) \
-  X(InflateRect) X(OffsetRect) X(IsRectEmpty) X(PtInRect) X(IntersectRect) X(UnionRect) X(EqualRect)
+  X(InflateRect) X(OffsetRect) X(IsRectEmpty) X(PtInRect) X(IntersectRect) X(UnionRect) X(EqualRect) \
+  USER32_EXPORTS_WIDE
+// The wide-character windows, messages, dialogs and resources.
+#define USER32_EXPORTS_WIDE \
+  X(RegisterClassExW) X(UnregisterClassW) X(CreateWindowExW) X(DefWindowProcW) X(CallWindowProcW) \
+  X(SetWindowTextW) X(GetWindowTextW) X(GetWindowTextLengthW) X(GetWindowLongW) X(SetWindowLongW) X(FindWindowW) \
+  X(GetClassNameW) X(SendMessageW) X(PostMessageW) X(GetMessageW) X(PeekMessageW) X(DispatchMessageW) X(LoadIconW) \
+  X(LoadCursorW) X(LoadImageW) X(LoadStringW) X(wvsprintfW) X(CreateDialogParamW) X(DialogBoxParamW) X(DefDlgProcW) \
+  X(IsDialogMessageW) X(SendDlgItemMessageW) X(SetDlgItemTextW) X(GetDlgItemTextW)
 
 #define GDI32_EXPORTS \
   X(GetStockObject) X(SelectObject) X(DeleteObject) X(GetObjectA) X(GetObjectType) X(GetCurrentObject) \
@@ -164,7 +180,8 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
 
 // The shell's dropped files and folders; the registry and the security calls; the version.
 #define SHELL32_EXPORTS_FILES X(DragAcceptFiles) X(DragQueryFileA) X(DragQueryPoint) X(DragFinish) X(SHGetFolderPathA) X(SHGetFolderPathW) \
-  X(SHBrowseForFolderA) X(SHGetPathFromIDListA) X(SHGetSpecialFolderLocation) X(ILFree)
+  X(SHBrowseForFolderA) X(SHGetPathFromIDListA) X(SHGetSpecialFolderLocation) X(ILFree) X(ShellExecuteExW) \
+  X(SHBrowseForFolderW) X(SHGetPathFromIDListW)
 #define ADVAPI32_EXPORTS \
   X(RegOpenKeyExA) X(RegCreateKeyExA) X(RegQueryValueExA) X(RegSetValueExA) X(RegCloseKey) X(RegDeleteKeyA) \
   X(RegDeleteValueA) X(RegDeleteTreeA) X(RegEnumKeyExA) X(RegEnumValueA) X(RegQueryInfoKeyA) X(RegOpenKeyA) \
@@ -181,7 +198,8 @@ W32_REALIGN int WINAPIV wsprintfThunk(LPSTR out, LPCSTR format, ...) {
 
 #define X(name) {#name, thunkOf<&name>()},
 const SysExport kKernel32[] = {KERNEL32_EXPORTS KERNEL32_EXPORTS_VERSION};
-const SysExport kUser32[] = {USER32_EXPORTS {"wsprintfA", reinterpret_cast<const void*>(&wsprintfThunk)}};
+const SysExport kUser32[] = {USER32_EXPORTS {"wsprintfA", reinterpret_cast<const void*>(&wsprintfThunk)},
+                             {"wsprintfW", reinterpret_cast<const void*>(&wsprintfWThunk)}};
 const SysExport kGdi32[] = {GDI32_EXPORTS GDI32_DIB_EXPORTS};
 const SysExport kComdlg32[] = {COMDLG32_EXPORTS};
 const SysExport kComctl32[] = {COMCTL32_EXPORTS COMCTL32_IMAGELIST_EXPORTS COMCTL32_STATUS_EXPORTS};
