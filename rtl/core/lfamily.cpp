@@ -273,12 +273,16 @@ struct NBig {
     return BigSubBB(nullptr, a, b);
   }
   static W mul(W a, W b) {
+    i64 x, y;
+    if (small(a, &x) && small(b, &y)) {
+      if (x == 1) return b;
+      if (y == 1) return a;
+      if (x > -0x80000000LL && x < 0x80000000LL && y > -0x80000000LL && y < 0x80000000LL && fits(x * y))
+        return make(x * y);
+      return rtlBigMul(a, b);
+    }
     if (isOne(a)) return b;
     if (isOne(b)) return a;
-    i64 x, y;
-    if (small(a, &x) && small(b, &y) && x > -0x80000000LL && x < 0x80000000LL && y > -0x80000000LL &&
-        y < 0x80000000LL && fits(x * y))
-      return make(x * y);
     return rtlBigMul(a, b);
   }
   static W neg(W a) {
@@ -415,19 +419,29 @@ struct Solver {
     f.n++;
   }
 
-  // f + the terms (c[j], v[j]) for j < m, exactly as addTerm one after the other leaves it: when
-  // the terms come in the term order, each variable once (a record's or a form's terms), and no
-  // insertion can meet a full form, one merge of the two ordered lists does it.
+  // f + the terms (c[j], v[j]) for j < m, exactly as addTerm one after the other leaves it.  The
+  // terms come in the term order, each variable once (they are a record's or a normalised form's),
+  // so when no insertion can meet a full form one merge of the two ordered lists does it; the
+  // part of f before the first added term stays where it is.
   static void addTerms(F& f, int m, const W* c, DWORD* const* v) {
-    bool merge = f.n + m <= RTL_L_MAX_TERMS;
-    for (int j = 1; j < m && merge; j++) merge = precedes(v[j - 1], v[j]);
-    if (!merge) {
+    if (f.n + m > RTL_L_MAX_TERMS) {
       for (int j = 0; j < m; j++) addTerm(f, c[j], v[j]);
+      return;
+    }
+    int j = 0;
+    while (j < m && T::sgn(c[j]) == 0) j++;
+    if (j == m) return;
+    int i = 0;
+    while (i < f.n && f.v[i] != v[j] && !precedes(v[j], f.v[i])) i++;
+    if (i == f.n) {  // every added term comes after f's
+      for (; j < m; j++)
+        if (T::sgn(c[j]) != 0) f.a[f.n] = c[j], f.v[f.n++] = v[j];
       return;
     }
     W ra[RTL_L_MAX_TERMS];
     DWORD* rv[RTL_L_MAX_TERMS];
-    int i = 0, j = 0, n = 0;
+    const int start = i;
+    int n = 0;
     while (i < f.n || j < m) {
       if (j < m && T::sgn(c[j]) == 0) {
         j++;
@@ -441,8 +455,8 @@ struct Solver {
         ra[n] = c[j], rv[n++] = v[j++];
       }
     }
-    for (int k = 0; k < n; k++) f.a[k] = ra[k], f.v[k] = rv[k];
-    f.n = n;
+    for (int k = 0; k < n; k++) f.a[start + k] = ra[k], f.v[start + k] = rv[k];
+    f.n = start + n;
   }
 
   static void load(const RtlConstraintRecord* r, F& f) {
@@ -520,8 +534,10 @@ struct Solver {
       int n = (int)w[1];
       W c[RTL_L_MAX_TERMS];
       DWORD* v[RTL_L_MAX_TERMS];
+      const bool unit = T::isOne(as);
       for (int j = 1; j < n; j++) {
-        c[j - 1] = T::neg(T::mul(as, T::load(w[2 + 2 * j])));
+        W t = T::load(w[2 + 2 * j]);
+        c[j - 1] = T::neg(unit ? t : T::mul(as, t));
         v[j - 1] = (DWORD*)(ULONG_PTR)w[3 + 2 * j];
       }
       addTerms(f, n - 1, c, v);
@@ -533,7 +549,7 @@ struct Solver {
 
   static bool hasEqual(DWORD* x, unsigned tag, const F& f, const W* modulus) {
     for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
-      if (tagOf(r) != tag || !sameTerms(r, f) || T::cmp(constantOf(r), f.c) != 0) continue;
+      if (tagOf(r) != tag || termCount(r) != f.n || T::cmp(constantOf(r), f.c) != 0 || !sameTerms(r, f)) continue;
       if (modulus && T::cmp(T::load(payload(r)[0]), *modulus) != 0) continue;
       return true;
     }
