@@ -4,7 +4,9 @@
 // time.  The I family cannot state these problems (its constraints are differences of two
 // variables; each problem needs sums of three or more), so it has no column here.  Not a test.
 //
-//   rtl_linear_bench [maxOrder]      (3 by default; 4 adds the order-4 square, minutes per family)
+//   rtl_linear_bench [maxOrder [limit]]   (3 by default; 4 adds the order-4 square; limit stops
+//                                          each search after that many solutions: a fixed piece
+//                                          of work for an instruction-counting profiler)
 #include <windows.h>
 #include <chrono>
 #include <cstdio>
@@ -133,16 +135,17 @@ int step(RtlStep* s, void* state) {
   return rtlStepSetCall(s, &st->call);
 }
 
-unsigned long long solutions = 0;
+unsigned long long solutions = 0, limit = 0;
 int count(void*, DWORD) {
   ++solutions;
-  return 1;
+  return limit == 0 || solutions < limit;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int maxOrder = argc > 1 ? atoi(argv[1]) : 3;
+  limit = argc > 2 ? strtoull(argv[2], nullptr, 10) : 0;
   if (!rtlHeapInit(4096)) return 1;
   rtlBigInitConstants();
   InitFlags = RTL_INIT_SOLVER;

@@ -88,6 +88,10 @@ VESK_API DWORD veskSymbolCapacity(void);
 // table; 0 restores the standard size).
 VESK_API void veskSetTableSizes(DWORD heapBytes, DWORD dataBytes);
 VESK_API void veskSetSymbolTableSize(DWORD bytes);
+// Driver hook: room for at least `bytes` of symbols before a unit starts, so that a large module
+// is not compiled again and again while its symbol table grows by halves.  An existing table
+// grows in place (nothing moves); never shrinks; false when the reservation does not hold it.
+VESK_API BOOL veskEnsureSymbolCapacity(DWORD bytes);
 // Test hook: the address space reserved per table (0 restores the standard reservation).
 VESK_API void veskSetTableReserves(DWORD symbolBytes, DWORD dataBytes, DWORD heapBytes);
 

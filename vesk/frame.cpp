@@ -280,6 +280,20 @@ void veskSetTableSizes(DWORD heapBytes, DWORD dataBytes) {
 
 void veskSetSymbolTableSize(DWORD bytes) { gSymbolSize = bytes ? bytes : kSymbolFirst; }
 
+BOOL veskEnsureSymbolCapacity(DWORD bytes) {
+  if (bytes > gSymbolReserveLimit) bytes = gSymbolReserveLimit;
+  if (bytes <= gSymbolSize && (!gSymbol.base || bytes <= gSymbol.capacity)) return TRUE;
+  if (gSymbol.base) {
+    if (bytes > gSymbol.capacity) {
+      if (!tableCommit(gSymbol, bytes)) return FALSE;
+      gSymbol.capacity = bytes;
+    }
+    syncShared();
+  }
+  if (bytes > gSymbolSize) gSymbolSize = bytes;
+  return TRUE;
+}
+
 void veskSetTableReserves(DWORD symbolBytes, DWORD dataBytes, DWORD heapBytes) {
   gSymbolReserveLimit = symbolBytes ? symbolBytes : kSymbolReserve;
   gDataReserveLimit = dataBytes ? dataBytes : kDataReserve;

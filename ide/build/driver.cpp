@@ -31,6 +31,8 @@ namespace {
 
 // A table that grew makes the unit compile again; a table that keeps growing would loop.
 const int kMaxRestarts = 64;
+// Sources beyond this size get no symbol-table hint (the table's reservation is the limit anyway).
+const DWORD kSymbolHintLimit = 0x4000000;
 
 // The option bits of a file as the driver hands them on.
 struct Options {
@@ -502,6 +504,13 @@ int buildCompileModule(EdiDoc* copy) {
     buildCompiling = 0;
     return 0;
   }
+  // A large source needs a large symbol table: room for four bytes of symbols per byte of source
+  // from the start (declarations take two to three), rather than the whole unit compiled again at
+  // every growth by half.
+  WIN32_FILE_ATTRIBUTE_DATA attributes;
+  if (GetFileAttributesExA(M.source.c_str(), GetFileExInfoStandard, &attributes) && !attributes.nFileSizeHigh &&
+      attributes.nFileSizeLow < kSymbolHintLimit)
+    veskEnsureSymbolCapacity(attributes.nFileSizeLow * 4);
   // Step 1.
   sy.document = copy;
   sy.abortWord = 0;

@@ -69,7 +69,7 @@ struct ResolveMemo {
   DWORD youngest;  // the highest address of a record on the way
   DWORD unused;
 };
-enum { kMemoSlots = 1024, kMemoPath = 64 };
+enum { kMemoSlots = 4096, kMemoPath = 256 };
 ResolveMemo memo[kMemoSlots];
 unsigned short memoLive[kMemoSlots];  // the slots written in this generation, each once
 unsigned memoLiveCount = 0;

@@ -20,6 +20,9 @@
 // Nothing here keeps an object with a destructor across a call that may Fail.
 #include "lfamily.h"
 
+// Forms are short: their loops stay loops rather than calls into the C library.
+#pragma GCC optimize("no-tree-loop-distribute-patterns")
+
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
@@ -111,17 +114,23 @@ struct N32 {
     return (DWORD)(int)w;
   }
   static W of(int v) { return v; }
+  // Numbers of 32 bits (nearly all of them) cannot overflow 64 bits in one sum or product: the
+  // checked 64-bit operation is for the rest.
+  static bool narrow(W a) { return a == (W)(int)a; }
   static W add(W a, W b) {
+    if (narrow(a) && narrow(b)) return a + b;
     W r;
     if (__builtin_add_overflow(a, b, &r)) overflow();
     return r;
   }
   static W sub(W a, W b) {
+    if (narrow(a) && narrow(b)) return a - b;
     W r;
     if (__builtin_sub_overflow(a, b, &r)) overflow();
     return r;
   }
   static W mul(W a, W b) {
+    if (narrow(a) && narrow(b)) return (W)(int)a * (W)(int)b;
     W r;
     if (__builtin_mul_overflow(a, b, &r)) overflow();
     return r;
@@ -236,16 +245,55 @@ struct NBig {
   static W load(DWORD d) { return (const RtlBig*)(ULONG_PTR)d; }
   static DWORD store(W w) { return (DWORD)(ULONG_PTR)w; }  // every W is a fresh, never changed
   static W of(int v) { return rtlBigFromInt(v); }
-  static W add(W a, W b) { return BigAddBB(nullptr, a, b); }
-  static W sub(W a, W b) { return BigSubBB(nullptr, a, b); }
+  // Most numbers of a search have one limb: their sums, differences and products are worked out
+  // in 64 bits and written into a fresh integer directly, without the general arithmetic.
+  static bool small(W a, i64* v) {
+    if (a->size == 0) return *v = 0, true;
+    if (a->size == 1) return *v = (i64)a->limbs[0], true;
+    if (a->size == -1) return *v = -(i64)a->limbs[0], true;
+    return false;
+  }
+  static bool fits(i64 r) { return r > -(i64)0x100000000LL && r < (i64)0x100000000LL; }
+  static W make(i64 r) {  // |r| < 2^32
+    RtlBig* b = rtlBigNew();
+    if (r != 0) {
+      b->size = r < 0 ? -1 : 1;
+      b->limbs[0] = (unsigned)(r < 0 ? (u64)0 - (u64)r : (u64)r);
+    }
+    return b;
+  }
+  static W add(W a, W b) {
+    i64 x, y;
+    if (small(a, &x) && small(b, &y) && fits(x + y)) return make(x + y);
+    return BigAddBB(nullptr, a, b);
+  }
+  static W sub(W a, W b) {
+    i64 x, y;
+    if (small(a, &x) && small(b, &y) && fits(x - y)) return make(x - y);
+    return BigSubBB(nullptr, a, b);
+  }
   static W mul(W a, W b) {
+    i64 x, y;
+    if (small(a, &x) && small(b, &y)) {
+      if (x == 1) return b;
+      if (y == 1) return a;
+      if (x > -0x80000000LL && x < 0x80000000LL && y > -0x80000000LL && y < 0x80000000LL && fits(x * y))
+        return make(x * y);
+      return rtlBigMul(a, b);
+    }
     if (isOne(a)) return b;
     if (isOne(b)) return a;
     return rtlBigMul(a, b);
   }
-  static W neg(W a) { return BigNegB(nullptr, a); }
+  static W neg(W a) {
+    i64 x;
+    if (small(a, &x)) return make(-x);
+    return BigNegB(nullptr, a);
+  }
   static int sgn(W a) { return a->size < 0 ? -1 : a->size > 0; }
   static int cmp(W a, W b) {
+    i64 x, y;
+    if (small(a, &x) && small(b, &y)) return x < y ? -1 : x > y;
     int c = rtlBigCompare(a, b);
     return c < 0 ? -1 : c > 0;
   }
@@ -302,10 +350,27 @@ inline bool isSolved(const DWORD* x) {
   return r && tagOf(r) == kSolved;
 }
 inline bool isParameter(const DWORD* cell) { return cell[-1] == kParameter; }
+// The words the age order treats as roots of their own (the parameter lists, the value root):
+// the range they span, worked out once, lets the usual cell pass with two comparisons.
+struct RootWords {
+  DWORD lo, hi;
+  RootWords() {
+    const DWORD w[3] = {(DWORD)(ULONG_PTR)&rtlLListHead, (DWORD)(ULONG_PTR)&rtlL32ListHead,
+                        (DWORD)(ULONG_PTR)&rtlValueRoot};
+    lo = hi = w[0];
+    for (DWORD a : w) lo = a < lo ? a : lo, hi = a > hi ? a : hi;
+  }
+} rootWords;
+inline bool isRootWord(DWORD c) { return c >= rootWords.lo && c <= rootWords.hi; }
 
 // Whether variable a comes before b in the term order (the younger first, parameters last).
+// Two cells outside the run-time heap (frame variables, the usual case) have no containers: the
+// lower address is the younger; only a cell on the heap needs its containers looked at.
+inline bool outsideHeap(DWORD c) { return c < rtlHeapLow || c >= MNEXT || !rtlHeapLow; }
 inline bool precedes(DWORD* a, DWORD* b) {
-  int o = rtlCellAgeOrder((DWORD)(ULONG_PTR)a, (DWORD)(ULONG_PTR)b);
+  DWORD ca = (DWORD)(ULONG_PTR)a, cb = (DWORD)(ULONG_PTR)b;
+  if (outsideHeap(ca) && outsideHeap(cb) && !isRootWord(ca) && !isRootWord(cb)) return ca < cb;
+  int o = rtlCellAgeOrder(ca, cb);
   return o < 0 ? a < b : o == 1;
 }
 
@@ -326,6 +391,12 @@ struct Solver {
 
   // ---- forms ---------------------------------------------------------------------------------
 
+  // Term i taken out, the later ones moved up (forms are short: plain loops, no library call).
+  static void removeTerm(F& f, int i) {
+    for (int j = i + 1; j < f.n; j++) f.a[j - 1] = f.a[j], f.v[j - 1] = f.v[j];
+    f.n--;
+  }
+
   static void addTerm(F& f, W a, DWORD* v) {
     if (T::sgn(a) == 0) return;
     int i = 0;
@@ -333,9 +404,7 @@ struct Solver {
       if (f.v[i] == v) {
         W s = T::add(f.a[i], a);
         if (T::sgn(s) == 0) {
-          memmove(&f.a[i], &f.a[i + 1], sizeof(W) * (f.n - i - 1));
-          memmove(&f.v[i], &f.v[i + 1], sizeof(DWORD*) * (f.n - i - 1));
-          f.n--;
+          removeTerm(f, i);
         } else {
           f.a[i] = s;
         }
@@ -344,11 +413,50 @@ struct Solver {
       if (precedes(v, f.v[i])) break;
     }
     if (f.n == RTL_L_MAX_TERMS) rtlRaise(RTL_ERR_TOO_MANY_L_VARIABLES);
-    memmove(&f.a[i + 1], &f.a[i], sizeof(W) * (f.n - i));
-    memmove(&f.v[i + 1], &f.v[i], sizeof(DWORD*) * (f.n - i));
+    for (int j = f.n; j > i; j--) f.a[j] = f.a[j - 1], f.v[j] = f.v[j - 1];
     f.a[i] = a;
     f.v[i] = v;
     f.n++;
+  }
+
+  // f + the terms (c[j], v[j]) for j < m, exactly as addTerm one after the other leaves it.  The
+  // terms come in the term order, each variable once (they are a record's or a normalised form's),
+  // so when no insertion can meet a full form one merge of the two ordered lists does it; the
+  // part of f before the first added term stays where it is.
+  static void addTerms(F& f, int m, const W* c, DWORD* const* v) {
+    if (f.n + m > RTL_L_MAX_TERMS) {
+      for (int j = 0; j < m; j++) addTerm(f, c[j], v[j]);
+      return;
+    }
+    int j = 0;
+    while (j < m && T::sgn(c[j]) == 0) j++;
+    if (j == m) return;
+    int i = 0;
+    while (i < f.n && f.v[i] != v[j] && !precedes(v[j], f.v[i])) i++;
+    if (i == f.n) {  // every added term comes after f's
+      for (; j < m; j++)
+        if (T::sgn(c[j]) != 0) f.a[f.n] = c[j], f.v[f.n++] = v[j];
+      return;
+    }
+    W ra[RTL_L_MAX_TERMS];
+    DWORD* rv[RTL_L_MAX_TERMS];
+    const int start = i;
+    int n = 0;
+    while (i < f.n || j < m) {
+      if (j < m && T::sgn(c[j]) == 0) {
+        j++;
+      } else if (j == m || (i < f.n && f.v[i] != v[j] && !precedes(v[j], f.v[i]))) {
+        ra[n] = f.a[i], rv[n++] = f.v[i++];
+      } else if (i < f.n && f.v[i] == v[j]) {
+        W sum = T::add(f.a[i], c[j]);
+        if (T::sgn(sum) != 0) ra[n] = sum, rv[n++] = f.v[i];
+        i++, j++;
+      } else {
+        ra[n] = c[j], rv[n++] = v[j++];
+      }
+    }
+    for (int k = 0; k < n; k++) f.a[start + k] = ra[k], f.v[start + k] = rv[k];
+    f.n = start + n;
   }
 
   static void load(const RtlConstraintRecord* r, F& f) {
@@ -400,9 +508,7 @@ struct Solver {
   static void resolveSolved(const RtlConstraintRecord* s, F& rest, W* lead) {
     load(s, rest);
     *lead = rest.a[0];
-    memmove(&rest.a[0], &rest.a[1], sizeof(W) * (rest.n - 1));
-    memmove(&rest.v[0], &rest.v[1], sizeof(DWORD*) * (rest.n - 1));
-    rest.n--;
+    removeTerm(rest, 0);
     substituteTracked(rest, lead);  // the lead scales with the rest
   }
   // substitute() with the coefficient *lead of a term outside f scaled along.
@@ -420,16 +526,21 @@ struct Solver {
         W g = T::gcd(a, b);
         if (!T::isOne(g)) bs = T::divExact(b, g), as = T::divExact(a, g);
       }
-      memmove(&f.a[i], &f.a[i + 1], sizeof(W) * (f.n - i - 1));
-      memmove(&f.v[i], &f.v[i + 1], sizeof(DWORD*) * (f.n - i - 1));
-      f.n--;
+      removeTerm(f, i);
       if (!T::isOne(bs)) {
         scale(f, bs);
         if (lead) *lead = T::mul(*lead, bs);
       }
       int n = (int)w[1];
-      for (int j = 1; j < n; j++)
-        addTerm(f, T::neg(T::mul(as, T::load(w[2 + 2 * j]))), (DWORD*)(ULONG_PTR)w[3 + 2 * j]);
+      W c[RTL_L_MAX_TERMS];
+      DWORD* v[RTL_L_MAX_TERMS];
+      const bool unit = T::isOne(as);
+      for (int j = 1; j < n; j++) {
+        W t = T::load(w[2 + 2 * j]);
+        c[j - 1] = T::neg(unit ? t : T::mul(as, t));
+        v[j - 1] = (DWORD*)(ULONG_PTR)w[3 + 2 * j];
+      }
+      addTerms(f, n - 1, c, v);
       f.c = T::sub(f.c, T::mul(as, T::load(w[0])));
     }
   }
@@ -438,7 +549,7 @@ struct Solver {
 
   static bool hasEqual(DWORD* x, unsigned tag, const F& f, const W* modulus) {
     for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
-      if (tagOf(r) != tag || !sameTerms(r, f) || T::cmp(constantOf(r), f.c) != 0) continue;
+      if (tagOf(r) != tag || termCount(r) != f.n || T::cmp(constantOf(r), f.c) != 0 || !sameTerms(r, f)) continue;
       if (modulus && T::cmp(T::load(payload(r)[0]), *modulus) != 0) continue;
       return true;
     }
@@ -523,8 +634,11 @@ struct Solver {
     }
     out.c = T::sub(T::mul(ka, g.c), T::mul(kb, w.c));
     out.n = 0;
-    for (int j = 1; j < g.n; j++) addTerm(out, T::mul(ka, g.a[j]), g.v[j]);
-    for (int j = 1; j < w.n; j++) addTerm(out, T::neg(T::mul(kb, w.a[j])), w.v[j]);
+    W c[RTL_L_MAX_TERMS];
+    for (int j = 1; j < g.n; j++) c[j - 1] = T::mul(ka, g.a[j]);
+    addTerms(out, g.n - 1, c, g.v + 1);
+    for (int j = 1; j < w.n; j++) c[j - 1] = T::neg(T::mul(kb, w.a[j]));
+    addTerms(out, w.n - 1, c, w.v + 1);
     *fa = ka;
   }
 
@@ -866,9 +980,7 @@ struct Solver {
       } else if (tag == (upper ? kUpper : kLower)) {
         load(r, f);
         a = f.a[0];
-        memmove(&f.a[0], &f.a[1], sizeof(W) * (f.n - 1));
-        memmove(&f.v[0], &f.v[1], sizeof(DWORD*) * (f.n - 1));
-        f.n--;
+        removeTerm(f, 0);
       } else {
         continue;
       }

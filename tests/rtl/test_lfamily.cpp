@@ -535,6 +535,33 @@ TEST_F(LFamilyTest, PrintedValuesAndAliases) {
   }));
 }
 
+TEST_F(LFamilyTest, LNumbersAcrossTheOneLimbBoundary) {
+  // y = a, then x - k*y - b = 0: substituting y works out k*a + b, whose operands, sums and
+  // products lie on either side of 2^32 (one limb, or the general arithmetic).
+  struct Case {
+    long long a, k, b;
+  } cases[] = {
+      {4294967295LL, 1, 1},           {-4294967295LL, 1, -1},       {4294967295LL, 1, -4294967295LL},
+      {2147483648LL, 2, 0},           {-2147483648LL, 3, 5},        {65536, 65536, -1},
+      {4294967295LL, -1, 0},          {3000000000LL, 3, 0},         {-3000000000LL, -3, 7},
+      {4294967296LL, 1, -1},          {0, 5, -4294967295LL},        {-1, 4294967295LL, 0},
+  };
+  for (const Case& c : cases) {
+    std::string want = std::to_string(c.k * c.a + c.b);
+    EXPECT_TRUE(trial(
+        [&] {
+          ieqll(fl(big(-c.a), {{big(1), y}}));
+          ieqll(fl(big(-c.b), {{big(1), x}, {big(-c.k), y}}));
+        },
+        [&] {
+          char* t = rtlLinearText(1, x);
+          ASSERT_NE(t, nullptr);
+          EXPECT_EQ(std::string(t), want) << c.a << " " << c.k << " " << c.b;
+          rtlFree(t);
+        }));
+  }
+}
+
 // ---- elimination -----------------------------------------------------------------------------
 
 void WINAPI setupShadow(DWORD*) {

@@ -143,3 +143,33 @@ TEST_F(FrameTest, HiddenConstantsAlwaysFindRoomAfterTheCompilation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameTest, EnsuredSymbolRoomSparesTheRestartsOfALargeModule) {
+  std::string text;
+  for (int i = 0; i < 6000; i++) text += "C" + std::to_string(i) + " :< I = " + std::to_string(i) + "\n";
+  vtest::init();
+  vtest::Result grown = vtest::declare(text);
+  ASSERT_EQ(grown.result, 1) << grown.messages;
+  EXPECT_GT(grown.restarts, 0);  // 128 KB does not hold it: grown by halves, compiled again
+
+  // Room asked for before the unit: the table grows in place, and the unit runs once.
+  veskSetSymbolTableSize(0);
+  vtest::init();
+  BYTE* base = sm.symbolBase;
+  DWORD before = veskSymbolCapacity();
+  ASSERT_TRUE(veskEnsureSymbolCapacity((DWORD)text.size() * 4));
+  EXPECT_EQ(sm.symbolBase, base);
+  EXPECT_GE(veskSymbolCapacity(), (DWORD)text.size() * 4);
+  EXPECT_GT(veskSymbolCapacity(), before);
+  vtest::Result once = vtest::declare(text);
+  EXPECT_EQ(once.result, 1) << once.messages;
+  EXPECT_EQ(once.restarts, 0);
+  // A smaller request never shrinks it.
+  DWORD now = veskSymbolCapacity();
+  ASSERT_TRUE(veskEnsureSymbolCapacity(1024));
+  EXPECT_EQ(veskSymbolCapacity(), now);
+}
+
+}  // namespace
