@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <stdio.h>
 
 #include <string>
@@ -20,6 +21,18 @@ DWORD startOrphan() {
   unsigned pid = 0;
   if (fscanf(f, "%u", &pid) != 1) pid = 0;
   pclose(f);
+  // The background child is a copy of the shell until it has started the program: wait for that
+  // (the program's name in the process's command line), so that what the test reads is sleep's.
+  for (int tries = 0; pid && tries < 60000; tries++) {
+    char path[64], arg[64] = {0};
+    snprintf(path, sizeof path, "/proc/%u/cmdline", pid);
+    if (FILE* c = fopen(path, "r")) {
+      size_t n = fread(arg, 1, sizeof arg - 1, c);
+      fclose(c);
+      if (n > 0 && std::string(arg).find("sleep") != std::string::npos) break;
+    }
+    usleep(1000);
+  }
   return pid;
 }
 
