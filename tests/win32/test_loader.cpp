@@ -345,6 +345,34 @@ TEST_F(Loader, BindsTheRunTimeLibrary) {
   EXPECT_TRUE(FreeLibrary(rtl));
 }
 
+// A host library's symbols carry no stdcall decoration: a decorated name "_Name@N" (N decimal
+// digits) that the library lacks is looked up as Name; anything else is looked up as given.
+TEST_F(Loader, HostLibraryAnswersDecoratedNames) {
+  HMODULE h = LoadLibraryA("w32_host_plain");
+  ASSERT_NE(h, nullptr) << GetLastError();
+  FARPROC add = GetProcAddress(h, "HostAdd"), seven = GetProcAddress(h, "HostSeven");
+  ASSERT_NE(add, nullptr);
+  ASSERT_NE(seven, nullptr);
+  struct Case {
+    const char* name;
+    FARPROC expected;
+  } cases[] = {
+      {"_HostAdd@8", add},     {"_HostSeven@0", seven}, {"HostAdd", add},         {"_HostAdd@", nullptr},
+      {"_HostAdd@8x", nullptr}, {"_HostAdd@x8", nullptr}, {"HostAdd@8", nullptr},  {"_@8", nullptr},
+      {"_NoSuchExport@4", nullptr}, {"NoSuchExport", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(h, c.name), c.expected);
+    if (!c.expected) {
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+    }
+  }
+  EXPECT_EQ(proc<StdFn>(h, "_HostAdd@8")(2, 3), 5);
+  EXPECT_TRUE(FreeLibrary(h));
+}
+
 // The loader's entry points, called from code that keeps only 4-byte stack alignment (generated
 // code, DLL entry points).
 TEST_F(Loader, EntriesTakeFourByteAlignment) {

@@ -19,7 +19,7 @@
 // dynamic linker (or the layer's own folder) has.  A host library that carries the run-time
 // library's export table (ZqRtlExportTable) binds through it, the hint being the export's ordinal,
 // and names missing there through ZqRtlLookupExportByName; other host libraries bind through
-// their symbols.
+// their symbols, a stdcall-decorated name ("_Name@8") missing there as the plain one.
 // Forwarded exports ("DLL.name", "DLL.#ordinal") load their DLL, which the forwarding module then
 // holds.  A module reached again while its own imports are being bound (an import cycle, a module
 // importing itself) fails the load with ERROR_BAD_EXE_FORMAT; a module reached twice otherwise (a
@@ -580,6 +580,17 @@ void* ownSymbol(HMODULE h, const char* name) {
   return p;
 }
 
+// The name within a stdcall decoration "_Name@N" (N decimal digits), or "" when the name has no
+// such form.
+std::string undecoratedName(const char* name) {
+  size_t n = std::strlen(name);
+  const char* at = std::strrchr(name, '@');
+  if (n < 4 || name[0] != '_' || !at || at == name + 1 || at[1] == 0) return std::string();
+  for (const char* d = at + 1; *d; d++)
+    if (*d < '0' || *d > '9') return std::string();
+  return std::string(name + 1, static_cast<size_t>(at - name - 1));
+}
+
 FARPROC hostExport(HMODULE h, const char* name, uint32_t ordinal, uint32_t hint) {
   using TableFn = decltype(&ZqRtlExportTable);
   using ByNameFn = decltype(&ZqRtlLookupExportByName);
@@ -604,6 +615,11 @@ FARPROC hostExport(HMODULE h, const char* name, uint32_t ordinal, uint32_t hint)
     }
   } else if (name) {
     p = dlsym(h, name);
+    // ELF symbols carry no stdcall decoration: "_Name@8" not found is looked up as "Name".
+    if (!p) {
+      std::string plain = undecoratedName(name);
+      if (!plain.empty()) p = dlsym(h, plain.c_str());
+    }
   }
   if (!p) SetLastError(ERROR_PROC_NOT_FOUND);
   return reinterpret_cast<FARPROC>(const_cast<void*>(p));
