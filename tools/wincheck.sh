@@ -21,7 +21,7 @@ trap 'rm -rf "$shim"' EXIT
 [ -f "$gmpdir/gmp.h" ] && ln -s "$gmpdir/gmp.h" "$shim/gmp.h"
 
 incs=(-I "$shim")
-for d in include rtl/include rtl/core rtl/query rtl/io editor orbin syntax vesk code ide ide/build ide/shell ide/debug update durel; do
+for d in include rtl/include rtl/core rtl/query rtl/io editor orbin syntax vesk code ide/build ide/shell ide/debug update durel; do
   [ -d "$d" ] && incs+=(-I "$d")
 done
 
