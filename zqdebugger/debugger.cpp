@@ -514,6 +514,17 @@ struct Removal {
 DEBUG_EVENT gEvent;      // the event out (stopped for it)
 bool gEventOut = false;
 bool gLoaderBreakSeen = false;
+// A run to the next line record: the line records of modules mapped meanwhile join its
+// unlisted breakpoints.
+std::vector<DWORD>* gGrowingTemps = nullptr;
+
+void moduleJoins(const ModuleSymbols* m) {
+  if (!gGrowingTemps) return;
+  for (const LineRecord& l : m->lines)
+    if (std::find(gGrowingTemps->begin(), gGrowingTemps->end(), l.address) == gGrowingTemps->end() &&
+        addPatch(l.address, false))
+      gGrowingTemps->push_back(l.address);
+}
 
 enum class Kind { Ended, Stop, Stepped, TempHit };
 struct Outcome {
@@ -584,6 +595,7 @@ void nextEvent() {
         {
           Locked l;
           moduleLoaded(m);
+          moduleJoins(m);
         }
         continueEvent(DBG_CONTINUE);
         break;
@@ -726,12 +738,17 @@ Outcome stepOne(DWORD tid) {
 // Lets the program run from the event out (its thread first stepped off an int3 of ours) until a
 // listed breakpoint, an unlisted one at `temps` that `accept` takes, an exception, a break or
 // the end.
-Outcome runUntil(const std::vector<DWORD>& temps, const Accept& accept, DWORD status) {
+Outcome runUntil(std::vector<DWORD> temps, const Accept& accept, DWORD status, bool growing = false) {
   {
     Locked l;
-    for (DWORD a : temps) addPatch(a, false);
+    std::vector<DWORD> placed;
+    for (DWORD a : temps)
+      if (addPatch(a, false)) placed.push_back(a);
+    temps.swap(placed);
   }
+  if (growing) gGrowingTemps = &temps;
   auto done = [&](Outcome o) {
+    gGrowingTemps = nullptr;
     Locked l;
     for (DWORD a : temps) dropPatch(a, false);
     return o;
@@ -802,8 +819,7 @@ Outcome runToLine(DWORD tid) {
     Locked l;
     lines = allLineAddresses();
   }
-  if (lines.empty()) return runUntil(lines, nullptr, DBG_CONTINUE);
-  Outcome o = runUntil(lines, [tid](DWORD t, DWORD, const CONTEXT&) { return !tid || t == tid; }, DBG_CONTINUE);
+  Outcome o = runUntil(lines, [tid](DWORD t, DWORD, const CONTEXT&) { return !tid || t == tid; }, DBG_CONTINUE, true);
   return o.kind == Kind::TempHit ? arrived(o.address) : o;
 }
 

@@ -230,6 +230,7 @@ class Debugger : public ::testing::Test {
   void TearDown() override {
     // No breakpoint stays for the next case; the library stays loaded, as in the IDE.
     gOnRemoved = nullptr;
+    if (api_.DebugStop()) next(WM_DBG_ENDED);  // a case that failed half-way
     while (Breakpoint* b = api_.GetBreakpointsList()) api_.BreakpointModify(ZQDBG_MOD_REMOVE, b);
     pump(0);
     DestroyWindow(window_);
@@ -422,6 +423,54 @@ TEST_F(Debugger, BreakpointStepsAndStack) {
   EXPECT_EQ(api_.DebugGo(), 0) << "no session";
 }
 
+// One instruction, a source step into the recursive call (its first line, a frame deeper) and a
+// run to an address.
+TEST_F(Debugger, StepIntoAndRunToAnAddress) {
+  ASSERT_NE(api_.BreakpointByFileLineCol(ZQDBG_OP_TOGGLE, queensSource_.c_str(), kRecursionLine, 0), 0);
+  ASSERT_TRUE(start(queensExe_));
+  ASSERT_NE(api_.StackWalk(1), 0);
+  const Event* e = stop();
+  ASSERT_NE(e, nullptr);
+  DWORD at = e->stop.address;
+  const Event* walk = next(WM_DBG_STACKFRAME);
+  ASSERT_NE(walk, nullptr);
+  DWORD frame = walk->frames.at(0).frame;
+  ASSERT_NE(api_.BreakpointModify(ZQDBG_MOD_DISABLE, api_.GetBreakpointsList()), 0);
+
+  ASSERT_NE(api_.DebugStepIn(1), 0);
+  e = stop();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->w, (WPARAM)ZQDBG_STOP_STEP);
+  EXPECT_GT(e->stop.address, at);
+  EXPECT_LT(e->stop.address, at + 16) << "one instruction on";
+  EXPECT_EQ(e->stop.line, kRecursionLine);
+
+  ASSERT_NE(api_.DebugStepIn(0), 0);
+  e = stop();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->w, (WPARAM)ZQDBG_STOP_STEP);
+  EXPECT_EQ(e->stop.line, kRecursionLine - 1) << "the first line of the routine called";
+  walk = next(WM_DBG_STACKFRAME);
+  ASSERT_NE(walk, nullptr);
+  ASSERT_GE(walk->frames.size(), 3u);
+  EXPECT_EQ(walk->frames[0].routine, "Queens");
+  EXPECT_LT(walk->frames[0].frame, frame) << "a frame deeper";
+  EXPECT_EQ(walk->frames[1].frame, frame);
+
+  DWORD last = 0;
+  ASSERT_EQ(api_.SymbolsQueryAddressByFileLineCol(queensSource_.c_str(), kLastLine, 0, &last), 1);
+  EXPECT_EQ(api_.SymbolsQueryAddressByFileLineCol(queensSource_.c_str(), kLastLine - 1, 0, &at), 0)
+      << "no code on that line";
+  ASSERT_NE(api_.DebugGoTo(last), 0);
+  e = stop();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->w, (WPARAM)ZQDBG_STOP_STEP);
+  EXPECT_EQ(e->stop.address, last);
+  EXPECT_EQ(e->stop.line, kLastLine);
+  api_.StackWalk(0);
+  stopSession();
+}
+
 // A frame cell written at a stop changes what the program computes: n of the first Queens call
 // from 8 to 5 gives solutions of five queens.
 TEST_F(Debugger, WritingAFrameCellChangesTheResult) {
@@ -485,11 +534,19 @@ TEST_F(Debugger, BreakStopsASearchThatNeverEnds) {
     c.ContextFlags = ZQDBG_CONTEXT_FLAGS;
     EXPECT_NE(api_.ReadRegisters(&c), 0);
     EXPECT_EQ(c.Eip, e->stop.address);
+    EXPECT_NE(e->stop.flags & ZQDBG_STOP_NOCALLER, 0u) << "stopped outside the program's routines";
+    EXPECT_EQ(api_.DebugGoToReturn(), 0);
     if (round == 0) {
       ASSERT_NE(api_.DebugGo(), 0);
       ASSERT_NE(next(WM_DBG_RUNNING), nullptr);
     }
   }
+  // From outside the program's routines a step runs to the next line any thread reaches.
+  ASSERT_NE(api_.DebugStepOver(), 0);
+  const Event* e = stop();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->w, (WPARAM)ZQDBG_STOP_STEP);
+  EXPECT_TRUE(sameFile(e->file, (folder_->path() / "never" / "slow.zq").string())) << e->file;
   stopSession();
 }
 
