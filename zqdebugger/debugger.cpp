@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -542,9 +541,7 @@ Outcome stopped(int reason, BpRecord* bp = nullptr) {
   return o;
 }
 
-#define TRACE(...) do { if (std::getenv("ZQDBG_TRACE")) { std::fprintf(stderr, "%lu ", (unsigned long)GetTickCount()); std::fprintf(stderr, __VA_ARGS__); std::fflush(stderr); } } while (0)
 void continueEvent(DWORD status) {
-  TRACE("continue %lu %lx (out %d)\n", gEvent.dwDebugEventCode, status, gEventOut);
   if (!gEventOut) return;
   gEventOut = false;
   ContinueDebugEvent(gEvent.dwProcessId, gEvent.dwThreadId, status);
@@ -574,7 +571,6 @@ void nextEvent() {
     if (!WaitForDebugEvent(&gEvent, kWaitSlice)) continue;
     gEventOut = true;
     DEBUG_EVENT& e = gEvent;
-    TRACE("event %lu tid %lu code %lx at %p first %lu\n", e.dwDebugEventCode, e.dwThreadId, e.dwDebugEventCode == 1 ? e.u.Exception.ExceptionRecord.ExceptionCode : 0, e.dwDebugEventCode == 1 ? e.u.Exception.ExceptionRecord.ExceptionAddress : 0, e.dwDebugEventCode == 1 ? e.u.Exception.dwFirstChance : 0);
     switch (e.dwDebugEventCode) {
       case CREATE_PROCESS_DEBUG_EVENT: {
         if (e.u.CreateProcessInfo.hFile) CloseHandle(e.u.CreateProcessInfo.hFile);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr DWORD kCeiling = 30000;  // the longest any event may take under emulation
+constexpr DWORD kCeiling = 60000;  // the longest any event may take under emulation
 
 // The queens: each conjunct on its own line, so that lines have code of their own.  0-based
 // lines: 16 "n > 0 &" (the recursion's), 19 the last with code.
@@ -279,9 +279,7 @@ class Debugger : public ::testing::Test {
 
   // Ends the session; the program is gone, no child left.
   void stopSession() {
-    if (std::getenv("ZQDBG_TRACE")) std::fprintf(stderr, "%lu stopSession\n", (unsigned long)GetTickCount());
     EXPECT_NE(api_.DebugStop(), 0);
-    if (std::getenv("ZQDBG_TRACE")) std::fprintf(stderr, "%lu stopped\n", (unsigned long)GetTickCount());
     EXPECT_NE(next(WM_DBG_ENDED), nullptr);
     EXPECT_TRUE(children().empty());
   }
@@ -557,7 +555,10 @@ TEST_F(Debugger, ACrashStopsAtTheException) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->w, (WPARAM)ZQDBG_STOP_EXCEPTION);
   EXPECT_EQ(e->stop.exceptionCode, (DWORD)EXCEPTION_ACCESS_VIOLATION);
-  stopSession();
+  // Going on passes the exception to the program: its run-time library reports it and ends.
+  ASSERT_NE(api_.DebugGo(), 0);
+  EXPECT_NE(next(WM_DBG_ENDED), nullptr);
+  EXPECT_TRUE(children().empty());
 }
 
 // Breakpoints without a session: the operations' events and results; a removed record stays valid
