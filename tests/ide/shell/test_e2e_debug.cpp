@@ -188,8 +188,8 @@ class DebugE2e : public e2e::Fixture {
 
 // Start-up with a library named ZqDebugger that lacks one entry point (_ZqDebuggerStackWalk@4):
 // the IDE runs without a debugger, the Debug pop-up gray and every debug command disabled.  The
-// stand-in is already in the process when the IDE asks for the name, so the loader takes it
-// (first in the file: with every case in one process, the real library is not loaded yet).
+// stand-in is already in the process when the IDE asks for the name, so the loader takes it.
+// (Each case runs in a process of its own, as ctest runs them: the IDE starts once a process.)
 TEST_F(DebugE2e, ALibraryMissingAnEntryPointLeavesTheDebugMenuGray) {
   void* stand = dlopen(ZQ_FAKE_DEBUGGER, RTLD_NOW);
   ASSERT_NE(stand, nullptr) << dlerror();
