@@ -85,9 +85,19 @@ bool drew(const std::string& file, int line, int type) {
   return false;
 }
 
-// The pixels of a line's band in the text window (the gutter and the first columns).
+// Whether a line flash of the document still runs (a stop flashes its line once).
+bool flashing(EdiDoc* doc) {
+  for (EdiLine* n = doc ? doc->head.next : nullptr; n; n = n->next)
+    if (n->flags & (EDI_LINE_FLASH | EDI_LINE_HILITE)) return true;
+  return false;
+}
+
+// The pixels of a line's band in the text window (the gutter and the first columns), once no
+// line flash runs.
 std::vector<COLORREF> linePixels(EdiDoc* doc, int line) {
   std::vector<COLORREF> out;
+  e2e::runUntil([&] { return !flashing(doc); }, kCeilingMs);
+  if (flashing(doc)) return out;
   POINT p;
   if (!e2e::pointOfLine(doc, line, &p)) return out;
   ScreenToClient(doc->hwndText, &p);
