@@ -165,10 +165,13 @@ int WINAPI EdiDrawSrcBreakpoint(EdiDoc* doc, int line, int column, int type) {
   if (!doc || cell < 0 || line < 0 || line >= doc->lineCount) return 0;
   {
     KeepCurrent keep(doc);
-    // The owner redraws its glyphs when told that lines were painted: not for this repaint.
+    // The owner redraws its glyphs when told that lines were painted: not for this repaint.  What
+    // waits to be painted is painted first, with the owner told, so that this repaint does not
+    // take along the glyphs of other lines.
+    HWND text = doc->hwndText;
+    if (text) UpdateWindow(text);
     EdiScreenUpdatedCallback owner = doc->onScreenUpdated;
     doc->onScreenUpdated = nullptr;
-    HWND text = doc->hwndText;
     if (text) HideCaret(text);
     repaintAround(doc, line, column);  // takes away an older glyph there
     if (text && column >= doc->firstCol && column - doc->firstCol <= EDI_MAX_LINE && line >= doc->firstLine &&

@@ -56,7 +56,7 @@ check_one() {
   case "$f" in
     durel/*) sw=-DDUREL_BUILD ;; editor/*) sw=-DEDITOR_BUILD ;; orbin/*) sw=-DORBIN_BUILD ;;
     syntax/*) sw=-DSYNTAX_BUILD ;; vesk/*) sw=-DVESK_BUILD ;; code/*) sw=-DCODE_BUILD ;;
-    rtl/*) sw=-DZQRTL_BUILD ;; *) sw= ;;
+    rtl/*) sw=-DZQRTL_BUILD ;; zqdebugger/*) sw=-DZQDEBUGGER_BUILD ;; *) sw= ;;
   esac
   # A header is checked on its own, as the first thing a translation unit includes.
   case "$f" in

@@ -29,6 +29,14 @@ int buildIsRunning(void) { return buildCompiling || buildBuilding ? 1 : 0; }
 
 namespace {
 
+// The source's full path, as the debugger's records hold it (the folder a relative name was
+// given in is not known to a debugger reading them later).
+std::string fullPathOf(const std::string& path) {
+  char full[MAX_PATH];
+  DWORD n = path.empty() ? 0 : GetFullPathNameA(path.c_str(), sizeof full, full, NULL);
+  return n && n < sizeof full ? std::string(full, n) : path;
+}
+
 // A table that grew makes the unit compile again; a table that keeps growing would loop.
 const int kMaxRestarts = 64;
 // Sources beyond this size get no symbol-table hint (the table's reservation is the limit anyway).
@@ -164,7 +172,7 @@ int compileModuleBody() {
       if (d->kind == SYNT_PRED || d->kind == SYNT_PROC || d->kind == SYNT_SUBR)
         M.routines.push_back({d->line, d->column, (VeskSymbNode*)((SyntRoutineNode*)d)->name});
     debugOpenInfoFile(entry);
-    if (!CodeInit(0, M.source.c_str())) {
+    if (!CodeInit(0, fullPathOf(M.source).c_str())) {
       M.routines.clear();
       debugCloseInfoFile();
       return 0;
@@ -365,8 +373,10 @@ int compileQueryBody(DWORD* initFlags) {
     }
     c.codeflags = Q.opt.s.codeflags;
     c.initFlags = *initFlags = initFlagsOf(Q.opt.bldflags, all, sm.routineFlags, Q.standalone);
-    debugOpenInfoFile(slot);
-    if (!CodeInit(Q.standalone ? 1 : 0, Q.source.c_str())) break;
+    // A standalone query's records describe its program, not the slot's DLL.
+    if (Q.standalone) debugOpenInfoFileOf(projectExePath());
+    else debugOpenInfoFile(slot);
+    if (!CodeInit(Q.standalone ? 1 : 0, fullPathOf(Q.source).c_str())) break;
     c.routineOffset += c.routineSize;
     c.routineSize = 0;
     Q.rows[1].address = c.routineOffset;
@@ -585,6 +595,11 @@ int buildIsModuleCurrent(LPCSTR sourcePath) {
   if (check == LinkFileUnchecked && (gIDEFlags & IdeFlagVerbose))
     MsgPrintf("\nThe module file %s has no checksum (an earlier build): its source is compiled again.", dll);
   if (check != LinkFileIntact) return 0;
+  // The debugger reads the module's information file: without a current one it is written again.
+  if (debugInfoFilesWanted()) {
+    ULONGLONG info = moduleFileTime((std::string(dll) + ".zqdbg").c_str());
+    if (!info || info < src) return 0;
+  }
   ModuleTableEntry* e = moduleLoad(dll);
   return e && e->state == ModuleLoaded ? 1 : 0;
 }

@@ -75,9 +75,13 @@ int gDebugInfoFiles;
 
 void debugSetInfoFiles(int on) { gDebugInfoFiles = on ? 1 : 0; }
 
-int debugOpenInfoFile(ModuleTableEntry* entry) {
-  if (!gDebugInfoFiles || !entry || !entry->path) return 0;
-  std::string path = std::string(entry->path) + ".zqdbg";
+int debugInfoFilesWanted(void) { return gDebugInfoFiles; }
+
+int debugOpenInfoFile(ModuleTableEntry* entry) { return entry ? debugOpenInfoFileOf(entry->path) : 0; }
+
+int debugOpenInfoFileOf(LPCSTR modulePath) {
+  if (!gDebugInfoFiles || !modulePath) return 0;
+  std::string path = std::string(modulePath) + ".zqdbg";
   // The module's folder (the project's "Release") is made when it is missing.
   size_t slash = path.find_last_of("\\/");
   if (slash != std::string::npos && slash > 0) {

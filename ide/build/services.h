@@ -31,8 +31,13 @@ void ideCloseHiddenEditor(EdiDoc* doc);
 // (the IDE turns it on when its debugger library is bound, zqc with -g); the folder is made when
 // missing; a file that cannot be opened prints "\n\nERROR: Failed to open %s" and gives 0.
 // A session starts through the IDE's hook; without one it prints an error and gives 0.
+// A standalone query's file lies beside its program: debugOpenInfoFileOf takes the module file's
+// path.  While the switch is on, a module whose information file is missing or older than its
+// source is not current (buildIsModuleCurrent).
 void debugSetInfoFiles(int on);
+int debugInfoFilesWanted(void);
 int debugOpenInfoFile(ModuleTableEntry* entry);
+int debugOpenInfoFileOf(LPCSTR modulePath);
 int debugCloseInfoFile(void);
 int debugStartSession(LPCSTR commandLine, LPCSTR folder);
 

@@ -445,7 +445,12 @@ void stackTearDown(HWND window) {
   gStack = gStackList = NULL;
   if (gStackImages) ImageList_Destroy(gStackImages);
   gStackImages = NULL;
-  gDebug.debugFlags &= ~DBG_FLAG_CALLSTACK;
+  // No window wants frames any more: the library stops walking the stack at each stop (it keeps
+  // the request across sessions otherwise).
+  if (gDebug.debugFlags & DBG_FLAG_CALLSTACK) {
+    gDebug.debugFlags &= ~DBG_FLAG_CALLSTACK;
+    if (debugIsAvailable() && gDebug.lib.StackWalk) gDebug.lib.StackWalk(0);
+  }
 }
 
 LRESULT CALLBACK stackProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

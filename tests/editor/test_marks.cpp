@@ -148,9 +148,14 @@ TEST_F(EdiMarks, BreakpointGlyphsByTypeOnExistingLines) {
 }
 
 // On an editor with windows: the repaint under a glyph does not tell the owner, whose callback is
-// back afterwards, and the caret shows again.
-int gUpdates = 0;
-int WINAPI onUpdated(EdiDoc*, int, int) { return ++gUpdates; }
+// back afterwards, and the caret shows again.  What waited to be painted before is painted first,
+// with the owner told (it redraws the glyphs of those lines).
+int gUpdates = 0, gFirst = -1, gEnd = -1;
+int WINAPI onUpdated(EdiDoc*, int first, int end) {
+  gFirst = first;
+  gEnd = end;
+  return ++gUpdates;
+}
 
 TEST(EdiMarksWindow, DrawingAGlyphDoesNotCallTheScreenUpdatedCallback) {
   WNDCLASSA wc{};
@@ -185,6 +190,13 @@ TEST(EdiMarksWindow, DrawingAGlyphDoesNotCallTheScreenUpdatedCallback) {
     ASSERT_TRUE(w32GetCaret(&owner, &r, &shown));
     EXPECT_TRUE(shown);
   }
+  // A paint of the whole window waiting: the owner hears of it once, for every line it shows.
+  InvalidateRect(d->hwndText, NULL, FALSE);
+  EXPECT_EQ(EdiDrawSrcBreakpoint(d, 5, 6, 1), 1);
+  EXPECT_EQ(gUpdates, 1);
+  EXPECT_EQ(gFirst, d->firstLine);
+  EXPECT_GT(gEnd, 5);
+  EXPECT_EQ(d->onScreenUpdated, onUpdated);
   EdiFileClose(d);
   DestroyWindow(host);
 }

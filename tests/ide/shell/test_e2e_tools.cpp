@@ -9,6 +9,7 @@
 
 #include "e2e_fixture.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -303,6 +304,14 @@ TEST_F(E2eTools, BuildAllOnTheToolbarGraysTheBuildButtonsWhileItRuns) {
 
 // ---- the menu band ----------------------------------------------------------------------------------
 TEST_F(E2eTools, AltFDropsTheFileMenuDownAndTheMouseMovesItToEnabledTitlesOnly) {
+  // The IDE without a debugger, whatever lies beside it: a library named ZqDebugger that lacks an
+  // entry point is in the process first, so the loader takes it and the IDE refuses it.
+  void* noDebugger = dlopen(ZQ_FAKE_DEBUGGER, RTLD_NOW);
+  ASSERT_NE(noDebugger, nullptr) << dlerror();
+  struct Close {
+    void* h;
+    ~Close() { dlclose(h); }
+  } closeIt{noDebugger};
   start();
   HWND band = e2e::bandToolbar(0);
   ASSERT_NE(band, nullptr);
