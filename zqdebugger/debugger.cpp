@@ -1046,8 +1046,7 @@ DWORD WINAPI sessionThread(LPVOID) {
     Command cmd = nextCommand();
     if (cmd.kind == Cmd::Stop) {
       // The caller ended the program: its end comes even with the event out.
-      do nextEvent();
-      while (gEvent.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT && (continueEvent(DBG_CONTINUE), true));
+      for (nextEvent(); gEvent.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT; nextEvent()) continueEvent(DBG_CONTINUE);
       break;
     }
     {
