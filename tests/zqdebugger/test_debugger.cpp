@@ -371,7 +371,6 @@ TEST_F(Debugger, BreakpointStepsAndStack) {
   // Twice more into the recursion: the stack has three frames of Queens above the query's.
   for (DWORD hits = 2; hits <= 3; hits++) {
     ASSERT_NE(api_.DebugGo(), 0);
-    EXPECT_EQ(api_.DebugGo(), 0) << "running already";
     ASSERT_NE(next(WM_DBG_RUNNING), nullptr);
     e = stop();
     ASSERT_NE(e, nullptr);
@@ -530,6 +529,8 @@ TEST_F(Debugger, BreakStopsASearchThatNeverEnds) {
   EXPECT_EQ(searching->w, (WPARAM)ZQDBG_STOP_BREAKPOINT);
   ASSERT_NE(api_.BreakpointModify(ZQDBG_MOD_REMOVE, api_.GetBreakpointsList()), 0);
   ASSERT_NE(api_.DebugGo(), 0);
+  EXPECT_EQ(api_.DebugGo(), 0) << "running already";
+  EXPECT_EQ(api_.DebugStepOver(), 0);
   ASSERT_NE(next(WM_DBG_RUNNING), nullptr);
   for (int round = 0; round < 2; round++) {
     SCOPED_TRACE(round);
