@@ -86,7 +86,7 @@ typedef struct Breakpoint {
 
 typedef struct DebugStopInfo {
   DWORD threadId;
-  DWORD exceptionCode;  // 0x80000003 for breakpoints and int3, else the exception's code
+  DWORD exceptionCode;  // 0x80000003 for breakpoints, int3 and breaks, 0x80000004 for steps, else the exception's
   DWORD reserved[2];
   LPSTR file;           // the source file of the stop, or NULL
   int line;             // 0-based
@@ -153,19 +153,29 @@ extern "C" {
 // Remembers the window that receives the events; non-zero when the library can debug here.
 ZQDBG_API int WINAPI ZqDebuggerInit(HWND window, HINSTANCE instance);
 // Starts commandLine (a standalone program) in folder under the debugger; moduleNextFree is the
-// address of the IDE's module table's next-free pointer.  Non-zero when the program started;
+// address of the IDE's module table's next-free pointer (not needed: the program's own modules
+// are known from its events).  Non-zero when the program started; 0 while a session runs.
 // WM_DBG_STARTED follows, then WM_DBG_STOPPED or WM_DBG_ENDED.
 ZQDBG_API int WINAPI ZqDebuggerDebugStart(LPCSTR commandLine, LPCSTR folder, void* moduleNextFree);
-// Ends the session: the program is ended; WM_DBG_ENDED follows.
+// Ends the session: the program is ended; when it returns, WM_DBG_ENDED has been posted.
 ZQDBG_API int WINAPI ZqDebuggerDebugStop(void);
 ZQDBG_API int WINAPI ZqDebuggerDebugStepOver(void);
 ZQDBG_API int WINAPI ZqDebuggerDebugGo(void);
 ZQDBG_API int WINAPI ZqDebuggerBreakExecution(void);
+// Breakpoints (with or without a session).  A file breakpoint takes the first line record at or
+// after its position once its module is mapped (WM_DBG_BPADJUSTED when that is another line or
+// column); operation 3 and 4 find the one on the same file and line, or at the same code.  0 for
+// an operation that finds nothing to work on or a record not of the list.
 ZQDBG_API int WINAPI ZqDebuggerBreakpointModify(int operation, Breakpoint* bp);
 ZQDBG_API int WINAPI ZqDebuggerBreakpointByAddress(int operation, DWORD address);
 ZQDBG_API int WINAPI ZqDebuggerBreakpointByFileLineCol(int operation, LPCSTR file, int line, int column);
 ZQDBG_API int WINAPI ZqDebuggerBreakpointByDllOffset(DWORD a, DWORD b, DWORD c);
 ZQDBG_API Breakpoint* WINAPI ZqDebuggerGetBreakpointsList(void);
+// Runs and steps of a stopped program: non-zero when accepted (WM_DBG_RUNNING, then a stop or the
+// end); 0 when the program is not stopped.  A source step goes to the next line record of
+// another line or frame (StepIn into routines that have records, StepOver over calls); it ends
+// early at a listed breakpoint, and after some thousands of instructions where it is.
+// GoToReturn refuses (0) in the outermost routine and outside the program's routines.
 ZQDBG_API int WINAPI ZqDebuggerDebugStepIn(int oneInstruction);
 ZQDBG_API int WINAPI ZqDebuggerDebugGoTo(DWORD address);
 ZQDBG_API int WINAPI ZqDebuggerDebugGoToReturn(void);
@@ -173,10 +183,14 @@ ZQDBG_API int WINAPI ZqDebuggerDebugGoToReturn(void);
 // A read is whole or nothing (*count 0).
 ZQDBG_API int WINAPI ZqDebuggerReadMemory(DWORD address, void* buffer, DWORD size, DWORD* count);
 ZQDBG_API int WINAPI ZqDebuggerWriteMemory(DWORD address, const void* buffer, DWORD size, DWORD* count);
+// The registers of the thread of the stop, while stopped.
 ZQDBG_API int WINAPI ZqDebuggerReadRegisters(CONTEXT* context);
 ZQDBG_API int WINAPI ZqDebuggerWriteRegisters(CONTEXT* context);
+// 1: a walk now when stopped and one at every stop; 0: no more walks.
 ZQDBG_API int WINAPI ZqDebuggerStackWalk(int send);
+// The code of a line (line 0, column 0: the file's first routine) in the modules mapped now.
 ZQDBG_API int WINAPI ZqDebuggerSymbolsQueryAddressByFileLineCol(LPCSTR file, int line, int column, DWORD* address);
+// The records describe no variables: always 0 (an empty text).
 ZQDBG_API int WINAPI ZqDebuggerSymbolsQueryVarByFileLineCol(LPCSTR word, LPCSTR file, int line, int column, LPSTR text,
                                                            int size);
 

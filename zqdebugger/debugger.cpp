@@ -829,14 +829,12 @@ Outcome sourceStep(bool into) {
   {
     Locked l;
     Where w = whereIs(c.Eip);
-    if (!w.routine) {
-      // Stopped outside the program's records (a break in the run-time library): on to the next
-      // line any thread reaches.
-      return runToLine(0);
-    }
-    startModule = w.module;
+    startModule = w.routine ? w.module : nullptr;
     startLine = w.line ? w.line->line : -1;
   }
+  // Stopped outside the program's records (a break in the run-time library): on to the next line
+  // any thread reaches.
+  if (!startModule) return runToLine(0);
   for (int steps = 0; steps < kMaxSteps; steps++) {
     if (!getContext(tid, &c)) break;
     BYTE code[16];
@@ -893,6 +891,7 @@ Outcome sourceStep(bool into) {
       outside = !w.routine;
       if (!outside && w.module->isLineAddress(c.Eip) && w.line)
         reached = w.module != startModule || w.line->line != startLine || c.Ebp != frame;
+      reached = reached || userBpAt(c.Eip);  // a listed breakpoint on the way ends the step
     }
     if (outside) return runToLine(tid);
     if (reached) return arrived(c.Eip);
@@ -1046,8 +1045,7 @@ DWORD WINAPI sessionThread(LPVOID) {
     Command cmd = nextCommand();
     if (cmd.kind == Cmd::Stop) {
       // The caller ended the program: its end comes even with the event out.
-      do nextEvent();
-      while (gEvent.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT && (continueEvent(DBG_CONTINUE), true));
+      for (nextEvent(); gEvent.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT; nextEvent()) continueEvent(DBG_CONTINUE);
       break;
     }
     {

@@ -163,6 +163,38 @@ TEST(Zqc, EightQueensFindsEveryPlacement) {
   for (const auto& p : found) EXPECT_TRUE(valid(p));
 }
 
+// With -g each module's information file lies beside its module file, a standalone query's beside
+// its program; the source record names the source by its full path (the records are read later,
+// from elsewhere); a module that is current but lacks its information file is compiled again.
+TEST(Zqc, DebugInformationFiles) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("nqueens.zq", corpus("nqueens.zq"));
+  dir.write("queens.zqq", corpus("queens.zqq"));
+  Outcome r = zqc(dir, "-g -x nqueens.zq queens.zqq");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "Release/queens.exe.zqdbg"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "Release/queens.dll.zqdbg")) << "the program is the EXE";
+  struct Case {
+    const char* file;
+    const char* source;
+  } cases[] = {{"Release/nqueens.dll.zqdbg", "nqueens.zq"}, {"Release/queens.exe.zqdbg", "queens.zqq"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string b = dir.read(c.file);
+    ASSERT_GT(b.size(), 13u);
+    EXPECT_EQ(b[0], 4) << "the source record first";
+    EXPECT_EQ(std::string(b.c_str() + 12), dir / c.source);
+  }
+  r = zqc(dir, "-g -x nqueens.zq queens.zqq");
+  EXPECT_TRUE(compiled(r.err).empty()) << r.err;
+  std::filesystem::remove(dir / "Release/nqueens.dll.zqdbg");
+  r = zqc(dir, "-g -x nqueens.zq queens.zqq");
+  EXPECT_EQ(compiled(r.err), std::vector<std::string>{"nqueens"}) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "Release/nqueens.dll.zqdbg"));
+  r = zqc(dir, "-x nqueens.zq queens.zqq");
+  EXPECT_TRUE(compiled(r.err).empty()) << "without -g the file is not wanted";
+}
+
 TEST(Zqc, FactorialInBigIntegers) {
   zqtest::TempFolder dir("zqc");
   dir.write("bigfact.zq", corpus("bigfact.zq"));

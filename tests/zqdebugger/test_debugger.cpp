@@ -371,7 +371,6 @@ TEST_F(Debugger, BreakpointStepsAndStack) {
   // Twice more into the recursion: the stack has three frames of Queens above the query's.
   for (DWORD hits = 2; hits <= 3; hits++) {
     ASSERT_NE(api_.DebugGo(), 0);
-    EXPECT_EQ(api_.DebugGo(), 0) << "running already";
     ASSERT_NE(next(WM_DBG_RUNNING), nullptr);
     e = stop();
     ASSERT_NE(e, nullptr);
@@ -516,10 +515,23 @@ TEST_F(Debugger, TheProgramsEndIsTheLastEvent) {
   EXPECT_EQ(api_.BreakExecution(), 0);
 }
 
-// Break stops a search that never ends, again after it went on; Stop then ends it.
+// Break stops a search that never ends, again after it went on; Stop then ends it.  The breaks
+// come once the search runs (a breakpoint in it was reached and taken away): a break while the
+// program is still being loaded can leave its first thread waiting for good (the debugging
+// layer's limit, not the library's).
 TEST_F(Debugger, BreakStopsASearchThatNeverEnds) {
+  std::string slow = (folder_->path() / "never" / "slow.zq").string();
+  ASSERT_NE(api_.BreakpointByFileLineCol(ZQDBG_OP_TOGGLE, slow.c_str(), 0, 0), 0);
   ASSERT_TRUE(start(neverExe_));
   ASSERT_NE(next(WM_DBG_STARTED), nullptr);
+  const Event* searching = stop();
+  ASSERT_NE(searching, nullptr);
+  EXPECT_EQ(searching->w, (WPARAM)ZQDBG_STOP_BREAKPOINT);
+  ASSERT_NE(api_.BreakpointModify(ZQDBG_MOD_REMOVE, api_.GetBreakpointsList()), 0);
+  ASSERT_NE(api_.DebugGo(), 0);
+  EXPECT_EQ(api_.DebugGo(), 0) << "running already";
+  EXPECT_EQ(api_.DebugStepOver(), 0);
+  ASSERT_NE(next(WM_DBG_RUNNING), nullptr);
   for (int round = 0; round < 2; round++) {
     SCOPED_TRACE(round);
     ASSERT_NE(api_.BreakExecution(), 0);
