@@ -77,6 +77,9 @@ __attribute__((noreturn)) static void resumeInterrupted(ucontext_t* uc) {
 static void onProf(int sig, siginfo_t* info, void* context) {
   (void)sig;
   (void)info;
+  /* qemu-i386 enters handlers with the interrupted direction flag: the copies below want it
+   * clear (the flag comes back with EFlags). */
+  __asm__ volatile("cld" ::: "memory");
   ucontext_t* uc = (ucontext_t*)context;
   int i = __sync_fetch_and_add(&sampleCount, 1);
   if (i < kMaxSamples)
