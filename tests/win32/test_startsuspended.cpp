@@ -1,19 +1,22 @@
 // Threads started suspended, resumed, and suspended and resumed again, and threads that end at
 // once.  The program is also run under the sampling profiler (tools/zqprof.py, a thousand
 // signals a second) through qemu-i386: there every thread must keep its own thread-local state
-// across the signals while new threads start (its thread id stays its own), and every
-// suspension must end when the thread is resumed.  The work runs on a thread of its own, waited
+// across the signals while new threads start (its thread id stays its own) and its registers
+// and flags, and every suspension must end when the thread is resumed.  The work runs on a thread of its own, waited
 // for with a generous time-out, so that a thread left stopped fails the test instead of hanging
 // it.
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 namespace {
 
 struct Spinner {
-  volatile LONG count = 0;
+  volatile LONG count = 0;  // offsets 0 and 4: keptSpin relies on them
   volatile LONG stop = 0;
 };
+static_assert(offsetof(Spinner, count) == 0 && offsetof(Spinner, stop) == 4, "keptSpin's offsets");
 
 DWORD WINAPI spin(void* arg) {
   Spinner* s = static_cast<Spinner*>(arg);
@@ -24,6 +27,59 @@ DWORD WINAPI spin(void* arg) {
   }
   return 7;
 }
+
+// DWORD WINAPI keptSpin(Spinner*): known values in every register the loop does not need and
+// the direction flag set while it counts in count until stop is set (eax holds the Spinner);
+// 7 when all of them came through every signal unchanged, 1 when not.
+extern "C" DWORD WINAPI keptSpin(void* spinner);
+asm(R"(
+        .pushsection .text
+        .globl  keptSpin
+        .type   keptSpin, @function
+keptSpin:
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushl   %ebp
+        movl    20(%esp), %eax
+        movl    $0x11111111, %ebx
+        movl    $0x22222222, %ecx
+        movl    $0x33333333, %edx
+        movl    $0x44444444, %esi
+        movl    $0x55555555, %edi
+        movl    $0x66666666, %ebp
+        std
+1:      lock incl (%eax)
+        cmpl    $0, 4(%eax)
+        je      1b
+        pushfl
+        popl    %eax
+        cld
+        testl   $0x400, %eax
+        jz      2f
+        cmpl    $0x11111111, %ebx
+        jne     2f
+        cmpl    $0x22222222, %ecx
+        jne     2f
+        cmpl    $0x33333333, %edx
+        jne     2f
+        cmpl    $0x44444444, %esi
+        jne     2f
+        cmpl    $0x55555555, %edi
+        jne     2f
+        cmpl    $0x66666666, %ebp
+        jne     2f
+        movl    $7, %eax
+        jmp     3f
+2:      movl    $1, %eax
+3:      popl    %ebp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        ret     $4
+        .size   keptSpin, .-keptSpin
+        .popsection
+)");
 
 DWORD WINAPI quick(void* arg) {
   InterlockedIncrement(static_cast<volatile LONG*>(arg));
@@ -41,7 +97,8 @@ DWORD WINAPI work(void* arg) {
   const DWORD self = GetCurrentThreadId();
   for (int round = 0; round < 40 && !o->failed; round++) {
     Spinner s;
-    HANDLE h = CreateThread(NULL, 0, spin, &s, CREATE_SUSPENDED, NULL);
+    // Every other round the spinner keeps known registers and the direction flag set.
+    HANDLE h = CreateThread(NULL, 0, round % 2 ? keptSpin : spin, &s, CREATE_SUSPENDED, NULL);
     if (!h) {
       o->failed = 1;
       break;
@@ -56,7 +113,7 @@ DWORD WINAPI work(void* arg) {
     s.stop = 1;
     if (WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0) o->failed = 6;
     DWORD code = 0;
-    if (!o->failed && (!GetExitCodeThread(h, &code) || code != 7)) o->failed = 10;  // its TLS changed
+    if (!o->failed && (!GetExitCodeThread(h, &code) || code != 7)) o->failed = 10;  // its TLS or registers changed
     CloseHandle(h);
 
     volatile LONG ran = 0;
