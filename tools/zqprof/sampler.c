@@ -26,15 +26,67 @@ static volatile int lostCount;
 static int hz = 997;
 static struct timespec cpuStart;
 
+/* The handler does not return through rt_sigreturn.  qemu-i386 reloads the segment registers
+ * from the signal frame there, and it looks the TLS selector up in one descriptor table for all
+ * threads, which holds the thread base of the thread that set it last (the newest thread): the
+ * interrupted thread would go on with another thread's TLS, its own thread id taken for another
+ * (its recursive locks then wait on themselves) and its exit done on a stack not its own.  So
+ * the handler goes back itself: it restores the signal mask, puts the general registers, EFlags
+ * and EIP in a block below the interrupted stack pointer (free: i386 code keeps nothing below
+ * it) and resumes from there, leaving the segment registers as they are.  The handler touches
+ * neither the x87 nor the SSE state. */
+struct ResumeBlock {
+  uint32_t edi, esi, ebp, ebx, edx, ecx, eax, eflags, eip;
+};
+
+__attribute__((noreturn)) static void resumeInterrupted(ucontext_t* uc) {
+  const greg_t* g = uc->uc_mcontext.gregs;
+  struct ResumeBlock r;
+  r.edi = (uint32_t)g[REG_EDI];
+  r.esi = (uint32_t)g[REG_ESI];
+  r.ebp = (uint32_t)g[REG_EBP];
+  r.ebx = (uint32_t)g[REG_EBX];
+  r.edx = (uint32_t)g[REG_EDX];
+  r.ecx = (uint32_t)g[REG_ECX];
+  r.eax = (uint32_t)g[REG_EAX];
+  r.eflags = (uint32_t)g[REG_EFL];
+  r.eip = (uint32_t)g[REG_EIP];
+  sigset_t mask = uc->uc_sigmask;
+  /* The block lies above this frame and above the signal frame (both are below the interrupted
+   * stack pointer), so writing it spoils neither. */
+  struct ResumeBlock* b = (struct ResumeBlock*)((uintptr_t)g[REG_ESP] - sizeof(struct ResumeBlock));
+  *b = r;
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &mask, NULL, _NSIG / 8);
+  __asm__ volatile(
+      "movl %0, %%esp\n\t"
+      "popl %%edi\n\t"
+      "popl %%esi\n\t"
+      "popl %%ebp\n\t"
+      "popl %%ebx\n\t"
+      "popl %%edx\n\t"
+      "popl %%ecx\n\t"
+      "popl %%eax\n\t"
+      "popfl\n\t"
+      "ret"
+      :
+      : "r"(b)
+      : "memory");
+  __builtin_unreachable();
+}
+
 static void onProf(int sig, siginfo_t* info, void* context) {
   (void)sig;
   (void)info;
+  /* qemu-i386 enters handlers with the interrupted direction flag: the copies below want it
+   * clear (the flag comes back with EFlags). */
+  __asm__ volatile("cld" ::: "memory");
   ucontext_t* uc = (ucontext_t*)context;
   int i = __sync_fetch_and_add(&sampleCount, 1);
   if (i < kMaxSamples)
     samples[i] = (uint32_t)uc->uc_mcontext.gregs[REG_EIP];
   else
     __sync_fetch_and_add(&lostCount, 1);
+  resumeInterrupted(uc);
 }
 
 /* Whether [p, p + len) is readable: the map said so, and the PE headers must lie inside. */
