@@ -162,6 +162,7 @@ class DebugE2e : public e2e::Fixture {
   }
   void start(const std::string& file) {
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
+    gIDEFlags &= ~(DWORD)IdeFlagCheckUpdates;  // updates checked by hand: no question at start-up
     std::string line = "\"" + selfPath() + "\" \"" + file + "\"";
     ASSERT_EQ(ideStartup(line.c_str(), SW_SHOWNORMAL), 1);
     w32RunUntilIdle();
