@@ -109,8 +109,8 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   EXPECT_TRUE(IsWindowVisible(main));
   EXPECT_EQ(GetWindowLongA(main, GWL_STYLE) & (WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION),
             WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION);
-  // The menu as the resource holds it, kept while the menu band stands for the menu bar; without
-  // a debugger its Debug pop-up is gray.
+  // The menu as the resource holds it, kept while the menu band stands for the menu bar; the
+  // debugger library lies beside the program, so its Debug pop-up is enabled.
   HMENU menu = gIdeMenu;
   ASSERT_TRUE(menu);
   EXPECT_EQ(GetMenu(main), nullptr);
@@ -121,18 +121,17 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   EXPECT_EQ(menuText(menu, 40061, MF_BYCOMMAND), "Compile the Active Project FIle and Run Query");
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 0)), 17);
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 4)), 14);
-  EXPECT_TRUE(GetMenuState(menu, 5, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(menu, 5, MF_BYPOSITION) & MF_GRAYED);
   EXPECT_FALSE(GetMenuState(menu, 6, MF_BYPOSITION) & MF_GRAYED);
-  // The panes (no Debug pane without a debugger); the run-time library bound.
-  for (int p = 0; p < 4; p++) EXPECT_NE(IDEMsgGetEditor(p), nullptr) << p;
-  EXPECT_EQ(IDEMsgGetEditor(MSG_PANE_DEBUG), nullptr);
+  // The panes, the Debug pane with the debugger bound; the run-time library bound.
+  for (int p = 0; p <= MSG_PANE_DEBUG; p++) EXPECT_NE(IDEMsgGetEditor(p), nullptr) << p;
   // The info pane with its three tabs, the project tree shown on the first.
   ASSERT_NE(ghwndInfo, nullptr);
   EXPECT_EQ(GetParent(ghwndInfo), main);
   ASSERT_NE(ghwndInfoTab, nullptr);
   EXPECT_EQ(TabCtrl_GetItemCount(ghwndInfoTab), 3);
   EXPECT_EQ(TabCtrl_GetCurSel(ghwndInfoTab), 0);
-  EXPECT_EQ(gIdeDebuggerBound, 0);
+  EXPECT_EQ(gIdeDebuggerBound, 1);
   EXPECT_GE(moduleTableCount(), 1);
   char value[16] = "";
   EXPECT_GT(GetEnvironmentVariableA("ZqIDE", value, sizeof value), 0u);
@@ -206,7 +205,7 @@ TEST_F(Startup, PrintsFromAnotherThreadArriveInOrder) {
   EXPECT_EQ(lines[kTexts], "end");
 }
 
-TEST_F(Startup, DebugCommandsWithoutADebuggerAreNotApplicable) {
+TEST_F(Startup, DisabledDebugCommandsAreNotApplicable) {
   window();
   const char* kText = "Command not applicable within the current context.";
   for (int id : {40201, 40206, 40227, 40447}) {
