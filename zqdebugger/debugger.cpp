@@ -1108,17 +1108,10 @@ bool stoppedNow() { return lib().active && lib().state == State::Stopped && lib(
 
 bool sameIdeFile(const std::string& a, const char* b) { return sameSourceFile(a, b); }
 
-int byFileLineCol(int op, LPCSTR file, int line, int column, Removal* removal) {
-  if (!file || !*file || line < 0 || column < 0) return 0;
-  const LineRecord* code = lib().haveProcess ? resolveIn(file, line, column, nullptr) : nullptr;
-  BpRecord* there = nullptr;
-  for (BpRecord* b : lib().bps) {
-    if (!b->byFile) continue;
-    if ((sameIdeFile(b->file, file) && b->bp.line == line) || (code && b->bp.address == code->address)) {
-      there = b;
-      break;
-    }
-  }
+// An operation on the breakpoint found there (or none): toggling removes it, a restore sets the
+// state it asks for, toggling the state flips it; a new breakpoint, enabled or not, is made by
+// make (which announces it).
+int breakpointOp(int op, BpRecord* there, Removal* removal, const std::function<void(bool on)>& make) {
   switch (op) {
     case ZQDBG_OP_RESTORE_DISABLED:
     case ZQDBG_OP_RESTORE_ENABLED:
@@ -1136,14 +1129,7 @@ int byFileLineCol(int op, LPCSTR file, int line, int column, Removal* removal) {
         }
         return 1;
       }
-      BpRecord* b = newBp(on);
-      b->byFile = true;
-      b->file = file;
-      b->bp.line = line;
-      b->bp.column = column;
-      b->sync();
-      post(on ? WM_DBG_BPINSERTED : WM_DBG_BPDISABLED, 0, reinterpret_cast<LPARAM>(&b->bp));
-      resolveBp(b, false);
+      make(on);
       return 1;
     }
     case ZQDBG_OP_TOGGLE_ENABLED:
@@ -1155,6 +1141,29 @@ int byFileLineCol(int op, LPCSTR file, int line, int column, Removal* removal) {
   return 0;
 }
 
+int byFileLineCol(int op, LPCSTR file, int line, int column, Removal* removal) {
+  if (!file || !*file || line < 0 || column < 0) return 0;
+  const LineRecord* code = lib().haveProcess ? resolveIn(file, line, column, nullptr) : nullptr;
+  BpRecord* there = nullptr;
+  for (BpRecord* b : lib().bps) {
+    if (!b->byFile) continue;
+    if ((sameIdeFile(b->file, file) && b->bp.line == line) || (code && b->bp.address == code->address)) {
+      there = b;
+      break;
+    }
+  }
+  return breakpointOp(op, there, removal, [&](bool on) {
+    BpRecord* b = newBp(on);
+    b->byFile = true;
+    b->file = file;
+    b->bp.line = line;
+    b->bp.column = column;
+    b->sync();
+    post(on ? WM_DBG_BPINSERTED : WM_DBG_BPDISABLED, 0, reinterpret_cast<LPARAM>(&b->bp));
+    resolveBp(b, false);
+  });
+}
+
 int byAddress(int op, DWORD address, Removal* removal) {
   if (!address) return 0;
   BpRecord* there = nullptr;
@@ -1163,37 +1172,13 @@ int byAddress(int op, DWORD address, Removal* removal) {
       there = b;
       break;
     }
-  switch (op) {
-    case ZQDBG_OP_RESTORE_DISABLED:
-    case ZQDBG_OP_RESTORE_ENABLED:
-    case ZQDBG_OP_TOGGLE: {
-      bool on = op != ZQDBG_OP_RESTORE_DISABLED;
-      if (there && op == ZQDBG_OP_TOGGLE) {
-        unlist(there);
-        removal->b = there;
-        return 1;
-      }
-      if (there) {
-        if (there->enabled() != on) {
-          setEnabled(there, on);
-          post(on ? WM_DBG_BPINSERTED2 : WM_DBG_BPDISABLED2, 0, reinterpret_cast<LPARAM>(&there->bp));
-        }
-        return 1;
-      }
-      BpRecord* b = newBp(on);
-      b->bp.address = address;
-      describe(b);
-      apply(b);
-      post(on ? WM_DBG_BPINSERTED : WM_DBG_BPDISABLED, 0, reinterpret_cast<LPARAM>(&b->bp));
-      return 1;
-    }
-    case ZQDBG_OP_TOGGLE_ENABLED:
-      if (!there) return 0;
-      setEnabled(there, !there->enabled());
-      post(there->enabled() ? WM_DBG_BPINSERTED2 : WM_DBG_BPDISABLED2, 0, reinterpret_cast<LPARAM>(&there->bp));
-      return 1;
-  }
-  return 0;
+  return breakpointOp(op, there, removal, [&](bool on) {
+    BpRecord* b = newBp(on);
+    b->bp.address = address;
+    describe(b);
+    apply(b);
+    post(on ? WM_DBG_BPINSERTED : WM_DBG_BPDISABLED, 0, reinterpret_cast<LPARAM>(&b->bp));
+  });
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <w32/testhooks.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -74,6 +76,10 @@ class Toolbars : public ::testing::Test {
     ASSERT_EQ(iniWriteWholeFile(path.c_str(), text), 0u);
   }
   void start() {
+    // The bands as they are without a debugger, whatever lies beside the program: a library named
+    // ZqDebugger that lacks an entry point is in the process first, so the IDE refuses it.
+    if (!noDebugger) noDebugger = dlopen(ZQ_FAKE_DEBUGGER, RTLD_NOW);
+    ASSERT_NE(noDebugger, nullptr) << dlerror();
     ASSERT_TRUE(ideInitialize(GetModuleHandleA(NULL)));
     gIDEFlags &= ~(DWORD)IdeFlagCheckUpdates;  // updates checked by hand: no question at start-up
     ASSERT_EQ(ideStartup("", SW_SHOWNORMAL), 1);
@@ -81,6 +87,7 @@ class Toolbars : public ::testing::Test {
     ASSERT_NE(ghwndRebar, nullptr);
   }
   zqtest::TempFolder dir{"ide_toolbar"};
+  void* noDebugger = nullptr;  // kept: the IDE's binding looks for the library by name
 };
 
 }  // namespace
