@@ -157,18 +157,24 @@ FontData* build(const LOGFONTA& lf) {
     d->glyph[c] = ft ? FT_Get_Char_Index(ft, u >= 0x20 ? u : 0x20) : 0;
   }
   if (ft) cairo_ft_scaled_font_unlock_face(d->scaled);
-  int maxAdv = 0;
-  for (int c = 0; c < 256; c++) {
+  // Every cell of a fixed-pitch font is as wide as its 'x': only that glyph is measured (the
+  // hinted loads of the other 255 cost more than all else the font's set-up does but fontconfig's).
+  auto advanceOf = [d](int c) {
     cairo_glyph_t g = {d->glyph[c], 0, 0};
     cairo_text_extents_t te;
     cairo_scaled_font_glyph_extents(d->scaled, &g, 1, &te);
-    d->advance[c] = static_cast<int>(std::lround(te.x_advance));
-    if (c >= 0x20) maxAdv = std::max(maxAdv, d->advance[c]);
-  }
+    return static_cast<int>(std::lround(te.x_advance));
+  };
+  int maxAdv = 0;
   if (fixed) {
-    int cell = d->advance[static_cast<unsigned char>('x')];
+    int cell = advanceOf(static_cast<unsigned char>('x'));
     for (int& a : d->advance) a = cell;
     maxAdv = cell;
+  } else {
+    for (int c = 0; c < 256; c++) {
+      d->advance[c] = advanceOf(c);
+      if (c >= 0x20) maxAdv = std::max(maxAdv, d->advance[c]);
+    }
   }
   TEXTMETRICA& tm = d->tm;
   tm.tmAscent = ascent;
