@@ -166,6 +166,55 @@ TEST_F(Gdi, FixedPitchFontsAreNCellsWideWhateverTheText) {
   DeleteObject(arial);
 }
 
+// Fonts that come to the same installed face at the same size measure alike, and each keeps
+// what its own LOGFONT says (weight, underline, strike-out, family bits); a bold one is another
+// face.
+TEST_F(Gdi, FontsOfOneFaceMeasureAlikeAndKeepTheirOwnAttributes) {
+  struct Case {
+    const char* face;
+    int weight;
+    BYTE italic, underline, strike, pitch;
+    bool sameFace;  // as MS Sans Serif -11 of weight 0
+  };
+  const Case cases[] = {
+      {"MS Sans Serif", 0, 0, 0, 0, DEFAULT_PITCH, true},
+      {"MS Shell Dlg", FW_NORMAL, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, true},
+      {"Arial", FW_MEDIUM, 0, 1, 0, FF_ROMAN, true},
+      {"Tahoma", FW_NORMAL, 0, 0, 1, DEFAULT_PITCH, true},
+      {"Tahoma", FW_BOLD, 0, 0, 0, DEFAULT_PITCH, false},
+  };
+  HDC dc = GetDC(nullptr);
+  const char* sample = "The quick brown fox jumps over the lazy dog 0123456789 WWW iii";
+  int n = (int)std::strlen(sample);
+  TEXTMETRICA first{};
+  SIZE firstSize{};
+  for (const Case& k : cases) {
+    std::string label = std::string(k.face) + " " + std::to_string(k.weight) + (k.italic ? " italic" : "");
+    HFONT f = CreateFontA(-11, 0, 0, 0, k.weight, k.italic, k.underline, k.strike, ANSI_CHARSET, 0, 0, 0, k.pitch,
+                          k.face);
+    HGDIOBJ old = SelectObject(dc, f);
+    TEXTMETRICA tm;
+    SIZE sz;
+    ASSERT_TRUE(GetTextMetricsA(dc, &tm)) << label;
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, sample, n, &sz)) << label;
+    SelectObject(dc, old);
+    DeleteObject(f);
+    if (&k == cases) first = tm, firstSize = sz;
+    EXPECT_EQ(tm.tmWeight, k.weight ? k.weight : FW_NORMAL) << label;
+    EXPECT_EQ(tm.tmItalic, k.italic) << label;
+    EXPECT_EQ(tm.tmUnderlined, k.underline) << label;
+    EXPECT_EQ(tm.tmStruckOut, k.strike) << label;
+    EXPECT_EQ(tm.tmPitchAndFamily & 0xF0, (k.pitch & 0xF0) ? (k.pitch & 0xF0) : FF_SWISS) << label;
+    EXPECT_NE(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << label;
+    bool same = tm.tmHeight == first.tmHeight && tm.tmAscent == first.tmAscent &&
+                tm.tmAveCharWidth == first.tmAveCharWidth && tm.tmMaxCharWidth == first.tmMaxCharWidth &&
+                tm.tmInternalLeading == first.tmInternalLeading && sz.cx == firstSize.cx;
+    if (k.sameFace) EXPECT_TRUE(same) << label;
+    else EXPECT_NE(sz.cx, firstSize.cx) << label;
+  }
+  ReleaseDC(nullptr, dc);
+}
+
 TEST_F(Gdi, RasterOperationsCombinePatternSourceAndDestinationBitByBit) {
   const COLORREF D = RGB(0xF0, 0x0F, 0x55), S = RGB(0xCC, 0x33, 0xAA), P = RGB(0x99, 0xE4, 0x18);
   auto pix = [](COLORREF c) { return (DWORD)((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); };

@@ -102,25 +102,21 @@ bool installedFamily(const char* name, bool* mono) {
   return found;
 }
 
-FontData* build(const LOGFONTA& lf) {
-  std::string face = lower(lf.lfFaceName);
-  const char* family = nullptr;
-  bool fixed = (lf.lfPitchAndFamily & 3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN;
-  for (const Alias& a : kAliases)
-    if (face == a.face) {
-      family = a.family;
-      fixed = a.fixed;
-    }
-  bool mono = false;
-  if (!family && installedFamily(lf.lfFaceName, &mono)) {
-    family = lf.lfFaceName;
-    fixed = mono;
-  }
-  if (!family) {
-    if (fixed) family = "Liberation Mono";
-    else if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN) family = "Liberation Serif";
-    else family = "Liberation Sans";
-  }
+// The face, its glyphs and the metrics that follow from them, for one family, pitch, weight,
+// slant, height and antialiasing: LOGFONTs that differ only in what fontconfig and cairo never see
+// (a face name standing for the same family, a weight on the same side of bold, the pitch and
+// family bits of a face whose pitch is known) share the fontconfig match and the measuring.
+std::map<std::string, FontData*>& shapes() {
+  static auto* m = new std::map<std::string, FontData*>;
+  return *m;
+}
+
+const FontData* shape(const char* family, bool fixed, const LOGFONTA& lf) {
+  std::string key = std::string(family) + '\0' + (fixed ? 'f' : 'v') + (lf.lfWeight >= 600 ? 'b' : 'r') +
+                    (lf.lfItalic ? 'i' : 'n') + (lf.lfQuality == NONANTIALIASED_QUALITY ? 'a' : 'g') +
+                    std::to_string(lf.lfHeight);
+  auto it = shapes().find(key);
+  if (it != shapes().end()) return it->second;
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   if (fixed) FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
@@ -184,6 +180,35 @@ FontData* build(const LOGFONTA& lf) {
   tm.tmExternalLeading = std::max(0L, static_cast<LONG>(std::lround(fe.height)) - tm.tmHeight);
   tm.tmAveCharWidth = d->advance[static_cast<unsigned char>('x')];
   tm.tmMaxCharWidth = maxAdv;
+  shapes()[key] = d;
+  return d;
+}
+
+FontData* build(const LOGFONTA& lf) {
+  std::string face = lower(lf.lfFaceName);
+  const char* family = nullptr;
+  bool fixed = (lf.lfPitchAndFamily & 3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN;
+  for (const Alias& a : kAliases)
+    if (face == a.face) {
+      family = a.family;
+      fixed = a.fixed;
+    }
+  bool mono = false;
+  if (!family && installedFamily(lf.lfFaceName, &mono)) {
+    family = lf.lfFaceName;
+    fixed = mono;
+  }
+  if (!family) {
+    if (fixed) family = "Liberation Mono";
+    else if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN) family = "Liberation Serif";
+    else family = "Liberation Sans";
+  }
+  const FontData* shaped = shape(family, fixed, lf);
+  if (!shaped) return nullptr;
+  FontData* d = new FontData(*shaped);
+  cairo_font_face_reference(d->face);
+  cairo_scaled_font_reference(d->scaled);
+  TEXTMETRICA& tm = d->tm;
   tm.tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
   tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
   tm.tmFirstChar = 0x20;
