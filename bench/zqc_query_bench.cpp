@@ -1,0 +1,99 @@
+// zqc's fixed cost on a one-solution query, each run a whole process: `zqc lower.zq run.zqq`
+// over a one-line module (compiled by a first run that is not counted), beside `zqc` without
+// arguments, which only starts, prints its usage and stops.  Prints the mean wall time of each
+// and their difference, the cost of a query that does next to nothing.  Not a test.  Count
+// instructions instead of time with `valgrind --tool=callgrind build/bin/zqc lower.zq run.zqq`
+// in the folder the benchmark prints.
+//
+//   zqc_query_bench [runs]
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string gFolder, gBin;
+
+bool write(const std::string& name, const std::string& text) {
+  HANDLE h = CreateFileA((gFolder + name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD done = 0;
+  BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &done, NULL);
+  CloseHandle(h);
+  return ok && done == text.size();
+}
+
+// Runs the command line in the work folder, its output into `out`; the wall time from the start
+// to the end of the process in seconds and its exit code, a negative time when it did not run.
+double run(const std::string& commandLine, const std::string& out, DWORD* code) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+  HANDLE o = CreateFileA((gFolder + out).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+  if (o == INVALID_HANDLE_VALUE) return -1;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = o;
+  si.hStdError = o;
+  std::string line = commandLine;
+  PROCESS_INFORMATION pi;
+  auto t0 = std::chrono::steady_clock::now();
+  BOOL started = CreateProcessA(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, gFolder.c_str(), &si, &pi);
+  CloseHandle(o);
+  if (!started) return -1;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  GetExitCodeProcess(pi.hProcess, code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return s;
+}
+
+// The mean wall time of `runs` runs, negative when one did not run or did not end as expected
+// (in success, or, for the usage, in failure).
+double mean(const std::string& commandLine, int runs, bool succeeds) {
+  double total = 0;
+  for (int i = 0; i < runs; i++) {
+    DWORD code = 0;
+    double s = run(commandLine, "out.txt", &code);
+    if (s < 0 || (code == 0) != succeeds) return -1;
+    total += s;
+  }
+  return total / runs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  char self[MAX_PATH];
+  DWORD n = GetModuleFileNameA(NULL, self, MAX_PATH);
+  gBin.assign(self, n);
+  gBin = gBin.substr(0, gBin.find_last_of("\\/") + 1);
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  gFolder = std::string(temp) + "zqc_query_bench_" + std::to_string(GetCurrentProcessId()) + "/";
+  CreateDirectoryA(gFolder.c_str(), NULL);
+  if (!write("lower.zq", "proc Twice(x:<I, y:>I) iff y = 2 * x\n") || !write("run.zqq", "Twice(5, y)\n")) {
+    std::printf("cannot write the sources into %s\n", gFolder.c_str());
+    return 1;
+  }
+  std::string zqc = "\"" + gBin + "zqc\"", query = zqc + " lower.zq run.zqq";
+  DWORD code = 0;
+  if (run(query, "out.txt", &code) < 0 || code != 0) {
+    std::printf("the query did not run (see %sout.txt)\n", gFolder.c_str());
+    return 1;
+  }
+  double bare = mean(zqc, runs, false);
+  double full = mean(query, runs, true);
+  std::printf("folder %s, %d runs each\n", gFolder.c_str(), runs);
+  std::printf("%-28s %10s\n", "", "mean s");
+  std::printf("%-28s %10.3f\n", "zqc (start and usage)", bare);
+  std::printf("%-28s %10.3f\n", "zqc lower.zq run.zqq", full);
+  std::printf("%-28s %10.3f\n", "the query's fixed cost", bare >= 0 && full >= 0 ? full - bare : -1.0);
+  return 0;
+}
