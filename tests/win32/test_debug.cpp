@@ -386,8 +386,8 @@ TEST(Debug, BreakStopsEveryThread) {
 }
 
 // Breaks asked for all through the start-up - during the process's and each DLL's event, right
-// after an event is continued, and again at the breaks themselves - stop the program each time
-// and leave it to load its DLLs and run to its end.  A break that takes the loading thread
+// after an event is continued, and again at the breaks themselves, and as a thread ends - stop
+// the program each time and leave it to load its DLLs and run to its end.  A break that takes the loading thread
 // inside a wait must let the wait go on once continued.
 TEST(Debug, BreaksDuringStartUp) {
   constexpr int kRounds = 24, kMaxBreaksPerRound = 40;
@@ -403,9 +403,12 @@ TEST(Debug, BreaksDuringStartUp) {
       ended = e.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
       bool breakpoint = isBreakpoint(e);
       if (breakpoint) breaks++;
+      bool threadEnds = e.dwDebugEventCode == EXIT_THREAD_DEBUG_EVENT;
       bool startUp = e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT || e.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT ||
+                     e.dwDebugEventCode == CREATE_THREAD_DEBUG_EVENT || threadEnds ||
                      (breakpoint && breaks < kMaxBreaksPerRound);
-      bool before = startUp && asked++ % 2 == 0;
+      // A thread that ends is broken into right as it goes on: on its way out.
+      bool before = startUp && !threadEnds && asked++ % 2 == 0;
       if (before) {
         ASSERT_TRUE(DebugBreakProcess(d.pi.hProcess)) << GetLastError();
       }
