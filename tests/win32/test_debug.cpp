@@ -385,6 +385,44 @@ TEST(Debug, BreakStopsEveryThread) {
   EXPECT_NE(now, before[1]) << "the second thread counts again";
 }
 
+// Breaks asked for all through the start-up - during the process's and each DLL's event, right
+// after an event is continued, and again at the breaks themselves, and as a thread ends - stop
+// the program each time and leave it to load its DLLs and run to its end.  A break that takes the loading thread
+// inside a wait must let the wait go on once continued.
+TEST(Debug, BreaksDuringStartUp) {
+  constexpr int kRounds = 24, kMaxBreaksPerRound = 40;
+  for (int round = 0; round < kRounds; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Debuggee d;
+    ASSERT_TRUE(d.start(fixture("dbg_target.exe"), "run"));
+    int breaks = 0, asked = 0;
+    bool ended = false;
+    for (int n = 0; n < 4000 && !ended; n++) {
+      DEBUG_EVENT e = d.next();
+      ASSERT_NE(e.dwDebugEventCode, 0u) << "stuck after " << d.codes.size() << " events, " << breaks << " breaks";
+      ended = e.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
+      bool breakpoint = isBreakpoint(e);
+      if (breakpoint) breaks++;
+      bool threadEnds = e.dwDebugEventCode == EXIT_THREAD_DEBUG_EVENT;
+      bool startUp = e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT || e.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT ||
+                     e.dwDebugEventCode == CREATE_THREAD_DEBUG_EVENT || threadEnds ||
+                     (breakpoint && breaks < kMaxBreaksPerRound);
+      // A thread that ends is broken into right as it goes on: on its way out.
+      bool before = startUp && !threadEnds && asked++ % 2 == 0;
+      if (before) {
+        ASSERT_TRUE(DebugBreakProcess(d.pi.hProcess)) << GetLastError();
+      }
+      d.go(e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT && !breakpoint ? DBG_EXCEPTION_NOT_HANDLED : DBG_CONTINUE);
+      if (startUp && !before) {
+        ASSERT_TRUE(DebugBreakProcess(d.pi.hProcess)) << GetLastError();
+      }
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_GT(breaks, 1);
+    EXPECT_EQ(d.exitCode, 41u);
+  }
+}
+
 // Ending a session: TerminateProcess reports the end and leaves no process; after
 // DebugActiveProcessStop the program runs on undebugged to its own end.
 TEST(Debug, SessionEnds) {

@@ -431,6 +431,10 @@ void* agentMain(void*) {
         }
         if (gBreakPending) serveBreak();
         if (gDetached) return nullptr;
+        // Serving read from the socket: what poll said of it may be gone (a request it saw was
+        // taken meanwhile), and reading on would wait for the debugger, which waits for the next
+        // event.  Ask again.
+        continue;
       }
     }
     if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {

@@ -548,13 +548,19 @@ void stopThreadsFor(DWORD except, StoppedThreads* s) {
       NoSuspendScope ns;
       std::lock_guard<std::mutex> g(t->lock);
       if (t->alive && t->suspendCount < kMaxSuspendCount) {
-        if (t->suspendCount++ == 0)
-          stopLocked(t);
-        else
-          waitWhile(t, kSignalled);
+        if (t->suspendCount++ == 0) {
+          int st;
+          while ((st = t->park.load()) != kRunning) futexWait(&t->park, st, 100);  // an earlier stop still ending
+          t->park.store(kSignalled);
+          sendSuspend(t->tid);
+        }
         stopped = true;
       }
     }
+    // Waited for without the record's lock: a thread that takes it in a scope that defers its
+    // stop (as it does on its way out) stops only once it has had it.  Our count keeps it from
+    // being let go meanwhile.
+    if (stopped) waitWhile(t, kSignalled);
     if (stopped) {
       s->threads[kept] = t;
       s->tids[kept++] = s->tids[i];
