@@ -1,5 +1,6 @@
 // What the build driver calls of the IDE's other parts (see services.h).
 #include "services.h"
+#include "project.h"
 
 #include <code.h>
 #include <durel.h>
@@ -81,13 +82,9 @@ int debugOpenInfoFile(ModuleTableEntry* entry) { return entry ? debugOpenInfoFil
 
 int debugOpenInfoFileOf(LPCSTR modulePath) {
   if (!gDebugInfoFiles || !modulePath) return 0;
-  std::string path = std::string(modulePath) + ".zqdbg";
   // The module's folder (the project's "Release") is made when it is missing.
-  size_t slash = path.find_last_of("\\/");
-  if (slash != std::string::npos && slash > 0) {
-    std::string folder = path.substr(0, slash);
-    if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryA(folder.c_str(), NULL);
-  }
+  if (!projectEnsureReleaseDir(modulePath)) return 0;
+  std::string path = std::string(modulePath) + ".zqdbg";
   std::memset(&c.debug, 0, sizeof c.debug);
   if (BasOpenf(&c.debug, path.c_str(), c.debugBuffer, BAS_OPEN_WRITE) != 0) {
     std::memset(&c.debug, 0, sizeof c.debug);

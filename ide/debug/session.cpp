@@ -192,8 +192,8 @@ void onStopped(WPARAM reason, DebugStopInfo* stop) {
 }
 
 void onStackFrames(const DebugStackFrame* first) {
-  // Frames nobody shows (the window was closed, which also clears its bit) stop the walks.
-  if ((gDebug.debugFlags & DBG_FLAG_CALLSTACK) && stackWindow() && stackFill(first)) return;
+  if (!(gDebug.debugFlags & DBG_FLAG_CALLSTACK)) return;
+  if (stackWindow() && stackFill(first)) return;
   gDebug.debugFlags &= ~DBG_FLAG_CALLSTACK;
   gDebug.lib.StackWalk(0);
 }

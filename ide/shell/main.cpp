@@ -94,8 +94,7 @@ int ideMessageLoop(void) {
   BOOL got;
   while ((got = GetMessageA(&m, NULL, 0, 0)) != 0) {
     if (got == -1) return 0;
-    HWND memory = memWindow();
-    HWND modeless[] = {gIdeFindDialog, gIdeReplaceDialog, memory ? memory : gIdeMemoryWindow};
+    HWND modeless[] = {gIdeFindDialog, gIdeReplaceDialog, gIdeMemoryWindow};
     bool taken = false;
     for (HWND d : modeless)
       if (d && IsWindow(d) && IsDialogMessageA(d, &m)) {

@@ -3,6 +3,9 @@
 #pragma once
 #include "update.h"
 
+#include <gtest/gtest.h>
+#include <psapi.h>
+
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -124,6 +127,27 @@ struct TestServer {
   }
   ~TestServer() { stop(); }
 };
+
+// Waits until no process runs the program at path.
+inline void waitForProgram(const std::string& path) {
+  for (;;) {
+    std::vector<DWORD> ids(65536);
+    DWORD got = 0;
+    ASSERT_TRUE(EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &got));
+    HANDLE found = NULL;
+    for (DWORD i = 0; i < got / sizeof(DWORD) && !found; i++) {
+      HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, ids[i]);
+      if (!h) continue;
+      WCHAR buf[MAX_PATH];
+      DWORD n = GetModuleFileNameExW(h, NULL, buf, MAX_PATH);
+      if (n > 0 && U(WString(buf, n)) == path && WaitForSingleObject(h, 0) == WAIT_TIMEOUT) found = h;
+      else CloseHandle(h);
+    }
+    if (!found) return;
+    ASSERT_EQ(WaitForSingleObject(found, 60000), WAIT_OBJECT_0) << path;
+    CloseHandle(found);
+  }
+}
 
 // A self-signed certificate for 127.0.0.1, made at test time.
 struct TestCert {
