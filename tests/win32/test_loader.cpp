@@ -742,6 +742,44 @@ TEST_F(Loader, ChecksumIsCheckedBeforeMapping) {
   if (h) EXPECT_TRUE(FreeLibrary(h));
 }
 
+// The sum over buffers of every length around the four-word steps, with the PE headers at even
+// and odd places (so the field's bytes fall on either half of a word), against the sum taken a
+// word at a time with each carry folded at once.
+TEST_F(Loader, ChecksumOfLongBuffersMatchesTheWordByWordSum) {
+  auto reference = [](const std::string& b, size_t field) {
+    uint32_t sum = 0;
+    for (size_t k = 0; k < b.size(); k += 2) {
+      uint32_t lo = k >= field && k < field + 4 ? 0 : uint8_t(b[k]);
+      uint32_t hi = k + 1 >= b.size() || (k + 1 >= field && k + 1 < field + 4) ? 0 : uint8_t(b[k + 1]);
+      sum += lo | hi << 8;
+      sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return sum + uint32_t(b.size());
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  struct Case {
+    size_t lfanew;  // 0: no PE headers
+    uint8_t fill;   // 0: random bytes
+  } cases[] = {{0, 0}, {0x40, 0}, {0x41, 0}, {0x43, 0}, {0x40, 0xFF}, {0x41, 0xFF}, {0, 0xFF}};
+  for (const Case& c : cases) {
+    for (size_t n = 200; n < 240; ++n) {
+      std::string b(n, '\0');
+      for (char& ch : b) ch = static_cast<char>(c.fill ? c.fill : next());
+      size_t field = size_t(-1);
+      if (c.lfanew) {
+        b[0] = 'M', b[1] = 'Z';
+        std::memcpy(&b[0x3C], &c.lfanew, 4);
+        std::memcpy(&b[c.lfanew], "PE\0\0", 4);
+        field = c.lfanew + 4 + 20 + 64;
+      }
+      DWORD header = 0, sum = 0;
+      CheckSumMappedFile(b.data(), (DWORD)n, &header, &sum);
+      EXPECT_EQ(sum, reference(b, field)) << "length " << n << " headers at " << c.lfanew << " fill " << int(c.fill);
+    }
+  }
+}
+
 // File views as the module readers use them.
 TEST(FileMapping, MapsFilesForReading) {
   zqtest::TempFolder dir("w32_mapping");

@@ -263,25 +263,24 @@ bool checkSumField(const uint8_t* p, uint64_t n, uint64_t* at) {
 
 // The PE checksum of n bytes: their 16-bit little-endian words (an odd last byte with a zero
 // high byte) added, each carry out of the low 16 bits folded back in, the four bytes from field
-// on counted as zero; then n added.
+// on counted as zero; then n added.  Folding each carry at once gives the same as adding every
+// word exactly and folding the total at the end (both keep the sum modulo 0xFFFF, and neither
+// comes back to 0 once a word was not 0), so the words are summed exactly, four bytes a step, and
+// the field's own bytes are taken out of the exact total.
 uint32_t imageChecksum(const uint8_t* p, uint64_t n, uint64_t field) {
-  uint32_t sum = 0;
+  uint64_t total = 0;
   uint64_t k = 0;
-  auto add = [&sum](uint32_t word) {
-    sum += word;
-    sum = (sum & 0xFFFF) + (sum >> 16);
-  };
-  for (; k + 1 < n; k += 2) {
-    if (k + 2 > field && k < field + 4) {  // a word that holds bytes of the field
-      uint32_t lo = k >= field && k < field + 4 ? 0 : p[k];
-      uint32_t hi = k + 1 >= field && k + 1 < field + 4 ? 0 : p[k + 1];
-      add(lo | hi << 8);
-    } else {
-      add(uint32_t(p[k]) | uint32_t(p[k + 1]) << 8);
-    }
+  for (; k + 16 <= n; k += 16) {
+    uint32_t w[4];
+    std::memcpy(w, p + k, 16);
+    total += uint64_t((w[0] & 0xFFFF) + (w[0] >> 16) + (w[1] & 0xFFFF) + (w[1] >> 16)) +
+             ((w[2] & 0xFFFF) + (w[2] >> 16) + (w[3] & 0xFFFF) + (w[3] >> 16));
   }
-  if (k < n) add(k >= field && k < field + 4 ? 0 : p[k]);
-  return sum + static_cast<uint32_t>(n);
+  for (; k + 1 < n; k += 2) total += uint32_t(p[k]) | uint32_t(p[k + 1]) << 8;
+  if (k < n) total += p[k];
+  for (uint64_t b = field; b < field + 4 && b < n; ++b) total -= uint64_t(p[b]) << (b & 1 ? 8 : 0);
+  while (total >> 16) total = (total & 0xFFFF) + (total >> 16);
+  return static_cast<uint32_t>(total) + static_cast<uint32_t>(n);
 }
 
 // False when the file holds a checksum (not 0) that its bytes do not give.
