@@ -313,3 +313,59 @@ TEST(SuspendCycles, ChangedRegistersReachTheThread) {
 }
 
 }  // namespace
+
+namespace {
+
+DWORD WINAPI endAtOnce(LPVOID) { return 7; }
+
+struct Peer {
+  HANDLE h, go;
+  int use;
+};
+
+// Suspends h and reads its registers (or only reads them) until it has ended.
+DWORD WINAPI pokeUntilEnded(LPVOID v) {
+  Peer* q = static_cast<Peer*>(v);
+  SetEvent(q->go);
+  while (WaitForSingleObject(q->h, 0) == WAIT_TIMEOUT) {
+    CONTEXT c;
+    memset(&c, 0, sizeof c);
+    c.ContextFlags = CONTEXT_CONTROL;
+    if (q->use) {
+      GetThreadContext(q->h, &c);
+    } else if (SuspendThread(q->h) != (DWORD)-1) {
+      GetThreadContext(q->h, &c);
+      ResumeThread(q->h);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Threads that end while another thread suspends them or reads their registers over and over:
+// the ending thread takes its own record's lock with its stops put off, and a suspender that
+// waited for the stop while holding that lock waited for good.  Each call may find the thread
+// ended (and fail); none may hang, and every thread ends with its own code.
+TEST(SuspendCycles, ThreadsEndingUnderSuspendersAndRegisterReads) {
+  for (int use = 0; use < 2; use++) {
+    SCOPED_TRACE(use ? "GetThreadContext alone" : "SuspendThread, GetThreadContext, ResumeThread");
+    for (int round = 0; round < 150; round++) {
+      HANDLE h = CreateThread(NULL, 0, endAtOnce, NULL, CREATE_SUSPENDED, NULL);
+      ASSERT_NE(h, (HANDLE)NULL);
+      HANDLE go = CreateEventA(NULL, TRUE, FALSE, NULL);
+      Peer peer{h, go, use};
+      HANDLE p = CreateThread(NULL, 0, pokeUntilEnded, &peer, 0, NULL);
+      ASSERT_NE(p, (HANDLE)NULL);
+      ASSERT_EQ(WaitForSingleObject(go, 30000), WAIT_OBJECT_0);
+      ResumeThread(h);
+      ASSERT_EQ(WaitForSingleObject(p, 60000), WAIT_OBJECT_0) << "round " << round << ": the peer hangs";
+      DWORD code = 0;
+      EXPECT_TRUE(GetExitCodeThread(h, &code));
+      EXPECT_EQ(code, 7u) << "round " << round;
+      CloseHandle(p);
+      CloseHandle(go);
+      CloseHandle(h);
+    }
+  }
+}

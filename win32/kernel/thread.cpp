@@ -74,6 +74,7 @@ struct Thread : Object {
 
   std::mutex lock;            // the suspend count and liveness
   DWORD suspendCount = 0;
+  DWORD holds = 0;  // stops for reading or setting registers, not counted as suspensions
   bool alive = true;          // can still be stopped
   std::atomic<int> park{kRunning};
   CONTEXT ctx;                // the registers while stopped
@@ -342,13 +343,16 @@ void waitWhile(Thread* t, int state) {
   while ((s = t->park.load()) == state) futexWait(&t->park, s, 100);
 }
 
-// With t->lock held and t's count just raised from 0: stop t, which is not the calling thread.
-void stopLocked(Thread* t) {
+// With t->lock held and t's count just raised from 0: ask t, which is not the calling thread, to
+// stop.  The caller waits for the stop (waitWhile(t, kSignalled)) only once it has let go of the
+// lock: a thread that takes its own record's lock in a scope that puts its stops off (as it does
+// on its way out) stops only after it has had the lock.  The count keeps t from being let go
+// meanwhile.
+void askStopLocked(Thread* t) {
   int s;
   while ((s = t->park.load()) != kRunning) futexWait(&t->park, s, 100);  // an earlier stop still ending
   t->park.store(kSignalled);
   sendSuspend(t->tid);
-  waitWhile(t, kSignalled);
 }
 
 // With t->lock held and t's count just dropped to 0.
@@ -358,28 +362,23 @@ void releaseLocked(Thread* t) {
 }
 
 // Calls use(t) with t, which is not the calling thread, stopped and its registers in t->ctx: a
-// running thread is stopped for the call and let go after it.  FALSE (ERROR_ACCESS_DENIED) when
-// t has ended.
+// running thread is stopped for the call and let go after it; a suspended one is held suspended
+// through it.  FALSE (ERROR_ACCESS_DENIED) when t has ended.
 template <class Use>
 BOOL whileStopped(Thread* t, Use use) {
   NoSuspendScope ns;
+  {
+    std::lock_guard<std::mutex> g(t->lock);
+    if (!t->alive) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (t->suspendCount + t->holds++ == 0) askStopLocked(t);
+  }
+  waitWhile(t, kSignalled);  // stopped by us, or suspended and perhaps not stopped yet
   std::lock_guard<std::mutex> g(t->lock);
-  if (!t->alive) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  bool running = t->suspendCount == 0;
-  if (running) {
-    t->suspendCount = 1;
-    stopLocked(t);
-  } else {
-    waitWhile(t, kSignalled);  // suspended, perhaps not stopped yet (it suspended itself)
-  }
   use(t);
-  if (running) {
-    t->suspendCount = 0;
-    releaseLocked(t);
-  }
+  if (--t->holds == 0 && t->suspendCount == 0) releaseLocked(t);
   return TRUE;
 }
 
@@ -548,19 +547,11 @@ void stopThreadsFor(DWORD except, StoppedThreads* s) {
       NoSuspendScope ns;
       std::lock_guard<std::mutex> g(t->lock);
       if (t->alive && t->suspendCount < kMaxSuspendCount) {
-        if (t->suspendCount++ == 0) {
-          int st;
-          while ((st = t->park.load()) != kRunning) futexWait(&t->park, st, 100);  // an earlier stop still ending
-          t->park.store(kSignalled);
-          sendSuspend(t->tid);
-        }
+        if (t->suspendCount++ == 0 && t->holds == 0) askStopLocked(t);
         stopped = true;
       }
     }
-    // Waited for without the record's lock: a thread that takes it in a scope that defers its
-    // stop (as it does on its way out) stops only once it has had it.  Our count keeps it from
-    // being let go meanwhile.
-    if (stopped) waitWhile(t, kSignalled);
+    if (stopped) waitWhile(t, kSignalled);  // without the record's lock (see askStopLocked)
     if (stopped) {
       s->threads[kept] = t;
       s->tids[kept++] = s->tids[i];
@@ -577,7 +568,7 @@ void resumeThreadsFor(StoppedThreads* s) {
     {
       NoSuspendScope ns;
       std::lock_guard<std::mutex> g(t->lock);
-      if (t->suspendCount > 0 && --t->suspendCount == 0) releaseLocked(t);
+      if (t->suspendCount > 0 && --t->suspendCount == 0 && t->holds == 0) releaseLocked(t);
     }
     t->unref();
   }
@@ -715,14 +706,19 @@ DWORD WINAPI SuspendThread(HANDLE h) {
       return static_cast<DWORD>(-1);
     }
     t->suspendCount = prev + 1;
-    if (prev == 0) {
+    if (prev == 0 && t->holds == 0) {
       if (self)
         t->park.store(kSignalled);
       else
-        stopLocked(t.p);
+        askStopLocked(t.p);
     }
   }
-  if (self && prev == 0) sendSuspend(t->tid);  // stops here, once the lock is let go
+  if (prev == 0) {
+    if (self)
+      sendSuspend(t->tid);  // stops here, once the lock is let go
+    else
+      waitWhile(t.p, kSignalled);
+  }
   return prev;
 }
 
@@ -735,7 +731,7 @@ DWORD WINAPI ResumeThread(HANDLE h) {
   NoSuspendScope ns;
   std::lock_guard<std::mutex> g(t->lock);
   DWORD prev = t->suspendCount;
-  if (prev > 0 && --t->suspendCount == 0) releaseLocked(t.p);
+  if (prev > 0 && --t->suspendCount == 0 && t->holds == 0) releaseLocked(t.p);
   return prev;
 }
 
