@@ -169,9 +169,17 @@ Shape* shape(const char* family, bool fixed, const LOGFONTA& lf) {
   FcChar8* str = nullptr;
   if (FcPatternGetString(match, FC_FAMILY, 0, &str) == FcResultMatch) d->family = reinterpret_cast<char*>(str);
   if (FcPatternGetString(match, FC_FILE, 0, &str) == FcResultMatch) d->file = reinterpret_cast<char*>(str);
-  if (FcChar8* text = FcNameUnparse(match)) {
-    d->pattern = reinterpret_cast<char*>(text);
-    std::free(text);
+  // The match as text, for the file: without the character coverage and languages, which are most
+  // of it and which the face drawn from it never reads.
+  if (FcPattern* kept = FcPatternDuplicate(match)) {
+    FcPatternDel(kept, FC_CHARSET);
+    FcPatternDel(kept, FC_LANG);
+    FcPatternDel(kept, FC_CAPABILITY);
+    if (FcChar8* text = FcNameUnparse(kept)) {
+      d->pattern = reinterpret_cast<char*>(text);
+      std::free(text);
+    }
+    FcPatternDestroy(kept);
   }
   d->face = cairo_ft_font_face_create_for_pattern(match);
   FcPatternDestroy(match);
@@ -259,6 +267,7 @@ Stamp stampOf(const std::string& path) {
 
 struct Store {
   bool loaded = false;               // the file was read (or there was none to read)
+  std::string env;                   // the environment then
   bool chosen = false;               // a test chose the file (path; empty: none)
   std::string chosenPath;
   std::map<std::string, Shape*> byRequest;  // the requests answered, from the file or here
@@ -334,7 +343,7 @@ std::string storePath() {
   }
   // One file for each environment, so that programs that see fontconfig differently keep theirs.
   unsigned long long h = 14695981039346656037ull;
-  for (unsigned char c : environmentText()) h = (h ^ c) * 1099511628211ull;
+  for (unsigned char c : st.env) h = (h ^ c) * 1099511628211ull;
   char name[40];
   std::snprintf(name, sizeof name, "/zqw32/fonts-%016llx", h);
   return dir + name;
@@ -366,6 +375,7 @@ void loadStore() {
   Store& st = store();
   if (st.loaded) return;
   st.loaded = true;
+  st.env = environmentText();
   std::string path = storePath();
   if (path.empty()) return;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -392,7 +402,7 @@ void loadStore() {
   if (lines.size() < 2 || lines[0] != kMagic) return;
   std::vector<std::string> f = split(lines[1]);
   std::string env;
-  if (f.size() != 2 || f[0] != "env" || !unhex(f[1], &env) || env != environmentText()) return;
+  if (f.size() != 2 || f[0] != "env" || !unhex(f[1], &env) || env != st.env) return;
   std::vector<std::pair<std::string, Shape*>> got;
   auto drop = [&got] {
     for (auto& e : got) delete e.second;
@@ -489,6 +499,9 @@ void addStamps(FcStrList* list, std::vector<Stamp>* out, std::map<std::string, b
 // over the old one: a process reading meanwhile sees the old file or the new one, whole.
 void saveStore() {
   Store& st = store();
+  // A process that changed fontconfig's environment since it read the file leaves it as it is:
+  // its answers may be of either.
+  if (environmentText() != st.env) return;
   std::string path = storePath();
   if (path.empty()) return;
   while (st.order.size() > kMaxStored) {
@@ -520,7 +533,7 @@ void saveStore() {
     const std::string& file = st.byRequest[k]->file;
     if (!file.empty() && seen.emplace(file, true).second) deps.push_back(stampOf(file));
   }
-  std::string out = std::string(kMagic) + "\nenv " + hexOf(environmentText()) + '\n';
+  std::string out = std::string(kMagic) + "\nenv " + hexOf(st.env) + '\n';
   char line[256];
   for (const Stamp& s : deps) {
     std::snprintf(line, sizeof line, " %d %llu %llu %llu %lld %lld %lld %lld\n", s.exists ? 1 : 0, s.dev, s.ino,
