@@ -341,12 +341,13 @@ std::string storePath() {
     if (!home || *home != '/') return std::string();
     dir = std::string(home) + "/.cache";
   }
-  // One file for each environment, so that programs that see fontconfig differently keep theirs.
-  unsigned long long h = 14695981039346656037ull;
-  for (unsigned char c : st.env) h = (h ^ c) * 1099511628211ull;
-  char name[40];
-  std::snprintf(name, sizeof name, "/zqw32/fonts-%016llx", h);
-  return dir + name;
+  // One file for each program, whose name fontconfig's configuration may test: programs keep
+  // theirs, however many run at once.  (The environment is checked inside: a program started
+  // with another one matches again and writes the file anew.)
+  std::string name;
+  for (const char* c = program_invocation_short_name; *c && name.size() < 64; c++)
+    name += std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' ? *c : '_';
+  return dir + "/zqw32/fonts-" + (name.empty() ? std::string("_") : name);
 }
 
 // The request as the file keys it: everything of the LOGFONT that the answer depends on.
