@@ -237,24 +237,28 @@ Shape* shape(const char* family, bool fixed, const LOGFONTA& lf) {
 
 // ---- the answers kept for later processes -----------------------------------------------------
 
-// How the file system stamps a file or folder (or that it is missing).
+// How the file system stamps a file or folder, or that it is missing; one that cannot be looked
+// at (exists 2) is like no other.
 struct Stamp {
   std::string path;
-  bool exists = false;
+  int exists = 0;
   unsigned long long dev = 0, ino = 0, size = 0;
   long long mtime = 0, mtimeNs = 0, ctime = 0, ctimeNs = 0;
   bool operator==(const Stamp& o) const {
-    return path == o.path && exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-           mtime == o.mtime && mtimeNs == o.mtimeNs && ctime == o.ctime && ctimeNs == o.ctimeNs;
+    return exists != 2 && path == o.path && exists == o.exists && dev == o.dev && ino == o.ino &&
+           size == o.size && mtime == o.mtime && mtimeNs == o.mtimeNs && ctime == o.ctime && ctimeNs == o.ctimeNs;
   }
 };
 
 Stamp stampOf(const std::string& path) {
   Stamp s;
   s.path = path;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return s;
-  s.exists = true;
+  struct stat64 st;  // 64-bit inode numbers and sizes
+  if (stat64(path.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) s.exists = 2;
+    return s;
+  }
+  s.exists = 1;
   s.dev = st.st_dev;
   s.ino = st.st_ino;
   s.size = static_cast<unsigned long long>(st.st_size);
@@ -326,6 +330,14 @@ bool number(const std::string& t, long long* v) {
   errno = 0;
   char* end = nullptr;
   *v = std::strtoll(t.c_str(), &end, 10);
+  return errno == 0 && end && *end == 0;
+}
+
+bool number(const std::string& t, unsigned long long* v) {
+  if (t.empty() || t[0] == '-') return false;
+  errno = 0;
+  char* end = nullptr;
+  *v = std::strtoull(t.c_str(), &end, 10);
   return errno == 0 && end && *end == 0;
 }
 
@@ -412,19 +424,13 @@ void loadStore() {
   for (; i < lines.size(); i++) {
     f = split(lines[i]);
     if (f.empty() || f[0] != "dep") break;
-    long long v[8];
+    long long e = 0;
     Stamp s;
-    if (f.size() != 10 || !unhex(f[1], &s.path)) return;
-    for (int k = 0; k < 8; k++)
-      if (!number(f[2 + k], &v[k])) return;
-    s.exists = v[0] != 0;
-    s.dev = static_cast<unsigned long long>(v[1]);
-    s.ino = static_cast<unsigned long long>(v[2]);
-    s.size = static_cast<unsigned long long>(v[3]);
-    s.mtime = v[4];
-    s.mtimeNs = v[5];
-    s.ctime = v[6];
-    s.ctimeNs = v[7];
+    if (f.size() != 10 || !unhex(f[1], &s.path) || !number(f[2], &e) || !number(f[3], &s.dev) ||
+        !number(f[4], &s.ino) || !number(f[5], &s.size) || !number(f[6], &s.mtime) || !number(f[7], &s.mtimeNs) ||
+        !number(f[8], &s.ctime) || !number(f[9], &s.ctimeNs))
+      return;
+    s.exists = e == 1 ? 1 : e == 0 ? 0 : 2;
     if (!(stampOf(s.path) == s)) return;  // changed since: every answer may be stale
   }
   for (; i + 4 <= lines.size(); i += 4) {
@@ -537,7 +543,8 @@ void saveStore() {
   std::string out = std::string(kMagic) + "\nenv " + hexOf(st.env) + '\n';
   char line[256];
   for (const Stamp& s : deps) {
-    std::snprintf(line, sizeof line, " %d %llu %llu %llu %lld %lld %lld %lld\n", s.exists ? 1 : 0, s.dev, s.ino,
+    if (s.exists == 2) return;  // a file that would never be found current
+    std::snprintf(line, sizeof line, " %d %llu %llu %llu %lld %lld %lld %lld\n", s.exists, s.dev, s.ino,
                   s.size, s.mtime, s.mtimeNs, s.ctime, s.ctimeNs);
     out += "dep " + hexOf(s.path) + line;
   }
