@@ -5,6 +5,7 @@
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -665,6 +666,46 @@ TEST_F(FontCacheFile, ADamagedOrStaleFileIsMatchedAgainAndWrittenAnew) {
     measure(h, k);
     EXPECT_EQ(fontCounts().hits - after.hits, 1u) << c.name;
   }
+}
+
+// Under the user's cache folder each program has its file, a program started from a Windows path
+// by its file name; the folder keeps at most 32 of them, the ones written last, and drops files
+// left half written long ago.
+TEST_F(FontCacheFile, EachProgramHasItsFileAndTheFolderKeepsTheLatest) {
+  HWND h = popup(300, 40);
+  std::filesystem::path folder = dir / "zqw32";
+  std::filesystem::create_directories(folder);
+  auto age = [&](const std::string& name, int hours) {
+    writeText((folder / name).string(), "old");
+    auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours);
+    std::filesystem::last_write_time(folder / name, when);
+  };
+  for (int i = 0; i < 40; i++) age("fonts-program" + std::to_string(i), 100 - i);  // program39 the latest
+  age("fonts-ended.new.1.1", 2);
+  age("fonts-writing.new.2.1", 0);
+  age("other", 200);
+  std::string oldCache = getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "";
+  bool hadCache = getenv("XDG_CACHE_HOME") != nullptr;
+  char* oldName = program_invocation_name;
+  char name[] = "/opt/zq/C:\\Projects\\Release\\queens run.exe";
+  setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+  program_invocation_name = name;
+  w32UseFontCacheFile(nullptr);
+  measure(h, kFontCases[0]);
+  program_invocation_name = oldName;
+  if (hadCache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+
+  EXPECT_TRUE(std::filesystem::exists(folder / "fonts-queens_run.exe"));
+  int kept = 0;
+  for (int i = 0; i < 40; i++) kept += std::filesystem::exists(folder / ("fonts-program" + std::to_string(i)));
+  EXPECT_EQ(kept, 31);
+  EXPECT_TRUE(std::filesystem::exists(folder / "fonts-program39"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "fonts-program8"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "fonts-program9"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "fonts-ended.new.1.1"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "fonts-writing.new.2.1"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "other"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
@@ -286,6 +288,13 @@ Store& store() {
 
 const size_t kMaxStored = 200;
 
+// The program's name as fontconfig's configuration sees it: its invocation name after the last '/'.
+std::string programName() {
+  const char* n = program_invocation_name ? program_invocation_name : "";
+  const char* slash = std::strrchr(n, '/');
+  return slash ? slash + 1 : n;
+}
+
 // What else steers fontconfig's answers: the variables it reads and the program's name, which
 // its configuration may test.
 std::string environmentText() {
@@ -297,7 +306,7 @@ std::string environmentText() {
     const char* x = getenv(v);
     t += std::string(v) + (x ? "=" + std::string(x) : std::string(" unset")) + '\n';
   }
-  t += std::string("program=") + program_invocation_short_name + '\n';
+  t += "program=" + programName() + '\n';
   return t;
 }
 
@@ -355,11 +364,44 @@ std::string storePath() {
   }
   // One file for each program, whose name fontconfig's configuration may test: programs keep
   // theirs, however many run at once.  (The environment is checked inside: a program started
-  // with another one matches again and writes the file anew.)
-  std::string name;
-  for (const char* c = program_invocation_short_name; *c && name.size() < 64; c++)
-    name += std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' ? *c : '_';
+  // with another one matches again and writes the file anew.)  A program started from a Windows
+  // path is named by its file name.
+  std::string program = programName(), name;
+  size_t back = program.find_last_of('\\');
+  if (back != std::string::npos) program.erase(0, back + 1);
+  for (char c : program) {
+    if (name.size() == 64) break;
+    name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ? c : '_';
+  }
   return dir + "/zqw32/fonts-" + (name.empty() ? std::string("_") : name);
+}
+
+const size_t kMaxFiles = 32;
+
+// At most kMaxFiles files in the folder (programs come and go): the ones written longest ago go,
+// and so do files left half written by a process that ended meanwhile (an hour old).
+void pruneFolder(const std::string& path) {
+  size_t cut = path.find_last_of('/');
+  std::string dir = path.substr(0, cut), own = path.substr(cut + 1);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::pair<long long, std::string>> files;
+  long long now = static_cast<long long>(time(nullptr));
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.compare(0, 6, "fonts-") != 0 || n == own) continue;
+    struct stat64 st;
+    if (stat64((dir + '/' + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (n.find(".new.") != std::string::npos) {
+      if (now - st.st_mtim.tv_sec > 3600) unlink((dir + '/' + n).c_str());
+      continue;
+    }
+    files.push_back({static_cast<long long>(st.st_mtim.tv_sec), n});
+  }
+  closedir(d);
+  if (files.size() < kMaxFiles) return;
+  std::sort(files.begin(), files.end());
+  for (size_t i = 0; i + kMaxFiles <= files.size(); i++) unlink((dir + '/' + files[i].second).c_str());
 }
 
 // The request as the file keys it: everything of the LOGFONT that the answer depends on.
@@ -583,6 +625,7 @@ void saveStore() {
     return;
   }
   st.counts.writes++;
+  pruneFolder(path);
 }
 
 // The drawing face of a shape, made the first time it is drawn.
