@@ -1,13 +1,17 @@
 // Drawing, probed on captures of headless windows: opaque and clipped text, fixed-pitch widths,
 // the raster operations, clipping to the update region and to child windows, the layer's frame,
-// regions and memory DCs.
+// regions and memory DCs; the file of font answers that later processes read.
 #include <windows.h>
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -491,6 +495,217 @@ TEST_F(Gdi, DrawTextMeasuresCentresAndUnderlinesMnemonics) {
         maxX = std::max(maxX, x);
       }
   EXPECT_NEAR((minX + maxX) / 2.0, 100, 3);
+}
+
+// ---- the file of font answers ---------------------------------------------------------------
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+W32FontCacheCounts fontCounts() {
+  W32FontCacheCounts c{};
+  w32GetFontCacheCounts(&c);
+  return c;
+}
+
+struct FontCase {
+  const char* face;
+  int height, weight;
+  BYTE italic, pitch, quality;
+};
+// Aliased faces fixed and proportional, a positive (cell) height, bold, italic, unantialiased, a
+// face that is no alias (installed or not) and one that is nowhere.
+const FontCase kFontCases[] = {
+    {"Courier New", -13, FW_NORMAL, 0, FIXED_PITCH | FF_MODERN, DEFAULT_QUALITY},
+    {"MS Sans Serif", 11, FW_NORMAL, 0, DEFAULT_PITCH, DEFAULT_QUALITY},
+    {"Arial", -16, FW_BOLD, 0, VARIABLE_PITCH | FF_SWISS, DEFAULT_QUALITY},
+    {"Times New Roman", -14, FW_NORMAL, 1, FF_ROMAN, DEFAULT_QUALITY},
+    {"Courier New", -12, FW_NORMAL, 0, FIXED_PITCH, NONANTIALIASED_QUALITY},
+    {"DejaVu Sans Mono", -12, FW_NORMAL, 0, DEFAULT_PITCH, DEFAULT_QUALITY},
+    {"No Such Face", -12, FW_NORMAL, 0, FIXED_PITCH, DEFAULT_QUALITY},
+};
+
+HFONT makeFont(const FontCase& k) {
+  return CreateFontA(k.height, 0, 0, 0, k.weight, k.italic, 0, 0, ANSI_CHARSET, 0, 0, k.quality, k.pitch, k.face);
+}
+
+// What a font gives: its metrics, its widths and the pixels of a line drawn in it.
+struct FontResult {
+  TEXTMETRICA tm{};
+  INT widths[256] = {};
+  std::vector<DWORD> pixels;
+};
+
+class FontCacheFile : public Gdi {
+ protected:
+  void SetUp() override {
+    Gdi::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("zq_fontcache_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::remove_all(dir);
+    path = (dir / "sub" / "fonts").string();  // its folders are made with it
+  }
+  void TearDown() override {
+    w32UseFontCacheFile(nullptr);
+    std::filesystem::remove_all(dir);
+    Gdi::TearDown();
+  }
+  FontResult measure(HWND h, const FontCase& k) {
+    FontResult r;
+    HFONT f = makeFont(k);
+    HDC dc = GetDC(h);
+    HGDIOBJ old = SelectObject(dc, f);
+    EXPECT_TRUE(GetTextMetricsA(dc, &r.tm));
+    EXPECT_TRUE(GetCharWidth32A(dc, 0, 255, r.widths));
+    RECT all = {0, 0, 300, 40};
+    const char* text = "Wxyz 0123 \xE9\xC4 The quick brown fox";
+    ExtTextOutA(dc, 2, 2, ETO_OPAQUE, &all, text, (UINT)std::strlen(text), nullptr);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    DeleteObject(f);
+    r.pixels = capture(h).px;
+    return r;
+  }
+  std::filesystem::path dir;
+  std::string path;
+};
+
+// A later process finds every request in the file and measures and draws as the match did: the
+// same metrics, widths and pixels, with no request matched again.
+TEST_F(FontCacheFile, RequestsFoundInTheFileMeasureAndDrawAsMatchedOnes) {
+  HWND h = popup(300, 40);
+  const int n = (int)(sizeof kFontCases / sizeof kFontCases[0]);
+  w32UseFontCacheFile(path.c_str());
+  W32FontCacheCounts before = fontCounts();
+  std::vector<FontResult> matched;
+  for (const FontCase& k : kFontCases) matched.push_back(measure(h, k));
+  W32FontCacheCounts mid = fontCounts();
+  EXPECT_EQ(mid.misses - before.misses, (DWORD)n);
+  EXPECT_EQ(mid.hits, before.hits);
+  EXPECT_EQ(mid.writes - before.writes, (DWORD)n);
+  // Written through files of its own: none is left beside it.
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir / "sub")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+
+  w32UseFontCacheFile(path.c_str());
+  for (int i = 0; i < n; i++) {
+    const FontCase& k = kFontCases[i];
+    std::string label = std::string(k.face) + " " + std::to_string(k.height);
+    FontResult again = measure(h, k);
+    EXPECT_EQ(std::memcmp(&again.tm, &matched[i].tm, sizeof again.tm), 0) << label;
+    EXPECT_EQ(std::memcmp(again.widths, matched[i].widths, sizeof again.widths), 0) << label;
+    EXPECT_TRUE(again.pixels == matched[i].pixels) << label;
+  }
+  W32FontCacheCounts after = fontCounts();
+  EXPECT_EQ(after.hits - mid.hits, (DWORD)n);
+  EXPECT_EQ(after.misses, mid.misses);
+  EXPECT_EQ(after.writes, mid.writes);
+}
+
+// A file that is damaged, of another version or older than what it depends on is not used: the
+// request is matched again, measures as before, and the file is written anew for the next one.
+TEST_F(FontCacheFile, ADamagedOrStaleFileIsMatchedAgainAndWrittenAnew) {
+  HWND h = popup(300, 40);
+  const FontCase& k = kFontCases[1];
+  w32UseFontCacheFile(path.c_str());
+  FontResult good = measure(h, k);
+  std::string text = readText(path);
+  ASSERT_FALSE(text.empty());
+  // The first stamp of what the answers depend on, its modification time moved on by a second.
+  std::string stale = text;
+  size_t dep = stale.find("\ndep ");
+  ASSERT_NE(dep, std::string::npos);
+  size_t end = stale.find('\n', dep + 1);
+  std::istringstream fields(stale.substr(dep + 1, end - dep - 1));
+  std::vector<std::string> f;
+  for (std::string w; fields >> w;) f.push_back(w);
+  ASSERT_EQ(f.size(), 10u);
+  f[6] = std::to_string(std::stoll(f[6]) + 1);
+  std::string line;
+  for (const std::string& w : f) line += (line.empty() ? "" : " ") + w;
+  stale.replace(dep + 1, end - dep - 1, line);
+  std::string wide = text;
+  size_t adv = wide.find("\nadvances ");
+  ASSERT_NE(adv, std::string::npos);
+  wide.insert(adv + 10, "99999999999");
+  std::string version = text;
+  version[version.find('1')] = '9';
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"cut short", text.substr(0, text.size() / 2)},
+      {"a stamp that changed", stale},
+      {"a width out of range", wide},
+      {"another version", version},
+      {"no hex where hex belongs", "zqw32 fonts 1\nenv zz\n"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    writeText(path, c.text);
+    w32UseFontCacheFile(path.c_str());
+    W32FontCacheCounts before = fontCounts();
+    FontResult r = measure(h, k);
+    W32FontCacheCounts after = fontCounts();
+    EXPECT_EQ(after.misses - before.misses, 1u) << c.name;
+    EXPECT_EQ(after.hits, before.hits) << c.name;
+    EXPECT_EQ(std::memcmp(&r.tm, &good.tm, sizeof r.tm), 0) << c.name;
+    EXPECT_TRUE(r.pixels == good.pixels) << c.name;
+    // Sound again: the next process finds the request.
+    w32UseFontCacheFile(path.c_str());
+    measure(h, k);
+    EXPECT_EQ(fontCounts().hits - after.hits, 1u) << c.name;
+  }
+}
+
+// Under the user's cache folder each program has its file, a program started from a Windows path
+// by its file name; the folder keeps at most 32 of them, the ones written last, and drops files
+// left half written long ago.
+TEST_F(FontCacheFile, EachProgramHasItsFileAndTheFolderKeepsTheLatest) {
+  HWND h = popup(300, 40);
+  std::filesystem::path folder = dir / "zqw32";
+  std::filesystem::create_directories(folder);
+  auto age = [&](const std::string& name, int hours) {
+    writeText((folder / name).string(), "old");
+    auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours);
+    std::filesystem::last_write_time(folder / name, when);
+  };
+  for (int i = 0; i < 40; i++) age("fonts-program" + std::to_string(i), 100 - i);  // program39 the latest
+  age("fonts-ended.new.1.1", 2);
+  age("fonts-writing.new.2.1", 0);
+  age("other", 200);
+  std::string oldCache = getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "";
+  bool hadCache = getenv("XDG_CACHE_HOME") != nullptr;
+  char* oldName = program_invocation_name;
+  char name[] = "/opt/zq/C:\\Projects\\Release\\queens run.exe";
+  setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+  program_invocation_name = name;
+  w32UseFontCacheFile(nullptr);
+  measure(h, kFontCases[0]);
+  program_invocation_name = oldName;
+  if (hadCache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+
+  EXPECT_TRUE(std::filesystem::exists(folder / "fonts-queens_run.exe"));
+  int kept = 0;
+  for (int i = 0; i < 40; i++) kept += std::filesystem::exists(folder / ("fonts-program" + std::to_string(i)));
+  EXPECT_EQ(kept, 31);
+  EXPECT_TRUE(std::filesystem::exists(folder / "fonts-program39"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "fonts-program8"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "fonts-program9"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "fonts-ended.new.1.1"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "fonts-writing.new.2.1"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "other"));
 }
 
 }  // namespace

@@ -17,6 +17,18 @@ typedef struct W32FileCalls {
 } W32FileCalls;
 W32_API void w32GetFileCalls(W32FileCalls* calls);
 
+// ---- fonts --------------------------------------------------------------------------------
+// The file in which the layer keeps what font requests came to, for later processes: path, NULL
+// for the one under the user's cache folder, "" for none.  The requests answered so far are
+// forgotten (fonts already measured keep what they have), so the next one reads the file again.
+W32_API void w32UseFontCacheFile(LPCSTR path);
+// Requests answered from the file, requests matched through fontconfig, files written; from the
+// start of the process.
+typedef struct W32FontCacheCounts {
+  DWORD hits, misses, writes;
+} W32FontCacheCounts;
+W32_API void w32GetFontCacheCounts(W32FontCacheCounts* counts);
+
 // ---- windows ------------------------------------------------------------------------------
 // The pixels of a window as the screen shows it (0x00RRGGBB, rows top down): its window area,
 // or with client its client area.  With pixels NULL only the size is returned.  FALSE when the
