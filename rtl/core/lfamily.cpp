@@ -115,6 +115,7 @@ struct N32 {
     return (DWORD)(int)w;
   }
   static W of(int v) { return v; }
+  static W of64(i64 v) { return v; }
   // Numbers of 32 bits (nearly all of them) cannot overflow 64 bits in one sum or product: the
   // checked 64-bit operation is for the rest.
   static bool narrow(W a) { return a == (W)(int)a; }
@@ -248,6 +249,7 @@ struct NBig {
   static W load(DWORD d) { return (const RtlBig*)(ULONG_PTR)d; }
   static DWORD store(W w) { return (DWORD)(ULONG_PTR)w; }  // every W is a fresh, never changed
   static W of(int v) { return rtlBigFromInt(v); }
+  static W of64(i64 v) { return make(v); }  // |v| < 2^32
   // Most numbers of a search have one limb: their sums, differences and products are worked out
   // in 64 bits and written into a fresh integer directly, without the general arithmetic.
   static bool small(W a, i64* v) {
@@ -1151,20 +1153,79 @@ struct Solver {
     return has;
   }
 
+  // bound() as a machine number: 1 with the bound in *out, 0 when there is none, -1 when it
+  // does not fit 64 bits (the caller takes the general way).  A variable with its value (as
+  // known() finds it) has that value as both bounds, which is what resolving it gives.
+  static int bound64(DWORD* x, bool upper, i64* out) {
+    if (isSolved(x)) {
+      const Known k = known(x);
+      if (k.has) return *out = k.value, 1;
+    }
+    W b;
+    if (!bound(x, upper, &b)) return 0;
+    return T::small(b, out) ? 1 : -1;
+  }
+
+  // A multi-term bound record's bound on its owner in machine numbers, when every number fits:
+  // 1 with it in *out, 0 when some variable lacks the bound needed, -1 to take the general way.
+  static int recordBound64(const RtlConstraintRecord* r, bool upper, i64* out) {
+    const DWORD* w = formWords(r);
+    int n = (int)w[1];
+    i64 acc, a;
+    if (!T::small(T::load(w[0]), &acc) || acc == LLONG_MIN || !T::small(T::load(w[2]), &a) || a <= 0) return -1;
+    acc = -acc;  // a*x <= -c - sum(a_i*x_i) (upper), a*x >= ... (lower)
+    for (int j = 1; j < n; j++) {
+      i64 aj, bj, p;
+      if (!T::small(T::load(w[2 + 2 * j]), &aj)) return -1;
+      bool useUpper = upper ? aj < 0 : aj > 0;
+      int got = bound64((DWORD*)(ULONG_PTR)w[3 + 2 * j], useUpper, &bj);
+      if (got <= 0) return got;
+      if (__builtin_mul_overflow(aj, bj, &p) || __builtin_sub_overflow(acc, p, &acc)) return -1;
+    }
+    *out = upper ? N32::floorDiv(acc, a) : N32::ceilDiv(acc, a);
+    return 1;
+  }
+
   static bool computeBound(DWORD* x, bool upper, W* out) {
     bool has = false;
     W best = W();
+    // The best bound so far as a machine number when it came that way (bestSmall), so that the
+    // L family makes one integer at the end rather than one per record.
+    bool bestSmall = false;
+    i64 best64 = 0;
     for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
       unsigned tag = tagOf(r);
       F f;
       W a;
       if (tag == kSolved) {
+        if (r == newest(x)) {
+          const Known k = known(x);
+          if (k.has) {
+            *out = T::of(k.value);
+            return true;
+          }
+        }
         resolveSolved(r, f, &a);
         if (f.n == 0) {
           *out = T::divExact(T::neg(f.c), a);
           return true;
         }
       } else if (tag == (upper ? kUpper : kLower)) {
+        i64 v64;
+        int got = recordBound64(r, upper, &v64);
+        if (got == 0) continue;
+        if (got == 1 && (!T::big || NBig::fits(v64))) {
+          if (upper ? T::upperIsNone(T::of64(v64)) : T::lowerIsNone(T::of64(v64))) continue;
+          if (!has) {
+            bestSmall = true, best64 = v64, has = true;
+          } else if (bestSmall) {
+            if (upper ? v64 < best64 : v64 > best64) best64 = v64;
+          } else {
+            W v = T::of64(v64);
+            if (upper ? T::cmp(v, best) < 0 : T::cmp(v, best) > 0) best = v;
+          }
+          continue;
+        }
         load(r, f);
         a = f.a[0];
         removeTerm(f, 0);
@@ -1183,9 +1244,10 @@ struct Solver {
       if (!ok) continue;
       W v = upper ? T::floorDiv(T::accValue(n), a) : T::ceilDiv(T::accValue(n), a);
       if (upper ? T::upperIsNone(v) : T::lowerIsNone(v)) continue;
+      if (has && bestSmall) best = T::of64(best64), bestSmall = false;
       if (!has || (upper ? T::cmp(v, best) < 0 : T::cmp(v, best) > 0)) best = v, has = true;
     }
-    if (has) *out = best;
+    if (has) *out = bestSmall ? T::of64(best64) : best;
     return has;
   }
 };
