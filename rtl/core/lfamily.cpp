@@ -109,7 +109,7 @@ struct N32 {
   static bool once(unsigned tag) { return tag != kSolved; }
 
   static W load(DWORD d) { return (int)d; }
-  static bool small(W a, i64* v) { return *v = a, true; }
+  __attribute__((always_inline)) static bool small(W a, i64* v) { return *v = a, true; }
   static DWORD store(W w) {
     if (w < INT_MIN || w > INT_MAX) overflow();
     return (DWORD)(int)w;
@@ -252,7 +252,7 @@ struct NBig {
   static W of64(i64 v) { return make(v); }  // |v| < 2^32
   // Most numbers of a search have one limb: their sums, differences and products are worked out
   // in 64 bits and written into a fresh integer directly, without the general arithmetic.
-  static bool small(W a, i64* v) {
+  __attribute__((always_inline)) static bool small(W a, i64* v) {
     if (a->size == 0) return *v = 0, true;
     if (a->size == 1) return *v = (i64)a->limbs[0], true;
     if (a->size == -1) return *v = -(i64)a->limbs[0], true;
@@ -631,7 +631,6 @@ struct Solver {
     epoch++;
     epochWork = 0;
   }
-  // x's newest record is solved.
   // A solved record of one term with coefficient 1: the variable's value.
   static bool valueRecord(const RtlConstraintRecord* r, Known* k) {
     const DWORD* w = formWords(r);
@@ -641,6 +640,7 @@ struct Solver {
     *k = Known{true, (int)-c, 1};
     return true;
   }
+  // x's newest record is solved.
   static Known known(DWORD* x) {
     Known k;
     if (valueRecord(newest(x), &k)) return k;
@@ -793,7 +793,8 @@ struct Solver {
     push(kSolved, w);
     bool congruenceSeen = false;
     i64 xValue;
-    const bool valued = w.n == 1 && T::isOne(w.a[0]) && T::small(w.c, &xValue) && xValue >= -(i64)INT_MAX && xValue <= (i64)INT_MAX;
+    const bool valued =
+        w.n == 1 && T::isOne(w.a[0]) && T::small(w.c, &xValue) && xValue >= -(i64)INT_MAX && xValue <= (i64)INT_MAX;
     for (RtlConstraintRecord* r = before; r; r = olderOf(r)) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower && tag != kCongruence) continue;
@@ -837,9 +838,9 @@ struct Solver {
     }
   }
 
-  // The value of record r's form when its owner is x and every other variable has a value
-  // (through unit leading coefficients, as known() finds them), when the replacements could not
-  // have met the 200-term limit; false otherwise.
+  // The value of record r's form when its owner has the value x and every other variable has one
+  // (through unit leading coefficients, as known() finds them), when replacing them one equation
+  // after the other could not have met the 200-term limit; false otherwise.
   static bool evaluate(const RtlConstraintRecord* r, i64 x, i64* out) {
     const DWORD* w = formWords(r);
     int n = (int)w[1];
