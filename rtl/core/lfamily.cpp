@@ -15,6 +15,12 @@
 // Two congruences on one variable are combined into one (Chinese remainders); the newest
 // congruence of a variable is the one that counts.
 //
+// A variable whose solved equations come down to a number through leading coefficients of 1
+// (known()) stands for that number: substitution adds it to the constant, a value's wake decides
+// each record whose other variables all have values by comparing numbers, and the bounds over the
+// graph read it directly.  Each gives what replacing the equations one after the other gives, and
+// is taken only where that replacement could not have met the 200-term limit on the way.
+//
 // Records: the general head, then {constant, count, count pairs {coefficient, variable}};
 // a congruence record has its modulus first.  A record hangs on its leading (youngest) variable.
 // Nothing here keeps an object with a destructor across a call that may Fail.
