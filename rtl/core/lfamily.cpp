@@ -15,6 +15,12 @@
 // Two congruences on one variable are combined into one (Chinese remainders); the newest
 // congruence of a variable is the one that counts.
 //
+// A variable whose solved equations come down to a number through leading coefficients of 1
+// (known()) stands for that number: substitution adds it to the constant, a value's wake decides
+// each record whose other variables all have values by comparing numbers, and the bounds over the
+// graph read it directly.  Each gives what replacing the equations one after the other gives, and
+// is taken only where that replacement could not have met the 200-term limit on the way.
+//
 // Records: the general head, then {constant, count, count pairs {coefficient, variable}};
 // a congruence record has its modulus first.  A record hangs on its leading (youngest) variable.
 // Nothing here keeps an object with a destructor across a call that may Fail.
@@ -109,11 +115,13 @@ struct N32 {
   static bool once(unsigned tag) { return tag != kSolved; }
 
   static W load(DWORD d) { return (int)d; }
+  __attribute__((always_inline)) static bool small(W a, i64* v) { return *v = a, true; }
   static DWORD store(W w) {
     if (w < INT_MIN || w > INT_MAX) overflow();
     return (DWORD)(int)w;
   }
   static W of(int v) { return v; }
+  static W of64(i64 v) { return v; }
   // Numbers of 32 bits (nearly all of them) cannot overflow 64 bits in one sum or product: the
   // checked 64-bit operation is for the rest.
   static bool narrow(W a) { return a == (W)(int)a; }
@@ -136,6 +144,8 @@ struct N32 {
     return r;
   }
   static W neg(W a) { return sub(0, a); }
+  static W addProduct(W c, W a, int v) { return add(c, mul(a, v)); }  // c + a*v
+  static W addInt(W c, int v) { return add(c, v); }
   static int sgn(W a) { return a < 0 ? -1 : a > 0; }
   static int cmp(W a, W b) { return a < b ? -1 : a > b; }
   static bool isOne(W a) { return a == 1; }
@@ -245,9 +255,10 @@ struct NBig {
   static W load(DWORD d) { return (const RtlBig*)(ULONG_PTR)d; }
   static DWORD store(W w) { return (DWORD)(ULONG_PTR)w; }  // every W is a fresh, never changed
   static W of(int v) { return rtlBigFromInt(v); }
+  static W of64(i64 v) { return make(v); }  // |v| < 2^32
   // Most numbers of a search have one limb: their sums, differences and products are worked out
   // in 64 bits and written into a fresh integer directly, without the general arithmetic.
-  static bool small(W a, i64* v) {
+  __attribute__((always_inline)) static bool small(W a, i64* v) {
     if (a->size == 0) return *v = 0, true;
     if (a->size == 1) return *v = (i64)a->limbs[0], true;
     if (a->size == -1) return *v = -(i64)a->limbs[0], true;
@@ -289,6 +300,18 @@ struct NBig {
     i64 x;
     if (small(a, &x)) return make(-x);
     return BigNegB(nullptr, a);
+  }
+  static W addProduct(W c, W a, int v) {  // c + a*v
+    i64 x, y, p, r;
+    if (small(c, &x) && small(a, &y) && !__builtin_mul_overflow(y, (i64)v, &p) && !__builtin_add_overflow(x, p, &r) &&
+        fits(r))
+      return make(r);
+    return add(c, mul(a, of(v)));
+  }
+  static W addInt(W c, int v) {
+    i64 x;
+    if (small(c, &x) && fits(x + v)) return make(x + v);
+    return add(c, of(v));
   }
   static int sgn(W a) { return a->size < 0 ? -1 : a->size > 0; }
   static int cmp(W a, W b) {
@@ -513,10 +536,51 @@ struct Solver {
   }
   // substitute() with the coefficient *lead of a term outside f scaled along.
   static void substituteTracked(F& f, W* lead) {
+    int i = 0;
+    while (i < f.n && !isSolved(f.v[i])) i++;
+    if (i == f.n) return;
+    // Variables whose equations come down to numbers through unit leading coefficients add
+    // coefficient * value to the constant: what replacing them one equation after the other
+    // gives, since nothing is scaled on the way, and the other replacements neither see nor scale
+    // them differently.  Only when every variable the replacements can bring in fits the form at
+    // once, so that the 200-term limit is met exactly as before.
+    bool fold = false;
+    {
+      int extra = 0, folded = 0;
+      i64 sum = 0;
+      BYTE take[RTL_L_MAX_TERMS];
+      for (int j = i; j < f.n; j++) {
+        take[j] = 0;
+        if (!isSolved(f.v[j])) continue;
+        const Known k = known(f.v[j]);
+        extra += k.reach - 1;
+        i64 a, p;
+        if (k.has && T::small(f.a[j], &a) && !__builtin_mul_overflow(a, (i64)k.value, &p) && p >= -(i64)INT_MAX &&
+            p <= (i64)INT_MAX && sum + p >= -(i64)INT_MAX && sum + p <= (i64)INT_MAX)
+          take[j] = 1, folded++, sum += p;
+        if (extra > RTL_L_MAX_TERMS) break;
+      }
+      fold = f.n + extra <= RTL_L_MAX_TERMS;
+      if (fold && folded) {
+        int n = i;
+        for (int j = i; j < f.n; j++)
+          if (!take[j]) f.a[n] = f.a[j], f.v[n++] = f.v[j];
+        f.n = n;
+        f.c = T::addInt(f.c, (int)sum);
+        while (i < f.n && !isSolved(f.v[i])) i++;
+      }
+    }
     for (;;) {
-      int i = 0;
-      while (i < f.n && !isSolved(f.v[i])) i++;
       if (i == f.n) return;
+      if (fold) {
+        const Known k = known(f.v[i]);
+        if (k.has) {
+          f.c = T::addProduct(f.c, f.a[i], k.value);
+          removeTerm(f, i);
+          while (i < f.n && !isSolved(f.v[i])) i++;
+          continue;
+        }
+      }
       const RtlConstraintRecord* s = newest(f.v[i]);
       const DWORD* w = formWords(s);
       W b = T::load(w[2]);
@@ -542,7 +606,92 @@ struct Solver {
       }
       addTerms(f, n - 1, c, v);
       f.c = T::sub(f.c, T::mul(as, T::load(w[0])));
+      i = 0;
+      while (i < f.n && !isSolved(f.v[i])) i++;
     }
+  }
+
+  // ---- values that equations already fix ----------------------------------------------------
+
+  // What a solved variable's equation comes down to: has when every variable it leads to is
+  // solved with leading coefficient 1 and the whole comes to a 32-bit value; reach, an upper
+  // bound (capped) of the variables that replacing it may bring into a form, itself included.
+  // Worked out once per variable until the next solved record or backtrack (the epoch).
+  struct Known {
+    bool has;
+    int value;
+    int reach;
+  };
+  struct KnownSlot {
+    DWORD* cell;
+    const RtlConstraintRecord* rec;
+    unsigned epoch;
+    Known k;
+  };
+  enum { kKnownSlots = 512, kKnownDepth = 48, kKnownBudget = 8192, kReachCap = RTL_L_MAX_TERMS + 2 };
+  static KnownSlot knownSlots[kKnownSlots];
+  static unsigned epoch, epochWork;
+  static unsigned long long epochBacktracks;
+
+  static void newEpoch() {
+    epoch++;
+    epochWork = 0;
+  }
+  // A solved record of one term with coefficient 1: the variable's value.
+  static bool valueRecord(const RtlConstraintRecord* r, Known* k) {
+    const DWORD* w = formWords(r);
+    i64 c;
+    if (w[1] != 1 || !T::isOne(T::load(w[2])) || !T::small(T::load(w[0]), &c) || c < -(i64)INT_MAX || c > (i64)INT_MAX)
+      return false;
+    *k = Known{true, (int)-c, 1};
+    return true;
+  }
+  // x's newest record is solved.
+  static Known known(DWORD* x) {
+    Known k;
+    if (valueRecord(newest(x), &k)) return k;
+    if (rtlBacktrackCount != epochBacktracks) {
+      epochBacktracks = rtlBacktrackCount;
+      newEpoch();
+    }
+    return knownAt(x, 0);
+  }
+  static Known knownAt(DWORD* x, int depth) {
+    const RtlConstraintRecord* r = newest(x);
+    Known k = {false, 0, kReachCap};
+    if (valueRecord(r, &k)) return k;
+    KnownSlot* slot = &knownSlots[(unsigned)(((ULONG_PTR)x >> 2) * 2654435761u) % kKnownSlots];
+    if (slot->epoch == epoch && slot->cell == x && slot->rec == r) return slot->k;
+    if (++epochWork <= kKnownBudget) {
+      const DWORD* w = formWords(r);
+      int n = (int)w[1];
+      i64 acc = 0, a;
+      bool has = T::isOne(T::load(w[2])) && T::small(T::load(w[0]), &acc);
+      int reach = n;
+      for (int j = 1; j < n && reach < kReachCap; j++) {
+        DWORD* v = (DWORD*)(ULONG_PTR)w[3 + 2 * j];
+        if (!isSolved(v)) {
+          has = false;
+          continue;
+        }
+        if (depth >= kKnownDepth) {
+          reach = kReachCap;
+          break;
+        }
+        const Known sub = knownAt(v, depth + 1);  // (a value is found there first)
+        reach += sub.reach - 1;
+        i64 p;
+        has = has && sub.has && T::small(T::load(w[2 + 2 * j]), &a) && !__builtin_mul_overflow(a, (i64)sub.value, &p) &&
+              !__builtin_add_overflow(acc, p, &acc);
+      }
+      k.reach = reach < kReachCap ? reach : kReachCap;
+      if (k.reach < kReachCap && has && acc >= -(i64)INT_MAX && acc <= (i64)INT_MAX) k.has = true, k.value = (int)-acc;
+    }
+    slot->cell = x;
+    slot->rec = r;
+    slot->epoch = epoch;
+    slot->k = k;
+    return k;
   }
 
   // ---- pushing ------------------------------------------------------------------------------
@@ -577,6 +726,7 @@ struct Solver {
     r->tag = tag;
     *x = (DWORD)(ULONG_PTR)r;
     rtlTrailRecord((DWORD*)r);
+    if (tag == kSolved) newEpoch();
   }
 
   static DWORD* newParameter() {
@@ -648,12 +798,34 @@ struct Solver {
     RtlConstraintRecord* before = newest(x);
     push(kSolved, w);
     bool congruenceSeen = false;
+    i64 xValue;
+    const bool valued =
+        w.n == 1 && T::isOne(w.a[0]) && T::small(w.c, &xValue) && xValue >= -(i64)INT_MAX && xValue <= (i64)INT_MAX;
     for (RtlConstraintRecord* r = before; r; r = olderOf(r)) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower && tag != kCongruence) continue;
       if (tag == kCongruence) {
         if (congruenceSeen) continue;  // older congruences are superseded
         congruenceSeen = true;
+      }
+      i64 v, m = 0;
+      if (valued && (tag != kCongruence || T::small(T::load(payload(r)[0]), &m)) && evaluate(r, -xValue, &v)) {
+        // What re-posting it would come to: a relation between numbers.
+        switch (tag) {
+          case kNotEqual:
+            if (v == 0) Fail();
+            break;
+          case kUpper:
+            if (v > 0) Fail();
+            break;
+          case kLower:
+            if (v < 0) Fail();
+            break;
+          case kCongruence:
+            if (m > 1 && v % m != 0) Fail();
+            break;
+        }
+        continue;
       }
       F g, out;
       load(r, g);
@@ -670,6 +842,30 @@ struct Solver {
         }
       }
     }
+  }
+
+  // The value of record r's form when its owner has the value x and every other variable has one
+  // (through unit leading coefficients, as known() finds them), when replacing them one equation
+  // after the other could not have met the 200-term limit; false otherwise.
+  static bool evaluate(const RtlConstraintRecord* r, i64 x, i64* out) {
+    const DWORD* w = formWords(r);
+    int n = (int)w[1];
+    i64 v, a, p;
+    if (!T::small(T::load(w[0]), &v) || !T::small(T::load(w[2]), &a) || __builtin_mul_overflow(a, x, &p) ||
+        __builtin_add_overflow(v, p, &v))
+      return false;
+    int size = n - 1;
+    for (int j = 1; j < n; j++) {
+      DWORD* y = (DWORD*)(ULONG_PTR)w[3 + 2 * j];
+      if (!isSolved(y)) return false;
+      const Known k = known(y);
+      size += k.reach - 1;
+      if (!k.has || size > RTL_L_MAX_TERMS || !T::small(T::load(w[2 + 2 * j]), &a) ||
+          __builtin_mul_overflow(a, (i64)k.value, &p) || __builtin_add_overflow(v, p, &v))
+        return false;
+    }
+    *out = v;
+    return true;
   }
 
   // f != 0.
@@ -964,20 +1160,79 @@ struct Solver {
     return has;
   }
 
+  // bound() as a machine number: 1 with the bound in *out, 0 when there is none, -1 when it
+  // does not fit 64 bits (the caller takes the general way).  A variable with its value (as
+  // known() finds it) has that value as both bounds, which is what resolving it gives.
+  static int bound64(DWORD* x, bool upper, i64* out) {
+    if (isSolved(x)) {
+      const Known k = known(x);
+      if (k.has) return *out = k.value, 1;
+    }
+    W b;
+    if (!bound(x, upper, &b)) return 0;
+    return T::small(b, out) ? 1 : -1;
+  }
+
+  // A multi-term bound record's bound on its owner in machine numbers, when every number fits:
+  // 1 with it in *out, 0 when some variable lacks the bound needed, -1 to take the general way.
+  static int recordBound64(const RtlConstraintRecord* r, bool upper, i64* out) {
+    const DWORD* w = formWords(r);
+    int n = (int)w[1];
+    i64 acc, a;
+    if (!T::small(T::load(w[0]), &acc) || acc == LLONG_MIN || !T::small(T::load(w[2]), &a) || a <= 0) return -1;
+    acc = -acc;  // a*x <= -c - sum(a_i*x_i) (upper), a*x >= ... (lower)
+    for (int j = 1; j < n; j++) {
+      i64 aj, bj, p;
+      if (!T::small(T::load(w[2 + 2 * j]), &aj)) return -1;
+      bool useUpper = upper ? aj < 0 : aj > 0;
+      int got = bound64((DWORD*)(ULONG_PTR)w[3 + 2 * j], useUpper, &bj);
+      if (got <= 0) return got;
+      if (__builtin_mul_overflow(aj, bj, &p) || __builtin_sub_overflow(acc, p, &acc)) return -1;
+    }
+    *out = upper ? N32::floorDiv(acc, a) : N32::ceilDiv(acc, a);
+    return 1;
+  }
+
   static bool computeBound(DWORD* x, bool upper, W* out) {
     bool has = false;
     W best = W();
+    // The best bound so far as a machine number when it came that way (bestSmall), so that the
+    // L family makes one integer at the end rather than one per record.
+    bool bestSmall = false;
+    i64 best64 = 0;
     for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
       unsigned tag = tagOf(r);
       F f;
       W a;
       if (tag == kSolved) {
+        if (r == newest(x)) {
+          const Known k = known(x);
+          if (k.has) {
+            *out = T::of(k.value);
+            return true;
+          }
+        }
         resolveSolved(r, f, &a);
         if (f.n == 0) {
           *out = T::divExact(T::neg(f.c), a);
           return true;
         }
       } else if (tag == (upper ? kUpper : kLower)) {
+        i64 v64;
+        int got = recordBound64(r, upper, &v64);
+        if (got == 0) continue;
+        if (got == 1 && (!T::big || NBig::fits(v64))) {
+          if (upper ? T::upperIsNone(T::of64(v64)) : T::lowerIsNone(T::of64(v64))) continue;
+          if (!has) {
+            bestSmall = true, best64 = v64, has = true;
+          } else if (bestSmall) {
+            if (upper ? v64 < best64 : v64 > best64) best64 = v64;
+          } else {
+            W v = T::of64(v64);
+            if (upper ? T::cmp(v, best) < 0 : T::cmp(v, best) > 0) best = v;
+          }
+          continue;
+        }
         load(r, f);
         a = f.a[0];
         removeTerm(f, 0);
@@ -996,13 +1251,18 @@ struct Solver {
       if (!ok) continue;
       W v = upper ? T::floorDiv(T::accValue(n), a) : T::ceilDiv(T::accValue(n), a);
       if (upper ? T::upperIsNone(v) : T::lowerIsNone(v)) continue;
+      if (has && bestSmall) best = T::of64(best64), bestSmall = false;
       if (!has || (upper ? T::cmp(v, best) < 0 : T::cmp(v, best) > 0)) best = v, has = true;
     }
-    if (has) *out = best;
+    if (has) *out = bestSmall ? T::of64(best64) : best;
     return has;
   }
 };
 
+template <class T> typename Solver<T>::KnownSlot Solver<T>::knownSlots[Solver<T>::kKnownSlots];
+template <class T> unsigned Solver<T>::epoch = 1;
+template <class T> unsigned Solver<T>::epochWork = 0;
+template <class T> unsigned long long Solver<T>::epochBacktracks = 0;
 template <class T> typename Solver<T>::Memo Solver<T>::memo[Solver<T>::kMemo];
 template <class T> unsigned Solver<T>::generation = 0;
 template <class T> int Solver<T>::depth = 0;

@@ -899,6 +899,88 @@ TEST_F(LFamilyTest, SendMoreMoneyHasOneSolution) {
   }
 }
 
+// ---- values that equations already fix --------------------------------------------------------
+
+// A variable whose solved equation comes down to a number stands for that number in later
+// substitutions and wakes, but never past the 200-term limit: the replacement one equation after
+// the other would have raised 1008 on the way, and still does.  s = w_1 + ... + w_199 is solved
+// first, the w then fixed: s + u1 != 0 is accepted (199 + 1 terms on the way), s + u1 + u2 != 0
+// raises; so does the wake of x = 0 with the record x + s + u1 + u2 != 0 once u1, u2 have values.
+TEST_F(LFamilyTest, TheTermLimitOnTheWayThroughVariablesWithValues) {
+  static DWORD m[4 + 199];
+  DWORD *const X = &m[0], *const S = &m[1], *const U1 = &m[2], *const U2 = &m[3];
+  struct Case {
+    const char* name;
+    bool wake;
+    int us;  // u terms beside s
+    bool raises;
+  } cases[] = {
+      {"substitution, s + u1", false, 1, false},
+      {"substitution, s + u1 + u2", false, 2, true},
+      {"wake, x + s + u1", true, 1, false},
+      {"wake, x + s + u1 + u2", true, 2, true},
+  };
+  for (int family = 0; family < 2; family++) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(family ? "L, " : "L32, ") + c.name);
+      memset(m, 0, sizeof m);
+      auto post = [&](int kind, long long k, std::vector<Term> t) {
+        if (family) kind == 0 ? ieqll(fl(k, t)) : inell(fl(k, t));
+        else kind == 0 ? ieqll32(f32((int)k, t)) : inell32(f32((int)k, t));
+      };
+      std::vector<Term> others{{1, S}, {1, U1}};
+      if (c.us == 2) others.push_back({1, U2});
+      std::vector<Term> sum{{1, S}};
+      for (int j = 0; j < 199; j++) sum.push_back({-1, &m[4 + j]});
+      DWORD code = 0;
+      bool ok = trial([&] {
+        code = raisedBy([&] {
+          if (c.wake) {
+            others.insert(others.begin(), {1, X});
+            post(1, 0, others);  // x + s + u.. != 0 on x, s not yet solved
+          }
+          post(0, 0, sum);  // s = w_1 + ... + w_199
+          for (int j = 0; j < 199; j++) post(0, -(j + 1), {{1, &m[4 + j]}});
+          if (c.wake) {
+            post(0, 0, {{1, U1}});
+            post(0, 0, {{1, U2}});
+            post(0, 0, {{1, X}});  // x = 0: s + u.. != 0 is decided by the wake
+          } else {
+            post(1, 0, others);
+          }
+        });
+      });
+      if (code) forgetRaisedSearch();
+      EXPECT_EQ(code, c.raises ? errorCode(RTL_ERR_TOO_MANY_L_VARIABLES) : 0u);
+      if (!c.raises) EXPECT_TRUE(ok);
+    }
+  }
+}
+
+// The wake of a value decides a congruence on the variable like any other record, also when its
+// modulus needs more than one limb: 2^40 w - x + y = 0 eliminated leaves 2^40 | x - y on x.
+long long wideValue;
+void WINAPI setupWideCongruence(DWORD*) { ieqll(fl(big(0), {{big(1LL << 40), x}, {big(-1), y}, {big(1), z}})); }
+void WINAPI fixWideCongruence(DWORD*) {
+  ieqll(fl(-3, {{1, z}}));
+  ieqll(fl(-wideValue, {{1, y}}));
+}
+TEST_F(LFamilyTest, AValueMeetsACongruenceWithAWideModulus) {
+  const long long values[][2] = {{3, 1}, {4, 0}, {3 + (1LL << 40), 1}, {3 - (1LL << 40), 1}, {2 + (1LL << 40), 0}};
+  for (const auto& v : values) {
+    SCOPED_TRACE(v[0]);
+    wideValue = v[0];
+    Code code;
+    Pred p(code);
+    p.call((void*)&setupWideCongruence, {0}).call((void*)&Zqpred_ielim, {A(x)}).call((void*)&fixWideCongruence, {0});
+    void* routine = p.end();
+    int n = 0;
+    RtlSearch search{routine, 0, nullptr, 0, &countSolution, &n};
+    EXPECT_EQ(raisedBy([&] { rtlRunSearch(&search); }), 0u);
+    EXPECT_EQ(n, (int)v[1]);
+  }
+}
+
 // ---- random bounded systems against brute force -------------------------------------------------
 
 struct Rel {
