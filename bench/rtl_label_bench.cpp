@@ -90,8 +90,10 @@ struct Outcome {
 
 // The timed pass, a function of its own for each size so that an instruction-counting profiler
 // gives each its inclusive cost (`valgrind --tool=callgrind --toggle-collect='*timedSearch*'`).
+volatile int lastTimed = -1;
 template <int Which>
 __attribute__((noinline)) double timedSearch(RtlSearch* s) {
+  lastTimed = Which;  // and the two are not folded into one
   auto t0 = std::chrono::steady_clock::now();
   rtlRunSearch(s);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

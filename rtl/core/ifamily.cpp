@@ -266,6 +266,15 @@ struct WatchSide {
   // when x becomes the alias (summarise); read only while that alias lives.
   DWORD relays;
   i64 lowest, highest;
+  // The run of watchers from this one down that a change of y can pass over at once: aliases of y
+  // made after the older ones of the run, which relay nothing (the watcher is the run's first when
+  // it is one of them).  end: the first watcher below the run (0: the end of the list), or the
+  // watcher itself when it begins no run; low, high: the least and greatest offset from y of the
+  // aliases in the run and those below them.  Worked out when the watcher is made; the watchers
+  // below it do not change while it lives (a backtrack that took one of their aliases would take
+  // this watcher first).
+  RtlDependent* runEnd;
+  i64 runLow, runHigh;
 };
 enum {
   kAbsSideBytes = offsetof(RecordSide, same),
@@ -424,7 +433,7 @@ void findTowards(RtlIRecord* r, const DWORD* y, RtlIRecord** ne, RtlIRecord** bo
 // Enters x once in y's dependents list; a y without records first gets an upper bound of
 // 2147483647 to carry the list.  r is x's new record towards y (0 for an alias), which joins
 // the watcher's heads.
-RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r) {
+RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r, bool* created = nullptr) {
   if (!*y) pushRecord(y, RtlTagDiffLe, nullptr, kMax);
   RtlIRecord* h = newest(y);
   RtlDependent* w = dependentsOf(h);
@@ -439,8 +448,9 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r) {
     w->tag = RtlTagWatch;
     h->head.family = (RtlWord)(ULONG_PTR)w;
     trailRecord((DWORD*)w);
-    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr, 1, 0, 0};
+    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr, 1, 0, 0, w, 0, 0};
   }
+  if (created) *created = !found;
   if (!r) return w;
   WatchSide* ws = sideOf(w);
   RtlIRecord* base = baseOf(r);
@@ -461,7 +471,7 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r) {
     trailHead(&ws->bound, older[1]);
     trailHead(&ws->base, base);
   } else {
-    *ws = WatchSide{older[0], older[1], base, 1, 0, 0};
+    *ws = WatchSide{older[0], older[1], base, 1, 0, 0, w, 0, 0};
   }
   return w;
 }
@@ -471,7 +481,7 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r) {
 // get watchers), and of its watchers only the active ones count: one made inert before the alias
 // comes back only by a backtrack that takes the alias too.  An alias below x was summarised when
 // it became one, and its list has not changed since either.
-void summarise(DWORD* x, RtlDependent* w) {
+void summarise(DWORD* x, RtlDependent* w, bool created) {
   WatchSide* into = sideOf(w);
   DWORD relays = 0;
   i64 lowest = 0, highest = 0;
@@ -490,6 +500,23 @@ void summarise(DWORD* x, RtlDependent* w) {
   into->relays = relays;
   into->lowest = lowest;
   into->highest = highest;
+  // A watcher made for the alias begins a run when it relays nothing; it lies on top of the list
+  // of x's root, and the run goes on through the run that begins below it.
+  if (!created || relays) return;
+  i64 d = offsetOf(newest(x));
+  i64 low = d + lowest, high = d + highest;
+  RtlDependent* end = (RtlDependent*)(ULONG_PTR)w->previous;
+  if (end) {
+    const WatchSide* below = sideOf(end);
+    if (below->runEnd != end) {
+      if (below->runLow < low) low = below->runLow;
+      if (below->runHigh > high) high = below->runHigh;
+      end = below->runEnd;
+    }
+  }
+  into->runEnd = end;
+  into->runLow = low;
+  into->runHigh = high;
 }
 
 // ---- the task stack --------------------------------------------------------------------------
@@ -821,7 +848,9 @@ void stepFixOrAlias(Task& t) {
     if (!t.y) {
       child(NOTIFY, EQ, x, nullptr, t.n, RtlTagAlias);
     } else {
-      summarise(x, addDependent(t.y, x, nullptr));
+      bool created;
+      RtlDependent* w = addDependent(t.y, x, nullptr, &created);
+      summarise(x, w, created);
       child(CARRY, EQ, x, t.y, t.n, RtlTagAlias);
     }
     return;
@@ -996,6 +1025,14 @@ void stepNotify(Task& t) {
     RtlDependent* w = t.w;
     if (!w) return done();
     t.w = (RtlDependent*)(ULONG_PTR)w->previous;
+    if (const WatchSide* ws = sideOf(w); ws->runEnd != w && !rtlArrayIndexList && impliedFits(t.t, t.n + ws->runLow) &&
+                                         impliedFits(t.t, t.n + ws->runHigh)) {
+      // A run of aliases that relay nothing, whose implied values or bounds all fit: visiting
+      // them one by one would only check that again.  (Otherwise they are visited one by one,
+      // and the one that does not fit fails as it would.)
+      t.w = ws->runEnd;
+      continue;
+    }
     if ((w->tag & 0xFF) != RtlTagWatch) continue;
     DWORD* z = (DWORD*)w->cell;
     RtlIRecord* rz = newest(z);
