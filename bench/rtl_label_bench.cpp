@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "choice.h"
 #include "heap.h"
@@ -175,6 +176,55 @@ Outcome measure(const Options& o, int which, bool verbose) {
   return out;
 }
 
+// The first number on the line of `path` that begins with `key`, or -1.
+double numberAfter(const std::string& path, const char* key) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  std::string text;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, NULL) && got) text.append(buf, got);
+  CloseHandle(h);
+  size_t at = text.find(std::string("\n") + key);
+  return at == std::string::npos ? -1 : atof(text.c_str() + at + 1 + strlen(key));
+}
+
+// This benchmark again in flat mode under callgrind, counting the instructions of each timed
+// pass: the counter's profile is written once the first timed pass has ended (FILE.1) and at the
+// end (FILE).  False when valgrind cannot be run.
+bool countInstructions(int argc, char** argv, double counts[2]) {
+  char self[MAX_PATH], temp[MAX_PATH];
+  DWORD n = GetModuleFileNameA(NULL, self, MAX_PATH);
+  if (!n || n >= MAX_PATH || !GetTempPathA(MAX_PATH, temp)) return false;
+  std::string out = std::string(temp) + "rtl_label_bench_" + std::to_string(GetCurrentProcessId()) + ".callgrind";
+  std::string line = "valgrind --tool=callgrind --dump-instr=no --dump-line=no --toggle-collect=*timedSearch* "
+                     "--dump-after=*timedSearch<0>* --callgrind-out-file=\"" + out + "\" \"" + std::string(self, n) + "\" flat";
+  for (int i = 2; i < argc; i++) line += std::string(" ") + argv[i];
+  SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+  HANDLE nul = CreateFileA((out + ".log").c_str(), GENERIC_WRITE, 0, &sa, CREATE_ALWAYS, 0, NULL);
+  if (nul == INVALID_HANDLE_VALUE) return false;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = nul;
+  si.hStdError = nul;
+  PROCESS_INFORMATION pi;
+  SetEnvironmentVariableA("ZQ_LABEL_BENCH_COUNTED", "1");  // the child only measures
+  BOOL started = CreateProcessA(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+  CloseHandle(nul);
+  if (!started) return false;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  counts[0] = numberAfter(out + ".1", "totals:");
+  counts[1] = numberAfter(out, "totals:");
+  for (const std::string& f : {out, out + ".1", out + ".log"}) DeleteFileA(f.c_str());
+  return code == 0 && counts[0] > 0 && counts[1] > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +257,15 @@ int main(int argc, char** argv) {
              (double)r[k].labelCalls / (double)r[k].backtracks, per[k]);
     }
     printf("time per backtrack, %d against %d variables: %.2fx\n", sizes[1], sizes[0], per[1] / per[0]);
+    if (getenv("ZQ_LABEL_BENCH_COUNTED")) return 0;
+    double counts[2];
+    if (!countInstructions(argc, argv, counts)) {
+      printf("instructions: valgrind could not be run (install it to count them)\n");
+      return 0;
+    }
+    double ir[2] = {counts[0] / (double)r[0].backtracks, counts[1] / (double)r[1].backtracks};
+    printf("instructions per backtrack (callgrind): %.0f at %d variables, %.0f at %d: %.2fx\n", ir[0], sizes[0], ir[1],
+           sizes[1], ir[1] / ir[0]);
     return 0;
   }
   if (argc > 1) o.n = atoi(argv[1]);
