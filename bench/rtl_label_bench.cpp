@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
     }
     printf("time per backtrack, %d against %d variables: %.2fx\n", sizes[1], sizes[0], per[1] / per[0]);
     if (getenv("ZQ_LABEL_BENCH_COUNTED")) return 0;
+    fflush(stdout);  // the times stand whatever becomes of the count
     double counts[2];
     if (!countInstructions(argc, argv, counts)) {
       printf("instructions: valgrind could not be run (install it to count them)\n");
