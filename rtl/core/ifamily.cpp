@@ -265,7 +265,7 @@ struct WatchSide {
   // watches), and the least and greatest offset from x of x and the aliases below it.  Worked out
   // when x becomes the alias (summarise); read only while that alias lives.
   DWORD relays;
-  i64 lowest, highest;
+  int lowest, highest;  // a range beyond 32 bits counts as relaying
   // The run of watchers from this one down that a change of y can pass over at once: aliases of y
   // made after the older ones of the run, which relay nothing (the watcher is the run's first when
   // it is one of them).  end: the first watcher below the run (0: the end of the list), or the
@@ -274,7 +274,7 @@ struct WatchSide {
   // below it do not change while it lives (a backtrack that took one of their aliases would take
   // this watcher first).
   RtlDependent* runEnd;
-  i64 runLow, runHigh;
+  int runLow, runHigh;  // a range beyond 32 bits ends the run before the watcher
 };
 enum {
   kAbsSideBytes = offsetof(RecordSide, same),
@@ -497,9 +497,10 @@ void summarise(DWORD* x, RtlDependent* w, bool created) {
     if (d + below->lowest < lowest) lowest = d + below->lowest;
     if (d + below->highest > highest) highest = d + below->highest;
   }
+  if (lowest < kMin || highest > kMax) relays = 1;
   into->relays = relays;
-  into->lowest = lowest;
-  into->highest = highest;
+  into->lowest = relays ? 0 : (int)lowest;
+  into->highest = relays ? 0 : (int)highest;
   // A watcher made for the alias begins a run when it relays nothing; it lies on top of the list
   // of x's root, and the run goes on through the run that begins below it.
   if (!created || relays) return;
@@ -514,9 +515,10 @@ void summarise(DWORD* x, RtlDependent* w, bool created) {
       end = below->runEnd;
     }
   }
+  if (low < kMin || high > kMax) return;
   into->runEnd = end;
-  into->runLow = low;
-  into->runHigh = high;
+  into->runLow = (int)low;
+  into->runHigh = (int)high;
 }
 
 // ---- the task stack --------------------------------------------------------------------------
@@ -1025,8 +1027,8 @@ void stepNotify(Task& t) {
     RtlDependent* w = t.w;
     if (!w) return done();
     t.w = (RtlDependent*)(ULONG_PTR)w->previous;
-    if (const WatchSide* ws = sideOf(w); ws->runEnd != w && !rtlArrayIndexList && impliedFits(t.t, t.n + ws->runLow) &&
-                                         impliedFits(t.t, t.n + ws->runHigh)) {
+    if (const WatchSide* ws = sideOf(w); ws->runEnd != w && !rtlArrayIndexList && impliedFits(t.t, t.n + (i64)ws->runLow) &&
+                                         impliedFits(t.t, t.n + (i64)ws->runHigh)) {
       // A run of aliases that relay nothing, whose implied values or bounds all fit: visiting
       // them one by one would only check that again.  (Otherwise they are visited one by one,
       // and the one that does not fit fails as it would.)
@@ -1046,7 +1048,7 @@ void stepNotify(Task& t) {
         // Nothing below z but aliases, whose implied values or bounds all fit: passing the
         // change on would only check that again.
         const WatchSide* ws = sideOf(w);
-        if (!ws->relays && !rtlArrayIndexList && impliedFits(t.t, v + ws->lowest) && impliedFits(t.t, v + ws->highest))
+        if (!ws->relays && !rtlArrayIndexList && impliedFits(t.t, v + (i64)ws->lowest) && impliedFits(t.t, v + (i64)ws->highest))
           continue;
         child(NOTIFY, EQ, z, nullptr, v, t.t);
         return;

@@ -873,6 +873,8 @@ TEST_F(IFamilyTest, ChangesReachEverythingBelowTheAliases) {
        [] { heqlabs(c, 0); }, false, nullptr, {}},
       {"a value that fits at the end of a chain", [] { heql(a, b, kMax); heql(b, c, kMax); },
        [] { heqlabs(c, -kMax); }, true, a, {kMax, kMax}},
+      {"a value that does not fit below offsets beyond 32 bits",
+       [] { heql(v, a, kMax); heql(a, b, kMax); heql(b, c, kMax); }, [] { heqlabs(c, kMin); }, false, nullptr, {}},
       {"a lower bound that does not fit at the end of a chain", [] { heql(a, b, kMax); heql(b, c, kMax); },
        [] { hltel(0, c, 0); }, false, nullptr, {}},
       {"an upper bound beyond 32 bits at the end of a chain",
