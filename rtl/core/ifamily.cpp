@@ -58,8 +58,10 @@ inline RtlDependent* dependentsOf(const RtlIRecord* r) { return (RtlDependent*)(
 // alias that fixes a variable is never part of a way, so the ways outlive the labelling that
 // backtracking takes back.
 
-unsigned storeEpoch = 0;  // bumped by every record covering an alias and every hinitl
+}  // namespace
 
+// Zqpred_hltov (ifamily.S) reads the remembered ways itself: the table and the words that say
+// whether it holds, at the offsets ifamily.h gives.
 struct ResolveMemo {
   DWORD* cell;
   DWORD newest;  // the cell's alias record
@@ -69,22 +71,51 @@ struct ResolveMemo {
   DWORD youngest;  // the highest address of a record on the way
   DWORD unused;
 };
-enum { kMemoSlots = 4096, kMemoPath = 256 };
-ResolveMemo memo[kMemoSlots];
+struct MemoState {
+  unsigned gen;
+  unsigned epoch;       // storeEpoch when the table was last emptied
+  unsigned storeEpoch;  // bumped by every record covering an alias and every hinitl
+  DWORD lowered;        // rtlHeapLowered then
+  DWORD inSearch;       // whether choice points were present then
+  DWORD top;            // the heap top at the last resolve
+};
+enum { kMemoSlots = RTL_I_MEMO_SLOTS, kMemoPath = 256 };
+extern "C" {
+__attribute__((visibility("hidden"))) ResolveMemo rtlIMemo[kMemoSlots];
+__attribute__((visibility("hidden"))) MemoState rtlIMemoState = {1, 0, 0, 0, 0, 0};
+}
+static_assert(sizeof(ResolveMemo) == RTL_I_MEMO_ENTRY_BYTES && offsetof(ResolveMemo, cell) == RTL_I_MEMO_CELL &&
+                  offsetof(ResolveMemo, newest) == RTL_I_MEMO_NEWEST && offsetof(ResolveMemo, end) == RTL_I_MEMO_END &&
+                  offsetof(ResolveMemo, gen) == RTL_I_MEMO_GEN && offsetof(ResolveMemo, sum) == RTL_I_MEMO_SUM,
+              "ResolveMemo as ifamily.S reads it");
+static_assert(offsetof(RtlIRecord, head.tag) == RTL_I_RECORD_TAG && offsetof(RtlIRecord, head.datum) == RTL_I_RECORD_OTHER &&
+                  offsetof(RtlIRecord, offset) == RTL_I_RECORD_OFFSET && RtlTagAlias == RTL_I_TAG_ALIAS &&
+                  RTL_NO_CHOICE_POINT == RTL_I_NO_CHOICE_POINT,
+              "RtlIRecord as ifamily.S reads it");
+static_assert(offsetof(MemoState, gen) == RTL_I_MEMO_STATE_GEN && offsetof(MemoState, epoch) == RTL_I_MEMO_STATE_EPOCH &&
+                  offsetof(MemoState, storeEpoch) == RTL_I_MEMO_STATE_STORE_EPOCH &&
+                  offsetof(MemoState, lowered) == RTL_I_MEMO_STATE_LOWERED &&
+                  offsetof(MemoState, inSearch) == RTL_I_MEMO_STATE_IN_SEARCH && offsetof(MemoState, top) == RTL_I_MEMO_STATE_TOP,
+              "MemoState as ifamily.S reads it");
+
+namespace {
+
+ResolveMemo (&memo)[kMemoSlots] = rtlIMemo;
+unsigned& storeEpoch = rtlIMemoState.storeEpoch;
+unsigned& memoGen = rtlIMemoState.gen;
+unsigned& memoEpoch = rtlIMemoState.epoch;
+DWORD& memoTop = rtlIMemoState.top;
+DWORD& memoLowered = rtlIMemoState.lowered;
+DWORD& memoInSearch = rtlIMemoState.inSearch;
 unsigned short memoLive[kMemoSlots];  // the slots written in this generation, each once
 unsigned memoLiveCount = 0;
 DWORD memoYoungest = 0;  // no live entry has a younger record
-unsigned memoGen = 1;
-unsigned memoEpoch = 0;
-DWORD memoTop = 0;      // the heap top at the last resolve
-DWORD memoLowered = 0;  // rtlHeapLowered then
-bool memoInSearch = false;
 
 inline unsigned memoIndex(const DWORD* x) { return ((DWORD)(ULONG_PTR)x >> 2) & (kMemoSlots - 1); }
 inline ResolveMemo& memoSlot(const DWORD* x) { return memo[memoIndex(x)]; }
 
 // Forgets every entry.
-__attribute__((noinline)) void memoReset(bool inSearch) {
+__attribute__((noinline)) void memoReset(DWORD inSearch) {
   if (++memoGen == 0) {
     memset(memo, 0, sizeof memo);
     memoGen = 1;
@@ -118,7 +149,7 @@ __attribute__((noinline)) void memoPrune(DWORD top) {
 }
 
 inline void memoSync() {
-  bool inSearch = CP != RTL_NO_CHOICE_POINT;
+  DWORD inSearch = CP != RTL_NO_CHOICE_POINT;
   DWORD top = MNEXT;
   if (memoEpoch != storeEpoch || memoLowered != rtlHeapLowered || memoInSearch != inSearch) memoReset(inSearch);
   else if (rtlBacktrackFloor != 0xFFFFFFFFu || top < memoTop) memoPrune(top);
@@ -229,6 +260,21 @@ struct WatchSide {
   RtlIRecord* ne;
   RtlIRecord* bound;
   RtlIRecord* base;  // 0: the heads were never worked out
+  // While x is an alias of y: whether a change of y passed on to x can reach anything below x
+  // (a watcher of x, or of an alias below x, that is not itself an alias of the variable it
+  // watches), and the least and greatest offset from x of x and the aliases below it.  Worked out
+  // when x becomes the alias (summarise); read only while that alias lives.
+  DWORD relays;
+  int lowest, highest;  // a range beyond 32 bits counts as relaying
+  // The run of watchers from this one down that a change of y can pass over at once: aliases of y
+  // made after the older ones of the run, which relay nothing (the watcher is the run's first when
+  // it is one of them).  end: the first watcher below the run (0: the end of the list), or the
+  // watcher itself when it begins no run; low, high: the least and greatest offset from y of the
+  // aliases in the run and those below them.  Worked out when the watcher is made; the watchers
+  // below it do not change while it lives (a backtrack that took one of their aliases would take
+  // this watcher first).
+  RtlDependent* runEnd;
+  int runLow, runHigh;  // a range beyond 32 bits ends the run before the watcher
 };
 enum {
   kAbsSideBytes = offsetof(RecordSide, same),
@@ -387,7 +433,7 @@ void findTowards(RtlIRecord* r, const DWORD* y, RtlIRecord** ne, RtlIRecord** bo
 // Enters x once in y's dependents list; a y without records first gets an upper bound of
 // 2147483647 to carry the list.  r is x's new record towards y (0 for an alias), which joins
 // the watcher's heads.
-void addDependent(DWORD* y, DWORD* x, RtlIRecord* r) {
+RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r, bool* created = nullptr) {
   if (!*y) pushRecord(y, RtlTagDiffLe, nullptr, kMax);
   RtlIRecord* h = newest(y);
   RtlDependent* w = dependentsOf(h);
@@ -402,16 +448,17 @@ void addDependent(DWORD* y, DWORD* x, RtlIRecord* r) {
     w->tag = RtlTagWatch;
     h->head.family = (RtlWord)(ULONG_PTR)w;
     trailRecord((DWORD*)w);
-    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr};
+    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr, 1, 0, 0, w, 0, 0};
   }
-  if (!r) return;
+  if (created) *created = !found;
+  if (!r) return w;
   WatchSide* ws = sideOf(w);
   RtlIRecord* base = baseOf(r);
   if (found && ws->base == base) {
     RtlIRecord** head = tagOf(r) == RtlTagDiffNe ? &ws->ne : &ws->bound;
     sideOf(r)->same = *head;
     trailHead(head, r);
-    return;
+    return w;
   }
   // A new watcher, or heads made for a chain x no longer holds: from x's records as they are.
   RtlIRecord* older[2];  // disequality, bound
@@ -424,8 +471,54 @@ void addDependent(DWORD* y, DWORD* x, RtlIRecord* r) {
     trailHead(&ws->bound, older[1]);
     trailHead(&ws->base, base);
   } else {
-    *ws = WatchSide{older[0], older[1], base};
+    *ws = WatchSide{older[0], older[1], base, 1, 0, 0, w, 0, 0};
   }
+  return w;
+}
+
+// x has just become an alias through the watcher w in its root's list: what a change of the
+// root passed on to x can reach.  x's list no longer changes while the alias lives (only roots
+// get watchers), and of its watchers only the active ones count: one made inert before the alias
+// comes back only by a backtrack that takes the alias too.  An alias below x was summarised when
+// it became one, and its list has not changed since either.
+void summarise(DWORD* x, RtlDependent* w, bool created) {
+  WatchSide* into = sideOf(w);
+  DWORD relays = 0;
+  i64 lowest = 0, highest = 0;
+  for (const RtlDependent* u = dependentsOf(newest(x)); u; u = (const RtlDependent*)(ULONG_PTR)u->previous) {
+    if ((u->tag & 0xFF) != RtlTagWatch) continue;
+    const RtlIRecord* rc = newest((const DWORD*)u->cell);
+    if (!rc || tagOf(rc) != RtlTagAlias || otherOf(rc) != x || sideOf(u)->relays) {
+      relays = 1;
+      break;
+    }
+    i64 d = offsetOf(rc);
+    const WatchSide* below = sideOf(u);
+    if (d + below->lowest < lowest) lowest = d + below->lowest;
+    if (d + below->highest > highest) highest = d + below->highest;
+  }
+  if (lowest < kMin || highest > kMax) relays = 1;
+  into->relays = relays;
+  into->lowest = relays ? 0 : (int)lowest;
+  into->highest = relays ? 0 : (int)highest;
+  // A watcher made for the alias begins a run when it relays nothing; it lies on top of the list
+  // of x's root, and the run goes on through the run that begins below it.
+  if (!created || relays) return;
+  i64 d = offsetOf(newest(x));
+  i64 low = d + lowest, high = d + highest;
+  RtlDependent* end = (RtlDependent*)(ULONG_PTR)w->previous;
+  if (end) {
+    const WatchSide* below = sideOf(end);
+    if (below->runEnd != end) {
+      if (below->runLow < low) low = below->runLow;
+      if (below->runHigh > high) high = below->runHigh;
+      end = below->runEnd;
+    }
+  }
+  if (low < kMin || high > kMax) return;
+  into->runEnd = end;
+  into->runLow = (int)low;
+  into->runHigh = (int)high;
 }
 
 // ---- the task stack --------------------------------------------------------------------------
@@ -757,7 +850,9 @@ void stepFixOrAlias(Task& t) {
     if (!t.y) {
       child(NOTIFY, EQ, x, nullptr, t.n, RtlTagAlias);
     } else {
-      addDependent(t.y, x, nullptr);
+      bool created;
+      RtlDependent* w = addDependent(t.y, x, nullptr, &created);
+      summarise(x, w, created);
       child(CARRY, EQ, x, t.y, t.n, RtlTagAlias);
     }
     return;
@@ -932,6 +1027,14 @@ void stepNotify(Task& t) {
     RtlDependent* w = t.w;
     if (!w) return done();
     t.w = (RtlDependent*)(ULONG_PTR)w->previous;
+    if (const WatchSide* ws = sideOf(w); ws->runEnd != w && !rtlArrayIndexList && impliedFits(t.t, t.n + (i64)ws->runLow) &&
+                                         impliedFits(t.t, t.n + (i64)ws->runHigh)) {
+      // A run of aliases that relay nothing, whose implied values or bounds all fit: visiting
+      // them one by one would only check that again.  (Otherwise they are visited one by one,
+      // and the one that does not fit fails as it would.)
+      t.w = ws->runEnd;
+      continue;
+    }
     if ((w->tag & 0xFF) != RtlTagWatch) continue;
     DWORD* z = (DWORD*)w->cell;
     RtlIRecord* rz = newest(z);
@@ -942,6 +1045,11 @@ void stepNotify(Task& t) {
         if (!impliedFits(t.t, v)) Fail();
         queueWake(z, t.t, v);
         if (!dependentsOf(rz)) continue;  // nothing to pass on
+        // Nothing below z but aliases, whose implied values or bounds all fit: passing the
+        // change on would only check that again.
+        const WatchSide* ws = sideOf(w);
+        if (!ws->relays && !rtlArrayIndexList && impliedFits(t.t, v + (i64)ws->lowest) && impliedFits(t.t, v + (i64)ws->highest))
+          continue;
         child(NOTIFY, EQ, z, nullptr, v, t.t);
         return;
       }

@@ -15,6 +15,32 @@
 // checks that it fits.
 #define RTL_I_STEP_STATE_BYTES 16
 
+// An I record's tag word, other cell and offset, and the tag of an alias (rtl_values.h).
+#define RTL_I_RECORD_TAG 16
+#define RTL_I_RECORD_OTHER 20
+#define RTL_I_RECORD_OFFSET 24
+#define RTL_I_TAG_ALIAS 5
+// CP when there is no choice point (RTL_NO_CHOICE_POINT of choice.h).
+#define RTL_I_NO_CHOICE_POINT 0xFFFFFFFC
+
+// The remembered ways of alias chains (ifamily.cpp), as Zqpred_hltov's fast path reads them: a
+// table of entries {cell, its record, end of the way, generation, sum of the offsets (64 bits),
+// youngest record on the way, unused} found by the cell's address, and the state that says
+// whether the table holds.
+#define RTL_I_MEMO_SLOTS 4096
+#define RTL_I_MEMO_ENTRY_BYTES 32
+#define RTL_I_MEMO_CELL 0
+#define RTL_I_MEMO_NEWEST 4
+#define RTL_I_MEMO_END 8
+#define RTL_I_MEMO_GEN 12
+#define RTL_I_MEMO_SUM 16
+#define RTL_I_MEMO_STATE_GEN 0
+#define RTL_I_MEMO_STATE_EPOCH 4
+#define RTL_I_MEMO_STATE_STORE_EPOCH 8
+#define RTL_I_MEMO_STATE_LOWERED 12
+#define RTL_I_MEMO_STATE_IN_SEARCH 16
+#define RTL_I_MEMO_STATE_TOP 20
+
 #ifndef __ASSEMBLER__
 #include <windows.h>
 #include "rtl_exports.h"

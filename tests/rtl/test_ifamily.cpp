@@ -834,3 +834,110 @@ TEST_F(IFamilyTest, InterleavedSystemsAtTheEndsOfTheRange) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A change of a root passes over the aliases below it that pass it on to nothing, a chain of
+// them or a run in the root's list at once.  What the aliases pass on must still arrive: a
+// watcher of an alias made while it was a root, and a value or bound that does not fit 32 bits
+// for an alias far below.
+
+TEST_F(IFamilyTest, ChangesReachEverythingBelowTheAliases) {
+  // cell[0] is the youngest; a, b, c form the chain a -> b -> c, p and the q's a run in p's list.
+  static DWORD* const v = &cell[0];
+  static DWORD* const a = &cell[1];
+  static DWORD* const b = &cell[2];
+  static DWORD* const c = &cell[3];
+  static DWORD* const q1 = &cell[4];
+  static DWORD* const q2 = &cell[5];
+  static DWORD* const q3 = &cell[6];
+  static DWORD* const p = &cell[7];
+  struct Case {
+    const char* name;
+    void (*post)();
+    void (*change)();
+    bool holds;
+    DWORD* watched;
+    Bounds expect;
+  } cases[] = {
+      {"a bound through a chain to a watcher of its far end",
+       [] { hltel(v, a, 0); heql(a, b, 1); heql(b, c, 1); }, [] { hltelabs(c, 5); }, true, v, {kMin, 7}},
+      {"a value through a chain to a disequality",
+       [] { hltel(0, v, 0); hltelabs(v, 9); hnel(v, a, 0); heql(a, b, 1); heql(b, c, 1); },
+       [] { heqlabs(c, 3); hltelabs(v, 5); }, true, v, {0, 4}},
+      {"a run broken by an alias with a watcher",
+       [] { hltel(v, q2, -1); heql(q1, p, 1); heql(q2, p, 2); heql(q3, p, 3); }, [] { hltelabs(p, 10); }, true, v,
+       {kMin, 11}},
+      {"an inert alias in a run", [] { heql(q1, p, 1); heql(q2, p, 2); hkwakes(q1); heql(q3, p, 3); },
+       [] { heqlabs(p, 4); }, true, q3, {7, 7}},
+      {"a value that does not fit at the end of a chain", [] { heql(a, b, kMax); heql(b, c, kMax); },
+       [] { heqlabs(c, 0); }, false, nullptr, {}},
+      {"a value that fits at the end of a chain", [] { heql(a, b, kMax); heql(b, c, kMax); },
+       [] { heqlabs(c, -kMax); }, true, a, {kMax, kMax}},
+      {"a value that does not fit below offsets beyond 32 bits",
+       [] { heql(v, a, kMax); heql(a, b, kMax); heql(b, c, kMax); }, [] { heqlabs(c, kMin); }, false, nullptr, {}},
+      {"a lower bound that does not fit at the end of a chain", [] { heql(a, b, kMax); heql(b, c, kMax); },
+       [] { hltel(0, c, 0); }, false, nullptr, {}},
+      {"an upper bound beyond 32 bits at the end of a chain",
+       [] { hltel(0, c, kMax); heql(a, b, kMax); heql(b, c, kMax); }, [] { hltelabs(c, 0); }, true, b, {0, kMax}},
+      {"a value that does not fit at the end of a run", [] { heql(q1, p, 1); heql(q2, p, kMax); heql(q3, p, 2); },
+       [] { heqlabs(p, 1); }, false, nullptr, {}},
+      {"a lower bound that fits in a run", [] { heql(q1, p, kMin); heql(q2, p, kMax); heql(q3, p, 2); },
+       [] { hltel(0, p, 0); }, true, q1, {kMin, kMin + kMax}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    static const Case* now;
+    now = &t;
+    CellState before = snapshot(allCells());
+    EXPECT_EQ(trial([] { now->post(); now->change(); }, [] { EXPECT_EQ(bounds(now->watched), now->expect); }),
+              t.holds);
+    EXPECT_TRUE(snapshot(allCells()) == before);
+  }
+}
+
+// Labelling a variable that its chain fixes already: the shapes Zqpred_hltov settles without a
+// call and those it leaves to the general path.  x is labelled twice after each value of w, the
+// chain's root (the second time through the way the first one remembered, and after a backtrack
+// through the way remembered before it).
+TEST_F(IFamilyTest, LabellingVariablesFixedThroughTheirChains) {
+  struct Eq {
+    DWORD* a;
+    DWORD* b;
+    int c;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Eq> chain;  // posted in this order
+    int lo, hi;             // w's range
+    long long sum;          // x = w + sum
+  } cases[] = {
+      {"x an alias of w", {{x, w, 2}}, 0, 2, 2},
+      {"x at the end of a chain", {{x, y, 1}, {y, z, 1}, {z, w, 1}}, 0, 2, 3},
+      {"a chain whose sum passes 32 bits on the way", {{x, y, kMax}, {y, z, kMax}, {z, w, 0}}, kMin, kMin + 1,
+       2LL * kMax},
+      {"a chain whose sum is beyond 32 bits", {{x, y, kMax}, {y, z, kMax}, {z, w, 1}}, kMin, kMin + 2,
+       2LL * kMax + 1},
+      {"a wide alias on the way", {{y, z, kMax}, {x, y, kMax}, {z, w, 0}}, kMin, kMin + 2, 2LL * kMax},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    static RtlTypeDescI range;
+    range = {{RtlKindI, 0, 0, 0}, t.lo, t.hi, nullptr};
+    Code c;
+    Pred p(c);
+    p.call((void*)&hinitl, {A(&range), A(w)});
+    for (const Eq& e : t.chain) p.call((void*)&heql, {A(e.a), A(e.b), (DWORD)e.c});
+    p.call((void*)&Zqpred_hltov, {A(w), A(&outs[0])});
+    p.call((void*)&Zqpred_hltov, {A(x), A(&outs[1])});
+    p.call((void*)&Zqpred_hltov, {A(x), A(&outs[2])});
+    Solutions s;
+    s.outs = {&outs[0], &outs[1], &outs[2]};
+    CellState before = snapshot(allCells());
+    runPred(p.end(), s);
+    std::vector<std::vector<int>> expect;
+    for (long long v = t.lo; v <= t.hi; v++)
+      if (v + t.sum >= kMin && v + t.sum <= kMax) expect.push_back({(int)v, (int)(v + t.sum), (int)(v + t.sum)});
+    EXPECT_EQ(s.rows, expect);
+    EXPECT_TRUE(snapshot(allCells()) == before);
+  }
+}
