@@ -55,11 +55,10 @@ struct Shape {
   bool faceFailed = false;
 };
 
+// A font: its shape (shared by the fonts that come to the same match) and its own metrics.
 struct FontData {
   Shape* shape = nullptr;
   TEXTMETRICA tm{};
-  unsigned long glyph[256] = {};
-  int advance[256] = {};
   bool underline = false, strike = false;
 };
 
@@ -687,8 +686,6 @@ FontData* build(const LOGFONTA& lf) {
   FontData* d = new FontData;
   d->shape = shaped;
   d->tm = shaped->tm;
-  std::memcpy(d->glyph, shaped->glyph, sizeof d->glyph);
-  std::memcpy(d->advance, shaped->advance, sizeof d->advance);
   TEXTMETRICA& tm = d->tm;
   tm.tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
   tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
@@ -709,7 +706,7 @@ FontData* build(const LOGFONTA& lf) {
 
 int textWidth(FontData* d, const unsigned char* s, int n, const INT* dx) {
   int w = 0;
-  for (int i = 0; i < n; i++) w += dx ? dx[i] : d->advance[s[i]];
+  for (int i = 0; i < n; i++) w += dx ? dx[i] : d->shape->advance[s[i]];
   return w;
 }
 
@@ -732,7 +729,7 @@ FontData* fontData(Font* f) {
 }
 
 const TEXTMETRICA& fontMetrics(FontData* d) { return d->tm; }
-int charAdvance(FontData* d, unsigned char c) { return d->advance[c]; }
+int charAdvance(FontData* d, unsigned char c) { return d->shape->advance[c]; }
 
 }  // namespace w32::gdi
 
@@ -830,7 +827,7 @@ BOOL WINAPI GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT widths) {
   if (!dc || !widths || last < first || last > 255) return FALSE;
   FontData* d = fontData(currentFont(dc));
   if (!d) return FALSE;
-  for (UINT c = first; c <= last; c++) widths[c - first] = d->advance[c];
+  for (UINT c = first; c <= last; c++) widths[c - first] = d->shape->advance[c];
   return TRUE;
 }
 
@@ -908,8 +905,8 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
     std::vector<cairo_glyph_t> glyphs(n);
     double pos = left + ox, base = top + oy + d->tm.tmAscent;
     for (int i = 0; i < n; i++) {
-      glyphs[i] = {d->glyph[s[i]], pos, base};
-      pos += dx ? dx[i] : d->advance[s[i]];
+      glyphs[i] = {d->shape->glyph[s[i]], pos, base};
+      pos += dx ? dx[i] : d->shape->advance[s[i]];
     }
     source(dc->text);
     cairo_set_scaled_font(cr, scaled);
