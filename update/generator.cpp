@@ -54,25 +54,6 @@ WString itemText(HWND list, int row, int sub) {
   return WString(buf, n > 0 ? n : 0);
 }
 
-void setSubItem(HWND list, int row, int sub, const WString& text) {
-  WString t = text;
-  t.push_back(0);
-  LVITEMW it = {};
-  it.iSubItem = sub;
-  it.pszText = &t[0];
-  SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&it));
-}
-
-void addColumn(HWND list, int index, const WCHAR* title, int width) {
-  LVCOLUMNW col = {};
-  col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-  col.cx = width;
-  WString t = title;
-  col.pszText = &t[0];
-  col.iSubItem = index;
-  SendMessageW(list, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&col));
-}
-
 void layout(Generator& g) {
   RECT c;
   GetClientRect(g.wnd, &c);
@@ -134,9 +115,9 @@ void scanDone(Generator& g) {
     it.pszText = &status[0];
     it.lParam = static_cast<LPARAM>(r.crc);
     int row = static_cast<int>(SendMessageW(g.list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)));
-    setSubItem(g.list, row, 1, updateHex(r.crc, 8));
-    setSubItem(g.list, row, 2, r.component);
-    setSubItem(g.list, row, 3, r.folder);
+    updateSetSubItem(g.list, row, 1, updateHex(r.crc, 8));
+    updateSetSubItem(g.list, row, 2, r.component);
+    updateSetSubItem(g.list, row, 3, r.folder);
     LVITEMW st = {};
     st.stateMask = LVIS_STATEIMAGEMASK;
     st.state = INDEXTOSTATEIMAGEMASK(2);
@@ -226,14 +207,6 @@ INT_PTR CALLBACK aboutProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   }
 }
 
-LRESULT rowColours(LPARAM lp) {
-  NMLVCUSTOMDRAW* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lp);
-  if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
-  if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
-    cd->clrTextBk = (cd->nmcd.dwItemSpec % 2) == 0 ? RGB(0xEF, 0xEF, 0xEF) : RGB(0xFF, 0xFF, 0xFF);
-  return CDRF_DODEFAULT;
-}
-
 LRESULT CALLBACK generatorProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   Generator* g = gGen;
   switch (m) {
@@ -245,10 +218,10 @@ LRESULT CALLBACK generatorProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       g->list = GetDlgItem(h, IDC_UPDATE_LIST);
       SendMessageW(g->list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                    LVS_EX_DOUBLEBUFFER | LVS_EX_HEADERDRAGDROP | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-      addColumn(g->list, 0, TEXT("Status"), 90);
-      addColumn(g->list, 1, TEXT("crc32"), 90);
-      addColumn(g->list, 2, TEXT("Component"), 120);
-      addColumn(g->list, 3, TEXT("Path"), 300);
+      updateAddColumn(g->list, 0, TEXT("Status"), 90);
+      updateAddColumn(g->list, 1, TEXT("crc32"), 90);
+      updateAddColumn(g->list, 2, TEXT("Component"), 120);
+      updateAddColumn(g->list, 3, TEXT("Path"), 300);
       SetDlgItemTextW(h, IDC_GEN_ROOT, currentFolder().c_str());
       g->status = CreateWindowExW(0, TEXT("msctls_statusbar32"), NULL, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, h, NULL,
                                   instance(), NULL);
@@ -260,7 +233,7 @@ LRESULT CALLBACK generatorProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_NOTIFY: {
       NMHDR* nm = reinterpret_cast<NMHDR*>(lp);
-      if (nm->idFrom == IDC_UPDATE_LIST && nm->code == static_cast<UINT>(NM_CUSTOMDRAW)) return rowColours(lp);
+      if (nm->idFrom == IDC_UPDATE_LIST && nm->code == static_cast<UINT>(NM_CUSTOMDRAW)) return updateRowColours(lp);
       return 0;
     }
     case WM_COMMAND:

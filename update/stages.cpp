@@ -272,36 +272,6 @@ void layoutMain(HWND h) {
   if (g) SetWindowPos(g, NULL, c.right - grip, c.bottom - grip, grip, grip, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void addColumn(HWND list, int index, const WCHAR* title, int width) {
-  LVCOLUMNW col = {};
-  col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-  col.cx = width;
-  WString t = title;
-  col.pszText = &t[0];
-  col.iSubItem = index;
-  SendMessageW(list, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&col));
-}
-
-void setSubItem(HWND list, int row, int sub, const WString& text) {
-  WString t = text;
-  t.push_back(0);
-  LVITEMW it = {};
-  it.iSubItem = sub;
-  it.pszText = &t[0];
-  SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&it));
-}
-
-// Even rows grey, odd rows white, in the main list and the generator's alike.
-LRESULT rowColours(LPARAM lp) {
-  NMLVCUSTOMDRAW* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lp);
-  if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
-  if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-    cd->clrTextBk = (cd->nmcd.dwItemSpec % 2) == 0 ? RGB(0xEF, 0xEF, 0xEF) : RGB(0xFF, 0xFF, 0xFF);
-    return CDRF_DODEFAULT;
-  }
-  return CDRF_DODEFAULT;
-}
-
 Stage* stageOf(HWND h) { return reinterpret_cast<Stage*>(GetWindowLongW(h, GWL_USERDATA)); }
 
 LRESULT CALLBACK mainProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -313,11 +283,11 @@ LRESULT CALLBACK mainProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       HWND list = GetDlgItem(h, IDC_UPDATE_LIST);
       SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                    LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_HEADERDRAGDROP);
-      addColumn(list, 0, TEXT("Status"), 90);
-      addColumn(list, 1, TEXT("Component"), 120);
-      addColumn(list, 2, TEXT("Size"), 80);
-      addColumn(list, 3, TEXT("Path"), 150);
-      addColumn(list, 4, TEXT("Comment"), 200);
+      updateAddColumn(list, 0, TEXT("Status"), 90);
+      updateAddColumn(list, 1, TEXT("Component"), 120);
+      updateAddColumn(list, 2, TEXT("Size"), 80);
+      updateAddColumn(list, 3, TEXT("Path"), 150);
+      updateAddColumn(list, 4, TEXT("Comment"), 200);
       HWND button = GetDlgItem(h, IDC_UPDATE_BUTTON);
       SendMessageW(button, BCM_SETSHIELD, 0, TRUE);
       if (s && s->a.elevated) EnableWindow(button, FALSE);
@@ -331,7 +301,7 @@ LRESULT CALLBACK mainProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_SIZE: layoutMain(h); return 0;
     case WM_NOTIFY: {
       NMHDR* nm = reinterpret_cast<NMHDR*>(lp);
-      if (nm->idFrom == IDC_UPDATE_LIST && nm->code == static_cast<UINT>(NM_CUSTOMDRAW)) return rowColours(lp);
+      if (nm->idFrom == IDC_UPDATE_LIST && nm->code == static_cast<UINT>(NM_CUSTOMDRAW)) return updateRowColours(lp);
       return 0;
     }
     case WM_TIMER:
@@ -406,7 +376,7 @@ LRESULT CALLBACK mainProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case kMsgRowStatus: {
       HWND list = GetDlgItem(h, IDC_UPDATE_LIST);
       SendMessageW(list, LVM_ENSUREVISIBLE, wp, FALSE);
-      setSubItem(list, static_cast<int>(wp), 0, reinterpret_cast<const WCHAR*>(lp));
+      updateSetSubItem(list, static_cast<int>(wp), 0, reinterpret_cast<const WCHAR*>(lp));
       return 0;
     }
     case kMsgRowChecked: {
@@ -501,6 +471,35 @@ INT_PTR CALLBACK progressProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
+// ---- list helpers of both windows ---------------------------------------------------------------
+
+void updateAddColumn(HWND list, int index, const WCHAR* title, int width) {
+  LVCOLUMNW col = {};
+  col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+  col.cx = width;
+  WString t = title;
+  col.pszText = &t[0];
+  col.iSubItem = index;
+  SendMessageW(list, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&col));
+}
+
+void updateSetSubItem(HWND list, int row, int sub, const WString& text) {
+  WString t = text;
+  t.push_back(0);
+  LVITEMW it = {};
+  it.iSubItem = sub;
+  it.pszText = &t[0];
+  SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&it));
+}
+
+LRESULT updateRowColours(LPARAM lp) {
+  NMLVCUSTOMDRAW* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lp);
+  if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
+    cd->clrTextBk = (cd->nmcd.dwItemSpec % 2) == 0 ? RGB(0xEF, 0xEF, 0xEF) : RGB(0xFF, 0xFF, 0xFF);
+  return CDRF_DODEFAULT;
+}
+
 // ---- the windows' entry points ------------------------------------------------------------------
 
 void updateSetClassProc(WNDPROC proc) { gProc = proc; }
@@ -554,10 +553,10 @@ void updateFillList(HWND main, const std::vector<UpdateEntry>& needed) {
     it.iItem = static_cast<int>(i);
     it.pszText = &status[0];
     int row = static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)));
-    setSubItem(list, row, 1, updateNameOf(e.path));
-    setSubItem(list, row, 2, updateDec(e.size));
-    setSubItem(list, row, 3, updateFolderOf(e.path));
-    setSubItem(list, row, 4, e.comment);
+    updateSetSubItem(list, row, 1, updateNameOf(e.path));
+    updateSetSubItem(list, row, 2, updateDec(e.size));
+    updateSetSubItem(list, row, 3, updateFolderOf(e.path));
+    updateSetSubItem(list, row, 4, e.comment);
     LVITEMW st = {};
     st.stateMask = LVIS_STATEIMAGEMASK;
     st.state = INDEXTOSTATEIMAGEMASK(2);

@@ -248,6 +248,11 @@ int updateProgressLine(HWND progress, UINT textId, int mark, int row);
 void updateProgressStatus(HWND progress, const WString& text);
 void updateProgressCloseBox(HWND progress, bool enable);
 
+// The main window's list and the generator's: a column added at index, a row's sub-item text,
+// and the rows' colours (even rows grey, odd rows white) for NM_CUSTOMDRAW.
+void updateAddColumn(HWND list, int index, const WCHAR* title, int width);
+void updateSetSubItem(HWND list, int row, int sub, const WString& text);
+LRESULT updateRowColours(LPARAM lp);
 // The generator's window (dialog 192) and its message loop; returns the exit code.
 int updateGeneratorRun(const UpdateRun& run);
 // The build number of the program's revision text.
