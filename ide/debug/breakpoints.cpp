@@ -202,12 +202,7 @@ LRESULT customDraw(NMLVCUSTOMDRAW* cd) {
       cd->clrText = bp && (bp->flags & ZQDBG_BP_CURRENT) ? DBG_TEXT_RED : DBG_TEXT_BLACK;
       return CDRF_NOTIFYSUBITEMDRAW;
     }
-    case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
-      HFONT font = cd->iSubItem == 0 ? (HFONT)GetStockObject(ANSI_FIXED_FONT)
-                                     : (HFONT)SendMessageA(gList, WM_GETFONT, 0, 0);
-      if (font) SelectObject(cd->nmcd.hdc, font);
-      return CDRF_NEWFONT;
-    }
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM: return dbgColumnFont(cd, gList, 0);
   }
   return CDRF_DODEFAULT;
 }

@@ -20,6 +20,13 @@ int dbgRegisterClass(LPCSTR name, WNDPROC proc, int colour) {
   return RegisterClassExA(&wc) != 0;
 }
 
+LRESULT dbgColumnFont(NMLVCUSTOMDRAW* cd, HWND list, int fixedColumn) {
+  HFONT font = cd->iSubItem == fixedColumn ? (HFONT)GetStockObject(ANSI_FIXED_FONT)
+                                           : (HFONT)SendMessageA(list, WM_GETFONT, 0, 0);
+  if (font) SelectObject(cd->nmcd.hdc, font);
+  return CDRF_NEWFONT;
+}
+
 int dbgListRowWidth(HWND list) {
   HWND header = ListView_GetHeader(list);
   int n = header ? Header_GetItemCount(header) : 0, width = 0;

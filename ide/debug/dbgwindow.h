@@ -20,6 +20,9 @@
 int dbgRegisterClass(LPCSTR name, WNDPROC proc, int colour);
 // The background of a row: the first, third, ... rows white, the others light grey.
 inline COLORREF dbgRowColour(int row) { return (row % 2) == 0 ? DBG_ROW_WHITE : DBG_ROW_GREY; }
+// A sub-item's font while it is drawn: the fixed-pitch font in fixedColumn, the list's own font in
+// the others; CDRF_NEWFONT.
+LRESULT dbgColumnFont(NMLVCUSTOMDRAW* cd, HWND list, int fixedColumn);
 // The width of a list's row: the sum of its column widths.
 int dbgListRowWidth(HWND list);
 // The widest the window may be: a row of its list, the window's frame and 5 pixels.

@@ -344,10 +344,7 @@ LRESULT stackCustomDraw(NMLVCUSTOMDRAW* cd) {
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
       cd->clrTextBk = dbgRowColour((int)cd->nmcd.dwItemSpec);
       cd->clrText = cd->iSubItem == 1 ? DBG_TEXT_GREEN : cd->iSubItem == 2 ? DBG_TEXT_BLUE : DBG_TEXT_BLACK;
-      HFONT font = cd->iSubItem == 1 ? (HFONT)GetStockObject(ANSI_FIXED_FONT)
-                                     : (HFONT)SendMessageA(gStackList, WM_GETFONT, 0, 0);
-      if (font) SelectObject(cd->nmcd.hdc, font);
-      return CDRF_NEWFONT;
+      return dbgColumnFont(cd, gStackList, 1);
     }
   }
   return CDRF_DODEFAULT;
