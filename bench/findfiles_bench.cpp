@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "bench_process.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -91,25 +93,10 @@ long ideSearch(const std::string& root, const char* text, DWORD flags, double* m
 
 // grep's search: its output lines, -1 when it could not be started.
 long grepSearch(const std::string& root, const char* text, const char* options, const std::string& out, double* ms) {
-  SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-  HANDLE file = CreateFileA(out.c_str(), GENERIC_WRITE, 0, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) return -1;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = file;
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   std::string command = std::string("grep ") + options + " " + text + " " + root;
-  PROCESS_INFORMATION pi = {};
-  Clock::time_point t0 = Clock::now();
-  BOOL started = CreateProcessA(NULL, &command[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
-  CloseHandle(file);
-  if (!started) return -1;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  *ms = msSince(t0);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  double s = benchRunProcess(command, out, NULL, false);
+  if (s < 0) return -1;
+  *ms = s * 1000;
   DWORD size = 0;
   LPSTR output = ideReadWholeFile(out.c_str(), &size);
   long lines = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "bench_process.h"
 #include "choice.h"
 #include "heap.h"
 #include "ifamily.h"
@@ -200,25 +201,9 @@ bool countInstructions(int argc, char** argv, double counts[2]) {
   std::string line = "valgrind --tool=callgrind --dump-instr=no --dump-line=no --toggle-collect=*timedSearch* "
                      "--dump-after=*timedSearch<0>* --callgrind-out-file=\"" + out + "\" \"" + std::string(self, n) + "\" flat";
   for (int i = 2; i < argc; i++) line += std::string(" ") + argv[i];
-  SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-  HANDLE nul = CreateFileA((out + ".log").c_str(), GENERIC_WRITE, 0, &sa, CREATE_ALWAYS, 0, NULL);
-  if (nul == INVALID_HANDLE_VALUE) return false;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = nul;
-  si.hStdError = nul;
-  PROCESS_INFORMATION pi;
   SetEnvironmentVariableA("ZQ_LABEL_BENCH_COUNTED", "1");  // the child only measures
-  BOOL started = CreateProcessA(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
-  CloseHandle(nul);
-  if (!started) return false;
-  WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (benchRunProcess(line, out + ".log", NULL, true, &code) < 0) return false;
   counts[0] = numberAfter(out + ".1", "totals:");
   counts[1] = numberAfter(out, "totals:");
   for (const std::string& f : {out, out + ".1", out + ".log"}) DeleteFileA(f.c_str());

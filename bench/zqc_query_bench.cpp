@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_process.h"
+
 namespace {
 
 std::string gFolder, gBin;
@@ -31,27 +33,7 @@ bool write(const std::string& name, const std::string& text) {
 // Runs the command line in the work folder, its output into `out`; the wall time from the start
 // to the end of the process in seconds and its exit code, a negative time when it did not run.
 double run(const std::string& commandLine, const std::string& out, DWORD* code) {
-  SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-  HANDLE o = CreateFileA((gFolder + out).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
-  if (o == INVALID_HANDLE_VALUE) return -1;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = o;
-  si.hStdError = o;
-  std::string line = commandLine;
-  PROCESS_INFORMATION pi;
-  auto t0 = std::chrono::steady_clock::now();
-  BOOL started = CreateProcessA(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, gFolder.c_str(), &si, &pi);
-  CloseHandle(o);
-  if (!started) return -1;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  GetExitCodeProcess(pi.hProcess, code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return s;
+  return benchRunProcess(commandLine, gFolder + out, gFolder.c_str(), true, code);
 }
 
 // The mean wall time of `runs` runs, negative when one did not run or did not end as expected

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_process.h"
 #include "../ide/build/driver.h"
 #include "../ide/build/modtable.h"
 #include "../ide/build/project.h"
@@ -55,27 +56,7 @@ void dropPane() {
 // Runs the command line in the work folder, its standard output into the file `out`; the wall
 // time from the start to the end of the process in seconds, negative when it did not run.
 double run(const std::string& commandLine, const std::string& out) {
-  SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-  HANDLE o = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
-  if (o == INVALID_HANDLE_VALUE) return -1;
-  STARTUPINFOA si;
-  std::memset(&si, 0, sizeof si);
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = o;
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  std::string line = commandLine;
-  PROCESS_INFORMATION pi;
-  auto t0 = std::chrono::steady_clock::now();
-  BOOL started = CreateProcessA(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, gFolder.c_str(), &si, &pi);
-  CloseHandle(o);
-  if (!started) return -1;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return s;
+  return benchRunProcess(commandLine, out, gFolder.c_str(), false);
 }
 
 // The number after `key` in text (0 when it is not there).
