@@ -135,8 +135,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!ideInitialize(GetModuleHandleA(NULL)) || !ideStartup(GetCommandLineA(), SW_SHOW) ||
-      !IDEMsgGetEditor(MSG_PANE_FIND1)) {
+  if (!ideInitialize(GetModuleHandleA(NULL))) {
+    std::printf("start-up failed\n");
+    return 1;
+  }
+  gIDEFlags &= ~(DWORD)IdeFlagCheckUpdates;  // no question about updates at start-up
+  if (!ideStartup(GetCommandLineA(), SW_SHOW) || !IDEMsgGetEditor(MSG_PANE_FIND1)) {
     std::printf("start-up failed\n");
     return 1;
   }

@@ -78,7 +78,12 @@ int main(int argc, char** argv) {
 
   // Start-up: the sequence, then every message it left until the loop would wait.
   Clock::time_point t0 = Clock::now();
-  if (!ideInitialize(GetModuleHandleA(NULL)) || !ideStartup(GetCommandLineA(), SW_SHOW)) {
+  if (!ideInitialize(GetModuleHandleA(NULL))) {
+    std::printf("start-up failed\n");
+    return 1;
+  }
+  gIDEFlags &= ~(DWORD)IdeFlagCheckUpdates;  // no question about updates at start-up
+  if (!ideStartup(GetCommandLineA(), SW_SHOW)) {
     std::printf("start-up failed\n");
     return 1;
   }
