@@ -11,6 +11,9 @@
 // depend on (fontconfig's configuration files and folders, the font folders, fontconfig's own
 // cache folders and the matched font files, as the file system stamps them, and the environment
 // that steers fontconfig); when any of it changed, the file is not used and is written again.
+// The font files' folder is listed with readdir, which needs 64-bit offsets on today's file systems
+// (ext4 hands out hash positions beyond 32 bits, and a 32-bit readdir ends at once).
+#define _FILE_OFFSET_BITS 64
 #include "gdi_internal.h"
 #include "w32/testhooks.h"
 
