@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     fflush(stdout);  // the times stand whatever becomes of the count
     double counts[2];
     if (!countInstructions(argc, argv, counts)) {
-      printf("instructions: valgrind could not be run (install it to count them)\n");
+      printf("instructions: not counted (valgrind is not on the path, or its callgrind could not run this program)\n");
       return 0;
     }
     double ir[2] = {counts[0] / (double)r[0].backtracks, counts[1] / (double)r[1].backtracks};

@@ -649,10 +649,6 @@ void extractEmbedded(LPCSTR modulePath) {
 }
 
 // ---- the window -------------------------------------------------------------------------------------
-void openModulesContextMenu(HWND owner, POINT pt);
-void openExportsContextMenu(HWND owner, POINT pt);
-void openProjectContextMenu(HWND owner, POINT pt);
-
 // Selects the item under the screen point; its handle.
 HTREEITEM selectAt(HWND tree, POINT screen) {
   TVHITTESTINFO hit;

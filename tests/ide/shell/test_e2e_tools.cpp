@@ -121,12 +121,6 @@ void setCheck(HWND dialog, const std::string& text, bool on) {
   if ((SendMessageA(b, BM_GETCHECK, 0, 0) == BST_CHECKED) != on) ASSERT_TRUE(w32PressDialogButton(dialog, GetDlgCtrlID(b))) << text;
 }
 
-void press(HWND dialog, const std::string& text) {
-  HWND b = e2e::buttonByText(dialog, text);
-  ASSERT_NE(b, nullptr) << "no \"" << text << "\" in " << windowText(dialog);
-  ASSERT_TRUE(w32PressDialogButton(dialog, GetDlgCtrlID(b))) << text << " is hidden or disabled";
-}
-
 // A combo box's item chosen as a click in its list would (the owner hears CBN_SELCHANGE).
 bool chooseComboItem(HWND combo, const std::string& item) {
   LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)item.c_str());
