@@ -15,6 +15,7 @@
 // (ext4 hands out hash positions beyond 32 bits, and a 32-bit readdir ends at once).
 #define _FILE_OFFSET_BITS 64
 #include "gdi_internal.h"
+#include "shell_internal.h"
 #include "w32/testhooks.h"
 
 #include <cairo-ft.h>
@@ -355,15 +356,8 @@ bool number(const std::string& t, unsigned long long* v) {
 std::string storePath() {
   Store& st = store();
   if (st.chosen) return st.chosenPath;
-  std::string dir;
-  const char* x = getenv("XDG_CACHE_HOME");
-  if (x && *x == '/') {
-    dir = x;
-  } else {
-    const char* home = getenv("HOME");
-    if (!home || *home != '/') return std::string();
-    dir = std::string(home) + "/.cache";
-  }
+  std::string dir = shell::cacheHome();
+  if (dir.empty()) return dir;
   // One file for each program, whose name fontconfig's configuration may test: programs keep
   // theirs, however many run at once.  (The environment is checked inside: a program started
   // with another one matches again and writes the file anew.)  A program started from a Windows
@@ -608,8 +602,7 @@ void saveStore() {
     out += "\npattern " + hexOf(s->pattern) + '\n';
   }
   // The folders on the way, made for this user alone.
-  for (size_t cut = path.find('/', 1); cut != std::string::npos; cut = path.find('/', cut + 1))
-    if (mkdir(path.substr(0, cut).c_str(), 0700) != 0 && errno != EEXIST) return;
+  if (!shell::makeFolders(path.substr(0, path.find_last_of('/')))) return;
   static unsigned serial = 0;
   std::string temp = path + ".new." + std::to_string(getpid()) + '.' + std::to_string(++serial);
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

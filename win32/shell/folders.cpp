@@ -56,19 +56,21 @@ std::string homeFolder() {
   return withoutTrailingSlash(home);
 }
 
-std::string configHome() {
-  std::string p = absoluteVariable("XDG_CONFIG_HOME");
+namespace {
+
+// An XDG base folder: the variable's folder, else the one under the home folder.
+std::string baseFolder(const char* variable, const char* underHome) {
+  std::string p = absoluteVariable(variable);
   if (!p.empty()) return withoutTrailingSlash(p);
   std::string home = homeFolder();
-  return home.empty() ? home : withoutTrailingSlash(home) + "/.config";
+  return home.empty() ? home : home + underHome;
 }
 
-std::string dataHome() {
-  std::string p = absoluteVariable("XDG_DATA_HOME");
-  if (!p.empty()) return withoutTrailingSlash(p);
-  std::string home = homeFolder();
-  return home.empty() ? home : withoutTrailingSlash(home) + "/.local/share";
-}
+}  // namespace
+
+std::string configHome() { return baseFolder("XDG_CONFIG_HOME", "/.config"); }
+std::string dataHome() { return baseFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string cacheHome() { return baseFolder("XDG_CACHE_HOME", "/.cache"); }
 
 bool makeFolders(const std::string& hostPath) {
   if (hostPath.empty() || hostPath[0] != '/') return false;

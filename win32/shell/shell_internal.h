@@ -31,12 +31,13 @@ void trayChanged();
 // ---- the user's folders (folders.cpp) -------------------------------------------------------
 namespace w32::shell {
 
-// The user's home folder and the XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME; unset, empty
-// or relative: ~/.config and ~/.local/share), as host paths (UTF-8, absolute, no trailing '/').
-// "" when there is no home folder to be found.
+// The user's home folder and the XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME,
+// XDG_CACHE_HOME; unset, empty or relative: ~/.config, ~/.local/share and ~/.cache), as host paths
+// (UTF-8, absolute, no trailing '/'). "" when there is no home folder to be found.
 std::string homeFolder();
 std::string configHome();
 std::string dataHome();
+std::string cacheHome();
 // Creates a folder and every missing folder above it (mode 0700, as the XDG folders want); true
 // when it exists as a folder afterwards.
 bool makeFolders(const std::string& hostPath);
