@@ -151,10 +151,14 @@ BYTE qualityOf(const LOGFONTA& lf) {
   return lf.lfQuality == NONANTIALIASED_QUALITY ? NONANTIALIASED_QUALITY : DEFAULT_QUALITY;
 }
 
+// What of a LOGFONT the match and the measuring see besides the family and pitch.
+std::string styleKey(const LOGFONTA& lf) {
+  return std::string(1, lf.lfWeight >= 600 ? 'b' : 'r') + (lf.lfItalic ? 'i' : 'n') +
+         (lf.lfQuality == NONANTIALIASED_QUALITY ? 'a' : 'g') + std::to_string(lf.lfHeight);
+}
+
 Shape* shape(const char* family, bool fixed, const LOGFONTA& lf) {
-  std::string key = std::string(family) + '\0' + (fixed ? 'f' : 'v') + (lf.lfWeight >= 600 ? 'b' : 'r') +
-                    (lf.lfItalic ? 'i' : 'n') + (lf.lfQuality == NONANTIALIASED_QUALITY ? 'a' : 'g') +
-                    std::to_string(lf.lfHeight);
+  std::string key = std::string(family) + '\0' + (fixed ? 'f' : 'v') + styleKey(lf);
   auto it = shapes().find(key);
   if (it != shapes().end()) return it->second;
   FcPattern* pat = FcPatternCreate();
@@ -402,9 +406,7 @@ void pruneFolder(const std::string& path) {
 
 // The request as the file keys it: everything of the LOGFONT that the answer depends on.
 std::string requestKey(const LOGFONTA& lf) {
-  return lower(lf.lfFaceName) + '\0' + std::to_string(lf.lfPitchAndFamily) + (lf.lfWeight >= 600 ? 'b' : 'r') +
-         (lf.lfItalic ? 'i' : 'n') + (lf.lfQuality == NONANTIALIASED_QUALITY ? 'a' : 'g') +
-         std::to_string(lf.lfHeight);
+  return lower(lf.lfFaceName) + '\0' + std::to_string(lf.lfPitchAndFamily) + styleKey(lf);
 }
 
 std::vector<std::string> split(const std::string& line) {
@@ -561,16 +563,14 @@ void saveStore() {
   addStamps(FcConfigGetCacheDirs(nullptr), &deps, &seen);
   // The user's configuration, which the system's includes when it is there.
   std::vector<std::string> user;
-  const char* home = getenv("HOME");
-  const char* xdg = getenv("XDG_CONFIG_HOME");
-  std::string config = xdg && *xdg == '/' ? std::string(xdg) : home && *home == '/' ? std::string(home) + "/.config" : "";
+  std::string config = shell::configHome(), home = shell::homeFolder();
   if (!config.empty()) {
     user.push_back(config + "/fontconfig/fonts.conf");
     user.push_back(config + "/fontconfig/conf.d");
   }
-  if (home && *home == '/') {
-    user.push_back(std::string(home) + "/.fonts.conf");
-    user.push_back(std::string(home) + "/.fonts.conf.d");
+  if (!home.empty()) {
+    user.push_back(home + "/.fonts.conf");
+    user.push_back(home + "/.fonts.conf.d");
   }
   for (const std::string& u : user)
     if (seen.emplace(u, true).second) deps.push_back(stampOf(u));
