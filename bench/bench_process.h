@@ -1,9 +1,32 @@
-// Whole programs run from a benchmark: a process of its own, its output into a file, waited for.
+// What benchmarks share: whole programs run in a process of their own, their output into a file,
+// waited for; and whole files written and read.
 #pragma once
 #include <windows.h>
 
 #include <chrono>
 #include <string>
+
+// Writes text as the whole of the file at path; false when it could not be written.
+inline bool benchWriteFile(const std::string& path, const std::string& text) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD done = 0;
+  BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &done, NULL) && done == text.size();
+  CloseHandle(h);
+  return ok != FALSE;
+}
+
+// The whole of the file at path ("" when it cannot be opened); a writer may still have it open.
+inline std::string benchReadFile(const std::string& path) {
+  std::string text;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+  if (h == INVALID_HANDLE_VALUE) return text;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, NULL) && got) text.append(buf, got);
+  CloseHandle(h);
+  return text;
+}
 
 // Runs commandLine in folder (NULL: this process's folder) with its standard output in the file
 // out, and its standard error there too when errorsToo (else this process's), and waits for its

@@ -40,15 +40,6 @@ std::string fileText(unsigned& seed, int bytes) {
   return s;
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &written, NULL) && written == text.size();
-  CloseHandle(h);
-  return ok != FALSE;
-}
-
 void removeTree(const std::string& folder) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((folder + "\\*.*").c_str(), &fd);
@@ -128,7 +119,7 @@ int main(int argc, char** argv) {
     for (int f = d; f < files; f += 20) {
       std::string text = fileText(seed, bytes);
       total += text.size();
-      if (!writeFile(folder + "/f" + std::to_string(f) + ".txt", text)) {
+      if (!benchWriteFile(folder + "/f" + std::to_string(f) + ".txt", text)) {
         std::printf("cannot write the tree under %s\n", root.c_str());
         return 1;
       }

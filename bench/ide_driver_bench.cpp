@@ -18,6 +18,7 @@
 #include "../ide/build/modtable.h"
 #include "../ide/build/project.h"
 #include "../rtl/query/console.h"
+#include "bench_process.h"
 #include "queens_source.h"
 
 namespace {
@@ -35,9 +36,7 @@ std::string gFolder;
 
 std::string write(const std::string& name, const std::string& text) {
   std::string path = gFolder + name;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  DWORD done = 0;
-  if (h != INVALID_HANDLE_VALUE) WriteFile(h, text.data(), (DWORD)text.size(), &done, NULL), CloseHandle(h);
+  benchWriteFile(path, text);
   ProjectFileSettings s = {};
   s.bldflags = 20;
   projectSetFileSettings(path.c_str(), &s);

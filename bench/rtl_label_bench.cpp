@@ -179,13 +179,7 @@ Outcome measure(const Options& o, int which, bool verbose) {
 
 // The first number on the line of `path` that begins with `key`, or -1.
 double numberAfter(const std::string& path, const char* key) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  std::string text;
-  char buf[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, NULL) && got) text.append(buf, got);
-  CloseHandle(h);
+  std::string text = benchReadFile(path);
   size_t at = text.find(std::string("\n") + key);
   return at == std::string::npos ? -1 : atof(text.c_str() + at + 1 + strlen(key));
 }

@@ -21,15 +21,6 @@ namespace {
 
 std::string gFolder, gBin;
 
-bool write(const std::string& name, const std::string& text) {
-  HANDLE h = CreateFileA((gFolder + name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD done = 0;
-  BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &done, NULL);
-  CloseHandle(h);
-  return ok && done == text.size();
-}
-
 // Runs the command line in the work folder, its output into `out`; the wall time from the start
 // to the end of the process in seconds and its exit code, a negative time when it did not run.
 double run(const std::string& commandLine, const std::string& out, DWORD* code) {
@@ -49,18 +40,6 @@ double mean(const std::string& commandLine, int runs, bool succeeds) {
   return total / runs;
 }
 
-// The output of the last run.
-std::string outText() {
-  HANDLE h = CreateFileA((gFolder + "out.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-  if (h == INVALID_HANDLE_VALUE) return std::string();
-  std::string text;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, NULL) && got > 0) text.append(buf, got);
-  CloseHandle(h);
-  return text;
-}
-
 // The instructions of `runs` runs under callgrind (the mean, the least and the most), or a
 // negative mean when one did not run, did not end as expected (the query in success, having
 // printed "Success"; the usage in failure) or callgrind counted nothing.
@@ -75,7 +54,7 @@ Count counted(const std::string& commandLine, int runs, bool succeeds) {
     DWORD code = 0;
     std::string line = "valgrind --tool=callgrind --callgrind-out-file=/dev/null " + commandLine;
     if (run(line, "out.txt", &code) < 0 || (code == 0) != succeeds) return Count();
-    std::string out = outText();
+    std::string out = benchReadFile(gFolder + "out.txt");
     if (succeeds && out.find("Success") == std::string::npos) return Count();
     size_t at = out.find("Collected :");
     if (at == std::string::npos) return Count();
@@ -107,7 +86,8 @@ int main(int argc, char** argv) {
   GetTempPathA(MAX_PATH, temp);
   gFolder = std::string(temp) + "zqc_query_bench_" + std::to_string(GetCurrentProcessId()) + "/";
   CreateDirectoryA(gFolder.c_str(), NULL);
-  if (!write("lower.zq", "proc Same(x:<I, y:>I) iff y = x\n") || !write("run.zqq", "Same(5, y)\n")) {
+  if (!benchWriteFile(gFolder + "lower.zq", "proc Same(x:<I, y:>I) iff y = x\n") ||
+      !benchWriteFile(gFolder + "run.zqq", "Same(5, y)\n")) {
     std::printf("cannot write the sources into %s\n", gFolder.c_str());
     return 1;
   }

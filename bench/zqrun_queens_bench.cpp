@@ -26,22 +26,9 @@ int WINAPI onDblClk(EdiDoc*) { return 0; }
 
 std::string gFolder, gBin;
 
-std::string readFile(const std::string& path) {
-  std::string text;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
-  if (h == INVALID_HANDLE_VALUE) return text;
-  char buf[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, NULL) && got) text.append(buf, got);
-  CloseHandle(h);
-  return text;
-}
-
 std::string write(const std::string& name, const std::string& text, DWORD bldflags) {
   std::string path = gFolder + name;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  DWORD done = 0;
-  if (h != INVALID_HANDLE_VALUE) WriteFile(h, text.data(), (DWORD)text.size(), &done, NULL), CloseHandle(h);
+  benchWriteFile(path, text);
   ProjectFileSettings s = {};
   s.bldflags = 20 | bldflags;
   projectSetFileSettings(path.c_str(), &s);
@@ -105,11 +92,11 @@ int main(int argc, char** argv) {
     moduleUnloadAll();
     moduleLoadRuntime(nullptr);
     double compiled = run("\"" + gBin + "zqrun\" \"" + program + "\"", gFolder + m + ".out");
-    std::string summary = readFile(gFolder + results);
+    std::string summary = benchReadFile(gFolder + results);
     std::string qs = std::to_string(q);
     double library = run("\"" + gBin + "rtl_queens_bench\" " + qs + " " + qs + " I", gFolder + m + ".lib");
     // rtl_queens_bench's row: N, model, solutions, choice points, backtracks, ...
-    std::string rows = readFile(gFolder + m + ".lib");
+    std::string rows = benchReadFile(gFolder + m + ".lib");
     unsigned long long libSolutions = 0, libBacktracks = 0;
     for (size_t at = 0; at < rows.size(); at = rows.find('\n', at) + 1) {
       int rowN = 0;
