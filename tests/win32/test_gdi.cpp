@@ -4,13 +4,14 @@
 #include <windows.h>
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
+#include <zqtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -499,18 +500,6 @@ TEST_F(Gdi, DrawTextMeasuresCentresAndUnderlinesMnemonics) {
 
 // ---- the file of font answers ---------------------------------------------------------------
 
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 W32FontCacheCounts fontCounts() {
   W32FontCacheCounts c{};
   w32GetFontCacheCounts(&c);
@@ -549,13 +538,13 @@ class FontCacheFile : public Gdi {
  protected:
   void SetUp() override {
     Gdi::SetUp();
-    dir = std::filesystem::temp_directory_path() / ("zq_fontcache_" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::remove_all(dir);
-    path = (dir / "sub" / "fonts").string();  // its folders are made with it
+    temp = std::make_unique<zqtest::TempFolder>("zq_fontcache");
+    dir = temp->path();
+    path = *temp / kFile;  // its folder is made with it
   }
   void TearDown() override {
     w32UseFontCacheFile(nullptr);
-    std::filesystem::remove_all(dir);
+    temp.reset();
     Gdi::TearDown();
   }
   FontResult measure(HWND h, const FontCase& k) {
@@ -574,6 +563,8 @@ class FontCacheFile : public Gdi {
     r.pixels = capture(h).px;
     return r;
   }
+  static constexpr const char* kFile = "sub/fonts";
+  std::unique_ptr<zqtest::TempFolder> temp;
   std::filesystem::path dir;
   std::string path;
 };
@@ -618,7 +609,7 @@ TEST_F(FontCacheFile, ADamagedOrStaleFileIsMatchedAgainAndWrittenAnew) {
   const FontCase& k = kFontCases[1];
   w32UseFontCacheFile(path.c_str());
   FontResult good = measure(h, k);
-  std::string text = readText(path);
+  std::string text = temp->read(kFile);
   ASSERT_FALSE(text.empty());
   // The first stamp of what the answers depend on, its modification time moved on by a second.
   std::string stale = text;
@@ -652,7 +643,7 @@ TEST_F(FontCacheFile, ADamagedOrStaleFileIsMatchedAgainAndWrittenAnew) {
       {"empty", ""},
   };
   for (const Case& c : cases) {
-    writeText(path, c.text);
+    temp->write(kFile, c.text);
     w32UseFontCacheFile(path.c_str());
     W32FontCacheCounts before = fontCounts();
     FontResult r = measure(h, k);
@@ -676,7 +667,7 @@ TEST_F(FontCacheFile, EachProgramHasItsFileAndTheFolderKeepsTheLatest) {
   std::filesystem::path folder = dir / "zqw32";
   std::filesystem::create_directories(folder);
   auto age = [&](const std::string& name, int hours) {
-    writeText((folder / name).string(), "old");
+    temp->write("zqw32/" + name, "old");
     auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours);
     std::filesystem::last_write_time(folder / name, when);
   };
