@@ -376,17 +376,6 @@ Hive& current(Hive& h) {
   return h;
 }
 
-bool writeAll(int fd, const std::string& s) {
-  size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = write(fd, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Makes a change to a hive (under gLock): change returns ERROR_SUCCESS when it changed the tree
 // (which is then written), or the error to give back (nothing is written).
 LONG commit(Hive& h, const std::function<LONG(Key& root)>& change) {
@@ -405,7 +394,7 @@ LONG commit(Hive& h, const std::function<LONG(Key& root)>& change) {
     std::string temp = h.dir + "/." + h.file + ".XXXXXX";
     int fd = mkostemp(&temp[0], O_CLOEXEC);
     struct stat st;
-    bool ok = fd >= 0 && fchmod(fd, h.mode) == 0 && writeAll(fd, text) && fsync(fd) == 0 && fstat(fd, &st) == 0;
+    bool ok = fd >= 0 && fchmod(fd, h.mode) == 0 && shell::writeAll(fd, text) && fsync(fd) == 0 && fstat(fd, &st) == 0;
     if (fd >= 0 && close(fd) != 0) ok = false;
     if (ok && h.damaged) {
       // The damaged file stays beside the new one for whoever wants to look at what was lost.

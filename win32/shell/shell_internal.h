@@ -41,6 +41,9 @@ std::string cacheHome();
 // Creates a folder and every missing folder above it (mode 0700, as the XDG folders want); true
 // when it exists as a folder afterwards.
 bool makeFolders(const std::string& hostPath);
+// Writes all of s to the open host file fd (interrupted writes taken again); false when it could
+// not.
+bool writeAll(int fd, const std::string& s);
 
 }  // namespace w32::shell
 
