@@ -107,4 +107,30 @@ TEST(Processes, TheProgramOfAProcessIsOursNotTheEmulators) {
   CloseHandle(e);
 }
 
+// A child of ours opened by its id is the same process object as CreateProcess gave: whichever
+// handle sees its end, the other sees it too, with the code it ended with.
+TEST(Processes, AChildOpenedByItsIdEndsForEveryHandleAtOnce) {
+  std::string name = "ZqTestProcSame" + std::to_string(GetCurrentProcessId());
+  HANDLE e = CreateEventA(NULL, FALSE, FALSE, name.c_str());
+  std::string cl = std::string("\"") + ZQ_EVENT_HELPER + "\" wait " + name;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+  HANDLE other = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pi.dwProcessId);
+  ASSERT_NE(other, (HANDLE)NULL);
+  ASSERT_TRUE(TerminateProcess(other, 7));
+  ASSERT_EQ(WaitForSingleObject(other, 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_OBJECT_0);
+  DWORD a = 0, b = 0;
+  ASSERT_TRUE(GetExitCodeProcess(other, &a));
+  ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &b));
+  EXPECT_EQ(a, 7u);
+  EXPECT_EQ(b, 7u);
+  CloseHandle(other);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  CloseHandle(e);
+}
+
 }  // namespace

@@ -58,6 +58,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -154,6 +155,23 @@ DWORD exitCodeOf(int status, const ProcessObj* p) {
   }
 }
 
+// Our children not yet reaped, by id: OpenProcess on one of them gives the object CreateProcess
+// made, so every handle to a child sees its end and its exit code at the same moment.  An entry
+// holds no reference of its own; the watcher's keeps the object alive until the entry goes.
+std::mutex gChildLock;
+std::map<pid_t, ProcessObj*>& children() {
+  static auto* m = new std::map<pid_t, ProcessObj*>;
+  return *m;
+}
+
+ProcessObj* openChild(pid_t pid) {
+  std::lock_guard<std::mutex> g(gChildLock);
+  auto it = children().find(pid);
+  if (it == children().end()) return nullptr;
+  it->second->ref();
+  return it->second;
+}
+
 void watch(ProcessObj* p) {
   siginfo_t si;
   int r;
@@ -171,11 +189,14 @@ void watch(ProcessObj* p) {
       w = waitpid(p->pid, &status, 0);
     } while (w < 0 && errno == EINTR);
     code = w == p->pid ? exitCodeOf(status, p) : (p->terminated ? p->terminateCode : 0);
-  }
-  {
-    LayerLock g(waitLock());
-    p->exitCode = code;
-    p->exited = true;
+    {
+      LayerLock g(waitLock());
+      p->exitCode = code;
+      p->exited = true;
+    }
+    // Reaped: the id may name another process from now on.
+    std::lock_guard<std::mutex> c(gChildLock);
+    children().erase(p->pid);
   }
   signalChanged();
   p->unref();
@@ -758,6 +779,10 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR cmdLine, LPSECURITY_ATTRIBUTES 
   }
   if (pa && pa->bInheritHandle) p->handleFlags = HANDLE_FLAG_INHERIT;
   p->ref();  // the watcher's
+  {
+    std::lock_guard<std::mutex> c(gChildLock);
+    children()[pid] = p;
+  }
   std::thread(watch, p).detach();
   PrimaryThread* t = new PrimaryThread(p);
   if (debugSession) debugSessionStarted(debugSession, p, pid, imagePath);
@@ -1020,6 +1045,11 @@ HANDLE WINAPI OpenProcess(DWORD access, BOOL inherit, DWORD id) {
     Object* self = currentProcessObject();
     HANDLE h = newHandle(self);
     self->unref();
+    return h;
+  }
+  if (ProcessObj* child = openChild(static_cast<pid_t>(id))) {
+    HANDLE h = newHandle(child);
+    child->unref();
     return h;
   }
   unsigned long long start = 0;
