@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
   MSG msg;
   while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   EdiRegisterScreenUpdatedCallback(doc, countPaints);
-  std::printf("editor on %d lines (%u bytes): opened in %.1f ms\n", doc->lineCount, static_cast<unsigned>(text.size()),
-              openMs);
+  std::printf("editor on %ld lines (%u bytes): opened in %.1f ms\n", static_cast<long>(doc->lineCount),
+              static_cast<unsigned>(text.size()), openMs);
 
   // Page by page to the end, each page painted at once.
   gPaints = 0;
