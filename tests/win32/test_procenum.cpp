@@ -1,5 +1,5 @@
-// Processes that are not our children: opening one by its id, waiting for its end, finding it
-// among the machine's processes, and the program it runs.
+// Processes opened by their ids: waiting for their end, finding them among the machine's
+// processes, the program they run, and a child of ours seen through such a handle.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <psapi.h>
@@ -34,6 +34,17 @@ DWORD startOrphan() {
     usleep(1000);
   }
   return pid;
+}
+
+// Our event helper, started waiting for a new event of its own (the test's name for it).
+bool startWaitingHelper(const std::string& tag, HANDLE* event, PROCESS_INFORMATION* pi) {
+  std::string name = tag + std::to_string(GetCurrentProcessId());
+  *event = CreateEventA(NULL, FALSE, FALSE, name.c_str());
+  std::string cl = std::string("\"") + ZQ_EVENT_HELPER + "\" wait " + name;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  *pi = {};
+  return *event && CreateProcessA(NULL, &cl[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, pi);
 }
 
 std::string narrowOf(const WCHAR* w) {
@@ -85,13 +96,9 @@ TEST(Processes, TheProgramOfAProcessIsOursNotTheEmulators) {
   CloseHandle(self);
 
   // Another of our programs, seen by its id alone: it waits for an event until we have looked.
-  std::string name = "ZqTestProcName" + std::to_string(GetCurrentProcessId());
-  HANDLE e = CreateEventA(NULL, FALSE, FALSE, name.c_str());
-  std::string cl = std::string("\"") + ZQ_EVENT_HELPER + "\" wait " + name;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+  HANDLE e = NULL;
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(startWaitingHelper("ZqTestProcName", &e, &pi));
   HANDLE other = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pi.dwProcessId);
   ASSERT_NE(other, (HANDLE)NULL);
   WCHAR c[MAX_PATH];
@@ -110,13 +117,9 @@ TEST(Processes, TheProgramOfAProcessIsOursNotTheEmulators) {
 // A child of ours opened by its id is the same process object as CreateProcess gave: whichever
 // handle sees its end, the other sees it too, with the code it ended with.
 TEST(Processes, AChildOpenedByItsIdEndsForEveryHandleAtOnce) {
-  std::string name = "ZqTestProcSame" + std::to_string(GetCurrentProcessId());
-  HANDLE e = CreateEventA(NULL, FALSE, FALSE, name.c_str());
-  std::string cl = std::string("\"") + ZQ_EVENT_HELPER + "\" wait " + name;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+  HANDLE e = NULL;
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(startWaitingHelper("ZqTestProcSame", &e, &pi));
   HANDLE other = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pi.dwProcessId);
   ASSERT_NE(other, (HANDLE)NULL);
   ASSERT_TRUE(TerminateProcess(other, 7));
