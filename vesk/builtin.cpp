@@ -745,11 +745,6 @@ void fileRoutine(const VeskSymbNode* s, const SyntNode* args, const SyntNode* no
     veskError(409, node, veskFormat("missing arguments for \"%s\" ", s->name));
     return;
   }
-  if (value == kDbFlush) {
-    // The run-time library has no flush routine (its files are written back when closed).
-    veskError(421, node, "Currently unsupported syntax. (\"DbFlush\" has no run-time routine)");
-    return;
-  }
   if (value >= kDbSeek && value <= kDbSeekLast) {
     VeskCtree* savedAfter = veskRoutine.afterCall;
     seekRoutine(value, first, rest, node);
@@ -785,6 +780,16 @@ void fileRoutine(const VeskSymbNode* s, const SyntNode* args, const SyntNode* no
         if (!n.tree) break;
         VeskCtree* a[2] = {handle, n.tree};
         emit(veskRtlCall(value, 2, a), TRUE);
+        break;
+      }
+      case kDbFlush: {
+        // DbFlush has no export of its own: it is dbindex's operation 104 (the index unused).
+        if (rest) {
+          veskError(410, rest, "too many arguments");
+          break;
+        }
+        VeskCtree* a[4] = {handle, veskCtConstI(0), veskCtConstI(kDbFlush), veskCtConstI(0)};
+        emit(veskRtlCall(RtlOrd_dbindex, 4, a), TRUE);
         break;
       }
       default:

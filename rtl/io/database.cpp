@@ -5,35 +5,65 @@
 // limb counts, list markers, union alternatives and enumeration values are checked, and every
 // walk is bounded, so a damaged file raises 2002, 2006 or 2007 and never crashes or loops.
 //
-// Crash safety: word 4 of the data file's page 1 is 0 in a file that was closed cleanly.  The
-// first change after opening sets it to 1 and forces that page to the disk before anything
-// else is written; closing writes every page, the index roots and the shortened files, forces
-// them to the disk, and only then puts the 0 back.  A file whose writer was killed or failed
-// to write therefore keeps the 1 and is refused as damaged (2006) instead of opening as valid
-// but wrong.
+// Crash safety.  Word 4 of the data file's page 1 is 0 in a file that is consistent on the disk.
+// The first change after opening (or after a DbFlush) starts the journal N.jnl beside the data
+// file N: a header with the sizes of the data and index files, forced to the disk; then the
+// mark 1 goes into page 1.  From then on every page of these files that existed at that point
+// has its old image appended to the journal, and the journal forced to the disk, before the
+// page is first overwritten.  A commit (closing the writer's handle, or DbFlush) writes every
+// page, each index root into its page 1, and forces every file to the disk; closing then puts
+// the 0 back and deletes the journal, DbFlush starts the journal again from the new sizes.
+// Opening a file whose mark is 1 (its writer died or failed) recovers it: the old images of a
+// valid journal are put back and the files cut to their sizes at the last commit (when the
+// journal is missing or empty the files are taken as they are), the data chain and every
+// record are checked before anything is written (a file that fails is refused with 2006, as
+// damaged, and left as it is), each index is checked against the data chain and rebuilt from
+// it when it does not agree, and only then the mark goes back to 0.  While a writer has the file
+// marked it holds a lock on it, so that another program never takes its file for a dead one.
 #include <windows.h>
 
 #include <gmp.h>
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <zqguard.h>
+
 #include "bigint.h"
+#include "console.h"
 #include "fileio.h"
 #include "heap.h"
 #include "rtl_errors.h"
+
+struct RtlJournal {
+  struct File {
+    RtlPageFile* pf = nullptr;
+    unsigned long long baseBytes = 0;  // the file's size at the last commit
+    DWORD basePages = 0;
+    std::unordered_set<DWORD> saved;   // pages whose old image is in the journal
+  };
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD generation = 0;
+  unsigned long long end = 0;  // where the next image goes
+  bool unsynced = false;       // images written and not yet forced to the disk
+  std::vector<File> files;
+};
 
 struct RtlDbFile {
   const void* type;
   const RtlFieldListHead* fields;
   std::vector<BYTE> sig;
   DWORD sigPages;  // S: header pages 1..S
-  int changing;    // the in-change mark is on the disk
+  int changing;    // the in-change mark is on the disk (and the journal open)
+  int locked;      // the writer's lock is held
+  RtlJournal journal;
 };
 
 namespace {
@@ -685,10 +715,13 @@ void writeFirstPages(RtlPageFile* pf, const std::vector<BYTE>& sig, bool index) 
   rtlPageWrite(pf, S + 1, page.data(), RTL_PAGE_BYTES);
 }
 
+typedef std::function<void(DWORD, DWORD*)> PageReader;  // page number, 1024 words out
+
 // Checks the header pages of a data or index file against the signature; the root (index) or 0.
-DWORD checkHeader(RtlPageFile* pf, const std::vector<BYTE>& sig, bool index) {
+// A data file's in-change mark (0 or 1; anything else is damage) goes to *mark.
+DWORD checkHeaderWith(const PageReader& read, DWORD pages, const std::vector<BYTE>& sig, bool index, DWORD* mark) {
   std::vector<DWORD> page(1024);
-  rtlPageRead(pf, 0, page.data(), RTL_PAGE_BYTES);
+  read(0, page.data());
   const BitmapLayout& lay = index ? kIndexBitmap : kDataBitmap;
   DWORD magic = page[lay.magicWord];
   if (page[lay.sizeWord] != RTL_PAGE_BYTES ||
@@ -698,22 +731,28 @@ DWORD checkHeader(RtlPageFile* pf, const std::vector<BYTE>& sig, bool index) {
   BYTE* bits = (BYTE*)page.data() + lay.bits;
   for (DWORD p = 0; p <= S && p < 32; p++)
     if (!(bits[p / 8] & (0x80 >> (p % 8)))) rtlRaise(RTL_FILE_ERR_INVALID);
-  rtlPageRead(pf, 1, page.data(), RTL_PAGE_BYTES);
+  read(1, page.data());
   if (page[3] != RTL_DB_MAGIC) rtlRaise(RTL_FILE_ERR_INVALID);
   if (page[5] != sig.size()) rtlRaise(RTL_FILE_ERR_TYPE);
-  if (pf->pages < S + 2) rtlRaise(RTL_FILE_ERR_INVALID);
+  if (pages < S + 2) rtlRaise(RTL_FILE_ERR_INVALID);
   std::vector<BYTE> head((size_t)S * RTL_PAGE_BYTES);
-  for (DWORD p = 1; p <= S; p++) rtlPageRead(pf, p, head.data() + (size_t)(p - 1) * RTL_PAGE_BYTES, RTL_PAGE_BYTES);
+  for (DWORD p = 1; p <= S; p++) read(p, (DWORD*)(head.data() + (size_t)(p - 1) * RTL_PAGE_BYTES));
   if (!sig.empty() && memcmp(head.data() + 24, sig.data(), sig.size()) != 0) rtlRaise(RTL_FILE_ERR_TYPE);
   DWORD w[6];
   memcpy(w, head.data(), sizeof w);
   if (index) {
     DWORD root = w[4];
-    if (root <= S || root >= pf->pages || root % RTL_BITMAP_SPAN == 0) rtlRaise(RTL_FILE_ERR_INVALID);
+    if (root <= S || root >= pages || root % RTL_BITMAP_SPAN == 0) rtlRaise(RTL_FILE_ERR_INVALID);
     return root;
   }
-  if (w[4] != 0) rtlRaise(RTL_FILE_ERR_INVALID);  // a writer did not finish
+  if (w[4] > 1) rtlRaise(RTL_FILE_ERR_INVALID);
+  if (mark) *mark = w[4];
   return 0;
+}
+
+DWORD checkHeader(RtlPageFile* pf, const std::vector<BYTE>& sig, bool index, DWORD* mark = nullptr) {
+  return checkHeaderWith([pf](DWORD p, DWORD* out) { rtlPageRead(pf, p, out, RTL_PAGE_BYTES); }, pf->pages, sig, index,
+                         mark);
 }
 
 }  // namespace
@@ -750,6 +789,7 @@ struct RtlIndexContext {
   int curIdx;
   std::vector<std::pair<DWORD, int>> path;  // (page, child slot) from the root down
   char name[MAX_PATH];
+  std::unordered_set<DWORD> dirty;  // decoded pages changed and not written yet
 };
 
 namespace {
@@ -797,33 +837,48 @@ const IPage& readPage(RtlIndexContext* c, DWORD no) {
   return c->pages[no] = std::move(p);
 }
 
+// Writes the pages changed since they were last written: their old images to the journal
+// first, with one force of the journal for all of them.
+void flushIndexPages(RtlIndexContext* c) {
+  if (c->dirty.empty()) return;
+  for (DWORD no : c->dirty) rtlJournalSave(&c->pf, no);
+  rtlJournalBeforeWrite(&c->pf, 0xFFFFFFFFu);
+  DWORD w[1024];
+  for (DWORD no : c->dirty) {
+    const IPage& p = c->pages[no];
+    memset(w, 0, sizeof w);
+    w[0] = (DWORD)p.e.size();
+    w[1] = p.no;
+    w[2] = (DWORD)p.used();
+    DWORD* o = w + 3;
+    for (auto& e : p.e) {
+      memcpy(o, e.key.data(), e.key.size() * 4);
+      o += e.key.size();
+      *o++ = e.left;
+      *o++ = e.right;
+      *o++ = e.dpage;
+      *o++ = e.dword;
+    }
+    rtlPageWrite(&c->pf, p.no, w, RTL_PAGE_BYTES);
+  }
+  c->dirty.clear();
+}
+
 // Between operations: keeps the decoded pages within bounds (1024 pages of an index decode to
 // 10 to 15 MB at most; fewer would drop the pages of a 100 000-record index long before random
 // seeks come back to them, and every seek would read and decode its leaf again).
 void trimPages(RtlIndexContext* c) {
-  if (c->pages.size() > 1024) c->pages.clear();
+  if (c->pages.size() <= 1024) return;
+  flushIndexPages(c);
+  c->pages.clear();
 }
 
+// A changed page: kept decoded, written by flushIndexPages.
 void writePage(RtlIndexContext* c, const IPage& p) {
-  DWORD w[1024];
-  memset(w, 0, sizeof w);
-  size_t used = p.used();
-  if (used > RTL_PAGE_WORDS) rtlRaise(RTL_FILE_ERR_INDEX);
-  w[0] = (DWORD)p.e.size();
-  w[1] = p.no;
-  w[2] = (DWORD)used;
-  DWORD* o = w + 3;
-  for (auto& e : p.e) {
-    memcpy(o, e.key.data(), e.key.size() * 4);
-    o += e.key.size();
-    *o++ = e.left;
-    *o++ = e.right;
-    *o++ = e.dpage;
-    *o++ = e.dword;
-  }
-  rtlPageWrite(&c->pf, p.no, w, RTL_PAGE_BYTES);
+  if (p.used() > RTL_PAGE_WORDS) rtlRaise(RTL_FILE_ERR_INDEX);
   IPage& kept = c->pages[p.no];
   if (&kept != &p) kept = p;
+  c->dirty.insert(p.no);
 }
 
 DWORD allocIndexPage(RtlIndexContext* c) {
@@ -1174,6 +1229,7 @@ bool indexMoveAll(RtlIndexContext* c, const Words& key, const std::map<std::pair
 
 void emptyIndex(RtlIndexContext* c) {
   c->pages.clear();
+  c->dirty.clear();
   DWORD S = c->sigPages;
   std::vector<DWORD> page(1024, 0);
   rtlPageRead(&c->pf, 0, page.data(), RTL_PAGE_BYTES);
@@ -1208,14 +1264,141 @@ void dirty(RtlFileRecord* f, DWORD p) { rtlPageGet(&f->pf, p)->dirty = 1; }
 
 DWORD* headPage(RtlFileRecord* f) { return rtlPageGet(&f->pf, kHead)->data; }
 
-// Marks the file as being changed, on the disk, before the first change.
-void beginChange(RtlFileRecord* f) {
-  if (f->db->changing) return;
+// ---- the journal ---------------------------------------------------------------------------------
+// N.jnl: a 512-byte header {magic, version 1, generation, file count n, n sizes in bytes (two
+// words each, low first), checksum of the words before it}, then one record per saved page:
+// {record magic, file (0 data, 1 + k index k), page, checksum} and the page's 4096 bytes.  The
+// checksums include the generation, so records left behind by an earlier generation never pass.
+const DWORD kJournalMagic = 0x4C4E4A5Au;  // "ZJNL"
+const DWORD kJournalRecordMagic = 0x4345524Au;
+const DWORD kJournalHeadBytes = 512;
+const DWORD kJournalRecordBytes = 16 + RTL_PAGE_BYTES;
+const DWORD kJournalMaxFiles = 33;  // the data file and at most 32 indexes
+const DWORD kWriterLockHigh = 0x40000000u;  // the writer's lock: one byte at 2^62, far past any page
+
+DWORD checksum(DWORD h, const void* p, size_t n) {
+  const BYTE* b = (const BYTE*)p;
+  for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 16777619u;
+  return h;
+}
+DWORD recordChecksum(DWORD generation, const DWORD* rec) {
+  DWORD h = checksum(2166136261u, &generation, 4);
+  h = checksum(h, rec + 1, 8);
+  return checksum(h, rec + 4, RTL_PAGE_BYTES);
+}
+
+bool putAt(HANDLE h, unsigned long long offset, const void* buf, DWORD bytes) {
+  OVERLAPPED o = {};
+  o.Offset = (DWORD)offset;
+  o.OffsetHigh = (DWORD)(offset >> 32);
+  DWORD put = 0;
+  return WriteFile(h, buf, bytes, &put, &o) && put == bytes;
+}
+DWORD getAt(HANDLE h, unsigned long long offset, void* buf, DWORD bytes) {
+  OVERLAPPED o = {};
+  o.Offset = (DWORD)offset;
+  o.OffsetHigh = (DWORD)(offset >> 32);
+  DWORD got = 0;
+  if (!ReadFile(h, buf, bytes, &got, &o)) return 0;
+  return got;
+}
+unsigned long long bytesOf(HANDLE h) {
+  LARGE_INTEGER li;
+  if (!GetFileSizeEx(h, &li)) rtlRaise(RTL_FILE_ERR_READ);
+  return (unsigned long long)li.QuadPart;
+}
+void cutAtBytes(HANDLE h, unsigned long long bytes) {
+  LARGE_INTEGER li;
+  li.QuadPart = (LONGLONG)bytes;
+  if (!SetFilePointerEx(h, li, NULL, FILE_BEGIN)) rtlRaise(RTL_FILE_ERR_SEEK);
+  if (!SetEndOfFile(h)) rtlRaise(RTL_FILE_ERR_WRITE);
+}
+
+std::string journalName(const RtlFileRecord* f) { return std::string(f->name) + ".jnl"; }
+
+// The present sizes become the journal's base: a new generation's header, forced to the disk,
+// and the records of the old one cut off.
+void journalBase(RtlJournal& j) {
+  j.generation = j.generation * 2654435761u + GetTickCount() + 1;
+  DWORD head[kJournalHeadBytes / 4] = {};
+  DWORD n = (DWORD)j.files.size();
+  head[0] = kJournalMagic;
+  head[1] = 1;
+  head[2] = j.generation;
+  head[3] = n;
+  for (DWORD k = 0; k < n; k++) {
+    RtlJournal::File& jf = j.files[k];
+    jf.baseBytes = bytesOf(jf.pf->handle);
+    jf.basePages = (DWORD)((jf.baseBytes + RTL_PAGE_BYTES - 1) / RTL_PAGE_BYTES);
+    jf.saved.clear();
+    head[4 + 2 * k] = (DWORD)jf.baseBytes;
+    head[5 + 2 * k] = (DWORD)(jf.baseBytes >> 32);
+  }
+  head[4 + 2 * n] = checksum(2166136261u, head, (4 + 2 * n) * 4);
+  if (!putAt(j.handle, 0, head, sizeof head) || !FlushFileBuffers(j.handle)) rtlRaise(RTL_FILE_ERR_WRITE);
+  cutAtBytes(j.handle, kJournalHeadBytes);
+  j.end = kJournalHeadBytes;
+  j.unsynced = false;
+}
+
+// The journal detached from the files and closed; deleted when the files are consistent.
+void journalClose(RtlFileRecord* f, bool remove) {
+  RtlJournal& j = f->db->journal;
+  for (auto& jf : j.files) {
+    jf.pf->journal = nullptr;
+    jf.pf->journalFile = 0;
+  }
+  j.files.clear();
+  if (j.handle != INVALID_HANDLE_VALUE) CloseHandle(j.handle);
+  j.handle = INVALID_HANDLE_VALUE;
+  if (remove) DeleteFileA(journalName(f).c_str());
+}
+
+void takeWriterLock(RtlFileRecord* f) {
+  if (f->db->locked) return;
+  if (!LockFile(f->pf.handle, 0, kWriterLockHigh, 1, 0)) {
+    rtlShowSupportMessage("Failed to open %s", f->name);  // another program is changing it
+    rtlRaise(RTL_FILE_ERR_OPEN);
+  }
+  f->db->locked = 1;
+}
+void dropWriterLock(RtlFileRecord* f) {
+  if (!f->db->locked) return;
+  UnlockFile(f->pf.handle, 0, kWriterLockHigh, 1, 0);
+  f->db->locked = 0;
+}
+
+// Marks the file as being changed, on the disk, before the first change: the journal first,
+// then the mark.
+void beginChange(RtlFileHandle* h) {
+  RtlFileRecord* f = h->file;
+  RtlDbFile* db = f->db;
+  if (db->changing) return;
+  takeWriterLock(f);
+  RtlJournal& j = db->journal;
+  std::string jn = journalName(f);
+  j.handle = CreateFileA(jn.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, 0, NULL);
+  if (j.handle == INVALID_HANDLE_VALUE) {
+    rtlShowSupportMessage("Failed to create %s", jn.c_str());
+    rtlRaise(RTL_FILE_ERR_OPEN);
+  }
+  j.files.clear();
+  j.files.push_back(RtlJournal::File());
+  j.files.back().pf = &f->pf;
+  for (int i = 0; i < h->indexCount; i++) {
+    j.files.push_back(RtlJournal::File());
+    j.files.back().pf = &h->index[i]->pf;
+  }
+  journalBase(j);
+  for (DWORD k = 0; k < j.files.size(); k++) {
+    j.files[k].pf->journal = &j;
+    j.files[k].pf->journalFile = k;
+  }
   RtlCacheEntry* e = rtlPageGet(&f->pf, kHead);
   e->data[4] = 1;
   rtlPageWriteBack(e);
   forceToDisk(&f->pf);
-  f->db->changing = 1;
+  db->changing = 1;
 }
 
 struct ChainReader : Reader {
@@ -1256,14 +1439,15 @@ Words recordWords(RtlFileRecord* f, DWORD page, DWORD word, DWORD* endPage, DWOR
   return out;
 }
 
-Words keyOf(RtlIndexContext* c, RtlFileRecord* f, const Words& rec) {
-  if (c->keyNo < 0) return rec;
+Words keyWords(const RtlDbFile* db, int keyNo, const Words& rec) {
+  if (keyNo < 0) return rec;
   VecReader r(rec.data(), rec.size(), RTL_FILE_ERR_INVALID);
-  int k = c->keyNo;
+  int k = keyNo;
   Words key;
-  if (!extractField(f->db->fields, r, k, key)) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+  if (!extractField(db->fields, r, k, key)) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
   return key;
 }
+Words keyOf(RtlIndexContext* c, RtlFileRecord* f, const Words& rec) { return keyWords(f->db, c->keyNo, rec); }
 
 // A record that starts in words that move: its key words and old and new positions.
 struct Moved {
@@ -1430,6 +1614,366 @@ std::string indexName(const char* dataName, int keyNo) {
 
 }  // namespace
 
+// ---- recovery ------------------------------------------------------------------------------------
+namespace {
+
+// A journal as the disk holds it: the sizes at the last commit and the old images, up to the first
+// record that is not whole (its page was not overwritten yet).
+struct JournalImages {
+  bool valid = false;
+  std::vector<unsigned long long> bytes;
+  std::map<std::pair<DWORD, DWORD>, std::vector<DWORD>> pages;  // (file, page) -> image
+};
+
+JournalImages readJournal(const std::string& jn, DWORD files) {
+  JournalImages r;
+  HANDLE jh = CreateFileA(jn.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+  if (jh == INVALID_HANDLE_VALUE) return r;
+  DWORD head[kJournalHeadBytes / 4];
+  DWORD n = files;
+  if (n <= kJournalMaxFiles && getAt(jh, 0, head, sizeof head) == sizeof head && head[0] == kJournalMagic &&
+      head[1] == 1 && head[3] == n && head[4 + 2 * n] == checksum(2166136261u, head, (4 + 2 * n) * 4)) {
+    r.valid = true;
+    for (DWORD k = 0; k < n; k++) r.bytes.push_back(head[4 + 2 * k] | ((unsigned long long)head[5 + 2 * k] << 32));
+    std::vector<DWORD> rec(kJournalRecordBytes / 4);
+    for (unsigned long long at = kJournalHeadBytes;; at += kJournalRecordBytes) {
+      if (getAt(jh, at, rec.data(), kJournalRecordBytes) != kJournalRecordBytes) break;
+      if (rec[0] != kJournalRecordMagic || rec[1] >= n || rec[3] != recordChecksum(head[2], rec.data())) break;
+      if ((unsigned long long)rec[2] * RTL_PAGE_BYTES >= r.bytes[rec[1]]) break;
+      r.pages.emplace(std::make_pair(rec[1], rec[2]), std::vector<DWORD>(rec.begin() + 4, rec.end()));
+    }
+  }
+  CloseHandle(jh);
+  return r;
+}
+
+DWORD pagesForBytes(unsigned long long bytes) { return (DWORD)((bytes + RTL_PAGE_BYTES - 1) / RTL_PAGE_BYTES); }
+
+// One file as it was at the last commit: the journal's images over the disk's pages, nothing
+// past the size of then.
+struct PageView {
+  HANDLE handle;
+  DWORD pages;
+  DWORD file;
+  const JournalImages* j;
+  void read(DWORD p, DWORD* out) const {
+    auto it = j->pages.find({file, p});
+    if (it != j->pages.end()) {
+      memcpy(out, it->second.data(), RTL_PAGE_BYTES);
+    } else if (p < pages) {
+      RtlPageFile t = {handle, 0xFFFFFFFFu, RTL_PAGE_BYTES, pages, nullptr, 0};
+      rtlPageRead(&t, p, out, RTL_PAGE_BYTES);
+    } else {
+      memset(out, 0, RTL_PAGE_BYTES);
+    }
+  }
+};
+
+struct KeyAt {
+  Words key;
+  DWORD page, word;
+};
+
+// The data chain of a view, checked page by page and record by record (2006 for anything that
+// does not hold), with every record's key for each index.
+struct ChainScan {
+  std::vector<DWORD> pages;
+  size_t records = 0;
+  std::vector<std::vector<KeyAt>> keys;
+  std::vector<DWORD> unmarked;  // chain pages that their bitmap does not mark
+};
+
+struct ViewChainReader : Reader {
+  const PageView& v;
+  const std::vector<DWORD>& chain;
+  size_t ci = 0;
+  DWORD idx = 0;
+  std::vector<DWORD> w;
+  ViewChainReader(const PageView& view, const std::vector<DWORD>& c) : v(view), chain(c), w(1024, 0) {
+    if (!chain.empty()) v.read(chain[0], w.data());
+  }
+  bool atEnd() {
+    while (idx >= w[2]) {
+      if (ci + 1 >= chain.size()) return true;
+      v.read(chain[++ci], w.data());
+      idx = 0;
+    }
+    return false;
+  }
+  DWORD next() override {
+    if (atEnd()) rtlRaise(RTL_FILE_ERR_INVALID);  // a record runs past the last page
+    return w[3 + idx++];
+  }
+};
+
+void scanChain(const PageView& v, const RtlDbFile* db, const std::vector<int>& keyNos, ChainScan& out) {
+  DWORD S = db->sigPages;
+  std::vector<DWORD> head(1024), w(1024), bm(1024);
+  v.read(kHead, head.data());
+  std::vector<bool> seen(v.pages, false);
+  DWORD prev = kHead, p = head[1];
+  while (p != kHead) {
+    if (p <= S || p >= v.pages || p % RTL_BITMAP_SPAN == 0 || seen[p]) rtlRaise(RTL_FILE_ERR_INVALID);
+    seen[p] = true;
+    v.read(p, w.data());
+    if (w[0] != prev || w[2] > kDataUsedMax) rtlRaise(RTL_FILE_ERR_INVALID);
+    out.pages.push_back(p);
+    prev = p;
+    p = w[1];
+  }
+  if (out.pages.empty() || head[0] != prev) rtlRaise(RTL_FILE_ERR_INVALID);
+  DWORD held = 0xFFFFFFFFu;
+  for (DWORD q : out.pages) {
+    DWORD b = q / RTL_BITMAP_SPAN * RTL_BITMAP_SPAN;
+    if (b != held) {
+      v.read(b, bm.data());
+      if (bm[kDataBitmap.sizeWord] != RTL_PAGE_BYTES || bm[kDataBitmap.magicWord] != (b ? RTL_DB_MAGIC : bm[kDataBitmap.magicWord]))
+        rtlRaise(RTL_FILE_ERR_INVALID);
+      held = b;
+    }
+    DWORD at = q % RTL_BITMAP_SPAN;
+    if (!(((const BYTE*)bm.data())[at / 8] & (0x80 >> (at % 8)))) out.unmarked.push_back(q);
+  }
+  out.keys.assign(keyNos.size(), std::vector<KeyAt>());
+  ViewChainReader r(v, out.pages);
+  while (!r.atEnd()) {
+    DWORD sp = out.pages[r.ci], sw = r.idx;
+    Words rec;
+    walkFields(db->fields, r, &rec, nullptr, 0);
+    out.records++;
+    for (size_t k = 0; k < keyNos.size(); k++) out.keys[k].push_back({keyWords(db, keyNos[k], rec), sp, sw});
+  }
+}
+
+struct IndexCheck {
+  RtlIndexContext* c;
+  const std::vector<BYTE>* sig;
+  const std::vector<KeyAt>* expect;
+};
+
+DWORD checkIndexHeader(void* arg) {
+  IndexCheck* x = (IndexCheck*)arg;
+  x->c->root = checkHeader(&x->c->pf, *x->sig, true);
+  return 1;
+}
+
+bool marked(IndexBitmap& acc, DWORD p) {
+  DWORD* w = acc.load(p / RTL_BITMAP_SPAN * RTL_BITMAP_SPAN);
+  DWORD at = p % RTL_BITMAP_SPAN;
+  return (((const BYTE*)w + kIndexBitmap.bits)[at / 8] & (0x80 >> (at % 8))) != 0;
+}
+
+// 1 when the index holds exactly one entry for each record, with the record's key, in key order,
+// on pages that its bitmap marks.
+DWORD checkIndexEntries(void* arg) {
+  IndexCheck* x = (IndexCheck*)arg;
+  RtlIndexContext* c = x->c;
+  std::vector<KeyAt> got;
+  std::unordered_set<DWORD> pages{c->root};
+  if (indexFirst(c, true)) {
+    for (;;) {
+      const Entry& e = currentEntry(c);
+      if (!got.empty() && cmpKey(c->key, got.back().key, e.key) > 0) return 0;
+      got.push_back({e.key, e.dpage, e.dword});
+      if (got.size() > x->expect->size()) return 0;
+      pages.insert(c->curPage);
+      if (!indexNext(c)) break;
+    }
+  }
+  if (got.size() != x->expect->size()) return 0;
+  IndexBitmap acc(&c->pf);
+  for (DWORD p : pages)
+    if (!marked(acc, p)) return 0;
+  auto byPos = [](const KeyAt& a, const KeyAt& b) { return a.page != b.page ? a.page < b.page : a.word < b.word; };
+  std::vector<KeyAt> want = *x->expect;
+  std::sort(got.begin(), got.end(), byPos);
+  std::sort(want.begin(), want.end(), byPos);
+  for (size_t i = 0; i < got.size(); i++)
+    if (got[i].page != want[i].page || got[i].word != want[i].word || got[i].key != want[i].key) return 0;
+  return 1;
+}
+
+bool guarded(DWORD (*fn)(void*), void* arg) {
+  DWORD result = 0;
+  if (ZqGuardedCall(fn, arg, NULL, NULL, &result, NULL)) return false;
+  return result == 1;
+}
+
+// The index made again from the records, in chain order (equal keys keep the file's order).
+void rebuildIndex(RtlIndexContext* c, const std::vector<BYTE>& sig, const std::vector<KeyAt>& keys, bool headerSound) {
+  c->pages.clear();
+  c->dirty.clear();
+  c->path.clear();
+  if (headerSound) {
+    emptyIndex(c);
+  } else {
+    cutAtBytes(c->pf.handle, 0);
+    c->pf.pages = 0;
+    writeFirstPages(&c->pf, sig, true);
+    c->pf.pages = pagesOf(c->pf.handle);
+    c->root = c->sigPages + 1;
+  }
+  for (auto& k : keys) indexInsert(c, k.key, k.page, k.word);
+}
+
+struct Recovery {
+  RtlFileRecord* rec;
+  const char* name;
+  std::vector<RtlIndexContext*> ctx;  // closed by the caller when recovery fails
+};
+
+// A file whose writer did not finish, back to its last commit; nothing is written before the
+// data chain of that state has been checked.
+DWORD recoverFile(void* arg) {
+  Recovery* R = (Recovery*)arg;
+  RtlFileRecord* rec = R->rec;
+  RtlDbFile* db = rec->db;
+  takeWriterLock(rec);  // 2005 while another program is changing the file
+  int n = ((const int*)db->type)[1];
+  if (n < 0 || n > 32) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
+  const int* keys = rtlFileKeys(db->type);
+  std::vector<int> keyNos(keys, keys + n);
+  JournalImages j = readJournal(journalName(rec), 1 + (DWORD)n);
+  PageView dv = {rec->pf.handle, j.valid ? pagesForBytes(j.bytes[0]) : rec->pf.pages, 0, &j};
+  checkHeaderWith([&dv](DWORD p, DWORD* o) { dv.read(p, o); }, dv.pages, db->sig, false, nullptr);
+  ChainScan scan;
+  scanChain(dv, db, keyNos, scan);
+  for (int k = 0; k < n; k++) {
+    RtlIndexContext* c = openIndex(rec, keyNos[(size_t)k]);
+    std::string in = indexName(R->name, keyNos[(size_t)k]);
+    strncpy(c->name, in.c_str(), MAX_PATH - 1);
+    HANDLE ih = CreateFileA(in.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (ih == INVALID_HANDLE_VALUE) {
+      delete c;
+      rtlShowSupportMessage("Failed to open %s", in.c_str());
+      rtlRaise(RTL_FILE_ERR_OPEN);
+    }
+    c->pf.handle = ih;
+    c->pf.pages = pagesOf(ih);
+    R->ctx.push_back(c);
+  }
+  // The state of the last commit: the old images back, the files cut to their sizes of then.
+  for (auto& pg : j.pages) {
+    RtlPageFile* pf = pg.first.first == 0 ? &rec->pf : &R->ctx[pg.first.first - 1]->pf;
+    rtlPageWrite(pf, pg.first.second, pg.second.data(), RTL_PAGE_BYTES);
+  }
+  if (j.valid) {
+    cutAtBytes(rec->pf.handle, j.bytes[0]);
+    for (int k = 0; k < n; k++) cutAtBytes(R->ctx[(size_t)k]->pf.handle, j.bytes[(size_t)k + 1]);
+  }
+  rec->pf.pages = pagesOf(rec->pf.handle);
+  for (auto* c : R->ctx) c->pf.pages = pagesOf(c->pf.handle);
+  // A page of the chain that its bitmap leaves free would be handed out again.
+  for (DWORD q : scan.unmarked) {
+    DWORD b = q / RTL_BITMAP_SPAN * RTL_BITMAP_SPAN, at = q % RTL_BITMAP_SPAN;
+    DWORD page[1024];
+    rtlPageRead(&rec->pf, b, page, RTL_PAGE_BYTES);
+    ((BYTE*)page)[at / 8] |= (BYTE)(0x80 >> (at % 8));
+    rtlPageWrite(&rec->pf, b, page, RTL_PAGE_BYTES);
+  }
+  std::string rebuilt;
+  for (int k = 0; k < n; k++) {
+    RtlIndexContext* c = R->ctx[(size_t)k];
+    IndexCheck x = {c, &db->sig, &scan.keys[(size_t)k]};
+    bool headerSound = guarded(&checkIndexHeader, &x);
+    if (!headerSound || !guarded(&checkIndexEntries, &x)) {
+      rebuildIndex(c, db->sig, scan.keys[(size_t)k], headerSound);
+      rebuilt += rebuilt.empty() ? " " : ", ";
+      rebuilt += c->name;
+    }
+    flushIndexPages(c);
+    DWORD page[1024];
+    rtlPageRead(&c->pf, 1, page, RTL_PAGE_BYTES);
+    if (page[4] != c->root) {
+      page[4] = c->root;
+      rtlPageWrite(&c->pf, 1, page, RTL_PAGE_BYTES);
+    }
+    c->pages.clear();
+    IndexBitmap ib(&c->pf);
+    cutAfter(&c->pf, lastUsedPage(ib, kIndexBitmap, &c->pf));
+    forceToDisk(&c->pf);
+  }
+  forceToDisk(&rec->pf);
+  // Consistent: the mark goes, then the journal.
+  DWORD page[1024];
+  rtlPageRead(&rec->pf, kHead, page, RTL_PAGE_BYTES);
+  page[4] = 0;
+  rtlPageWrite(&rec->pf, kHead, page, RTL_PAGE_BYTES);
+  forceToDisk(&rec->pf);
+  DeleteFileA(journalName(rec).c_str());
+  for (auto* c : R->ctx) {
+    CloseHandle(c->pf.handle);
+    delete c;
+  }
+  R->ctx.clear();
+  dropWriterLock(rec);
+  char text[1400];
+  wsprintfA(text,
+            "\nDatabase %s was left open by a writer that did not finish: recovered as last closed or flushed "
+            "(%u records, %u pages of the unfinished change undone, %s%s).\n",
+            R->name, (unsigned)scan.records, (unsigned)j.pages.size(),
+            n == 0 ? "no indexes" : rebuilt.empty() ? "indexes agree with the data" : "rebuilt from the data:",
+            rebuilt.c_str());
+  rtlConsolePrint(text);
+  return 1;
+}
+
+struct Opening {
+  RtlFileRecord* rec;
+  const char* name;
+};
+
+// The header checked; a file whose writer did not finish recovered.
+DWORD checkOrRecover(void* arg) {
+  Opening* o = (Opening*)arg;
+  RtlFileRecord* rec = o->rec;
+  DWORD mark = 0;
+  checkHeader(&rec->pf, rec->db->sig, false, &mark);
+  if (mark == 1) {
+    Recovery R = {rec, o->name, {}};
+    EXCEPTION_RECORD why;
+    if (ZqGuardedCall(&recoverFile, &R, NULL, NULL, NULL, &why)) {
+      for (auto* c : R.ctx) {
+        CloseHandle(c->pf.handle);
+        delete c;
+      }
+      RaiseException(why.ExceptionCode, 0, why.NumberParameters, why.ExceptionInformation);
+    }
+  }
+  return 1;
+}
+
+// A new database: the index files, then the data file under a passing name, moved to its own
+// name once it is whole, so that a writer killed meanwhile leaves no data file behind.
+void createDatabase(const void* fileType, const std::vector<BYTE>& sig, const char* name) {
+  const int* keys = rtlFileKeys(fileType);
+  for (int i = 0; i < ((const int*)fileType)[1]; i++) {
+    std::string in = indexName(name, keys[i]);
+    HANDLE ih = CreateFileA(in.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (ih == INVALID_HANDLE_VALUE) {
+      rtlShowSupportMessage("Failed to create %s", in.c_str());
+      rtlRaise(RTL_FILE_ERR_OPEN);
+    }
+    RtlPageFile ipf = {ih, 0xFFFFFFFFu, RTL_PAGE_BYTES, 0, nullptr, 0};
+    writeFirstPages(&ipf, sig, true);
+    forceToDisk(&ipf);
+    CloseHandle(ih);
+  }
+  std::string tmp = std::string(name) + ".new";
+  HANDLE th = CreateFileA(tmp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  if (th == INVALID_HANDLE_VALUE) {
+    rtlShowSupportMessage("Failed to create %s", name);
+    rtlRaise(RTL_FILE_ERR_OPEN);
+  }
+  RtlPageFile tpf = {th, 0xFFFFFFFFu, RTL_PAGE_BYTES, 0, nullptr, 0};
+  writeFirstPages(&tpf, sig, false);
+  forceToDisk(&tpf);
+  CloseHandle(th);
+  if (!MoveFileExA(tmp.c_str(), name, 0)) DeleteFileA(tmp.c_str());  // made meanwhile: that one is opened
+}
+
+}  // namespace
+
 // ---- opening and closing -----------------------------------------------------------------------
 void rtlDbOpenFile(RtlFileRecord* rec, const void* fileType, const char* name) {
   if (rtlTypeKindOf(fileType) != RtlKindFile) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
@@ -1445,40 +1989,28 @@ void rtlDbOpenFile(RtlFileRecord* rec, const void* fileType, const char* name) {
   // Only a database that is not there is created: one that exists but cannot be opened (shared,
   // protected) is an error, never recreated.
   HANDLE fh = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-  bool created = false;
+  if (fh == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    createDatabase(fileType, sig, name);
+    fh = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  }
   if (fh == INVALID_HANDLE_VALUE) {
-    DWORD err = GetLastError();
-    if (err == ERROR_FILE_NOT_FOUND) {
-      fh = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, 0, NULL);
-      created = fh != INVALID_HANDLE_VALUE;
-    }
-    if (fh == INVALID_HANDLE_VALUE) {
-      delete db;
-      rec->db = nullptr;
-      rtlShowSupportMessage("Failed to create %s", name);
-      rtlRaise(RTL_FILE_ERR_OPEN);
-    }
+    delete db;
+    rec->db = nullptr;
+    rtlShowSupportMessage("Failed to create %s", name);
+    rtlRaise(RTL_FILE_ERR_OPEN);
   }
   rec->pf.handle = fh;
-  if (created) {
-    rec->pf.pages = 0;
-    writeFirstPages(&rec->pf, sig, false);
-    const int* keys = rtlFileKeys(fileType);
-    for (int i = 0; i < ((const int*)fileType)[1]; i++) {
-      std::string in = indexName(name, keys[i]);
-      HANDLE ih = CreateFileA(in.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-      if (ih == INVALID_HANDLE_VALUE) {
-        rtlShowSupportMessage("Failed to create %s", in.c_str());
-        rtlRaise(RTL_FILE_ERR_OPEN);
-      }
-      RtlPageFile ipf = {ih, 0xFFFFFFFFu, RTL_PAGE_BYTES, 0};
-      writeFirstPages(&ipf, sig, true);
-      CloseHandle(ih);
-    }
-    forceToDisk(&rec->pf);
-  }
   rec->pf.pages = pagesOf(fh);
-  checkHeader(&rec->pf, sig, false);
+  // A file that is refused is closed again (and nothing was written to it).
+  Opening o = {rec, name};
+  EXCEPTION_RECORD why;
+  if (ZqGuardedCall(&checkOrRecover, &o, NULL, NULL, NULL, &why)) {
+    CloseHandle(fh);
+    rec->pf.handle = INVALID_HANDLE_VALUE;
+    delete db;
+    rec->db = nullptr;
+    RaiseException(why.ExceptionCode, 0, why.NumberParameters, why.ExceptionInformation);
+  }
 }
 
 void rtlDbOpenIndexes(RtlFileHandle* h) {
@@ -1506,38 +2038,59 @@ void rtlDbOpenIndexes(RtlFileHandle* h) {
   }
 }
 
+namespace {
+// Writes everything changed since the last commit and forces it to the disk, with each index
+// root in its page 1.  Closing then clears the mark, deletes the journal and shortens the files;
+// otherwise the journal starts again from here.
+void commit(RtlFileRecord* f, RtlFileHandle* h, bool closing) {
+  RtlDbFile* db = f->db;
+  if (!db->changing) return;
+  for (int i = 0; i < h->indexCount; i++) {
+    RtlIndexContext* c = h->index[i];
+    flushIndexPages(c);
+    DWORD page[1024];
+    rtlPageRead(&c->pf, 1, page, RTL_PAGE_BYTES);
+    if (page[4] != c->root) {
+      page[4] = c->root;
+      rtlPageWrite(&c->pf, 1, page, RTL_PAGE_BYTES);
+    }
+  }
+  rtlFlushFile(&f->pf, 0);
+  for (int i = 0; i < h->indexCount; i++) forceToDisk(&h->index[i]->pf);
+  forceToDisk(&f->pf);
+  if (!closing) {
+    journalBase(db->journal);
+    return;
+  }
+  RtlCacheEntry* e = rtlPageGet(&f->pf, kHead);
+  e->data[4] = 0;
+  rtlPageWriteBack(e);
+  forceToDisk(&f->pf);
+  db->changing = 0;
+  journalClose(f, true);
+  // The pages after the last one in use belong to no state the file can come back to.
+  DataBitmap acc(&f->pf);
+  cutAfter(&f->pf, lastUsedPage(acc, kDataBitmap, &f->pf));
+  rtlFlushFile(&f->pf, 0);
+  for (int i = 0; i < h->indexCount; i++) {
+    RtlIndexContext* c = h->index[i];
+    IndexBitmap ib(&c->pf);
+    cutAfter(&c->pf, lastUsedPage(ib, kIndexBitmap, &c->pf));
+  }
+  dropWriterLock(f);
+}
+}  // namespace
+
 void rtlDbCloseFile(RtlFileRecord* f, RtlFileHandle* h) {
   if (f->writer == h) {
-    rtlFlushFile(&f->pf, 0);
-    bool changed = f->db->changing != 0;
-    DataBitmap acc(&f->pf);
-    DWORD last = lastUsedPage(acc, kDataBitmap, &f->pf);
-    rtlFlushFile(&f->pf, 0);
-    if (changed) cutAfter(&f->pf, last);
+    commit(f, h, true);
     for (int i = 0; i < h->indexCount; i++) {
       RtlIndexContext* c = h->index[i];
-      if (changed) {
-        DWORD page[1024];
-        rtlPageRead(&c->pf, 1, page, RTL_PAGE_BYTES);
-        page[4] = c->root;
-        rtlPageWrite(&c->pf, 1, page, RTL_PAGE_BYTES);
-        IndexBitmap ib(&c->pf);
-        cutAfter(&c->pf, lastUsedPage(ib, kIndexBitmap, &c->pf));
-        forceToDisk(&c->pf);
-      }
       CloseHandle(c->pf.handle);
       delete c;
       h->index[i] = nullptr;
     }
     h->indexCount = 0;
-    if (changed) {
-      forceToDisk(&f->pf);
-      RtlCacheEntry* e = rtlPageGet(&f->pf, kHead);
-      e->data[4] = 0;
-      rtlPageWriteBack(e);
-      forceToDisk(&f->pf);
-      f->db->changing = 0;
-    }
     f->writer = nullptr;
   }
   if (--f->openers <= 0) {
@@ -1548,7 +2101,14 @@ void rtlDbCloseFile(RtlFileRecord* f, RtlFileHandle* h) {
   }
 }
 
+int rtlDbFlush(RtlFileRecord* f) {
+  if (f->writer) commit(f, f->writer, false);
+  return 1;
+}
+
 void rtlDbAbandonIndexes(RtlFileHandle* h) {
+  // The journal stays on the disk for the next opening to put the old images back.
+  if (h->file && h->file->db && h->file->writer == h) journalClose(h->file, false);
   for (int i = 0; i < h->indexCount; i++) {
     RtlIndexContext* c = h->index[i];
     if (!c) continue;
@@ -1560,8 +2120,37 @@ void rtlDbAbandonIndexes(RtlFileHandle* h) {
 }
 
 void rtlDbFreeState(RtlFileRecord* f) {
+  if (f->db) journalClose(f, false);
   delete f->db;
   f->db = nullptr;
+}
+
+void rtlJournalSave(RtlPageFile* pf, DWORD page) {
+  RtlJournal* j = pf->journal;
+  if (!j || page == 0xFFFFFFFFu || pf->journalFile >= j->files.size()) return;
+  RtlJournal::File& jf = j->files[pf->journalFile];
+  if (page >= jf.basePages || jf.saved.count(page)) return;
+  static DWORD rec[4 + RTL_PAGE_BYTES / 4];
+  RtlPageFile disk = *pf;  // the page as the disk holds it: unchanged since the last commit
+  disk.journal = nullptr;
+  rtlPageRead(&disk, page, rec + 4, RTL_PAGE_BYTES);
+  rec[0] = kJournalRecordMagic;
+  rec[1] = pf->journalFile;
+  rec[2] = page;
+  rec[3] = recordChecksum(j->generation, rec);
+  if (!putAt(j->handle, j->end, rec, kJournalRecordBytes)) rtlRaise(RTL_FILE_ERR_WRITE);
+  j->end += kJournalRecordBytes;
+  jf.saved.insert(page);
+  j->unsynced = true;
+}
+
+void rtlJournalBeforeWrite(RtlPageFile* pf, DWORD page) {
+  rtlJournalSave(pf, page);
+  RtlJournal* j = pf->journal;
+  if (j && j->unsynced) {
+    if (!FlushFileBuffers(j->handle)) rtlRaise(RTL_FILE_ERR_WRITE);
+    j->unsynced = false;
+  }
 }
 
 // ---- cursor operations -------------------------------------------------------------------------
@@ -1640,7 +2229,7 @@ int rtlDbPutRecord(RtlFileHandle* h, const void* record) {
     keys.push_back(keyOf(c, f, enc));
     if (keys.back().size() > RTL_MAX_KEY_WORDS) rtlRaise(RTL_FILE_ERR_KEY_LONG);
   }
-  beginChange(f);
+  beginChange(h);
   h->pending = 0;
   DWORD C = h->page, k = h->word;
   dataPage(f, C);
@@ -1785,7 +2374,7 @@ int rtlDbDeleteRecord(RtlFileHandle* h) {
   RtlFileRecord* f = h->file;
   DWORD C = h->page, k = h->word;
   if (!normalise(f, C, k)) return 0;
-  beginChange(f);
+  beginChange(h);
   h->pending = 0;
   DWORD E, e;
   Words rec = recordWords(f, C, k, &E, &e);
@@ -1850,7 +2439,7 @@ int rtlDbTruncate(RtlFileHandle* h) {
     DWORD first = headPage(f)[1];
     if (h->page != first || h->word != 0) return 0;
   }
-  beginChange(f);
+  beginChange(h);
   for (int i = 0; i < h->indexCount; i++) emptyIndex(h->index[i]);
   DWORD C = h->page;
   DWORD* w = dataPage(f, C);

@@ -42,17 +42,22 @@ enum {
   RTL_BITMAP_SPAN = 32672,        // pages covered by one bitmap page
   RTL_MAX_KEY_WORDS = 1016,
   RTL_MAX_PATH_DEPTH = 48,
-  RTL_LINE_MAX = 4096
+  RTL_LINE_MAX = 4096,
+  RTL_DB_FLUSH_OP = 104           // dbindex's operation for DbFlush
 };
 
 #define RTL_DB_MAGIC 0xFFFFF85Du
 #define RTL_DB_MAGIC_OLD 0xFFFFF826u
 
+struct RtlJournal;
+
 struct RtlPageFile {
-  HANDLE handle;      // INVALID_HANDLE_VALUE when none
-  DWORD lastPage;     // page of the last transfer
-  DWORD pageSize;     // 4096
-  DWORD pages;        // pages the file holds (database files)
+  HANDLE handle;        // INVALID_HANDLE_VALUE when none
+  DWORD lastPage;       // page of the last transfer
+  DWORD pageSize;       // 4096
+  DWORD pages;          // pages the file holds (database files)
+  RtlJournal* journal;  // a database file being changed: its pages' old images go there first
+  DWORD journalFile;    // which file of the database: 0 the data file, 1 + n index n
 };
 
 struct RtlCacheEntry {
@@ -113,6 +118,12 @@ void rtlFlushFile(RtlPageFile* f, int forget);
 void rtlCacheClear(void);
 void rtlCacheForget(RtlPageFile* f);  // drops the file's entries without writing them
 
+// A database file being changed keeps the image that each of its pages had at the last commit
+// (close or DbFlush) in the journal before the page is first overwritten (database.cpp):
+// rtlJournalSave copies it there, rtlJournalBeforeWrite also forces the journal to the disk.
+void rtlJournalSave(RtlPageFile* f, DWORD page);
+void rtlJournalBeforeWrite(RtlPageFile* f, DWORD page);
+
 // ---- files written through one page (the console's log, the results redirection) -----------
 // Bytes written at the writer's position gather in one page buffer and reach the file when the
 // buffer is needed for another stretch of the file, on flush and on detach: a page a transfer,
@@ -154,6 +165,9 @@ void rtlDbRewindRecord(RtlFileHandle* h);
 void rtlDbEofSetRecord(RtlFileHandle* h);
 int rtlDbTruncate(RtlFileHandle* h);
 int rtlDbIndexOp(RtlFileHandle* h, int index, int op, const void* key);
+// DbFlush: everything changed so far written out and forced to the disk, the point to which
+// the file recovers when its writer dies later.
+int rtlDbFlush(RtlFileRecord* f);
 void rtlDbSetCursor(RtlFileHandle* h, DWORD page, DWORD word);  // 2006 for a page not in the file
 
 // The serialised file type (the type signature); 2001 for a type that cannot be stored.
@@ -176,6 +190,8 @@ ZQRTL_API int WINAPI dbreset(RtlFileHandle* h);                     // 98
 ZQRTL_API int WINAPI dbaccess(RtlFileHandle* h, void* record);      // 99
 ZQRTL_API int WINAPI dbeofset(RtlFileHandle* h);                    // 100
 ZQRTL_API int WINAPI dbinsert(RtlFileHandle* h, const void* record);  // 101
+// The seeks (operations 120 to 128) and DbFlush (operation 104, on a file of any kind; the
+// index is not used).
 ZQRTL_API int WINAPI dbindex(RtlFileHandle* h, int index, int op, const void* key);  // 105
 ZQRTL_API int WINAPI filevi(const DWORD* fileValue, const void* record);  // 86
 

@@ -82,6 +82,7 @@ bool writeAt(HANDLE h, unsigned long long offset, const void* buf, DWORD bytes) 
 }  // namespace
 
 void rtlPageWrite(RtlPageFile* f, DWORD page, const void* buf, DWORD bytes) {
+  if (f->journal) rtlJournalBeforeWrite(f, page);
   if (!writeAt(f->handle, (unsigned long long)page * RTL_PAGE_BYTES, buf, bytes)) rtlRaise(RTL_FILE_ERR_WRITE);
   f->lastPage = page;
   if (page >= f->pages) f->pages = page + 1;
@@ -176,6 +177,19 @@ void rtlPageWriteBack(RtlCacheEntry* e) {
 }
 
 namespace {
+// The old images of all the dirty pages of a database file being changed go to its journal,
+// which is then forced to the disk once for all of them before any of them is written.
+void journalDirtyPages(RtlPageFile* f) {
+  if (!f->journal) return;
+  bool any = false;
+  for (auto& e : cache)
+    if (e.owner == f && e.dirty && e.page != kNoPage && e.state == 0) {
+      rtlJournalSave(f, e.page);
+      any = true;
+    }
+  if (any) rtlJournalBeforeWrite(f, kNoPage);
+}
+
 // The entry to take for a new page: a free one, else the least recently used unpinned one.
 RtlCacheEntry* chooseEntry(int error) {
   RtlCacheEntry* pick = nullptr;
@@ -186,7 +200,10 @@ RtlCacheEntry* chooseEntry(int error) {
       if (e.pins == 0 && (!pick || e.stamp < pick->stamp)) pick = &e;
   }
   if (!pick) rtlRaise(error);
-  if (pick->owner && pick->dirty) rtlPageWriteBack(pick);
+  if (pick->owner && pick->dirty) {
+    journalDirtyPages(pick->owner);
+    rtlPageWriteBack(pick);
+  }
   return pick;
 }
 }  // namespace
@@ -226,6 +243,7 @@ RtlCacheEntry* rtlSeqBufferOpen(RtlPageFile* f) {
 }
 
 void rtlFlushFile(RtlPageFile* f, int forget) {
+  journalDirtyPages(f);
   for (auto& e : cache) {
     if (e.owner != f) continue;
     if (e.dirty) rtlPageWriteBack(&e);
@@ -717,6 +735,15 @@ ZQRTL_API int WINAPI dbdelete(RtlFileHandle* h) {
 
 ZQRTL_API int WINAPI dbindex(RtlFileHandle* h, int index, int op, const void* key) {
   checked(h);
+  if (op == RTL_DB_FLUSH_OP) {
+    RtlFileRecord* f = h->file;
+    if (f->table) return 1;
+    if (!f->sequential) return rtlDbFlush(f);
+    if (!f->writer) return 1;
+    rtlFlushFile(&f->pf, 0);
+    if (!FlushFileBuffers(f->pf.handle)) rtlRaise(RTL_FILE_ERR_WRITE);
+    return 1;
+  }
   if (h->mode != 0 || h->file->table) rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
   return rtlDbIndexOp(h, index, op, key);
 }

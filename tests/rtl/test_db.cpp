@@ -478,7 +478,8 @@ TEST_F(DbTest, ASplitNeverLeavesASideOverAPage) {
 
 // Closing everything (the end of a query): a file whose close fails is given up, the others are
 // still written and closed, and the first failure is raised at the end.  The database given up
-// keeps its in-change mark: it opens as damaged, never as valid but short of its last changes.
+// keeps its in-change mark and its journal: it opens again as it was at its last commit (here
+// empty), never with part of the changes that failed.
 TEST_F(DbTest, ClosingEverythingSurvivesAFailedClose) {
   const DWORD* fv = fileValue(&peopleType(), path("lost"));
   RtlFileHandle* db = open(fv);
@@ -490,11 +491,13 @@ TEST_F(DbTest, ClosingEverythingSurvivesAFailedClose) {
   dbput(text, &line);
   CloseHandle(db->file->pf.handle);  // the data file's writes fail from here on
   DWORD e = raisedBy([&] { rtlCloseAllFiles(); });
-  EXPECT_TRUE(e == errorCode(2012) || e == errorCode(2013)) << std::hex << e;
+  EXPECT_TRUE(e == errorCode(2012) || e == errorCode(2013) || e == errorCode(2014)) << std::hex << e;
   EXPECT_EQ(rtlOpenHandleCount(), 0);
   EXPECT_EQ(readAll(path("kept.txt")), "kept\r\n");
   RtlFileHandle* again = nullptr;
-  EXPECT_EQ(raisedBy([&] { dbopen(fv, 0, 0, &again); }), errorCode(2006));
+  ASSERT_EQ(raisedBy([&] { dbopen(fv, 0, 0, &again); }), 0u);
+  EXPECT_TRUE(fileOrder(again).empty());
+  for (int k : {0, 1, -1}) EXPECT_TRUE(indexWalk(again, k).empty()) << "index " << k;
 }
 
 TEST(DbPages, APageBeyondTheEndReadsAsZeros) {

@@ -1,10 +1,9 @@
 // Database files as outside input: a table of damaged files, each refused with its run-time
-// error (never a crash or an endless walk), and a writer killed at random points, after which
-// the file either holds every change of the last completed session or reports the damage.
-#include <random>
-
+// error (never a crash or an endless walk) and left as it was; and files whose writer did not
+// finish, which open again as they were at their writer's last commit, their indexes in step.
 #include "test_db_support.h"
 #include "bigint.h"
+#include "console.h"
 
 using namespace rtltest;
 using namespace dbtest;
@@ -93,7 +92,7 @@ TEST_F(DbDamageTest, EachDamagedFileIsRefusedWithItsError) {
       {"magic of page 1", "", page + 12, 0, 2006},
       {"signature length", "", page + 20, 3, 2015},
       {"signature byte", "", page + 24, 0x0B, 2015},
-      {"writer did not finish", "", page + 16, 1, 2006},
+      {"in-change mark neither 0 nor 1", "", page + 16, 2, 2006},
       {"header pages free in the bitmap", "", 0, 0x20, 2006},
       {"first data page out of the file", "", page + 4, 4000, 2006},
       {"used words above 1021", "", 2 * page + 8, 5000, 2006},
@@ -176,145 +175,220 @@ TEST_F(DbDamageTest, AllKindsRoundTrip) {
   dbclose(h);
 }
 
-// ---- a writer killed at random points ----------------------------------------------------------
-// The child runs sessions of random changes (session k: open, 30 operations from seed k, close)
-// and after each closed session appends k to the log.  The parent kills it at a random moment and
-// reopens: the file must hold the records of the last logged session or of the next one (killed
-// after its close but before its log line), or the open must report the damage.
-
-std::vector<Row> sessionModel(int sessions) {
-  std::vector<Row> rows;
-  long seq = 0;
-  for (int k = 1; k <= sessions; k++) {
-    std::mt19937 rng((unsigned)k);
-    for (int i = 0; i < 30; i++) {
-      // The draws in the writer's order (the arguments of one call have no order of their own).
-      int op = (int)(rng() % 3), at = (int)(rng() % 1000);
-      int id = (int)(rng() % 40);
-      size_t len = 1 + rng() % 300;
-      char c = (char)('a' + rng() % 26);
-      Row r{id, std::string(len, c), ++seq};
-      if (op < 2 || rows.empty()) {
-        rows.insert(rows.begin() + (rows.empty() ? 0 : at % (rows.size() + 1)), r);
-      } else {
-        rows.erase(rows.begin() + at % rows.size());
-      }
-    }
+// ---- a writer that did not finish ------------------------------------------------------------
+std::string consoleText() {
+  int w = 0, h = 0;
+  rtlConsoleGetSize(&w, &h);
+  std::string all;
+  std::vector<char> row(w + 1);
+  for (int r = 0; r < h; r++) {
+    rtlConsoleReadRow(r, row.data(), w + 1);
+    std::string s(row.data());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    all += s;
   }
+  return all;
+}
+
+// The people file with n records, closed.
+std::vector<Row> makePeople(const std::string& file, int n) {
+  RtlFileHandle* h = nullptr;
+  dbopen(fileValue(&peopleType(), file), 0, 0, &h);
+  for (int i = 0; i < n; i++) {
+    std::string name(1 + (i * 37) % 700, (char)('a' + i % 26));
+    Person p{(i * 7) % 13, name.c_str()};
+    dbput(h, &p);
+  }
+  std::vector<Row> rows = fileOrder(h);
+  dbclose(h);
   return rows;
 }
 
-void runSession(const std::string& file, int k) {
-  RtlFileHandle* h = nullptr;
-  dbopen(fileValue(&peopleType(), file), 0, 0, &h);
-  std::mt19937 rng((unsigned)k);
-  int size = (int)fileOrder(h).size();
-  for (int i = 0; i < 30; i++) {
-    int op = (int)(rng() % 3), at = (int)(rng() % 1000);
-    int id = (int)(rng() % 40);
-    int len = 1 + (int)(rng() % 300);
-    std::string name((size_t)len, (char)('a' + rng() % 26));
-    Person p{id, name.c_str()};
-    dbrewind(h);
-    if (op < 2 || size == 0) {
-      dbskip(h, size ? at % (size + 1) : 0);
-      dbput(h, &p);
-      size++;
-    } else {
-      dbskip(h, at % size);
-      dbdelete(h);
-      size--;
+const char* const kPeopleFiles[] = {"", ".000", ".001", ".ix0"};
+
+// What a reader finds: the records in file order, and the check that each index walks them all
+// in its key order.
+std::vector<Row> readPeople(const std::string& file, DWORD* error) {
+  std::vector<Row> got;
+  *error = raisedBy([&] {
+    RtlFileHandle* h = nullptr;
+    dbopen(fileValue(&peopleType(), file), 0, 0, &h);
+    got = fileOrder(h);
+    for (int k : {0, 1, -1}) {
+      std::vector<Row> walk = indexWalk(h, k), want = got;
+      auto byKey = [k](const Row& a, const Row& b) { return cmpKey(k, a, b) < 0; };
+      EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end(), byKey)) << "index " << k;
+      auto full = [](const Row& a, const Row& b) { return cmpKey(-1, a, b) < 0; };
+      std::sort(walk.begin(), walk.end(), full);
+      std::sort(want.begin(), want.end(), full);
+      EXPECT_EQ(walk, want) << "index " << k;
     }
-  }
-  dbclose(h);
+    dbclose(h);
+  });
+  rtlCloseAllFiles();
+  return got;
 }
 
-TEST(DbCrashChild, Writer) {
-  char dir[MAX_PATH];
-  if (!GetEnvironmentVariableA("ZQ_DB_CRASH_DIR", dir, sizeof dir)) GTEST_SKIP() << "run by the crash test";
-  ASSERT_EQ(rtlHeapInit(4096), 1);
-  std::string file = std::string(dir) + "/crash";
-  std::string log = std::string(dir) + "/log";
-  for (int k = 1;; k++) {
-    DWORD began = GetTickCount();
-    runSession(file, k);
-    DWORD took = GetTickCount() - began;
-    HANDLE lh = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS, 0, NULL);
-    SetFilePointer(lh, 0, NULL, FILE_END);
-    std::string line = std::to_string(k) + "\n";
-    DWORD put = 0;
-    WriteFile(lh, line.data(), (DWORD)line.size(), &put, NULL);
-    CloseHandle(lh);
-    // Closed twice as long as a session takes, however loaded the machine: about two kills in
-    // three find the file closed.
-    Sleep(2 * took + 10);
-  }
+DWORD markOf(const std::string& file) {
+  std::string b = readAll(file);
+  DWORD w = 0xFFFFFFFFu;
+  if (b.size() >= 4096 + 20) memcpy(&w, &b[4096 + 16], 4);
+  return w;
 }
 
-TEST_F(DbDamageTest, AKilledWriterNeverLeavesAWrongFile) {
-  char exe[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameA(NULL, exe, sizeof exe), 0u);
-  std::mt19937 rng(99);
-  int damaged = 0, agreed = 0;
-  for (int round = 0; round < 6; round++) {
-    fs::path d = dir_ / ("r" + std::to_string(round));
-    fs::create_directories(d);
-    SetEnvironmentVariableA("ZQ_DB_CRASH_DIR", d.string().c_str());
-    std::string cl = std::string("\"") + exe + "\" --gtest_filter=DbCrashChild.Writer";
-    STARTUPINFOA si;
-    memset(&si, 0, sizeof si);
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
-    SetEnvironmentVariableA("ZQ_DB_CRASH_DIR", NULL);
-    Sleep(400 + rng() % 1500);
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    std::string log = readAll(d / "log");
-    int committed = 0;
-    for (size_t at = 0; at < log.size();) {
-      size_t nl = log.find('\n', at);
-      if (nl == std::string::npos) break;
-      committed = std::stoi(log.substr(at, nl - at));
-      at = nl + 1;
-    }
-    std::string file = (d / "crash").string();
-    std::vector<Row> got;
-    DWORD e = raisedBy([&] {
-      RtlFileHandle* h = nullptr;
-      dbopen(fileValue(&peopleType(), file), 0, 0, &h);
-      got = fileOrder(h);
-      for (int k : {0, 1, -1}) {
-        std::vector<Row> walk = indexWalk(h, k);
-        std::vector<Row> sorted = indexOrder(got, k);
-        // Equal keys: compare as sets of rows within equal-key runs by sorting both fully.
-        auto full = [](std::vector<Row> v) {
-          std::sort(v.begin(), v.end(), [](const Row& a, const Row& b) {
-            int c = cmpKey(-1, a, b);
-            return c < 0;
-          });
-          return v;
-        };
-        EXPECT_EQ(full(walk), full(sorted)) << "index " << k;
-      }
-      dbclose(h);
-    });
+// The mark of a file whose writer died, alone or with damage that the writer's death leaves behind
+// in the derived parts (indexes, bitmaps): the file opens with all its records, every index in
+// step, the mark back to 0, and the console says once what was recovered.
+TEST_F(DbDamageTest, AFileWhoseWriterDiedIsRecovered) {
+  const size_t page = 4096;
+  struct Case {
+    const char* what;
+    const char* suffix;
+    size_t offset;
+    DWORD value;
+    const char* said;  // in the console's text
+  } cases[] = {
+      {"the mark alone", "", page + 16, 1, "indexes agree with the data"},
+      {"an index root that is stale", ".000", page + 16, 5, "rebuilt from the data: "},
+      {"an index entry naming another record", ".001", 2 * page + 12 + 8, 3, "rebuilt from the data: "},
+      {"an index entry count", ".ix0", 2 * page + 0, 9, "rebuilt from the data: "},
+      {"an index header", ".000", page + 12, 0, "rebuilt from the data: "},
+      {"an index bitmap that leaves the root free", ".001", 12, 0x80, "rebuilt from the data: "},
+      {"a data bitmap that leaves the chain's pages free", "", 0, 0xE0, "indexes agree with the data"},
+  };
+  ASSERT_TRUE(rtlConsoleSetup(400, 25, 8, FALSE));
+  std::string good = path("good");
+  std::vector<Row> rows = makePeople(good, 30);
+  ASSERT_GT(fs::file_size(good), 4 * page);  // records on several data pages
+  int n = 0;
+  for (auto& c : cases) {
+    std::string f = path("died" + std::to_string(n++));
+    for (const char* x : kPeopleFiles) fs::copy_file(good + x, f + x);
+    patchWord(f, page + 16, 1);
+    if (*c.suffix || c.offset != page + 16) patchWord(f + c.suffix, c.offset, c.value);
+    rtlConsoleClear();
+    DWORD e = 0;
+    EXPECT_EQ(readPeople(f, &e), rows) << c.what;
+    EXPECT_EQ(e, 0u) << c.what;
+    EXPECT_EQ(markOf(f), 0u) << c.what;
+    EXPECT_TRUE(readAll(f).substr(0, page) == readAll(good).substr(0, page)) << c.what << ": the data bitmap";
+    std::string said = consoleText();
+    EXPECT_NE(said.find("was left open by a writer that did not finish"), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find("30 records"), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+    // Recovered once: the next reader opens the file as any other.
+    rtlConsoleClear();
+    EXPECT_EQ(readPeople(f, &e), rows) << c.what;
+    EXPECT_EQ(consoleText().find("did not finish"), std::string::npos) << c.what;
+    // And the writer goes on.
+    RtlFileHandle* h = nullptr;
+    dbopen(fileValue(&peopleType(), f), 0, 0, &h);
+    Person p{99, "more"};
+    dbeofset(h);
+    dbput(h, &p);
+    dbclose(h);
     rtlCloseAllFiles();
-    if (!fs::exists(file)) continue;  // killed before the first page
-    if (e) {
-      EXPECT_EQ(e, errorCode(2006)) << "round " << round;
-      damaged++;
-      continue;
-    }
-    bool sameAsCommitted = got == sessionModel(committed);
-    bool sameAsNext = got == sessionModel(committed + 1);
-    EXPECT_TRUE(sameAsCommitted || sameAsNext) << "round " << round << " after session " << committed;
-    agreed++;
+    std::vector<Row> more = rows;
+    more.push_back({99, "more", 0});
+    EXPECT_EQ(readPeople(f, &e), more) << c.what;
   }
-  std::printf("killed writers: %d files agreed with the log, %d reported damage\n", agreed, damaged);
-  EXPECT_GT(agreed, 0) << "no kill found the file closed: the agreement was never checked";
+}
+
+// A file whose writer died but whose data chain does not hold is damaged: refused with 2006,
+// and none of its files is changed.
+TEST_F(DbDamageTest, ADamagedFileWithTheMarkIsRefusedAndLeftAsItIs) {
+  const size_t page = 4096, data = 2 * page + 12;
+  struct Case {
+    const char* what;
+    size_t offset;
+    DWORD value;
+  } cases[] = {
+      {"first data page out of the file", page + 4, 4000},
+      {"last data page not the chain's last", page + 0, 2},
+      {"used words above 1021", 2 * page + 8, 5000},
+      {"next link out of the file", 2 * page + 4, 777777},
+      {"a record cut short", 2 * page + 8, 4},
+      {"string length huge", data + 4, 0x7FFFFFF0},
+      {"magic of page 0", 4092, 0x12345678},
+  };
+  std::string good = path("good");
+  makePeople(good, 30);
+  int n = 0;
+  for (auto& c : cases) {
+    std::string f = path("bad" + std::to_string(n++));
+    for (const char* x : kPeopleFiles) fs::copy_file(good + x, f + x);
+    patchWord(f, page + 16, 1);
+    patchWord(f, c.offset, c.value);
+    std::vector<std::string> before;
+    for (const char* x : kPeopleFiles) before.push_back(readAll(f + x));
+    DWORD e = 0;
+    readPeople(f, &e);
+    EXPECT_EQ(e, errorCode(2006)) << c.what;
+    for (size_t i = 0; i < before.size(); i++) EXPECT_TRUE(readAll(f + kPeopleFiles[i]) == before[i]) << c.what << kPeopleFiles[i];
+    EXPECT_FALSE(fs::exists(f + ".jnl")) << c.what;
+  }
+}
+
+// The files of a writer as they are on the disk at one moment of its session (copied as a kill
+// would leave them): they open as they were at the last DbFlush.
+TEST_F(DbDamageTest, ACopyTakenInsideASessionOpensAsItsLastFlush) {
+  std::string live = path("live");
+  std::vector<Row> rows = makePeople(live, 200);
+  RtlFileHandle* h = nullptr;
+  dbopen(fileValue(&peopleType(), live), 0, 0, &h);
+  for (int i = 0; i < 5; i++) {
+    Person p{100 + i, "flushed"};
+    dbrewind(h);
+    dbskip(h, 17 * i);
+    dbput(h, &p);
+  }
+  dbindex(h, 0, RTL_DB_FLUSH_OP, nullptr);
+  std::vector<Row> flushed = fileOrder(h);
+  // Enough changes after it that the cache writes data pages back and indexes split.
+  std::string big(900, 'z');
+  for (int i = 0; i < 300; i++) {
+    Person p{i % 40, i % 3 ? big.c_str() : "small"};
+    dbrewind(h);
+    dbskip(h, (i * 31) % 150);
+    if (i % 4 == 3) dbdelete(h);
+    else dbput(h, &p);
+  }
+  std::string copy = path("copy");
+  for (const char* x : kPeopleFiles) fs::copy_file(live + x, copy + x);
+  ASSERT_TRUE(fs::exists(live + ".jnl"));
+  fs::copy_file(live + ".jnl", copy + ".jnl");
+  EXPECT_EQ(markOf(copy), 1u);
+  dbclose(h);
+  EXPECT_FALSE(fs::exists(live + ".jnl"));
+  EXPECT_EQ(markOf(live), 0u);
+  DWORD e = 0;
+  std::vector<Row> got = readPeople(copy, &e);
+  EXPECT_EQ(e, 0u);
+  EXPECT_TRUE(got == flushed) << got.size() << " records, " << flushed.size() << " at the flush";
+  EXPECT_EQ(markOf(copy), 0u);
+  EXPECT_FALSE(fs::exists(copy + ".jnl"));
+  (void)rows;
+}
+
+// DbFlush answers 1 on a file of every kind; on a text file the lines are on the disk after it.
+TEST_F(DbDamageTest, DbFlushWritesOutEveryKindOfFile) {
+  RtlFileHandle* text = nullptr;
+  ASSERT_EQ(dbopen(fileValue(&T_FILEASCII, path("t.txt")), 1, 0, &text), 1);
+  const char* line = "first";
+  dbput(text, &line);
+  EXPECT_EQ(dbindex(text, 0, RTL_DB_FLUSH_OP, nullptr), 1);
+  EXPECT_EQ(readAll(path("t.txt")), "first\r\n");
+  RtlFileHandle* table = nullptr;
+  ASSERT_EQ(dbopen(fileValue(&plainPeopleType(), ""), 0, 0, &table), 1);
+  EXPECT_EQ(dbindex(table, 0, RTL_DB_FLUSH_OP, nullptr), 1);
+  RtlFileHandle* db = nullptr;
+  ASSERT_EQ(dbopen(fileValue(&peopleType(), path("p")), 0, 0, &db), 1);
+  EXPECT_EQ(dbindex(db, 0, RTL_DB_FLUSH_OP, nullptr), 1);  // nothing changed yet
+  Person p{1, "one"};
+  dbput(db, &p);
+  EXPECT_EQ(dbindex(db, 0, RTL_DB_FLUSH_OP, nullptr), 1);
+  EXPECT_EQ(markOf(path("p")), 1u);  // still open for change, its journal empty again
+  EXPECT_EQ(fs::file_size(path("p.jnl")), 512u);
 }
 
 }  // namespace

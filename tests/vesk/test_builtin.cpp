@@ -93,8 +93,8 @@ const Snippet kSnippets[] = {
      "\nm.zq:1:36: error 019B: file type expected"},
     {"subr Tst(n:<I) iff DbRewind(Nowhere) & n > 0",
      "\nm.zq:1:29: error 019F: unknown identifier \"Nowhere\""},
-    {"Rows = file (a : I, b : I)\nsubr Tst(f:.Rows) iff DbFlush(f)",
-     "\nm.zq:2:23: error 01A5: Currently unsupported syntax. (\"DbFlush\" has no run-time routine)"},
+    {"Rows = file (a : I, b : I)\nsubr Tst(f:.Rows) iff DbFlush(f, 1)",
+     "\nm.zq:2:34: error 019A: too many arguments"},
     {"Rec = (a : I, b : S)\nKeyed = file Rec[a]\nsubr Tst(f:.Keyed) iff DbSeek(f.b, 'x')",
      "\nm.zq:3:32: error 01C1: invalid index"},
     {"Rec = (a : I, b : S)\nKeyed = file Rec[a]\nsubr Tst(f:.Keyed) iff DbSeek(f.a)",
@@ -138,6 +138,24 @@ TEST(Builtins, ANamedFileArgumentIsOpenedAroundTheCall) {
   for (const VeskCtCall* c : calls)
     order.push_back(c->module ? "W" : c->ordinal == RtlOrd_dbopen ? "open" : c->ordinal == RtlOrd_dbclose ? "close" : "?");
   EXPECT_EQ(order, (std::vector<std::string>{"open", "W", "close", "close", "open", "W", "close", "close"}));
+}
+
+// DbFlush has no export of its own: it calls dbindex with the operation 104 (the index unused).
+TEST(Builtins, DbFlushIsDbindexOperation104) {
+  vant::Compile compile;
+  vant::Unit u = compile.module("Rows = file (a : I, b : I)\nsubr Tst(f:.Rows) iff DbFlush(f)\n");
+  ASSERT_EQ(u.messages, "");
+  const vant::Routine* r = u.find("Tst");
+  ASSERT_TRUE(r);
+  std::vector<const VeskCtCall*> calls;
+  vant::collectCalls(r->statements, calls);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]->ordinal, RtlOrd_dbindex);
+  ASSERT_EQ(calls[0]->h.attr, 4);
+  LONG index = -1, op = 0, key = -1;
+  EXPECT_TRUE(veskIsConstI(calls[0]->args[1], &index) && index == 0);
+  EXPECT_TRUE(veskIsConstI(calls[0]->args[2], &op) && op == 104);
+  EXPECT_TRUE(veskIsConstI(calls[0]->args[3], &key) && key == 0);
 }
 
 // Membership in a logical relation: a new element record in (or not in) the relation, whose

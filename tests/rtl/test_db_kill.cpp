@@ -1,0 +1,237 @@
+// A writer killed at random moments: a child process runs sessions on the people file (open, 40
+// puts, ordered inserts and deletes, close; with DbFlush after every ten operations in the
+// second test) and reports each operation and each commit on its standard error.  The parent
+// kills it (SIGKILL) when it has read a random number of reports, opens the file as the next
+// reader does, and finds in it, through the data chain and through each index, the records of
+// the last commit the child reported or of the next one (made but not reported yet); then the
+// next child goes on from that file.  Fixed seeds; the parent waits on the reports, never on time.
+#include <random>
+
+#include "test_db_support.h"
+
+using namespace rtltest;
+using namespace dbtest;
+
+namespace {
+
+const int kOps = 40;
+const int kBatch = 10;  // with DbFlush: a flush after every ten operations but the last ones
+
+// One operation: 0 put at position at, 1 insert in record order, 2 delete at position at.
+struct Op {
+  int kind;
+  size_t at;
+  Row row;
+};
+
+// The draws do not depend on the file, so that the child and the model draw alike.
+Op drawOp(std::mt19937& rng, size_t size) {
+  unsigned r = rng() % 10, at = rng(), id = rng() % 50, len = 1 + rng() % 300, c = rng() % 26;
+  Op o;
+  o.kind = size == 0 || r < 4 ? 0 : r < 6 ? 1 : 2;
+  o.at = o.kind == 0 ? at % (size + 1) : size ? at % size : 0;
+  o.row = {(int)id, std::string(len, (char)('a' + c)), 0};
+  return o;
+}
+
+void applyModel(std::vector<Row>& rows, const Op& o) {
+  if (o.kind == 0) {
+    rows.insert(rows.begin() + (long)o.at, o.row);
+  } else if (o.kind == 1) {
+    size_t i = 0;
+    for (; i < rows.size(); i++) {
+      int c = cmpKey(-1, o.row, rows[i]);
+      if (c == 0) return;
+      if (c < 0) break;
+    }
+    rows.insert(rows.begin() + (long)i, o.row);
+  } else {
+    rows.erase(rows.begin() + (long)o.at);
+  }
+}
+
+std::mt19937 sessionRng(int k) { return std::mt19937(7919u * (unsigned)k + 17u); }
+
+void report(const std::string& line) {
+  std::string s = "@" + line + "\n";
+  DWORD put = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), s.data(), (DWORD)s.size(), &put, NULL);
+}
+
+std::string env(const char* name) {
+  char v[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA(name, v, sizeof v);
+  return n && n < sizeof v ? std::string(v, n) : std::string();
+}
+
+// The writer: sessions from ZQ_DB_KILL_FIRST on, until it is killed.
+TEST(DbKillChild, Writer) {
+  std::string dir = env("ZQ_DB_KILL_DIR");
+  if (dir.empty()) GTEST_SKIP() << "run by the kill tests";
+  bool flush = env("ZQ_DB_KILL_FLUSH") == "1";
+  ASSERT_EQ(rtlHeapInit(4096), 1);
+  std::string file = dir + "/kill";
+  for (int k = std::stoi(env("ZQ_DB_KILL_FIRST"));; k++) {
+    RtlFileHandle* h = nullptr;
+    dbopen(fileValue(&peopleType(), file), 0, 0, &h);
+    std::vector<Row> rows = fileOrder(h);
+    std::mt19937 rng = sessionRng(k);
+    for (int i = 0; i < kOps; i++) {
+      Op o = drawOp(rng, rows.size());
+      Person p{o.row.id, o.row.name.c_str()};
+      if (o.kind == 1) {
+        dbinsert(h, &p);
+      } else {
+        dbrewind(h);
+        dbskip(h, (int)o.at);
+        if (o.kind == 0) dbput(h, &p);
+        else dbdelete(h);
+      }
+      applyModel(rows, o);
+      report("O");
+      if (flush && (i + 1) % kBatch == 0 && i + 1 < kOps) {
+        dbindex(h, 0, RTL_DB_FLUSH_OP, nullptr);
+        report("F");
+      }
+    }
+    dbclose(h);
+    report("C");
+  }
+}
+
+DWORD markOf(const std::string& file) {
+  std::string b = readAll(file);
+  DWORD w = 0xFFFFFFFFu;
+  if (b.size() >= 4096 + 20) memcpy(&w, &b[4096 + 16], 4);
+  return w;
+}
+
+class DbKillTest : public FileTest {
+ protected:
+  // The states of the file at the child's commits, from the state it starts with.
+  struct Replay {
+    std::vector<Row> rows;
+    int session;
+    int done = 0;  // operations of the session done
+    bool flush;
+    std::mt19937 rng;
+    Replay(std::vector<Row> start, int first, bool f) : rows(std::move(start)), session(first), flush(f), rng(sessionRng(first)) {}
+    // Runs on to the next commit.
+    void next() {
+      for (;;) {
+        applyModel(rows, drawOp(rng, rows.size()));
+        done++;
+        if (done == kOps) {
+          session++;
+          done = 0;
+          rng = sessionRng(session);
+          return;
+        }
+        if (flush && done % kBatch == 0) return;
+      }
+    }
+  };
+
+  // The file as a reader finds it; false (with a failure) when an index disagrees with the chain.
+  std::vector<Row> readBack(const std::string& file, DWORD* error) {
+    std::vector<Row> got;
+    *error = raisedBy([&] {
+      RtlFileHandle* h = nullptr;
+      dbopen(fileValue(&peopleType(), file), 0, 0, &h);
+      got = fileOrder(h);
+      auto full = [](std::vector<Row> v) {
+        std::sort(v.begin(), v.end(), [](const Row& a, const Row& b) { return cmpKey(-1, a, b) < 0; });
+        return v;
+      };
+      for (int k : {0, 1, -1}) {
+        std::vector<Row> walk = indexWalk(h, k);
+        bool ordered = std::is_sorted(walk.begin(), walk.end(), [k](const Row& a, const Row& b) { return cmpKey(k, a, b) < 0; });
+        EXPECT_TRUE(ordered) << "index " << k;
+        EXPECT_EQ(full(walk), full(got)) << "index " << k;
+      }
+      dbclose(h);
+    });
+    rtlCloseAllFiles();
+    return got;
+  }
+
+  void killRounds(bool flush, int rounds, unsigned seed) {
+    char exe[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(NULL, exe, sizeof exe), 0u);
+    std::string file = path("kill");
+    std::mt19937 rng(seed);
+    std::vector<Row> state;  // the file's content as last found
+    int first = 1, inSession = 0, recovered = 0;
+    for (int round = 0; round < rounds; round++) {
+      SetEnvironmentVariableA("ZQ_DB_KILL_DIR", dir_.string().c_str());
+      SetEnvironmentVariableA("ZQ_DB_KILL_FLUSH", flush ? "1" : "0");
+      SetEnvironmentVariableA("ZQ_DB_KILL_FIRST", std::to_string(first).c_str());
+      SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+      HANDLE rd, wr;
+      ASSERT_TRUE(CreatePipe(&rd, &wr, &sa, 0));
+      SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+      STARTUPINFOA si = {};
+      si.cb = sizeof si;
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+      si.hStdError = wr;
+      std::string cl = std::string("\"") + exe + "\" --gtest_filter=DbKillChild.Writer";
+      PROCESS_INFORMATION pi;
+      ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi));
+      CloseHandle(wr);
+      for (const char* v : {"ZQ_DB_KILL_DIR", "ZQ_DB_KILL_FLUSH", "ZQ_DB_KILL_FIRST"}) SetEnvironmentVariableA(v, NULL);
+      // Up to two sessions of reports; the kill lands wherever the child is by then.
+      int target = 1 + (int)(rng() % (2 * kOps + 8)), seen = 0, commits = 0;
+      std::string pending;
+      bool killed = false;
+      for (;;) {
+        char buf[512];
+        DWORD got = 0;
+        if (!ReadFile(rd, buf, sizeof buf, &got, NULL) || got == 0) break;
+        pending.append(buf, got);
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+          std::string line = pending.substr(0, nl);
+          if (line.empty() || line[0] != '@') continue;
+          seen++;
+          if (line != "@O") commits++;
+        }
+        if (!killed && seen >= target) {
+          TerminateProcess(pi.hProcess, 9);
+          killed = true;
+        }
+      }
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+      CloseHandle(rd);
+      ASSERT_TRUE(killed) << "round " << round << ": the writer ended by itself after " << seen << " reports";
+      // The commits reported, and the one after them that may have been made unreported.
+      Replay r(state, first, flush);
+      for (int c = 0; c < commits; c++) r.next();
+      std::vector<Row> reported = r.rows;
+      int done = r.done;
+      r.next();
+      recovered += markOf(file) == 1;
+      DWORD e = 0;
+      std::vector<Row> got = readBack(file, &e);
+      ASSERT_EQ(e, 0u) << "round " << round << " after " << commits << " commits";
+      bool atReported = got == reported;
+      if (!atReported) {
+        ASSERT_EQ(got, r.rows) << "round " << round << ": the file holds neither of the two last commits";
+      }
+      inSession += (atReported ? done : r.done) > 0;
+      // The next child starts a session of its own from what the file holds.
+      first = r.session + 1;
+      state = got;
+    }
+    std::printf("%d kills: %d files recovered, %d found at a flush inside a session; %zu records at the end\n", rounds,
+                recovered, inSession, state.size());
+    EXPECT_GT(recovered, rounds / 2) << "most kills should find the file in a session";
+  }
+};
+
+TEST_F(DbKillTest, EveryFinishedSessionSurvivesAKilledWriter) { killRounds(false, 50, 2027); }
+
+TEST_F(DbKillTest, EveryFlushSurvivesAKilledWriter) { killRounds(true, 50, 4099); }
+
+}  // namespace
