@@ -118,6 +118,26 @@ TEST_F(AnalysedBuiltins, FileRoutinesOnANamedFile) {
   EXPECT_EQ(o.seen[0][0], 3640u * 10 + 6004);
 }
 
+// DbFlush in compiled code: the records put before and after it are there, through the index too.
+TEST_F(AnalysedBuiltins, DbFlushBetweenPuts) {
+  zqtest::TempFolder dir("vesk_files");
+  std::string path = dir / "keyed.db";
+  std::string module =
+      "Rec = (a : I, b : I)\n"
+      "Keyed = file Rec[a]\n"
+      "subr Fill(f:.Keyed, n:<I) iff DbPut(f, n, 1) & DbFlush(f) & DbPut(f, n - 1, 2) & DbFlush(f)\n"
+      "subr Sum(f:.Keyed, s:>I) iff DbSeekFirst(f) & DbGet(f, a, b) & DbSeekNext(f) & DbGet(f, c, d) &\n"
+      "  s = a * 1000 + b * 100 + c * 10 + d\n"
+      "subr Run(n:<I, s:>I) iff Fill('" + path + "' : Keyed, n) & Sum('" + path + "' : Keyed, s)\n";
+  build(module);
+  DWORD s = 0;
+  Outcome o = run(entry("Run"), {5, W(&s)}, {&s});
+  ASSERT_EQ(o.exception, 0u) << std::hex << o.exception;
+  ASSERT_EQ(o.results.size(), 1u);
+  ASSERT_EQ(o.results[0], 1u);
+  EXPECT_EQ(o.seen[0][0], 4u * 1000 + 2 * 100 + 5 * 10 + 1);  // (4, 2) then (5, 1) by the index
+}
+
 // A call that fails after its named file was opened still closes it: what it wrote is there
 // for the next call, and the file can be opened again.
 TEST_F(AnalysedBuiltins, AFailedCallClosesItsNamedFile) {
