@@ -1907,14 +1907,15 @@ DWORD recoverFile(void* arg) {
   }
   R->ctx.clear();
   dropWriterLock(rec);
-  char text[1400];
-  wsprintfA(text,
-            "\nDatabase %s was left open by a writer that did not finish: recovered as last closed or flushed "
-            "(%u records, %u pages of the unfinished change undone, %s%s).\n",
-            R->name, (unsigned)scan.records, (unsigned)j.pages.size(),
-            n == 0 ? "no indexes" : rebuilt.empty() ? "indexes agree with the data" : "rebuilt from the data:",
-            rebuilt.c_str());
-  rtlConsolePrint(text);
+  std::string text = std::string("\nDatabase ") + R->name +
+                     " was left open by a writer that did not finish: recovered as last closed or flushed (" +
+                     std::to_string(scan.records) + " records, " + std::to_string(j.pages.size()) +
+                     " pages of the unfinished change undone, " +
+                     (n == 0                ? std::string("no indexes")
+                      : rebuilt.empty()     ? std::string("indexes agree with the data")
+                                            : "index files rebuilt from the data:" + rebuilt) +
+                     ").\n";
+  rtlConsolePrint(text.c_str());
   return 1;
 }
 
