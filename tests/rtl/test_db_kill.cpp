@@ -106,6 +106,25 @@ DWORD markOf(const std::string& file) {
   return w;
 }
 
+// A writer that keeps its change open: one put, a report, then it waits for its standard input
+// to end before it closes the file.
+TEST(DbKillChild, Holder) {
+  std::string dir = env("ZQ_DB_HOLD_DIR");
+  if (dir.empty()) GTEST_SKIP() << "run by the kill tests";
+  ASSERT_EQ(rtlHeapInit(4096), 1);
+  RtlFileHandle* h = nullptr;
+  dbopen(fileValue(&peopleType(), dir + "/held"), 0, 0, &h);
+  Person p{2, "held"};
+  dbput(h, &p);
+  report("H");
+  char c;
+  DWORD got = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, NULL) && got) {
+  }
+  dbclose(h);
+  report("C");
+}
+
 class DbKillTest : public FileTest {
  protected:
   // The states of the file at the child's commits, from the state it starts with.
@@ -233,5 +252,66 @@ class DbKillTest : public FileTest {
 TEST_F(DbKillTest, EveryFinishedSessionSurvivesAKilledWriter) { killRounds(false, 50, 2027); }
 
 TEST_F(DbKillTest, EveryFlushSurvivesAKilledWriter) { killRounds(true, 50, 4099); }
+
+// A file that another program is changing is not taken for a dead writer's: opening it meanwhile
+// is refused (2005) and changes nothing; once that writer has closed it, it opens with its records.
+TEST_F(DbKillTest, AFileBeingChangedByAnotherProgramIsNotRecovered) {
+  char exe[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(NULL, exe, sizeof exe), 0u);
+  std::string file = path("held");
+  SetEnvironmentVariableA("ZQ_DB_HOLD_DIR", dir_.string().c_str());
+  SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+  HANDLE inR, inW, outR, outW;
+  ASSERT_TRUE(CreatePipe(&inR, &inW, &sa, 0));
+  ASSERT_TRUE(CreatePipe(&outR, &outW, &sa, 0));
+  SetHandleInformation(inW, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(outR, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = inR;
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = outW;
+  std::string cl = std::string("\"") + exe + "\" --gtest_filter=DbKillChild.Holder";
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi));
+  SetEnvironmentVariableA("ZQ_DB_HOLD_DIR", NULL);
+  CloseHandle(inR);
+  CloseHandle(outW);
+  // Reports of the child, a line at a time, up to the one asked for; false at the end of them.
+  std::string pending;
+  auto waitFor = [&](const std::string& line) {
+    for (;;) {
+      for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+        std::string l = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        if (l == line) return true;
+      }
+      char buf[256];
+      DWORD got = 0;
+      if (!ReadFile(outR, buf, sizeof buf, &got, NULL) || got == 0) return false;
+      pending.append(buf, got);
+    }
+  };
+  ASSERT_TRUE(waitFor("@H"));
+  ASSERT_EQ(markOf(file), 1u);
+  std::vector<std::string> before;
+  for (const char* x : {"", ".000", ".001", ".ix0", ".jnl"}) before.push_back(readAll(file + x));
+  RtlFileHandle* h = nullptr;
+  EXPECT_EQ(raisedBy([&] { dbopen(fileValue(&peopleType(), file), 0, 1, &h); }), errorCode(2005));
+  rtlCloseAllFiles();
+  int i = 0;
+  for (const char* x : {"", ".000", ".001", ".ix0", ".jnl"}) EXPECT_TRUE(readAll(file + x) == before[(size_t)i++]) << x;
+  CloseHandle(inW);
+  EXPECT_TRUE(waitFor("@C"));
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  CloseHandle(outR);
+  DWORD e = 0;
+  std::vector<Row> got = readBack(file, &e);
+  EXPECT_EQ(e, 0u);
+  EXPECT_EQ(got, (std::vector<Row>{{2, "held", 0}}));
+}
 
 }  // namespace
