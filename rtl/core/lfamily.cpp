@@ -13,7 +13,9 @@
 // all 1 (error 1007 otherwise).
 //
 // Two congruences on one variable are combined into one (Chinese remainders); the newest
-// congruence of a variable is the one that counts.
+// congruence of a variable is the one that counts.  L32 keeps them reduced modulo their modulus,
+// and says a congruence whose combination would need a modulus beyond 32 bits as an equation
+// over a parameter instead, so that the numbers the family derives for them always fit.
 //
 // A variable whose solved equations come down to a number through leading coefficients of 1
 // (known()) stands for that number: substitution adds it to the constant, a value's wake decides
@@ -189,6 +191,9 @@ struct N32 {
     if (upper) return v > INT_MAX ? 1 : v < INT_MIN ? -1 : 0;
     return v < INT_MIN ? 1 : v > INT_MAX ? -1 : 0;
   }
+  // Whether a number fits a record, and a product when it does.
+  static bool fitsRecord(W a) { return a >= INT_MIN && a <= INT_MAX; }
+  static bool productFits(W a, W b, W* r) { return !__builtin_mul_overflow(a, b, r) && fitsRecord(*r); }
   static bool toInt(W a, int* out) {
     if (a < INT_MIN || a > INT_MAX) return false;
     *out = (int)a;
@@ -351,6 +356,8 @@ struct NBig {
   static bool upperIsNone(W) { return false; }
   static bool lowerIsNone(W) { return false; }
   static int boundClass(W, bool) { return 0; }
+  static bool fitsRecord(W) { return true; }
+  static bool productFits(W a, W b, W* r) { return *r = mul(a, b), true; }
   static bool toInt(W a, int* out) { return rtlBigToInt32(a, out) != 0; }
   static char* text(W a) { return rtlBigToDecimal(a); }
 };
@@ -1052,6 +1059,7 @@ struct Solver {
   // merged: the variable whose congruences f already combines (no second merge on it).
   static void postCongruence(W m, F& f, const DWORD* merged) {
     substitute(f);
+    if (!T::big && !reduceCongruence(m, f)) return;
     if (f.n == 0) {
       if (T::sgn(f.c) == 0 || T::isUnit(m) || T::divides(m, f.c)) return;
       Fail();
@@ -1078,6 +1086,38 @@ struct Solver {
     push(kCongruence, f, &m);
   }
 
+  // L32: m | f said with the smallest numbers, so that what the family derives stays within the
+  // 32 bits of its records: the constant and the coefficients taken modulo m (a term that comes
+  // to 0 goes), then m, the coefficients and the constant divided by h = gcd(m, coefficients),
+  // which must divide the constant as well (else no integer satisfies it: Fail).  False when
+  // nothing is left to say (the modulus came down to 1).
+  static bool reduceCongruence(W& m, F& f) {
+    f.c = T::rem(f.c, m);
+    int n = 0;
+    for (int i = 0; i < f.n; i++) {
+      W a = T::rem(f.a[i], m);
+      if (T::sgn(a) != 0) f.a[n] = a, f.v[n++] = f.v[i];
+    }
+    f.n = n;
+    if (n == 0) return true;
+    W h = T::gcd(m, coefficientGcd(f));
+    if (T::isOne(h)) return true;
+    if (!T::divides(h, f.c)) Fail();
+    m = T::divExact(m, h);
+    divideAll(f, h);
+    return !T::isOne(m);
+  }
+
+  // a*b modulo m, for numbers that fit 32 bits once taken modulo m.
+  static W mulMod(W a, W b, W m) { return T::rem(T::mul(T::rem(a, m), T::rem(b, m)), m); }
+
+  // m | f as the equation f - m*t = 0 over a fresh parameter t.
+  static void congruenceAsEquation(W m, const F& f) {
+    F e = f;
+    addTerm(e, T::neg(m), newParameter());
+    postEqual(e);
+  }
+
   // m | a1*x + R1 and the newest older congruence m2 | a2*x + R2 of x, combined by the Chinese
   // remainder construction into one congruence pushed in front of the older one: with
   // q = gcd(a1, a2), r = a2/q, s = a1/q, M1 = m*r, M2 = m2*s and g = gcd(M1, M2) = u*M2 + v*M1,
@@ -1093,6 +1133,13 @@ struct Solver {
     W M2 = T::mul(m2, s), M1 = T::mul(m, r);
     W g, u, v;
     T::extGcd(M2, M1, &g, &u, &v);
+    // L32: a combined modulus beyond 32 bits cannot be recorded; the new congruence is then said
+    // as an equation over a parameter, which leaves the older one in force beside it.
+    W M = m;
+    if (!T::big && !T::productFits(T::divExact(M2, g), M1, &M)) {
+      congruenceAsEquation(m, w1);
+      return;
+    }
     if (!T::isOne(g)) {
       F c;
       c.c = T::sub(T::mul(s, w2.c), T::mul(r, w1.c));
@@ -1102,6 +1149,18 @@ struct Solver {
       postCongruence(g, c);
     }
     W g2 = T::divExact(M2, g), g1 = T::divExact(M1, g);
+    if (!T::big) {
+      // The combination taken modulo M (a 32-bit number), factor by factor.
+      W k1 = mulMod(mulMod(u, g2, M), r, M), k2 = mulMod(mulMod(v, g1, M), s, M);
+      F comb;
+      comb.c = T::rem(T::add(mulMod(k1, w1.c, M), mulMod(k2, w2.c, M)), M);
+      comb.n = 0;
+      addTerm(comb, mulMod(T::mul(r, s), q, M), w1.v[0]);
+      for (int i = 1; i < w1.n; i++) addTerm(comb, mulMod(k1, w1.a[i], M), w1.v[i]);
+      for (int i = 1; i < w2.n; i++) addTerm(comb, mulMod(k2, w2.a[i], M), w2.v[i]);
+      postCongruence(M, comb, w1.v[0]);
+      return;
+    }
     W k1 = T::mul(T::mul(u, g2), r), k2 = T::mul(T::mul(v, g1), s);
     F comb;
     comb.c = T::add(T::mul(k1, w1.c), T::mul(k2, w2.c));

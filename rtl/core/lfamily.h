@@ -8,7 +8,9 @@
 // follow from one-term records and one pass over each new multi-term inequality; congruences keep
 // what integrality needs.  L32 computes every sum and product in 64 bits (128 bits for the sums of
 // products of a bound), and a number that does not fit a record raises the processor's integer
-// overflow exception; nothing wraps.  L works on immutable big integers: every operation makes a
+// overflow exception; nothing wraps.  Its congruences are kept reduced (coefficients below the
+// modulus, no factor common to all), and two on one variable whose combined modulus would leave
+// 32 bits stay apart, the newer one said as an equation over a parameter.  L works on immutable big integers: every operation makes a
 // new one on the run-time heap, so a value carried across a choice point is never changed.
 #pragma once
 

@@ -328,6 +328,28 @@ TEST(Zqc, RealZeroRulesAndFoldingComputeWhatTheyStandFor) {
   EXPECT_NE(r.out.find("\na = -2.5\nb = -4.\nc = 0.\nd = 1.5\ne = 5.\nSuccess"), std::string::npos) << r.out;
 }
 
+// Three columns of a digit sum with carries: 100 solutions in L32 as in L.  Labelling the
+// carries combines the divisibility conditions the equations leave into numbers of the solver's
+// own (a combined modulus and its coefficients) that leave 32 bits unless they are kept reduced;
+// every value of the problem fits.
+TEST(Zqc, CarryEquationsCountTheSameInL32AndL) {
+  for (const char* type : {"L32", "L"}) {
+    SCOPED_TRACE(type);
+    zqtest::TempFolder dir("zqc");
+    std::string t = type;
+    dir.write("chain.zq", "Digit = " + t + "[0..9]\nCarry = " + t + "[0..1]\n"
+              "pred Chain(s::Digit, r::Digit, d::Digit, e::Digit, n::Digit) iff\n"
+              "  k1 :: Carry & k2 :: Carry & k3 :: Carry &\n"
+              "  s + s = r + 10 * k1 & s + d + k1 = e + 10 * k2 & r + d + k2 = n + 10 * k3\n"
+              "proc Count(c:>I) iff\n"
+              "  all s, r, d, e, n in l Chain(s, r, d, e, n) end & c = Len(l)\n");
+    dir.write("ask.zqq", "Count(c)\n");
+    Outcome r = zqc(dir, "chain.zq ask.zqq");
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("\nc = 100\nSuccess"), std::string::npos) << r.out;
+  }
+}
+
 // Tuples built by compiled code, with fields of every kind: built from comma lists, from the
 // fields of other tuples, inside list literals (by fields or whole) and as untyped comma lists
 // given to a tuple parameter, passed in and out, written to and read from a file, printed by

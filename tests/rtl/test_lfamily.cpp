@@ -437,7 +437,7 @@ TEST_F(LFamilyTest, ASolvedVariableWithACoefficientOverParametersPrintsAsAnonymo
 
 // Two congruences on one variable are combined into one (x odd and 3 | x: 6 | x + 3), kept as
 // a congruence record rather than an equation; labelling then gives exactly the values both
-// allow.  Cells: w, u (eliminated) younger than x, y.
+// allow.  In L32 two whose combined modulus leaves 32 bits stay apart.  Cells: w, u (eliminated) younger than x, y.
 DWORD* const cw = &cell[0];
 DWORD* const cu = &cell[1];
 DWORD* const cx = &cell[2];
@@ -455,6 +455,11 @@ void WINAPI setupTwoSums(DWORD*) {
   range2(cy, 0, 5);
   post2(0, {{2, cw}, {-1, cx}, {-1, cy}});  // 2 | x + y
   post2(0, {{3, cu}, {-1, cx}, {-2, cy}});  // 3 | x + 2y
+}
+void WINAPI setupWideModuli(DWORD*) {
+  range2(cx, 0, 2000000000);
+  post2(1000, {{65537, cw}, {-1, cx}});  // 65537 | x - 1000
+  post2(1000, {{65539, cu}, {-1, cx}});  // 65539 | x - 1000: together 4295229443 | x - 1000
 }
 DWORD newestTag, newestModulus;
 void WINAPI readX(DWORD*) {
@@ -482,6 +487,9 @@ TEST_F(LFamilyTest, CongruencesOnOneVariableCombine) {
       {"L x odd, 3 | x", true, (void*)&setupOddTriple, {cx}, triple, "6"},
       {"L32 2 | x + y, 3 | x + 2y", false, (void*)&setupTwoSums, {cx, cy}, sums, nullptr},
       {"L 2 | x + y, 3 | x + 2y", true, (void*)&setupTwoSums, {cx, cy}, sums, nullptr},
+      // L32 cannot record the combined modulus: the newer congruence becomes an equation
+      {"L32 moduli whose product leaves 32 bits", false, (void*)&setupWideModuli, {cx}, {{"1000"}}, nullptr},
+      {"L moduli whose product leaves 32 bits", true, (void*)&setupWideModuli, {cx}, {{"1000"}}, "4295229443"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1266,6 +1274,72 @@ TEST_F(LFamilyTest, EliminatedShadowsAgainstBruteForce) {
     }
     EXPECT_GE(exact, c.minExact);
   }
+}
+
+// Systems of 2 to 6 equations with coefficients up to 1000 over domains up to 0..99, each holding
+// at a random point: labelling every variable gives in L32 the set that L and brute force give.
+// Eliminating such equations leaves congruences whose combinations need moduli and coefficients
+// beyond 32 bits unless they are kept reduced: labelling never ends in an overflow.  Posting the
+// equations may raise it, where substituting solved variables scales a form beyond 32 bits (three
+// dense equations in four variables already need 3 x 3 minors of up to 6e9); 9 of these 60
+// systems do.
+System wideCoefficientSystem(std::mt19937& rng) {
+  System s;
+  s.n = 3 + (int)(rng() % 4);
+  long long space = 1;
+  const int widths[] = {1, 9, 99};
+  for (int i = 0; i < s.n; i++) {
+    int w = widths[rng() % 3];
+    while (w > 1 && space * (w + 1) > 100000) w = w == 99 ? 9 : 1;
+    space *= w + 1;
+    s.lo.push_back(0);
+    s.hi.push_back(w);
+  }
+  std::vector<long long> point;
+  for (int i = 0; i < s.n; i++) point.push_back((long long)(rng() % (s.hi[i] + 1)));
+  int equations = 2 + (int)(rng() % 5);
+  for (int k = 0; k < equations; k++) {
+    Rel r;
+    r.kind = 0;
+    r.c = 0;
+    for (int i = 0; i < s.n; i++) {
+      r.a.push_back(rng() % 3 == 0 ? 0 : (long long)(rng() % 2001) - 1000);
+      r.c -= r.a[i] * point[i];
+    }
+    s.rels.push_back(r);
+  }
+  return s;
+}
+TEST_F(LFamilyTest, L32WithWideCoefficientsAnswersAsLAndBruteForce) {
+  InitFlags |= RTL_INIT_SOLVER;
+  smallOffset = 0;
+  bigOffset = "0";
+  int answered = 0;
+  for (unsigned seed : {11u, 12u, 13u}) {
+    std::mt19937 rng(seed);
+    for (int t = 0; t < 20; t++) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " trial " + std::to_string(t));
+      System s = wideCoefficientSystem(rng);
+      posted = &s;
+      memset(cell, 0, sizeof cell);
+      postBig = false;
+      DWORD postingCode = raisedBy([&] { trial([] { postSystem(nullptr); }); });
+      if (postingCode) {
+        forgetRaisedSearch();
+        EXPECT_EQ(postingCode, (DWORD)EXCEPTION_INT_OVERFLOW) << std::hex << postingCode;
+        continue;
+      }
+      std::set<std::vector<std::string>> want = bruteForce(s, 0);
+      for (bool isBig : {false, true}) {
+        memset(cell, 0, sizeof cell);
+        Outcome o = solve(s, 0, isBig);
+        EXPECT_EQ(o.code, 0u) << (isBig ? "L" : "L32") << std::hex << " code " << o.code;
+        EXPECT_EQ(o.rows, want) << (isBig ? "L" : "L32");
+      }
+      answered++;
+    }
+  }
+  EXPECT_GE(answered, 45);
 }
 
 // L32 near the ends of the range: values within a few units of -2^31 and 2^31 - 1, coefficients
