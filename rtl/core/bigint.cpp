@@ -203,6 +203,30 @@ ZQRTL_API char* rtlBigToDecimal(const RtlBig* b) {
   return text;
 }
 
+ZQRTL_API int rtlRealDigits(double x, char* digits, int size, long* exponent) {
+  int n = 0;
+  *exponent = 0;
+  if (size > 0) digits[0] = 0;
+  if (x != x || x - x != 0 || size < 2) return 0;  // NaN and infinities never reach GMP
+  int count = size - 2 < 16 ? size - 2 : 16;
+  char text[16 + 2];
+  mp_exp_t e = 0;
+  // A float of 128 bits holds every double exactly; its temporaries stay in the process heap.
+  ON_PROCESS_HEAP({
+    mpf_t f;
+    mpf_init2(f, 128);
+    mpf_set_d(f, x < 0 ? -x : x);
+    mpf_get_str(text, &e, 10, (size_t)count, f);
+    mpf_clear(f);
+  });
+  for (const char* t = text; *t && n < count; t++)
+    if (*t >= '0' && *t <= '9') digits[n++] = *t;
+  while (n > 0 && digits[n - 1] == '0') n--;
+  digits[n] = 0;
+  *exponent = n ? (long)e : 0;
+  return n;
+}
+
 ZQRTL_API RtlBig* rtlBigMul(const RtlBig* a, const RtlBig* b) {
   RtlBig* r = newBlock(4);
   ON_RUNTIME_HEAP(mpz_mul(Z(r), Z(a), Z(b)));

@@ -45,6 +45,10 @@ ZQRTL_API int rtlBigFromDouble(RtlBig** out, double x);
 ZQRTL_API int rtlBigToDoubleExact(const RtlBig* b, double* out);
 // Decimal text in a process-heap block that the caller frees with rtlFree.
 ZQRTL_API char* rtlBigToDecimal(const RtlBig* b);
+// The decimal digits of |x| through GMP's floats: at most 16 significant digits (fewer when
+// size - 2 is less), trailing zeros dropped, and the exponent e with |x| = 0.digits x 10^e.
+// Returns the number of digits: 0 for zero (e = 0), and for NaN and infinities.
+ZQRTL_API int rtlRealDigits(double x, char* digits, int size, long* exponent);
 ZQRTL_API RtlBig* rtlBigMul(const RtlBig* a, const RtlBig* b);
 ZQRTL_API RtlBig* rtlBigMul3(const RtlBig* a, const RtlBig* b, const RtlBig* c);
 ZQRTL_API RtlBig* rtlBigDiv(const RtlBig* a, const RtlBig* b);

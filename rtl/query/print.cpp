@@ -344,24 +344,11 @@ void rtlFormatReal(double x, char* buf, int size) {
     return;
   }
   const char* sign = (std::signbit(x) && x != 0) ? "-" : "";
-  double a = std::fabs(x);
-  char digits[24] = "";
-  int e = 0;
-  if (a != 0) {
-    // The fewest significant digits (up to 17) that read back to the same double.
-    char sci[40];
-    for (int p = 1; p <= 17; p++) {
-      std::snprintf(sci, sizeof sci, "%.*e", p - 1, a);
-      if (std::strtod(sci, nullptr) == a) break;
-    }
-    int n = 0;
-    const char* s = sci;
-    for (; *s && *s != 'e'; s++)
-      if (*s >= '0' && *s <= '9') digits[n++] = *s;
-    while (n > 0 && digits[n - 1] == '0') n--;
-    digits[n] = 0;
-    e = std::atoi(s + 1) + 1;  // 0.digits x 10^e
-  }
+  // 16 significant digits, no trailing zeros, as 0.digits x 10^e.
+  char digits[24];
+  long exponent;
+  rtlRealDigits(x, digits, sizeof digits, &exponent);
+  int e = (int)exponent;
   int n = (int)std::strlen(digits);
   if (e < 0)
     std::snprintf(buf, (size_t)size, "%s0.%se%d", sign, digits, e);

@@ -18,8 +18,8 @@ ZQRTL_API int WINAPI priresrv(LPCSTR name, double x);                          /
 ZQRTL_API int WINAPI resredir(LPCSTR fileName);                                // 37
 ZQRTL_API int WINAPI printl64v(long long v);                                   // 39
 
-// The text of a real as the printers show it (buf of at least 40 characters).  Finite values
-// print the shortest digit string that reads back to the same double.
+// The text of a real as the printers show it (buf of at least 40 characters): 16 significant
+// digits without trailing zeros, from GMP's floats.
 ZQRTL_API void rtlFormatReal(double x, char* buf, int size);
 
 #ifdef __cplusplus

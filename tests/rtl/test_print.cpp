@@ -1,5 +1,5 @@
 // Printing of values and logical variables, the result printers and the redirection file: each
-// kind's text against the language's notation, reals that read back to the same double.
+// kind's text against the language's notation, reals with 16 significant digits.
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -29,6 +29,8 @@ std::string realText(double x) {
   return b;
 }
 
+// The real printer's cases: 0.digits x 10^e with 16 significant digits and no trailing zeros;
+// e < 0, e = 0, 0 < e < digits, and e >= digits with r = e - digits above 3 or not.
 TEST(PrintReal, Table) {
   struct Case {
     double x;
@@ -37,8 +39,7 @@ TEST(PrintReal, Table) {
       {12.5, "12.5"},       {1500, "1500."},      {0.5, "0.5"},         {0.001, "0.1e-2"},
       {1.5e10, "15e9"},     {0, "0."},            {1e8, "1e8"},         {1000, "1000."},
       {0.25, "0.25"},       {-12.5, "-12.5"},     {-0.5, "-0.5"},       {-1500, "-1500."},
-      {-0.001, "-0.1e-2"},  {0.1 + 0.2, "0.30000000000000004"},        {0.1, "0.1"},
-      {-0.0, "0."},         {1.0 / 3, "0.3333333333333333"},
+      {-0.001, "-0.1e-2"},  {-0.0, "0."},         {1e4, "1e4"},         {0.01, "0.1e-1"},
   };
   for (const Case& c : cases) EXPECT_EQ(realText(c.x), c.text) << c.x;
   EXPECT_EQ(realText(std::numeric_limits<double>::infinity()), "inf");
@@ -46,18 +47,43 @@ TEST(PrintReal, Table) {
   EXPECT_EQ(realText(std::nan("")).find("nan") != std::string::npos, true);
 }
 
-// Printed reals read back to the same double: the text without its exponent style is turned
-// back into standard notation first.
-TEST(PrintReal, RoundTrip) {
-  const double samples[] = {0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1e-300, 5e-324, 1.7976931348623157e308,
-                            123456789.123456789, -9.87654321e-7, 4503599627370497.0, 0.3};
-  for (double x : samples) {
-    std::string t = realText(x);
-    std::string s = t;
-    // "digits e r" means digits * 10^r; "0.digits e e" is already standard.
-    double back = std::strtod(s.c_str(), nullptr);
-    EXPECT_EQ(back, x) << t;
-  }
+// Values whose shortest exact form has 17 digits print rounded to 16 (0.1 + 0.2 prints 0.3),
+// across the whole range of doubles.
+TEST(PrintReal, SixteenSignificantDigits) {
+  struct Case {
+    double x;
+    const char* text;
+  } cases[] = {
+      {std::sqrt(2.0), "1.414213562373095"},
+      {std::exp(1.0), "2.718281828459045"},
+      {3.141592653589793, "3.141592653589793"},
+      {std::ldexp(1.0, 100), "1267650600228229e15"},
+      {std::numeric_limits<double>::max(), "1797693134862316e293"},
+      {std::numeric_limits<double>::min(), "0.2225073858507201e-307"},
+      {std::numeric_limits<double>::denorm_min(), "0.4940656458412465e-323"},
+      {0.1 + 0.2, "0.3"},
+      {-(0.1 + 0.2), "-0.3"},
+      {1.0 / 3, "0.3333333333333333"},
+      {2.0 / 3, "0.6666666666666666"},
+      {100.0 / 7, "14.28571428571429"},
+      {0.1, "0.1"},
+      {1e-5, "0.1e-4"},
+      {123456789.123456789, "123456789.1234568"},
+      {1e15, "1e15"},
+      {1e16, "1e16"},
+      {1e22, "1e22"},
+      {std::ldexp(1.0, 53), "9007199254740992."},
+      {9007199254740994.0, "9007199254740994."},
+      {std::ldexp(1.0, 60), "1152921504606847000."},
+      {12345.678, "12345.678"},
+      {-2.5e-7, "-0.25e-6"},
+      {6.02214076e23, "602214076e15"},
+      {1.602176634e-19, "0.1602176634e-18"},
+      {299792458.0, "299792458."},
+      {1.0 - std::ldexp(1.0, -53), "0.9999999999999999"},
+      {1.0 + std::ldexp(1.0, -52), "1."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(realText(c.x), c.text) << c.text;
 }
 
 class PrintTest : public RtlTest {
