@@ -56,6 +56,12 @@ int childMain(int argc, char** argv) {
     put(out, std::string(buf, GetModuleFileNameA(NULL, buf, sizeof buf)) + '\0' + GetCommandLineA());
     return 0;
   }
+  if (mode == "selfaway") {  // the program's own name after a change of the current folder
+    SetCurrentDirectoryA(argv[3]);
+    char buf[MAX_PATH];
+    put(out, std::string(buf, GetModuleFileNameA(NULL, buf, sizeof buf)));
+    return 0;
+  }
   if (mode == "lock") {  // tries to lock a range of a file: PATH OFFSET LENGTH
     HANDLE f = CreateFileA(argv[3], GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                            OPEN_EXISTING, 0, NULL);
@@ -312,6 +318,23 @@ TEST_F(ProcessDir, QemuFallback) {
   SetEnvironmentVariableA("ZQ_QEMU_I386", NULL);
   EXPECT_FALSE(r.started);
   EXPECT_EQ(r.error, (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+// A program started by a relative name knows its own absolute path, also once it has changed
+// its current folder.  Under qemu-i386 (how CI may run the programs) /proc/self/exe is that name
+// made absolute against the folder current when it is read.
+TEST_F(ProcessDir, OwnNameAbsoluteAfterAChangeOfFolderUnderQemu) {
+  std::string qemu;
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string d; qemu.empty() && std::getline(dirs, d, ':');)
+    if (!d.empty() && fs::exists(fs::path(d) / "qemu-i386")) qemu = (fs::path(d) / "qemu-i386").string();
+  if (qemu.empty()) GTEST_SKIP() << "no qemu-i386";
+  fs::path me = self();
+  std::string line = qemu + " ./" + me.filename().string() + " --child selfaway " + dir_.string();
+  Outcome r = run(line, NULL, me.parent_path().string().c_str());
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.out, me.string());
 }
 
 TEST(Process, WhatAProcessKnowsOfItself) {

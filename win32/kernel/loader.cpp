@@ -56,6 +56,7 @@
 #include "object.h"
 #include "paths.h"
 #include "loader_internal.h"
+#include "process_internal.h"
 #include "debug_internal.h"
 #include "w32/imagehlp.h"
 #include "../../rtl/include/rtl_exports.h"
@@ -1075,9 +1076,7 @@ bool peModulePath(HMODULE h, std::string* path) {
 
 std::string systemProgram(const char* name) {
   std::vector<std::string> folders;
-  char self[4096];
-  ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len > 0) folders.push_back(folderOf(std::string(self, static_cast<size_t>(len))));
+  if (!programPath().empty()) folders.push_back(folderOf(programPath()));
   Dl_info info;
   if (dladdr(reinterpret_cast<void*>(&systemProgram), &info) && info.dli_fname)
     folders.push_back(folderOf(info.dli_fname));

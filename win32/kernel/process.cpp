@@ -52,6 +52,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,41 @@
 extern char** environ;
 
 namespace w32 {
+
+namespace {
+
+// The program's own file, absolute.  Under qemu-i386 the link /proc/self/exe is the name the
+// program was started by made absolute against the folder current at the time it is read, so a
+// program started as "./prog" loses its own name once it changes its folder: it is read once,
+// as the process starts, and made absolute against the folder it started in.
+std::string readProgramPath() {
+  std::vector<char> buf(4096);
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  std::string path = n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : std::string();
+  if (path.empty()) {
+    const char* given = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (given) path = given;
+  }
+  if (!path.empty() && path[0] != '/') {
+    std::vector<char> cwd(4096);
+    if (!getcwd(cwd.data(), cwd.size())) return std::string();
+    std::string base = cwd.data();
+    if (path.compare(0, 2, "./") == 0) path.erase(0, 2);
+    path = (base == "/" ? std::string() : base) + "/" + path;
+  }
+  return path;
+}
+
+// Read before the program's own code runs.
+__attribute__((constructor)) void captureProgramPath() { programPath(); }
+
+}  // namespace
+
+const std::string& programPath() {
+  static const std::string path = readProgramPath();
+  return path;
+}
+
 namespace {
 
 std::mutex gEnvLock;
@@ -300,12 +336,7 @@ std::string readWhole(const char* path) {
   return s;
 }
 
-std::string exePath() {
-  std::vector<char> buf(4096);
-  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return std::string();
-  return std::string(buf.data(), static_cast<size_t>(n));
-}
+std::string exePath() { return programPath(); }
 
 // ---- finding programs -----------------------------------------------------------------------
 

@@ -2,9 +2,14 @@
 #pragma once
 #include "object.h"
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace w32 {
+
+// The program's own file as a host path, absolute (empty when the host does not say); taken as
+// the process starts, so that later changes of the current folder do not change it.
+const std::string& programPath();
 
 // ResumeThread of a child's primary thread: the previous suspend count.  A child created
 // suspended has not started its program yet; it does when the count drops to 0.  -1
