@@ -6,6 +6,7 @@
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -782,6 +783,50 @@ TEST_F(Windows, ExposedWindowsArePaintedAlsoInsideParentsThatClipChildren) {
     EXPECT_FALSE(seen(WM_PAINT, leaf).empty());
     DestroyWindow(p);
   }
+}
+
+// A window that is made invalid again while it paints (a text area that a fast printer keeps
+// dirty) takes turns with the others: its siblings, the children of a sibling and a later
+// top-level window are all painted while it stays dirty, each parent before its children.
+std::atomic<HWND> gAlwaysDirty{nullptr};
+
+LRESULT paintAndDirtyAgain(HWND h, UINT m, WPARAM, LPARAM, bool* done) {
+  if (m != WM_PAINT || h != gAlwaysDirty.load()) return 0;
+  PAINTSTRUCT ps;
+  BeginPaint(h, &ps);
+  EndPaint(h, &ps);
+  InvalidateRect(h, nullptr, FALSE);
+  *done = true;
+  return 0;
+}
+
+TEST_F(Windows, AWindowKeptDirtyDoesNotKeepOthersUnpainted) {
+  HWND p = top("console", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND text = child(p, 1, {0, 0, 300, 100});
+  HWND bar = child(p, 2, {0, 100, 300, 140});
+  HWND label = child(bar, 3, {10, 5, 100, 25});
+  HWND other = top("other");
+  w32RunUntilIdle();
+  gAlwaysDirty = text;
+  gAnswer = paintAndDirtyAgain;
+  forget();
+  InvalidateRect(text, nullptr, FALSE);
+  for (HWND h : {bar, label, other}) InvalidateRect(h, nullptr, TRUE);
+  InvalidateRect(p, nullptr, TRUE);
+  MSG m;
+  for (int i = 0; i < 40 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE); i++) DispatchMessageA(&m);
+  gAnswer = nullptr;
+  gAlwaysDirty = nullptr;
+  std::vector<HWND> order;
+  for (const Seen& s : seen(WM_PAINT)) order.push_back(s.hwnd);
+  auto first = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+  for (HWND h : {p, bar, label, other}) EXPECT_LT(first(h), (long)order.size()) << h << " painted";
+  EXPECT_LT(first(p), first(text)) << "the parent first";
+  EXPECT_LT(first(bar), first(label)) << "the parent first";
+  EXPECT_GT(std::count(order.begin(), order.end(), text), 1) << "the dirty window is painted again too";
+  ValidateRect(text, nullptr);
+  DestroyWindow(p);
+  DestroyWindow(other);
 }
 
 // A hidden window is not painted, nor is anything inside it, whatever was invalid when it was

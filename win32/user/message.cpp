@@ -378,6 +378,31 @@ LRESULT callHook(int id, int code, WPARAM wp, LPARAM lp, bool* called) {
 
 namespace {
 
+// The window whose WM_PAINT comes next.  Windows take turns in creation order, starting after
+// the one painted last, so that a window invalidated again and again (a text area that a fast
+// printer keeps dirty) does not keep its siblings unpainted; a window whose parent (or an
+// ancestor further up) needs painting too gives way to the highest of them, so that a parent
+// is painted before its children.  Under the user lock.
+Wnd* nextToPaint(Queue* q, HWND filter) {
+  std::vector<Wnd*> all = allWindows();
+  auto wanted = [&](Wnd* w) { return w->tid == q->tid && w->pending; };
+  size_t start = 0;
+  for (size_t i = 0; i < all.size(); i++)
+    if (all[i]->h == q->lastPainted) {
+      start = i + 1;
+      break;
+    }
+  for (size_t k = 0; k < all.size(); k++) {
+    Wnd* w = all[(start + k) % all.size()];
+    if (!wanted(w) || !windowMatches(filter, w->h)) continue;
+    Wnd* pick = w;
+    for (Wnd* a = w->parent; a; a = a->parent)
+      if (wanted(a) && windowMatches(filter, a->h)) pick = a;
+    return pick;
+  }
+  return nullptr;
+}
+
 // GetMessage and PeekMessage: sends first, then posted messages, input, WM_QUIT, paint and
 // timers.  false when nothing is there (PeekMessage) - GetMessage waits instead.
 bool peek(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
@@ -430,11 +455,10 @@ bool peek(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
         return true;
       }
       if (!raw && q->paintCount > 0 && rangeMatches(lo, hi, WM_PAINT)) {
-        for (Wnd* w : allWindows()) {
-          if (w->tid != q->tid || !w->pending || !windowMatches(filter, w->h)) continue;
+        if (Wnd* w = nextToPaint(q, filter)) {
           paintWnd = w->h;
           ncOnly = !w->update && !w->internalPaint;
-          break;
+          if (remove) q->lastPainted = w->h;
         }
       }
       if (!raw && !paintWnd && takeTimer(q->tid, filter, lo, hi, remove, out)) {
