@@ -223,6 +223,40 @@ TEST_F(Controls, AutomaticRadioButtonsUncheckTheirGroupOnly) {
   EXPECT_EQ(SendMessageA(d, BM_GETCHECK, 0, 0), BST_CHECKED);  // another group
 }
 
+// A radio button is round: the corners of its box show the background, its rim runs round, and a
+// checked one has a dot in the middle; a check box is a square box with a sunken edge.
+TEST_F(Controls, RadioButtonsAreRoundCheckBoxesSquare) {
+  struct Case {
+    const char* what;
+    DWORD style;
+    bool checked;
+    bool round;
+  };
+  const Case cases[] = {
+      {"radio button", BS_AUTORADIOBUTTON, false, true},
+      {"checked radio button", BS_AUTORADIOBUTTON, true, true},
+      {"check box", BS_AUTOCHECKBOX, false, false},
+  };
+  for (const Case& c : cases) {
+    HWND b = make("BUTTON", "", c.style, 7, {10, 10, 110, 33});
+    SendMessageA(b, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    RedrawWindow(b, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    int cx = 100, cy = 23;
+    std::vector<DWORD> p(static_cast<size_t>(cx * cy));
+    ASSERT_TRUE(w32CaptureWindow(b, TRUE, p.data(), &cx, &cy)) << c.what;
+    auto at = [&](int x, int y) { return p[static_cast<size_t>(y * cx + x)]; };
+    const int top = (cy - 13) / 2;  // the 13-pixel box, at the left
+    DWORD background = at(90, 2), window = 0xFFFFFFu;
+    EXPECT_EQ(at(0, top) == background, c.round) << c.what << ": the top left corner";
+    EXPECT_EQ(at(12, top + 12) == background, c.round) << c.what << ": the bottom right corner";
+    EXPECT_NE(at(6, top), background) << c.what << ": the rim at the top";
+    EXPECT_NE(at(0, top + 6), background) << c.what << ": the rim at the left";
+    EXPECT_EQ(at(6, top + 6) != window, c.checked) << c.what << ": the middle";
+    EXPECT_EQ(at(4, top + 4), window) << c.what << ": inside, off the dot";
+    DestroyWindow(b);
+  }
+}
+
 TEST_F(Controls, OwnerDrawnButtonIsDrawnByItsParent) {
   HWND b = make("BUTTON", "", BS_OWNERDRAW, 60);
   UpdateWindow(b);

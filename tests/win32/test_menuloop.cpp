@@ -8,6 +8,7 @@
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -347,6 +348,77 @@ TEST_F(MenuLoop, KeyboardNavigation) {
     };
     EXPECT_EQ(track(), c.result);
     gOnIdle = nullptr;
+  }
+}
+
+// An item with a sub-menu shows the system's arrow, also when its owner draws it, and the mouse
+// resting on it opens the sub-menu (on the menu show delay's timer).
+TEST_F(MenuLoop, ASubMenuShowsItsArrowAndOpensWhenTheMouseRestsOnIt) {
+  HMENU sub = CreatePopupMenu();
+  AppendMenuA(sub, MF_STRING, 21, "&Inner");
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "&More");
+  const UINT kMore = 4;
+  for (bool ownerDrawn : {false, true}) {
+    SCOPED_TRACE(ownerDrawn ? "owner-drawn" : "plain");
+    gHandler = [&](UINT m, WPARAM wp, LPARAM lp, bool* done) -> LRESULT {
+      if (!ownerDrawn) return 0;
+      if (m == WM_INITMENUPOPUP && reinterpret_cast<HMENU>(wp) == menu) {
+        MENUITEMINFOA mi{};
+        mi.cbSize = sizeof mi;
+        mi.fMask = MIIM_FTYPE;
+        GetMenuItemInfoA(menu, kMore, TRUE, &mi);
+        mi.fType |= MFT_OWNERDRAW;
+        SetMenuItemInfoA(menu, kMore, TRUE, &mi);
+      } else if (m == WM_MEASUREITEM) {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+        mi->itemWidth = 120;
+        mi->itemHeight = 20;
+        *done = true;
+        return TRUE;
+      } else if (m == WM_DRAWITEM) {
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+        FillRect(di->hDC, &di->rcItem, GetSysColorBrush(COLOR_MENU));  // the owner's text left out
+        *done = true;
+        return TRUE;
+      }
+      return 0;
+    };
+    size_t before = 0, after = 0;
+    int arrowInk = 0;
+    gOnIdle = [&] {
+      RECT r;
+      ASSERT_TRUE(GetMenuItemRect(h, menu, kMore, &r));
+      w32InjectMouse(WM_MOUSEMOVE, r.left + 5, (r.top + r.bottom) / 2, 0);
+      gOnIdle = [&] {
+        std::vector<HWND> popups;
+        EnumWindows(&addPopup, reinterpret_cast<LPARAM>(&popups));
+        before = popups.size();
+        ASSERT_EQ(popups.size(), 1u);
+        UpdateWindow(popups[0]);
+        RECT item;
+        ASSERT_TRUE(GetMenuItemRect(h, menu, kMore, &item));
+        MapWindowPoints(nullptr, popups[0], reinterpret_cast<POINT*>(&item), 2);
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(w32CaptureWindow(popups[0], TRUE, nullptr, &cx, &cy));
+        std::vector<DWORD> px(static_cast<size_t>(cx * cy));
+        ASSERT_TRUE(w32CaptureWindow(popups[0], TRUE, px.data(), &cx, &cy));
+        for (int y = item.top; y < item.bottom && y < cy; y++)
+          for (int x = std::max<int>(0, item.right - 16); x < item.right && x < cx; x++)
+            if ((px[static_cast<size_t>(y * cx + x)] & 0xFFFFFF) == 0) arrowInk++;
+        w32FireTimers(0);
+        gOnIdle = [&] {
+          after = popupsShown();
+          key(VK_ESCAPE);
+          key(VK_ESCAPE);
+        };
+      };
+    };
+    EXPECT_EQ(track(), 0u);
+    EXPECT_GT(arrowInk, 4) << "the arrow";
+    EXPECT_EQ(before, 1u);
+    EXPECT_EQ(after, 2u) << "the sub-menu opened";
+    gOnIdle = nullptr;
+    gHandler = nullptr;
   }
 }
 

@@ -304,6 +304,11 @@ void drawPopupItem(HWND owner, HDC dc, const Item& it, RECT r, bool selected) {
                                         ((it.state & MFS_CHECKED) ? ODS_CHECKED : 0)),
                       nullptr, dc, r, it.data};
     if (owner) SendMessageA(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di));
+    // The arrow of a sub-menu is the system's, over what the owner drew.
+    if (it.sub) {
+      RECT a = {r.right - mt.arrow, r.top, r.right, r.bottom};
+      DrawFrameControl(dc, &a, DFC_MENU, DFCS_MENUARROW | (grey ? DFCS_INACTIVE : 0));
+    }
     return;
   }
   FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
@@ -349,6 +354,11 @@ struct Level {
   int sel = -1;             // the selected item
   std::vector<RECT> rects;  // items, client coordinates of wnd
 };
+
+// The timer of the owner that opens the sub-menu of the item the mouse rests on (the system's
+// menu show delay, 400 ms).
+const UINT_PTR kSubMenuTimer = 0x7F4D;
+const UINT kSubMenuDelay = 400;
 
 struct Loop {
   HWND owner;
@@ -741,7 +751,11 @@ void onMouse(Loop& L, const MSG& m) {
       }
       return;
     }
-    if (item >= 0) select(L, static_cast<size_t>(level), item);
+    if (item >= 0) {
+      select(L, static_cast<size_t>(level), item);
+      // Resting on an item with a sub-menu opens it after the menu show delay.
+      if (static_cast<size_t>(level) + 1 == L.open.size()) SetTimer(L.owner, kSubMenuTimer, kSubMenuDelay, nullptr);
+    }
     return;
   }
   if (m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP || m.message == WM_NCLBUTTONUP) {
@@ -795,6 +809,11 @@ UINT runLoop(Loop& L) {
       case WM_SYSKEYUP: continue;
       default: break;
     }
+    if (m.message == WM_TIMER && m.hwnd == L.owner && m.wParam == kSubMenuTimer) {
+      KillTimer(L.owner, kSubMenuTimer);
+      openSub(L);
+      continue;
+    }
     if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
         (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)) {
       if (m.message != WM_MOUSEWHEEL) onMouse(L, m);
@@ -803,6 +822,7 @@ UINT runLoop(Loop& L) {
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }
+  KillTimer(L.owner, kSubMenuTimer);
   closeFrom(L, 0);
   if (GetCapture() == L.owner) ReleaseCapture();
   tLoop = outer;

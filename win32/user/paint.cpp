@@ -5,6 +5,7 @@
 #include "gdi_internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -600,14 +601,36 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
         face();
         return TRUE;
       }
+      COLORREF inside = sysColor((state & DFCS_INACTIVE) || pushed ? COLOR_BTNFACE : COLOR_WINDOW);
+      if (state & DFCS_BUTTONRADIO) {
+        // A round button: two sunken rings (dark above and left, light below and right) around
+        // the inside, and a round dot when checked; the corners keep what lies under them.
+        int size = std::min<int>(r.right - r.left, r.bottom - r.top);
+        double c = (size - 1) / 2.0, outer = size / 2.0;
+        for (int y = 0; y < size; y++)
+          for (int x = 0; x < size; x++) {
+            double d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
+            if (d >= outer) continue;
+            bool upper = x + y < size - 1;
+            COLORREF colour;
+            if (d >= outer - 1)
+              colour = sysColor(upper ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+            else if (d >= outer - 2)
+              colour = sysColor(upper ? COLOR_3DDKSHADOW : COLOR_3DLIGHT);
+            else if ((state & DFCS_CHECKED) && d < size / 6.0)
+              colour = ink;
+            else
+              colour = inside;
+            gdi::fillRectColor(hdc, RECT{r.left + x, r.top + y, r.left + x + 1, r.top + y + 1}, colour);
+          }
+        return TRUE;
+      }
       RECT box = r;
       DrawEdge(hdc, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-      gdi::fillRectColor(hdc, box, sysColor((state & DFCS_INACTIVE) || pushed ? COLOR_BTNFACE : COLOR_WINDOW));
+      gdi::fillRectColor(hdc, box, inside);
       if (state & DFCS_CHECKED) {
         int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-        if (state & DFCS_BUTTONRADIO) {
-          gdi::fillRectColor(hdc, RECT{cx - 2, cy - 2, cx + 2, cy + 2}, ink);
-        } else {
+        {
           for (int i = 0; i < 7; i++) {
             int y = i < 3 ? cy - 1 + i : cy + 1 - (i - 3);
             gdi::fillRectColor(hdc, RECT{cx - 3 + i, y, cx - 2 + i, y + 3}, ink);
