@@ -271,6 +271,8 @@ void debugShowStop(const DebugStopInfo* stop) {
 void debugEraseStop(void) {
   if (!debugIsAvailable()) return;
   for (Breakpoint* bp = gDebug.lib.GetBreakpointsList(); bp; bp = bp->next) bp->flags &= ~ZQDBG_BP_CURRENT;
+  // A stop shown in the listing is its shown line there: it goes with the stop.
+  if (EdiDoc* listing = debugListingEditor()) EdiUnShowLine(listing);
   if (!gDebug.stopHasFile) return;
   // The stop is forgotten even when its file is not in front, so no later paint shows it.
   gDebug.stopHasFile = 0;

@@ -265,6 +265,32 @@ TEST_F(View, ExecutionMarkErasedWhereverTheCaretIs) {
   end();
 }
 
+// A stop without a source is the shown line of the listing; it goes when the program goes on
+// and when the session ends, so no line stays marked in a listing of a program that has ended.
+TEST_F(View, ExecutionMarkInTheListingErased) {
+  block(0x401000, 0x2000);
+  struct Case {
+    const char* name;
+    bool endSession;  // else the program goes on
+  };
+  const Case cases[] = {{"the program goes on", false}, {"the session ends", true}};
+  for (const Case& c : cases) {
+    startSession();
+    DebugStopInfo s{};
+    s.address = 0x401003;
+    stop(ZQDBG_STOP_BREAKPOINT, &s);
+    EdiDoc* listing = debugListingEditor();
+    ASSERT_NE(listing, nullptr) << c.name;
+    ASSERT_GE(listing->shownLine, 0) << c.name;
+    if (c.endSession)
+      end();
+    else
+      SendMessageA(gIdeMainWindow, WM_COMMAND, IDC_DBG_GO, 0);
+    EXPECT_EQ(listing->shownLine, -1) << c.name;
+    if (!c.endSession) end();
+  }
+}
+
 TEST_F(View, CursorOverCode) {
   EdiDoc* source = openSource("m.zq", "a\nb\n");
   ASSERT_NE(source, nullptr);
