@@ -11,6 +11,7 @@
 // The thread runs the compiler and reads the setup program's name; the dialog shows on the main
 // thread, which owns the IDE's windows: the thread posts WM_IDE_INSTALLERDONE with the name.
 #include "ide.h"
+#include "services.h"
 
 #include <cstring>
 #include <string>
@@ -58,8 +59,7 @@ void addFront(std::vector<std::string>* list, const std::string& path) {
 
 std::string folderJoin(const std::string& folder, const char* name) {
   std::string f = folder;
-  if (!f.empty() && !isSeparator(f.back())) f += '\\';
-  return f + name;
+  return ideWithSeparator(f) + name;
 }
 
 bool isFile(const std::string& path) {
@@ -116,7 +116,7 @@ std::string compilerPath() {
   projectGetInstaller(PROJECT_INSTALLER_TOOLSDIR, tools);
   std::string t = tools;
   while (!t.empty() && isSeparator(t.back())) t.pop_back();
-  return t + "\\MAKENSIS.EXE";
+  return t + ideHostSeparator() + "MAKENSIS.EXE";
 }
 
 // ---- the Run Setup dialog --------------------------------------------------------------------
@@ -164,7 +164,10 @@ int runCompiler(const std::string& script) {
   std::string line = "\"" + compilerPath() + "\" \"" + script + "\"";
   int code = -1;
   int ran = cmdRunWaited(line.c_str(), &code);
-  if (!ran || code != 0) return 0;
+  if (!ran || code != 0) {
+    if (gIdeMainWindow) PostMessageA(gIdeMainWindow, WM_IDE_INSTALLERDONE, 0, 0);
+    return 0;
+  }
   char name[MAX_PATH];
   if (installReadOutFile(name, MAX_PATH, script.c_str())) {
     std::string* setup = new std::string(setupPathOf(script.c_str(), name));
@@ -305,7 +308,12 @@ INT_PTR installRunSetupDialog(HWND owner, LPCSTR setupPath) {
 
 int installOnDone(LPARAM setupPath) {
   std::string* setup = (std::string*)setupPath;
-  if (!setup) return 0;
+  if (!setup) {
+    // The compiler failed: what it said is in the Build pane, brought to the front.
+    if (gIDEFlags & IdeFlagPanesHidden) SendMessageA(gIdeMainWindow, WM_COMMAND, 40048, 0);
+    IDEMsgShowWindow(MSG_PANE_BUILD);
+    return 0;
+  }
   INT_PTR r = installRunSetupDialog(gIdeMainWindow, setup->c_str());
   delete setup;
   return (int)r;

@@ -304,6 +304,43 @@ TEST_F(Installer, AbortLeavesTheInstallerCompilerRunning) {
       << shelltest::joined(shelltest::paneLines(MSG_PANE_BUILD));
 }
 
+// An installer compiler that fails, or is no program at all, leaves its words in the Build
+// pane, and the Build pane is brought to the front (the message panes shown when hidden), with
+// no Run Setup dialog.
+TEST_F(Installer, AFailingCompilerShowsTheBuildPane) {
+  struct Case {
+    const char* what;
+    const char* compiler;  // the stand-in's text
+    const char* said;      // in the Build pane
+  };
+  const Case cases[] = {
+      {"the compiler fails", "#!/bin/sh\necho 'Error in script'\nexit 1\n", "Error in script"},
+      {"the compiler cannot start", "no program", ""},
+  };
+  dir.write("Release/q.exe", peImporting({"ZqRTL.dll"}));
+  for (const Case& c : cases) {
+    fs::create_directories(dir.path() / "bad tools");
+    makeExecutable(dir / "bad tools/MAKENSIS.EXE", c.compiler);
+    projectSetInstaller(PROJECT_INSTALLER_TOOLSDIR, (dir / "bad tools").c_str());
+    IDEMsgShowWindow(MSG_PANE_FIND1);
+    if (!(gIDEFlags & IdeFlagPanesHidden)) SendMessageA(gIdeMainWindow, WM_COMMAND, 40048, 0);
+    ASSERT_TRUE(gIDEFlags & IdeFlagPanesHidden);
+    bool offered = false;
+    zqtest::ModalDriver driver([&](HWND dlg) {
+      if (!dlg || !GetDlgItem(dlg, kRunSetup)) return false;
+      offered = true;
+      w32PressDialogButton(dlg, IDCANCEL);
+      return true;
+    });
+    ASSERT_EQ(installCreate(), 1) << c.what << (gBoxes.empty() ? "" : gBoxes[0]);
+    ASSERT_TRUE(waitFor([&] { return !ideIsInstallerBusy() && IDEMsgGetSelectedEditor() == IDEMsgGetEditor(MSG_PANE_BUILD); }))
+        << c.what;
+    EXPECT_FALSE(gIDEFlags & IdeFlagPanesHidden) << c.what;
+    EXPECT_FALSE(offered) << c.what;
+    EXPECT_NE(shelltest::joined(shelltest::paneLines(MSG_PANE_BUILD)).find(c.said), std::string::npos) << c.what;
+  }
+}
+
 // Open Containing Folder opens the setup program's folder and keeps the dialog; Run Setup starts
 // the program, elevated when the user is no administrator, and closes it; Dismiss closes it.
 TEST_F(Installer, TheRunSetupDialogOpensTheFolderAndStartsTheSetupProgram) {
