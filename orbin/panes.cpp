@@ -74,7 +74,10 @@ void paintTab(PaneFrame* f, HDC dc, PaneTab* t, int index) {
   bool selected = index == f->selected, hot = index == f->hot;
   bool solid = (gIDEFlags & IdeFlagSolidHotTrack) != 0;
   COLORREF back = hot && solid ? orbHotColour : GetSysColor(selected ? COLOR_WINDOW : COLOR_BTNFACE);
-  COLORREF fore = hot ? GetSysColor(COLOR_HOTLIGHT) : GetSysColor(selected ? COLOR_WINDOWTEXT : COLOR_BTNTEXT);
+  // A tab filled with the hot-track colour has its caption in the highlight text colour.
+  COLORREF fore = hot && solid ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                  : hot        ? GetSysColor(COLOR_HOTLIGHT)
+                               : GetSysColor(selected ? COLOR_WINDOWTEXT : COLOR_BTNTEXT);
   RECT r = t->rect;
   ManAuxFillGradientRect(dc, &r, back);
   DrawEdge(dc, &r, selected ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);

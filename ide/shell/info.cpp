@@ -952,6 +952,21 @@ int infoCreatePane(HWND mainWindow) {
       item.iImage = i;
       SendMessageA(ghwndInfoTab, TCM_INSERTITEMA, (WPARAM)i, (LPARAM)&item);
     }
+    // 72 pixels a tab, or what the widest text needs beside its image where the font is wider
+    // (the text inset 5, the image 5 before it).
+    int width = 72;
+    if (HDC dc = GetDC(ghwndInfoTab)) {
+      HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+      int cx = 0, cy = 0;
+      if (!gTabImages || !ImageList_GetIconSize(gTabImages, &cx, &cy)) cx = 0;
+      for (const char* t : kTexts) {
+        SIZE extent;
+        if (GetTextExtentPoint32A(dc, t, lstrlenA(t), &extent)) width = std::max(width, 5 + cx + 5 + (int)extent.cx + 5);
+      }
+      SelectObject(dc, old);
+      ReleaseDC(ghwndInfoTab, dc);
+    }
+    if (width != 72) SendMessageA(ghwndInfoTab, TCM_SETITEMSIZE, 0, MAKELPARAM(width, 20));
     tabEnhance(ghwndInfoTab, (gIDEFlags & IdeFlagStandardTabs) ? 0 : 1);
   }
   ghwndTreeModules = createTree(kModulesTreeId, gModuleImages);

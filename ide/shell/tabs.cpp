@@ -156,7 +156,10 @@ void drawTab(HWND tab, const IdeTabRecord* rec, HDC dc, int i, bool selected, bo
       tr.left += cx + 5;
     }
   }
-  SetTextColor(dc, GetSysColor(hot ? COLOR_HOTLIGHT : COLOR_BTNTEXT));
+  // On a tab filled with the hot-track colour its name is drawn in the highlight text colour: in
+  // the hot-track colour it would not show.
+  bool solidHot = hot && (gIDEFlags & IdeFlagSolidHotTrack);
+  SetTextColor(dc, GetSysColor(solidHot ? COLOR_HIGHLIGHTTEXT : hot ? COLOR_HOTLIGHT : COLOR_BTNTEXT));
   DrawTextA(dc, t.text, -1, &tr, DT_SINGLELINE | DT_BOTTOM | DT_LEFT | DT_NOPREFIX);
 }
 

@@ -184,6 +184,33 @@ class Info : public ::testing::Test {
 
 }  // namespace
 
+// Every info tab holds its image and its whole text (inset 5, the image 5 before the text), also
+// where the font is wider than the one the tabs' 72 pixels were made for.
+TEST_F(Info, InfoTabsHoldTheirWholeTexts) {
+  ASSERT_TRUE(ghwndInfoTab);
+  HDC dc = GetDC(ghwndInfoTab);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  HIMAGELIST images = TabCtrl_GetImageList(ghwndInfoTab);
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(images && ImageList_GetIconSize(images, &cx, &cy));
+  for (int i = 0; i < TabCtrl_GetItemCount(ghwndInfoTab); i++) {
+    char text[64] = "";
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    TabCtrl_GetItem(ghwndInfoTab, i, &item);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+    RECT r{};
+    ASSERT_TRUE(TabCtrl_GetItemRect(ghwndInfoTab, i, &r));
+    EXPECT_GE(r.right - r.left, 5 + cx + 5 + extent.cx + 5) << text;
+    EXPECT_GE(r.right - r.left, 72) << text;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(ghwndInfoTab, dc);
+}
+
 TEST_F(Info, ModulesTreeListsAModuleUnderEachUserWithTheSameSymbols) {
   ASSERT_NO_FATAL_FAILURE(openBuilt());
   Node root = modulesRoot();

@@ -7,6 +7,8 @@
 #include <w32/testhooks.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -298,6 +300,45 @@ TEST_F(EnhancedTabs, PictureOfAStripWithAHotTabAndTheGlyph) {
   CreateDirectoryA(ZQ_SCREENSHOTS, nullptr);
   EXPECT_TRUE(w32CaptureWindowPng(tab, FALSE, ZQ_SCREENSHOTS "/ide_tabs.png"));
 #endif
+}
+
+// With solid hot tracking the hot tab is filled with the hot-track colour and its name shows on
+// it in the highlight text colour; a plain hot tab keeps its name in the hot-track colour.
+TEST_F(EnhancedTabs, AHotTabShowsItsName) {
+  DWORD saved = gIDEFlags;
+  struct Case {
+    const char* what;
+    bool solid;
+    int text;  // the system colour of the name's pixels
+  };
+  const Case cases[] = {{"solid hot tracking", true, COLOR_HIGHLIGHTTEXT}, {"framed hot tab", false, COLOR_HOTLIGHT}};
+  auto rgb = [](COLORREF c) { return (DWORD)(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); };
+  // Within a small distance of the colour in every channel (the text is smoothed at its edges).
+  auto near = [](DWORD a, DWORD b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF)) > 40) return false;
+    return true;
+  };
+  for (const Case& c : cases) {
+    gIDEFlags = c.solid ? (saved | IdeFlagSolidHotTrack) : (saved & ~(DWORD)IdeFlagSolidHotTrack);
+    POINT p = centre(1);
+    moveTo(p.x, p.y);
+    ASSERT_EQ(rec->hotItem, 1) << c.what;
+    RedrawWindow(tab, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(w32CaptureWindow(tab, TRUE, nullptr, &cx, &cy));
+    std::vector<DWORD> px(cx * cy);
+    ASSERT_TRUE(w32CaptureWindow(tab, TRUE, px.data(), &cx, &cy));
+    RECT r = itemRect(1);
+    int named = 0;
+    for (int y = r.top + 3; y < r.bottom - 3; y++)
+      for (int x = r.left + 5; x < r.right - 5; x++)
+        if (near(px[y * cx + x], rgb(GetSysColor(c.text)))) named++;
+    EXPECT_GT(named, 10) << c.what << ": the name's pixels";
+    moveTo(r.right + 200, r.bottom + 200, main);
+    fireTimers();
+  }
+  gIDEFlags = saved;
 }
 
 TEST_F(EnhancedTabs, TheTitleNamesTheActiveFile) {
