@@ -99,7 +99,7 @@ void projectSetFolder(LPCSTR folder) {
   Locked lock;
   Store& s = store();
   s.folder = folder && *folder ? fullPath(folder) : std::string();
-  if (!s.folder.empty() && !projectIsSeparator(s.folder.back())) s.folder += '\\';
+  s.folder = ideWithSeparator(s.folder);
   s.files.clear();
   s.exe.clear();
   s.query.clear();
@@ -196,7 +196,9 @@ int projectFileAt(int index, LPSTR path, DWORD* kind, ProjectFileSettings* setti
 
 int projectModuleDllPath(LPCSTR path, LPSTR out) {
   Locked lock;
-  int n = path ? std::snprintf(out, MAX_PATH, "%sRelease\\%s.dll", store().folder.c_str(), projectBaseStem(path).c_str()) : -1;
+  int n = path ? std::snprintf(out, MAX_PATH, "%sRelease%c%s.dll", store().folder.c_str(), ideHostSeparator(),
+                                projectBaseStem(path).c_str())
+               : -1;
   if (n >= 0 && n < MAX_PATH) return 1;
   out[0] = 0;  // a cut path would name another file
   return 0;
@@ -210,7 +212,7 @@ void projectSetExePath(LPCSTR path) {
   std::string name = path;
   if (!endsWithNoCase(name, ".exe")) name += ".exe";
   bool bare = projectFileNameOf(path) == path;
-  s.exe = bare && !s.folder.empty() ? s.folder + "Release\\" + name : fullPath(name.c_str());
+  s.exe = bare && !s.folder.empty() ? s.folder + "Release" + ideHostSeparator() + name : fullPath(name.c_str());
 }
 
 LPCSTR projectExePath(void) {
@@ -220,9 +222,9 @@ LPCSTR projectExePath(void) {
   if (!s.exe.empty()) {
     made = s.exe;
   } else if (!s.query.empty()) {
-    made = s.folder + "Release\\" + projectBaseStem(s.query.c_str()) + ".exe";
+    made = s.folder + "Release" + ideHostSeparator() + projectBaseStem(s.query.c_str()) + ".exe";
   } else if (!s.folder.empty()) {
-    made = s.folder + "Release\\Query.exe";
+    made = s.folder + "Release" + ideHostSeparator() + "Query.exe";
   } else {
     return nullptr;
   }

@@ -126,6 +126,21 @@ void infoRefreshModules(void) {
   if (gHooks.refreshModules) gHooks.refreshModules();
 }
 
+char ideHostSeparator(void) {
+  static char separator = 0;
+  if (!separator) {
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA("x\\y", MAX_PATH, full, NULL);
+    separator = n >= 2 && n < MAX_PATH && full[n - 2] == '/' ? '/' : '\\';
+  }
+  return separator;
+}
+
+std::string ideWithSeparator(const std::string& path) {
+  if (path.empty() || path.back() == '\\' || path.back() == '/') return path;
+  return path + ideHostSeparator();
+}
+
 LPCSTR ideErrorText(DWORD error) {
   static thread_local char text[256];
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error,

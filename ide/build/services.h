@@ -4,6 +4,9 @@
 // driver needs until its own part is built; the names and results stay when it is.
 #pragma once
 #include <windows.h>
+
+#include <string>
+
 #include <editor.h>
 #include <vesk_module.h>
 
@@ -62,6 +65,15 @@ struct IdeBuildHooks {
   int (*startDebugSession)(LPCSTR commandLine, LPCSTR folder);
 };
 void ideSetBuildHooks(const IdeBuildHooks* hooks);  // NULL: no hooks
+
+// The separator of the host's paths: '\\' on Windows, '/' where the system runs on a host whose
+// paths are written with slashes.  The system says so itself: it is the separator the full path
+// of a name has (GetFullPathName), so the same sources serve both.  Every path the IDE and zqc
+// join and show is joined with it; a path as the user typed it is kept as typed.
+char ideHostSeparator(void);
+// The path with the host's separator at its end unless it ends in a separator already (an empty
+// path stays empty).
+std::string ideWithSeparator(const std::string& path);
 
 // The system's text of an error number ("Access is denied."), or "System error N." when it has
 // none.  The text lives until the next call on the thread.

@@ -4,6 +4,7 @@
 // addresses, bytes, export names and argument notes.  Every byte listed is read only inside the
 // range asked for and only while it is readable memory.
 #include "ide.h"
+#include "services.h"
 #include "modfile.h"
 #include "modtable.h"
 #include "x86dis.h"
@@ -187,7 +188,7 @@ EdiDoc* disasmWriteListing(SymTextBuf* b, LPCSTR name, const BYTE* start, DWORD 
     BasShowLastError();
     return nullptr;
   }
-  if (folder && path[folder - 1] != '\\' && path[folder - 1] != '/') path[folder++] = '\\';
+  if (folder && path[folder - 1] != '\\' && path[folder - 1] != '/') path[folder++] = ideHostSeparator();
   std::strcpy(path + folder, name);
   HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) {

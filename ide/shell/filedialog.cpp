@@ -5,6 +5,7 @@
 // as the dialog: each window activated on the thread meanwhile (the dialog, its message boxes)
 // is moved so that its centre lies on the owner's.
 #include "ide.h"
+#include "services.h"
 
 #include <commdlg.h>
 
@@ -88,7 +89,7 @@ void hideProjectFiles(HWND dialog) {
   int length = lstrlenA(folder);
   if (length == 0 || !isSeparator(folder[length - 1])) {
     if (length + 1 >= MAX_PATH) return;
-    folder[length++] = '\\';
+    folder[length++] = ideHostSeparator();
     folder[length] = 0;
   }
   for (int i = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) - 1; i >= 0; i--) {

@@ -7,6 +7,7 @@
 // alone owns the worker's handle; the worker only tells, through its state word, whether it
 // ended by itself.
 #include "ide.h"
+#include "services.h"
 
 #include <shlobj.h>
 
@@ -211,7 +212,7 @@ void startFolderSearch() {
   findStop();
   size_t n = std::strlen(gSearchFolder);
   if (gSearchFolder[n - 1] != '\\' && gSearchFolder[n - 1] != '/') {
-    gSearchFolder[n] = '\\';
+    gSearchFolder[n] = ideHostSeparator();
     gSearchFolder[n + 1] = 0;
   }
   gAbort = 0;

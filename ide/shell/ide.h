@@ -403,6 +403,10 @@ LPCSTR infoTabTip(int index);
 // sorted by label; the new item, NULL on failure (no project, already in it, a second query file
 // refused, a path too long).  Without a tree window the handle is the project's own.
 HTREEITEM projectAddFileItem(LPCSTR path, DWORD kind, const ProjectFileSettings* settings);
+// The entry of a project file takes the name its file has on disk when the two differ in case
+// only (a file made after its entry, under the name as written there): its path, its label and
+// the tree's text.
+void projectFollowFileName(LPCSTR path);
 // Removes a file's item and frees its record; 0 when it is not in the project.
 int projectRemoveItem(InfoTreeItem* record);
 // The record's settings written into the item and the store (after a change of its fields).
@@ -481,7 +485,9 @@ int projectCreateTemplates(LPCSTR folder, LPCSTR name);
 
 // ---- installer generation (installer.cpp; the script itself: install.h) ---------------------------
 // Posted by the installer thread when the compiler made the setup program: lParam a new
-// std::string with its path, which installOnDone shows in the Run Setup dialog and frees.
+// std::string with its path, which installOnDone shows in the Run Setup dialog and frees.  When
+// the compiler could not run or failed, lParam is 0: installOnDone shows the Build pane, which
+// holds the compiler's output.
 #define WM_IDE_INSTALLERDONE 0x8021
 // Create Installable Executable (40441): installStart under a guard; 1 when the installer thread
 // was started.

@@ -66,7 +66,7 @@ int ideInitialize(HINSTANCE instance) {
   gIdeHelpPath[0] = 0;
   if (lstrlenA(gIdeInstallDir) + 24 < MAX_PATH) {
     lstrcpyA(gIdeHelpPath, gIdeInstallDir);
-    lstrcatA(gIdeHelpPath, "ZqHelp\\Zoquel_Help.chm");
+    wsprintfA(gIdeHelpPath + lstrlenA(gIdeHelpPath), "ZqHelp%cZoquel_Help.chm", ideHostSeparator());
   }
   ideGetUserDir(gIdeUserDir);
   lstrcpyA(gIdeSettingsPath, gIdeUserDir);

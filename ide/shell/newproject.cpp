@@ -1,6 +1,7 @@
 // Create New Project: the dialog that asks for the project's name and parent folder, makes the
 // project folder and, when asked, a first query and module that print a greeting.
 #include "ide.h"
+#include "services.h"
 
 #include <shlobj.h>
 
@@ -29,8 +30,7 @@ bool endsWithSeparator(const std::string& s) { return !s.empty() && projectIsSep
 
 std::string withSeparator(LPCSTR folder) {
   std::string s = folder ? folder : "";
-  if (!s.empty() && !endsWithSeparator(s)) s += '\\';
-  return s;
+  return ideWithSeparator(s);
 }
 
 // "X:\..." or a path from the root.
@@ -102,7 +102,7 @@ bool onOk(HWND dialog) {
     ManAuxMsgBox(dialog, MB_OK | MB_ICONERROR, "Error creating directory \n\"%s\"", folder.c_str());
     return false;
   }
-  folder += '\\';
+  folder = ideWithSeparator(folder);
   int createFiles = IsDlgButtonChecked(dialog, kCreateFiles) == BST_CHECKED;
   if (projectCreate(name.c_str(), folder.c_str(), createFiles))
     MsgPrintf("\nCreated new project \"%s\" in the folder \"%s\"", name.c_str(), folder.c_str());
@@ -172,7 +172,10 @@ int projectCreateTemplates(LPCSTR folder, LPCSTR name) {
       ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Error creating the file \"%s\"", query.c_str());
       return 0;
     }
+    projectFollowFileName(query.c_str());
     ideOpenQueryFile(query.c_str());
+  } else {
+    projectFollowFileName(query.c_str());
   }
   std::string module = base + ".zq";
   if (exists(module)) return 1;

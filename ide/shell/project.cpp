@@ -3,6 +3,7 @@
 // by label); the tree window shows them, and every change is written into the build's store
 // (project.h) under its lock, so that build threads never need the window.
 #include "ide.h"
+#include "services.h"
 
 #include <commdlg.h>
 
@@ -252,7 +253,7 @@ std::string relative(LPCSTR path) {
 }
 
 std::string releaseDir() { return std::string(gProjectDir) + "Release"; }
-std::string iniPath() { return releaseDir() + "\\project.ini"; }
+std::string iniPath() { return releaseDir() + ideHostSeparator() + "project.ini"; }
 
 // The text of the listed sections as they stand in the file, line ends made CR LF.
 std::string keepSections(const std::string& text, const char* const* names, int count) {
@@ -394,6 +395,27 @@ int projectRemoveItem(InfoTreeItem* record) {
     return 1;
   }
   return 0;
+}
+
+void projectFollowFileName(LPCSTR path) {
+  Entry* e = entryOfPath(path);
+  if (!e) return;
+  std::string disk = fullOf(e->record->path);
+  // Only a name that differs in case: the same length, in place.
+  if (disk == e->record->path || disk.size() != std::strlen(e->record->path) ||
+      lstrcmpiA(disk.c_str(), e->record->path) != 0)
+    return;
+  std::memcpy(e->record->path, disk.c_str(), disk.size());
+  infoSetTreeItemText(&e->record->label, projectFileNameOf(disk.c_str()));
+  if (ghwndProjectTree) {
+    TVITEMA item;
+    std::memset(&item, 0, sizeof item);
+    item.mask = TVIF_TEXT;
+    item.hItem = e->item;
+    item.pszText = e->record->label;
+    SendMessageA(ghwndProjectTree, TVM_SETITEMA, 0, (LPARAM)&item);
+  }
+  syncStore();
 }
 
 void projectUpdateItem(InfoTreeItem* record) {
@@ -575,8 +597,7 @@ void projectGetInstaller(int field, LPSTR out) {
   projectGetInstallerText(field, out);
   if (out[0] || field == PROJECT_INSTALLER_SCRIPT) return;
   if (field == PROJECT_INSTALLER_TOOLSDIR) {
-    std::string dir = gIdeInstallDir;
-    if (!dir.empty() && !projectIsSeparator(dir.back())) dir += '\\';
+    std::string dir = ideWithSeparator(gIdeInstallDir);
     lstrcpynA(out, (dir + "NSIS").c_str(), MAX_PATH);
     return;
   }
@@ -947,7 +968,7 @@ int projectCreate(LPCSTR name, LPCSTR folder, int createFiles) {
   if (!name || !*name || !folder || !*folder) return 0;
   std::string dir = fullOf(folder);
   if (dir.empty()) return 0;
-  if (!projectIsSeparator(dir.back())) dir += '\\';
+  dir = ideWithSeparator(dir);
   std::string file = dir + name + ".ZqP";
   std::string query = dir + name + "Query.ZqQ";
   if (query.size() >= MAX_PATH || file.size() >= MAX_PATH) return 0;
@@ -1152,7 +1173,7 @@ void projectAddFilesDialog(DWORD kind) {
   if (*next) {
     for (const char* name = next; *name; name += std::strlen(name) + 1) {
       char path[MAX_PATH];
-      int n = std::snprintf(path, sizeof path, "%s\\%s", first, name);
+      int n = std::snprintf(path, sizeof path, "%s%s", ideWithSeparator(first).c_str(), name);
       if (n > 0 && n < (int)sizeof path) paths.push_back(path);
     }
   } else if (*first) {

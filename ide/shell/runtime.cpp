@@ -91,7 +91,7 @@ void cutAfterLastSeparator(LPSTR path) {
 void appendSeparator(LPSTR path, DWORD size) {
   DWORD n = (DWORD)lstrlenA(path);
   if (n > 0 && path[n - 1] != '\\' && path[n - 1] != '/' && n + 1 < size) {
-    path[n] = '\\';
+    path[n] = ideHostSeparator();
     path[n + 1] = 0;
   }
 }
@@ -128,12 +128,16 @@ void ideGetInstallDir(LPSTR buffer, DWORD size) {
       }
     }
   }
-  char current[MAX_PATH];
+  // The parent of the current folder (the current folder itself when it is a root).
+  char current[MAX_PATH], parent[MAX_PATH];
   DWORD n = GetCurrentDirectoryA(MAX_PATH, current);
   if (n == 0 || n + 4 >= MAX_PATH) return;
   appendSeparator(current, MAX_PATH);
-  lstrcatA(current, "..\\");
-  lstrcpynA(buffer, current, (int)size);
+  lstrcatA(current, "..");
+  n = GetFullPathNameA(current, MAX_PATH, parent, NULL);
+  if (n == 0 || n + 1 >= MAX_PATH) return;
+  appendSeparator(parent, MAX_PATH);
+  lstrcpynA(buffer, parent, (int)size);
 }
 
 void ideGetUserDir(LPSTR buffer) {
@@ -146,7 +150,7 @@ void ideGetUserDir(LPSTR buffer) {
   if (GetFileAttributesA(base) == INVALID_FILE_ATTRIBUTES && !CreateDirectoryA(base, NULL) &&
       GetLastError() != ERROR_ALREADY_EXISTS)
     return;
-  lstrcatA(base, "\\");
+  appendSeparator(base, MAX_PATH);
   lstrcpyA(buffer, base);
 }
 

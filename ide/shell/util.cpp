@@ -2,6 +2,7 @@
 // window geometry, hyperlinks, owner-drawn tabs, dropped files, transparency, the administrator
 // check.
 #include "ide.h"
+#include "services.h"
 
 #include <services.h>
 
@@ -63,7 +64,7 @@ void removeCreated(const std::vector<std::string>& created) {
 // could not be deleted.
 int clearFolder(const std::string& folder, bool removeSelf) {
   std::string base = folder;
-  if (base.empty() || !isSeparator(base.back())) base += '\\';
+  if (base.empty() || !isSeparator(base.back())) base += ideHostSeparator();
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((base + "*.*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) return 0;

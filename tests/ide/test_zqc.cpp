@@ -163,6 +163,21 @@ TEST(Zqc, EightQueensFindsEveryPlacement) {
   for (const auto& p : found) EXPECT_TRUE(valid(p));
 }
 
+// The paths zqc joins and prints are joined with the host's separator: the module and program
+// files it says it created lie where it says, in the project folder's Release folder.
+TEST(Zqc, CreatedFilesAreNamedWithTheHostsSeparator) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("nqueens.zq", corpus("nqueens.zq"));
+  dir.write("queens.zqq", corpus("queens.zqq"));
+  Outcome r = zqc(dir, "-x nqueens.zq queens.zqq");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  std::vector<std::string> created;
+  std::regex line("\nCreated ([^\n]*)");
+  for (std::sregex_iterator i(r.err.begin(), r.err.end(), line), end; i != end; ++i) created.push_back((*i)[1]);
+  std::string release = (dir.path() / "Release").string() + "/";
+  EXPECT_EQ(created, (std::vector<std::string>{release + "nqueens.dll", release + "queens.exe"})) << r.err;
+}
+
 // With -g each module's information file lies beside its module file, a standalone query's beside
 // its program; the source record names the source by its full path (the records are read later,
 // from elsewhere); a module that is current but lacks its information file is compiled again.

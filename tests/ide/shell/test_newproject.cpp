@@ -77,8 +77,10 @@ TEST_F(NewProject, RefusalsOnOkKeepTheDialogOpen) {
       {base, "", "No project name specified!    "},
       {"relative\\sub", "P", "Invalid directory name!\nAbsolute path expected.     "},
       {"relative", "", "No project name specified!    "},  // the name is checked first
-      {base, "Existing", "Project of the same name already exists!\n\"" + base + "\\Existing\""},
-      {base + "/plain", "P", "Error creating directory \n\"" + base + "/plain\\P\""},
+      // The directory as typed, joined to the name with the host's separator.
+      {base, "Existing", "Project of the same name already exists!\n\"" + base + "/Existing\""},
+      {base + "/plain", "P", "Error creating directory \n\"" + base + "/plain/P\""},
+      {base + "\\", "Existing", "Project of the same name already exists!\n\"" + base + "\\Existing\""},
       {base, longName, kTooLong},
       {base, longFileName, kTooLong},
   };
@@ -118,7 +120,7 @@ TEST_F(NewProject, RefusalsOnOkKeepTheDialogOpen) {
 // On opening: the Documents folder's "Zoquel Projects", the first free default name there, the
 // check box checked.
 TEST_F(NewProject, PresetFieldsAndTheSuggestedName) {
-  std::string projects = (dir / "docs") + "\\Zoquel Projects";
+  std::string projects = (dir / "docs") + "/Zoquel Projects";
   char name[MAX_PATH];
   projectDefaultName(name, projects.c_str());
   EXPECT_STREQ(name, "MyNewProject");  // the folder does not exist yet
@@ -186,7 +188,7 @@ TEST_F(NewProject, BrowseStartsAtTheDirectoryText) {
 // Recent Projects, the line in the Build pane; the project file is not written yet.
 TEST_F(NewProject, CreatedWithTheFirstSourceFiles) {
   std::string parent = dir.path().string() + "/work/projects";
-  std::string folder = parent + "\\Hello\\";
+  std::string folder = parent + "/Hello/";  // the directory as typed, joined with the host's separator
   IDEMsgClearWindow(MSG_PANE_BUILD);
   EXPECT_EQ(create(parent, "Hello", true), 1);
   EXPECT_TRUE(gBoxes.empty());
@@ -200,6 +202,28 @@ TEST_F(NewProject, CreatedWithTheFirstSourceFiles) {
   EXPECT_TRUE(EdiGetFlags(queryTab) & IDE_EDITOR_QUERY_FILE);
   EXPECT_TRUE(ideFindEditor(module.c_str()));
   EXPECT_TRUE(same(projectGetQueryFile(), folder + "HelloQuery.ZqQ"));
+  // The tree names the query file as it was written.
+  EXPECT_STREQ(projectGetQueryFile(), query.c_str());
+  std::vector<std::string> labels;
+  HTREEITEM at = NULL;
+  char label[MAX_PATH];
+  while (projectNextItem(&at, label, sizeof label)) labels.push_back(label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Hello.zq", "HelloQuery.zqq"}));
+  if (ghwndProjectTree) {
+    HTREEITEM root = (HTREEITEM)SendMessageA(ghwndProjectTree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+    std::vector<std::string> shown;
+    for (HTREEITEM i = (HTREEITEM)SendMessageA(ghwndProjectTree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)root); i;
+         i = (HTREEITEM)SendMessageA(ghwndProjectTree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)i)) {
+      TVITEMA item{};
+      item.mask = TVIF_TEXT;
+      item.hItem = i;
+      item.pszText = label;
+      item.cchTextMax = sizeof label;
+      SendMessageA(ghwndProjectTree, TVM_GETITEMA, 0, (LPARAM)&item);
+      shown.push_back(label);
+    }
+    EXPECT_EQ(shown, labels) << "the tree's texts";
+  }
   EXPECT_TRUE(projectContainsFile(module.c_str()));
   char active[MAX_PATH];
   ASSERT_TRUE(projectGetActiveFilePath(active, sizeof active));
@@ -213,6 +237,40 @@ TEST_F(NewProject, CreatedWithTheFirstSourceFiles) {
             std::string::npos)
       << joined(paneLines(MSG_PANE_BUILD));
   EXPECT_FALSE(exists(folder + "Hello.ZqP"));
+}
+
+// The paths the IDE makes for a project, and shows, are joined with the host's separator: the
+// module and program files, project.ini's folder, the tools folder under the install folder
+// (the parent of the folder the IDE started in, as a folder of its own, not "bin/..").
+TEST_F(NewProject, PathsAreJoinedWithTheHostsSeparator) {
+  std::string base = dir.path().string();
+  ASSERT_EQ(projectCreate("Joined", (base + "/Joined").c_str(), 0), 1);
+  char text[MAX_PATH];
+  std::string folder = base + "/Joined/";
+  struct Case {
+    const char* what;
+    std::string shown, wanted;
+  };
+  projectModuleDllPath((folder + "mod.zq").c_str(), text);
+  std::string dll = text;
+  projectGetExePath(text);
+  std::string exe = text;
+  char install[MAX_PATH];
+  ideGetInstallDir(install, MAX_PATH);
+  char current[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, current);
+  std::string parent = std::filesystem::path(current).parent_path().string();
+  projectGetInstaller(PROJECT_INSTALLER_TOOLSDIR, text);
+  const Case cases[] = {
+      {"a module's file", dll, folder + "Release/mod.dll"},
+      {"the program", exe, folder + "Release/JoinedQuery.exe"},
+      {"the install folder", install, parent + (parent == "/" ? "" : "/")},
+      {"the tools folder", text, std::string(gIdeInstallDir) + "NSIS"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.shown, c.wanted) << c.what;
+    EXPECT_EQ(c.shown.find('\\'), std::string::npos) << c.what;
+  }
 }
 
 // Without them: the query file is in the tree but not on disk, no tab opens.  The project made
