@@ -255,6 +255,19 @@ TEST_F(Controls, RadioButtonsAreRoundCheckBoxesSquare) {
     EXPECT_EQ(at(4, top + 4), window) << c.what << ": inside, off the dot";
     DestroyWindow(b);
   }
+#ifdef ZQ_SCREENSHOTS
+  // A group of radio buttons and a check box, for people to look at.
+  HWND up = make("BUTTON", "&Up", BS_AUTORADIOBUTTON | WS_GROUP, 1, {10, 10, 80, 30});
+  HWND down = make("BUTTON", "&Down", BS_AUTORADIOBUTTON, 2, {10, 35, 80, 55});
+  HWND box = make("BUTTON", "Match &case", BS_AUTOCHECKBOX | WS_GROUP, 3, {10, 60, 120, 80});
+  SendMessageA(down, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageA(box, BM_SETCHECK, BST_CHECKED, 0);
+  for (HWND w : {up, down, box}) SendMessageA(w, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), TRUE);
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  CreateDirectoryA(ZQ_SCREENSHOTS, nullptr);
+  EXPECT_TRUE(w32CaptureWindowPng(parent, TRUE, ZQ_SCREENSHOTS "/radio_buttons.png"));
+  for (HWND w : {up, down, box}) DestroyWindow(w);
+#endif
 }
 
 TEST_F(Controls, OwnerDrawnButtonIsDrawnByItsParent) {

@@ -408,6 +408,12 @@ TEST_F(MenuLoop, ASubMenuShowsItsArrowAndOpensWhenTheMouseRestsOnIt) {
         w32FireTimers(0);
         gOnIdle = [&] {
           after = popupsShown();
+#ifdef ZQ_SCREENSHOTS
+          if (ownerDrawn) {
+            CreateDirectoryA(ZQ_SCREENSHOTS, nullptr);
+            EXPECT_TRUE(w32CaptureScreenPng(ZQ_SCREENSHOTS "/menu_submenu_open.png"));
+          }
+#endif
           key(VK_ESCAPE);
           key(VK_ESCAPE);
         };

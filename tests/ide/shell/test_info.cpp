@@ -209,6 +209,11 @@ TEST_F(Info, InfoTabsHoldTheirWholeTexts) {
   }
   SelectObject(dc, old);
   ReleaseDC(ghwndInfoTab, dc);
+#ifdef ZQ_SCREENSHOTS
+  RedrawWindow(ghwndInfoTab, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  CreateDirectoryA(ZQ_SCREENSHOTS, nullptr);
+  EXPECT_TRUE(w32CaptureWindowPng(ghwndInfoTab, FALSE, ZQ_SCREENSHOTS "/info_tabs.png"));
+#endif
 }
 
 TEST_F(Info, ModulesTreeListsAModuleUnderEachUserWithTheSameSymbols) {

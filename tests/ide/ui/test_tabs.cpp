@@ -335,6 +335,11 @@ TEST_F(EnhancedTabs, AHotTabShowsItsName) {
       for (int x = r.left + 5; x < r.right - 5; x++)
         if (near(px[y * cx + x], rgb(GetSysColor(c.text)))) named++;
     EXPECT_GT(named, 10) << c.what << ": the name's pixels";
+#ifdef ZQ_SCREENSHOTS
+    CreateDirectoryA(ZQ_SCREENSHOTS, nullptr);
+    EXPECT_TRUE(w32CaptureWindowPng(tab, FALSE, c.solid ? ZQ_SCREENSHOTS "/ide_tabs_hot_solid.png"
+                                                        : ZQ_SCREENSHOTS "/ide_tabs_hot_framed.png"));
+#endif
     moveTo(r.right + 200, r.bottom + 200, main);
     fireTimers();
   }
