@@ -378,29 +378,30 @@ LRESULT callHook(int id, int code, WPARAM wp, LPARAM lp, bool* called) {
 
 namespace {
 
-// The window whose WM_PAINT comes next.  Windows take turns in creation order, starting after
-// the one painted last, so that a window invalidated again and again (a text area that a fast
-// printer keeps dirty) does not keep its siblings unpainted; a window whose parent (or an
-// ancestor further up) needs painting too gives way to the highest of them, so that a parent
-// is painted before its children.  Under the user lock.
+// The window whose WM_PAINT comes next: the first in creation order that needs painting (so a
+// parent comes before its children).  A window that was given WM_PAINT several times running
+// while others wait (a text area that a fast printer keeps dirty) gives way once to the next one
+// waiting after it, so that it does not keep its siblings unpainted; that one's parent (or an
+// ancestor further up) comes first when it needs painting too.  Under the user lock.
+constexpr int kPaintsRunning = 3;
+
 Wnd* nextToPaint(Queue* q, HWND filter) {
   std::vector<Wnd*> all = allWindows();
-  auto wanted = [&](Wnd* w) { return w->tid == q->tid && w->pending; };
-  size_t start = 0;
-  for (size_t i = 0; i < all.size(); i++)
-    if (all[i]->h == q->lastPainted) {
-      start = i + 1;
-      break;
-    }
-  for (size_t k = 0; k < all.size(); k++) {
-    Wnd* w = all[(start + k) % all.size()];
-    if (!wanted(w) || !windowMatches(filter, w->h)) continue;
+  auto wanted = [&](Wnd* w) { return w->tid == q->tid && w->pending && windowMatches(filter, w->h); };
+  size_t first = all.size();
+  for (size_t i = 0; i < all.size() && first == all.size(); i++)
+    if (wanted(all[i])) first = i;
+  if (first == all.size()) return nullptr;
+  if (all[first]->h != q->lastPainted || q->paintsRunning < kPaintsRunning) return all[first];
+  for (size_t k = 1; k < all.size(); k++) {
+    Wnd* w = all[(first + k) % all.size()];
+    if (!wanted(w)) continue;
     Wnd* pick = w;
     for (Wnd* a = w->parent; a; a = a->parent)
-      if (wanted(a) && windowMatches(filter, a->h)) pick = a;
+      if (wanted(a) && a->h != q->lastPainted) pick = a;
     return pick;
   }
-  return nullptr;
+  return all[first];
 }
 
 // GetMessage and PeekMessage: sends first, then posted messages, input, WM_QUIT, paint and
@@ -458,7 +459,10 @@ bool peek(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
         if (Wnd* w = nextToPaint(q, filter)) {
           paintWnd = w->h;
           ncOnly = !w->update && !w->internalPaint;
-          if (remove) q->lastPainted = w->h;
+          if (remove) {
+            q->paintsRunning = w->h == q->lastPainted ? q->paintsRunning + 1 : 1;
+            q->lastPainted = w->h;
+          }
         }
       }
       if (!raw && !paintWnd && takeTimer(q->tid, filter, lo, hi, remove, out)) {

@@ -120,7 +120,8 @@ struct Queue : Object {
   bool quit = false;
   int quitCode = 0;
   int paintCount = 0;  // windows of this thread with something to paint
-  HWND lastPainted = nullptr;  // the window of the last WM_PAINT taken (painting takes turns)
+  HWND lastPainted = nullptr;  // the window of the last WM_PAINT taken, and how many times running
+  int paintsRunning = 0;
   std::atomic<unsigned> bits{0};
   std::atomic<unsigned> wantMask{0};
   Clock::time_point lastPoll = Clock::now();  // when it last looked for messages (hung test)
