@@ -138,7 +138,8 @@ char ideHostSeparator(void) {
 
 std::string ideWithSeparator(const std::string& path) {
   if (path.empty() || path.back() == '\\' || path.back() == '/') return path;
-  return path + ideHostSeparator();
+  size_t last = path.find_last_of("\\/");
+  return path + (last == std::string::npos ? ideHostSeparator() : path[last]);
 }
 
 LPCSTR ideErrorText(DWORD error) {

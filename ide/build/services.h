@@ -71,8 +71,9 @@ void ideSetBuildHooks(const IdeBuildHooks* hooks);  // NULL: no hooks
 // of a name has (GetFullPathName), so the same sources serve both.  Every path the IDE and zqc
 // join and show is joined with it; a path as the user typed it is kept as typed.
 char ideHostSeparator(void);
-// The path with the host's separator at its end unless it ends in a separator already (an empty
-// path stays empty).
+// The path with a separator at its end unless it ends in one already (an empty path stays
+// empty): the one the path is written with (a path as the user typed it stays in its own
+// style), the host's for a bare name.
 std::string ideWithSeparator(const std::string& path);
 
 // The system's text of an error number ("Access is denied."), or "System error N." when it has

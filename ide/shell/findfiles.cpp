@@ -506,7 +506,7 @@ void findSearchFolder(LPCSTR fileTypes, LPCSTR folder, LPCSTR text) {
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
     if (!std::strcmp(fd.cFileName, ".") || !std::strcmp(fd.cFileName, "..")) continue;
-    findSearchFolder(fileTypes, (base + fd.cFileName + "\\").c_str(), text);
+    findSearchFolder(fileTypes, ideWithSeparator(base + fd.cFileName).c_str(), text);
   } while (!gAbort && FindNextFileA(h, &fd));
   FindClose(h);
 }

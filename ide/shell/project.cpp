@@ -633,10 +633,11 @@ int projectWriteFile(void) {
   projectGetExePathSet(exe);
   if (exe[0]) {
     iniWriteSection(out, "EXE");
-    std::string inRelease = releaseDir() + "\\";
-    bool there = lstrlenA(exe) > (int)inRelease.size() &&
-                 lstrcmpiA(std::string(exe, inRelease.size()).c_str(), inRelease.c_str()) == 0 &&
-                 !std::strpbrk(exe + inRelease.size(), "\\/");
+    // A program in the Release folder itself is named by its file name (either separator).
+    std::string inRelease = releaseDir();
+    size_t n = inRelease.size();
+    bool there = lstrlenA(exe) > (int)n + 1 && lstrcmpiA(std::string(exe, n).c_str(), inRelease.c_str()) == 0 &&
+                 projectIsSeparator(exe[n]) && !std::strpbrk(exe + n + 1, "\\/");
     iniWriteString(out, "name", there ? projectFileNameOf(exe) : exe);
   }
   iniWriteSection(out, "Installer");

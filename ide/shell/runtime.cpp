@@ -91,7 +91,7 @@ void cutAfterLastSeparator(LPSTR path) {
 void appendSeparator(LPSTR path, DWORD size) {
   DWORD n = (DWORD)lstrlenA(path);
   if (n > 0 && path[n - 1] != '\\' && path[n - 1] != '/' && n + 1 < size) {
-    path[n] = ideHostSeparator();
+    path[n] = ideWithSeparator(path).back();
     path[n + 1] = 0;
   }
 }

@@ -200,7 +200,7 @@ TEST_F(ModTableTest, DamagedModuleFilesAreNotLoaded) {
     EXPECT_EQ(GetModuleHandleA(dll("bad").c_str()), nullptr);
     std::string pane = takePane();
     if (*c.says) {
-      EXPECT_NE(pane.find("Release\\bad.dll"), std::string::npos) << pane;
+      EXPECT_NE(pane.find("Release/bad.dll"), std::string::npos) << pane;
       EXPECT_NE(pane.find(c.says), std::string::npos) << pane;
     }
   }

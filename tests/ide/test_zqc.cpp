@@ -671,7 +671,7 @@ TEST_P(DamagedModule, IsCompiledAgainOrRefused) {
   r = zqc(without, "wrap.zq queens.zqq");
   if (d.without == Damage::Refused) {
     EXPECT_EQ(r.exitCode, 1) << r.err << r.out;
-    EXPECT_NE(r.err.find("Release\\nqueens.dll"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Release/nqueens.dll"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Module must be recompiled"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Unhandled exception"), std::string::npos) << r.err;
     EXPECT_EQ(without.read("queens.txt"), "");

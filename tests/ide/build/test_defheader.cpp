@@ -78,7 +78,7 @@ TEST_F(DefHeaderTest, PredIsCommentedOutAndOnlyTheProcIsDeclared) {
   EXPECT_EQ(release("calc.h"), headerStart("__CALC_H") + "\nextern int __stdcall Add(const int, const int, int*);\n" +
                                    headerEnd("__CALC_H"));
   std::string pane = takePane();
-  std::string stem = dir.path().string() + "\\Release\\calc";
+  std::string stem = dir.path().string() + "/Release/calc";
   EXPECT_NE(pane.find("\nCreated " + stem + ".def"), std::string::npos) << pane;
   EXPECT_NE(pane.find("\nCreated " + stem + ".h"), std::string::npos) << pane;
 }

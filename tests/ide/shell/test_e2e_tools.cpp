@@ -565,14 +565,14 @@ TEST_F(E2eTools, FindInFilesOverAFolderWithALinkLoopEndsWithEachMatchOnceAndOpen
   std::vector<std::string> lines = shelltest::paneLines(MSG_PANE_FIND1);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.front(), "Searching \"needle\" in folder \"" + tree + "\\\"...(recursively)");
+  EXPECT_EQ(lines.front(), "Searching \"needle\" in folder \"" + tree + "/\"...(recursively)");
   EXPECT_EQ(lines.back(), "Done");
-  std::string f = tree + "\\";
+  std::string f = tree + "/";
   std::vector<std::string> results(lines.begin() + 1, lines.end() - 1), expected = {
       f + "a.zq:2:6: proc Needle(x:>I) iff x = 1",
       f + "notes.txt:3:5: two needle needle",
-      f + "sub\\deep.log:1:1: Needle at the start",
-      "Skipped (larger than 64 MB): " + f + "sub\\huge.log",
+      f + "sub/deep.log:1:1: Needle at the start",
+      "Skipped (larger than 64 MB): " + f + "sub/huge.log",
   };
   std::sort(results.begin(), results.end());
   std::sort(expected.begin(), expected.end());
@@ -703,7 +703,7 @@ TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
   std::vector<std::string> lines = shelltest::paneLines(MSG_PANE_FIND1);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "Searching \"needle\" in folder \"" + big + "\\\"...(recursively)");
+  EXPECT_EQ(lines.front(), "Searching \"needle\" in folder \"" + big + "/\"...(recursively)");
   EXPECT_EQ(lines.back(), "Search Aborted") << e2e::paneText(MSG_PANE_FIND1) << g.released() << " pipes let go";
   EXPECT_FALSE(paneHas(MSG_PANE_FIND1, "Done")) << e2e::paneText(MSG_PANE_FIND1);
   gProbeGate = nullptr;

@@ -70,7 +70,7 @@ class FindFiles : public ::testing::Test {
     }
     return true;
   }
-  std::string folder() const { return dir.path().string() + "\\"; }
+  std::string folder() const { return dir.path().string() + "/"; }
   // A tree for the folder searches: matches in the folder, in a subfolder and in files of three
   // types; a link back to the folder inside the subfolder; a binary file.
   void makeTree() {
@@ -188,8 +188,8 @@ TEST_F(FindFiles, FolderTree) {
   want.push_back("ERROR: open failed on input file " + f + "dangling.zq");
   want.push_back(f + "b.txt:2:1: needle two");
   want.push_back(f + "c.h:1:1: needle three");
-  want.push_back(f + "src\\e.zq:2:1: needle four");
-  want.push_back(f + "src\\deep\\f.txt:1:1: needle five");
+  want.push_back(f + "src/e.zq:2:1: needle four");
+  want.push_back(f + "src/deep/f.txt:1:1: needle five");
   want.push_back("Done");
   EXPECT_EQ(lines(), want);
   EXPECT_TRUE(gBoxes.empty());
@@ -237,7 +237,7 @@ TEST_F(FindFiles, AbortAndSecondSearch) {
     w32RunUntilIdle();
     std::vector<std::string> l = lines();
     ASSERT_GE(l.size(), 2u);
-    EXPECT_EQ(l.front(), "Searching \"needle\" in folder \"" + big + "\\\"...");
+    EXPECT_EQ(l.front(), "Searching \"needle\" in folder \"" + big + "/\"...");
     size_t aborted = std::find(l.begin(), l.end(), "Search Aborted") - l.begin();
     ASSERT_LT(aborted, l.size());
     EXPECT_LT(aborted, 1 + 40 * 50u);  // not every file was searched

@@ -161,7 +161,7 @@ TEST_F(Project, FileReadsInTreeOrderWithItsSettingsAndWritesBackTheSameText) {
   EXPECT_EQ(projectGetPreBuildText(full("other.zq").c_str()), nullptr);
   char exe[MAX_PATH];
   projectGetExePath(exe);
-  EXPECT_STRCASEEQ(exe, (std::string(gProjectDir) + "Release\\prog.exe").c_str());
+  EXPECT_STRCASEEQ(exe, (std::string(gProjectDir) + "Release/prog.exe").c_str());
   char field[MAX_PATH];
   projectGetInstaller(PROJECT_INSTALLER_APPNAME, field);
   EXPECT_STREQ(field, "My App");
@@ -423,7 +423,7 @@ TEST_F(Project, LookupsAndNames) {
   EXPECT_EQ(projectIsCompilableFile(full("P.zqp").c_str()), 0);
   char dll[MAX_PATH], source[MAX_PATH];
   ASSERT_EQ(projectModuleDllPath(full("a.zq").c_str(), dll), 1);
-  EXPECT_STRCASEEQ(dll, (std::string(gProjectDir) + "Release\\a.dll").c_str());
+  EXPECT_STRCASEEQ(dll, (std::string(gProjectDir) + "Release/a.dll").c_str());
   char found[MAX_PATH];
   EXPECT_EQ(projectFindFileOfDllName("A.DLL", found), 1);
   EXPECT_STRCASEEQ(found, dll);
@@ -434,7 +434,7 @@ TEST_F(Project, LookupsAndNames) {
   EXPECT_EQ(bld, 266u);
   char exe[MAX_PATH];
   projectGetExePath(exe);
-  EXPECT_STRCASEEQ(exe, (std::string(gProjectDir) + "Release\\q.exe").c_str());
+  EXPECT_STRCASEEQ(exe, (std::string(gProjectDir) + "Release/q.exe").c_str());
   // Only a module becomes the active file.
   projectSetActiveFile(full("q.zqq").c_str());
   EXPECT_EQ(projectGetActiveFilePath(found, sizeof found), 0);

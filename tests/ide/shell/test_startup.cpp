@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 using shelltest::paneLines;
@@ -239,7 +240,7 @@ TEST_F(Startup, PaneTogglesAndHelpCommands) {
   ASSERT_EQ(gShellCalls.size(), 3u);
   EXPECT_EQ(gShellCalls[0].verb, "open");
   EXPECT_EQ(gShellCalls[0].file, gIdeHelpPath);
-  EXPECT_NE(gShellCalls[0].file.find("ZqHelp\\Zoquel_Help.chm"), std::string::npos);
+  EXPECT_NE(gShellCalls[0].file.find("ZqHelp/Zoquel_Help.chm"), std::string::npos);
   EXPECT_EQ(gShellCalls[1].file, "https://zoquel.invalid/tutorial");
   EXPECT_EQ(gShellCalls[2].file, "https://zoquel.invalid/rtl");
   std::vector<std::string> lines = paneLines(MSG_PANE_BUILD);
@@ -372,7 +373,9 @@ TEST_F(Startup, InstallFolderWithoutTheRegistryKey) {
     RegCloseKey(key);
     GTEST_SKIP() << "the key exists here";
   }
-  EXPECT_EQ(std::string(install), std::string(current) + "\\..\\");
+  // The parent folder itself, joined with the host's separator.
+  std::string parent = std::filesystem::path(current).parent_path().string();
+  EXPECT_EQ(std::string(install), parent == "/" ? parent : parent + "/");
 }
 
 TEST_F(Startup, TheQueryThreadsEndIsTakenOnTheMainThread) {
