@@ -129,8 +129,9 @@ void infoRefreshModules(void) {
 char ideHostSeparator(void) {
   static char separator = 0;
   if (!separator) {
+    // A name at the root: its full path does not depend on the current folder.
     char full[MAX_PATH];
-    DWORD n = GetFullPathNameA("x\\y", MAX_PATH, full, NULL);
+    DWORD n = GetFullPathNameA("\\x", MAX_PATH, full, NULL);
     separator = n >= 2 && n < MAX_PATH && full[n - 2] == '/' ? '/' : '\\';
   }
   return separator;
