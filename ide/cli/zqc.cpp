@@ -31,6 +31,7 @@
 #include "../build/project.h"
 #include "../build/services.h"
 #include "../../rtl/query/console.h"
+#include "../../rtl/query/consolewnd.h"
 #include "../../rtl/query/runner.h"
 #include "cli_io.h"
 
@@ -360,6 +361,8 @@ int main() {
   HANDLE writer = log.open("zqc");
   if (writer == INVALID_HANDLE_VALUE) return 1;
   rtlConsoleSetLogFile(writer);
+  // Nobody looks at the console here: it runs as its grid and log, without windows or fonts.
+  rtlConsoleSetWindowless(TRUE);
   buildRunAfter = 1;
   int compiled = buildCompileQuery(query.c_str(), 0);
   flushPane();

@@ -1281,12 +1281,35 @@ int WINAPI rtlCrashDialog(HWND owner, LPCSTR crashText) {
   return r == -1 ? 0 : 1;
 }
 
+static bool gWindowless = false;
+
+void WINAPI rtlConsoleSetWindowless(BOOL windowless) { gWindowless = windowless != FALSE; }
+
+// The console of a host that shows it nowhere: the record's grid (kept when there is one) and
+// its log, no windows.
+static int openWindowless() {
+  RtlConsoleSettings cs;
+  rtlConsoleLock();
+  rtlConsoleSettingsOf(rtlModuleState(), &cs);
+  std::memcpy(rtlModuleStateEdit()->logPath, cs.logPath, sizeof cs.logPath);
+  rtlConsoleUnlock();
+  int w, h;
+  rtlConsoleGetSize(&w, &h);
+  if (w == 0 && !rtlConsoleSetup(cs.width, cs.height, cs.tabSize, cs.noWrap)) {
+    errorBox(GetLastError());
+    return 0;
+  }
+  if (consoleFlags() & kFlagLog) openLog();
+  return 1;
+}
+
 int WINAPI rtlConsoleOpen(void) {
   rtlKeyFlush();
   if (g.frame) {
     SetFocus(g.frame);
     return 1;
   }
+  if (gWindowless) return openWindowless();
   if (!registerClasses()) {
     errorBox(GetLastError());
     return 0;

@@ -12,7 +12,12 @@ extern "C" {
 // Creates the console (or gives it the focus when it exists): 1 when it is there, 0 when it could
 // not be made (the user has been told).
 ZQRTL_API int WINAPI rtlConsoleOpen(void);
-// The windows, NULL while the console is closed.
+// For a host that shows the console nowhere (a command-line driver that passes what the console
+// shows on through its log): from now on the console opens as its screen grid and log alone,
+// without windows, fonts or painting.  Output, the log, the counters and the query's run are as
+// with windows; nothing can be typed into it.  A console whose windows are open keeps them.
+ZQRTL_API void WINAPI rtlConsoleSetWindowless(BOOL windowless);
+// The windows, NULL while the console is closed (and always for a windowless console).
 ZQRTL_API HWND WINAPI rtlConsoleFrame(void);
 ZQRTL_API HWND WINAPI rtlConsoleTextWindow(void);
 ZQRTL_API HWND WINAPI rtlConsoleStatusBar(void);

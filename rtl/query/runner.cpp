@@ -505,8 +505,8 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
     InterlockedExchange(&closeAllowed, TRUE);
     return 0;
   }
-  HWND frame = rtlConsoleFrame();
-  SendMessageA(frame, WM_APP, 0, 0);  // closing forbidden while the query runs
+  HWND frame = rtlConsoleFrame();  // none for a windowless console
+  if (frame) SendMessageA(frame, WM_APP, 0, 0);  // closing forbidden while the query runs
   startTime = now();
   std::strcpy(elapsed, "00:00:00");
   timeRuns = true;
@@ -526,7 +526,7 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
     rtlConsoleUnlock();
     endQueryHeap();
     InterlockedExchange(&closeAllowed, TRUE);
-    SendMessageA(frame, WM_APP, 1, 0);
+    if (frame) SendMessageA(frame, WM_APP, 1, 0);
     return 0;
   }
   queryThread = t;

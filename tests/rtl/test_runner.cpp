@@ -6,6 +6,7 @@
 #include <w32/testhooks.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -307,6 +308,75 @@ TEST_F(Runner, AbortOfARunningQuery) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(rtlRunShown(), RTL_SHOWN_STOPPED);
   EXPECT_TRUE(rtlCloseAllowed());
+}
+
+// A host that shows the console nowhere runs its queries on the grid and the log alone: no
+// window is made, yet what is printed, the summary, the log and an abort are as with windows.
+TEST_F(Runner, WindowlessConsoleRunsQueriesWithoutWindows) {
+  if (HWND before = rtlConsoleFrame()) SendMessageA(before, WM_CLOSE, 0, 0);
+  ASSERT_EQ(rtlConsoleFrame(), nullptr);
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string logPath = std::string(temp) + "rtl_windowless_" + std::to_string(GetCurrentProcessId()) + ".log";
+  HANDLE log = CreateFileA(logPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  rtlConsoleSetLogFile(log);
+  rtlConsoleSetWindowless(TRUE);
+  struct Case {
+    const char* what;
+    bool abort;
+    DWORD flags;
+    std::string want;
+  } cases[] = {
+      {"first solution", false, 0, "\n\nSuccess\nElapsed time: 00:00:00\n"},
+      {"all solutions", false, RTL_INIT_ALL,
+       "\n\n" + plainBanner(1) + "\n\n" + plainBanner(2) + "\n\n" + plainBanner(3) +
+           "\n\nNumber of solutions: 3   Number of backtracks: 0\nElapsed time: 00:00:00\n"},
+      {"aborted", true, 0, "\n\n\nTask aborted by user request.\nFailure\nElapsed time: 00:00:00\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rtlConsoleClear();
+    plan = Plan();
+    plan.spin = c.abort;
+    release = false;
+    start(c.flags);
+    if (c.abort) {
+      waitEntered();
+      EXPECT_EQ(rtlAbortQuery(), 1);
+    }
+    waitDone();
+    EXPECT_EQ(rtlConsoleFrame(), nullptr);
+    EXPECT_EQ(rtlConsoleTextWindow(), nullptr);
+    EXPECT_EQ(screen(), normalised(c.want));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(rtlRunShown(), RTL_SHOWN_STOPPED);
+    EXPECT_TRUE(rtlCloseAllowed());
+    EXPECT_EQ(rtlQueryFailed() != 0, c.abort);
+  }
+  rtlConsoleSetWindowless(FALSE);
+  rtlConsoleFlushLog();
+  rtlConsoleSetLogFile(INVALID_HANDLE_VALUE);
+  CloseHandle(log);
+  std::string logged;
+  if (FILE* f = std::fopen(logPath.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) logged.append(buf, n);
+    std::fclose(f);
+  }
+  DeleteFileA(logPath.c_str());
+  size_t at = 0;
+  for (const char* line : {"Success\r\n", "Number of solutions: 3   Number of backtracks: 0\r\n",
+                           "Task aborted by user request.\r\n"}) {
+    at = logged.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << " in the log:\n" << logged;
+    if (at == std::string::npos) break;
+  }
+  // A console that will be shown opens with its windows again.
+  ASSERT_EQ(rtlConsoleOpen(), 1);
+  EXPECT_NE(rtlConsoleFrame(), nullptr);
 }
 
 TEST_F(Runner, AbortOfAQueryPausedByItself) {

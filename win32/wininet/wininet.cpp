@@ -2,13 +2,17 @@
 // easy handle driven by its own multi handle, so that InternetOpenUrl returns once the headers are
 // in and InternetReadFile pulls the body as it comes.  What the server sends is held back (the
 // transfer pauses) while more than kHold bytes wait to be read, so a large or endless body never
-// fills the memory.
+// fills the memory.  libcurl (and the TLS, name and authentication libraries it brings) is
+// loaded the first time a session opens, so that a program that never goes online does not map
+// it at start-up.
 #include "object.h"
 #include "paths.h"
 
 #include <wininet.h>
 
+#define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 
@@ -23,9 +27,56 @@ namespace {
 
 constexpr size_t kHold = 256 * 1024;
 
-void curlOnce() {
+// The libcurl functions this file calls, bound by name when the library is first needed.
+struct Curl {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_pause) easy_pause = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_multi_init) multi_init = nullptr;
+  decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&curl_multi_perform) multi_perform = nullptr;
+  decltype(&curl_multi_poll) multi_poll = nullptr;
+  decltype(&curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+  decltype(&curl_slist_append) slist_append = nullptr;
+  decltype(&curl_slist_free_all) slist_free_all = nullptr;
+  bool ready = false;
+};
+
+Curl gCurl;
+
+template <class F>
+bool bind(void* lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(lib, name));
+  return f != nullptr;
+}
+
+// Loads and initialises libcurl once per process; false (the process stays offline) when it or
+// one of its functions is missing.
+bool curlOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    Curl& c = gCurl;
+    bool all = bind(lib, "curl_global_init", c.global_init) && bind(lib, "curl_easy_init", c.easy_init) &&
+               bind(lib, "curl_easy_setopt", c.easy_setopt) && bind(lib, "curl_easy_getinfo", c.easy_getinfo) &&
+               bind(lib, "curl_easy_pause", c.easy_pause) && bind(lib, "curl_easy_cleanup", c.easy_cleanup) &&
+               bind(lib, "curl_multi_init", c.multi_init) &&
+               bind(lib, "curl_multi_add_handle", c.multi_add_handle) &&
+               bind(lib, "curl_multi_remove_handle", c.multi_remove_handle) &&
+               bind(lib, "curl_multi_perform", c.multi_perform) && bind(lib, "curl_multi_poll", c.multi_poll) &&
+               bind(lib, "curl_multi_info_read", c.multi_info_read) &&
+               bind(lib, "curl_multi_cleanup", c.multi_cleanup) && bind(lib, "curl_slist_append", c.slist_append) &&
+               bind(lib, "curl_slist_free_all", c.slist_free_all);
+    // The library stays mapped for the rest of the process, as a linked one would.
+    c.ready = all && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  });
+  return gCurl.ready;
 }
 
 struct Session : Object {
@@ -39,10 +90,10 @@ struct Session : Object {
 struct Request : Object {
   Request() : Object(Kind::Other) {}
   ~Request() override {
-    if (multi && easy) curl_multi_remove_handle(multi, easy);
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
-    if (headerList) curl_slist_free_all(headerList);
+    if (multi && easy) gCurl.multi_remove_handle(multi, easy);
+    if (easy) gCurl.easy_cleanup(easy);
+    if (multi) gCurl.multi_cleanup(multi);
+    if (headerList) gCurl.slist_free_all(headerList);
   }
   std::mutex lock;  // one reader at a time
   CURL* easy = nullptr;
@@ -119,7 +170,7 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
     r->contentLength.clear();
   } else if (line.empty()) {
     long code = 0;
-    curl_easy_getinfo(r->easy, CURLINFO_RESPONSE_CODE, &code);
+    gCurl.easy_getinfo(r->easy, CURLINFO_RESPONSE_CODE, &code);
     bool redirect = code >= 300 && code < 400 && code != 304;
     if (code >= 200 && !redirect) {
       r->status = code;
@@ -141,9 +192,9 @@ template <class F>
 void pump(Request* r, F until) {
   while (!r->done && !until()) {
     int running = 0;
-    CURLMcode mc = curl_multi_perform(r->multi, &running);
+    CURLMcode mc = gCurl.multi_perform(r->multi, &running);
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(r->multi, &left)) {
+    while (CURLMsg* m = gCurl.multi_info_read(r->multi, &left)) {
       if (m->msg == CURLMSG_DONE) {
         r->done = true;
         r->result = m->data.result;
@@ -154,7 +205,7 @@ void pump(Request* r, F until) {
       r->result = CURLE_RECV_ERROR;
     }
     if (r->done || until()) break;
-    curl_multi_poll(r->multi, nullptr, 0, 200, nullptr);
+    gCurl.multi_poll(r->multi, nullptr, 0, 200, nullptr);
   }
 }
 
@@ -203,7 +254,10 @@ HINTERNET WINAPI InternetOpenW(LPCWSTR agent, DWORD access, LPCWSTR proxy, LPCWS
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  curlOnce();
+  if (!curlOnce()) {
+    SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
+    return nullptr;
+  }
   auto* s = new Session;
   s->agent = agent ? utf16ToUtf8(agent) : std::string();
   s->access = access;
@@ -241,31 +295,31 @@ HINTERNET WINAPI InternetOpenUrlW(HINTERNET h, LPCWSTR url, LPCWSTR headers, DWO
     return nullptr;
   }
   auto* r = new Request;
-  r->easy = curl_easy_init();
-  r->multi = curl_multi_init();
+  r->easy = gCurl.easy_init();
+  r->multi = gCurl.multi_init();
   if (!r->easy || !r->multi) {
     r->unref();
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   CURL* e = r->easy;
-  curl_easy_setopt(e, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  if (!s->agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, s->agent.c_str());
-  if (const char* ca = std::getenv("SSL_CERT_FILE"); ca && *ca) curl_easy_setopt(e, CURLOPT_CAINFO, ca);
+  gCurl.easy_setopt(e, CURLOPT_URL, address.c_str());
+  gCurl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  gCurl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  gCurl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  gCurl.easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  gCurl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  if (!s->agent.empty()) gCurl.easy_setopt(e, CURLOPT_USERAGENT, s->agent.c_str());
+  if (const char* ca = std::getenv("SSL_CERT_FILE"); ca && *ca) gCurl.easy_setopt(e, CURLOPT_CAINFO, ca);
   // The local machine is never reached through a proxy.
-  curl_easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-  if (s->access == INTERNET_OPEN_TYPE_DIRECT) curl_easy_setopt(e, CURLOPT_PROXY, "");
-  else if (s->access == INTERNET_OPEN_TYPE_PROXY) curl_easy_setopt(e, CURLOPT_PROXY, s->proxy.c_str());
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s->connectMs));
+  gCurl.easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+  if (s->access == INTERNET_OPEN_TYPE_DIRECT) gCurl.easy_setopt(e, CURLOPT_PROXY, "");
+  else if (s->access == INTERNET_OPEN_TYPE_PROXY) gCurl.easy_setopt(e, CURLOPT_PROXY, s->proxy.c_str());
+  gCurl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s->connectMs));
   // No byte for the receive time-out: the transfer has stalled.
   long stall = static_cast<long>((s->receiveMs + 999) / 1000);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall < 1 ? 1L : stall);
+  gCurl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  gCurl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall < 1 ? 1L : stall);
   if (headers) {
     std::string all = headersLen == static_cast<DWORD>(-1) ? utf16ToUtf8(headers) : utf16ToUtf8(headers, headersLen);
     size_t p = 0;
@@ -274,18 +328,18 @@ HINTERNET WINAPI InternetOpenUrlW(HINTERNET h, LPCWSTR url, LPCWSTR headers, DWO
       if (q == std::string::npos) q = all.size();
       std::string line = all.substr(p, q - p);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) r->headerList = curl_slist_append(r->headerList, line.c_str());
+      if (!line.empty()) r->headerList = gCurl.slist_append(r->headerList, line.c_str());
       p = q + 1;
     }
   }
   if (flags & (INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE))
-    r->headerList = curl_slist_append(r->headerList, "Pragma: no-cache");
-  if (r->headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, r);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, r);
-  curl_multi_add_handle(r->multi, e);
+    r->headerList = gCurl.slist_append(r->headerList, "Pragma: no-cache");
+  if (r->headerList) gCurl.easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
+  gCurl.easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+  gCurl.easy_setopt(e, CURLOPT_HEADERDATA, r);
+  gCurl.easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+  gCurl.easy_setopt(e, CURLOPT_WRITEDATA, r);
+  gCurl.multi_add_handle(r->multi, e);
   pump(r, [r] { return r->headersDone; });
   if (!r->headersDone && (r->done && r->result != CURLE_OK)) {
     DWORD err = errorOf(r->result);
@@ -293,7 +347,7 @@ HINTERNET WINAPI InternetOpenUrlW(HINTERNET h, LPCWSTR url, LPCWSTR headers, DWO
     SetLastError(err);
     return nullptr;
   }
-  if (!r->status) curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r->status);
+  if (!r->status) gCurl.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r->status);
   HANDLE out = newHandle(r);
   r->unref();
   return out;
@@ -363,7 +417,7 @@ BOOL WINAPI InternetReadFile(HINTERNET h, LPVOID buf, DWORD want, LPDWORD got) {
   if (r->pos == r->body.size() && !r->done) {
     if (r->paused) {
       r->paused = false;
-      curl_easy_pause(r->easy, CURLPAUSE_CONT);
+      gCurl.easy_pause(r->easy, CURLPAUSE_CONT);
     }
     Request* q = r.p;
     pump(q, [q] { return q->pos < q->body.size() || q->paused; });
