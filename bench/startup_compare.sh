@@ -12,7 +12,7 @@
 # BEFORE_BIN and AFTER_BIN are two builds' bin folders (build/bin).  Runs under qemu-i386 unless
 # --native is given.
 set -u
-before=$1 after=$2
+before=$(cd "$1" && pwd) after=$(cd "$2" && pwd) || exit 1
 runs=${3:-5}
 wrap=qemu-i386
 [ "${4:-}" = "--native" ] && wrap=
