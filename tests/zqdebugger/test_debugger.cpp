@@ -156,21 +156,18 @@ LRESULT CALLBACK windowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   return 0;
 }
 
-// The children of this process (zombies included).
+// The children of this process (zombies included, until they are waited for): each thread's
+// list of the processes it started.  Only this process's own records are read; a thread that
+// ends meanwhile takes its list with it, and what it started is then no child of ours.
 std::vector<int> children() {
   std::vector<int> kids;
-  DIR* d = opendir("/proc");
+  DIR* d = opendir("/proc/self/task");
   if (!d) return kids;
   while (dirent* e = readdir(d)) {
-    int pid = std::atoi(e->d_name);
-    if (pid <= 0) continue;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    int ppid = 0;
-    char state = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid()) kids.push_back(pid);
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/children");
+    for (int pid; in >> pid;)
+      if (pid > 0) kids.push_back(pid);
   }
   closedir(d);
   return kids;
