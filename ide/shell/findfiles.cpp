@@ -16,6 +16,7 @@
 #include <vector>
 
 DWORD gIdeSearchFlags;
+void (*gFindBeforeFile)(LPCSTR path);
 
 namespace {
 
@@ -100,6 +101,12 @@ bool readForSearch(LPCSTR path, std::vector<char>& data) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     reportUnreadable("ERROR: open failed on input file %s", path);
+    return false;
+  }
+  // Only files on disk are searched: a named pipe or a device would give its bytes as they come
+  // (or never), and the search would wait with them.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
     return false;
   }
   DWORD high = 0;
@@ -448,7 +455,10 @@ void findStartFolderSearch(LPCSTR text, LPCSTR folder, LPCSTR fileTypes) {
   startFolderSearch();
 }
 
+int findAbortRequested(void) { return gAbort ? 1 : 0; }
+
 void findSearchFile(LPCSTR path, LPCSTR text) {
+  if (gFindBeforeFile) gFindBeforeFile(path);
   std::vector<char> data;
   if (!readForSearch(path, data)) return;
   LineMatcher m{reinterpret_cast<const unsigned char*>(text), std::strlen(text),

@@ -818,6 +818,11 @@ void findStop(void);
 // The lines of one file that hold the text, printed to the chosen Find Results pane.
 void findSearchFile(LPCSTR path, LPCSTR text);
 void findSearchFolder(LPCSTR fileTypes, LPCSTR folder, LPCSTR text);
+// Called with each file's path before the file is read (on the thread that searches); none by
+// default.  For tests, which hold a search there.
+extern void (*gFindBeforeFile)(LPCSTR path);
+// 1 while a stop of the running search has been asked for and the worker has not yet ended.
+int findAbortRequested(void);
 // A folder search started in the worker as the dialog's Find starts it (a running one stopped
 // first; the options as gIdeSearchFlags says); nothing for an empty folder.
 void findStartFolderSearch(LPCSTR text, LPCSTR folder, LPCSTR fileTypes);

@@ -344,7 +344,11 @@ FileObj* openHost(const HostPath& hp, DWORD access, DWORD share, DWORD disp, DWO
           SetLastError(ERROR_ACCESS_DENIED);
           return nullptr;
         }
-        fd = open(path.c_str(), oflags);
+        // A named pipe opened for reading does not wait for a writer (CreateFile never waits
+        // for the other end of a pipe); its reads then wait as a pipe's do.
+        bool fifoRead = S_ISFIFO(st.st_mode) && mode == O_RDONLY;
+        fd = open(path.c_str(), oflags | (fifoRead ? O_NONBLOCK : 0));
+        if (fd >= 0 && fifoRead) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       }
       if (fd < 0) {
         if (errno == ENOENT && disp != OPEN_EXISTING && disp != TRUNCATE_EXISTING) continue;  // gone meanwhile

@@ -16,13 +16,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <regex>
-#include <thread>
 
 #ifdef ZQ_E2E_X11
 #include "../../win32/xvfb_server.h"
@@ -549,6 +545,16 @@ TEST_F(E2eTools, FindInFilesOverAFolderWithALinkLoopEndsWithEachMatchOnceAndOpen
   put("tree/bin.txt", std::string("needle\0binary\n", 14));
   put("tree/sub/deep.log", "Needle at the start\n");
   fs::create_directory_symlink("..", dir / "tree/sub/loop");
+  // A named pipe nobody writes to: it is no file to search, and the search does not wait at it.
+  std::string fifo = (dir / "tree/pipe.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct LetGo {
+    std::string path;
+    ~LetGo() {
+      int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);  // a reader still waiting reads an empty file
+      if (fd >= 0) close(fd);
+    }
+  } letGo{fifo};
   // Too big to be searched: a file of holes, no disk taken.
   {
     std::string huge = (dir / "tree/sub/huge.log");
@@ -600,101 +606,36 @@ TEST_F(E2eTools, FindInFilesOverAFolderWithALinkLoopEndsWithEachMatchOnceAndOpen
   EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
 }
 
-// Named pipes in the searched folder hold the worker: opening one for reading waits for a
-// writer.  Once the test says the main thread is on its way into the search's stop, a writer
-// opens whichever pipe has a reader waiting, whenever the main thread has gone without looking
-// at its messages for a second (it waits for the worker); a pipe let go too early only brings the
-// worker to the next one.  At the end every waiting reader is let go.
-class PipeGate {
- public:
-  PipeGate(const std::vector<std::string>& pipes, HWND probeWindow) : pipes_(pipes), probe_(probeWindow) {
-    for (const std::string& p : pipes_) mkfifo(p.c_str(), 0600);
-    thread_ = std::thread([this] { run(); });
-  }
-  ~PipeGate() {
-    stop_ = true;
-    thread_.join();
-    // A reader still waiting is let go (it reads an empty file).
-    for (const std::string& p : pipes_) {
-      int fd = open(p.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) close(fd);
-    }
-  }
-  void arm() { armed_ = true; }
-  void disarm() { armed_ = false; }
-  int released() const { return released_; }
-  // The probe's message handled: the main thread looks at its messages.
-  void answered() {
-    answered_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  void run() {
-    while (!stop_) {
-      if (!armed_) {
-        std::unique_lock<std::mutex> l(m_);
-        cv_.wait_for(l, std::chrono::milliseconds(20));
-        continue;
-      }
-      answered_ = false;
-      PostMessageA(probe_, WM_NULL, 0, 0x7E57);
-      std::unique_lock<std::mutex> l(m_);
-      bool looked = cv_.wait_for(l, std::chrono::seconds(1), [this] { return answered_.load() || stop_.load() || !armed_; });
-      if (looked || stop_) continue;
-      for (const std::string& p : pipes_) {
-        int fd = open(p.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-          close(fd);
-          released_++;
-        }
-      }
-    }
-  }
-  std::vector<std::string> pipes_;
-  HWND probe_;
-  std::thread thread_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::atomic<bool> stop_{false}, armed_{false}, answered_{false};
-  std::atomic<int> released_{0};
-};
-
-PipeGate* gProbeGate;
-LRESULT CALLBACK probeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_NULL && lp == 0x7E57 && gProbeGate) gProbeGate->answered();
-  return DefWindowProcA(w, m, wp, lp);
+// The worker held at the first file it reaches until the main thread asks it to stop (the stop
+// then waits for it, so the wait below cannot end sooner).
+HANDLE gWorkerHeld;
+void holdUntilStopped(LPCSTR) {
+  SetEvent(gWorkerHeld);
+  while (!findAbortRequested()) Sleep(1);
 }
 
 TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
   for (int i = 0; i < 20; i++) put("big/f" + std::to_string(i) + ".txt", "needle " + std::to_string(i) + "\n");
-  std::vector<std::string> pipes;
-  fs::create_directories(dir.path() / "big");
-  for (int i = 0; i < 3; i++) pipes.push_back(dir / ("big/pipe" + std::to_string(i) + ".txt"));
   start();
-  // The probe: a message to a window of the main thread.
-  WNDCLASSA wc;
-  std::memset(&wc, 0, sizeof wc);
-  wc.lpfnWndProc = &probeProc;
-  wc.hInstance = GetModuleHandleA(NULL);
-  wc.lpszClassName = "E2eProbe";
-  RegisterClassA(&wc);
-  HWND probe = CreateWindowA("E2eProbe", "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, wc.hInstance, NULL);
-  ASSERT_NE(probe, nullptr);
-  PipeGate g(pipes, probe);
-  gProbeGate = &g;
+  gWorkerHeld = CreateEventA(NULL, TRUE, FALSE, NULL);
+  ASSERT_NE(gWorkerHeld, nullptr);
+  struct Release {
+    ~Release() {
+      gFindBeforeFile = nullptr;
+      findStop();
+      CloseHandle(gWorkerHeld);
+    }
+  } release;
+  gFindBeforeFile = &holdUntilStopped;
   std::string big = (dir / "big");
   ASSERT_EQ(findInFolder("needle", big, "*.*"), "");
-  // The worker cannot end: it waits at a pipe (or is on its way to one).
-  ASSERT_TRUE(e2e::runUntil([&] { return shelltest::paneLines(MSG_PANE_FIND1).size() >= 1; }, kCeilingMs));
+  ASSERT_EQ(WaitForSingleObject(gWorkerHeld, kCeilingMs), WAIT_OBJECT_0) << "the worker reached no file";
   EXPECT_FALSE(paneHas(MSG_PANE_FIND1, "Done"));
   // Cancel in the dialog opened again: the worker is stopped, and waited for.
   Steps steps({[&](std::string* problem) {
     HWND d = dialogByCaption("Find in Files");
     if (!d) return false;
-    g.arm();
     if (!w32PressDialogButton(d, IDCANCEL)) *problem = "no Cancel";
-    g.disarm();
     return true;
   }});
   EXPECT_EQ(steps.run(openFindInFiles), "");
@@ -704,10 +645,8 @@ TEST_F(E2eTools, CancelInTheDialogWhileAFolderSearchRunsStopsTheWorker) {
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Searching \"needle\" in folder \"" + big + "/\"...(recursively)");
-  EXPECT_EQ(lines.back(), "Search Aborted") << e2e::paneText(MSG_PANE_FIND1) << g.released() << " pipes let go";
+  EXPECT_EQ(lines.back(), "Search Aborted") << e2e::paneText(MSG_PANE_FIND1);
   EXPECT_FALSE(paneHas(MSG_PANE_FIND1, "Done")) << e2e::paneText(MSG_PANE_FIND1);
-  gProbeGate = nullptr;
-  DestroyWindow(probe);
 }
 
 // ---- Find, Replace and Go to Line ---------------------------------------------------------------------
