@@ -290,6 +290,23 @@ int usage() {
   return 64;
 }
 
+// A wrong command line: the argument and what is wrong with it, then the usage.
+int badArgument(const std::string& argument, const std::string& why) {
+  writeTo(STD_ERROR_HANDLE, "zqc: \"" + argument + "\": " + why + "\n");
+  return usage();
+}
+
+// What an argument that is neither an option nor a module or query file is.
+std::string notAFileToCompile(const std::string& a) {
+  if (a.size() > 1 && a[0] == '-') return "no such option";
+  size_t name = a.find_last_of("\\/");
+  name = name == std::string::npos ? 0 : name + 1;
+  size_t dot = a.rfind('.');
+  if (dot == std::string::npos || dot <= name)
+    return "no extension: a module's name ends in \".zq\", a query file's in \".zqq\"";
+  return "the extension \"" + a.substr(dot) + "\" is neither a module's (\".zq\") nor a query file's (\".zqq\")";
+}
+
 }  // namespace
 
 int main() {
@@ -301,25 +318,37 @@ int main() {
   std::vector<std::string> args = commandArguments();
   for (size_t i = 0; i < args.size(); i++) {
     std::string a = args[i];
-    if ((a == "-p" || a == "-e" || a == "-t") && i + 1 < args.size()) {
+    if (a == "-p" || a == "-e" || a == "-t") {
+      if (i + 1 >= args.size())
+        return badArgument(a, a == "-p" ? "the project folder is missing behind it" : "its value is missing behind it");
       std::string v = args[++i];
-      if (a == "-p") folder = v;
-      else if (!optionValue(a, v, &limit, &timeoutMs)) return usage();
+      if (a == "-p")
+        folder = v;
+      else if (!optionValue(a, v, &limit, &timeoutMs))
+        return badArgument(a + " " + v, a == "-e" ? "the error limit is a whole number from 1 to 255"
+                                                  : "the time limit is a number of seconds, more than 0 and "
+                                                    "less than 4294967.295");
     } else if (a == "-v") {
       gIDEFlags |= IdeFlagVerbose;
     } else if (a == "-x") {
       standalone = true;
     } else if (a == "-g") {
       debugSetInfoFiles(1);
-    } else if (endsWithNoCase(a, ".zqq") && query.empty()) {
+    } else if (endsWithNoCase(a, ".zqq")) {
+      if (!query.empty())
+        return badArgument(a, "a second query file (\"" + query + "\" is the query): one query is compiled and run");
       query = a;
     } else if (endsWithNoCase(a, ".zq")) {
       modules.push_back(a);
     } else {
-      return usage();
+      return badArgument(a, notAFileToCompile(a));
     }
   }
-  if (query.empty() && modules.empty()) return usage();
+  if (query.empty() && modules.empty()) {
+    if (args.empty()) return usage();
+    writeTo(STD_ERROR_HANDLE, "zqc: no module (\".zq\") or query file (\".zqq\") is named\n");
+    return usage();
+  }
   if (!folder.empty() && !checkFolder(folder)) return 1;
 
   HelpInit(NULL);

@@ -835,15 +835,45 @@ TEST(Zqc, NonAsciiFileNamesWork) {
   EXPECT_NE(r.out.find("y = 4"), std::string::npos) << r.out;
 }
 
-// Option values that would stop the run at once or set no error limit are a wrong command line.
-TEST(Zqc, RefusesBadOptionValues) {
+// A wrong command line names the argument and what is wrong with it, then gives the usage:
+// option values that would stop the run at once or set no error limit, unknown options, names
+// that are neither a module nor a query, a second query.
+TEST(Zqc, RefusesAWrongCommandLineSayingWhy) {
   zqtest::TempFolder dir("zqc");
   dir.write("m.zq", "proc Id(x:<I, y:>I) iff y = x\n");
-  for (const char* bad : {"-t 0", "-t -5", "-t 4294968", "-t abc", "-t 2x", "-e -1", "-e abc", "-e 0", "-e 256", "-e 2.5"}) {
-    SCOPED_TRACE(bad);
-    Outcome r = zqc(dir, std::string(bad) + " m.zq");
+  const std::string time = "the time limit is a number of seconds, more than 0 and less than 4294967.295";
+  const std::string errors = "the error limit is a whole number from 1 to 255";
+  struct Case {
+    const char* args;
+    std::string says;
+  } cases[] = {
+      {"-t 0 m.zq", "zqc: \"-t 0\": " + time},
+      {"-t -5 m.zq", "zqc: \"-t -5\": " + time},
+      {"-t 4294968 m.zq", "zqc: \"-t 4294968\": " + time},
+      {"-t abc m.zq", "zqc: \"-t abc\": " + time},
+      {"-t 2x m.zq", "zqc: \"-t 2x\": " + time},
+      {"-e -1 m.zq", "zqc: \"-e -1\": " + errors},
+      {"-e abc m.zq", "zqc: \"-e abc\": " + errors},
+      {"-e 0 m.zq", "zqc: \"-e 0\": " + errors},
+      {"-e 256 m.zq", "zqc: \"-e 256\": " + errors},
+      {"-e 2.5 m.zq", "zqc: \"-e 2.5\": " + errors},
+      {"m.zq -t", "zqc: \"-t\": its value is missing behind it"},
+      {"m.zq -p", "zqc: \"-p\": the project folder is missing behind it"},
+      {"-q m.zq", "zqc: \"-q\": no such option"},
+      {"m q.zqq", "zqc: \"m\": no extension: a module's name ends in \".zq\", a query file's in \".zqq\""},
+      {"m.zq sub.d/q", "zqc: \"sub.d/q\": no extension"},
+      {"m.txt", "zqc: \"m.txt\": the extension \".txt\" is neither a module's (\".zq\") nor a query file's (\".zqq\")"},
+      {"m.zq a.zqq b.zqq", "zqc: \"b.zqq\": a second query file (\"a.zqq\" is the query): one query is compiled and run"},
+      {"-v", "zqc: no module (\".zq\") or query file (\".zqq\") is named"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome r = zqc(dir, c.args);
     EXPECT_EQ(r.exitCode, 64) << r.err;
-    EXPECT_NE(r.err.find("usage: zqc"), std::string::npos) << r.err;
+    size_t said = r.err.find(c.says), usage = r.err.find("usage: zqc");
+    EXPECT_NE(said, std::string::npos) << r.err;
+    EXPECT_NE(usage, std::string::npos) << r.err;
+    EXPECT_LT(said, usage) << r.err;
   }
   for (const char* good : {"-t 0.5", "-t 4294967", "-e 1", "-e 255"}) {
     SCOPED_TRACE(good);
