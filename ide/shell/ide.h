@@ -8,6 +8,7 @@
 #include <orbin.h>
 
 #include <string>
+#include <vector>
 
 // ---- private messages of the main window ----------------------------------------------------
 #define WM_IDE_PRINTRTL       0x800F  // lParam: text from ZqRTL, released with its CommInfo function
@@ -85,6 +86,48 @@ int iniWriteSection(std::string& out, LPCSTR section);
 // Writes a settings text whole: a temporary file beside the target moved over it; the system
 // error, 0 on success (the old file stays as it was on failure).
 DWORD iniWriteWholeFile(LPCSTR path, const std::string& text);
+// ---- reading a settings text as far as it is sound ----
+// A text read line by line: a damaged line, or a section whose header is damaged or unknown,
+// costs only itself; the lines of a section whose header comes twice are read as one section;
+// of a key given twice in a section the first is taken.  What was passed over is listed with its
+// line (1-based), so that it can be reported and the file kept before it is written again.
+struct IniKey {
+  std::string key, value;
+  int line;
+  bool bare;  // a line without '=' (kept as it stood where that is no damage); key is the line
+};
+struct IniSection {
+  std::string name;
+  int line;  // of its first header
+  std::vector<IniKey> keys;
+};
+struct IniDamage {
+  int line;  // 0: the file as a whole
+  std::string what;
+};
+struct IniText {
+  std::vector<IniSection> sections;  // in the order of their first headers
+  std::vector<IniDamage> damage;     // in the order of the lines
+  std::string text;                  // the sound sections as text, for iniReadInt and the others
+};
+// What a kind of file holds.  knownSection and knownKey null: any.
+struct IniRules {
+  bool (*knownSection)(const std::string& name);
+  bool (*knownKey)(const std::string& section, const std::string& key);
+  bool strict;  // lines outside a section, lines without '=', text that is not UTF-8, a last
+                // line without its line end and lines longer than any the IDE writes are damage
+};
+void iniParse(const std::string& bytes, const IniRules& rules, IniText* out);
+const IniKey* iniFindKey(const IniText& ini, LPCSTR section, LPCSTR key);
+const IniSection* iniFindSection(const IniText& ini, LPCSTR section);
+void iniAddDamage(IniText& ini, int line, const std::string& what);
+// The first free name "<path>.damaged", "<path>.damaged2", ... beside the file, with the file
+// copied there as it is on disk; "" when no copy could be made.
+std::string iniKeepDamagedCopy(LPCSTR path);
+// The damage of a file read in the Build pane, or in a box while there is no pane: which file
+// (kind names it: "The project file"), each damaged line and where the copy is kept.
+void iniReportDamage(LPCSTR kind, LPCSTR path, const IniText& ini, const std::string& copy);
+
 void settingsRead(void);
 void settingsApplyDefaults(void);
 void settingsSave(void);

@@ -183,12 +183,11 @@ bool createTree(LPCSTR path, LPCSTR label) {
   return true;
 }
 
-void damaged(LPCSTR path, LPCSTR what) { MsgPrintf("\nERROR: The project file \"%s\" is damaged: %s\n", path, what); }
-
-// The whole text of a settings file, up to its first NUL; "" when missing.  false (with a
-// message) for a file too large to be one.
-bool readText(LPCSTR path, std::string& text) {
-  text.clear();
+// The whole of a project file or project.ini as bytes (at most 16 MB of it); "" when missing.
+// false (with a message) when it cannot be read.
+bool readBytes(LPCSTR path, std::string& bytes, bool* cut) {
+  bytes.clear();
+  *cut = false;
   DWORD a = GetFileAttributesA(path);
   if (a == INVALID_FILE_ATTRIBUTES) return true;
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
@@ -198,35 +197,162 @@ bool readText(LPCSTR path, std::string& text) {
   }
   DWORD high = 0, size = GetFileSize(h, &high);
   if (high || size > kMaxProjectFileSize) {
-    CloseHandle(h);
-    damaged(path, "it is too large");
-    return false;
+    size = kMaxProjectFileSize;
+    *cut = true;
   }
-  text.assign(size, '\0');
+  bytes.assign(size, '\0');
   DWORD got = 0, total = 0;
-  while (total < size && ReadFile(h, &text[total], size - total, &got, NULL) && got) total += got;
+  while (total < size && ReadFile(h, &bytes[total], size - total, &got, NULL) && got) total += got;
   CloseHandle(h);
-  text.resize(total);
-  size_t nul = text.find('\0');
-  if (nul != std::string::npos) {
-    text.resize(nul);
-    damaged(path, "it holds binary data; only the text before it was read");
-  }
+  bytes.resize(total);
   return true;
 }
 
+// The rules of the two files: their sections and keys.
+bool isFileSection(const std::string& name) {
+  if (name.size() < 5 || name.size() > 13 || name.compare(0, 4, "file") != 0) return false;
+  for (size_t i = 4; i < name.size(); i++)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return name.size() == 5 || name[4] != '0';
+}
+
+bool projectFileSection(const std::string& name) { return isFileSection(name) || name == "EXE" || name == "Installer"; }
+
+bool projectFileKey(const std::string& section, const std::string& key) {
+  static const char* const kFile[] = {"name", "0buildname", "0prebuildlen", "0prebuild", "0postbuildlen",
+                                      "0postbuild", "0codeflags", "0veskflags", "0syntflags", "0bldflags", "0tppt"};
+  static const char* const kInstaller[] = {"script", "appname", "appdir", "toolsdir", "flags"};
+  if (section == "EXE") return key == "name";
+  if (section == "Installer") {
+    for (const char* k : kInstaller)
+      if (key == k) return true;
+    return false;
+  }
+  for (const char* k : kFile)
+    if (key == k) return true;
+  return false;
+}
+
+// "<prefix><n>" with n a decimal number without leading zeros.
+bool isNumbered(const std::string& key, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  if (key.size() <= n || key.size() > n + 9 || key.compare(0, n, prefix) != 0) return false;
+  for (size_t i = n; i < key.size(); i++)
+    if (key[i] < '0' || key[i] > '9') return false;
+  return key.size() == n + 1 || key[n] != '0';
+}
+
+const char* const kDebuggerSections[] = {"BreakPoints", "Addresses", "View"};
+
+bool iniSection(const std::string& name) {
+  static const char* const kOwn[] = {"RTL", "Files", "Modules", "TTY"};
+  for (const char* s : kOwn)
+    if (name == s) return true;
+  for (const char* s : kDebuggerSections)
+    if (name == s) return true;
+  return false;
+}
+
+bool iniKey(const std::string& section, const std::string& key) {
+  static const char* const kRtl[] = {"LogFileName", "flags",      "wl",       "wt",       "wr", "wb",
+                                     "show",        "TTYcolumns", "TTYlines", "TTYflags", "bg", "fg"};
+  if (section == "RTL") {
+    for (const char* k : kRtl)
+      if (key == k) return true;
+    return false;
+  }
+  if (section == "Files") return key == "top" || isNumbered(key, "file");
+  if (section == "Modules") return isNumbered(key, "module");
+  if (section == "TTY") return key == "Font";
+  return true;  // the debugger's sections are the debugger's business
+}
+
+// One file being read: its sound text, and what it says of its damage.
+struct Reading {
+  LPCSTR path;
+  IniText ini;
+
+  void damage(const IniKey* k, const std::string& what) { iniAddDamage(ini, k ? k->line : 0, what); }
+  static std::string shown(const std::string& v) { return v.size() > 40 ? v.substr(0, 40) + "..." : v; }
+  // A number as the IDE writes them: a sign and decimal digits, in 32 bits (signed, or unsigned
+  // as the flags words are); the default (and a word of damage) for anything else.
+  int number(LPCSTR section, LPCSTR key, int def) {
+    const IniKey* k = iniFindKey(ini, section, key);
+    if (!k) return def;
+    const std::string& v = k->value;
+    size_t i = 0, n = v.size();
+    while (i < n && (v[i] == ' ' || v[i] == '\t')) i++;
+    while (n > i && (v[n - 1] == ' ' || v[n - 1] == '\t')) n--;
+    bool negative = i < n && v[i] == '-';
+    if (i < n && (v[i] == '-' || v[i] == '+')) i++;
+    long long x = 0;
+    bool digits = i < n;
+    for (; i < n && digits; i++) {
+      if (v[i] < '0' || v[i] > '9' || x > 0xFFFFFFFFLL) digits = false;
+      else x = x * 10 + (v[i] - '0');
+    }
+    if (negative) x = -x;
+    if (!digits || x < -0x80000000LL || x > 0xFFFFFFFFLL) {
+      damage(k, "\"" + k->key + "=" + shown(v) + "\" is not a number of 32 bits; " + std::to_string(def) +
+                    " was taken");
+      return def;
+    }
+    return (int)(unsigned)(long long)x;
+  }
+  // A string value in the ANSI code page; false (with a word of damage) when it cannot be one or
+  // is longer than limit.  A missing key gives the default.
+  bool text(LPCSTR section, LPCSTR key, LPCSTR def, std::string& out, size_t limit) {
+    const IniKey* k = iniFindKey(ini, section, key);
+    out = def ? def : "";
+    if (!k) return true;
+    std::string ansi;
+    if (!convert(k->value, CP_UTF8, CP_ACP, ansi)) {
+      damage(k, "the text of \"" + k->key + "\" cannot be shown in the ANSI code page");
+      out.clear();
+      return false;
+    }
+    if (ansi.size() > limit) {
+      damage(k, "the text of \"" + k->key + "\" is too long (" + std::to_string(ansi.size()) + " characters, at most " +
+                    std::to_string(limit) + ")");
+      out.clear();
+      return false;
+    }
+    out = ansi;
+    return true;
+  }
+  // Reads the file with the rules; a file with damage is kept beside it at once.
+  bool read(const IniRules& rules) {
+    std::string bytes;
+    bool cut = false;
+    if (!readBytes(path, bytes, &cut)) return false;
+    iniParse(bytes, rules, &ini);
+    if (cut) iniAddDamage(ini, 0, "the file is larger than 16 MB; only its first 16 MB were read");
+    return true;
+  }
+  void report(LPCSTR kind) {
+    if (!ini.damage.empty()) iniReportDamage(kind, path, ini, iniKeepDamagedCopy(path));
+  }
+};
+
 // A pre- or post-build text of the project file: "<key>len" bytes of the blob "<key>", UTF-8 with
 // its NUL.  false when it is there but cannot be restored.
-bool readCommands(LPCSTR section, LPCSTR key, LPCSTR text, std::string& out) {
+bool readCommands(Reading& r, LPCSTR section, LPCSTR key, std::string& out) {
   out.clear();
   std::string lenKey = std::string(key) + "len";
-  int len = iniReadInt(section, lenKey.c_str(), 0, text);
+  int len = r.number(section, lenKey.c_str(), 0);
   if (len == 0) return true;
-  if (len < 1 || len > kMaxText + 1) return false;
-  std::vector<BYTE> bytes(len);
-  if (!iniReadHex(section, key, bytes.data(), len, text) || bytes[len - 1] != 0) return false;
-  std::string utf8((const char*)bytes.data());
-  return convert(utf8, CP_UTF8, CP_ACP, out) && (int)out.size() <= kMaxText;
+  const IniKey* blob = iniFindKey(r.ini, section, key);
+  bool ok = len >= 1 && len <= kMaxText + 1;
+  std::vector<BYTE> bytes(ok ? len : 0);
+  ok = ok && iniReadHex(section, key, bytes.data(), len, r.ini.text.c_str()) && bytes[len - 1] == 0;
+  std::string utf8(ok ? (const char*)bytes.data() : "");
+  ok = ok && convert(utf8, CP_UTF8, CP_ACP, out) && (int)out.size() <= kMaxText;
+  if (!ok) {
+    r.damage(blob ? blob : iniFindKey(r.ini, section, lenKey.c_str()), std::string("the ") + key + " text of [" +
+                                                                          section + "] cannot be restored");
+    out.clear();
+  }
+  return ok;
 }
 
 void writeCommands(std::string& out, LPCSTR key, LPCSTR text) {
@@ -255,23 +381,29 @@ std::string relative(LPCSTR path) {
 std::string releaseDir() { return std::string(gProjectDir) + "Release"; }
 std::string iniPath() { return releaseDir() + ideHostSeparator() + "project.ini"; }
 
-// The text of the listed sections as they stand in the file, line ends made CR LF.
-std::string keepSections(const std::string& text, const char* const* names, int count) {
+// The debugger's sections as read, their numbered keys ("bp0", "address0", ...) numbered again
+// in the order of the file: the debugger reads each list up to its first gap, and a damaged line
+// that was passed over would otherwise end it there.
+std::string debuggerSections(const IniText& ini) {
   std::string kept;
-  bool wanted = false;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') {
-      wanted = false;
-      for (int i = 0; i < count; i++)
-        if (line == std::string("[") + names[i] + "]") wanted = true;
+  for (const char* name : kDebuggerSections) {
+    const IniSection* s = iniFindSection(ini, name);
+    if (!s) continue;
+    kept += std::string("[") + name + "]\r\n";
+    std::vector<std::pair<std::string, int>> counts;  // a prefix and its next number
+    for (const IniKey& k : s->keys) {
+      std::string key = k.key;
+      size_t digits = key.size();
+      while (digits > 0 && key[digits - 1] >= '0' && key[digits - 1] <= '9') digits--;
+      if (!k.bare && digits > 0 && digits < key.size()) {
+        std::string prefix = key.substr(0, digits);
+        size_t i = 0;
+        while (i < counts.size() && counts[i].first != prefix) i++;
+        if (i == counts.size()) counts.push_back({prefix, 0});
+        key = prefix + std::to_string(counts[i].second++);
+      }
+      kept += key + (k.bare ? "" : "=") + k.value + "\r\n";
     }
-    if (wanted) kept += line + "\r\n";
-    at = end + 1;
   }
   return kept;
 }
@@ -662,15 +794,12 @@ int projectWriteFile(void) {
 }
 
 int projectReadFile(LPCSTR path) {
-  std::string whole;
-  if (!gOpen || !path || !readText(path, whole)) return 0;
-  LPCSTR text = whole.c_str();
-  std::vector<char> value(kValueBuffer);
-  iniReadString("EXE", "name", "", value.data(), kValueBuffer, text);
-  if (std::strlen(value.data()) >= MAX_PATH)
-    damaged(path, "the program's name is too long");
-  else
-    projectSetExePath(value.data());
+  if (!gOpen || !path) return 0;
+  Reading r{path, {}};
+  if (!r.read(IniRules{&projectFileSection, &projectFileKey, true})) return 0;
+  std::string value;
+  r.text("EXE", "name", "", value, MAX_PATH - 1);
+  projectSetExePath(value.c_str());
   static const struct {
     int field;
     const char* key;
@@ -679,61 +808,77 @@ int projectReadFile(LPCSTR path) {
                 {PROJECT_INSTALLER_TOOLSDIR, "toolsdir"},
                 {PROJECT_INSTALLER_SCRIPT, "script"}};
   for (const auto& t : kTexts) {
-    iniReadString("Installer", t.key, "", value.data(), kValueBuffer, text);
-    if (std::strlen(value.data()) >= MAX_PATH) {
-      damaged(path, "an installer setting is too long");
-      value[0] = 0;
-    }
-    projectSetInstallerText(t.field, value.data());
+    r.text("Installer", t.key, "", value, MAX_PATH - 1);
+    projectSetInstallerText(t.field, value.c_str());
   }
-  projectSetInstallerFlags((DWORD)iniReadInt("Installer", "flags", 14, text));
+  projectSetInstallerFlags((DWORD)r.number("Installer", "flags", 14));
 
+  // Every [fileN] section in the order of the file: one that cannot be read costs only itself.
   int count = 0;
   std::string active;
-  char section[32];
-  for (;; count++) {
-    std::snprintf(section, sizeof section, "file%d", count);
-    iniReadString(section, "name", "", value.data(), kValueBuffer, text);
-    if (!value[0]) break;
+  for (const IniSection& f : r.ini.sections) {
+    if (!isFileSection(f.name)) continue;
+    LPCSTR section = f.name.c_str();
+    std::string name;
+    const IniKey* nameKey = iniFindKey(r.ini, section, "name");
+    if (!nameKey) {
+      iniAddDamage(r.ini, f.line, "[" + f.name + "] names no file; the section was not read");
+      continue;
+    }
+    if (!r.text(section, "name", "", name, MAX_PATH - 1)) continue;
+    if (name.empty()) {
+      r.damage(nameKey, "[" + f.name + "] names no file; the section was not read");
+      continue;
+    }
     if (count == kMaxProjectFiles) {
-      damaged(path, "it lists too many files; the rest were not read");
+      iniAddDamage(r.ini, f.line, "more than " + std::to_string(kMaxProjectFiles) + " files; the rest were not read");
       break;
     }
-    std::string name = value.data();
-    if (name.size() >= MAX_PATH) {
-      damaged(path, "a file name is too long; the files from there on were not read");
-      break;
+    std::string full = resolve(name.c_str());
+    if (full.empty()) {
+      r.damage(nameKey, "the path of \"" + name + "\" is too long; the section was not read");
+      continue;
     }
-    char buildName[IDE_BUILD_NAME_SIZE];
-    iniReadString(section, "0buildname", "Release", buildName, sizeof buildName, text);
+    if (entryOfPath(full.c_str())) {
+      r.damage(nameKey, "\"" + name + "\" is already part of the project; [" + f.name + "] was not read");
+      continue;
+    }
+    std::string buildName;
+    r.text(section, "0buildname", "Release", buildName, IDE_BUILD_NAME_SIZE - 1);
+    if (buildName.empty()) buildName = "Release";
     ProjectFileSettings s;
     std::memset(&s, 0, sizeof s);
     std::string commands;
-    if (readCommands(section, "0postbuild", text, commands))
+    if (readCommands(r, section, "0postbuild", commands))
       lstrcpynA(s.postBuild, commands.c_str(), sizeof s.postBuild);
     else
       ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Failed to restore postbuild commands for file\n \"%s\"\n",
                    name.c_str());
-    if (readCommands(section, "0prebuild", text, commands))
+    if (readCommands(r, section, "0prebuild", commands))
       lstrcpynA(s.preBuild, commands.c_str(), sizeof s.preBuild);
     else
       ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Failed to restore prebuild commands for file\n \"%s\"\n",
                    name.c_str());
-    s.codeflags = (DWORD)iniReadInt(section, "0codeflags", 0, text);
-    s.veskflags = (DWORD)iniReadInt(section, "0veskflags", 0, text);
-    s.syntflags = (DWORD)iniReadInt(section, "0syntflags", 0, text);
-    s.bldflags = (DWORD)iniReadInt(section, "0bldflags", 0, text);
-    DWORD kind = (DWORD)iniReadInt(section, "0tppt", 0, text);
+    s.codeflags = (DWORD)r.number(section, "0codeflags", 0);
+    s.veskflags = (DWORD)r.number(section, "0veskflags", 0);
+    s.syntflags = (DWORD)r.number(section, "0syntflags", 0);
+    s.bldflags = (DWORD)r.number(section, "0bldflags", 0);
+    DWORD kind = (DWORD)r.number(section, "0tppt", 0);
     if (kind == 0) kind = INFO_KIND_MODULE;
     bool query = (kind & INFO_KIND_QUERY) || projectIsQueryFileName(name.c_str());
     s.bldflags = normaliseBldflags(s.bldflags, query);
-    HTREEITEM item = projectAddFileItem(name.c_str(), kind & ~INFO_KIND_ACTIVE, &s);
-    if (!item) break;
+    HTREEITEM item = projectAddFileItem(full.c_str(), kind & ~INFO_KIND_ACTIVE, &s);
+    if (!item) {
+      iniAddDamage(r.ini, f.line, "\"" + name + "\" could not be added to the project");
+      continue;
+    }
+    count++;
     int at = indexOfHandle(item);
-    if (at >= 0) infoSetTreeItemText(&gEntries[at].record->buildName, buildName);
+    if (at >= 0) infoSetTreeItemText(&gEntries[at].record->buildName, buildName.c_str());
     if ((kind & INFO_KIND_ACTIVE) && at >= 0) active = gEntries[at].record->path;
   }
   if (!active.empty()) projectSetActiveFile(active.c_str());
+  r.report("The project file");
   return count;
 }
 
@@ -811,73 +956,85 @@ int projectWriteIni(void) {
 int projectReadIni(void) {
   if (!gOpen) return 0;
   std::string path = iniPath();
-  std::string whole;
-  if (!readText(path.c_str(), whole)) return 0;
-  LPCSTR text = whole.c_str();
+  Reading r{path.c_str(), {}};
+  if (!r.read(IniRules{&iniSection, &iniKey, true})) return 0;
   RtlModuleStateRecord& m = gModuleState;
-  m.flags = (DWORD)iniReadInt("RTL", "flags", 0, text);
-  m.left = iniReadInt("RTL", "wl", 100, text);
-  m.top = iniReadInt("RTL", "wt", 100, text);
-  m.right = iniReadInt("RTL", "wr", 450, text);
-  m.bottom = iniReadInt("RTL", "wb", 240, text);
-  m.showCommand = (DWORD)iniReadInt("RTL", "show", 1, text);
-  m.width = iniReadInt("RTL", "TTYcolumns", 132, text);
-  m.height = iniReadInt("RTL", "TTYlines", 512, text);
-  m.noWrap = (DWORD)iniReadInt("RTL", "TTYflags", 0, text);
-  m.background = (COLORREF)iniReadInt("RTL", "bg", 0, text);
-  m.text = (COLORREF)iniReadInt("RTL", "fg", 16777215, text);
-  std::string log(m.logPath, strnlen(m.logPath, sizeof m.logPath));
-  iniReadString("RTL", "LogFileName", log.c_str(), m.logPath, sizeof m.logPath, text);
+  m.flags = (DWORD)r.number("RTL", "flags", 0);
+  m.left = r.number("RTL", "wl", 100);
+  m.top = r.number("RTL", "wt", 100);
+  m.right = r.number("RTL", "wr", 450);
+  m.bottom = r.number("RTL", "wb", 240);
+  m.showCommand = (DWORD)r.number("RTL", "show", 1);
+  m.width = r.number("RTL", "TTYcolumns", 132);
+  m.height = r.number("RTL", "TTYlines", 512);
+  m.noWrap = (DWORD)r.number("RTL", "TTYflags", 0);
+  m.background = (COLORREF)r.number("RTL", "bg", 0);
+  m.text = (COLORREF)r.number("RTL", "fg", 16777215);
+  std::string log(m.logPath, strnlen(m.logPath, sizeof m.logPath)), value;
+  if (r.text("RTL", "LogFileName", log.c_str(), value, sizeof m.logPath - 1)) lstrcpynA(m.logPath, value.c_str(), sizeof m.logPath);
 
-  std::vector<char> value(kValueBuffer);
-  char key[32];
-  for (int i = 0; i < MODULE_TABLE_SIZE; i++) {
-    std::snprintf(key, sizeof key, "module%d", i);
-    iniReadString("Modules", key, "", value.data(), kValueBuffer, text);
-    if (!value[0]) break;
-    std::string module = std::strlen(value.data()) < MAX_PATH ? resolve(value.data()) : std::string();
-    if (module.empty()) {
-      MsgPrintf("\nERROR: \"%s\" is damaged: a module path is too long.\n", path.c_str());
-      break;
+  // The lists in the order of the file; a line that cannot be read costs only itself.
+  if (const IniSection* modules = iniFindSection(r.ini, "Modules")) {
+    int loaded = 0;
+    for (const IniKey& k : modules->keys) {
+      if (k.bare || !isNumbered(k.key, "module")) continue;
+      if (!r.text("Modules", k.key.c_str(), "", value, MAX_PATH - 1) || value.empty()) continue;
+      std::string module = resolve(value.c_str());
+      if (module.empty()) {
+        r.damage(&k, "the path of module \"" + value + "\" is too long");
+        continue;
+      }
+      if (loaded++ == MODULE_TABLE_SIZE) break;
+      moduleLoad(module.c_str());
     }
-    moduleLoad(module.c_str());
   }
 
   std::vector<EdiDoc*> opened;
-  for (int i = 0; i < kMaxIniFiles; i++) {
-    std::snprintf(key, sizeof key, "file%d", i);
-    iniReadString("Files", key, "", value.data(), kValueBuffer, text);
-    if (!value[0]) break;
-    std::string file;
-    int numbers[4];
-    if (std::strlen(value.data()) >= kValueBuffer - 1 || !parseFileLine(value.data(), file, numbers)) {
-      MsgPrintf("\nERROR: \"%s\" is damaged: the open files from \"%s\" on were not restored.\n", path.c_str(),
-                key);
-      break;
+  int topAt = -1, top = r.number("Files", "top", 0);
+  if (const IniSection* files = iniFindSection(r.ini, "Files")) {
+    for (const IniKey& k : files->keys) {
+      if (k.bare || !isNumbered(k.key, "file")) continue;
+      if (opened.size() >= (size_t)kMaxIniFiles) break;
+      std::string line, file;
+      int numbers[4];
+      if (!r.text("Files", k.key.c_str(), "", line, kValueBuffer - 2) || line.empty()) continue;
+      if (!parseFileLine(line, file, numbers)) {
+        r.damage(&k, "\"" + k.key + "=" + Reading::shown(line) + "\" is not an open file's line; the file was not opened");
+        continue;
+      }
+      std::string full = resolve(file.c_str());
+      if (full.empty()) {
+        r.damage(&k, "the path of the open file \"" + Reading::shown(file) + "\" is too long");
+        continue;
+      }
+      DWORD ideFlags = (DWORD)numbers[2];
+      EdiDoc* doc = (ideFlags & IDE_EDITOR_QUERY_FILE) ? ideOpenQueryFile(full.c_str())
+                                                       : ideOpenFile(full.c_str(), 0, (DWORD)numbers[3]);
+      if (!doc) continue;
+      EdiSetFlags(doc, ideFlags);
+      EdiSetLineCol(doc, numbers[0] < 0 ? 0 : numbers[0], numbers[1] < 0 ? 0 : numbers[1]);
+      // "top" counts the lines written, which are the lines read here.
+      if (std::atoi(k.key.c_str() + 4) == top) topAt = (int)opened.size();
+      opened.push_back(doc);
     }
-    std::string full = resolve(file.c_str());
-    if (full.empty()) break;
-    DWORD ideFlags = (DWORD)numbers[2];
-    EdiDoc* doc = (ideFlags & IDE_EDITOR_QUERY_FILE) ? ideOpenQueryFile(full.c_str())
-                                                     : ideOpenFile(full.c_str(), 0, (DWORD)numbers[3]);
-    if (!doc) continue;
-    EdiSetFlags(doc, ideFlags);
-    EdiSetLineCol(doc, numbers[0] < 0 ? 0 : numbers[0], numbers[1] < 0 ? 0 : numbers[1]);
-    opened.push_back(doc);
   }
   if (!opened.empty()) {
-    int top = iniReadInt("Files", "top", 0, text);
-    if (top >= 0 && top < (int)opened.size()) ideActivateEditor(opened[top]);
+    if (topAt < 0 && top >= 0 && top < (int)opened.size()) topAt = top;
+    if (topAt >= 0) ideActivateEditor(opened[topAt]);
   }
 
   LOGFONTA font;
-  if (iniReadHex("TTY", "Font", (BYTE*)&font, (int)sizeof font, text)) {
-    font.lfFaceName[LF_FACESIZE - 1] = 0;
-    m.font = font;
+  if (const IniKey* k = iniFindKey(r.ini, "TTY", "Font")) {
+    if (iniReadHex("TTY", "Font", (BYTE*)&font, (int)sizeof font, r.ini.text.c_str())) {
+      font.lfFaceName[LF_FACESIZE - 1] = 0;
+      m.font = font;
+    } else {
+      r.damage(k, "the console font cannot be restored");
+    }
   }
-  static const char* const kDebugger[] = {"BreakPoints", "Addresses", "View"};
-  gDebuggerSections = keepSections(whole, kDebugger, 3);
-  debugLoadWorkspace(text);
+  gDebuggerSections = debuggerSections(r.ini);
+  debugLoadWorkspace(gDebuggerSections.c_str());
+  r.report("The project settings file");
   return 1;
 }
 

@@ -7,6 +7,7 @@
 // the old one, so a failed write leaves the old file as it was.
 #include "ide.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -215,9 +216,206 @@ DWORD writeWhole(LPCSTR path, const std::string& text) {
   return error;
 }
 
+// Lines longer than this are never written by the IDE (the longest string value, 4095 characters
+// of up to three bytes each in UTF-8, and its key).
+const size_t kLongestLine = 16384;
+
+bool isUtf8(const std::string& s) {
+  const unsigned char* p = (const unsigned char*)s.data();
+  size_t n = s.size();
+  for (size_t i = 0; i < n;) {
+    unsigned c = p[i];
+    if (c < 0x80) {
+      i++;
+      continue;
+    }
+    size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    if (!more || i + more >= n + 1) return false;
+    for (size_t k = 1; k <= more; k++)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    if (c == 0xE0 && p[i + 1] < 0xA0) return false;
+    if (c == 0xED && p[i + 1] > 0x9F) return false;
+    if (c == 0xF0 && p[i + 1] < 0x90) return false;
+    if (c == 0xF4 && p[i + 1] > 0x8F) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// "[name]" (blanks after it allowed); false for anything else that starts with '['.
+bool soundHeader(const std::string& line, std::string* name) {
+  size_t close = line.find(']');
+  if (close == std::string::npos || close < 2) return false;
+  for (size_t i = close + 1; i < line.size(); i++)
+    if (line[i] != ' ' && line[i] != '\t') return false;
+  *name = line.substr(1, close - 1);
+  return name->find('[') == std::string::npos;
+}
+
+IniSection* sectionNamed(IniText* ini, const std::string& name) {
+  for (IniSection& s : ini->sections)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
 }  // namespace
 
 DWORD iniWriteWholeFile(LPCSTR path, const std::string& text) { return writeWhole(path, text); }
+
+// ---- reading as far as the text is sound -------------------------------------------------------
+void iniAddDamage(IniText& ini, int line, const std::string& what) { ini.damage.push_back(IniDamage{line, what}); }
+
+void iniParse(const std::string& bytes, const IniRules& rules, IniText* out) {
+  out->sections.clear();
+  out->damage.clear();
+  out->text.clear();
+  IniSection* current = nullptr;
+  bool passingOver = false;  // inside a section that is not read
+  size_t at = 0, size = bytes.size();
+  for (int number = 1; at < size; number++) {
+    size_t end = at;
+    while (end < size && bytes[end] != '\n' && bytes[end] != '\r') end++;
+    bool ended = end < size;
+    size_t next = end;
+    if (next < size && bytes[next] == '\r') next++;
+    if (next < size && bytes[next] == '\n') next++;
+    std::string line = bytes.substr(at, end - at);
+    at = next;
+    bool binary = false;
+    for (char c : line)
+      if ((unsigned char)c < 0x20 && c != '\t') binary = true;
+    if (binary) {
+      iniAddDamage(*out, number, "binary data in the line");
+      continue;
+    }
+    if (rules.strict && !ended) {
+      iniAddDamage(*out, number, "the file ends inside this line");
+      continue;
+    }
+    if (rules.strict && line.size() > kLongestLine) {
+      iniAddDamage(*out, number, "a line of " + std::to_string(line.size()) + " bytes, longer than any the IDE writes");
+      continue;
+    }
+    if (rules.strict && !isUtf8(line)) {
+      iniAddDamage(*out, number, "text that is not UTF-8");
+      continue;
+    }
+    if (line.empty()) {
+      // An empty line of a section is kept where the file is read leniently (it is written back
+      // as it stood).
+      if (!rules.strict && current) current->keys.push_back(IniKey{std::string(), std::string(), number, true});
+      continue;
+    }
+    if (line[0] == '[') {
+      std::string name;
+      if (!soundHeader(line, &name) || (rules.knownSection && !rules.knownSection(name))) {
+        std::string shown = line.size() > 40 ? line.substr(0, 40) + "..." : line;
+        iniAddDamage(*out, number,
+                     std::string(soundHeader(line, &name) ? "an unknown section header " : "a damaged section header ") +
+                         shown + "; the lines up to the next section were not read");
+        current = nullptr;
+        passingOver = true;
+        continue;
+      }
+      current = sectionNamed(out, name);
+      if (!current) {
+        out->sections.push_back(IniSection{name, number, {}});
+        current = &out->sections.back();
+      }
+      passingOver = false;
+      continue;
+    }
+    if (!current) {
+      if (rules.strict && !passingOver) iniAddDamage(*out, number, "a line outside any section");
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (rules.strict && (eq == std::string::npos || eq == 0)) {
+      iniAddDamage(*out, number, "a line that is not \"key=value\" in [" + current->name + "]");
+      continue;
+    }
+    std::string key = eq == std::string::npos ? line : line.substr(0, eq);
+    std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    if (rules.strict && rules.knownKey && !rules.knownKey(current->name, key)) {
+      iniAddDamage(*out, number, "an unknown key \"" + (key.size() > 40 ? key.substr(0, 40) + "..." : key) + "\" in [" +
+                                     current->name + "]");
+      continue;
+    }
+    if (eq != std::string::npos) {
+      bool twice = false;
+      for (const IniKey& k : current->keys) twice = twice || (!k.bare && k.key == key);
+      if (twice) {
+        iniAddDamage(*out, number, "keys that [" + current->name + "] has already (the header of a section above them "
+                                   "is missing?); the first of each was read");
+        continue;
+      }
+    }
+    current->keys.push_back(IniKey{key, value, number, eq == std::string::npos});
+  }
+  // The sound sections as text: each line as it stood, the sections of one name together.
+  out->text = "\r\n";
+  for (const IniSection& s : out->sections) {
+    out->text += "[" + s.name + "]\r\n";
+    for (const IniKey& k : s.keys) out->text += k.key + (k.bare ? "" : "=") + k.value + "\r\n";
+  }
+}
+
+const IniSection* iniFindSection(const IniText& ini, LPCSTR section) {
+  for (const IniSection& s : ini.sections)
+    if (section && s.name == section) return &s;
+  return nullptr;
+}
+
+const IniKey* iniFindKey(const IniText& ini, LPCSTR section, LPCSTR key) {
+  const IniSection* s = iniFindSection(ini, section);
+  if (!s || !key) return nullptr;
+  for (const IniKey& k : s->keys)
+    if (!k.bare && k.key == key) return &k;
+  return nullptr;
+}
+
+std::string iniKeepDamagedCopy(LPCSTR path) {
+  for (int i = 1; i < 1000; i++) {
+    std::string copy = std::string(path) + ".damaged" + (i > 1 ? std::to_string(i) : std::string());
+    if (CopyFileA(path, copy.c_str(), TRUE)) return copy;
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return std::string();
+}
+
+void iniReportDamage(LPCSTR kind, LPCSTR path, const IniText& ini, const std::string& copy) {
+  if (ini.damage.empty()) return;
+  std::vector<IniDamage> damage = ini.damage;
+  std::stable_sort(damage.begin(), damage.end(), [](const IniDamage& a, const IniDamage& b) { return a.line < b.line; });
+  std::string text = std::string("\nERROR: ") + kind + " \"" + path + "\" is damaged; what was passed over:";
+  const size_t kShown = 12;
+  size_t groups = 0, i = 0;
+  for (; i < damage.size() && groups < kShown; groups++) {
+    // Lines in a row with the same damage are one entry.
+    size_t j = i;
+    while (j + 1 < damage.size() && damage[j + 1].what == damage[i].what && damage[j + 1].line == damage[j].line + 1) j++;
+    if (damage[i].line == 0)
+      text += "\n  " + damage[i].what;
+    else if (j == i)
+      text += "\n  line " + std::to_string(damage[i].line) + ": " + damage[i].what;
+    else
+      text += "\n  lines " + std::to_string(damage[i].line) + " to " + std::to_string(damage[j].line) + ": " +
+              damage[i].what;
+    i = j + 1;
+  }
+  if (i < damage.size()) text += "\n  and " + std::to_string(damage.size() - i) + " more damaged lines";
+  if (!copy.empty())
+    text += "\nThe file as it was read is kept as \"" + copy + "\".";
+  else
+    text += "\nNo copy of the file as it was read could be made.";
+  text += "\n";
+  if (IDEMsgGetEditor(MSG_PANE_BUILD))
+    MsgPrintString(MSG_PANE_BUILD, text.c_str());
+  else
+    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONWARNING, "%s", text.c_str() + 1);
+}
 
 // ---- readers ------------------------------------------------------------------------------------
 int iniReadInt(LPCSTR section, LPCSTR key, int def, LPCSTR text) {
@@ -353,9 +551,14 @@ void settingsRead(void) {
   DWORD size = 0;
   LPSTR block = nullptr;
   if (gIdeSettingsPath[0] && BasReadFileIn(gIdeSettingsPath, &size, &block) == 0 && block) {
-    // The text ends at the first NUL byte: a damaged file reads as far as it is text.
-    gIdeSettingsText.assign(block, std::strlen(block));
+    // A line of binary data costs only itself, and a section whose header came twice is read
+    // whole; a file read with such damage is kept before it is written again.
+    IniText ini;
+    iniParse(std::string(block, size), IniRules{nullptr, nullptr, false}, &ini);
     BasFree(block);
+    gIdeSettingsText = ini.text;
+    if (!ini.damage.empty())
+      iniReportDamage("The settings file", gIdeSettingsPath, ini, iniKeepDamagedCopy(gIdeSettingsPath));
   }
   LPCSTR text = gIdeSettingsText.c_str();
   for (IniInt& i : gInts) i.value = iniReadInt(i.section, i.key, i.def, text);

@@ -7,9 +7,11 @@
 
 #include <w32/testhooks.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <atomic>
+#include <functional>
 #include <thread>
 
 using shelltest::joined;
@@ -240,7 +242,7 @@ TEST_F(Project, BuildFlagsAreNormalisedAsRead) {
   }
 }
 
-TEST_F(Project, DamagedFileGivesAMessageAndKeepsWhatWasRead) {
+TEST_F(Project, DamagedFileGivesAMessageAndADamagedSectionCostsOnlyItself) {
   dir.write("a.zq", "x\n");
   dir.write("b.zq", "x\n");
   std::string good = fileSection(0, "a.zq", "echo a\n", "echo b\n", 266, 8);
@@ -267,15 +269,15 @@ TEST_F(Project, DamagedFileGivesAMessageAndKeepsWhatWasRead) {
        "Failed to restore prebuild commands", {"a.zq", "b.zq"}, ""},
       {"blob not UTF-8", "\r\n[file0]\r\nname=a.zq\r\n0prebuildlen=2\r\n0prebuild=FF00FF\r\n" + second,
        "Failed to restore prebuild commands", {"a.zq", "b.zq"}, ""},
-      {"a name too long ends the list", "\r\n" + good + fileSection(1, longName, "", "", 0, 8) + fileSection(2, "b.zq", "", "", 0, 8),
-       "a file name is too long", {"a.zq"}, "echo a\n"},
-      {"binary data ends the text", "\r\n" + good + std::string("\0\0\0", 3) + second, "binary data", {"a.zq"},
-       "echo a\n"},
-      {"a file twice ends the list", "\r\n" + good + fileSection(1, "a.zq", "", "", 0, 8) + fileSection(2, "b.zq", "", "", 0, 8),
-       "is already part of the project", {"a.zq"}, "echo a\n"},
-      {"a gap in the numbers ends the list quietly", "\r\n" + good + fileSection(2, "b.zq", "", "", 0, 8), "",
-       {"a.zq"}, "echo a\n"},
-      {"no sections at all", "garbage\r\n=\r\n[\r\n", "", {}, nullptr},
+      {"a name too long costs its section", "\r\n" + good + fileSection(1, longName, "", "", 0, 8) + fileSection(2, "b.zq", "", "", 0, 8),
+       "\"name\" is too long (300 characters, at most 259)", {"a.zq", "b.zq"}, "echo a\n"},
+      {"a line of binary data costs only itself", "\r\n" + good + std::string("\0\0\0\r\n", 5) + second,
+       "line 13: binary data in the line", {"a.zq", "b.zq"}, "echo a\n"},
+      {"a file twice costs its second section", "\r\n" + good + fileSection(1, "a.zq", "", "", 0, 8) + fileSection(2, "b.zq", "", "", 0, 8),
+       "is already part of the project", {"a.zq", "b.zq"}, "echo a\n"},
+      {"a gap in the numbers is no damage", "\r\n" + good + fileSection(2, "b.zq", "", "", 0, 8), "",
+       {"a.zq", "b.zq"}, "echo a\n"},
+      {"no sections at all", "garbage\r\n=\r\n[\r\n", "lines 1 to 2: a line outside any section", {}, nullptr},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -354,7 +356,7 @@ TEST_F(Project, IniKeepsTheConsoleTheOpenTabsAndTheDebuggerSections) {
   EXPECT_TRUE(contains(shelltest::readFile(dir / "Release/project.ini"), "[BreakPoints]\r\nbp0=a.zq,3\r\n"));
 }
 
-TEST_F(Project, DamagedIniRestoresWhatCameBeforeTheDamage) {
+TEST_F(Project, DamagedIniLineCostsOnlyItself) {
   dir.write("a.zq", "x\n");
   dir.write("b.zq", "x\n");
   dir.write("P.zqp", "\r\n" + fileSection(0, "a.zq", "", "", 266, 8));
@@ -370,7 +372,8 @@ TEST_F(Project, DamagedIniRestoresWhatCameBeforeTheDamage) {
       {"numbers that are not numbers", "file0=a.zq,0,0,2,0\r\nfile1=b.zq,x,0,2,0\r\n", 1, true},
       {"a path longer than any", "file0=a.zq,0,0,2,0\r\nfile1=" + longPath + ",0,0,2,0\r\n", 1, true},
       {"a number too large", "file0=a.zq,0,0,2,0\r\nfile1=b.zq,0,99999999999999,2,0\r\n", 1, true},
-      {"a gap ends the list quietly", "file0=a.zq,0,0,2,0\r\nfile2=b.zq,0,0,2,0\r\n", 1, false},
+      {"a damaged line before a sound one", "file0=b.zq,1,x,2,0\r\nfile1=a.zq,0,0,2,0\r\n", 1, true},
+      {"a gap is no damage", "file0=a.zq,0,0,2,0\r\nfile2=b.zq,0,0,2,0\r\n", 2, false},
       {"two good lines", "file0=a.zq,0,0,2,0\r\nfile1=b.zq,0,0,2,0\r\ntop=7\r\n", 2, false},
   };
   for (const Case& c : cases) {
@@ -556,4 +559,266 @@ TEST_F(Project, OpenProjectCommandOffersProjectFilesAndOpensTheChosenOne) {
   EXPECT_EQ(projectIsOpen(), 1);
   EXPECT_STRCASEEQ(projectGetFilePath(), full("P.zqp").c_str());
   EXPECT_EQ(labels(), std::vector<std::string>{"a.zq"});
+}
+
+// ---- damaged files lose only what is damaged ----------------------------------------------------
+namespace {
+
+// A file as lines with their places: each section from its header to the next (the lines before
+// the first header are a section without a name).
+struct FileSection {
+  std::string header;               // "[name]", "" before the first
+  std::vector<std::string> body;    // its other lines, without line ends
+  size_t from, to;                  // bytes of the file
+};
+
+std::vector<FileSection> sectionsOf(const std::string& text) {
+  std::vector<FileSection> out{{"", {}, 0, 0}};
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    size_t next = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(at, (end == std::string::npos ? text.size() : end) - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      out.back().to = at;
+      out.push_back({line, {}, at, 0});
+    } else if (!line.empty()) {
+      out.back().body.push_back(line);
+    }
+    at = next;
+  }
+  out.back().to = text.size();
+  return out;
+}
+
+bool isFileHeader(const std::string& h) { return h.rfind("[file", 0) == 0; }
+
+// The sections of the file as it was that the damage in [from, to) left whole, each still in the
+// file as it is now (a [fileN] section of the project file may have a new number); "" when so,
+// else what is missing.
+std::string missingSections(const std::string& before, size_t from, size_t to, const std::string& after, bool numbered,
+                            const std::function<std::string(const std::string&)>& same) {
+  std::vector<FileSection> now = sectionsOf(after);
+  for (FileSection& s : now)
+    for (std::string& l : s.body) l = same(l);
+  std::string missing;
+  for (const FileSection& s : sectionsOf(before)) {
+    if (s.header.empty()) continue;
+    if (from < to && from < s.to && s.from < to) continue;  // touched
+    std::vector<std::string> body = s.body;
+    for (std::string& l : body) l = same(l);
+    bool found = false;
+    for (const FileSection& n : now)
+      found = found || ((n.header == s.header || (numbered && isFileHeader(n.header) && isFileHeader(s.header))) &&
+                        n.body == body);
+    if (!found) missing += s.header + " ";
+  }
+  return missing;
+}
+
+// A damage: the file changed, and the bytes of the file as it was that it touched.
+struct Damaged {
+  std::string text;
+  size_t from, to;  // to == from: nothing was lost (an insertion at from)
+  bool loses;       // a line or a section cannot be read: the file is kept
+};
+
+// The line of the section named that holds "key=", or its first key line: [start, end) without
+// the line end.
+void lineIn(const std::string& t, const FileSection& s, size_t* start, size_t* end, bool number) {
+  size_t at = t.find('\n', s.from) + 1;
+  size_t firstLine = at;
+  while (at < s.to) {
+    size_t e = t.find('\n', at);
+    size_t stop = e > 0 && t[e - 1] == '\r' ? e - 1 : e;
+    std::string line = t.substr(at, stop - at);
+    size_t eq = line.find('=');
+    bool digits = eq != std::string::npos && eq + 1 < line.size() &&
+                  line.find_first_not_of("-0123456789", eq + 1) == std::string::npos;
+    if (!number || digits) {
+      *start = at;
+      *end = stop;
+      return;
+    }
+    at = e + 1;
+  }
+  *start = firstLine;
+  *end = t.find('\n', firstLine);
+  if (*end > 0 && t[*end - 1] == '\r') --*end;
+}
+
+}  // namespace
+
+TEST_F(Project, DamagedFilesLoseOnlyWhatIsDamagedAndAreKept) {
+  // A project of two modules and a query, with pre- and post-build commands, [EXE] and
+  // [Installer]; both modules built and loaded, two tabs open and two breakpoints kept.
+  static const IdeBuildHooks hooks = {nullptr, nullptr, &infoRefreshModulesIde, nullptr};
+  ideSetBuildHooks(&hooks);
+  ASSERT_EQ(moduleLoadRuntime(nullptr), 1);
+  dir.write("lib1.zq", "proc One(x:>I) iff x = 1\n");
+  dir.write("lib2.zq", "proc Two(x:>I) iff x = 2\n");
+  dir.write("Q.zqq", "One(x)\n");
+  dir.write("P.zqp", "\r\n" + fileSection(0, "lib1.zq", "echo pre\n", "echo post\n", 266, 8) +
+                         fileSection(1, "lib2.zq", "", "echo two\n", 266, 8) +
+                         fileSection(2, "Q.zqq", "echo query\n", "", 266 | 0x40000, 0x10) +
+                         "[EXE]\r\nname=prog.exe\r\n[Installer]\r\nappname=App\r\nappdir=AppDir\r\nflags=6\r\n");
+  CreateDirectoryA((dir / "Release").c_str(), NULL);
+  dir.write("Release/project.ini", "\r\n[RTL]\r\nLogFileName=out.log\r\nflags=5\r\nwl=1\r\n"
+                                   "[BreakPoints]\r\nbp0=lib1.zq,1,0,0\r\nbp1=lib2.zq,1,0,0\r\n[View]\r\nwindows=3\r\n");
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1) << pane();
+  for (const char* name : {"lib1.zq", "lib2.zq"}) {
+    EdiDoc* copy = ideOpenCompileCopy(full(name).c_str());
+    ASSERT_TRUE(copy) << name;
+    ASSERT_EQ(buildModuleFile(copy), 1) << name << "\n" << pane();
+  }
+  ASSERT_TRUE(ideOpenFile(full("lib1.zq").c_str(), 0, 0));
+  ASSERT_TRUE(ideOpenQueryFile(full("Q.zqq").c_str()));
+  ASSERT_EQ(projectClose(), 1);
+  // Opened and closed once more, the three files are as the IDE keeps them.
+  ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1) << pane();
+  ASSERT_EQ(projectClose(), 1);
+  const std::string paths[3] = {dir / "P.zqp", dir / "Release/project.ini", gIdeSettingsPath};
+  std::string sound[3];
+  for (int f = 0; f < 3; f++) sound[f] = shelltest::readFile(paths[f]);
+  ASSERT_NE(sound[0].find("name=Q.zqq"), std::string::npos) << sound[0];
+  ASSERT_NE(sound[1].find("module1="), std::string::npos) << sound[1];
+  ASSERT_NE(sound[1].find("file1=Q.zqq"), std::string::npos) << sound[1];
+  ASSERT_NE(sound[1].find("bp1=lib2.zq"), std::string::npos) << sound[1];
+  ASSERT_NE(sound[2].find("[RTL]"), std::string::npos) << sound[2];
+  // The section each damage is done to, in the middle of its file.
+  const char* const targets[3] = {"[file1]", "[Modules]", "[Tree]"};
+
+  typedef std::function<Damaged(const std::string&, const FileSection&)> Damage;
+  std::string junk;
+  unsigned seed = 12345;
+  for (int i = 0; i < 64; i++) junk += (char)((seed = seed * 1103515245u + 12345u) >> 16);
+  for (char& c : junk)
+    if (c == '\n' || c == '\r' || c == '[') c = 0;
+  struct Case {
+    const char* name;
+    Damage damage;
+    const char* target[3];  // another section than the usual one
+  } cases[] = {
+      {"a bad key", [](const std::string& t, const FileSection& s) {
+         size_t a, e;
+         lineIn(t, s, &a, &e, false);
+         size_t eq = t.find('=', a);
+         std::string d = t;
+         d[eq - 1] = d[eq - 1] == 'o' ? 'x' : 'o';
+         return Damaged{d, a, e, true};
+       }, {}},
+      {"a damaged header", [](const std::string& t, const FileSection& s) {
+         return Damaged{t.substr(0, s.from) + "[x]" + t.substr(s.from + s.header.size()), s.from, s.to, true};
+       }, {}},
+      {"a header with a number past any", [](const std::string& t, const FileSection& s) {
+         return Damaged{t.substr(0, s.from) + "[file99999999999999999999]" + t.substr(s.from + s.header.size()), s.from,
+                        s.to, true};
+       }, {}},
+      {"a deleted header line", [](const std::string& t, const FileSection& s) {
+         size_t e = t.find('\n', s.from) + 1;
+         return Damaged{t.substr(0, s.from) + t.substr(e), s.from, s.to, true};
+       }, {}},
+      {"a NUL byte", [](const std::string& t, const FileSection& s) {
+         size_t a, e;
+         lineIn(t, s, &a, &e, false);
+         return Damaged{t.substr(0, a + 2) + std::string(1, '\0') + t.substr(a + 2), a, e, true};
+       }, {}},
+      {"a duplicated header line", [](const std::string& t, const FileSection& s) {
+         return Damaged{t.substr(0, s.from) + s.header + "\r\n" + t.substr(s.from), s.from, s.from, false};
+       }, {}},
+      {"truncation", [](const std::string& t, const FileSection& s) {
+         size_t a, e;
+         lineIn(t, s, &a, &e, false);
+         return Damaged{t.substr(0, a + 3), a, t.size(), true};
+       }, {}},
+      {"binary junk", [&junk](const std::string& t, const FileSection& s) {
+         size_t a, e;
+         lineIn(t, s, &a, &e, false);
+         return Damaged{t.substr(0, a) + junk + t.substr(e), a, e, true};
+       }, {}},
+      {"a line of 1 MB", [](const std::string& t, const FileSection& s) {
+         size_t e = t.find('\n', s.from) + 1;
+         return Damaged{t.substr(0, e) + std::string(1 << 20, 'x') + "\r\n" + t.substr(e), e, e, true};
+       }, {}},
+      {"a number past 32 bits", [](const std::string& t, const FileSection& s) {
+         size_t a, e;
+         lineIn(t, s, &a, &e, true);
+         size_t eq = t.find('=', a);
+         return Damaged{t.substr(0, eq + 1) + "99999999999999" + t.substr(e), a, e, true};
+       }, {nullptr, "[RTL]", nullptr}},
+      {"bad UTF-8", [](const std::string& t, const FileSection& s) {
+         size_t a, e;
+         lineIn(t, s, &a, &e, false);
+         return Damaged{t.substr(0, e) + "\xC3\x28\xFF" + t.substr(e), a, e, true};
+       }, {}},
+  };
+  const char* const kinds[3] = {"The project file", "The project settings file", "The settings file"};
+  auto slashes = [](std::string t) {
+    std::replace(t.begin(), t.end(), '\\', '/');
+    return t;
+  };
+  // An open file of project.ini is named relative to the project folder while it is a project
+  // file: a damaged project file that lost it names it in full.
+  std::string folder = slashes(dir.path().string()) + "/";
+  auto samePath = [&](const std::string& line) {
+    std::string l = slashes(line);
+    if (l.rfind("file", 0) == 0 && l.find('=') != std::string::npos && l[l.find('=') + 1] != '/')
+      l.insert(l.find('=') + 1, folder);
+    return l;
+  };
+  // The settings file is read by the Part's lenient rules: these damages it reads as damage and
+  // keeps (a bad key, an unknown header, a number out of range or a string that is not UTF-8 cost
+  // their line or section as before, and a long line is no damage there).
+  const std::vector<std::string> keptSettings = {"a deleted header line", "a NUL byte", "binary junk"};
+  for (int f = 0; f < 3; f++) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + paths[f]);
+      const char* wanted = c.target[f] ? c.target[f] : targets[f];
+      FileSection target;
+      for (const FileSection& s : sectionsOf(sound[f]))
+        if (s.header == wanted) target = s;
+      ASSERT_FALSE(target.header.empty()) << wanted << " in\n" << sound[f];
+      for (int g = 0; g < 3; g++) {
+        ASSERT_EQ(iniWriteWholeFile(paths[g].c_str(), sound[g]), 0u) << paths[g];
+        for (const char* tail : {".damaged", ".damaged2"}) DeleteFileA((paths[g] + tail).c_str());
+      }
+      Damaged d = c.damage(sound[f], target);
+      bool loses = d.loses && (f != 2 || std::find(keptSettings.begin(), keptSettings.end(), c.name) != keptSettings.end());
+      ASSERT_EQ(iniWriteWholeFile(paths[f].c_str(), d.text), 0u) << paths[f];
+      gBoxes.clear();
+      std::string said;
+      if (f == 2) {
+        IDEMsgClearWindow(MSG_PANE_BUILD);
+        settingsRead();
+        settingsApplyDefaults();
+        w32RunUntilIdle();
+        said = boxes() + pane();
+        gBoxes.clear();
+      }
+      ASSERT_EQ(projectOpen((dir / "P.zqp").c_str(), 0), 1) << pane();
+      said = slashes(said + boxes() + pane());
+      ASSERT_EQ(projectClose(), 1);
+      // The copy of the damaged file is there before the file is written again, and the message
+      // names the file and the copy.
+      std::string copy = paths[f] + ".damaged";
+      if (loses) {
+        EXPECT_EQ(shelltest::readFile(copy), d.text) << said;
+        EXPECT_TRUE(contains(said, std::string(kinds[f]) + " \"" + slashes(paths[f]) + "\" is damaged")) << said;
+        EXPECT_TRUE(contains(said, "kept as \"" + slashes(copy) + "\"")) << said;
+      } else if (f != 2) {
+        EXPECT_EQ(GetFileAttributesA(copy.c_str()), INVALID_FILE_ATTRIBUTES) << said;
+        EXPECT_FALSE(contains(said, "is damaged")) << said;
+      }
+      for (int g = 0; g < 3; g++) {
+        std::string now = shelltest::readFile(paths[g]);
+        EXPECT_EQ(missingSections(sound[g], g == f ? d.from : 0, g == f ? d.to : 0, now, g == 0, samePath), "")
+            << paths[g] << " after " << said << "\nnow:\n" << now.substr(0, 4000);
+        if (g != f) {
+          EXPECT_EQ(GetFileAttributesA((paths[g] + ".damaged").c_str()), INVALID_FILE_ATTRIBUTES) << paths[g];
+        }
+      }
+    }
+  }
+  ideSetBuildHooks(nullptr);
 }
