@@ -443,10 +443,18 @@ EdiDoc* ideOpenCompileCopy(LPCSTR path) {
   }
   DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (GetLastError() == ERROR_FILENAME_EXCED_RANGE)
-      MsgPrintf("\nERROR: The path \"%s\" is too long (%d characters, at most %d).\n", path, lstrlenA(path),
+    if (GetLastError() == ERROR_FILENAME_EXCED_RANGE) {
+      // A relative name is short; what is too long is the path it stands for.
+      std::string full = path;
+      DWORD need = GetFullPathNameA(path, 0, NULL, NULL);
+      if (need > 0) {
+        std::string made(need, '\0');
+        DWORD n = GetFullPathNameA(path, need, &made[0], NULL);
+        if (n > 0 && n < need) full.assign(made.c_str(), n);
+      }
+      MsgPrintf("\nERROR: The path \"%s\" is too long (%d characters, at most %d).\n", full.c_str(), (int)full.size(),
                 MAX_PATH - 1);
-    else
+    } else
       MsgPrintf("\nThe file \"%s\" does not exist.\n", path);
     return nullptr;
   }

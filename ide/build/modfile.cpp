@@ -990,6 +990,17 @@ int linkReadModuleUses(LPCSTR path, LPSTR* names, DWORD* nameCount, ULONGLONG* t
   return uses;
 }
 
+int linkIsModuleFile(LPCSTR path) {
+  PeFile f;
+  DWORD off, size;
+  return path && readFile(path, &f) && f.find(".symtab", &off, &size) ? 1 : 0;
+}
+
+int linkIsPeFile(LPCSTR path) {
+  PeFile f;
+  return path && readFile(path, &f) ? 1 : 0;
+}
+
 LinkFileCheck linkCheckModuleFile(LPCSTR path) {
   DWORD size = 0, header = 0, sum = 0;
   LPSTR block = nullptr;

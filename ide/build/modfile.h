@@ -54,6 +54,11 @@ int linkReadFileImportNames(LPCSTR path, LPSTR* names, DWORD* count);
 // of all its import descriptors (BasAlloc block as above, NULL when count is NULL) and the COFF
 // time stamp.  0 when the file has no .symtab or it counts no module.
 int linkReadModuleUses(LPCSTR path, LPSTR* names, DWORD* nameCount, ULONGLONG* timeStamp);
+// 1 when the file is a PE file with a ".symtab" section, as every module file of this system
+// has (damaged or not); 0 for any other file, and when it cannot be read.
+int linkIsModuleFile(LPCSTR path);
+// 1 when the file holds PE headers that can be read.
+int linkIsPeFile(LPCSTR path);
 // A BasAlloc copy of the file's ".zqsrc" section and its size; NULL when there is none.
 BYTE* linkReadSourceSection(LPCSTR path, DWORD* size);
 

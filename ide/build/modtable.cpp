@@ -211,9 +211,12 @@ int hiddenValue(VeskSymbNode* list, const char* name, int none) {
 int unmapForWriter(ModuleTableEntry* entry) { return moduleUnmap(&moduleQuerySlot) && moduleUnmap(entry); }
 
 // "Failed to load module", with what the two errors of a damaged file mean.
-void printLoadFailure(LPCSTR path, DWORD error) {
+void printLoadFailure(LPCSTR path, DWORD error, bool noHeaders = false) {
   MsgPrintf("\nFailed to load module %s [%d]", path, (int)error);
-  if (error == ERROR_FILE_CORRUPT)
+  if (error == ERROR_FILE_CORRUPT && noHeaders)
+    MsgPrintf(": the file is damaged, or it is no module file of this system (it has no PE headers). Module must "
+              "be recompiled.");
+  else if (error == ERROR_FILE_CORRUPT)
     MsgPrintf(": the file is damaged (its checksum does not match). Module must be recompiled.");
   else if (error == ERROR_BAD_EXE_FORMAT)
     MsgPrintf(": not a valid module file. Module must be recompiled.");
@@ -518,13 +521,18 @@ ModuleTableEntry* moduleLoadEntry(LPCSTR path) {
   // A file that is not as it was written is refused before anything of it is read or mapped (a
   // file without a checksum, from an earlier build, still loads).
   if (linkCheckModuleFile(dll) == LinkFileDamaged) {
-    printLoadFailure(dll, ERROR_FILE_CORRUPT);
+    printLoadFailure(dll, ERROR_FILE_CORRUPT, !linkIsPeFile(dll));
     return nullptr;
   }
   int uses = linkReadModuleUses(dll, &names, &nameCount, &coff);
   if (uses <= 0 || (DWORD)uses > nameCount || uses > MODULE_TABLE_SIZE) {
-    // A file in the module's place that cannot be read as one is named, not passed over.
-    MsgPrintf("\nError reading module \"%s\" symbol table. Module must be recompiled.", dll);
+    // A file in the module's place that cannot be read as one is named, not passed over: another
+    // program's DLL has no symbol table at all.
+    if (!linkIsModuleFile(dll))
+      MsgPrintf("\nERROR: \"%s\" is not a module file of this system: it has no symbol table. Module must be "
+                "recompiled.", dll);
+    else
+      MsgPrintf("\nError reading module \"%s\" symbol table. Module must be recompiled.", dll);
     BasFree(names);
     return nullptr;
   }
@@ -597,7 +605,14 @@ int moduleLoadUsed(EdiDoc* source, const SyntUse* uses, ModuleTableEntry** out) 
   for (const SyntUse* u : order) {
     ModuleTableEntry* e = moduleLoad(u->name);
     if (!e || samePath(e->path, dll)) {
-      MsgPrintf("\n%s:%d:%d:  Module not found \"%s\"", fileNameOf(file), (int)u->line + 1, (int)u->column + 1, u->name);
+      // A file that is there but cannot be loaded has been named with the reason just above.
+      char used[MAX_PATH];
+      if (!e && projectModuleDllPath(u->name, used) && GetFileAttributesA(used) != INVALID_FILE_ATTRIBUTES)
+        MsgPrintf("\n%s:%d:%d:  Module \"%s\" cannot be used", fileNameOf(file), (int)u->line + 1, (int)u->column + 1,
+                  u->name);
+      else
+        MsgPrintf("\n%s:%d:%d:  Module not found \"%s\"", fileNameOf(file), (int)u->line + 1, (int)u->column + 1,
+                  u->name);
       return 0;
     }
     usedPaths.push_back(e->path);

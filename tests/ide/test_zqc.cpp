@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -785,6 +786,15 @@ TEST(Zqc, SaysWhyAFileCannotBeUsed) {
          return rel + "/m.zq";
        },
        {"/m.zq\" would have a path longer than 259 characters."}},
+      {"a used module's file is no module (not a PE file)",
+       [&](const zqtest::TempFolder& d) {
+         d.write("a.zq", "use 'junk'\n" + module);
+         fs::create_directories(d / "Release");
+         d.write("Release/junk.dll", "junk, not a module\n");
+         return std::string("a.zq");
+       },
+       {"junk.dll [1392]: the file is damaged, or it is no module file of this system (it has no PE headers).",
+        "a.zq:1:5:  Module \"junk\" cannot be used"}},
       {"modules that use each other",
        [&](const zqtest::TempFolder& d) {
          d.write("a.zq", "use 'b'\nproc A(x:<I, y:>I) iff B(x, y)\n");
@@ -821,6 +831,23 @@ TEST(Zqc, SaysWhyAReadOnlyFileCannotBeWritten) {
        },
        {"Failed to create the folder \"", "Release\". (Access is denied.)"}},
   });
+}
+
+// A short name in a folder whose path is too long: the message names the whole path and its length.
+TEST(Zqc, ATooLongPathIsNamedWhole) {
+  zqtest::TempFolder dir("zqc");
+  std::string rel = std::string(130, 'd') + "/" + std::string(130, 'e');
+  std::filesystem::create_directories(dir / rel);
+  dir.write(rel + "/m.zq", kIdModule);
+  std::string cmd = "cd '" + (dir / rel) + "' && '" ZQ_ZQC "' m.zq >../../out.txt 2>&1";
+  int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  std::string full = (dir / rel) + "/m.zq";
+  std::string said = dir.read("out.txt");
+  std::replace(said.begin(), said.end(), '\\', '/');
+  EXPECT_NE(said.find("The path \"" + full + "\" is too long (" + std::to_string(full.size()) + " characters, at most 259)."),
+            std::string::npos)
+      << said;
 }
 
 // A file name with a letter outside ASCII is the same file on disk, and its module file too;
