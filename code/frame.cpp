@@ -19,6 +19,8 @@ const DWORD kSlack = 20;
 DWORD gImageLimit = 0x100000;  // 1 MB of address space for each
 DWORD gImageReserved;
 DWORD gArenaUsed, gArenaCommitted;
+// What was full when room ran out: 0 a commit the system refused, else the table.
+enum { kNotFull, kImageFull, kArenaFull } gFull;
 
 // Per-routine tables, reused while they are large enough (the arena itself is emptied only by
 // CodeInit, because the relocation records must live until the module is written).
@@ -68,7 +70,11 @@ __attribute__((noreturn)) void codeFail(int code) {
 void codeRoom(DWORD bytes) {
   DWORD end = c.routineOffset + c.routineSize + bytes;
   if (end + kSlack > gImageReserved || !commit(c.codeBase, &c.committed, end + kSlack)) {
-    if (end > gImageReserved || !commit(c.codeBase, &c.committed, end)) codeFail(CodeErrNoRoom);
+    if (end > gImageReserved) {
+      gFull = kImageFull;
+      codeFail(CodeErrNoRoom);
+    }
+    if (!commit(c.codeBase, &c.committed, end)) codeFail(CodeErrNoRoom);
   }
   c.routineSize += bytes;
 }
@@ -79,7 +85,10 @@ BYTE* codeAt(DWORD routineOffset) { return c.codeBase + c.routineOffset + routin
 
 void* codeAlloc(DWORD bytes) {
   bytes = (bytes + 3) & ~3u;
-  if (bytes > gImageLimit - gArenaUsed) codeFail(CodeErrNoRoom);
+  if (bytes > gImageLimit - gArenaUsed) {
+    gFull = kArenaFull;
+    codeFail(CodeErrNoRoom);
+  }
   DWORD need = (gArenaUsed + bytes + kPage - 1) & ~(kPage - 1);
   if (!commit(codeArenaBase, &gArenaCommitted, need)) codeFail(CodeErrNoRoom);
   void* p = codeArenaBase + gArenaUsed;
@@ -278,6 +287,18 @@ int __cdecl CodeInit(int noStub, const char* sourcePath) {
 namespace {
 
 void showInternalError(int code) {
+  if (code == CodeErrNoRoom && gFull != kNotFull) {
+    // A limit of the module, not a fault: said at the routine that passes it.
+    const char* file = sm.sourceName ? sm.sourceName : "";
+    for (const char* p = file; *p; p++)
+      if (*p == '\\' || *p == '/') file = p + 1;
+    MsgPrintf("\n%s:%u:%u: error %04X: %s, whose size is fixed at %u KB. Split the module.", file,
+              (unsigned)c.routineLine + 1, (unsigned)c.routineColumn + 1, (unsigned)code,
+              gFull == kImageFull ? "the module's code is larger than the code image"
+                                  : "the module's labels and code relocations are more than the code generator's work arena holds",
+              (unsigned)(gImageLimit / 1024));
+    return;
+  }
   MsgPrintf("\n\nInternal compiler error %d, compilation aborted.\n", code);
 }
 
@@ -315,6 +336,7 @@ LONG accessViolationsOnly(EXCEPTION_POINTERS* ep, void*) {
 int __cdecl CodeGenerate(void) {
   if (!c.codeBase && !codeReserve()) return 0;
   codeLastError = 0;
+  gFull = kNotFull;
   DWORD result = 0;
   if (ZqGuardedCall(&generate, NULL, &accessViolationsOnly, NULL, &result, NULL)) {
     MsgPrintf("\n\nInternal compiler error, compilation aborted.\n");

@@ -264,6 +264,14 @@ SyntNode* parsePrimary() {
   }
 }
 
+// One more operand of a chain of operators; past SYNT_CHAIN_LENGTH a fatal error at the operator.
+static void chainOperand(int* operands, const char* chain, const char* operandsName) {
+  if (++*operands <= SYNT_CHAIN_LENGTH) return;
+  char text[96];
+  snprintf(text, sizeof text, "%s too long (more than %d %s)", chain, SYNT_CHAIN_LENGTH, operandsName);
+  syntError(SYNT_F345, text);
+}
+
 SyntNode* parseFactor() {
   SyntNode* term = parsePrimary();
   while (tok() == SYNT_COLON) {
@@ -278,7 +286,9 @@ SyntNode* parseFactor() {
 
 SyntNode* parseTerm() {
   SyntNode* left = parseFactor();
+  int operands = 1;
   while (tok() == SYNT_STAR || tok() == SYNT_SLASH || tok() == SYNT_MOD) {
+    chainOperand(&operands, "product", "factors");
     SyntNode* n = syntNewNode(tok(), 8);
     next();
     syntAttach(n, 0, left);
@@ -538,7 +548,9 @@ SyntNode* parseNestedAtom() {
 
 SyntNode* parseConj() {
   SyntNode* left = parseAtom();
+  int operands = 1;
   while (tok() == SYNT_AND) {
+    chainOperand(&operands, "conjunction", "conjuncts");
     SyntNode* n = syntNewNode(SYNT_AND, 8);
     next();
     syntAttach(n, 0, left);
@@ -801,7 +813,9 @@ static SyntNode* parseExpr() {
   } else {
     left = parseTerm();
   }
+  int operands = 1;
   while (tok() == SYNT_PLUS || tok() == SYNT_MINUS) {
+    chainOperand(&operands, "sum", "terms");
     SyntNode* n = syntNewNode(tok(), 8);
     next();
     syntAttach(n, 0, left);

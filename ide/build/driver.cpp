@@ -171,6 +171,21 @@ int compileModuleBody() {
     for (SyntNode* d = (SyntNode*)sm.input; d; d = ((SyntRoutineNode*)d)->next)
       if (d->kind == SYNT_PRED || d->kind == SYNT_PROC || d->kind == SYNT_SUBR)
         M.routines.push_back({d->line, d->column, (VeskSymbNode*)((SyntRoutineNode*)d)->name});
+    // Each routine takes a row of the module file's entry table, which the writer could not
+    // make: said now, at the routine that is one too many, rather than after every routine was
+    // compiled.
+    if (M.routines.size() + 1 > LINK_MAX_ENTRIES) {
+      const RoutineRow& r = M.routines[LINK_MAX_ENTRIES - 1];
+      std::string file = M.source.substr(M.source.find_last_of("\\/") + 1);
+      MsgPrintf("\n%s:%d:%d:  Too many routines for one module (more than %d: a module file's entry table has at "
+                "most %d rows, one of them the start of its data). Split the module.",
+                file.c_str(), (int)r.line + 1, (int)r.column + 1, LINK_MAX_ENTRIES - 1, LINK_MAX_ENTRIES);
+      sy.errorCount++;
+      M.routines.clear();
+      declared = false;
+    }
+  }
+  if (declared) {
     debugOpenInfoFile(entry);
     if (!CodeInit(0, fullPathOf(M.source).c_str())) {
       M.routines.clear();

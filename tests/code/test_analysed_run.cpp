@@ -331,6 +331,46 @@ TEST_F(AnalysedTest, CorpusBigIntegersCompareWithTypedConstants) {
 
 }  // namespace
 
+// The longest chains the parser takes (a sum, a product, a conjunction of SYNT_CHAIN_LENGTH
+// operands), inside the deepest nesting, are parsed, analysed and generated on a thread with a
+// build thread's stack.
+TEST_F(AnalysedTest, LongestChainsInTheDeepestNestingFitABuildThreadsStack) {
+  const int depth = SYNT_NESTING_DEPTH - 6;
+  auto chain = [](const std::string& operand, const std::string& op) {
+    std::string s = operand;
+    for (int i = 1; i < SYNT_CHAIN_LENGTH; i++) s += (i % 20 == 0 ? "\n" : "") + op + operand;
+    return s;
+  };
+  auto nest = [&](const std::string& inner) { return std::string(depth, '(') + inner + std::string(depth, ')'); };
+  std::string text = "proc Sum(x:<I, y:>I) iff y = " + nest(chain("x", " + ")) + "\n" +
+                     "proc Product(x:<I, y:>I) iff y = " + nest(chain("x", " * ")) + "\n" +
+                     "pred Conj(x::I) iff " + nest(chain("x > 0", " & ")) + "\n";
+  using Self = std::remove_pointer_t<decltype(this)>;
+  struct Job {
+    Self* test;
+    std::string text;
+  } job{this, text};
+  HANDLE t = CreateThread(
+      NULL, SYNT_THREAD_STACK_SIZE,
+      [](LPVOID p) WINAPI -> DWORD {
+        Job* j = (Job*)p;
+        j->test->build(j->text, nullptr);
+        return 0;
+      },
+      &job, 0, NULL);
+  ASSERT_NE(t, (HANDLE)NULL);
+  ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(t);
+  if (HasFatalFailure()) return;
+  DWORD x = 1, y = 0;
+  Outcome o = run(entry("Sum"), {x, W(&y)}, {&y});
+  ASSERT_EQ(o.exception, 0u);
+  EXPECT_EQ(y, (DWORD)SYNT_CHAIN_LENGTH);
+  o = run(entry("Product"), {x, W(&y)}, {&y});
+  ASSERT_EQ(o.exception, 0u);
+  EXPECT_EQ(y, 1u);
+}
+
 // Nesting up to the parser's limit (256 levels) is parsed, analysed and generated on a thread
 // with a build thread's stack (SYNT_THREAD_STACK_SIZE): arithmetic in parentheses, disjunctions within
 // disjunctions, conditions within conditions.

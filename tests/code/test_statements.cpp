@@ -1,6 +1,7 @@
 // Statements and the calling convention, as bytes where the form is fixed and by running the
 // generated routines against the run-time library.
 #include "code_test.h"
+#include <orbin.h>
 
 using namespace ct;
 
@@ -621,13 +622,34 @@ TEST_F(StatementTest, StatementSequencesGiveTheirBytes) {
   }
 }
 
-TEST_F(StatementTest, CodeBeyondTheImageIsInternalError709) {
+int WINAPI noDoubleClick(EdiDoc*) { return 0; }
+
+// A module whose code passes the code image is told so at the routine that passes it, as an
+// error of the module (not an internal error).
+TEST_F(StatementTest, CodeBeyondTheImageIsAnErrorAtTheRoutineThatPassesIt) {
+  static bool panes = HelpInit(NULL) && IDEMsgInitPanes(&noDoubleClick, 0);
+  ASSERT_TRUE(panes);
+  IDEMsgClearWindow(MSG_PANE_BUILD);
   // About 1.1 MB of code: 140000 assignments of 8 bytes.
   List body;
   for (int i = 0; i < 140000; i++) body.add(Assign(Slot(8), K(5)));
   Routine r{.frame = 4, .body = body.first};
+  const char* source = sm.sourceName;
+  sm.sourceName = "dir/m.zq";
+  c.routineLine = 6;
+  c.routineColumn = 2;
   EXPECT_EQ(generate(r), -1);
+  sm.sourceName = source;
   EXPECT_EQ(codeLastError, 709);
+  MsgPrintQueued();
+  std::string said;
+  EdiDoc* pane = IDEMsgGetEditor(MSG_PANE_BUILD);
+  for (EdiLine* n = pane ? pane->head.next : nullptr; n; n = n->next) said += std::string(n->text, n->length) + "\n";
+  EXPECT_NE(said.find("m.zq:7:3: error 02C5: the module's code is larger than the code image, whose size is fixed at "
+                      "1024 KB. Split the module."),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("Internal compiler error"), std::string::npos) << said;
 }
 
 }  // namespace

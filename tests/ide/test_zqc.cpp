@@ -929,6 +929,16 @@ TEST(Zqc, CompilerLimitsAreDiagnostics) {
     for (int i = 2; i <= n; i++) s += (i % 40 == 1 ? "\n  | " : " | ") + std::to_string(i);
     return s + " => r = 1; else r = 0 end\n";
   };
+  auto chain = [](const std::string& head, const std::string& operand, const std::string& op, int n) {
+    std::string s = head + operand + "\n";  // one operand a line: the operand n is on line n
+    for (int i = 2; i <= n; i++) s += "  " + op + " " + operand + "\n";
+    return s;
+  };
+  auto routines = [](int n) {
+    std::string s;
+    for (int i = 1; i <= n; i++) s += "proc R" + std::to_string(i) + "(x:>I) iff x = " + std::to_string(i) + "\n";
+    return s;
+  };
   const char* tooDeep = ": error 80000159: nesting too deep (more than 256 levels)";
   struct Case {
     const char* what;
@@ -946,6 +956,17 @@ TEST(Zqc, CompilerLimitsAreDiagnostics) {
       {"100 000 parentheses", "proc N(x:>I) iff x = " + nested("(", "7", ")", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
       {"100 000 negations", "proc N(x:>I) iff " + nested("~", "x = 1", "", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
       {"100 000 list types", "T = " + nested("list", "I", "", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
+      {"a sum of 4000 terms", chain("proc Sum(x:>I) iff x = ", "1", "+", 4000), "Sum(x)\n", 0, "x = 4000"},
+      {"a sum of 50 000 terms", chain("proc Sum(x:>I) iff x = ", "1", "+", 50000), "", 1,
+       "m.zq:4001:3: error 80000159: sum too long (more than 4000 terms)"},
+      {"a product of 4001 factors", chain("proc Prod(x:>I) iff x = ", "1", "*", 4001), "", 1,
+       "m.zq:4001:3: error 80000159: product too long (more than 4000 factors)"},
+      {"a conjunction of 100 000 terms", chain("pred C(x::I) iff ", "x <> 0", "&", 100000), "", 1,
+       "m.zq:4001:3: error 80000159: conjunction too long (more than 4000 conjuncts)"},
+      {"255 routines", routines(255), "R255(x)\n", 0, "x = 255"},
+      {"256 routines", routines(256), "", 1,
+       "m.zq:256:1:  Too many routines for one module (more than 255: a module file's entry table has at most 256 "
+       "rows, one of them the start of its data). Split the module."},
       {"100 000 brackets in a query", "proc N(x:>I) iff x = 1\n", "one l l = " + nested("[", "1", "]", 100000), 1,
        std::string("q.zqq:257:1") + tooDeep},
   };
