@@ -299,6 +299,10 @@ int veskMirrorRelation(int relation);
 
 // arith.cpp
 VeskTerm veskArith(int op, VeskTerm left, VeskTerm right, const SyntNode* node);
+// Enumerations in arithmetic and comparisons: an enumeration with a number only in + and - (and
+// comparisons), two enumerations only compared and only when they are the same one; else error
+// 420 and FALSE.  op is an operator (62-66) or a relation's syntax kind (35-40).
+BOOL veskEnumerationsAgree(int op, const RtlTypeDesc* left, const RtlTypeDesc* right, const SyntNode* node);
 void veskConstraintI(int relation, VeskTerm left, VeskTerm right, const SyntNode* node);
 void veskFixedOutcome(int relation, const SyntNode* node, int sign);
 VeskCtree* veskCtConstI(LONG value);

@@ -44,10 +44,17 @@ BOOL foldI(int op, LONG a, LONG b, LONG* out, const SyntNode* node) {
   return veskFold32(op, a, b, out, node, "numerical value exceeds I (32 bit) range");
 }
 
+// The names table of an enumeration type (or of a range of one); 0 for any other type.
+const void* enumerationNames(const RtlTypeDesc* t) {
+  if (!t || t->kind != RtlKindI) return nullptr;
+  return ((const RtlTypeDescI*)t)->names;
+}
+
 VeskTerm intOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   LONG a = 0, b = 0;
   BOOL ca = veskIsConstI(l.tree, &a), cb = veskIsConstI(r.tree, &b);
-  const RtlTypeDesc* type = l.type && l.type->kind == RtlKindI && ((const RtlTypeDescI*)l.type)->names ? l.type : veskTypeI;
+  // An enumeration counted on with a number keeps its type, on either side.
+  const RtlTypeDesc* type = enumerationNames(l.type) ? l.type : enumerationNames(r.type) ? r.type : veskTypeI;
   if (ca && cb) {
     LONG v;
     if (!foldI(op, a, b, &v, node)) return veskNoTerm();
@@ -312,6 +319,7 @@ VeskTerm veskArith(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
     veskError(421, node, "unsupported type for arithmetic operations");
     return veskNoTerm();
   }
+  if (!veskEnumerationsAgree(op, l.type, r.type, node)) return veskNoTerm();
   BOOL logical = l.mode == VeskModeLogical || r.mode == VeskModeLogical;
   int unified = lo > ro ? lk : rk;
   if (unified == RtlKindI) return logical ? logicalI(op, l, r, node) : intOp(op, l, r, node);
@@ -319,6 +327,23 @@ VeskTerm veskArith(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   if (logical) return unified == RtlKindL ? veskLinearArith(op, l, r, RtlKindL, node) : veskLinearArithR(op, l, r, node);
   if (unified == RtlKindL) return bigOp(op, l, r, lk, rk, node);
   return realOp(op, l, r, lk, rk, node);
+}
+
+BOOL veskEnumerationsAgree(int op, const RtlTypeDesc* left, const RtlTypeDesc* right, const SyntNode* node) {
+  const void* a = enumerationNames(left);
+  const void* b = enumerationNames(right);
+  if (!a && !b) return TRUE;
+  BOOL comparison = op >= SYNT_LT && op <= SYNT_EQ;
+  if (a && b) {
+    // Two enumerations (or ranges of one) share their names table.
+    if (a == b && comparison) return TRUE;
+    veskError(420, node, "enumerated type: type mismatch");
+    return FALSE;
+  }
+  // An enumeration against a number: counting on (+, -) and comparing are allowed.
+  if (comparison || op == SYNT_PLUS || op == SYNT_MINUS) return TRUE;
+  veskError(420, node, "enumerated type: unsupported arithmetic operation");
+  return FALSE;
 }
 
 VeskCtree* veskCompareNode(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {

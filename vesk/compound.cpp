@@ -146,6 +146,24 @@ void headInto(const RtlFieldListHead* fields, VeskCtree* cell, int mode, const S
 // A record of a logical compound variable: the word 5 on of the record the call returns.
 VeskCtree* logicalRecord(void) { return veskNewSlot(4); }
 
+// The head of a list cell whose element has several fields, as a tuple of those fields.  A value
+// cell's fields are the storage of that tuple (4 bytes into the cell); a logical cell's record holds
+// logical fields from byte 20, which a new logical tuple is constrained equal to one by one.
+VeskTerm headRecord(const RtlFieldListHead* fields, VeskCtree* record, BOOL logical, const SyntNode* node) {
+  const RtlTypeDesc* tuple = veskTupleType(fields, node);
+  if (!tuple) return none();
+  if (!logical) return term(veskOffset(record, 4), tuple, VeskModeIn);
+  VeskTerm whole = veskNewLogicalTemp(tuple);
+  if (!whole.tree) return none();
+  VeskCtree* own = veskDeref(whole.tree);
+  for (int i = 0; i < fields->count; i++) {
+    const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+    veskRelate(VeskRelEq, term(veskOffset(own, 20 + 4 * i), ft, VeskModeLogical),
+               term(veskOffset(record, 20 + 4 * i), ft, VeskModeLogical), node);
+  }
+  return whole;
+}
+
 // Builds the structure (tuple) in dest from a comma list or a single term.  A tuple value is its
 // field storage itself: the first field is at the pointer, with no word before it.
 void structureInto(const RtlTypeDesc* type, int mode, VeskTerm dest, const SyntNode* node) {
@@ -608,10 +626,7 @@ VeskTerm veskFieldUse(const SyntNode* node) {
         if (tail) return term(veskLoadValue(record, base.type), base.type, VeskModeIn);
       }
       if (head) {
-        if (fields->count != 1) {
-          veskError(421, nameNode, "Currently unsupported syntax. (the head record of a list of several fields)");
-          return none();
-        }
+        if (fields->count != 1) return headRecord(fields, record, logical, node);
         const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, 0));
         VeskCtree* at = veskOffset(record, first);
         return logical ? term(at, ft, VeskModeLogical) : term(veskLoadValue(at, ft), ft, VeskModeIn);

@@ -283,7 +283,10 @@ bool eval(const SyntNode* n, Value& out) {
     case SYNT_STAR:
     case SYNT_SLASH:
     case SYNT_MOD: return binary(n, out);
-    default: return false;
+    default:
+      // A variable, a call, a cast, a list...: nothing a declaration can compute.
+      veskError(473, n, "constant term expression expected");
+      return false;
   }
 }
 

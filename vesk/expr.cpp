@@ -24,6 +24,13 @@ const RtlTypeDesc* payloadType(const VeskSymbNode* s) {
   return t;
 }
 
+// A name called as a function that gives no value (a routine that is not a function, a type, a
+// constant): the term is dropped.
+VeskTerm notAFunction(const SyntNode* name, const SyntNode* node) {
+  veskError(419, node, veskFormat("\"%s\" is not a function", SyntNodeText(name)));
+  return none();
+}
+
 VeskTerm functionCall(const SyntNode* node, const RtlTypeDesc* expected) {
   const SyntNode* name = SyntNodeField(node, 0);
   const SyntNode* args = SyntNodeField(node, 1);
@@ -37,9 +44,10 @@ VeskTerm functionCall(const SyntNode* node, const RtlTypeDesc* expected) {
     VeskTerm base = veskNamedConstant(s);
     int k = veskKind(base.type);
     if (k == RtlKindArray || k == RtlKindInjArray || k == RtlKindS) return veskIndexTerm(base, name, args, node);
-    veskFatal(419, node);
+    return notAFunction(name, node);
   }
-  if (s->kind == VeskSymbProc && s->module == 0) {
+  if (s->kind == VeskSymbProc && s->module != 0) return notAFunction(name, node);
+  if (s->kind == VeskSymbProc) {
     if (!args) {
       veskError(409, node, "argument(s) missing");
       return none();
@@ -57,7 +65,7 @@ VeskTerm functionCall(const SyntNode* node, const RtlTypeDesc* expected) {
     return value(veskLoadValue(out.tree, type), type);
   }
   if (s->kind == VeskSymbTag || s->kind == VeskSymbType) return veskUnionAs(s, expected, VeskModeIn, nullptr, args, node);
-  veskFatal(419, node);
+  return notAFunction(name, node);
 }
 
 VeskTerm named(const SyntNode* node, const RtlTypeDesc* expected, int mode) {
@@ -225,7 +233,12 @@ VeskTerm veskTerm(const SyntNode* node) {
     }
     case SYNT_STRING: return value(veskCtConstString(SyntNodeText(node)), veskTypeS);
     case SYNT_REAL: return value(veskCtConstR(SyntNodeReal(node)), veskTypeR);
-    case SYNT_LINECONST: return value(veskCtConstI(node->line + 1), veskTypeI);
+    case SYNT_LINECONST: {
+      // The line of the file, where a long line held as joined pieces counts once.
+      int line = static_cast<int>(node->line), column = 0;
+      if (sy.document) EdiCalculateFilePosition(sy.document, line, static_cast<int>(node->column), &line, &column);
+      return value(veskCtConstI(line + 1), veskTypeI);
+    }
     case SYNT_FILECONST: return value(veskCtConstString(sm.sourceName ? sm.sourceName : ""), veskTypeS);
     case SYNT_PREDCONST: {
       const VeskSymbNode* self = veskRoutine.self;

@@ -232,13 +232,17 @@ VeskTerm veskVariableUse(const SyntNode* node) {
   if (mode == VeskModeIoUnset && !(v->flagB & SYNT_VAR_TESTED))
     veskError(426, v, "input/output variable has not been initialized");
   // The assignment-place rules inside conditions.
-  if (veskInCondition() && mode != VeskModeIn && mode != VeskModeFile) {
+  // A file of an enclosing scope is changed by whatever a condition does with it (read, seek,
+  // write), also where it is only passed on: it is refused there.
+  BOOL file = veskKind(t.type) == RtlKindFile;
+  if (veskInCondition() && mode != VeskModeIn && (mode != VeskModeFile || file)) {
     if (mode == VeskModeLogical) {
       veskError(458, v, "logical variables not allowed within \"if\" statement");
     } else if (veskRoutine.conditionDepth >= 0) {
       for (VeskScope* s = veskRoutine.scope; s; s = s->outer)
         if (s->node && s->node == v->scope && s->depth < veskRoutine.conditionDepth) {
-          veskError(425, v, "assignment to a non-local variable.");
+          if (file) veskError(469, v, "potential side-effect: file variable not allowed within \"if\" statement.");
+          else veskError(425, v, "assignment to a non-local variable.");
           break;
         }
     }

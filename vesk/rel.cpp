@@ -208,6 +208,7 @@ void veskRelation(const SyntNode* node) {
     veskError(420, right, "incompatible types (numeric type expected)");
     return;
   }
+  if (!veskEnumerationsAgree(SYNT_LT + relation, l.type, r.type, node)) return;
   veskRelate(relation, l, r, node);
 }
 

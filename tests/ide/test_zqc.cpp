@@ -1187,4 +1187,21 @@ TEST(Zqc, HostRefusesWhatIsNotAProgram) {
   }
 }
 
+// The head of a list whose element has several fields is the head record, a tuple of those
+// fields: read from a value list (its fields and the record whole) and from a logical one.
+TEST(Zqc, HeadOfAListOfSeveralFieldsIsItsRecord) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("heads.zq",
+            "Pairs = list (a : I, b : S)\n"
+            "proc First(l:<Pairs, a:>I, b:>S) iff p = l.h & a = p.a & b = p.b\n"
+            "proc Second(l:<Pairs, b:>S, n:>I) iff b = l.t.h.b & q = l.t.h & n = q.a\n"
+            "pred Head(a:>I, s:>S) iff l :: Pairs & l = (4, 'four'), Nil & p = l.h & a = p.a & s = p.b\n"
+            "pred Every(a:>I, b:>S, c:>S, n:>I, d:>I, e:>S) iff\n"
+            "  First(((1, 'one'), (2, 'two'), Nil), a, b) & Second(((1, 'one'), (2, 'two'), Nil), c, n) & Head(d, e)\n");
+  dir.write("ask.zqq", "one a, b, c, n, d, e Every(a, b, c, n, d, e)\n");
+  Outcome r = zqc(dir, "heads.zq ask.zqq");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("\na = 1\nb = one\nc = two\nn = 2\nd = 4\ne = four\nSuccess"), std::string::npos) << r.out;
+}
+
 }  // namespace

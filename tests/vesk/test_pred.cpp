@@ -125,6 +125,33 @@ const Snippet kSnippets[] = {
      ""},
     {"pred Tst(y:>I) iff y = 1 & one x x = 1 end",
      "\nm.zq:1:28: error 01BA: \"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\""},
+    // Enumerations: counted on with a number (+, -) and compared; nothing else.
+    {"Colour = Red | Green | Blue\nproc Tst(y:>Colour) iff y = Red * Green",
+     "\nm.zq:2:33: error 01A4: enumerated type: type mismatch"},
+    {"Colour = Red | Green | Blue\nproc Tst(y:>Colour) iff y = Red * 2",
+     "\nm.zq:2:33: error 01A4: enumerated type: unsupported arithmetic operation"},
+    {"Colour = Red | Green | Blue\nproc Tst(c:<Colour, y:>Colour) iff y = c - Red",
+     "\nm.zq:2:42: error 01A4: enumerated type: type mismatch"},
+    {"Colour = Red | Green | Blue\nSize = Small | Large\nproc Tst(c:<Colour, s:<Size) iff c < s",
+     "\nm.zq:3:36: error 01A4: enumerated type: type mismatch"},
+    {"Colour = Red | Green | Blue\nSize = Small | Large\npred Tst(c::Colour, s::Size) iff c < s",
+     "\nm.zq:3:36: error 01A4: enumerated type: type mismatch"},
+    {"Colour = Red | Green | Blue\nWarm = Colour[Red..Green]\n"
+     "proc Tst(c:<Colour, w:<Warm, y:>Colour) iff c < w & c <> 1 & y = 1 + c - 1",
+     ""},
+    // Diagnostics with their own texts.
+    {"proc Pp(a:<I) iff a > 0\nproc Tst(y:>I) iff y = Pp(1)",
+     "\nm.zq:2:24: error 01A3: \"Pp\" is not a function"},
+    {"Pt = (x : I, y : I)\nOrigin :< Pt = 1, 2\nproc Tst(y:>I) iff y = Origin(1)",
+     "\nm.zq:3:24: error 01A3: \"Origin\" is not a function"},
+    {"Rows = file (a : I, b : I)\nsubr Tst(f:.Rows, y:>I) iff if DbEof(f) then y = 1 else y = 0 end",
+     "\nm.zq:2:38: error 01D5: potential side-effect: file variable not allowed within \"if\" statement."},
+    {"Limit :< I = x + 1\nproc Tst(y:>I) iff y = Limit",
+     "\nm.zq:1:14: error 01D9: constant term expression expected"},
+    {"proc Tst(l:<list I, y:>list I) iff y = RtlSortAscending()",
+     "\nm.zq:1:10: warning 022D: unused argument \"l\"\nm.zq:1:40: error 0199: missing arguments for \"SortAscending/SortDescending\" "},
+    {"proc Tst(l:<list I) iff RtlSortDescending(l)",
+     "\nm.zq:1:25: error 0199: missing arguments for \"SortAscending/SortDescending\" "},
 };
 
 TEST(RoutineDiagnostics, EverySnippetPrintsItsLines) {
@@ -217,7 +244,7 @@ TEST(RoutineFrames, ParameterAndFrameBytesLabelsAndVariables) {
   EXPECT_EQ(mix->paramBytes, 16u);  // 4 + 8 (R by value) + 4 (the output's address)
   // The heap mark (4) and t (8).
   EXPECT_EQ(mix->frameBytes, 12u);
-  EXPECT_EQ(mix->routineFlags, 0x01u);
+  EXPECT_EQ(mix->routineFlags, 0x81u);  // a public proc: entered from outside through its entry
   EXPECT_GE(mix->labelCount, 3u);  // 0 to 2 are the proc's own
   std::vector<std::pair<std::string, DWORD>> vars;
   for (VeskParamInfo* p = mix->params; p; p = p->next) vars.push_back({p->name, p->mode});
@@ -245,6 +272,35 @@ TEST(RoutineCalls, ExternalConventionDecidesWhoPops) {
   EXPECT_EQ(calls[0]->adjust, 12);  // the caller pops 4 + 8 bytes
   EXPECT_EQ(calls[1]->form, 1);
   EXPECT_EQ(calls[1]->adjust, 0);
+}
+
+// Public procs and subrs begin with the entry that keeps a C caller's registers (flag 0x80), and
+// compiled calls of them go past it; local ones, preds and outside routines have none.
+TEST(RoutineCalls, CallsOfPublicProcsGoPastTheirOutsideEntry) {
+  vant::Compile compile;
+  vant::Unit u = compile.module(
+      "proc Pa(y:>I) iff y = 1\nsubr Sa(y:>I) iff y = 2\nlocal proc La(y:>I) iff y = 3\npred Qa(y:>I) iff y = 4\n"
+      "local subr X(a:<I) iff external _stdcall 'x.dll':'x'\n"
+      "subr All(y:>I) iff Pa(a) & Sa(b) & La(c) & X(1) & y = a + b + c\n"
+      "pred Both(y:>I) iff Qa(y) & Pa(z) & z > 0\n");
+  ASSERT_EQ(u.messages, "");
+  struct Flag {
+    const char* name;
+    DWORD entry;
+  } flags[] = {{"Pa", 0x80}, {"Sa", 0x80}, {"La", 0}, {"Qa", 0}, {"All", 0x80}, {"Both", 0}};
+  for (const Flag& f : flags) EXPECT_EQ(u.find(f.name)->routineFlags & 0x80, f.entry) << f.name;
+  std::vector<const VeskCtCall*> calls;
+  vant::collectCalls(u.find("All")->statements, calls);
+  std::vector<int> forms;
+  for (const VeskCtCall* c : calls)
+    if (c->module == 1) forms.push_back(c->form);
+  EXPECT_EQ(forms, std::vector<int>({VeskCallPastEntry, VeskCallPastEntry, VeskCallDirect, VeskCallImport}));
+  calls.clear();
+  vant::collectCalls(u.find("Both")->statements, calls);
+  forms.clear();
+  for (const VeskCtCall* c : calls)
+    if (c->module == 1) forms.push_back(c->form);
+  EXPECT_EQ(forms, std::vector<int>({VeskCallDirect, VeskCallPastEntry}));
 }
 
 TEST(RoutineCalls, TwoAlternativesOfAPredUseTheChoiceTable) {
@@ -315,6 +371,52 @@ std::string corpusText(const char* name) {
   std::filesystem::path p = std::filesystem::path(__FILE__).parent_path() / ".." / "corpus" / name;
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The I constants a routine assigns, in order (into scopes and blocks).
+void assignedConstants(const VeskCtree* s, std::vector<LONG>& out) {
+  for (; s; s = vant::next(s)) {
+    if (s->kind == VeskCtStmtAssign) {
+      const VeskCtree* src = ((const VeskCtAssign*)s)->source;
+      if (src && src->kind == VeskCtIntConst) out.push_back((LONG)src->link);
+    } else if (s->kind == VeskCtStmtScope) {
+      assignedConstants(((const VeskCtScope*)s)->list, out);
+    } else if (s->kind == VeskCtStmtNoChoice) {
+      assignedConstants(((const VeskCtBlock*)s)->list, out);
+    }
+  }
+}
+
+// A line of the file longer than the editor's 512-byte lines (held as joined pieces) is read as
+// one line: a number across byte 512, the tail of a long comment, the positions of messages
+// (the file's own line and column) and _line.
+TEST(RoutineSource, LongLinesOfTheFileReadAsOneLine) {
+  vant::Compile compile;
+  // "22" at bytes 511 and 512.
+  std::string sum = "proc Tst(y:>I) iff y = 0";
+  LONG total = 0;
+  while (sum.size() + 4 <= 508) sum += " + 1", total++;
+  sum += std::string(509 - sum.size(), ' ') + "+ 22 + 3";
+  ASSERT_EQ(sum.substr(511, 2), "22");
+  total += 25;
+  std::string comment = "proc Tst(y:>I) iff y = 5 // " + std::string(600, 'c') + " & y = 6 & Tst(y)";
+  std::string far = "proc Tst(y:>I) iff y = 1 &" + std::string(600, ' ') + " Q(y)\n  & R(y)\nproc Ln(y:>I) iff y = _line";
+  struct Case {
+    std::string text;
+    const char* messages;
+    std::vector<LONG> constants;  // of the first routine, then of the second
+  } cases[] = {
+      {sum, "", {total}},
+      {comment, "", {5}},
+      {far, "\nm.zq:1:628: error 019F: unknown identifier \"Q\"\nm.zq:2:5: error 01B6: unknown predicate \"R\"", {1, 3}},
+  };
+  for (const Case& c : cases) {
+    vant::Unit u = compile.module(c.text);
+    EXPECT_EQ(u.messages, c.messages) << c.text.substr(0, 40);
+    std::vector<LONG> got;
+    for (const vant::Routine& r : u.routines) assignedConstants(r.statements, got);
+    EXPECT_EQ(got, c.constants) << c.text.substr(0, 40);
+  }
 }
 
 // Every example module that uses no other module analyses without a diagnostic (the modules
