@@ -331,6 +331,64 @@ int WINAPI EdiCalculateCursorCol(EdiDoc* doc, int line, int index) {
   return col;
 }
 
+int WINAPI EdiCalculateFilePosition(EdiDoc* doc, int line, int index, int* fileLine, int* fileColumn) {
+  if (fileLine) *fileLine = line;
+  if (fileColumn) *fileColumn = index;
+  if (!doc || line < 0 || line >= doc->lineCount) return 0;
+  // Pieces of one line of the file: every piece but the last is marked as joined to the next.
+  int row = 0;
+  const EdiLine* first = doc->head.next;
+  const EdiLine* n = first;
+  for (int i = 0; n && i < line; i++, n = n->next) {
+    if (!(n->flags & EDI_LINE_JOINED)) {
+      row++;
+      first = n->next;
+    }
+  }
+  if (!n) return 0;
+  int t = EdiGetTabSize();
+  int col = 0;
+  for (const EdiLine* p = first; p; p = p->next) {
+    int end = p == n ? (index < p->length ? index : p->length) : p->length;
+    for (int i = 0; i < end; i++) col = p->text[i] == '\t' ? (col / t + 1) * t : col + 1;
+    if (p == n) break;
+  }
+  if (index > n->length) col += index - n->length;
+  if (fileLine) *fileLine = row;
+  if (fileColumn) *fileColumn = col;
+  return 1;
+}
+
+int WINAPI EdiFindFilePosition(EdiDoc* doc, int fileLine, int fileColumn, int* line, int* column) {
+  if (line) *line = fileLine;
+  if (column) *column = fileColumn;
+  if (!doc || fileLine < 0) return 0;
+  int row = 0, index = 0;
+  const EdiLine* n = doc->head.next;
+  for (; n && row < fileLine; n = n->next, index++)
+    if (!(n->flags & EDI_LINE_JOINED)) row++;
+  if (!n) return 0;
+  // Along the pieces of the file's line to the piece that holds the column.
+  int t = EdiGetTabSize();
+  int col = 0;
+  for (;;) {
+    int pieceCol = 0, i = 0;
+    for (; i < n->length && col < fileColumn; i++) {
+      bool tab = n->text[i] == '\t';
+      col = tab ? (col / t + 1) * t : col + 1;
+      pieceCol = tab ? (pieceCol / t + 1) * t : pieceCol + 1;
+    }
+    bool more = (n->flags & EDI_LINE_JOINED) && n->next;
+    if (i < n->length || !more) {
+      if (line) *line = index;
+      if (column) *column = pieceCol + (col < fileColumn ? fileColumn - col : 0);
+      return 1;
+    }
+    n = n->next;
+    index++;
+  }
+}
+
 int WINAPI EdiGetLineCol(EdiDoc* doc, int* line, int* column) {
   if (!doc) return 0;
   if (line) *line = doc->curLine;

@@ -243,6 +243,13 @@ EDI_API LPCSTR WINAPI EdiGetLine(EdiDoc* doc, int* length, LPSTR buffer);
 // Display column (tabs expanded) of byte `index` of line `line` (the current line when that line
 // does not exist); bytes past the end count one column each.
 EDI_API int WINAPI EdiCalculateCursorCol(EdiDoc* doc, int line, int index);
+// The position in the file of byte `index` of line `line`: the 0-based line of the file (a line
+// held as joined pieces counts once) and its display column (tabs expanded over the whole line
+// of the file).  1; 0 with the position unchanged when the line does not exist.
+EDI_API int WINAPI EdiCalculateFilePosition(EdiDoc* doc, int line, int index, int* fileLine, int* fileColumn);
+// The other way: the document line and its display column of display column fileColumn of the
+// 0-based line fileLine of the file.  1; 0 with the position unchanged when there is no such line.
+EDI_API int WINAPI EdiFindFilePosition(EdiDoc* doc, int fileLine, int fileColumn, int* line, int* column);
 EDI_API int WINAPI EdiGetLineCol(EdiDoc* doc, int* line, int* column);
 EDI_API LPSTR WINAPI EdiGetFileName(EdiDoc* doc);
 EDI_API EdiDoc* WINAPI EdiSetFlags(EdiDoc* doc, DWORD flags);

@@ -59,7 +59,17 @@ const char* messageFileName() {
   return name ? name : "";
 }
 
-int displayColumn() { return sy.document ? EdiCalculateCursorCol(sy.document, sy.line, sy.column) : sy.column; }
+// The token's position as messages show it, 1-based: the line of the file (a long line held as
+// joined pieces counts once) and the display column with tabs expanded.
+struct Shown {
+  int line, column;
+};
+Shown shownPosition() {
+  int line = sy.line, column = sy.column;
+  if (sy.document && !EdiCalculateFilePosition(sy.document, sy.line, sy.column, &line, &column))
+    column = EdiCalculateCursorCol(sy.document, sy.line, sy.column);
+  return {line + 1, column + 1};
+}
 
 struct ParseJob {
   int line, column;
@@ -116,9 +126,10 @@ int syntParse(int line, int column, SyntNode* (*routine)(int*), int* argument) {
     // A stack overflow is nesting deeper than the thread's stack holds: the token where the
     // parse stopped is a fatal diagnostic, with the fault's code.  (After an access violation
     // the document itself may be what faulted, so nothing of it is read.)
-    if (fault.ExceptionCode == EXCEPTION_STACK_OVERFLOW)
-      MsgPrintf("\n%s:%d:%d: error %04X: Fatal error", messageFileName(), sy.line + 1, displayColumn() + 1,
-                fault.ExceptionCode);
+    if (fault.ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
+      Shown at = shownPosition();
+      MsgPrintf("\n%s:%d:%d: error %04X: Fatal error", messageFileName(), at.line, at.column, fault.ExceptionCode);
+    }
     MsgPrintf("\n\nFatal syntax error, compilation aborted.\n");
     sy.errorCount++;
     sy.result = nullptr;
@@ -182,7 +193,8 @@ void syntLeave(int code) { longjmp(gTopBuf, code); }
 
 void syntError(DWORD code, const char* text) {
   sy.errorCount++;
-  MsgPrintf("\n%s:%d:%d: error %04X: %s", messageFileName(), sy.line + 1, displayColumn() + 1, code, text);
+  Shown at = shownPosition();
+  MsgPrintf("\n%s:%d:%d: error %04X: %s", messageFileName(), at.line, at.column, code, text);
   if (sy.errorCount >= sy.errorLimit) {
     MsgPrintf("\n\nError count reached or exceeded %d, compilation aborted.\n", sy.errorLimit);
     syntLeave(static_cast<int>(code));
@@ -204,13 +216,15 @@ void syntNestIn(void) {
 
 void syntWarning(DWORD code, const char* text) {
   sy.warningCount++;
-  MsgPrintf("\n%s:%d:%d: warning %04X: %s", messageFileName(), sy.line + 1, displayColumn() + 1, code, text);
+  Shown at = shownPosition();
+  MsgPrintf("\n%s:%d:%d: warning %04X: %s", messageFileName(), at.line, at.column, code, text);
 }
 
 void syntFatal(DWORD code) {
   if (code != static_cast<DWORD>(-1)) {
     sy.errorCount++;
-    MsgPrintf("\n%s:%d:%d: error %04X: Fatal error", messageFileName(), sy.line + 1, displayColumn() + 1, code);
+    Shown at = shownPosition();
+    MsgPrintf("\n%s:%d:%d: error %04X: Fatal error", messageFileName(), at.line, at.column, code);
   }
   syntLeave(static_cast<int>(code));
 }

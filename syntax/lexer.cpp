@@ -576,6 +576,41 @@ bool scanPunctuation() {
 
 int syntLookupKeyword(const char* text) { return lookupKeyword(text, static_cast<int>(strlen(text))); }
 
+namespace {
+
+// The document's current line is a piece of a longer line of the file, which goes on in the
+// next line of the document.
+bool joinedOn(const EdiDoc* d) { return d->curNode && (d->curNode->flags & EDI_LINE_JOINED) && d->curNode->next; }
+
+// Every byte of the file's line after byte `column` of the current piece is a blank.
+bool blanksToLineEnd(const EdiDoc* d, LONG column) {
+  for (LONG i = column + 1; i < sy.lineLength; i++)
+    if (gLine[i] != ' ') return false;
+  if (!joinedOn(d)) return true;
+  for (const EdiLine* n = d->curNode->next; n; n = n->next) {
+    for (int i = 0; i < n->length; i++)
+      if (n->text[i] != ' ') return false;
+    if (!(n->flags & EDI_LINE_JOINED)) break;
+  }
+  return true;
+}
+
+// The document line of the last piece of the file's current line.
+LONG lastPieceLine(const EdiDoc* d) {
+  LONG line = d->curLine;
+  for (const EdiLine* n = d->curNode; n && (n->flags & EDI_LINE_JOINED) && n->next; n = n->next) line++;
+  return line;
+}
+
+// Makes the last piece of the file's current line the current line.
+void toLastPiece(EdiDoc* d) {
+  bool moved = false;
+  while (joinedOn(d) && EdiGoDown(d, 1)) moved = true;
+  if (moved) loadLine();
+}
+
+}  // namespace
+
 int syntReadChar(void) {
   if (sy.abortWord == 1) syntLeave(SYNT_LEAVE_ABORT);
   EdiDoc* d = doc();
@@ -583,27 +618,22 @@ int syntReadChar(void) {
   for (;;) {
     LONG column = d->caretCol;
     if (column >= sy.lineLength) {
+      // A piece of a long line runs on into the next piece without a line end between them.
+      bool joined = joinedOn(d);
       if (!EdiGoDown(d, 1)) return SYNT_CHAR_EOD;
       loadLine();
       d->caretCol = 0;
+      if (joined) continue;
       return ' ';
     }
     int c = static_cast<unsigned char>(gLine[column]);
-    if (c == '\\' && d->curLine < d->lineCount - 1) {
-      bool blanks = true;
-      for (LONG i = column + 1; i < sy.lineLength; i++) {
-        if (gLine[i] != ' ') {
-          blanks = false;
-          break;
-        }
-      }
-      if (blanks) {
-        // The line continues: the backslash and the line end vanish.
-        EdiGoDown(d, 1);
-        loadLine();
-        d->caretCol = 0;
-        continue;
-      }
+    if (c == '\\' && lastPieceLine(d) < d->lineCount - 1 && blanksToLineEnd(d, column)) {
+      // The line continues: the backslash and the line end vanish.
+      toLastPiece(d);
+      EdiGoDown(d, 1);
+      loadLine();
+      d->caretCol = 0;
+      continue;
     }
     d->caretCol = column + 1;
     return c;
@@ -611,7 +641,10 @@ int syntReadChar(void) {
 }
 
 void syntSkipToLineEnd(void) {
-  if (doc()) doc()->caretCol = sy.lineLength;
+  EdiDoc* d = doc();
+  if (!d) return;
+  toLastPiece(d);
+  d->caretCol = sy.lineLength;
 }
 
 void syntLexRelease(void) {

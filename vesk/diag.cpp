@@ -33,9 +33,10 @@ bool hasPosition(const SyntNode* n) {
 void printDiagnostic(const char* word, DWORD code, const void* node, const char* text, const char* positionless) {
   const SyntNode* n = static_cast<const SyntNode*>(node);
   if (hasPosition(n)) {
-    int column = EdiCalculateCursorCol(sy.document, static_cast<int>(n->line), static_cast<int>(n->column));
-    MsgPrintf("\n%s:%d:%d: %s %04X: %s", messageFileName(), static_cast<int>(n->line) + 1, column + 1, word,
-              code, text);
+    // The line of the file (a long line held as joined pieces counts once), tabs expanded.
+    int line = static_cast<int>(n->line), column = 0;
+    EdiCalculateFilePosition(sy.document, line, static_cast<int>(n->column), &line, &column);
+    MsgPrintf("\n%s:%d:%d: %s %04X: %s", messageFileName(), line + 1, column + 1, word, code, text);
   } else {
     MsgPrintf("\n%s: %s %04X: %s", messageFileName(), word, code, positionless);
   }

@@ -518,7 +518,13 @@ int ideJumpToMessageLine(EdiDoc* pane) {
   int number = 0, column = 0;
   if (!ideParseMessageLine(line.c_str(), file, &number, &column)) return 0;
   if (std::strncmp(line.c_str(), "Error in script \"", 17) == 0) return jumpTo(file, number, 0);
-  return jumpTo(file, number - 1, column - 1);
+  // Messages give the line and column of the file, where a long line is one line: the editor
+  // holds it as several.
+  EdiDoc* doc = ideOpenFile(file, 1, 0);
+  if (!doc) return 0;
+  int at = number - 1, col = column - 1;
+  EdiFindFilePosition(doc, at, col, &at, &col);
+  return jumpTo(file, at, col);
 }
 
 int WINAPI ideOnPaneDoubleClick(EdiDoc* doc) {
