@@ -99,6 +99,8 @@ int codeInvertCond(int cond);
 void eJmpShort(int cond, int rel8);         // cond 11: EB
 void eJmpNear(int cond, LONG rel32);        // cond 11: E9
 void eCallExport(int module, int ordinal, int viaSlot);
+// A call of a compiled proc or subr at the body behind its outside entry.
+void eCallPastEntry(int module, int ordinal);
 void eJumpExport(int cond, int module, int ordinal);
 void eGroup1(int op, int r, LONG imm);       // CodeAluOp, register and immediate
 void eCmpImm(int r, LONG imm);
@@ -144,6 +146,7 @@ void codeStatements(const VeskCtree* list);
 void codePrologue(void);
 void codeEpilogue(void);
 void codeQueryEntry(void);
+void codeOutsideEntry(void);
 void codeJump(int cond, int label);
 // A jump to a failure label that first drops the bytes pushed so far (a failure with arguments
 // half pushed leaves the stack balanced).

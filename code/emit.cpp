@@ -236,6 +236,21 @@ void eCallExport(int module, int ordinal, int viaSlot) {
   }
 }
 
+void eCallPastEntry(int module, int ordinal) {
+  DWORD site = codeHere();
+  if ((DWORD)module == c.moduleIndex) {
+    // call rel32 to the routine's row, plus the entry.
+    eByteLong(0xE8, 0);
+    codeRelocExportTarget(VeskRelocCodeToCode, site + 1, module, ordinal, VESK_OUTSIDE_ENTRY_BYTES);
+    return;
+  }
+  // mov eax, [import slot]; add eax, entry; call eax (EAX is free once the arguments are pushed).
+  eByteLong(0xA1, 0);
+  codeRelocExport(VeskRelocCodeToCode, site + 1, module, ordinal);
+  eBytes3(0x83, 0xC0, VESK_OUTSIDE_ENTRY_BYTES);
+  eBytes2(0xFF, 0xD0);
+}
+
 void eJumpExport(int cond, int module, int ordinal) {
   if ((DWORD)module == c.moduleIndex) {
     DWORD site = codeHere();

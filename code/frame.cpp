@@ -313,10 +313,14 @@ DWORD generate(void*) {
   codeBeginTables();
   codeDecideFrame();
   if (c.routineFlags & CODE_ROUTINE_QUERY) codeQueryEntry();
+  else if (c.routineFlags & CODE_ROUTINE_OUTSIDE_ENTRY) codeOutsideEntry();
+  DWORD body = c.routineSize;
   codePrologue();
   codeStatements(c.statements);
   DWORD size = c.routineSize;
-  codeDebugRoutine(c.routineOffset, size);
+  // The debugger's routine is the body from its prologue on (the outside entry is not its code).
+  DWORD entry = (c.routineFlags & CODE_ROUTINE_OUTSIDE_ENTRY) && !(c.routineFlags & CODE_ROUTINE_QUERY) ? body : 0;
+  codeDebugRoutine(c.routineOffset + entry, size - entry);
   DWORD align = (c.codeflags & CODE_OPTIMIZE) ? 32 : 16;
   DWORD pad = (align - size % align) % align;
   if (pad) {

@@ -114,7 +114,8 @@ void call(const VeskCtCall* k) {
     if (!k->args[i]) codeFail(CodeErrTree);
     pushArgument(k->args[i]);
   }
-  eCallExport(k->module, (int)k->ordinal, k->form != 0);
+  if (k->form == VeskCallPastEntry) eCallPastEntry(k->module, (int)k->ordinal);
+  else eCallExport(k->module, (int)k->ordinal, k->form != VeskCallDirect);
   c.pushDepth = before;  // the callee removes its arguments
   LONG n = k->adjust;
   if (n > 0) {
@@ -448,6 +449,35 @@ void codeQueryEntry(void) {
   r->ordinal = 0;
   r->target = bodyAt;
   c.pushDepth = 0;
+}
+
+// The entry of a public proc or subr for callers outside the compiled modules, before its
+// prologue: generated code keeps only EBP, where a C caller of the module's header expects EBX,
+// ESI and EDI kept too.  The entry saves them, copies the arguments, calls the body behind it and
+// restores them.  Its size is fixed, so that compiled callers can call the body directly.
+void codeOutsideEntry(void) {
+  DWORD n = c.paramBytes;
+  BYTE b[VESK_OUTSIDE_ENTRY_BYTES] = {
+      0x53, 0x56, 0x57,              // push ebx; push esi; push edi
+      0x8D, 0x74, 0x24, 0x10,        // lea esi, [esp + 16]: the first argument
+      0xB9, 0, 0, 0, 0,              // mov ecx, n / 4
+      0x81, 0xEC, 0, 0, 0, 0,        // sub esp, n
+      0x8B, 0xFC,                    // mov edi, esp
+      0xFC,                          // cld
+      0xF3, 0xA5,                    // rep movsd
+      0xE8, 0x06, 0x00, 0x00, 0x00,  // call the body
+      0x5F, 0x5E, 0x5B,              // pop edi; pop esi; pop ebx
+      0xC2, 0, 0                     // ret n
+  };
+  static_assert(sizeof b == 34, "the outside entry's size is fixed");
+  DWORD words = n / 4;
+  memcpy(b + 8, &words, 4);
+  memcpy(b + 14, &n, 4);
+  b[32] = (BYTE)n;
+  b[33] = (BYTE)(n >> 8);
+  DWORD at = c.routineSize;
+  codeRoom(sizeof b);
+  memcpy(codeAt(at), b, sizeof b);
 }
 
 void codeStatements(const VeskCtree* s) {

@@ -31,6 +31,9 @@ extern "C" {
 
 // Routine flags bit of the query entry.
 #define CODE_ROUTINE_QUERY 0x02
+// Routine flags bit of a routine that begins with the register-keeping entry for outside callers
+// (VESK_OUTSIDE_ENTRY_BYTES).
+#define CODE_ROUTINE_OUTSIDE_ENTRY 0x80
 
 // The code generator's internal errors: the one list of their numbers and meanings.  A routine
 // whose generation raises one is not generated (CodeGenerate returns 0); the IDE's error dialog

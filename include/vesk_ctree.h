@@ -92,10 +92,26 @@ typedef struct VeskCtAssign {  // 200 (16 bytes)
   VeskCtree* source;
 } VeskCtAssign;
 
+// How a call reaches its routine (VeskCtCall.form).
+enum VeskCallForm {
+  VeskCallDirect = 0,     // direct in the own module, else through the import slot
+  VeskCallImport = 1,     // through the import slot always (a routine of an outside DLL)
+  VeskCallPastEntry = 2   // a compiled proc or subr that outside callers enter through its
+                          // register-keeping entry: called at the body behind that entry
+};
+
+// A public proc or subr begins with an entry of this many bytes for callers outside the
+// compiled modules (C callers of the module's header): it keeps EBX, ESI and EDI, which
+// generated code does not, and calls the body behind it.  Compiled callers call the body.
+#define VESK_OUTSIDE_ENTRY_BYTES 34
+// The hidden constant of a module whose public procs and subrs have that entry (its value is
+// the entry's size).
+#define VESK_OUTSIDE_ENTRY_SYMBOL "___OUTSIDEENTRY"
+
 typedef struct VeskCtCall {  // 201: attr = argument count n (18 + 4n bytes)
   VeskCtree h;
   BYTE module;
-  BYTE form;       // 0: direct when the target is in the own module; else through the import slot
+  BYTE form;       // VeskCallForm
   LONG ordinal;    // entry ordinal (byte 10)
   LONG adjust;     // byte 14: > 0 bytes popped after the call; < 0 popped only when no choice
                    // point is left; 0 none

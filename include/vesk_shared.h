@@ -17,7 +17,8 @@ typedef struct VeskShared {
   void* routineSymbol;      // VeskSymbNode*
   DWORD moduleIndex;        // own index in the used-module array
   void** usedModules;       // ModuleTableEntry**
-  DWORD routineFlags;       // 0x01 proc/subr, 0x02 query routine, 0x04, 0x10 subr, 0x20, 0x40
+  DWORD routineFlags;       // 0x01 proc/subr, 0x02 query routine, 0x04, 0x10 subr, 0x20, 0x40,
+                            // 0x80 public proc/subr: begins with the outside entry
   VeskCtree* statements;    // result: first to last
   DWORD paramBytes;
   DWORD frameBytes;

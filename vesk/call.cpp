@@ -36,6 +36,19 @@ BOOL occursIn(const SyntVarNode* v, const SyntNode* n) {
   }
 }
 
+// Whether a call of the routine goes to its body behind the outside entry (VeskCallPastEntry): a
+// public proc or subr of this module, or of a used module whose public procs and subrs have that
+// entry (a module built before them does not say so, and is called at its rows).
+BOOL pastOutsideEntry(const VeskSymbNode* s) {
+  if (!s || s->module == 0 || (s->flags & VeskSymbExternal) || !(s->flags & VeskSymbPublic)) return FALSE;
+  if (s->kind != VeskSymbProc && s->kind != VeskSymbSubr && s->kind != VeskSymbFunction) return FALSE;
+  if (s->module == sm.moduleIndex) return TRUE;
+  ModuleTableEntry* m = sm.usedModules ? ((ModuleTableEntry**)sm.usedModules)[s->module] : nullptr;
+  if (!m) return FALSE;
+  int bytes = 0;
+  return VeskSymbGetHiddenSymbolConst(m->symbols, VESK_OUTSIDE_ENTRY_SYMBOL, &bytes) && bytes == VESK_OUTSIDE_ENTRY_BYTES;
+}
+
 // One argument; returns its byte count.
 DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, const SyntNode* later,
                     BOOL calleeDeterministic, VeskCtree** operand) {
@@ -196,7 +209,8 @@ void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest,
   VeskCtree* operands[SYNT_MAX_PARAMS + 1] = {};
   DWORD total = matchArguments(args, params, matched, deterministic, operands, node);
   for (LONG i = 0; i < matched; i++) call->args[i] = operands[i] ? operands[i] : veskNewCtree(VeskCtStackKind, 4);
-  if (s->flags & VeskSymbExternal) call->form = 1;
+  if (s->flags & VeskSymbExternal) call->form = VeskCallImport;
+  else if (pastOutsideEntry(s)) call->form = VeskCallPastEntry;
   if (convention & VeskConvCdecl) call->adjust = (LONG)(total + (dest ? 4 : 0));
   if (tail && !veskRoutine.afterCall && veskRoutine.openFileCount == firstOpen) {
     veskTailRestart(args, call, matched);

@@ -56,7 +56,10 @@ int predBody(void) {
   if (!head || head->h.kind < SYNT_PRED || head->h.kind > SYNT_SUBR) return 0;
   VeskScope outermost, top;
   DWORD kind = head->h.kind;
-  veskRoutineBegin(kind, 0, &outermost);
+  // A public proc or subr can be called from outside the compiled modules (a C caller of the
+  // module's header): the code generator gives it the register-keeping entry for them.
+  BOOL outside = kind != SYNT_PRED && self && (self->flags & VeskSymbPublic) && !(self->flags & VeskSymbExternal);
+  veskRoutineBegin(kind, outside ? 0x80 : 0, &outermost);
   veskRoutine.head = &head->h;
   veskRoutine.self = self;
   if (gEntry.leaf) sm.labelCount = 2;

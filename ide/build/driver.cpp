@@ -283,6 +283,9 @@ int compileModuleBody() {
   // Step 14.
   VeskSymbAddHiddenSymbolConst(entry->symbols, "___QVCONSTR", 20);
   VeskSymbAddHiddenSymbolConst(entry->symbols, "___BIGWSUPPORT", 0);
+  // Its public procs and subrs begin with the entry for outside callers, which modules compiled
+  // against it call past.
+  VeskSymbAddHiddenSymbolConst(entry->symbols, VESK_OUTSIDE_ENTRY_SYMBOL, VESK_OUTSIDE_ENTRY_BYTES);
   entry->symbols = VeskSymbReverseSymbols(entry->symbols);
   bool changed = !VeskSymbCompareSymbols(entry, &M.saved);
   LONGLONG now = secondsNow();

@@ -379,7 +379,8 @@ bool applyList(VeskReloc* r, bool codeList) {
           MsgPrintf("\nERROR: call at %x to %s, which is not a routine of the module", r->site, row->exportName);
           return false;
         }
-        value = row->address - r->site - 4;
+        // The target is an offset into the routine (past its outside entry, or 0).
+        value = row->address + r->target - r->site - 4;
         r->flags |= VeskRelocRelative;
       } else {
         if (row->flags & VeskEntryExternal) {

@@ -231,7 +231,7 @@ class Linked {
       case VeskRelocCodeToExport:
         if (r->module == c.moduleIndex) {
           ASSERT_TRUE(ownEntries.count(r->ordinal)) << r->ordinal;
-          put(site, ownEntries[r->ordinal] - (DWORD)(site - code) - 4);
+          put(site, ownEntries[r->ordinal] + r->target - (DWORD)(site - code) - 4);
         } else {
           ASSERT_EQ(r->module, 0);
           put(site, W(&slots[r->ordinal]));

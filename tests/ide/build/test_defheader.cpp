@@ -360,9 +360,6 @@ int main(int argc, char** argv) {
   if (!addTwice) return 2;
   int r = 0;
   int ok = addTwice(5, 4, &r);
-  // Compiled routines do not preserve EBX (nor promise ESI and EDI): nothing may stay in them
-  // across the call.
-  __asm__ volatile("" ::: "ebx", "esi", "edi", "memory");
   printf("exports %d result %d %d\n", checked, ok, r);
   return 0;
 }
@@ -401,6 +398,96 @@ TEST_F(DefHeaderTest, CallerInCIncludesTheHeaderAndCallsTheModule) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << out;
   // Origin, AddTwice and Area: the pred's line is a comment.
   EXPECT_EQ(out, "exports 3 result 1 14\n") << this->release("calc.def");
+}
+
+// A C caller built with -O2 that keeps its own values in EBX, ESI and EDI across calls of the
+// module: a loop through the header's prototypes (the compiler keeps its counters and sums in
+// those registers), and calls that load known words into them first and read them back after.
+// Prints "loop S kept K".
+const char kRegisterCaller[] = R"(#define __declspec(how)
+#include <windows.h>
+#include <stdio.h>
+#include "keep.h"
+
+static struct {
+  void* fn;
+  int a, b;
+  int* r;
+  unsigned bx, si, di;
+  int ok;
+} g;
+
+// Calls g.fn(g.a, g.b, g.r) with known words in EBX, ESI and EDI; 1 when all three are kept.
+static int keeps(void) {
+  __asm__ volatile(
+      "pushl %[r]\n\tpushl %[b]\n\tpushl %[a]\n\t"
+      "movl $0x11223344, %%ebx\n\tmovl $0x55667788, %%esi\n\tmovl $0x99AABBCC, %%edi\n\t"
+      "call *%[fn]\n\t"
+      "movl %%ebx, %[bx]\n\tmovl %%esi, %[si]\n\tmovl %%edi, %[di]\n\tmovl %%eax, %[ok]"
+      : [bx] "=m"(g.bx), [si] "=m"(g.si), [di] "=m"(g.di), [ok] "=m"(g.ok)
+      : [fn] "m"(g.fn), [a] "m"(g.a), [b] "m"(g.b), [r] "m"(g.r)
+      : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
+  return g.ok == 1 && g.bx == 0x11223344u && g.si == 0x55667788u && g.di == 0x99AABBCCu;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 64;
+  HMODULE module = LoadLibraryA(argv[1]);
+  if (!module) return 1;
+  typedef HWND(__stdcall * RtlInit)(void);
+  RtlInit rtlInit = (RtlInit)(void*)GetProcAddress(LoadLibraryA("ZqRTL.dll"), "ZqRtlInit");
+  if (!rtlInit) return 3;
+  rtlInit();
+  __typeof__(Spread)* spread = (__typeof__(Spread)*)(void*)GetProcAddress(module, "_Spread@12");
+  __typeof__(Across)* across = (__typeof__(Across)*)(void*)GetProcAddress(module, "_Across@12");
+  if (!spread || !across) return 2;
+  unsigned sum = 0, want = 0;
+  int fails = 0;
+  for (int i = 0; i < 2000; i++) {
+    int r = 0, q = 0;
+    int j = i % 37, k = i % 11;
+    if (spread(i, j, &r) != 1 || across(k, j, &q) != 1) fails++;
+    sum = sum * 31u + (unsigned)r + 7u * (unsigned)q;
+    int w = (i * j) * (i + j) + (i - j) * (j * 3 + 1);
+    want = want * 31u + (unsigned)w + 7u * (unsigned)(2 * k + j);
+  }
+  int kept = 0, r = 0;
+  void* fns[2] = {(void*)spread, (void*)across};
+  for (int n = 0; n < 2; n++) {
+    g.fn = fns[n];
+    g.a = 6;
+    g.b = 5;
+    g.r = &r;
+    kept += keeps();
+  }
+  printf("loop %s kept %d fails %d\n", sum == want ? "same" : "different", kept, fails);
+  return 0;
+}
+)";
+
+// Compiled routines keep EBX, ESI and EDI for a C caller, as the header's __stdcall promises: a
+// caller built with -O2 calls a proc that uses every evaluation register and one that calls a
+// proc of another module, with its own values live in those registers.
+TEST_F(DefHeaderTest, CallerInCKeepsItsRegistersAcrossTheCalls) {
+  build("base", "proc Twice(x :< I, r :> I) iff r = x + x\n", 0);
+  build("keep",
+        "use 'base'\n"
+        "proc Spread(i :< I, j :< I, r :> I) iff r = (i * j) * (i + j) + (i - j) * (j * 3 + 1)\n"
+        "proc Across(k :< I, j :< I, q :> I) iff Twice(k, t) & q = t + j\n",
+        PROJECT_BLD_WRITE_HEADER);
+  std::string release = dir / "Release";
+  dir.write("Release/keep_caller.c", kRegisterCaller);
+  std::string lib = ZQ_W32_LIB, libDir = lib.substr(0, lib.find_last_of('/'));
+  std::string compile = "cd '" + release + "' && '" ZQ_C_COMPILER "' -m32 -O2 -std=gnu11 -Wall -Wextra -Werror -I. -I'" ZQ_W32_INCLUDE
+                        "' -fno-pie -no-pie keep_caller.c -o keep_caller '" + lib + "' -Wl,-rpath,'" + libDir +
+                        "' >compile.txt 2>&1";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << dir.read("Release/compile.txt") << this->release("keep.h");
+  std::string run = "cd '" + release + "' && timeout 100 ./keep_caller keep.dll >run.txt 2>&1";
+  int status = std::system(run.c_str());
+  std::string out = dir.read("Release/run.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_EQ(out, "loop same kept 2 fails 0\n");
 }
 
 }  // namespace
