@@ -379,6 +379,37 @@ TEST_F(EdiFiles, LongLinesAreKeptWhole) {
   }
 }
 
+// Positions in the file and in the document, both ways: a line held as pieces is one line of
+// the file, whose display columns run on across its pieces (a tab in a later piece expands by
+// the file's column).
+TEST_F(EdiFiles, FilePositionsAcrossThePiecesOfALongLine) {
+  write("p.zq", "a\n" + std::string(600, 'y') + "\tz\nc\n");
+  EdiDoc* d = open("p.zq", EDI_OPEN_MODULE);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->lineCount, 4);
+  int t = EdiGetTabSize();
+  int tabEnd = (600 / t + 1) * t;  // the column after the tab
+  struct {
+    int line, index;          // in the document
+    int fileLine, fileColumn;  // in the file, 0-based
+  } cases[] = {
+      {0, 0, 0, 0}, {1, 5, 1, 5}, {2, 0, 1, 512}, {2, 88, 1, 600}, {2, 89, 1, tabEnd}, {3, 1, 2, 1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.line * 1000 + c.index);
+    int line = -1, column = -1;
+    EXPECT_EQ(EdiCalculateFilePosition(d, c.line, c.index, &line, &column), 1);
+    EXPECT_EQ(line, c.fileLine);
+    EXPECT_EQ(column, c.fileColumn);
+    EXPECT_EQ(EdiFindFilePosition(d, c.fileLine, c.fileColumn, &line, &column), 1);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(column, EdiCalculateCursorCol(d, c.line, c.index));
+  }
+  int line = -1, column = -1;
+  EXPECT_EQ(EdiCalculateFilePosition(d, 4, 0, &line, &column), 0);
+  EXPECT_EQ(EdiFindFilePosition(d, 3, 0, &line, &column), 0);
+}
+
 TEST_F(EdiFiles, SaveState) {
   write("a.zq", "one\n");
   EdiDoc* d = open("a.zq", EDI_OPEN_MODULE);
