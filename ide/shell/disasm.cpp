@@ -148,6 +148,15 @@ bool listCode(Writer& w, SymTextBuf* b, const BYTE* start, DWORD length, DWORD r
   return true;
 }
 
+// A public proc or subr begins with the entry that keeps a C caller's EBX, ESI and EDI and calls
+// the body right behind it (push ebx; push esi; push edi; lea esi, [esp + 16] ... call body).
+bool outsideEntry(const BYTE* start, DWORD readable) {
+  static const BYTE head[] = {0x53, 0x56, 0x57, 0x8D, 0x74, 0x24, 0x10};
+  static const BYTE call[] = {0xE8, 0x06, 0x00, 0x00, 0x00};
+  return readable > VESK_OUTSIDE_ENTRY_BYTES && std::memcmp(start, head, sizeof head) == 0 &&
+         std::memcmp(start + VESK_OUTSIDE_ENTRY_BYTES - 11, call, sizeof call) == 0;
+}
+
 }  // namespace
 
 void disasmWriteFormatted(LPCSTR format, HANDLE file, ...) {
@@ -217,8 +226,21 @@ EdiDoc* disasmWriteListing(SymTextBuf* b, LPCSTR name, const BYTE* start, DWORD 
     if (b->text && b->capacity > 0) b->text[0] = 0;
     symPrintRoutine(b, 1);
     if (b->text) w->put(b->text);
-    if (readable > 0 && start[0] == 0x55) b->argBase = 8;
-    whole = listCode(*w, b, start, length, readable, bias);
+    DWORD skip = 0;
+    if (length > VESK_OUTSIDE_ENTRY_BYTES && outsideEntry(start, readable)) {
+      // The entry is listed as it is, with no argument notes (its displacements are ESP's); the
+      // body's frame and arguments are read from the body.
+      LONG argBase = b->argBase, frameSize = b->frameSize;
+      b->argBase = 0x40000000;
+      whole = listCode(*w, b, start, VESK_OUTSIDE_ENTRY_BYTES, readable, bias);
+      b->argBase = argBase;
+      b->frameSize = frameSize;
+      skip = VESK_OUTSIDE_ENTRY_BYTES;
+    }
+    if (whole) {
+      if (readable > skip && start[skip] == 0x55) b->argBase = 8;
+      whole = listCode(*w, b, start + skip, length - skip, readable - skip, bias);
+    }
   }
   if (!whole) MsgPrintf(kFaultText);
   w->put("\n");

@@ -608,7 +608,14 @@ TEST_F(Listing, ExportsOfABuiltModule) {
   EXPECT_NE(header.find("           ;proc Second (arg1:<I, arg2:<I, arg3:>I)\n"), std::string::npos) << header;
   ASSERT_LT(code, l.size());
   EXPECT_EQ(l[code].compare(0, 10, hexAddress((void*)(ULONG_PTR)second->address)), 0) << l[code];
-  EXPECT_EQ(textOf(l[code]), "push   ebp");
+  // A public proc: the entry for outside callers (fifteen instructions, no argument notes), then
+  // the body with its frame.
+  EXPECT_EQ(textOf(l[code]), "push   ebx");
+  for (size_t i = code; i < code + 15 && i < l.size(); i++) EXPECT_EQ(l[i].find("; arg"), std::string::npos) << l[i];
+  ASSERT_LT(code + 15, l.size());
+  EXPECT_EQ(l[code + 15].compare(0, 10, hexAddress((void*)(ULONG_PTR)(second->address + VESK_OUTSIDE_ENTRY_BYTES))), 0)
+      << l[code + 15];
+  EXPECT_EQ(textOf(l[code + 15]), "push   ebp");
   int args = 0;
   for (const std::string& s : l) args += s.find("; arg") != std::string::npos;
   std::string all = shelltest::joined(l);
