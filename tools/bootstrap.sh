@@ -20,7 +20,8 @@ PACKAGES=(
   g++-mingw-w64-i686
   binutils
   libcairo2-dev:i386 libfontconfig-dev:i386 libfreetype-dev:i386 libpng-dev:i386 libx11-dev:i386
-  libxtst-dev:i386
+  libxtst-dev:i386 libxrandr-dev:i386
+  openbox wmctrl x11-utils xdotool
   fonts-liberation2 xvfb
   libsqlite3-dev:i386
   nsis p7zip-full

@@ -1378,11 +1378,20 @@ void WINAPI rtlConsoleApplyState(void) {
   if (!g.frame) return;
   g.applying = true;
   applyTopmost();
+  // The open frame takes the record's place and its minimised or maximised state, but a hidden
+  // frame stays hidden and a shown one is not activated: settings that a project brings do not
+  // pop the console up over the IDE.
   WINDOWPLACEMENT wp{};
   wp.length = sizeof wp;
   GetWindowPlacement(g.frame, &wp);
   wp.rcNormalPosition = r;
-  wp.showCmd = g.hidden ? SW_HIDE : g.show;
+  bool minimised = g.show == SW_SHOWMINIMIZED || g.show == SW_MINIMIZE || g.show == SW_SHOWMINNOACTIVE ||
+                   g.show == SW_FORCEMINIMIZE;
+  if (!IsWindowVisible(g.frame) && !g.inTray) wp.showCmd = SW_HIDE;  // in the tray it is minimised, not hidden
+  else if (minimised) wp.showCmd = SW_SHOWMINNOACTIVE;
+  else if (g.show == SW_SHOWMAXIMIZED && !IsZoomed(g.frame)) wp.showCmd = SW_SHOWMAXIMIZED;
+  else if (g.show == SW_SHOWMAXIMIZED) wp.showCmd = SW_SHOWNA;
+  else wp.showCmd = SW_SHOWNOACTIVATE;
   SetWindowPlacement(g.frame, &wp);
   g.applying = false;
   // A new blank grid of the record's size, viewed from its end; the layout follows the font.

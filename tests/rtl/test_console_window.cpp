@@ -859,6 +859,43 @@ TEST_F(ConsoleWindow, PlacementIsSavedAndFollowsTheRecord) {
   EXPECT_EQ(rtlModuleState()->left, a.left);
 }
 
+// A record handed over while the console is open places it and shows nothing (a project that is
+// opened brings its record): a hidden console stays hidden, and a shown one neither comes up
+// over the host's active window nor takes the activation from it.
+TEST_F(ConsoleWindow, ARecordForAnOpenConsoleShowsNothing) {
+  RecordRestorer restore;
+  HWND f = rtlConsoleFrame();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ZqConsoleHost";
+  RegisterClassA(&wc);
+  HWND host = CreateWindowExA(0, "ZqConsoleHost", "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400, 300, NULL,
+                              NULL, NULL, NULL);
+  ASSERT_TRUE(host);
+  struct Case {
+    const char* what;
+    bool shown;
+  } cases[] = {{"hidden", false}, {"shown behind the host", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowWindow(f, c.shown ? SW_SHOWNOACTIVATE : SW_HIDE);
+    SetActiveWindow(host);
+    w32RunUntilIdle();
+    ASSERT_EQ(GetActiveWindow(), host);
+    RtlModuleStateRecord rec = hostRecord(RECT{120, 80, 620, 380}, 0, SW_SHOWNORMAL, RGB(0, 0, 0x80), RGB(0xFF, 0xFF, 0xFF));
+    ASSERT_EQ(SetModuleState(&rec), 1);
+    w32RunUntilIdle();
+    EXPECT_EQ(IsWindowVisible(f) != FALSE, c.shown);
+    EXPECT_EQ(GetActiveWindow(), host);
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    GetWindowPlacement(f, &wp);
+    EXPECT_TRUE(sameRect(wp.rcNormalPosition, RECT{120, 80, 620, 380}));
+  }
+  DestroyWindow(host);
+  ShowWindow(f, SW_SHOWNORMAL);
+}
+
 // ---- flags, log and shell ------------------------------------------------------------------
 
 namespace {

@@ -1,6 +1,7 @@
 // One Xvfb server for a whole test program, started before its first test and ended after its
 // last, for the tests of the X11 display.  Tests skip themselves when it is not running (Xvfb is
-// not installed).
+// not installed).  A screen size other than 1024 x 768 and a window manager (openbox) can be
+// asked for; the window manager runs once it names itself on the root window.
 #pragma once
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,8 @@ namespace zqtest {
 class XServer : public testing::Environment {
  public:
   // Display numbers are tried from first on, so that programs running side by side keep apart.
-  explicit XServer(int first) : first_(first) {}
+  explicit XServer(int first, const char* screen = "1024x768x24", bool windowManager = false)
+      : first_(first), screen_(screen), wantWm_(windowManager) {}
   void SetUp() override {
     const char* xvfb = "/usr/bin/Xvfb";
     if (GetFileAttributesA(xvfb) == INVALID_FILE_ATTRIBUTES) return;
@@ -25,7 +27,7 @@ class XServer : public testing::Environment {
       if (GetFileAttributesA(("/tmp/.X" + num + "-lock").c_str()) != INVALID_FILE_ATTRIBUTES ||
           GetFileAttributesA(sock.c_str()) != INVALID_FILE_ATTRIBUTES)
         continue;
-      std::string cmd = std::string(xvfb) + " :" + num + " -screen 0 1024x768x24 -nolisten tcp";
+      std::string cmd = std::string(xvfb) + " :" + num + " -screen 0 " + screen_ + " -nolisten tcp";
       STARTUPINFOA si{};
       si.cb = sizeof si;
       if (!CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return;
@@ -48,8 +50,73 @@ class XServer : public testing::Environment {
       running = true;
       display_ = num;
     }
+    if (running && wantWm_) startWindowManager();
+  }
+  // Starts openbox on the server and waits (with a generous bound) until it names itself on the
+  // root window; whether it runs.
+  bool startWindowManager() {
+    const char* openbox = "/usr/bin/openbox";
+    if (GetFileAttributesA(openbox) == INVALID_FILE_ATTRIBUTES) return false;
+    std::string cmd = std::string(openbox) + " --sm-disable";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    if (!CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &wm_)) return false;
+    for (int i = 0; i < 1200; i++) {
+      // The check window comes first, its name once the window manager has started.
+      if (tool("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") != std::string::npos &&
+          tool("wmctrl -m").find("Name: ") != std::string::npos) {
+        windowManager = true;
+        return true;
+      }
+      if (WaitForSingleObject(wm_.hProcess, 50) != WAIT_TIMEOUT) break;
+    }
+    stopWindowManager();
+    return false;
+  }
+  void stopWindowManager() {
+    if (!wm_.hProcess) return;
+    TerminateProcess(wm_.hProcess, 0);
+    WaitForSingleObject(wm_.hProcess, 10000);
+    CloseHandle(wm_.hProcess);
+    CloseHandle(wm_.hThread);
+    wm_ = PROCESS_INFORMATION{};
+    windowManager = false;
+  }
+  // Runs an X11 tool of the host (its arguments after the program's name, in /usr/bin) against
+  // the server, ended after 30 s; what it wrote to its standard output.
+  static std::string tool(const std::string& line) {
+    char path[MAX_PATH];
+    GetTempPathA(MAX_PATH, path);
+    std::string out = std::string(path) + "zq_xtool_" + std::to_string(GetCurrentProcessId()) + ".txt";
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    HANDLE h = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) return "";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = h;
+    si.hStdError = h;
+    PROCESS_INFORMATION pi{};
+    std::string cmd = "/usr/bin/timeout 30 /usr/bin/" + line;
+    BOOL ok = CreateProcessA("/usr/bin/timeout", &cmd[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+    CloseHandle(h);
+    if (!ok) return "";
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    std::string text;
+    HANDLE r = CreateFileA(out.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    if (r != INVALID_HANDLE_VALUE) {
+      char buf[4096];
+      DWORD got = 0;
+      while (ReadFile(r, buf, sizeof buf, &got, NULL) && got) text.append(buf, got);
+      CloseHandle(r);
+    }
+    DeleteFileA(out.c_str());
+    return text;
   }
   void TearDown() override {
+    stopWindowManager();
     if (!running) return;
     TerminateProcess(pi.hProcess, 0);
     WaitForSingleObject(pi.hProcess, 5000);
@@ -68,6 +135,7 @@ class XServer : public testing::Environment {
     running = false;
   }
   static inline bool running = false;
+  static inline bool windowManager = false;  // openbox runs on it
 
  private:
   // 1 when our server still runs and the display's lock file holds its process id.
@@ -89,8 +157,11 @@ class XServer : public testing::Environment {
     return false;
   }
   int first_;
+  std::string screen_;
+  bool wantWm_;
   std::string display_;
   PROCESS_INFORMATION pi{};
+  PROCESS_INFORMATION wm_{};
 };
 
 }  // namespace zqtest

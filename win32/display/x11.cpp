@@ -1,10 +1,20 @@
 // The X11 display, used when DISPLAY names a server that answers.  One thread of the layer owns
-// the connection: it keeps an X window for every visible top-level window (undecorated and
-// override-redirect - the layer draws every frame itself), copies a window's pixels to the
-// server whenever they change (as paints leave them: never half way through a paint), turns the server's input events into the layer's input, which
-// goes to the threads that own the windows, gives the X keyboard focus to the layer's active
-// window, shares the layer's clipboard text through the CLIPBOARD selection, and takes files
+// the connection: it keeps an X window for every top-level window, copies a window's pixels to
+// the server whenever they change (as paints leave them: never half way through a paint), turns
+// the server's input events into the layer's input, which goes to the threads that own the
+// windows, shares the layer's clipboard text through the CLIPBOARD selection, and takes files
 // dragged from other programs (XDND) onto windows that accept them.
+//
+// Two kinds of X window.  A window with a caption, or a dialog, is managed: a window manager
+// places, stacks, focuses, iconifies, maximises and closes it, and the layer follows what it did
+// (its rectangle, activation, minimised and maximised state, a close as SC_CLOSE).  What the
+// program asks goes to the window manager as the conventions of X desktops say (ICCCM, EWMH), and
+// the window manager decides.  The layer keeps drawing the caption and frame itself (the Windows
+// rectangle and its non-client metrics stay what the programs compute) and asks the window
+// manager for no decorations of its own.  Every other window (menus, drop-down lists, tooltips)
+// is override-redirect and typed, placed by the layer.  Without a window manager the same windows
+// map where they are asked to and take the focus themselves; nothing ever waits for a window
+// manager's answer.
 //
 // Only that thread calls Xlib for the layer: other threads hand it requests (the clipboard) and
 // wake it through a pipe, so a thread of the layer that is suspended never holds Xlib's locks.
@@ -25,6 +35,9 @@
 #ifdef ZQ_HAVE_XTEST
 #include <X11/extensions/XTest.h>
 #endif
+#ifdef ZQ_HAVE_XRANDR
+#include <X11/extensions/Xrandr.h>
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -35,6 +48,7 @@
 #include <climits>
 #include <cstring>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -47,9 +61,24 @@ namespace {
 
 struct XWin {
   Window x = 0;
-  RECT r{};
-  bool mapped = false;
+  RECT r{};              // where the server has it (root coordinates)
+  bool managed = false;  // a window manager's to manage (else override-redirect)
+  bool mapped = false;   // asked to be shown (normal or iconic)
+  bool iconic = false;   // asked to be, or seen, iconic
+  bool maxed = false;    // asked to be, or seen, maximised
+  bool above = false;    // asked to be kept above others
+  bool viewable = false;  // the server has it mapped
+  bool resync = false;    // ask the server for everything again (a new window manager)
   bool aware = false;  // XdndAware set: a window of it accepts files
+  RECT seen{};         // the layer's rectangle at the last round
+  // Rectangles the server reported and the layer was told of, not yet seen in the layer.
+  std::deque<RECT> forwarded;
+  unsigned long stateSerial = 0;  // the request that last asked for a state
+  unsigned long geomSerial = 0;   // the request that last asked for a place
+  std::string name;               // the text the server has
+  Window transient = 0;
+  HICON icons[2] = {nullptr, nullptr};
+  int hints[5] = {-1, -1, -1, -1, -1};  // min w, h, max w, h, style bits the size hints came from
   unsigned serial = ~0u;
   int waited = 0;  // rounds its pixels waited for a paint in progress to end
 };
@@ -114,6 +143,46 @@ struct ClipRequests {
   std::string readText;  // code page 1252, CR LF
 };
 
+// The atoms of the window manager's conventions (ICCCM, EWMH), per connection.
+struct WmAtoms {
+  Atom protocols, deleteWindow, wmState, changeState, netName, utf8, pid, ping, type, typeNormal, typeDialog,
+      typePopupMenu, typeDropdownMenu, typeTooltip, typeCombo, state, maxVert, maxHorz, stateAbove, attention,
+      active, check, workarea, desktop, icon, motif, clientList;
+  void intern(Display* d) {
+    struct {
+      Atom* to;
+      const char* name;
+    } names[] = {{&protocols, "WM_PROTOCOLS"},
+                 {&deleteWindow, "WM_DELETE_WINDOW"},
+                 {&wmState, "WM_STATE"},
+                 {&changeState, "WM_CHANGE_STATE"},
+                 {&netName, "_NET_WM_NAME"},
+                 {&utf8, "UTF8_STRING"},
+                 {&pid, "_NET_WM_PID"},
+                 {&ping, "_NET_WM_PING"},
+                 {&type, "_NET_WM_WINDOW_TYPE"},
+                 {&typeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+                 {&typeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+                 {&typePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+                 {&typeDropdownMenu, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"},
+                 {&typeTooltip, "_NET_WM_WINDOW_TYPE_TOOLTIP"},
+                 {&typeCombo, "_NET_WM_WINDOW_TYPE_COMBO"},
+                 {&state, "_NET_WM_STATE"},
+                 {&maxVert, "_NET_WM_STATE_MAXIMIZED_VERT"},
+                 {&maxHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
+                 {&stateAbove, "_NET_WM_STATE_ABOVE"},
+                 {&attention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
+                 {&active, "_NET_ACTIVE_WINDOW"},
+                 {&check, "_NET_SUPPORTING_WM_CHECK"},
+                 {&workarea, "_NET_WORKAREA"},
+                 {&desktop, "_NET_CURRENT_DESKTOP"},
+                 {&icon, "_NET_WM_ICON"},
+                 {&motif, "_MOTIF_WM_HINTS"},
+                 {&clientList, "_NET_CLIENT_LIST"}};
+    for (auto& n : names) *n.to = XInternAtom(d, n.name, False);
+  }
+};
+
 struct X11 {
   Display* dpy = nullptr;
   Visual* visual = nullptr;
@@ -143,6 +212,21 @@ struct X11 {
   Clock::time_point readStarted;
   DndAtoms dndAtoms{};
   DndTarget dnd;
+  // The window manager's side (the display thread's).
+  WmAtoms wa{};
+  Window root = 0;
+  bool wm = false;        // a window manager runs
+  Window wmCheck = 0;     // its check window
+  Time lastTime = CurrentTime;  // the server's time of the last event that carried one
+  HWND askedActive = nullptr;   // the window the window manager was last asked to activate
+  bool focusCheck = false;      // the focus left one of ours: where did it go?
+  bool screenChanged = true;    // the screen, its work area or its monitors to be read again
+  int randrEvent = -1;          // RandR's first event number (-1: none)
+  std::string program;          // the program's name (WM_CLASS)
+  // For other threads (tests), under lock: the X window of each top-level window, and whether a
+  // window manager is seen.
+  std::map<HWND, Window> ids;
+  bool wmSeen = false;
 };
 
 std::atomic<X11*> gXs{nullptr};
@@ -542,10 +626,408 @@ void wakeDisplay(X11* x) {
   [[maybe_unused]] ssize_t n = write(x->wakeFds[1], &c, 1);
 }
 
+// ---- the window manager ---------------------------------------------------------------------
+
+void sendToRoot(X11* x, Window about, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = x->dpy;
+  e.xclient.window = about;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  long l[5] = {l0, l1, l2, l3, l4};
+  for (int i = 0; i < 5; i++) e.xclient.data.l[i] = l[i];
+  XSendEvent(x->dpy, x->root, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+}
+
+// A window's 32-bit property (CARDINAL, WINDOW, ATOM, ...) as longs; empty when it has none.
+std::vector<long> longsOf(Display* d, Window w, Atom prop, Atom type) {
+  Atom t;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* p = nullptr;
+  std::vector<long> out;
+  if (XGetWindowProperty(d, w, prop, 0, 4096, False, type, &t, &format, &n, &after, &p) == Success && p &&
+      format == 32)
+    out.assign(reinterpret_cast<long*>(p), reinterpret_cast<long*>(p) + n);
+  if (p) XFree(p);
+  return out;
+}
+
+// Whether a window manager that follows EWMH runs: the root names a check window, which names
+// itself.  Its check window is watched, so that its end is seen.
+void checkWindowManager(X11* x) {
+  std::vector<long> c = longsOf(x->dpy, x->root, x->wa.check, XA_WINDOW);
+  Window w = c.empty() ? 0 : static_cast<Window>(c[0]);
+  bool running = false;
+  if (w) {
+    std::vector<long> self = longsOf(x->dpy, w, x->wa.check, XA_WINDOW);
+    running = !self.empty() && static_cast<Window>(self[0]) == w;
+  }
+  if (!running) w = 0;
+  {
+    std::lock_guard<std::mutex> g(x->lock);
+    x->wmSeen = running;
+  }
+  if (w == x->wmCheck && running == x->wm) return;
+  if (w) XSelectInput(x->dpy, w, StructureNotifyMask);
+  x->wmCheck = w;
+  x->wm = running;
+  x->screenChanged = true;
+  x->askedActive = nullptr;
+  // A window manager that came or went: every window is asked for again what it should be (a
+  // new one may have dropped the requests of the old, or there is none to answer them now).
+  for (auto& [h, xw] : x->wins) xw.resync = true;
+}
+
+// The screen, its monitors (RandR) and the work area (the window manager's, else the screen).
+void readScreen(X11* x) {
+  x->screenChanged = false;
+  ScreenInfo s;
+  int scr = DefaultScreen(x->dpy);
+  s.area = RECT{0, 0, DisplayWidth(x->dpy, scr), DisplayHeight(x->dpy, scr)};
+#ifdef ZQ_HAVE_XRANDR
+  if (x->randrEvent >= 0) {
+    int n = 0;
+    XRRMonitorInfo* m = XRRGetMonitors(x->dpy, x->root, True, &n);
+    for (int i = 0; i < n; i++) {
+      Monitor one;
+      one.area = RECT{m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height};
+      one.work = one.area;
+      if (m[i].primary) s.monitors.insert(s.monitors.begin(), one);
+      else s.monitors.push_back(one);
+    }
+    if (m) XRRFreeMonitors(m);
+  }
+#endif
+  if (s.monitors.empty()) s.monitors.push_back(Monitor{s.area, s.area});
+  s.work = s.area;
+  if (x->wm) {
+    std::vector<long> area = longsOf(x->dpy, x->root, x->wa.workarea, XA_CARDINAL);
+    std::vector<long> desk = longsOf(x->dpy, x->root, x->wa.desktop, XA_CARDINAL);
+    size_t d = desk.empty() ? 0 : static_cast<size_t>(desk[0]);
+    if (area.size() < (d + 1) * 4) d = 0;
+    if (area.size() >= (d + 1) * 4) {
+      RECT wa = {static_cast<LONG>(area[d * 4]), static_cast<LONG>(area[d * 4 + 1]),
+                 static_cast<LONG>(area[d * 4] + area[d * 4 + 2]), static_cast<LONG>(area[d * 4 + 1] + area[d * 4 + 3])};
+      if (wa.right > wa.left && wa.bottom > wa.top) s.work = wa;
+    }
+  }
+  for (Monitor& m : s.monitors) {
+    RECT in;
+    if (IntersectRect(&in, &m.area, &s.work)) m.work = in;
+  }
+  s.work = s.monitors[0].work;
+  setScreen(s);
+}
+
+// What a round takes from the layer of each top-level window.
+struct Top {
+  HWND h;
+  RECT r;
+  bool visible;
+  bool acceptsFiles;  // it or a window in it accepts dropped files
+  gdi::Surface* s;
+  DWORD style, exStyle;
+  std::string text, cls;
+  HWND owner;
+  HICON icons[2];  // small, big
+  POINT minTrack, maxTrack;
+};
+
+// A window with a caption, or a dialog, is the window manager's.
+bool isManaged(const Top& t) { return (t.style & WS_CAPTION) == WS_CAPTION || t.cls == "#32770"; }
+
+void setProperty32(X11* x, Window w, Atom prop, Atom type, const long* v, int n) {
+  XChangeProperty(x->dpy, w, prop, type, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(v), n);
+}
+
+// What a managed window says of itself before it is first mapped; a popup's type and owner.
+void describe(X11* x, XWin& w, const Top& t) {
+  const WmAtoms& a = x->wa;
+  Atom type;
+  if (w.managed) {
+    XClassHint ch;
+    std::string cls = t.cls;
+    ch.res_name = const_cast<char*>(x->program.c_str());
+    ch.res_class = const_cast<char*>(cls.c_str());
+    XSetClassHint(x->dpy, w.x, &ch);
+    long pid = static_cast<long>(getpid());
+    setProperty32(x, w.x, a.pid, XA_CARDINAL, &pid, 1);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    XChangeProperty(x->dpy, w.x, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(host), static_cast<int>(strlen(host)));
+    Atom protocols[2] = {a.deleteWindow, a.ping};
+    XSetWMProtocols(x->dpy, w.x, protocols, 2);
+    // The layer draws the caption and frame: none from the window manager.
+    long motif[5] = {2, 0, 0, 0, 0};
+    setProperty32(x, w.x, a.motif, a.motif, motif, 5);
+    type = t.cls == "#32770" || t.owner ? a.typeDialog : a.typeNormal;
+  } else {
+    type = t.cls == "#32768" ? a.typePopupMenu : t.cls == "tooltips_class32" ? a.typeTooltip
+         : t.cls == "ComboLBox" ? a.typeCombo : a.typeNormal;
+  }
+  long tl = static_cast<long>(type);
+  setProperty32(x, w.x, a.type, XA_ATOM, &tl, 1);
+}
+
+// The window manager is told the size limits and that the layer chose the place (static gravity:
+// the place is the window's own, whatever frame the window manager puts around it).
+void sizeHints(X11* x, XWin& w, const Top& t) {
+  bool sizable = (t.style & WS_THICKFRAME) != 0;
+  int cw = t.r.right - t.r.left, ch = t.r.bottom - t.r.top;
+  int want[5] = {sizable ? static_cast<int>(t.minTrack.x) : cw, sizable ? static_cast<int>(t.minTrack.y) : ch,
+                 sizable ? static_cast<int>(t.maxTrack.x) : cw, sizable ? static_cast<int>(t.maxTrack.y) : ch,
+                 static_cast<int>(t.style & (WS_THICKFRAME | WS_MAXIMIZEBOX))};
+  if (std::equal(want, want + 5, w.hints)) return;
+  std::copy(want, want + 5, w.hints);
+  XSizeHints* h = XAllocSizeHints();
+  h->flags = PPosition | USPosition | PWinGravity;
+  h->x = t.r.left;
+  h->y = t.r.top;
+  h->win_gravity = StaticGravity;
+  if (want[0] > 0 && want[1] > 0) {
+    h->flags |= PMinSize;
+    h->min_width = std::max(1, want[0]);
+    h->min_height = std::max(1, want[1]);
+  }
+  if (want[2] > 0 && want[3] > 0) {
+    h->flags |= PMaxSize;
+    h->max_width = std::max(1, want[2]);
+    h->max_height = std::max(1, want[3]);
+  }
+  XSetWMNormalHints(x->dpy, w.x, h);
+  XFree(h);
+}
+
+void nameWindow(X11* x, XWin& w, const std::string& text) {
+  if (text == w.name) return;
+  w.name = text;
+  std::string utf8 = ansiToUtf8(text);
+  XChangeProperty(x->dpy, w.x, x->wa.netName, x->wa.utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  std::string latin = latin1OfUtf8(utf8);
+  XChangeProperty(x->dpy, w.x, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(latin.data()), static_cast<int>(latin.size()));
+}
+
+// _NET_WM_ICON: for each icon its width, height and ARGB pixels, rows top down.
+void iconWindow(X11* x, XWin& w, const Top& t) {
+  if (t.icons[0] == w.icons[0] && t.icons[1] == w.icons[1]) return;
+  w.icons[0] = t.icons[0];
+  w.icons[1] = t.icons[1];
+  std::vector<long> data;
+  for (HICON i : {t.icons[1], t.icons[0]}) {
+    int iw, ih;
+    std::vector<uint32_t> px;
+    if (!i || (i == t.icons[1] && i == t.icons[0] && !data.empty()) || !iconArgb(i, &iw, &ih, &px)) continue;
+    data.push_back(iw);
+    data.push_back(ih);
+    for (uint32_t p : px) data.push_back(static_cast<long>(p));
+  }
+  if (data.empty()) XDeleteProperty(x->dpy, w.x, x->wa.icon);
+  else setProperty32(x, w.x, x->wa.icon, XA_CARDINAL, data.data(), static_cast<int>(data.size()));
+}
+
+// Asks the window manager to add (1) or remove (0) one or two states of a mapped window; sets
+// them on the window itself before it is first mapped.
+void askState(X11* x, XWin& w, bool add, Atom s1, Atom s2) {
+  w.stateSerial = NextRequest(x->dpy);
+  if (w.viewable || w.mapped) {
+    sendToRoot(x, w.x, x->wa.state, add ? 1 : 0, static_cast<long>(s1), static_cast<long>(s2), 1, 0);
+    return;
+  }
+  std::vector<long> have = longsOf(x->dpy, w.x, x->wa.state, XA_ATOM);
+  for (Atom s : {s1, s2}) {
+    if (!s) continue;
+    auto it = std::find(have.begin(), have.end(), static_cast<long>(s));
+    if (add && it == have.end()) have.push_back(static_cast<long>(s));
+    if (!add && it != have.end()) have.erase(it);
+  }
+  setProperty32(x, w.x, x->wa.state, XA_ATOM, have.data(), static_cast<int>(have.size()));
+}
+
+HWND hwndOf(X11* x, Window w) {
+  auto it = x->byX.find(w);
+  return it == x->byX.end() ? nullptr : it->second;
+}
+
+// The window that takes an activation meant for h: h, or, when h is disabled (a modal dialog
+// is up), the enabled window it owns that is on top.
+HWND activationTarget(HWND h) {
+  LayerLock g(userLock());
+  Wnd* w = find(h);
+  if (!w || !(w->style & WS_DISABLED)) return h;
+  for (Wnd* t : topLevels())
+    if (t->owner == h && (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED)) return t->h;
+  return h;
+}
+
+// Where the server has a managed window, in root coordinates.
+bool serverRect(X11* x, Window win, int width, int height, RECT* r) {
+  int rx, ry;
+  Window child;
+  if (!XTranslateCoordinates(x->dpy, win, x->root, 0, 0, &rx, &ry, &child)) return false;
+  *r = RECT{rx, ry, rx + width, ry + height};
+  return true;
+}
+
+// The window manager moved or sized a window: the layer follows, on the window's own thread.
+void configured(X11* x, HWND h, XWin& w, int width, int height, unsigned long serial) {
+  if (serial < w.geomSerial) return;  // from before the program's last request: an answer follows
+  RECT r;
+  if (!serverRect(x, w.x, width, height, &r) || EqualRect(&r, &w.r)) return;
+  w.r = r;
+  if (w.iconic) return;
+  if (!w.forwarded.empty() && EqualRect(&w.forwarded.back(), &r)) return;
+  w.forwarded.push_back(r);
+  if (w.forwarded.size() > 32) w.forwarded.pop_front();
+  SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+}
+
+// What the window manager did to a window's state (WM_STATE: iconic; _NET_WM_STATE: maximised)
+// reaches the program as the system commands a click on its caption buttons would give.
+void stateChanged(X11* x, HWND h, XWin& w, Atom prop, unsigned long serial) {
+  if (serial < w.stateSerial) return;  // from before the program's last request
+  if (prop == x->wa.wmState) {
+    std::vector<long> st = longsOf(x->dpy, w.x, x->wa.wmState, x->wa.wmState);
+    if (st.empty()) return;
+    bool iconic = st[0] == IconicState;
+    if (st[0] != IconicState && st[0] != NormalState) return;
+    if (iconic == w.iconic) return;
+    w.iconic = iconic;
+    PostMessageA(h, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+  } else if (prop == x->wa.state) {
+    std::vector<long> st = longsOf(x->dpy, w.x, x->wa.state, XA_ATOM);
+    bool v = std::find(st.begin(), st.end(), static_cast<long>(x->wa.maxVert)) != st.end();
+    bool hz = std::find(st.begin(), st.end(), static_cast<long>(x->wa.maxHorz)) != st.end();
+    bool maxed = v && hz;
+    if (maxed == w.maxed || w.iconic) return;
+    w.maxed = maxed;
+    PostMessageA(h, WM_SYSCOMMAND, maxed ? SC_MAXIMIZE : SC_RESTORE, 0);
+  }
+}
+
+// The window manager's events for our windows and the root; false when the event is none.
+bool wmEvent(X11* x, XEvent& e) {
+  const WmAtoms& a = x->wa;
+  Window about = e.xany.window;
+#ifdef ZQ_HAVE_XRANDR
+  if (x->randrEvent >= 0 && e.type >= x->randrEvent && e.type < x->randrEvent + 2) {
+    XRRUpdateConfiguration(&e);
+    x->screenChanged = true;
+    return true;
+  }
+#endif
+  if (about == x->root) {
+    if (e.type == PropertyNotify) {
+      x->lastTime = e.xproperty.time;
+      if (e.xproperty.atom == a.check) checkWindowManager(x);
+      if (e.xproperty.atom == a.workarea || e.xproperty.atom == a.desktop || e.xproperty.atom == a.check)
+        x->screenChanged = true;
+    } else if (e.type == ConfigureNotify) {
+      x->screenChanged = true;
+    }
+    return e.type == PropertyNotify || e.type == ConfigureNotify;
+  }
+  if (x->wmCheck && about == x->wmCheck && e.type == DestroyNotify) {
+    checkWindowManager(x);
+    return true;
+  }
+  HWND h = hwndOf(x, about);
+  if (!h) return false;
+  XWin& w = x->wins[h];
+  switch (e.type) {
+    case ConfigureNotify:
+      if (w.managed) configured(x, h, w, e.xconfigure.width, e.xconfigure.height, e.xconfigure.serial);
+      return true;
+    case ReparentNotify:
+      if (w.managed) {
+        RECT r = w.r;
+        configured(x, h, w, r.right - r.left, r.bottom - r.top, e.xreparent.serial);
+      }
+      return true;
+    case MapNotify: w.viewable = true; return true;
+    case UnmapNotify: w.viewable = false; return true;
+    case PropertyNotify:
+      if (!w.managed) return true;
+      x->lastTime = e.xproperty.time;
+      if (e.xproperty.atom == a.wmState || e.xproperty.atom == a.state)
+        stateChanged(x, h, w, e.xproperty.atom, e.xproperty.serial);
+      return true;
+    case FocusIn: {
+      if (!w.managed || e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab ||
+          e.xfocus.detail == NotifyPointer || e.xfocus.detail == NotifyPointerRoot || e.xfocus.detail == NotifyDetailNone)
+        return true;
+      x->focusFor = h;
+      x->focusCheck = false;
+      HWND target = activationTarget(h);
+      x->askedActive = target == h ? h : nullptr;
+      HWND active;
+      {
+        LayerLock g(userLock());
+        active = activeWindowUnlocked();
+      }
+      if (active != target) activate(target, false);
+      return true;
+    }
+    case FocusOut:
+      if (!w.managed || e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab ||
+          e.xfocus.detail == NotifyInferior || e.xfocus.detail == NotifyPointer)
+        return true;
+      if (x->focusFor == h) x->focusFor = nullptr;
+      x->focusCheck = x->wm;
+      return true;
+    case ClientMessage:
+      if (e.xclient.message_type != a.protocols || e.xclient.format != 32) return false;
+      if (static_cast<Atom>(e.xclient.data.l[0]) == a.deleteWindow) {
+        // A close from the desktop is the close box's: the program decides.  A window that a
+        // modal dialog disables shows the dialog instead.
+        HWND target = activationTarget(h);
+        if (target != h) x->askedActive = nullptr, activate(target, false);
+        else PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if (static_cast<Atom>(e.xclient.data.l[0]) == a.ping) {
+        // Answered for a thread that takes its messages; a hung one is left for the window
+        // manager to tell.
+        if (!IsHungAppWindow(h)) {
+          XEvent r = e;
+          r.xclient.window = x->root;
+          XSendEvent(x->dpy, x->root, False, SubstructureNotifyMask | SubstructureRedirectMask, &r);
+        }
+      }
+      return true;
+    default: return false;
+  }
+}
+
+// The focus left one of ours for a window that is none of ours: the layer's active window is
+// active no more (the user went to another program).
+void focusWork(X11* x) {
+  if (!x->focusCheck) return;
+  x->focusCheck = false;
+  Window f = 0;
+  int revert;
+  XGetInputFocus(x->dpy, &f, &revert);
+  if (hwndOf(x, f)) return;
+  HWND active;
+  {
+    LayerLock g(userLock());
+    active = activeWindowUnlocked();
+  }
+  auto it = x->wins.find(active);
+  if (active && it != x->wins.end() && it->second.managed) {
+    x->askedActive = nullptr;
+    activate(nullptr, false);
+  }
+}
+
 void handleEvent(X11* x, XEvent& e) {
   switch (e.type) {
     case ButtonPress:
     case ButtonRelease: {
+      x->lastTime = e.xbutton.time;
       bool down = e.type == ButtonPress;
       POINT p = {e.xbutton.x_root, e.xbutton.y_root};
       switch (e.xbutton.button) {
@@ -561,6 +1043,7 @@ void handleEvent(X11* x, XEvent& e) {
     case MotionNotify: deliverMouse(WM_MOUSEMOVE, POINT{e.xmotion.x_root, e.xmotion.y_root}, 0, GetTickCount()); break;
     case KeyPress:
     case KeyRelease: {
+      x->lastTime = e.xkey.time;
       KeySym k = XLookupKeysym(&e.xkey, 0);
       if (UINT vk = vkOf(k)) deliverKey(e.type == KeyPress, vk, GetTickCount());
       break;
@@ -571,21 +1054,128 @@ void handleEvent(X11* x, XEvent& e) {
       break;
     }
     default:
-      if (!dndEvent(x, e)) clipboardEvent(x, e);
+      if (!dndEvent(x, e) && !wmEvent(x, e)) clipboardEvent(x, e);
       break;
   }
 }
 
-struct Top {
-  HWND h;
-  RECT r;
-  bool visible;
-  bool acceptsFiles;  // it or a window in it accepts dropped files
-  gdi::Surface* s;
-};
+// The X window of a top-level window, made on first need: managed or override-redirect.
+XWin& xwinOf(X11* x, const Top& t) {
+  XWin& w = x->wins[t.h];
+  if (w.x) return w;
+  int cw = std::max<int>(1, t.r.right - t.r.left), ch = std::max<int>(1, t.r.bottom - t.r.top);
+  w.managed = isManaged(t);
+  XSetWindowAttributes a{};
+  a.override_redirect = w.managed ? False : True;
+  a.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask | ExposureMask |
+                 StructureNotifyMask;
+  if (w.managed) a.event_mask |= FocusChangeMask | PropertyChangeMask;
+  a.background_pixel = 0xFFFFFF;
+  w.geomSerial = NextRequest(x->dpy);
+  w.x = XCreateWindow(x->dpy, x->root, t.r.left, t.r.top, cw, ch, 0, x->depth, InputOutput, x->visual,
+                      CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
+  x->byX[w.x] = t.h;
+  w.r = t.r;
+  w.seen = t.r;
+  describe(x, w, t);
+  {
+    std::lock_guard<std::mutex> g(x->lock);
+    x->ids[t.h] = w.x;
+  }
+  return w;
+}
+
+// A managed window follows the layer: its text, owner, icons, size limits, place and state.
+void followManaged(X11* x, XWin& w, const Top& t, Window ownerX) {
+  nameWindow(x, w, t.text);
+  if (ownerX != w.transient) {
+    w.transient = ownerX;
+    if (ownerX) XSetTransientForHint(x->dpy, w.x, ownerX);
+    else XDeleteProperty(x->dpy, w.x, XA_WM_TRANSIENT_FOR);
+  }
+  iconWindow(x, w, t);
+  sizeHints(x, w, t);
+  bool minimised = (t.style & WS_MINIMIZE) != 0, maximised = (t.style & WS_MAXIMIZE) != 0;
+  bool topmost = (t.exStyle & WS_EX_TOPMOST) != 0;
+  bool resync = w.resync;
+  w.resync = false;
+  // The place.  The layer's rectangle changed since the last round and is none the server
+  // reported: the program moved or sized it.
+  bool changed = !EqualRect(&t.r, &w.seen);
+  bool reported = false;
+  for (size_t i = 0; i < w.forwarded.size(); i++)
+    if (EqualRect(&w.forwarded[i], &t.r)) {
+      w.forwarded.erase(w.forwarded.begin(), w.forwarded.begin() + static_cast<long>(i) + 1);
+      reported = true;
+      break;
+    }
+  w.seen = t.r;
+  bool stateAsked = false;
+  if (x->wm && t.visible) {
+    if (maximised != w.maxed || (resync && maximised)) {
+      w.maxed = maximised;
+      askState(x, w, maximised, x->wa.maxVert, x->wa.maxHorz);
+      stateAsked = true;
+    }
+  }
+  if (x->wm && (topmost != w.above || (resync && topmost))) {
+    w.above = topmost;
+    askState(x, w, topmost, x->wa.stateAbove, 0);
+  }
+  if (!minimised && ((changed && !reported) || resync) && !EqualRect(&t.r, &w.r)) {
+    if (x->wm && maximised && w.maxed) {
+      // The window manager decides a maximised window's place: the layer gets it back.
+      if (!stateAsked) {
+        w.forwarded.push_back(w.r);
+        SetWindowPos(t.h, nullptr, w.r.left, w.r.top, w.r.right - w.r.left, w.r.bottom - w.r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+      }
+    } else {
+      int cw = std::max<int>(1, t.r.right - t.r.left), ch = std::max<int>(1, t.r.bottom - t.r.top);
+      w.geomSerial = NextRequest(x->dpy);
+      XMoveResizeWindow(x->dpy, w.x, t.r.left, t.r.top, cw, ch);
+      if (!x->wm) w.r = t.r;
+      w.serial = ~0u;
+    }
+  }
+  // Shown, iconic or withdrawn.  Without a window manager a minimised window is unmapped.
+  bool wantMapped = t.visible && (x->wm || !minimised);
+  bool wantIconic = t.visible && minimised && x->wm;
+  if (wantMapped && (!w.mapped || resync)) {
+    XWMHints* hints = XAllocWMHints();
+    hints->flags = InputHint | StateHint;
+    hints->input = True;
+    hints->initial_state = wantIconic ? IconicState : NormalState;
+    XSetWMHints(x->dpy, w.x, hints);
+    XFree(hints);
+    if (!w.mapped || !w.viewable) {
+      w.stateSerial = NextRequest(x->dpy);
+      XMapRaised(x->dpy, w.x);
+    }
+    w.mapped = true;
+    w.iconic = wantIconic && !w.viewable ? true : w.iconic;
+    w.serial = ~0u;
+  } else if (!wantMapped && (w.mapped || resync)) {
+    w.stateSerial = NextRequest(x->dpy);
+    if (w.mapped || w.viewable) {
+      if (x->wm) XWithdrawWindow(x->dpy, w.x, DefaultScreen(x->dpy));
+      else XUnmapWindow(x->dpy, w.x);
+    }
+    w.mapped = false;
+    w.iconic = false;
+  }
+  if (wantMapped && w.mapped && wantIconic != w.iconic) {
+    w.stateSerial = NextRequest(x->dpy);
+    if (wantIconic) XIconifyWindow(x->dpy, w.x, DefaultScreen(x->dpy));
+    else XMapRaised(x->dpy, w.x);
+    w.iconic = wantIconic;
+  }
+}
 
 // One round: the X windows follow the top-level windows, and changed pixels go to the server.
 void sync(X11* x) {
+  if (x->screenChanged) readScreen(x);
+  focusWork(x);
   std::vector<Top> tops;
   HWND active, caretWnd = nullptr, caretTop = nullptr;
   RECT caret{}, caretAt{};
@@ -603,8 +1193,12 @@ void sync(X11* x) {
     for (Wnd* t : topLevels()) {
       POINT o = windowOrigin(t);
       t->surface->ref();
-      tops.push_back({t->h, RECT{o.x, o.y, o.x + t->wr.right - t->wr.left, o.y + t->wr.bottom - t->wr.top},
-                      (t->style & WS_VISIBLE) != 0, acceptsFiles(t), t->surface});
+      Top top{t->h, RECT{o.x, o.y, o.x + t->wr.right - t->wr.left, o.y + t->wr.bottom - t->wr.top},
+              (t->style & WS_VISIBLE) != 0, acceptsFiles(t), t->surface, t->style, t->exStyle, t->text,
+              t->cls->name, t->owner, {t->icons[ICON_SMALL], t->icons[ICON_BIG]}, t->minTrack, t->maxTrack};
+      if (!top.icons[1]) top.icons[1] = t->cls->icon;
+      if (!top.icons[0]) top.icons[0] = t->cls->iconSm ? t->cls->iconSm : top.icons[1];
+      tops.push_back(std::move(top));
     }
   }
   // The caret shows inverted over the window's pixels, as it does in captures: the windows it
@@ -618,25 +1212,36 @@ void sync(X11* x) {
     x->caretAt = caretAt;
   }
   std::map<HWND, bool> alive;
+  // Every window has its X window before any names another as its owner.
+  for (Top& t : tops) xwinOf(x, t);
   Window above = 0;
   for (Top& t : tops) {
     alive[t.h] = true;
     XWin& w = x->wins[t.h];
     int cw = std::max<int>(1, t.r.right - t.r.left), ch = std::max<int>(1, t.r.bottom - t.r.top);
-    if (!w.x) {
-      XSetWindowAttributes a{};
-      a.override_redirect = True;
-      a.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask | ExposureMask;
-      a.background_pixel = 0xFFFFFF;
-      w.x = XCreateWindow(x->dpy, DefaultRootWindow(x->dpy), t.r.left, t.r.top, cw, ch, 0, x->depth, InputOutput,
-                          x->visual, CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
-      x->byX[w.x] = t.h;
-      w.r = t.r;
+    Window ownerX = 0;
+    if (t.owner) {
+      auto o = x->wins.find(t.owner);
+      if (o != x->wins.end()) ownerX = o->second.x;
     }
-    if (!EqualRect(&w.r, &t.r)) {
-      XMoveResizeWindow(x->dpy, w.x, t.r.left, t.r.top, cw, ch);
-      w.r = t.r;
-      w.serial = ~0u;
+    if (w.managed) {
+      followManaged(x, w, t, ownerX);
+    } else {
+      if (ownerX != w.transient) {
+        w.transient = ownerX;
+        if (ownerX) XSetTransientForHint(x->dpy, w.x, ownerX);
+      }
+      if (!EqualRect(&w.r, &t.r)) {
+        XMoveResizeWindow(x->dpy, w.x, t.r.left, t.r.top, cw, ch);
+        w.r = t.r;
+        w.serial = ~0u;
+      }
+      if (t.visible != w.mapped) {
+        if (t.visible) XMapRaised(x->dpy, w.x);
+        else XUnmapWindow(x->dpy, w.x);
+        w.mapped = t.visible;
+        w.serial = ~0u;
+      }
     }
     if (t.acceptsFiles != w.aware) {
       if (t.acceptsFiles)
@@ -646,19 +1251,16 @@ void sync(X11* x) {
         XDeleteProperty(x->dpy, w.x, x->dndAtoms.aware);
       w.aware = t.acceptsFiles;
     }
-    if (t.visible != w.mapped) {
-      if (t.visible) XMapRaised(x->dpy, w.x);
-      else XUnmapWindow(x->dpy, w.x);
-      w.mapped = t.visible;
-      w.serial = ~0u;
-    }
-    // Stacking: each window just below the one before it (the first is on top).
-    if (t.visible && above) {
+    // Stacking: each window just below the one before it (the first is on top).  A window
+    // manager stacks the windows it manages; the layer stacks only its popups then.
+    bool stacked = w.mapped && !(w.managed && (x->wm || w.iconic));
+    if (stacked && above) {
       Window pair[2] = {above, w.x};
       XRestackWindows(x->dpy, pair, 2);
     }
-    if (t.visible) above = w.x;
-    if (t.visible && t.s->serial.load() != w.serial) {
+    if (stacked) above = w.x;
+    bool showing = w.mapped && !w.iconic;
+    if (showing && t.s->serial.load() != w.serial) {
       LayerLock g(t.s->lock);
       // The pixels go to the server only as a paint leaves them: in the middle of one, the frame
       // the last paint left (the painter keeps one when asked).
@@ -713,13 +1315,26 @@ void sync(X11* x) {
     }
     x->byX.erase(it->second.x);
     XDestroyWindow(x->dpy, it->second.x);
+    {
+      std::lock_guard<std::mutex> g(x->lock);
+      x->ids.erase(it->first);
+    }
     it = x->wins.erase(it);
   }
-  // The keyboard follows the active window (nothing else gives override-redirect windows the
-  // focus); when it goes, the focus goes back to where the pointer is.
+  // The keyboard follows the active window.  A window manager is asked to activate it (and
+  // decides); without one the layer gives the focus itself, and when the window goes, the focus
+  // goes back to where the pointer is.
   if (active != x->focusFor) {
     auto it = x->wins.find(active);
-    if (it != x->wins.end() && it->second.mapped) {
+    if (x->wm) {
+      if (active != x->askedActive && it != x->wins.end() && it->second.managed && it->second.viewable &&
+          !it->second.iconic) {
+        Window current = 0;
+        if (x->focusFor && x->wins.count(x->focusFor)) current = x->wins[x->focusFor].x;
+        sendToRoot(x, it->second.x, x->wa.active, 1, static_cast<long>(x->lastTime), static_cast<long>(current), 0, 0);
+        x->askedActive = active;
+      }
+    } else if (it != x->wins.end() && it->second.mapped && it->second.viewable) {
       XSetInputFocus(x->dpy, it->second.x, RevertToPointerRoot, CurrentTime);
       x->focusFor = active;
     } else if (!active || !x->wins.count(active)) {
@@ -787,6 +1402,33 @@ void start() {
   // key was down), not as a release and a press each time.
   Bool repeats = False;
   XkbSetDetectableAutoRepeat(d, True, &repeats);
+  // The screen and the window manager are known before the first window is made: programs ask
+  // for the work area before they place their windows.
+  x->root = DefaultRootWindow(d);
+  x->wa.intern(d);
+  XSelectInput(d, x->root, PropertyChangeMask | StructureNotifyMask);
+#ifdef ZQ_HAVE_XRANDR
+  int randrError;
+  if (XRRQueryExtension(d, &x->randrEvent, &randrError)) {
+    int major = 0, minor = 0;
+    if (XRRQueryVersion(d, &major, &minor) && (major > 1 || (major == 1 && minor >= 5)))
+      XRRSelectInput(d, x->root, RRScreenChangeNotifyMask | RROutputChangeNotifyMask | RRCrtcChangeNotifyMask);
+    else
+      x->randrEvent = -1;
+  } else {
+    x->randrEvent = -1;
+  }
+#endif
+  checkWindowManager(x);
+  readScreen(x);
+  char self[MAX_PATH] = "";
+  DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string prog(self, n);
+  size_t slash = prog.find_last_of("/\\");
+  if (slash != std::string::npos) prog = prog.substr(slash + 1);
+  size_t dot = prog.rfind('.');
+  if (dot != std::string::npos && dot > 0) prog = prog.substr(0, dot);
+  x->program = prog.empty() ? "zqw32" : prog;
   gXs.store(x);
   std::thread(run, x).detach();
 }
@@ -1123,6 +1765,61 @@ BOOL w32X11DragFiles(int px, int py, const char* const* uris, int count) {
   }
   o->dragTarget = 0;
   return dropped;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+DWORD w32X11WindowId(HWND h) {
+  X11* x = gX;
+  if (!x) return 0;
+  std::lock_guard<std::mutex> g(x->lock);
+  auto it = x->ids.find(h);
+  return it == x->ids.end() ? 0 : static_cast<DWORD>(it->second);
+}
+
+BOOL w32X11WindowManagerSeen(void) {
+  displayNotify();
+  X11* x = gX;
+  if (!x) return FALSE;
+  std::lock_guard<std::mutex> g(x->lock);
+  return x->wmSeen;
+}
+
+namespace {
+Window gDeafCheck = 0;
+}
+
+BOOL w32X11StartDeafWindowManager(void) {
+  displayNotify();
+  Other* o = theOther();
+  if (!o) return FALSE;
+  std::lock_guard<std::mutex> g(o->lock);
+  if (gDeafCheck) return TRUE;
+  Window root = DefaultRootWindow(o->dpy);
+  XSelectInput(o->dpy, root, SubstructureRedirectMask);
+  XSync(o->dpy, False);
+  gDeafCheck = XCreateWindow(o->dpy, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+  Atom check = XInternAtom(o->dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  long id = static_cast<long>(gDeafCheck);
+  XChangeProperty(o->dpy, gDeafCheck, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&id), 1);
+  XChangeProperty(o->dpy, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&id), 1);
+  XSync(o->dpy, False);
+  return TRUE;
+}
+
+void w32X11StopDeafWindowManager(void) {
+  Other* o = theOther();
+  if (!o) return;
+  std::lock_guard<std::mutex> g(o->lock);
+  if (!gDeafCheck) return;
+  Window root = DefaultRootWindow(o->dpy);
+  XSelectInput(o->dpy, root, NoEventMask);
+  XDeleteProperty(o->dpy, root, XInternAtom(o->dpy, "_NET_SUPPORTING_WM_CHECK", False));
+  XDestroyWindow(o->dpy, gDeafCheck);
+  gDeafCheck = 0;
+  XSync(o->dpy, False);
 }
 
 }  // extern "C"

@@ -659,10 +659,32 @@ int WINAPI GetSystemMetrics(int i) {
   switch (i) {
     case SM_CXSCREEN:
     case SM_CXVIRTUALSCREEN:
-    case SM_CXFULLSCREEN: return 1024;
+    case SM_CXFULLSCREEN:
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN: return 768;
-    case SM_CYFULLSCREEN: return 768 - 28 - 18;
+    case SM_CYVIRTUALSCREEN:
+    case SM_CYFULLSCREEN:
+    case SM_CXMAXTRACK:
+    case SM_CYMAXTRACK:
+    case SM_CXMAXIMIZED:
+    case SM_CYMAXIMIZED:
+    case SM_CMONITORS: {
+      ScreenInfo s = screen();
+      int sw = s.area.right - s.area.left, sh = s.area.bottom - s.area.top;
+      int ww = s.work.right - s.work.left, wh = s.work.bottom - s.work.top;
+      switch (i) {
+        case SM_CXSCREEN:
+        case SM_CXVIRTUALSCREEN: return sw;
+        case SM_CYSCREEN:
+        case SM_CYVIRTUALSCREEN: return sh;
+        case SM_CXFULLSCREEN: return ww;
+        case SM_CYFULLSCREEN: return wh - 18;
+        case SM_CXMAXTRACK: return sw + 12;
+        case SM_CYMAXTRACK: return sh + 12;
+        case SM_CXMAXIMIZED: return ww + 8;
+        case SM_CYMAXIMIZED: return wh + 8;
+        default: return static_cast<int>(std::max<size_t>(1, s.monitors.size()));
+      }
+    }
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
@@ -696,10 +718,6 @@ int WINAPI GetSystemMetrics(int i) {
     case SM_CYMIN: return 27;
     case SM_CXMINTRACK: return 112;
     case SM_CYMINTRACK: return 27;
-    case SM_CXMAXTRACK: return 1024 + 12;
-    case SM_CYMAXTRACK: return 768 + 12;
-    case SM_CXMAXIMIZED: return 1024 + 8;
-    case SM_CYMAXIMIZED: return 768 - 28 + 8;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK: return 4;
     case SM_CXICONSPACING:
@@ -707,7 +725,6 @@ int WINAPI GetSystemMetrics(int i) {
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK: return 13;
     case SM_MOUSEWHEELPRESENT: return 1;
-    case SM_CMONITORS: return 1;
     default: return 0;
   }
 }
@@ -719,9 +736,9 @@ HBRUSH WINAPI GetSysColorBrush(int i) { return gdi::sysColorBrush(i); }
 BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, PVOID pv, UINT) {
   switch (action) {
     case SPI_GETWORKAREA:
-      // The screen less a 28-pixel task bar at its bottom.
+      // The primary monitor's work area.
       if (!pv) return FALSE;
-      *static_cast<RECT*>(pv) = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - 28};
+      *static_cast<RECT*>(pv) = screen().work;
       return TRUE;
     case SPI_GETWHEELSCROLLLINES:
     case SPI_GETWHEELSCROLLCHARS:

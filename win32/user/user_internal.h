@@ -70,6 +70,8 @@ struct Wnd {
   gdi::Surface* surface = nullptr;  // a top-level window's pixels
   HFONT font = nullptr;
   HICON icons[2] = {nullptr, nullptr};
+  // The tracking sizes WM_GETMINMAXINFO gave when the window was made (0: none asked).
+  POINT minTrack{0, 0}, maxTrack{0, 0};
   // The window's own scroll bars: [SB_HORZ], [SB_VERT].
   struct Bar {
     int min = 0, max = 100, page = 0, pos = 0;
@@ -200,6 +202,18 @@ bool runPostedWindowPos(const MSG& m);
 
 // The display learns that a top-level window exists (X11 starts its connection then).
 void displayNotify();
+// The screen windows live on: its size, work area and monitors (each with its own work area, the
+// first the primary one).  Headless it is 1024 x 768 less a 28-pixel task bar at its bottom; the
+// X11 display puts in what its server has.  screen() starts the display first.
+struct Monitor {
+  RECT area, work;
+};
+struct ScreenInfo {
+  RECT area, work;
+  std::vector<Monitor> monitors;
+};
+ScreenInfo screen();
+void setScreen(const ScreenInfo& s);
 // The clipboard the layer shares with the display's other programs (X11; without it they do
 // nothing).  The layer's clipboard changed: text is its CF_TEXT, NULL when it has none.  The text
 // another program offers, in code page 1252 with CR LF line ends (false: none).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace w32::ui {
@@ -82,6 +83,32 @@ void link(Wnd* w, HWND insertAfter) {
 
 std::vector<Wnd*>& topLevels() { return gTopStore; }
 std::vector<Wnd*> allWindows() { return creationOrder(); }
+
+namespace {
+std::mutex gScreenLock;
+ScreenInfo& screenStore() {
+  static ScreenInfo* s = [] {
+    auto* n = new ScreenInfo;
+    n->area = RECT{0, 0, 1024, 768};
+    n->work = RECT{0, 0, 1024, 768 - 28};
+    n->monitors.push_back(Monitor{n->area, n->work});
+    return n;
+  }();
+  return *s;
+}
+}  // namespace
+
+ScreenInfo screen() {
+  displayNotify();
+  std::lock_guard<std::mutex> g(gScreenLock);
+  return screenStore();
+}
+
+void setScreen(const ScreenInfo& s) {
+  if (s.monitors.empty()) return;
+  std::lock_guard<std::mutex> g(gScreenLock);
+  screenStore() = s;
+}
 
 Wnd* find(HWND h) {
   uintptr_t v = reinterpret_cast<uintptr_t>(h);
@@ -609,6 +636,11 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR name, DWORD 
     mm.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
     mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    LayerLock g(userLock());
+    if (Wnd* w = find(h)) {
+      w->minTrack = mm.ptMinTrackSize;
+      w->maxTrack = mm.ptMaxTrackSize;
+    }
   }
   if (!SendMessageA(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     DestroyWindow(h);
@@ -1225,6 +1257,7 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
     case SW_RESTORE:
     case SW_SHOWNORMAL:
     case SW_SHOWDEFAULT:
+    case SW_SHOWNOACTIVATE:  // its most recent size and place, as SW_SHOWNORMAL, not activated
       if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
         setState(0, WS_MINIMIZE | WS_MAXIMIZE);
         SetWindowPos(h, nullptr, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top,
@@ -1418,16 +1451,75 @@ HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR title) {
   return nullptr;
 }
 
-// One monitor: the screen, with its work area.
-HMONITOR WINAPI MonitorFromRect(LPCRECT, DWORD) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001)); }
-HMONITOR WINAPI MonitorFromWindow(HWND, DWORD) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001)); }
-HMONITOR WINAPI MonitorFromPoint(POINT, DWORD) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001)); }
+// The monitors of the screen: an HMONITOR is 0x10001 plus the monitor's index (the first is the
+// primary one).
+static HMONITOR monitorHandle(size_t i) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001 + i)); }
+
+static HMONITOR monitorOfRect(const RECT& r, DWORD flags) {
+  ScreenInfo s = screen();
+  size_t best = 0;
+  long bestArea = -1;
+  for (size_t i = 0; i < s.monitors.size(); i++) {
+    RECT in;
+    if (!IntersectRect(&in, &r, &s.monitors[i].area)) continue;
+    long a = static_cast<long>(in.right - in.left) * (in.bottom - in.top);
+    if (a > bestArea) {
+      bestArea = a;
+      best = i;
+    }
+  }
+  // A point or an empty rectangle inside a monitor intersects nothing: it is on that monitor.
+  if (bestArea < 0)
+    for (size_t i = 0; i < s.monitors.size(); i++) {
+      const RECT& m = s.monitors[i].area;
+      if (r.left >= m.left && r.left < m.right && r.top >= m.top && r.top < m.bottom) {
+        bestArea = 0;
+        best = i;
+        break;
+      }
+    }
+  if (bestArea >= 0) return monitorHandle(best);
+  if (flags == MONITOR_DEFAULTTONULL) return nullptr;
+  if (flags != MONITOR_DEFAULTTONEAREST) return monitorHandle(0);
+  // The nearest: the least distance between the rectangle and the monitor.
+  long bestDist = LONG_MAX;
+  for (size_t i = 0; i < s.monitors.size(); i++) {
+    const RECT& m = s.monitors[i].area;
+    long dx = std::max<long>({0, m.left - r.right, r.left - m.right});
+    long dy = std::max<long>({0, m.top - r.bottom, r.top - m.bottom});
+    long d = dx * dx + dy * dy;
+    if (d < bestDist) {
+      bestDist = d;
+      best = i;
+    }
+  }
+  return monitorHandle(best);
+}
+
+HMONITOR WINAPI MonitorFromRect(LPCRECT r, DWORD flags) {
+  if (!r) return nullptr;
+  return monitorOfRect(*r, flags);
+}
+
+HMONITOR WINAPI MonitorFromWindow(HWND h, DWORD flags) {
+  RECT r;
+  if (!GetWindowRect(h, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : monitorHandle(0);
+  return monitorOfRect(r, flags);
+}
+
+HMONITOR WINAPI MonitorFromPoint(POINT p, DWORD flags) {
+  RECT r = {p.x, p.y, p.x, p.y};
+  return monitorOfRect(r, flags);
+}
 
 BOOL WINAPI GetMonitorInfoA(HMONITOR m, LPMONITORINFO mi) {
   if (!mi || mi->cbSize < sizeof(MONITORINFO)) return FALSE;
-  mi->rcMonitor = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &mi->rcWork, 0);
-  mi->dwFlags = MONITORINFOF_PRIMARY;
+  ScreenInfo s = screen();
+  uintptr_t i = reinterpret_cast<uintptr_t>(m) - 0x10001;
+  if (reinterpret_cast<uintptr_t>(m) < 0x10001 || i >= s.monitors.size()) return FALSE;
+  mi->rcMonitor = s.monitors[i].area;
+  mi->rcWork = s.monitors[i].work;
+  mi->dwFlags = i == 0 ? MONITORINFOF_PRIMARY : 0;
   return TRUE;
 }
 

@@ -80,6 +80,14 @@ W32_API BOOL w32X11FakeKey(UINT vk, BOOL down);
 W32_API BOOL w32X11FakeMouse(UINT msg, int x, int y, int wheel);
 W32_API BOOL w32X11OfferClipboard(LPCSTR utf8);
 W32_API int w32X11ReadClipboard(LPCSTR target, LPSTR buf, int n);
+// With the X11 display: the X window of a top-level window (0: none yet); whether the display
+// sees a window manager (one that names itself through _NET_SUPPORTING_WM_CHECK).  The other
+// client can play a window manager that never answers: it takes the root's substructure
+// redirection and names itself, and drops every request; stopping it lets the root go.
+W32_API DWORD w32X11WindowId(HWND hWnd);
+W32_API BOOL w32X11WindowManagerSeen(void);
+W32_API BOOL w32X11StartDeafWindowManager(void);
+W32_API void w32X11StopDeafWindowManager(void);
 
 // ---- the common dialogs -------------------------------------------------------------------
 // An open or save dialog that is up: the dialog, its file view ("SHELLDLL_DefView", NULL in the

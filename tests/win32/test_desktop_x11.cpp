@@ -1,0 +1,384 @@
+// Top-level windows on a desktop: Xvfb with a 1600 x 1000 screen and a window manager (openbox)
+// that follows the X desktop conventions.  What the window manager sees of the windows is read
+// by other X clients (wmctrl, xprop, xwininfo, xdotool), what it does reaches the program as
+// Windows messages, and what the program asks reaches the window manager.  Skipped where Xvfb or
+// openbox is not installed.
+#include <windows.h>
+#include <commctrl.h>
+#include <w32/testhooks.h>
+#include <gtest/gtest.h>
+#include "xvfb_server.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+zqtest::XServer* const kServer = static_cast<zqtest::XServer*>(
+    testing::AddGlobalTestEnvironment(new zqtest::XServer(600, "1600x1000x24", true)));
+using zqtest::XServer;
+
+#define NEED_DESKTOP()                                                        \
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";            \
+  if (!XServer::windowManager) GTEST_SKIP() << "openbox is not installed"
+
+// Runs this thread's messages until done() holds or ms have passed; whether it holds.
+bool pumpUntil(const std::function<bool()>& done, int ms = 20000) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    w32RunUntilIdle();
+    if (done()) return true;
+    if (GetTickCount() - start > static_cast<DWORD>(ms)) return false;
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+std::string hex(DWORD id) {
+  char b[16];
+  snprintf(b, sizeof b, "0x%lx", static_cast<unsigned long>(id));
+  return b;
+}
+
+// The windows the window manager lists (wmctrl -l -p -x): id, pid, WM_CLASS and title.
+struct Listed {
+  DWORD id = 0;
+  DWORD pid = 0;
+  std::string cls, title;
+};
+std::vector<Listed> clientList() {
+  std::vector<Listed> out;
+  std::istringstream in(XServer::tool("wmctrl -l -p -x"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string id, desk, pid, cls, host;
+    if (!(f >> id >> desk >> pid >> cls >> host)) continue;
+    Listed l;
+    l.id = static_cast<DWORD>(std::strtoul(id.c_str(), nullptr, 16));
+    l.pid = static_cast<DWORD>(std::strtoul(pid.c_str(), nullptr, 10));
+    l.cls = cls;
+    std::getline(f, l.title);
+    if (!l.title.empty() && l.title[0] == ' ') l.title.erase(0, 1);
+    out.push_back(l);
+  }
+  return out;
+}
+const Listed* listed(const std::vector<Listed>& list, DWORD id) {
+  for (const Listed& l : list)
+    if (l.id == id) return &l;
+  return nullptr;
+}
+
+std::string prop(DWORD id, const char* name) { return XServer::tool("xprop -id " + hex(id) + " " + name); }
+
+// A window's place on the server's screen (xwininfo): the absolute upper-left corner and size.
+RECT serverRect(DWORD id) {
+  std::string info = XServer::tool("xwininfo -id " + hex(id));
+  auto field = [&](const char* name) {
+    size_t at = info.find(name);
+    return at == std::string::npos ? -99999 : std::atoi(info.c_str() + at + strlen(name));
+  };
+  int x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+  return RECT{x, y, x + field("Width:"), y + field("Height:")};
+}
+bool mapped(DWORD id) { return XServer::tool("xwininfo -id " + hex(id)).find("IsViewable") != std::string::npos; }
+
+std::string rectText(const RECT& r) {
+  char b[80];
+  snprintf(b, sizeof b, "(%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right, r.bottom);
+  return b;
+}
+
+// What a window learnt: the last WM_SIZE kind and size, closes asked for, activations.
+struct Seen {
+  int sizeKind = -1;
+  SIZE size{};
+  int closes = 0;
+  int activations = 0;
+};
+Seen gSeen;
+LRESULT CALLBACK recordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_SIZE:
+      gSeen.sizeKind = static_cast<int>(wp);
+      gSeen.size = SIZE{LOWORD(lp), HIWORD(lp)};
+      break;
+    case WM_CLOSE: gSeen.closes++; return 0;  // the program decides: it stays
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE) gSeen.activations++;
+      break;
+    default: break;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+HWND makeWindow(const char* title, DWORD style, int x, int y, int cx, int cy, HWND owner = NULL,
+                DWORD ex = 0) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = recordingProc;
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.hIcon = LoadIconA(NULL, IDI_APPLICATION);
+    wc.lpszClassName = "ZqDesktop";
+    RegisterClassA(&wc);
+    registered = true;
+  }
+  return CreateWindowExA(ex, "ZqDesktop", title, style, x, y, cx, cy, owner, NULL, NULL, NULL);
+}
+
+DWORD xidOf(HWND h) {
+  DWORD id = 0;
+  pumpUntil([&] { return (id = w32X11WindowId(h)) != 0; }, 10000);
+  return id;
+}
+
+bool isListed(DWORD id) {
+  if (pumpUntil([&] { return listed(clientList(), id) != nullptr; })) return true;  // compared, not kept
+  ADD_FAILURE() << hex(id) << " is not listed:\n"
+                << XServer::tool("wmctrl -m") << XServer::tool("pgrep -a openbox") << XServer::tool("wmctrl -l -p -x")
+                << XServer::tool("xprop -id " + hex(id));
+  return false;
+}
+
+RECT workArea() {
+  RECT r;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
+  return r;
+}
+
+// The window manager lists the program's windows with a caption, by their titles, with the
+// program's class and process; a dialog names its owner; popups are not its to manage.
+TEST(Desktop, ManagedWindowsAreListedWithWhatTheySayOfThemselves) {
+  NEED_DESKTOP();
+  HWND main = makeWindow("Zq Desktop Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 400);
+  HWND dialog = makeWindow("Zq Desktop Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 200, 200, 300, 200,
+                           main, WS_EX_DLGMODALFRAME);
+  HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, NULL, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 10, 10, main, NULL,
+                             NULL, NULL);
+  ASSERT_TRUE(main && dialog && tip);
+  SetWindowPos(tip, HWND_TOPMOST, 150, 130, 80, 20, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  DWORD mainX = xidOf(main), dialogX = xidOf(dialog), tipX = xidOf(tip);
+  ASSERT_TRUE(mainX && dialogX && tipX);
+  ASSERT_TRUE(isListed(mainX));
+  ASSERT_TRUE(isListed(dialogX));
+  std::vector<Listed> list = clientList();
+  const Listed* m = listed(list, mainX);
+  const Listed* d = listed(list, dialogX);
+  ASSERT_TRUE(m && d);
+  EXPECT_EQ(m->title, "Zq Desktop Main");
+  EXPECT_EQ(d->title, "Zq Desktop Dialog");
+  EXPECT_EQ(m->pid, GetCurrentProcessId());
+  EXPECT_EQ(m->cls, "w32_test_desktop_x11.ZqDesktop");
+  EXPECT_EQ(listed(list, tipX), nullptr) << "a tooltip is no window of the window manager's";
+
+  struct Expect {
+    DWORD id;
+    const char* property;
+    std::string holds;
+  } expects[] = {
+      {dialogX, "WM_TRANSIENT_FOR", "window id # " + hex(mainX)},
+      {dialogX, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"},
+      {mainX, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL"},
+      {mainX, "WM_PROTOCOLS", "WM_DELETE_WINDOW, _NET_WM_PING"},
+      {mainX, "_NET_WM_PID", std::to_string(GetCurrentProcessId())},
+      {mainX, "WM_CLIENT_MACHINE", "\""},
+      {mainX, "_NET_WM_NAME", "\"Zq Desktop Main\""},
+      {mainX, "WM_NORMAL_HINTS", "program specified location"},
+      {mainX, "_NET_WM_ICON", "Icon (32 x 32)"},
+      {tipX, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_TOOLTIP"},
+      {tipX, "WM_TRANSIENT_FOR", "window id # " + hex(mainX)},
+  };
+  for (const Expect& e : expects) {
+    std::string got = prop(e.id, e.property);
+    EXPECT_NE(got.find(e.holds), std::string::npos) << e.property << ": " << got;
+  }
+  EXPECT_NE(XServer::tool("xwininfo -id " + hex(tipX)).find("Override Redirect State: yes"), std::string::npos);
+  // The popup is where the layer put it, on the real screen.
+  EXPECT_EQ(rectText(serverRect(tipX)), "(150,130)-(230,150)");
+
+  // The title follows the window's text.
+  SetWindowTextA(main, "Zq Desktop Renamed");
+  EXPECT_TRUE(pumpUntil([&] {
+    std::vector<Listed> now = clientList();
+    const Listed* l = listed(now, mainX);
+    return l && l->title == "Zq Desktop Renamed";
+  })) << XServer::tool("wmctrl -l -p -x");
+  DestroyWindow(tip);
+  DestroyWindow(dialog);
+  DestroyWindow(main);
+  EXPECT_TRUE(pumpUntil([&] { return !listed(clientList(), mainX); }));
+}
+
+// The screen, its monitor and the work area are the server's and the window manager's.
+TEST(Desktop, ScreenAndWorkAreaComeFromTheServer) {
+  NEED_DESKTOP();
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1600);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1000);
+  std::string area = XServer::tool("xprop -root _NET_WORKAREA");
+  size_t eq = area.find('=');
+  ASSERT_NE(eq, std::string::npos) << area;
+  int v[4] = {};
+  ASSERT_EQ(sscanf(area.c_str() + eq + 1, " %d, %d, %d, %d", &v[0], &v[1], &v[2], &v[3]), 4);
+  RECT want = {v[0], v[1], v[0] + v[2], v[1] + v[3]};
+  EXPECT_EQ(rectText(workArea()), rectText(want));
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint(POINT{800, 500}, MONITOR_DEFAULTTONULL), &mi));
+  EXPECT_EQ(rectText(mi.rcMonitor), "(0,0)-(1600,1000)");
+  EXPECT_EQ(rectText(mi.rcWork), rectText(want));
+  EXPECT_EQ(MonitorFromPoint(POINT{-5000, 10}, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_EQ(MonitorFromPoint(POINT{-5000, 10}, MONITOR_DEFAULTTONEAREST), MonitorFromPoint(POINT{0, 0}, 0));
+}
+
+// What the window manager does (wmctrl and xdotool ask it) reaches the program as the messages
+// Windows gives, and GetWindowRect is where the server has the window.
+TEST(Desktop, WhatTheWindowManagerDoesReachesTheProgram) {
+  NEED_DESKTOP();
+  gSeen = Seen();
+  HWND h = makeWindow("Zq Desktop Follows", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, 400, 300);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(isListed(id));
+  RECT insets = {0, 0, 0, 0};
+  AdjustWindowRectEx(&insets, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  RECT work = workArea();
+  struct Step {
+    const char* what;
+    std::string command;
+    std::function<bool()> done;
+  } steps[] = {
+      {"moved and sized", "wmctrl -i -r " + hex(id) + " -e 0,200,150,500,400",
+       [&] {
+         RECT r;
+         GetWindowRect(h, &r);
+         return rectText(r) == "(200,150)-(700,550)" && gSeen.sizeKind == SIZE_RESTORED &&
+                gSeen.size.cx == 500 - (insets.right - insets.left);
+       }},
+      {"maximised", "wmctrl -i -r " + hex(id) + " -b add,maximized_vert,maximized_horz",
+       [&] {
+         RECT r;
+         GetWindowRect(h, &r);
+         return IsZoomed(h) && rectText(r) == rectText(work) && gSeen.sizeKind == SIZE_MAXIMIZED;
+       }},
+      {"restored", "wmctrl -i -r " + hex(id) + " -b remove,maximized_vert,maximized_horz",
+       [&] {
+         RECT r;
+         GetWindowRect(h, &r);
+         return !IsZoomed(h) && rectText(r) == "(200,150)-(700,550)" && gSeen.sizeKind == SIZE_RESTORED;
+       }},
+      {"iconified", "xdotool windowminimize " + std::to_string(id),
+       [&] { return IsIconic(h) && gSeen.sizeKind == SIZE_MINIMIZED; }},
+      {"activated again", "wmctrl -i -a " + hex(id),
+       [&] { return !IsIconic(h) && gSeen.sizeKind == SIZE_RESTORED && GetActiveWindow() == h; }},
+      {"closed", "wmctrl -i -c " + hex(id), [&] { return gSeen.closes == 1 && IsWindow(h); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    XServer::tool(s.command);
+    RECT r;
+    EXPECT_TRUE(pumpUntil(s.done)) << (GetWindowRect(h, &r), rectText(r)) << " kind " << gSeen.sizeKind << " "
+                                   << gSeen.size.cx << " iconic " << IsIconic(h);
+  }
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(rectText(serverRect(id)), rectText(r)) << "the window's rectangle is where the server has it";
+  DestroyWindow(h);
+}
+
+// What the program asks (ShowWindow, SetWindowPos, activation) reaches the window manager, which
+// carries it out.
+TEST(Desktop, WhatTheProgramAsksReachesTheWindowManager) {
+  NEED_DESKTOP();
+  HWND a = makeWindow("Zq Desktop A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 400, 300);
+  HWND b = makeWindow("Zq Desktop B", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200, 400, 300);
+  DWORD ax = xidOf(a), bx = xidOf(b);
+  ASSERT_TRUE(isListed(ax) && isListed(bx));
+  RECT work = workArea();
+  struct Step {
+    const char* what;
+    std::function<void()> ask;
+    std::function<bool()> done;
+  } steps[] = {
+      {"moved", [&] { SetWindowPos(a, NULL, 80, 70, 420, 330, SWP_NOZORDER | SWP_NOACTIVATE); },
+       [&] { return rectText(serverRect(ax)) == "(80,70)-(500,400)"; }},
+      {"maximised", [&] { ShowWindow(a, SW_MAXIMIZE); },
+       [&] {
+         RECT r;
+         GetWindowRect(a, &r);
+         return prop(ax, "_NET_WM_STATE").find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos &&
+                rectText(serverRect(ax)) == rectText(work) && rectText(r) == rectText(work);
+       }},
+      {"restored", [&] { ShowWindow(a, SW_RESTORE); },
+       [&] {
+         return prop(ax, "_NET_WM_STATE").find("MAXIMIZED") == std::string::npos &&
+                rectText(serverRect(ax)) == "(80,70)-(500,400)";
+       }},
+      {"minimised", [&] { ShowWindow(a, SW_MINIMIZE); },
+       [&] { return prop(ax, "WM_STATE").find("Iconic") != std::string::npos; }},
+      {"shown again", [&] { ShowWindow(a, SW_RESTORE); },
+       [&] { return prop(ax, "WM_STATE").find("Normal") != std::string::npos && mapped(ax); }},
+      {"kept on top", [&] { SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
+       [&] { return prop(ax, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos; }},
+      {"activated", [&] { SetForegroundWindow(b); },
+       [&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(bx)) != std::string::npos; }},
+      {"activated back", [&] { SetForegroundWindow(a); },
+       [&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(ax)) != std::string::npos; }},
+      {"hidden", [&] { ShowWindow(b, SW_HIDE); }, [&] { return !listed(clientList(), bx) && !mapped(bx); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.ask();
+    EXPECT_TRUE(pumpUntil(s.done)) << rectText(serverRect(ax)) << " " << prop(ax, "_NET_WM_STATE");
+  }
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
+// A window manager that takes every request and answers none, then one that replaces it: the
+// program never waits for either, and the new one manages the windows the program shows.
+TEST(Desktop, AWindowManagerThatDoesNotAnswerHangsNothing) {
+  NEED_DESKTOP();
+  kServer->stopWindowManager();
+  ASSERT_TRUE(pumpUntil([] { return !w32X11WindowManagerSeen(); }));
+  ASSERT_TRUE(w32X11StartDeafWindowManager());
+  ASSERT_TRUE(pumpUntil([] { return w32X11WindowManagerSeen() != FALSE; }));
+  DWORD start = GetTickCount();
+  HWND h = makeWindow("Zq Desktop Unanswered", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 90, 80, 400, 300);
+  ASSERT_TRUE(h);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(id);
+  ShowWindow(h, SW_MAXIMIZE);
+  ShowWindow(h, SW_RESTORE);
+  SetWindowPos(h, NULL, 100, 90, 420, 320, SWP_NOZORDER);
+  SetForegroundWindow(h);
+  SetWindowTextA(h, "Zq Desktop Still Unanswered");
+  ShowWindow(h, SW_MINIMIZE);
+  ShowWindow(h, SW_RESTORE);
+  w32RunUntilIdle();
+  EXPECT_TRUE(w32DisplayFlush());
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_FALSE(IsIconic(h));
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(rectText(r), "(100,90)-(520,410)");
+  EXPECT_FALSE(mapped(id)) << "the requests went to the window manager, which kept them";
+  EXPECT_LT(GetTickCount() - start, 15000u);
+
+  // It goes and another comes: the window is the new one's.
+  w32X11StopDeafWindowManager();
+  ASSERT_TRUE(kServer->startWindowManager());
+  EXPECT_TRUE(pumpUntil([&] {
+    std::vector<Listed> now = clientList();
+    const Listed* l = listed(now, id);
+    return l && l->title == "Zq Desktop Still Unanswered" && mapped(id);
+  })) << XServer::tool("wmctrl -l") << XServer::tool("xwininfo -id " + hex(id));
+  EXPECT_TRUE(pumpUntil([&] { return rectText(serverRect(id)) == "(100,90)-(520,410)"; }))
+      << rectText(serverRect(id));
+  DestroyWindow(h);
+}
+
+}  // namespace
