@@ -338,6 +338,45 @@ TEST(Desktop, WhatTheProgramAsksReachesTheWindowManager) {
   DestroyWindow(b);
 }
 
+// A window whose thread takes no messages (a program stopped in a debugger) is still moved by the
+// window manager; the layer catches up once the thread runs again.
+struct Stopped {
+  HWND h = NULL;
+  HANDLE made = CreateEventA(NULL, TRUE, FALSE, NULL), go = CreateEventA(NULL, TRUE, FALSE, NULL);
+};
+DWORD WINAPI stoppedThread(LPVOID p) {
+  auto* s = static_cast<Stopped*>(p);
+  s->h = makeWindow("Zq Desktop Stopped", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 150, 120, 360, 260);
+  SetEvent(s->made);
+  WaitForSingleObject(s->go, INFINITE);  // stopped: no messages taken
+  MSG m;
+  while (GetMessageA(&m, NULL, 0, 0)) DispatchMessageA(&m);
+  DestroyWindow(s->h);
+  return 0;
+}
+
+TEST(Desktop, AWindowWhoseThreadIsStoppedIsMovedByTheWindowManager) {
+  NEED_DESKTOP();
+  Stopped s;
+  DWORD tid = 0;
+  HANDLE t = CreateThread(NULL, 0, stoppedThread, &s, 0, &tid);
+  ASSERT_EQ(WaitForSingleObject(s.made, 20000), WAIT_OBJECT_0);
+  DWORD id = xidOf(s.h);
+  ASSERT_TRUE(isListed(id));
+  XServer::tool("wmctrl -i -r " + hex(id) + " -e 0,400,300,360,260");
+  EXPECT_TRUE(pumpUntil([&] { return rectText(serverRect(id)) == "(400,300)-(760,560)"; }))
+      << rectText(serverRect(id));
+  SetEvent(s.go);
+  EXPECT_TRUE(pumpUntil([&] {
+    RECT r;
+    GetWindowRect(s.h, &r);
+    return rectText(r) == "(400,300)-(760,560)";
+  }));
+  PostThreadMessageA(tid, WM_QUIT, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(t, 20000), WAIT_OBJECT_0);
+  CloseHandle(t);
+}
+
 // A window manager that takes every request and answers none, then one that replaces it: the
 // program never waits for either, and the new one manages the windows the program shows.
 TEST(Desktop, AWindowManagerThatDoesNotAnswerHangsNothing) {

@@ -490,6 +490,54 @@ TEST(X11Display, ClipboardTextIsSharedWithOtherClients) {
   DestroyWindow(h);
 }
 
+// Without a window manager the same windows map where they are asked to: a window with a caption
+// is no override-redirect window (a window manager started later manages it), takes the focus
+// itself when it is activated, and is unmapped while minimised; a popup stays override-redirect.
+// The work area is the whole screen.
+TEST(X11Display, OnABareServerWindowsMapWhereAskedAndTakeTheFocus) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(work.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(work.bottom, GetSystemMetrics(SM_CYSCREEN));
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ZqX11Bare";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "ZqX11Bare", "Bare", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 70, 60, 300, 200, NULL, NULL,
+                           NULL, NULL);
+  HWND pop = CreateWindowExA(WS_EX_TOOLWINDOW, "ZqX11Bare", "", WS_POPUP | WS_BORDER | WS_VISIBLE, 400, 300, 50, 40, h,
+                             NULL, NULL, NULL);
+  ASSERT_TRUE(h && pop);
+  SetForegroundWindow(h);
+  w32RunUntilIdle();
+  ASSERT_TRUE(w32DisplayFlush());
+  auto info = [](HWND w) {
+    char id[16];
+    snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(w32X11WindowId(w)));
+    return XServer::tool(std::string("xwininfo -id ") + id);
+  };
+  std::string main = info(h), popup = info(pop);
+  EXPECT_NE(main.find("Override Redirect State: no"), std::string::npos) << main;
+  EXPECT_NE(main.find("-geometry 300x200+70+60"), std::string::npos) << main;
+  EXPECT_NE(main.find("IsViewable"), std::string::npos) << main;
+  EXPECT_NE(popup.find("Override Redirect State: yes"), std::string::npos) << popup;
+  std::string focus = XServer::tool("xdotool getwindowfocus");
+  EXPECT_EQ(std::strtoul(focus.c_str(), nullptr, 10), w32X11WindowId(h)) << focus;
+  ShowWindow(h, SW_MINIMIZE);
+  w32RunUntilIdle();
+  ASSERT_TRUE(w32DisplayFlush());
+  EXPECT_NE(info(h).find("IsUnMapped"), std::string::npos);
+  ShowWindow(h, SW_RESTORE);
+  w32RunUntilIdle();
+  ASSERT_TRUE(w32DisplayFlush());
+  main = info(h);
+  EXPECT_NE(main.find("IsViewable"), std::string::npos);
+  EXPECT_NE(main.find("-geometry 300x200+70+60"), std::string::npos) << main;
+  DestroyWindow(pop);
+  DestroyWindow(h);
+}
+
 // The server goes away while a window shows: the program goes on without a display (its next
 // writes to the connection are no signal that ends it).  It ends the server of the program, so
 // it comes last.

@@ -1504,6 +1504,30 @@ BOOL w32CaptureX11Window(HWND h, DWORD* pixels, int* cx, int* cy) {
   return TRUE;
 }
 
+BOOL w32CaptureX11ScreenPng(LPCSTR path) {
+  X11* x = gX;
+  if (!x || !path || !w32DisplayFlush()) return FALSE;
+  Display* d = XOpenDisplay(DisplayString(x->dpy));  // a connection of its own: the display thread's is busy
+  if (!d) return FALSE;
+  int scr = DefaultScreen(d), w = DisplayWidth(d, scr), h = DisplayHeight(d, scr);
+  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, w, h, AllPlanes, ZPixmap);
+  BOOL ok = FALSE;
+  if (img) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_flush(s);
+    uint32_t* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    int stride = cairo_image_surface_get_stride(s) / 4;
+    for (int y = 0; y < h; y++)
+      for (int i = 0; i < w; i++) px[y * stride + i] = static_cast<uint32_t>(XGetPixel(img, i, y) & 0xFFFFFF);
+    cairo_surface_mark_dirty(s);
+    ok = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    XDestroyImage(img);
+  }
+  XCloseDisplay(d);
+  return ok;
+}
+
 // ---- another X client, for tests -----------------------------------------------------------
 // A connection of its own, with a thread that answers the server's events for it.
 

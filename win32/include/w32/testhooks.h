@@ -69,6 +69,9 @@ W32_API LPCSTR w32DisplayKind(void);
 // top-level window's pixels back from the server's screen.  FALSE without an X11 display.
 W32_API BOOL w32DisplayFlush(void);
 W32_API BOOL w32CaptureX11Window(HWND hWnd, DWORD* pixels, int* cx, int* cy);
+// With the X11 display: the whole screen as the server shows it (other programs and the window
+// manager's windows too), written as a PNG file.
+W32_API BOOL w32CaptureX11ScreenPng(LPCSTR path);
 // With the X11 display, another X client speaking over a connection of its own.  Input the
 // server makes as a keyboard and a mouse would (the XTest extension): a key by its virtual key,
 // the mouse as w32InjectMouse (the pointer moves to the point first: a move when it was
