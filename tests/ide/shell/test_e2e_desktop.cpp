@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "../../win32/xvfb_server.h"
+#include "../../../rtl/query/consolewnd.h"
 
 namespace {
 
@@ -93,9 +94,9 @@ TEST_F(Desktop, TheIdeItsConsoleAndItsDialogsAreWindowsOfTheDesktop) {
 
   CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
   bool shown = e2e::inModalDialog(
-      "Loaded DLLs", [] { ASSERT_EQ(e2e::chooseMenu(40068), ""); },
+      "Customize", [] { ASSERT_EQ(e2e::chooseMenu(105), ""); },
       [&](HWND dialog) {
-        EXPECT_TRUE(listedAs(dialog, "Loaded DLLs"));
+        EXPECT_TRUE(listedAs(dialog, "Customize"));
         std::string owner = XServer::tool("xprop -id " + hex(xid(dialog)) + " WM_TRANSIENT_FOR");
         EXPECT_NE(owner.find(hex(xid(main))), std::string::npos) << owner;
         EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_ide_dialog.png"));
@@ -134,7 +135,8 @@ TEST_F(Desktop, MaximisedMovedAndClosedByTheWindowManager) {
       },
       kCeilingMs));
   XServer::tool("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz");
-  EXPECT_TRUE(e2e::runUntil([&] { return !IsZoomed(main); }, kCeilingMs));
+  EXPECT_TRUE(e2e::runUntil([&] { return !IsZoomed(main); }, 30000))
+      << XServer::tool("xprop -id " + id + " _NET_WM_STATE WM_STATE");
   XServer::tool("wmctrl -i -r " + id + " -e 0,120,80,900,640");
   RECT r{};
   EXPECT_TRUE(e2e::runUntil(
@@ -157,15 +159,19 @@ TEST_F(Desktop, MaximisedMovedAndClosedByTheWindowManager) {
 
 // A close from the desktop during a build asks as the close box does: the IDE stays, nothing lost.
 TEST_F(Desktop, ACloseFromTheDesktopDuringABuildIsRefused) {
-  dir.write("m.zq", "module m\n");
+  // The build waits for its post-build command, which says that it runs.
+  dir.write("nqueens.zq", shelltest::readFile(std::string(ZQ_CORPUS_DIR) + "/nqueens.zq"));
+  dir.write("post.sh", "echo post-build running\nsleep 30\n");
   std::string project = e2e::writeProject(dir.path().string(), "busy",
-                                          {{"m.zq", INFO_KIND_MODULE | INFO_KIND_ACTIVE, "sleep 30\n", ""}});
+                                          {{"nqueens.zq", INFO_KIND_MODULE | INFO_KIND_ACTIVE, "", "sh post.sh\n"}});
   start(project);
   ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
   HWND main = gIdeMainWindow;
   ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
   if (!e2e::pressAccelerator(40064)) ASSERT_EQ(e2e::chooseMenu(40064), "");
-  ASSERT_TRUE(e2e::runUntil([] { return buildIsRunning(); }, kCeilingMs));
+  ASSERT_TRUE(e2e::runUntil(
+      [] { return buildIsRunning() && e2e::paneText().find("post-build running") != std::string::npos; }, kCeilingMs))
+      << e2e::paneText();
   XServer::tool("wmctrl -i -c " + hex(xid(main)));
   EXPECT_TRUE(e2e::runUntil(
       [] {
