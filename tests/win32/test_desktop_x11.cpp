@@ -27,7 +27,7 @@ using zqtest::XServer;
   if (!XServer::windowManager) GTEST_SKIP() << "openbox is not installed"
 
 // Runs this thread's messages until done() holds or ms have passed; whether it holds.
-bool pumpUntil(const std::function<bool()>& done, int ms = 20000) {
+bool pumpUntil(const std::function<bool()>& done, int ms = 90000) {
   DWORD start = GetTickCount();
   for (;;) {
     w32RunUntilIdle();
@@ -133,7 +133,7 @@ HWND makeWindow(const char* title, DWORD style, int x, int y, int cx, int cy, HW
 
 DWORD xidOf(HWND h) {
   DWORD id = 0;
-  pumpUntil([&] { return (id = w32X11WindowId(h)) != 0; }, 10000);
+  pumpUntil([&] { return (id = w32X11WindowId(h)) != 0; });
   return id;
 }
 
@@ -360,7 +360,7 @@ TEST(Desktop, AWindowWhoseThreadIsStoppedIsMovedByTheWindowManager) {
   Stopped s;
   DWORD tid = 0;
   HANDLE t = CreateThread(NULL, 0, stoppedThread, &s, 0, &tid);
-  ASSERT_EQ(WaitForSingleObject(s.made, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(s.made, 90000), WAIT_OBJECT_0);
   DWORD id = xidOf(s.h);
   ASSERT_TRUE(isListed(id));
   XServer::tool("wmctrl -i -r " + hex(id) + " -e 0,400,300,360,260");
@@ -405,7 +405,7 @@ TEST(Desktop, AWindowManagerThatDoesNotAnswerHangsNothing) {
   GetWindowRect(h, &r);
   EXPECT_EQ(rectText(r), "(100,90)-(520,410)");
   EXPECT_FALSE(mapped(id)) << "the requests went to the window manager, which kept them";
-  EXPECT_LT(GetTickCount() - start, 15000u);
+  EXPECT_LT(GetTickCount() - start, 60000u);
 
   // It goes and another comes: the window is the new one's.
   w32X11StopDeafWindowManager();

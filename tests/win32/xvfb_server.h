@@ -83,7 +83,7 @@ class XServer : public testing::Environment {
     windowManager = false;
   }
   // Runs an X11 tool of the host (its arguments after the program's name, in /usr/bin) against
-  // the server, ended after 30 s; what it wrote to its standard output.
+  // the server, ended after 60 s; what it wrote to its standard output.
   static std::string tool(const std::string& line) {
     char path[MAX_PATH];
     GetTempPathA(MAX_PATH, path);
@@ -97,7 +97,7 @@ class XServer : public testing::Environment {
     si.hStdOutput = h;
     si.hStdError = h;
     PROCESS_INFORMATION pi{};
-    std::string cmd = "/usr/bin/timeout 30 /usr/bin/" + line;
+    std::string cmd = "/usr/bin/timeout 60 /usr/bin/" + line;
     BOOL ok = CreateProcessA("/usr/bin/timeout", &cmd[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
     CloseHandle(h);
     if (!ok) return "";

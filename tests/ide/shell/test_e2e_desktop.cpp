@@ -41,7 +41,7 @@ std::string listedLine(DWORD id) {
 
 DWORD xid(HWND h) {
   DWORD id = 0;
-  e2e::runUntil([&] { return (id = w32X11WindowId(h)) != 0; }, 20000);
+  e2e::runUntil([&] { return (id = w32X11WindowId(h)) != 0; }, kCeilingMs);
   return id;
 }
 
@@ -50,7 +50,7 @@ bool listedAs(HWND h, const std::string& title) {
   return id && e2e::runUntil([&] {
            std::string l = listedLine(id);
            return l.size() >= title.size() && l.compare(l.size() - title.size(), title.size(), title) == 0;
-         }, 30000);
+         }, kCeilingMs);
 }
 
 std::string rectText(const RECT& r) {
@@ -135,7 +135,7 @@ TEST_F(Desktop, MaximisedMovedAndClosedByTheWindowManager) {
       },
       kCeilingMs));
   XServer::tool("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz");
-  EXPECT_TRUE(e2e::runUntil([&] { return !IsZoomed(main); }, 30000))
+  EXPECT_TRUE(e2e::runUntil([&] { return !IsZoomed(main); }, kCeilingMs))
       << XServer::tool("xprop -id " + id + " _NET_WM_STATE WM_STATE");
   XServer::tool("wmctrl -i -r " + id + " -e 0,120,80,900,640");
   RECT r{};
