@@ -75,6 +75,7 @@ struct XWin {
   std::deque<RECT> forwarded;
   unsigned long stateSerial = 0;  // the request that last asked for a state
   unsigned long geomSerial = 0;   // the request that last asked for a place
+  Clock::time_point mapAsked{};   // when it was last asked to be mapped
   std::string name;               // the text the server has
   Window transient = 0;
   HICON icons[2] = {nullptr, nullptr};
@@ -1151,6 +1152,7 @@ void followManaged(X11* x, XWin& w, const Top& t, Window ownerX) {
     if (!w.mapped || !w.viewable) {
       w.stateSerial = NextRequest(x->dpy);
       XMapRaised(x->dpy, w.x);
+      w.mapAsked = Clock::now();
     }
     w.mapped = true;
     w.iconic = wantIconic && !w.viewable ? true : w.iconic;
@@ -1163,6 +1165,13 @@ void followManaged(X11* x, XWin& w, const Top& t, Window ownerX) {
     }
     w.mapped = false;
     w.iconic = false;
+  }
+  // A window manager may drop a request (one that was starting up when it came): a window that
+  // should show and is not mapped is asked for again now and then.
+  if (x->wm && wantMapped && w.mapped && !wantIconic && !w.iconic && !w.viewable &&
+      Clock::now() - w.mapAsked > std::chrono::seconds(2)) {
+    XMapRaised(x->dpy, w.x);
+    w.mapAsked = Clock::now();
   }
   if (wantMapped && w.mapped && wantIconic != w.iconic) {
     w.stateSerial = NextRequest(x->dpy);
