@@ -617,6 +617,9 @@ void ediChar(EdiDoc* doc, UINT ch, bool record) {
     ediTypeToHandle(doc, static_cast<char>(ch));
     return;
   }
+  // A control character typed with Ctrl held is a command key no accelerator took (Ctrl+A,
+  // Ctrl+Z, ...): it never goes into the text.
+  if ((ch < 0x20 || ch == 0x7F) && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) return;
   if (ediHas(doc, EDI_STATE_NOEDIT)) {
     ediBeep();
     return;

@@ -126,12 +126,22 @@ LRESULT CALLBACK textProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   EdiDoc* doc = userData(h);
   if (!doc) return DefWindowProcA(h, msg, wp, lp);
   switch (msg) {
-    case WM_SIZE:
+    case WM_SIZE: {
       doc->clientWidth = LOWORD(lp);
       doc->clientHeight = HIWORD(lp);
+      // A window that grew has a smaller largest first line: a view below it comes down to it,
+      // so that the scroll bar always reaches the lines above the view.
+      LONG top = std::max<LONG>(doc->lineCount - static_cast<LONG>(doc->clientHeight) / lineHeight() + 2, 0);
+      bool moved = doc->firstLine > top;
+      if (moved) doc->firstLine = top;
       layOut(doc);
       ediSetScrollRange(doc);
+      if (moved) {
+        InvalidateRect(h, nullptr, FALSE);
+        ediPlaceCaret(doc);
+      }
       return 0;
+    }
     case WM_SETFOCUS: EdiSetFocus(doc); return 0;
     case WM_KILLFOCUS: DestroyCaret(); return 0;
     case WM_PAINT:

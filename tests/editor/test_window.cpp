@@ -595,6 +595,101 @@ TEST_F(EdiWindows, MessagesWithRedrawOffUpdateTheViewOnceRedrawIsBack) {
   EXPECT_EQ(scrollInfo(again->hwndText, SB_VERT).nMax, again->lineCount - 10 + 2);
 }
 
+// Keys pressed into a focused editor as a person presses them, through the thread's loop
+// (no accelerator table): a control character typed with Ctrl held never goes into the text, a
+// plain letter does, and typing into a read-only document beeps and changes nothing.
+TEST_F(EdiWindows, CtrlKeysTypeNothingAndARefusedEditBeeps) {
+  struct Case {
+    const char* what;
+    std::vector<UINT> held;  // keys held around the key
+    UINT key;
+    bool readOnly;
+    const char* text;  // the line after the key
+    DWORD beeps;
+  } cases[] = {
+      {"a letter", {}, 'Q', false, "qab", 0},
+      {"Ctrl+A", {VK_CONTROL}, 'A', false, "ab", 0},
+      {"Ctrl+Z", {VK_CONTROL}, 'Z', false, "ab", 0},
+      {"Ctrl+F", {VK_CONTROL}, 'F', false, "ab", 0},
+      {"Ctrl+G", {VK_CONTROL}, 'G', false, "ab", 0},
+      {"Ctrl+[", {VK_CONTROL}, VK_OEM_4, false, "ab", 0},
+      {"Ctrl+Shift+B", {VK_CONTROL, VK_SHIFT}, 'B', false, "ab", 0},
+      {"Ctrl+Backspace", {VK_CONTROL}, VK_BACK, false, "ab", 0},
+      {"a letter into a read-only document", {}, 'Q', true, "ab", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EdiDoc* d = open();
+    size(d, 10);
+    EdiGoLine(d, 0);
+    ASSERT_TRUE(ediReplaceLine(d, 2, "ab"));
+    ediStateClear(d, EDI_STATE_MODIFIED);
+    if (c.readOnly) ediStateSet(d, EDI_STATE_NOEDIT);
+    EdiSetFocus(d);
+    w32RunUntilIdle();
+    ASSERT_EQ(GetFocus(), d->hwndText);
+    DWORD beeps = w32GetBeepCount();
+    for (UINT k : c.held) w32InjectKey(k, TRUE);
+    w32InjectKey(c.key, TRUE);
+    w32InjectKey(c.key, FALSE);
+    for (size_t i = c.held.size(); i-- > 0;) w32InjectKey(c.held[i], FALSE);
+    w32RunUntilIdle();
+    ASSERT_GE(d->lineCount, 1);
+    EXPECT_EQ(std::string(d->head.next->text, d->head.next->length), c.text);
+    EXPECT_EQ(ediHas(d, EDI_STATE_MODIFIED), std::string(c.text) != "ab");
+    EXPECT_EQ(w32GetBeepCount() - beeps, c.beeps);
+  }
+}
+
+// The wheel scrolls the editor under the pointer, whichever has the focus; with the pointer over
+// no window it scrolls the focused one.
+TEST_F(EdiWindows, TheWheelScrollsTheEditorUnderThePointer) {
+  EdiDoc* a = open();
+  EdiDoc* b = open();
+  for (EdiDoc* d : {a, b}) fill(d, 100);
+  size(a, 10, 300, 0);
+  size(b, 10, 300, 400);
+  struct Case {
+    EdiDoc* focus;
+    EdiDoc* under;  // NULL: the pointer over no window
+    EdiDoc* scrolled;
+  } cases[] = {{a, b, b}, {b, a, a}, {a, a, a}, {b, nullptr, b}};
+  for (const Case& c : cases) {
+    for (EdiDoc* d : {a, b}) ediScrollV(d->hwndText, EDI_SB_LINES, -1000);
+    EdiSetFocus(c.focus);
+    w32RunUntilIdle();
+    POINT p = {100, 20};
+    if (c.under) ClientToScreen(c.under->hwndText, &p);
+    else p = {2000, 2000};
+    w32InjectMouse(WM_MOUSEMOVE, p.x, p.y, 0);
+    w32InjectMouse(WM_MOUSEWHEEL, p.x, p.y, -WHEEL_DELTA);
+    w32RunUntilIdle();
+    for (EdiDoc* d : {a, b}) EXPECT_EQ(d->firstLine, d == c.scrolled ? 3 : 0) << (d == a ? "a" : "b");
+  }
+}
+
+// A window that grows keeps its view inside the scroll range: scrolled to the end of 100 lines
+// in 20, then grown, the first line comes down to the new largest one, the bar's position with
+// it, and the lines above the view stay reachable.
+TEST_F(EdiWindows, AWindowThatGrowsKeepsTheViewInsideTheScrollRange) {
+  struct Case {
+    int rows, first;
+  } cases[] = {{20, 82}, {50, 52}, {90, 12}, {120, 0}, {30, 0}};
+  EdiDoc* d = open();
+  fill(d, 100);
+  size(d, 20);
+  ediScrollV(d->hwndText, EDI_SB_LINES, 1000);
+  ASSERT_EQ(d->firstLine, 82);
+  for (const Case& c : cases) {
+    size(d, c.rows);
+    EXPECT_EQ(d->firstLine, c.first) << c.rows;
+    EXPECT_EQ(d->lastLine, c.first + c.rows) << c.rows;
+    SCROLLINFO si = scrollInfo(d->hwndText, SB_VERT);
+    EXPECT_EQ(si.nMax, std::max(100 - c.rows + 2, 0)) << c.rows;
+    EXPECT_EQ(si.nPos, c.first) << c.rows;
+  }
+}
+
 TEST_F(EdiWindows, WindowlessDocumentsIgnoreEveryViewCall) {
   EdiDoc* d = EdiOpenWindow("hidden", nullptr, nullptr);
   ASSERT_TRUE(d);

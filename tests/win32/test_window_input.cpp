@@ -377,6 +377,91 @@ TEST_F(Input, TheHitTestDecidesBetweenClientAndFrameMessages) {
   EXPECT_TRUE(take(WM_LBUTTONDOWN).empty());
 }
 
+// A window disabled while a window it owns is up (a modal dialog's owner) takes no focus, no
+// activation and no clicks, nor do the windows inside it: a click there beeps and brings up the
+// window it owns.  Enabled again, it takes all three.
+TEST_F(Input, ADisabledOwnerAndItsChildrenTakeNoFocusActivationOrClicks) {
+  HWND owner = window("ZqInput", 100, 100);
+  HWND child = CreateWindowExA(0, "ZqInput", "c", WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, owner, NULL, NULL, NULL);
+  HWND popup = CreateWindowExA(0, "ZqInput", "p", WS_POPUP | WS_VISIBLE | WS_CAPTION, 400, 300, 150, 100, owner, NULL,
+                               NULL, NULL);
+  made.push_back(popup);
+  POINT at = {20, 20};
+  ClientToScreen(child, &at);
+  EnableWindow(owner, FALSE);
+  SetActiveWindow(popup);
+  SetFocus(popup);
+  w32RunUntilIdle();
+  ASSERT_EQ(GetActiveWindow(), popup);
+  EXPECT_EQ(SetFocus(child), nullptr);
+  EXPECT_EQ(SetActiveWindow(owner), popup);
+  EXPECT_EQ(GetFocus(), popup);
+  EXPECT_EQ(GetActiveWindow(), popup);
+  EXPECT_EQ(WindowFromPoint(at), owner) << "the owner keeps the point from its children";
+  SetActiveWindow(owner);
+  w32RunUntilIdle();
+  gSeen.clear();
+  DWORD beeps = w32GetBeepCount();
+  w32InjectMouse(WM_MOUSEMOVE, at.x, at.y, 0);
+  w32InjectMouse(WM_LBUTTONDOWN, at.x, at.y, 0);
+  w32InjectMouse(WM_LBUTTONUP, at.x, at.y, 0);
+  key('X');
+  w32RunUntilIdle();
+  for (const Seen& e : gSeen) EXPECT_EQ(e.hwnd, popup) << std::hex << e.msg;
+  EXPECT_EQ(w32GetBeepCount() - beeps, 1u);
+  EXPECT_EQ(GetActiveWindow(), popup);
+  EXPECT_EQ(GetFocus(), popup);
+  // Enabled again (the dialog ends).
+  EnableWindow(owner, TRUE);
+  gSeen.clear();
+  w32InjectMouse(WM_LBUTTONDOWN, at.x, at.y, 0);
+  w32InjectMouse(WM_LBUTTONUP, at.x, at.y, 0);
+  w32RunUntilIdle();
+  EXPECT_EQ(take(WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_EQ(SetFocus(child), owner);
+  EXPECT_EQ(GetFocus(), child);
+}
+
+// A group box is transparent to the mouse: the controls inside it, below it in the z-order as
+// a dialog template lays them out, take their clicks, and a point of the box that holds no
+// control belongs to the box's parent.
+TEST_F(Input, AGroupBoxLeavesItsClicksToTheControlsInsideIt) {
+  HWND h = CreateWindowExA(0, "ZqInput", "g", WS_POPUP | WS_VISIBLE, 100, 100, 300, 220, NULL, NULL, NULL, NULL);
+  made.push_back(h);
+  HWND group = CreateWindowExA(0, "BUTTON", "Direction", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 280, 200, h,
+                               (HMENU)10, NULL, NULL);
+  struct Control {
+    const char* cls;
+    DWORD style;
+    int y;
+  } controls[] = {{"BUTTON", BS_AUTOCHECKBOX, 30}, {"BUTTON", BS_AUTORADIOBUTTON, 70}, {"EDIT", WS_BORDER, 110},
+                  {"BUTTON", BS_PUSHBUTTON, 150}};
+  std::vector<HWND> made;
+  for (const Control& c : controls)
+    made.push_back(CreateWindowExA(0, c.cls, "x", WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.style, 30, c.y, 120, 24, h,
+                                   (HMENU)(INT_PTR)(20 + made.size()), NULL, NULL));
+  ASSERT_EQ(GetWindow(h, GW_CHILD), group) << "the box lies above its controls";
+  SetActiveWindow(h);
+  w32RunUntilIdle();
+  for (size_t i = 0; i < made.size(); i++) {
+    SCOPED_TRACE(controls[i].cls + std::to_string(controls[i].style));
+    POINT p = {40, controls[i].y + 12};
+    ClientToScreen(h, &p);
+    EXPECT_EQ(WindowFromPoint(p), made[i]);
+    w32InjectMouse(WM_MOUSEMOVE, p.x, p.y, 0);
+    w32InjectMouse(WM_LBUTTONDOWN, p.x, p.y, 0);
+    w32InjectMouse(WM_LBUTTONUP, p.x, p.y, 0);
+    w32RunUntilIdle();
+    EXPECT_EQ(GetFocus(), made[i]);
+    if (controls[i].style == BS_AUTOCHECKBOX || controls[i].style == BS_AUTORADIOBUTTON)
+      EXPECT_EQ(SendMessageA(made[i], BM_GETCHECK, 0, 0), BST_CHECKED);
+  }
+  POINT empty = {250, 100};
+  ClientToScreen(h, &empty);
+  EXPECT_EQ(WindowFromPoint(empty), h);
+}
+
 TEST_F(Input, CaptureTakesTheMouseEverywhereAndTheWheelGoesToTheFocus) {
   HWND h = window();
   SetCapture(h);

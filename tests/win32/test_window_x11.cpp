@@ -451,6 +451,70 @@ std::string otherReads(const char* target) {
 // Text goes both ways between the layer's clipboard and another X client's, each in its own
 // conventions (code page 1252 and CR LF here; UTF-8 or Latin-1 and LF there); whoever put
 // something there last is the one that is read.
+// Double clicks are timed by the server's stamps: two presses it stamped within the double-click
+// time are one double click however late the display reads them (a repaint may hold its thread),
+// and two it stamped further apart are two clicks however quickly they are read.
+TEST(X11Display, DoubleClicksAreTimedByTheServersStamps) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  if (!w32X11FakeMouse(WM_MOUSEMOVE, 990, 700, 0)) GTEST_SKIP() << "the server has no XTest";
+  WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = recordingProc;
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = "ZqX11Stamps";
+  RegisterClassA(&wc);
+  const DWORD limit = GetDoubleClickTime();
+  struct Case {
+    DWORD first, second;  // how long before the server's clock each press was stamped
+    bool dbl;
+  } cases[] = {
+      {limit + 900, limit + 700, true},  // 200 ms apart, read long after
+      {limit + 900, 100, false},         // further apart than the double-click time, read at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.second));
+    HWND h = CreateWindowExA(0, "ZqX11Stamps", "Stamps", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, NULL, NULL, NULL,
+                             NULL);
+    ASSERT_TRUE(h);
+    SetActiveWindow(h);
+    w32RunUntilIdle();
+    w32DisplayFlush();
+    // A move the server stamps as it happens: the display learns the server's clock from it.
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, 150, 140, 0));
+    w32DisplayFlush();
+    w32RunUntilIdle();
+    gSeen.clear();
+    for (DWORD before : {c.first, c.second}) {
+      ASSERT_TRUE(w32X11SendButton(WM_LBUTTONDOWN, 150, 140, before));
+      ASSERT_TRUE(w32X11SendButton(WM_LBUTTONUP, 150, 140, before > 10 ? before - 10 : 0));
+    }
+    w32DisplayFlush();
+    w32RunUntilIdle();
+    int downs = 0, dbls = 0;
+    for (const Seen& e : gSeen) {
+      downs += e.msg == WM_LBUTTONDOWN;
+      dbls += e.msg == WM_LBUTTONDBLCLK;
+    }
+    EXPECT_EQ(downs, c.dbl ? 1 : 2) << describe(gSeen);
+    EXPECT_EQ(dbls, c.dbl ? 1 : 0) << describe(gSeen);
+    DestroyWindow(h);
+    w32RunUntilIdle();
+  }
+}
+
+// MessageBeep rings the X bell: the other client hears each one.
+TEST(X11Display, MessageBeepRingsTheBell) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  int before = w32X11BellsHeard();
+  if (before < 0) GTEST_SKIP() << "the server has no XKB";
+  DWORD counted = w32GetBeepCount();
+  for (UINT type : {MB_OK, MB_ICONWARNING, MB_ICONERROR}) MessageBeep(type);
+  EXPECT_EQ(w32GetBeepCount() - counted, 3u);
+  // The display's thread rings them as it goes round; the server reports each.
+  for (int i = 0; i < 100 && w32X11BellsHeard() < before + 3; i++) w32DisplayFlush();
+  EXPECT_EQ(w32X11BellsHeard(), before + 3);
+}
+
 TEST(X11Display, ClipboardTextIsSharedWithOtherClients) {
   if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
   WNDCLASSA wc{};

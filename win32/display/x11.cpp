@@ -142,6 +142,7 @@ struct ClipRequests {
   unsigned readAsked = 0, readDone = 0;  // reads of another program's text
   bool readOk = false;
   std::string readText;  // code page 1252, CR LF
+  unsigned bells = 0;    // MessageBeep calls not rung yet
 };
 
 // The atoms of the window manager's conventions (ICCCM, EWMH), per connection.
@@ -228,6 +229,8 @@ struct X11 {
   // window manager is seen.
   std::map<HWND, Window> ids;
   bool wmSeen = false;
+  bool clockKnown = false;  // the server's clock against GetTickCount's (eventTick)
+  DWORD clockOffset = 0;
 };
 
 std::atomic<X11*> gXs{nullptr};
@@ -1024,6 +1027,21 @@ void focusWork(X11* x) {
   }
 }
 
+// The time of an input event on GetTickCount's clock, from the server's stamp: the server's
+// clock differs from it by an offset, the smallest difference seen between an event's arrival
+// here and its stamp (none arrives before it happened).  So input keeps the spacing the server
+// gave it however late this thread reads it: a double click stays one while a repaint of the
+// window its first press activated holds the thread.
+DWORD eventTick(X11* x, Time stamp) {
+  DWORD now = GetTickCount(), s = static_cast<DWORD>(stamp);
+  if (!s) return now;
+  if (!x->clockKnown || static_cast<int32_t>(now - s - x->clockOffset) < 0) {
+    x->clockOffset = now - s;
+    x->clockKnown = true;
+  }
+  return s + x->clockOffset;
+}
+
 void handleEvent(X11* x, XEvent& e) {
   switch (e.type) {
     case ButtonPress:
@@ -1031,22 +1049,25 @@ void handleEvent(X11* x, XEvent& e) {
       x->lastTime = e.xbutton.time;
       bool down = e.type == ButtonPress;
       POINT p = {e.xbutton.x_root, e.xbutton.y_root};
+      DWORD t = eventTick(x, e.xbutton.time);
       switch (e.xbutton.button) {
-        case 1: deliverMouse(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, p, 0, GetTickCount()); break;
-        case 2: deliverMouse(down ? WM_MBUTTONDOWN : WM_MBUTTONUP, p, 0, GetTickCount()); break;
-        case 3: deliverMouse(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, p, 0, GetTickCount()); break;
-        case 4: if (down) deliverMouse(WM_MOUSEWHEEL, p, WHEEL_DELTA, GetTickCount()); break;
-        case 5: if (down) deliverMouse(WM_MOUSEWHEEL, p, -WHEEL_DELTA, GetTickCount()); break;
+        case 1: deliverMouse(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, p, 0, t); break;
+        case 2: deliverMouse(down ? WM_MBUTTONDOWN : WM_MBUTTONUP, p, 0, t); break;
+        case 3: deliverMouse(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, p, 0, t); break;
+        case 4: if (down) deliverMouse(WM_MOUSEWHEEL, p, WHEEL_DELTA, t); break;
+        case 5: if (down) deliverMouse(WM_MOUSEWHEEL, p, -WHEEL_DELTA, t); break;
         default: break;
       }
       break;
     }
-    case MotionNotify: deliverMouse(WM_MOUSEMOVE, POINT{e.xmotion.x_root, e.xmotion.y_root}, 0, GetTickCount()); break;
+    case MotionNotify:
+      deliverMouse(WM_MOUSEMOVE, POINT{e.xmotion.x_root, e.xmotion.y_root}, 0, eventTick(x, e.xmotion.time));
+      break;
     case KeyPress:
     case KeyRelease: {
       x->lastTime = e.xkey.time;
       KeySym k = XLookupKeysym(&e.xkey, 0);
-      if (UINT vk = vkOf(k)) deliverKey(e.type == KeyPress, vk, GetTickCount());
+      if (UINT vk = vkOf(k)) deliverKey(e.type == KeyPress, vk, eventTick(x, e.xkey.time));
       break;
     }
     case Expose: {
@@ -1366,6 +1387,13 @@ void run(X11* x) {
     }
     clipboardWork(x);
     dndWork(x);
+    unsigned bells;
+    {
+      std::lock_guard<std::mutex> g(x->lock);
+      bells = x->req.bells;
+      x->req.bells = 0;
+    }
+    while (bells--) XBell(x->dpy, 0);
     while (XPending(x->dpy)) {
       XEvent e;
       XNextEvent(x->dpy, &e);
@@ -1457,6 +1485,18 @@ void w32::ui::displayClipboardChanged(const std::string* text) {
     x->req.text = text ? *text : std::string();
   }
   wakeDisplay(x);
+}
+
+bool w32::ui::displayBell() {
+  displayNotify();
+  X11* x = gX;
+  if (!x) return false;
+  {
+    std::lock_guard<std::mutex> g(x->lock);
+    x->req.bells++;
+  }
+  wakeDisplay(x);
+  return true;
 }
 
 bool w32::ui::displayClipboardText(std::string* text) {
@@ -1561,6 +1601,10 @@ struct Other {
   std::string dragged;  // the text/uri-list
   Window dragTarget = 0;
   bool gotStatus = false, statusAccepts = false, gotFinished = false, finishedOk = false;
+  int xkbEvent = -1;  // the XKB extension's event code (-1: none)
+  int bells = 0;      // bells the server reported
+  Time serverTime = 0;  // the server's clock, from the last change of a property of w
+  bool gotTime = false;
 };
 
 // A drag source's share of the protocol: the target's status and end, and its request for the
@@ -1616,8 +1660,15 @@ Other* theOther() {
     other->dpy = d;
     other->a.intern(d);
     other->dnd.intern(d);
-    other->w = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0,
-                             nullptr);
+    XSetWindowAttributes wa{};
+    wa.event_mask = PropertyChangeMask;
+    other->w = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                             CWEventMask, &wa);
+    // The bells any client of the server rings, as the server reports them.
+    int opcode, event, error, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(d, &opcode, &event, &error, &major, &minor) &&
+        XkbSelectEvents(d, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask))
+      other->xkbEvent = event;
     XFlush(d);
     std::thread([other] {
       for (;;) {
@@ -1626,6 +1677,12 @@ Other* theOther() {
           XNextEvent(other->dpy, &e);
           std::lock_guard<std::mutex> g(other->lock);
           if (dragSourceEvent(other, e)) {
+          } else if (e.type == other->xkbEvent && reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify) {
+            other->bells++;
+          } else if (e.type == PropertyNotify && e.xproperty.window == other->w) {
+            other->serverTime = e.xproperty.time;
+            other->gotTime = true;
+            other->answered.notify_all();
           } else if (e.type == SelectionRequest) {
             serveSelection(other->dpy, other->a, e.xselectionrequest, other->offering ? &other->offered : nullptr);
           } else if (e.type == SelectionClear) {
@@ -1650,6 +1707,15 @@ Other* theOther() {
 }  // namespace
 
 extern "C" {
+
+int w32X11BellsHeard(void) {
+  displayNotify();
+  Other* o = theOther();
+  if (!o || o->xkbEvent < 0) return -1;
+  XSync(o->dpy, False);
+  std::lock_guard<std::mutex> g(o->lock);
+  return o->bells;
+}
 
 BOOL w32X11OfferClipboard(LPCSTR utf8) {
   displayNotify();
@@ -1754,6 +1820,44 @@ BOOL w32X11FakeMouse(UINT msg, int px, int py, int wheel) {
   (void)wheel;
   return FALSE;
 #endif
+}
+
+// A button event sent to the window under the point, stamped `before` ms before the server's
+// clock: what the server stamped that long ago and the display reads only now.
+BOOL w32X11SendButton(UINT msg, int px, int py, DWORD before) {
+  displayNotify();
+  Other* o = theOther();
+  if (!o) return FALSE;
+  unsigned button = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP ? 1 : msg == WM_MBUTTONDOWN || msg == WM_MBUTTONUP ? 2
+                  : msg == WM_RBUTTONDOWN || msg == WM_RBUTTONUP ? 3 : 0;
+  if (!button) return FALSE;
+  bool down = msg == WM_LBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_RBUTTONDOWN;
+  std::unique_lock<std::mutex> g(o->lock);
+  // The server's time now: the stamp of a property change.
+  o->gotTime = false;
+  XChangeProperty(o->dpy, o->w, o->a.prop, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(""), 0);
+  XFlush(o->dpy);
+  if (!o->answered.wait_for(g, std::chrono::seconds(5), [&] { return o->gotTime; })) return FALSE;
+  Window root = DefaultRootWindow(o->dpy), target = None;
+  int wx, wy;
+  if (!XTranslateCoordinates(o->dpy, root, root, px, py, &wx, &wy, &target) || target == None) return FALSE;
+  XTranslateCoordinates(o->dpy, root, target, px, py, &wx, &wy, &root);
+  XEvent e{};
+  XButtonEvent& b = e.xbutton;
+  b.type = down ? ButtonPress : ButtonRelease;
+  b.display = o->dpy;
+  b.window = target;
+  b.root = DefaultRootWindow(o->dpy);
+  b.time = o->serverTime - before;
+  b.x = wx;
+  b.y = wy;
+  b.x_root = px;
+  b.y_root = py;
+  b.button = button;
+  b.same_screen = True;
+  if (!XSendEvent(o->dpy, target, False, down ? ButtonPressMask : ButtonReleaseMask, &e)) return FALSE;
+  XSync(o->dpy, False);
+  return TRUE;
 }
 
 // Drags files (URIs of a text/uri-list) from the other client to a point of the screen and drops

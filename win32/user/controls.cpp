@@ -291,6 +291,10 @@ LRESULT CALLBACK buttonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ENABLE:
     case WM_ERASEBKGND:
     case WM_PAINT: return labelMessage(h, msg, wp, lp, b, paintButton);
+    case WM_NCHITTEST:
+      // A group box is a frame drawn around other controls: the mouse goes through it to them.
+      if (type == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProcA(h, msg, wp, lp);
     case WM_LBUTTONDBLCLK:
       if (type == BS_OWNERDRAW || isRadioType(type) || (styleOf(h) & BS_NOTIFY)) {
         notify(h, BN_DOUBLECLICKED);

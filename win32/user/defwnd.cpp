@@ -594,6 +594,13 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return c != nullptr;
       }
       SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+      // A press on a disabled window (the owner of a modal dialog) is refused with a beep, and
+      // the window that keeps it disabled comes up: the enabled window it owns.
+      if (static_cast<short>(LOWORD(lp)) == HTERROR && !parent &&
+          (HIWORD(lp) == WM_LBUTTONDOWN || HIWORD(lp) == WM_RBUTTONDOWN || HIWORD(lp) == WM_MBUTTONDOWN)) {
+        MessageBeep(0);
+        if (HWND popup = GetWindow(h, GW_ENABLEDPOPUP); popup && popup != h) SetActiveWindow(popup);
+      }
       return FALSE;
     }
     case WM_MOUSEACTIVATE: {

@@ -152,6 +152,14 @@ int charOf(UINT vk, bool shift, bool ctrl, bool caps) {
 
 bool down(UINT vk) { return (gIn.keys[vk] & 0x80) != 0; }
 
+// A window takes the focus, activation and the mouse only while it and every window it lies in
+// are enabled: the children of a disabled window are disabled with it.  Under the lock.
+bool takesInput(const Wnd* w) {
+  for (; w; w = w->parent)
+    if (w->style & WS_DISABLED) return false;
+  return true;
+}
+
 WPARAM mouseKeys() {
   WPARAM k = 0;
   if (down(VK_LBUTTON)) k |= MK_LBUTTON;
@@ -262,9 +270,13 @@ void deliverMouse(UINT msg, POINT pt, short wheel, DWORD time) {
       default: break;
     }
     target = gIn.capture;
-    if (msg == WM_MOUSEWHEEL) target = gIn.focus ? gIn.focus : gIn.active;
   }
-  if (!target) target = WindowFromPoint(pt);
+  // The wheel too goes to the window under the pointer; with none there, to the focus.
+  if (!target) target = windowUnder(pt, {});
+  if (!target && msg == WM_MOUSEWHEEL) {
+    LayerLock g(userLock());
+    target = gIn.focus ? gIn.focus : gIn.active;
+  }
   if (!target) return;
   {
     LayerLock g(userLock());
@@ -283,8 +295,26 @@ void deliverMouse(UINT msg, POINT pt, short wheel, DWORD time) {
 using namespace w32;
 using namespace w32::ui;
 
+namespace {
+
+// The raw event goes on to a window of another thread, which cooks it when it takes it.
+void passOn(HWND to, MSG raw) {
+  {
+    LayerLock g(userLock());
+    Wnd* w = find(to);
+    if (!w || !w->q) return;
+    raw.hwnd = to;
+    w->q->input.push_back(raw);
+    w->q->refresh();
+  }
+  wake();
+}
+
+}  // namespace
+
 // Turns a raw mouse event taken from the queue into the message the window gets; false when the
-// event is eaten (mouse activation).  Runs on the window's thread, without the lock.
+// event is eaten (mouse activation, a disabled window) or passed on.  Runs on the window's
+// thread, without the lock.
 bool w32::ui::cookMouse(MSG* m) {
   if (!(m->message >= WM_MOUSEFIRST && m->message <= WM_MOUSELAST)) return true;
   HWND h = m->hwnd;
@@ -296,27 +326,57 @@ bool w32::ui::cookMouse(MSG* m) {
     LayerLock g(userLock());
     capture = gIn.capture;
   }
-  if (m->message == WM_MOUSEWHEEL) {
+  UINT msg = m->message;
+  // The window the event is for: one that answers HTTRANSPARENT (a group box) leaves it to the
+  // window beneath (a window of another thread takes it from its own queue), and a disabled one
+  // takes no mouse input: it is only asked for the cursor, which says the click was refused.
+  LRESULT hit = HTCLIENT;
+  if (h != capture) {
+    std::vector<HWND> skip;
+    for (;;) {
+      bool enabled;
+      {
+        LayerLock g(userLock());
+        Wnd* w = find(h);
+        enabled = w && takesInput(w);
+      }
+      if (!enabled) {
+        if (msg != WM_MOUSEWHEEL) SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTERROR, msg));
+        return false;
+      }
+      hit = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+      if (hit != HTTRANSPARENT || skip.size() >= 16) break;
+      skip.push_back(h);
+      HWND below = windowUnder(pt, skip);
+      if (!below) return false;
+      if (GetWindowThreadProcessId(below, nullptr) != GetCurrentThreadId()) {
+        passOn(below, *m);
+        return false;
+      }
+      h = below;
+    }
+    m->hwnd = h;
+  }
+  if (msg == WM_MOUSEWHEEL) {
     m->wParam = MAKEWPARAM(keys, wheel);
     m->lParam = MAKELPARAM(pt.x, pt.y);
     return true;
   }
-  LRESULT hit = HTCLIENT;
-  if (h != capture) hit = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
-  bool press = m->message == WM_LBUTTONDOWN || m->message == WM_RBUTTONDOWN || m->message == WM_MBUTTONDOWN;
-  // Double clicks: a second press of the same button on the same window soon enough and close
-  // enough, for classes that want them.  Told apart before mouse activation, which is asked with
-  // the message made: a press eaten by activation still counts as the first of a double click.
-  UINT msg = m->message;
+  bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+  // Double clicks: a second press of the same button on the same window within the double-click
+  // time and inside the double-click rectangle around the first, for classes that want them.
+  // Told apart before mouse activation, which is asked with the message made: a press eaten by
+  // activation still counts as the first of a double click.
   if (press) {
     bool dbl = false;
+    int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    UINT interval = GetDoubleClickTime();
     {
       LayerLock g(userLock());
       Wnd* w = find(h);
       DWORD t = m->time;
       dbl = w && (w->cls->style & CS_DBLCLKS) && gIn.lastButton == msg && gIn.lastWnd == h &&
-            t - gIn.lastTime <= GetDoubleClickTime() && std::abs(pt.x - gIn.lastPt.x) <= 2 &&
-            std::abs(pt.y - gIn.lastPt.y) <= 2;
+            t - gIn.lastTime <= interval && std::abs(pt.x - gIn.lastPt.x) <= dx && std::abs(pt.y - gIn.lastPt.y) <= dy;
       if (dbl) {
         gIn.lastButton = 0;
       } else {
@@ -362,6 +422,8 @@ HWND w32::ui::activate(HWND h, bool mouse) {
     LayerLock g(userLock());
     old = gIn.active;
     if (old == h) return old;
+    // A disabled window (the owner of a modal dialog) is not activated: the dialog stays active.
+    if (h && !takesInput(find(h))) return old;
   }
   CBTACTIVATESTRUCT cas{mouse, old};
   bool hooked;
@@ -414,7 +476,7 @@ void w32::ui::visibilityChanged(HWND h, bool shown, bool act) {
   if (top && GetActiveWindow() == h) {
     // Activation goes to the owner, else to the next visible top-level window.
     HWND next = GetWindow(h, GW_OWNER);
-    if (!next || !IsWindowVisible(next)) {
+    if (!next || !IsWindowVisible(next) || !IsWindowEnabled(next)) {
       next = nullptr;
       LayerLock g(userLock());
       for (Wnd* t : topLevels())
@@ -462,6 +524,7 @@ HWND WINAPI SetFocus(HWND h) {
       return nullptr;
     }
     if (h == old) return old;
+    if (h && !takesInput(find(h))) return nullptr;
   }
   bool hooked;
   if (callHook(WH_CBT, HCBT_SETFOCUS, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(old), &hooked) && hooked)

@@ -228,8 +228,35 @@ static void paintNow(HWND h, bool children) {
   for (HWND c : kids) paintNow(c, true);
 }
 
+// The windows that would paint over h if they were painted after it, as the queue may paint
+// them: its ancestors that do not clip their children, and the windows below it (or below an
+// ancestor) among their siblings that overlap it and do not clip their siblings.  UpdateWindow
+// paints those first (the outermost first), so that a window painted at once, as a page shown
+// over a tab control is, keeps its pixels.
+static void paintWhatCoversFirst(HWND h) {
+  std::vector<HWND> first;
+  {
+    LayerLock g(userLock());
+    Wnd* w = find(h);
+    for (Wnd* c = w; c && c->parent; c = c->parent) {
+      Wnd* p = c->parent;
+      auto at = std::find(p->children.begin(), p->children.end(), c);
+      for (auto s = at; s != p->children.end(); ++s) {
+        Wnd* b = *s;
+        RECT both;
+        if (b != c && b->pending && (b->style & WS_VISIBLE) && !(b->style & WS_CLIPSIBLINGS) &&
+            IntersectRect(&both, &b->wr, &c->wr))
+          first.push_back(b->h);
+      }
+      if (p->pending && !(p->style & WS_CLIPCHILDREN)) first.push_back(p->h);
+    }
+  }
+  for (auto it = first.rbegin(); it != first.rend(); ++it) paintNow(*it, false);
+}
+
 BOOL WINAPI UpdateWindow(HWND h) {
   if (!IsWindow(h)) return FALSE;
+  paintWhatCoversFirst(h);
   paintNow(h, true);
   return TRUE;
 }

@@ -1,8 +1,9 @@
 // Message boxes.  On a real display a box is a modal dialog: the text, the buttons of its type
 // with its default one, Enter, Escape and the buttons' mnemonics.  Without one (headless) the box
 // is printed to standard error and answered with its default button, so that nothing waits for a
-// user who is not there.  A test hook answers before either.
+// user who is not there.  A test hook answers before either.  And MessageBeep.
 #include "object.h"
+#include "user_internal.h"
 
 #include <w32/testhooks.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@ namespace w32 {
 namespace {
 
 std::atomic<W32MessageBoxHook> gHook{nullptr};
+std::atomic<DWORD> gBeeps{0};
 std::mutex gPrintLock;
 
 struct Button {
@@ -205,6 +207,14 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   return buttons[def].id;
 }
 
-BOOL WINAPI MessageBeep(UINT uType) { return TRUE; }
+// Every beep is counted (tests read the count without a display); on the X11 display it rings
+// the bell.
+BOOL WINAPI MessageBeep(UINT) {
+  gBeeps++;
+  ui::displayBell();
+  return TRUE;
+}
+
+DWORD w32GetBeepCount(void) { return gBeeps.load(); }
 
 }  // extern "C"

@@ -189,6 +189,11 @@ void paintHidesCaret(HWND h, bool hide);
 void trackKeys(Queue* q, const MSG& m);
 // Turns a raw mouse event into the message its window gets; false when activation eats it.
 bool cookMouse(MSG* m);
+// The window the mouse finds at a point of the screen, without asking any window: the topmost
+// visible one down to its deepest enabled child there (a disabled window keeps the point for
+// itself and its children), passing over the windows in skip (they answered HTTRANSPARENT) for
+// what lies beneath them.  NULL when there is none.
+HWND windowUnder(POINT pt, const std::vector<HWND>& skip);
 // Makes a top-level window the active one; returns the one that was.
 HWND activate(HWND h, bool mouse);
 // Focus and activation follow a window that was shown or hidden.
@@ -219,6 +224,8 @@ void setScreen(const ScreenInfo& s);
 // another program offers, in code page 1252 with CR LF line ends (false: none).
 void displayClipboardChanged(const std::string* text);
 bool displayClipboardText(std::string* text);
+// MessageBeep on the display (X11: the bell); false without one.
+bool displayBell();
 // Another program of the display took the clipboard: the layer's own data goes.
 void clipboardTakenAway();
 

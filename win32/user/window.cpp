@@ -850,6 +850,16 @@ HWND WINAPI GetWindow(HWND h, UINT cmd) {
     case GW_HWNDPREV: return (it != sib.begin() && it != sib.end()) ? (*(it - 1))->h : nullptr;
     case GW_OWNER: return w->owner;
     case GW_CHILD: return w->children.empty() ? nullptr : w->children.front()->h;
+    case GW_ENABLEDPOPUP:
+      // The topmost visible, enabled window it owns, directly or through owned windows that are
+      // disabled themselves (a message box over a modal dialog); else the window itself.
+      for (Wnd* t : topLevels()) {
+        if (t == w || !(t->style & WS_VISIBLE) || (t->style & WS_DISABLED)) continue;
+        Wnd* o = find(t->owner);
+        for (int depth = 0; o && o != w && depth < 16; depth++) o = find(o->owner);
+        if (o == w) return t->h;
+      }
+      return h;
     default: return nullptr;
   }
 }
@@ -1324,36 +1334,59 @@ BOOL WINAPI SetWindowPlacement(HWND h, const WINDOWPLACEMENT* p) {
   return TRUE;
 }
 
+static bool holds(Wnd* w, POINT screen) {
+  POINT o = windowOrigin(w);
+  return screen.x >= o.x && screen.y >= o.y && screen.x < o.x + w->wr.right - w->wr.left &&
+         screen.y < o.y + w->wr.bottom - w->wr.top;
+}
+
 static Wnd* childAt(Wnd* w, POINT screen, bool skipHidden) {
   for (Wnd* c : w->children) {
     if (skipHidden && !(c->style & WS_VISIBLE)) continue;
-    POINT o = windowOrigin(c);
-    if (screen.x >= o.x && screen.y >= o.y && screen.x < o.x + c->wr.right - c->wr.left &&
-        screen.y < o.y + c->wr.bottom - c->wr.top)
-      return c;
+    if (holds(c, screen)) return c;
   }
   return nullptr;
 }
 
-HWND WINAPI WindowFromPoint(POINT pt) {
+}  // extern "C"
+
+HWND w32::ui::windowUnder(POINT pt, const std::vector<HWND>& skip) {
+  auto skipped = [&](const Wnd* w) { return std::find(skip.begin(), skip.end(), w->h) != skip.end(); };
   LayerLock g(userLock());
   for (Wnd* t : topLevels()) {
-    if (!(t->style & WS_VISIBLE)) continue;
-    POINT o = windowOrigin(t);
-    if (pt.x < o.x || pt.y < o.y || pt.x >= o.x + t->wr.right - t->wr.left || pt.y >= o.y + t->wr.bottom - t->wr.top)
-      continue;
+    if (!(t->style & WS_VISIBLE) || !holds(t, pt) || skipped(t)) continue;
     Wnd* w = t;
-    for (;;) {
+    while (!(w->style & WS_DISABLED)) {
       POINT co = clientOrigin(w);
       if (pt.x < co.x || pt.y < co.y || pt.x >= co.x + w->cr.right - w->cr.left || pt.y >= co.y + w->cr.bottom - w->cr.top)
         break;
-      Wnd* c = childAt(w, pt, true);
-      if (!c || (c->style & WS_DISABLED)) break;
+      Wnd* c = nullptr;
+      for (Wnd* k : w->children)
+        if ((k->style & WS_VISIBLE) && holds(k, pt) && !skipped(k)) {
+          c = k;
+          break;
+        }
+      if (!c || (c->style & WS_DISABLED)) break;  // a disabled control leaves the point to its parent
       w = c;
     }
     return w->h;
   }
   return nullptr;
+}
+
+extern "C" {
+
+// A window of the calling thread that answers HTTRANSPARENT (a group box) is passed over for the
+// window beneath it.
+HWND WINAPI WindowFromPoint(POINT pt) {
+  std::vector<HWND> skip;
+  for (;;) {
+    HWND h = windowUnder(pt, skip);
+    if (!h || skip.size() >= 16 || GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId() ||
+        !IsWindowEnabled(h) || SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)) != HTTRANSPARENT)
+      return h;
+    skip.push_back(h);
+  }
 }
 
 HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) {

@@ -445,3 +445,100 @@ TEST_F(Customize, StartUpPushesTheSavedOptions) {
 }
 
 }  // namespace
+
+// The controls of a page show on the screen: every visible control of the page that draws
+// something of its own (a text, an edge, a box, a list) has pixels other than the dialog's face
+// colour in its rectangle.  The controls that show nothing (a static without text or picture)
+// are left out.  The names of those that show nothing.
+std::vector<std::string> blankControls(HWND dialog, HWND page) {
+  int w = 0, h = 0;
+  std::vector<std::string> blank;
+  if (!w32CaptureWindow(dialog, FALSE, NULL, &w, &h)) return {"no capture"};
+  std::vector<DWORD> px((size_t)w * h);
+  w32CaptureWindow(dialog, FALSE, px.data(), &w, &h);
+  RECT dr;
+  GetWindowRect(dialog, &dr);
+  DWORD face = GetSysColor(COLOR_BTNFACE);
+  face = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    char cls[64] = "", text[128] = "";
+    GetClassNameA(c, cls, sizeof cls);
+    GetWindowTextA(c, text, sizeof text);
+    if (!lstrcmpiA(cls, "Static") && !text[0] && !SendMessageA(c, STM_GETIMAGE, IMAGE_ICON, 0) &&
+        !(GetWindowLongA(c, GWL_STYLE) & (SS_SUNKEN | WS_BORDER)) && !(GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE))
+      continue;
+    RECT r;
+    GetWindowRect(c, &r);
+    OffsetRect(&r, -dr.left, -dr.top);
+    bool drawn = false;
+    for (int y = std::max(0, (int)r.top); y < std::min(h, (int)r.bottom) && !drawn; y++)
+      for (int x = std::max(0, (int)r.left); x < std::min(w, (int)r.right) && !drawn; x++)
+        drawn = px[(size_t)y * w + x] != face;
+    if (!drawn) blank.push_back(std::string(cls) + " " + std::to_string(GetDlgCtrlID(c)) + " \"" + text + "\"");
+  }
+  return blank;
+}
+
+// Every page shows its controls once its tab is clicked, and again after another tab was
+// clicked and then its own (the first page too); a screenshot of each page goes to
+// build/screenshots/.
+TEST_F(Customize, EveryPageShowsItsControlsAfterItsTabIsClicked) {
+  std::vector<std::function<void(HWND)>> steps;
+  int pages = 0;
+  auto click = [](HWND d, int i) {
+    HWND tab = GetDlgItem(d, kTab);
+    RECT r;
+    ASSERT_TRUE(TabCtrl_GetItemRect(tab, i, &r));
+    POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tab, &p);
+    w32InjectMouse(WM_MOUSEMOVE, p.x, p.y, 0);
+    w32InjectMouse(WM_LBUTTONDOWN, p.x, p.y, 0);
+    w32InjectMouse(WM_LBUTTONUP, p.x, p.y, 0);
+  };
+  auto check = [&](HWND d, int i, const char* when) {
+    HWND tab = GetDlgItem(d, kTab);
+    ASSERT_EQ(TabCtrl_GetCurSel(tab), i) << when;
+    HWND shown = nullptr;
+    for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[16] = "";
+      GetClassNameA(c, cls, sizeof cls);
+      if (!lstrcmpA(cls, "#32770") && IsWindowVisible(c)) {
+        EXPECT_EQ(shown, nullptr) << "two pages shown";
+        shown = c;
+      }
+    }
+    ASSERT_TRUE(shown) << when;
+    std::vector<std::string> blank = blankControls(d, shown);
+    std::string names;
+    for (const std::string& b : blank) names += b + "; ";
+    EXPECT_TRUE(blank.empty()) << "page " << i << " " << when << ": " << names;
+  };
+  steps.push_back([&](HWND d) { pages = TabCtrl_GetItemCount(GetDlgItem(d, kTab)); });
+  for (int i = 0; i < 6; i++) {
+    steps.push_back([&, i](HWND d) {
+      if (i < pages) click(d, i);
+    });
+    steps.push_back([&, i](HWND d) {
+      if (i >= pages) return;
+      check(d, i, "first time");
+      char path[MAX_PATH];
+      std::snprintf(path, sizeof path, "%s/customize-page%d.png", ZQ_SCREENSHOTS, i);
+      CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+      EXPECT_TRUE(w32CaptureWindowPng(d, FALSE, path));
+    });
+    // Away to the next page (the last: to the first) and back.
+    steps.push_back([&, i](HWND d) {
+      if (i < pages) click(d, (i + 1) % pages);
+    });
+    steps.push_back([&, i](HWND d) {
+      if (i < pages) click(d, i);
+    });
+    steps.push_back([&, i](HWND d) {
+      if (i < pages) check(d, i, "after switching back");
+    });
+  }
+  steps.push_back([](HWND d) { press(d, IDCANCEL); });
+  run(steps);
+  EXPECT_GE(pages, 5);
+}

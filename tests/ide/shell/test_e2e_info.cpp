@@ -454,3 +454,108 @@ TEST_F(E2eInfo, ABuildWritesTheDefAndHeaderOfTheFileWhoseSettingsAsk) {
 }
 
 }  // namespace
+
+// Project DLLs, a double click on an export: the listing opens behind the dialog, which stays up
+// and active (a click on the main window beneath is refused with a beep); Cancel closes it; back
+// in the source's tab, Ctrl+A, Ctrl+Z, Ctrl+G and Ctrl+F reach the accelerators (select all,
+// undo, the Go to Line dialog, the Find dialog) and type nothing: the source stays unmodified.
+// Run in the IDE's own message loop, each step once the screen has settled.
+TEST_F(E2eInfo, AfterADoubleClickInTheDllsDialogCtrlKeysReachTheAccelerators) {
+  startAndBuild();
+  EdiDoc* source = ideOpenFile((dir / "draw.zq").c_str(), 0, 0);
+  ASSERT_TRUE(source);
+  w32RunUntilIdle();
+  std::vector<std::string> before = docLines(source);
+  e2e::DialogAnswer goTo("Go to Line", "Cancel");
+  HWND dialog = NULL;
+  bool dialogStayedActive = false;
+  std::string listing;
+  DWORD beeps = 0;
+  size_t step = 0;
+  long long end = e2e::nowMs() + kCeilingMs;
+  auto keys = [](UINT key) {
+    w32InjectKey(VK_CONTROL, TRUE);
+    w32InjectKey(key, TRUE);
+    w32InjectKey(key, FALSE);
+    w32InjectKey(VK_CONTROL, FALSE);
+  };
+  auto clickAt = [](HWND w, POINT client) {
+    POINT p = e2e::toScreen(w, client);
+    e2e::click(p.x, p.y);
+  };
+  std::vector<std::function<bool()>> steps = {
+      [&] {  // the dialog is up: a double click on the first export
+        dialog = e2e::windowByCaption("Loaded DLLs");
+        if (!dialog) return false;
+        POINT p = e2e::listRowPoint(GetDlgItem(dialog, 1414), 0);
+        e2e::doubleClick(p.x, p.y);
+        return true;
+      },
+      [&] {  // the listing opened; the dialog is still the active window
+        listing = activeTabText();
+        dialogStayedActive = IsWindow(dialog) && GetActiveWindow() == dialog;
+        beeps = w32GetBeepCount();
+        RECT r;
+        GetWindowRect(gIdeMainWindow, &r);
+        e2e::click(r.left + 5, r.bottom - 40);  // the main window, away from the dialog
+        return true;
+      },
+      [&] {  // Cancel, where it shows
+        if (IsWindow(dialog) && GetActiveWindow() != dialog) dialogStayedActive = false;
+        HWND cancel = IsWindow(dialog) ? GetDlgItem(dialog, IDCANCEL) : NULL;
+        if (cancel) {
+          RECT r;
+          GetWindowRect(cancel, &r);
+          POINT c = e2e::centre(r);
+          e2e::click(c.x, c.y);
+        }
+        return true;
+      },
+      [&] {  // the source's tab
+        int n = (int)SendMessageA(ghwndFilesTab, TCM_GETITEMCOUNT, 0, 0);
+        for (int i = 0; i < n; i++) {
+          TCITEMA item;
+          std::memset(&item, 0, sizeof item);
+          item.mask = TCIF_PARAM;
+          SendMessageA(ghwndFilesTab, TCM_GETITEMA, (WPARAM)i, (LPARAM)&item);
+          if ((EdiDoc*)item.lParam != source) continue;
+          RECT r;
+          SendMessageA(ghwndFilesTab, TCM_GETITEMRECT, (WPARAM)i, (LPARAM)&r);
+          clickAt(ghwndFilesTab, e2e::centre(r));
+        }
+        return true;
+      },
+      [&] { keys('A'); return true; },
+      [&] { keys('Z'); return true; },
+      [&] { keys('G'); return true; },
+      [&] { return goTo.seen > 0 && !e2e::windowByCaption("Go to Line"); },
+      [&] { keys('F'); return true; },
+      [&] { return gIdeFindDialog != NULL; },
+  };
+  e2e::InLoop loop([&] {
+    if (e2e::nowMs() > end || step == steps.size()) {
+      // Whatever loop runs (a dialog left open included) ends, and then the IDE's.
+      if (IsWindow(dialog)) EndDialog(dialog, IDCANCEL);
+      PostQuitMessage(0);
+      return true;
+    }
+    if (HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE))) return false;
+    if (steps[step]()) step++;
+    return false;
+  });
+  PostMessageA(gIdeMainWindow, WM_COMMAND, 40068, 0);  // Project > Project DLLs...
+  ideMessageLoop();
+  e2e::takeQuit();
+  EXPECT_EQ(step, steps.size()) << "stopped at step " << step;
+  EXPECT_EQ(listing.rfind("Machine_Code_", 0) == 0 || listing.rfind("Memory_Dump_", 0) == 0, true) << listing;
+  EXPECT_TRUE(dialogStayedActive) << "the main window took the activation from the modal dialog";
+  EXPECT_EQ(w32GetBeepCount() - beeps, 1u) << "the click on the disabled main window";
+  EXPECT_FALSE(e2e::windowByCaption("Loaded DLLs"));
+  EXPECT_EQ(ideGetActiveEditor(), source);
+  EXPECT_EQ(docLines(source), before);
+  EXPECT_FALSE(source->state & EDI_STATE_MODIFIED) << "a Ctrl key typed into the source";
+  EXPECT_EQ(goTo.seen, 1);
+  EXPECT_TRUE(gIdeFindDialog && IsWindowVisible(gIdeFindDialog));
+  if (gIdeFindDialog) DestroyWindow(gIdeFindDialog);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
+}

@@ -9,6 +9,10 @@
 typedef int (*W32MessageBoxHook)(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 W32_API W32MessageBoxHook w32SetMessageBoxHook(W32MessageBoxHook hook);
 
+// MessageBeep calls so far, by every thread of the process (with the X11 display each also rang
+// the display's bell).
+W32_API DWORD w32GetBeepCount(void);
+
 // ---- files --------------------------------------------------------------------------------
 // The calls so far, by every thread of the process: ReadFile and WriteFile on disk files, and
 // moves of a file pointer (SetFilePointer, SetFilePointerEx).
@@ -80,6 +84,13 @@ W32_API BOOL w32CaptureX11ScreenPng(LPCSTR path);
 // gives the names with a space between): the length, writing at most n - 1 bytes, or -1 when
 // nothing came.
 W32_API BOOL w32X11FakeKey(UINT vk, BOOL down);
+// With the X11 display: the other client sends the window under the point (screen coordinates)
+// a button event (msg as for w32InjectMouse) stamped `before` ms earlier than the server's clock
+// says now, as input the server stamped that long before the display read it.
+W32_API BOOL w32X11SendButton(UINT msg, int x, int y, DWORD before);
+// With the X11 display: the bells the server reported to the other client (any client's XBell,
+// through the XKB extension); -1 without the extension or a display.
+W32_API int w32X11BellsHeard(void);
 W32_API BOOL w32X11FakeMouse(UINT msg, int x, int y, int wheel);
 W32_API BOOL w32X11OfferClipboard(LPCSTR utf8);
 W32_API int w32X11ReadClipboard(LPCSTR target, LPSTR buf, int n);
