@@ -183,18 +183,33 @@ TEST_F(E2e, ADoubleClickOnADiagnosticOpensTheFileAtItsLineAndColumn) {
   w32RunUntilIdle();
   POINT p;
   ASSERT_TRUE(e2e::pointOfLine(IDEMsgGetEditor(MSG_PANE_BUILD), at, &p));
-  // A click into the pane first (it activates the window), then the double click.
-  e2e::click(p.x, p.y, GetTickCount() - 5000);
-  w32RunUntilIdle();
-  e2e::doubleClick(p.x, p.y);
-  w32RunUntilIdle();
-  EdiDoc* doc = ideGetActiveEditor();
-  ASSERT_NE(doc, nullptr) << "no file was opened";
-  EXPECT_TRUE(ideSamePath(EdiGetFileName(doc), (dir / "broken.zq").c_str())) << EdiGetFileName(doc);
-  int l = -1, c = -1;
-  EdiGetLineCol(doc, &l, &c);
-  EXPECT_EQ(l, line - 1);
-  EXPECT_EQ(c, column - 1);
+  // Two double clicks in a row, the first into a pane that was not clicked before (its first
+  // press activates it): each opens the file at the diagnostic.  On the X server the presses are
+  // made by the server (XTest), stamped by its clock.
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    if (EdiDoc* open = ideGetActiveEditor()) EdiSetLineCol(open, 0, 0);
+    w32RunUntilIdle();
+    bool byServer = w32X11FakeMouse(WM_MOUSEMOVE, p.x, p.y, 0);
+    if (byServer) {
+      for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}) w32X11FakeMouse(m, p.x, p.y, 0);
+      w32DisplayFlush();
+    } else {
+      e2e::doubleClick(p.x, p.y);
+    }
+    e2e::runUntil([] { return ideGetActiveEditor() != nullptr; }, 10000);
+    w32RunUntilIdle();
+    EdiDoc* doc = ideGetActiveEditor();
+    ASSERT_NE(doc, nullptr) << "no file was opened";
+    EXPECT_TRUE(ideSamePath(EdiGetFileName(doc), (dir / "broken.zq").c_str())) << EdiGetFileName(doc);
+    int l = -1, c = -1;
+    EdiGetLineCol(doc, &l, &c);
+    EXPECT_EQ(l, line - 1);
+    EXPECT_EQ(c, column - 1);
+    // Another window takes the activation before the next round.
+    SetFocus(doc->hwndText);
+    w32RunUntilIdle();
+  }
 }
 
 TEST_F(E2e, RebuildWritesTheModulesAgainAndCleanRemovesThem) {
