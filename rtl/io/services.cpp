@@ -14,6 +14,7 @@
 
 #include "bigint.h"
 #include "console.h"
+#include "consolewnd.h"
 #include "heap.h"
 #include "rtl_errors.h"
 #include "rtl_values.h"
@@ -88,8 +89,11 @@ extern "C" {
 
 ZQRTL_API const char* WINAPI rtlFixedTitle(void) { return fixedTitle; }
 ZQRTL_API void WINAPI rtlFreeFixedTitle(void) {
-  if (fixedTitle) HeapFree(GetProcessHeap(), 0, fixedTitle);
+  rtlConsoleLock();
+  char* old = fixedTitle;
   fixedTitle = nullptr;
+  rtlConsoleUnlock();
+  if (old) HeapFree(GetProcessHeap(), 0, old);
 }
 
 ZQRTL_API int WINAPI System(const char* command) {
@@ -198,6 +202,9 @@ ZQRTL_API int WINAPI KeysFlush(void) {
 ZQRTL_API int WINAPI GetString(char** out) {
   if (!haveConsole()) return 0;
   DWORD top = rtlHeapGetTop();
+  // The line is typed into the console: it comes to the front with its text area active, also
+  // from the taskbar or the notification area.
+  rtlConsoleShow(RTL_CONSOLE_INPUT);
   char* buf = (char*)(ULONG_PTR)rtlHeapAlloc(1024);
   int n = 0;
   for (;;) {
@@ -226,13 +233,23 @@ ZQRTL_API int WINAPI SetTitleBarText(const char* text) {
   char* copy = (char*)HeapAlloc(GetProcessHeap(), 0, n + 1);
   if (!copy) return 0;
   memcpy(copy, text, n + 1);
-  if (fixedTitle) HeapFree(GetProcessHeap(), 0, fixedTitle);
+  // The frame's thread reads the title under the console lock.
+  rtlConsoleLock();
+  char* old = fixedTitle;
   fixedTitle = copy;
+  rtlConsoleUnlock();
+  if (old) HeapFree(GetProcessHeap(), 0, old);
+  rtlConsoleTitleChanged();
   return 1;
 }
-// No console frame exists in this library yet: there is nothing to hide or show.
-ZQRTL_API int WINAPI TTYHide(void) { return 1; }
-ZQRTL_API int WINAPI TTYShow(void) { return 1; }
+ZQRTL_API int WINAPI TTYHide(void) {
+  rtlConsoleShow(RTL_CONSOLE_HIDE);
+  return 1;
+}
+ZQRTL_API int WINAPI TTYShow(void) {
+  rtlConsoleShow(RTL_CONSOLE_SHOW);
+  return 1;
+}
 
 ZQRTL_API int WINAPI RtlGetRtlBuildNumber(int* out) {
   static const char revision[] = " $Revision: 92 $";

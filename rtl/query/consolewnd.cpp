@@ -26,6 +26,7 @@
 #include "ideinfo.h"
 #include "rtl_errors.h"
 #include "runner.h"
+#include "sysservices.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ const UINT kMsgState = WM_APP + 3;
 const UINT kMsgBalloon = WM_APP + 4;
 // Posted by WM_SIZE: the frame goes into the notification area, or comes out of it.
 const UINT kMsgTrayFollow = WM_APP + 5;
+// Posted from the query thread: the frame hidden, shown, or restored with its text area
+// activated for line input (wParam, RtlConsoleShow); the title brought up to date.
+const UINT kMsgShow = WM_APP + 6;
+const UINT kMsgTitle = WM_APP + 7;
 
 // Console mode bits besides the grid's no-wrap bit.
 const DWORD kModeScrollDown = 0x2, kModeScrollUp = 0x4, kModeSelecting = 0x8, kModeSelection = 0x10;
@@ -863,6 +868,24 @@ void restoreFrame() {
   trayRemove();
 }
 
+// A program hides, shows, or waits for a line typed into the console: then the frame comes back
+// from the taskbar or the notification area, and the keys go to its text area.
+void showFrame(int how) {
+  if (!g.frame) return;
+  switch (how) {
+    case RTL_CONSOLE_HIDE: ShowWindow(g.frame, SW_HIDE); break;
+    case RTL_CONSOLE_SHOW: ShowWindow(g.frame, SW_SHOW); break;
+    case RTL_CONSOLE_INPUT:
+      if (IsIconic(g.frame) || !IsWindowVisible(g.frame) || g.inTray)
+        restoreFrame();
+      else
+        SetForegroundWindow(g.frame);
+      if (g.text) SetFocus(g.text);
+      break;
+    default: break;
+  }
+}
+
 // A copy of a pop-up menu (its items, sub-menus copied too).
 HMENU copyMenu(HMENU from) {
   HMENU to = CreatePopupMenu();
@@ -1161,6 +1184,8 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case kTrayCallback: trayCallback(static_cast<UINT>(lp)); return 0;
     case kMsgBalloon: trayBalloon(true); return 0;
     case kMsgTrayFollow: trayFollowFrame(); return 0;
+    case kMsgShow: showFrame(static_cast<int>(wp)); return 0;
+    case kMsgTitle: rtlConsoleRefreshCounters(); return 0;
     case kMsgState:
       // From another thread: a settings record to take over (lParam), or none to have the record
       // brought up to date from the console.
@@ -1178,6 +1203,7 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY: {
       KillTimer(h, 1);
       trayRemove();
+      rtlFreeFixedTitle();
       rtlConsoleSetView(nullptr);
       rtlConsoleRelease();
       if (g.font) DeleteObject(g.font);
@@ -1435,6 +1461,24 @@ void WINAPI rtlConsoleTakeState(const RtlModuleStateRecord* s) {
   rtlConsoleApplyState();
   // A minimised frame hides in the notification area, or shows without its icon there.
   trayFollowFrame();
+}
+
+void WINAPI rtlConsoleShow(int how) {
+  HWND f = g.frame;
+  if (!f) return;
+  if (frameOfAnotherThread(f))
+    PostMessageA(f, kMsgShow, static_cast<WPARAM>(how), 0);
+  else
+    showFrame(how);
+}
+
+void WINAPI rtlConsoleTitleChanged(void) {
+  HWND f = g.frame;
+  if (!f) return;
+  if (frameOfAnotherThread(f))
+    PostMessageA(f, kMsgTitle, 0, 0);
+  else
+    rtlConsoleRefreshCounters();
 }
 
 void WINAPI rtlConsoleQueryEnded(void) {

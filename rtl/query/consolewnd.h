@@ -39,6 +39,14 @@ ZQRTL_API void WINAPI rtlConsoleTakeState(const struct RtlModuleStateRecord* s);
 // GetModuleState's: the record brought up to date from the open console (placement, grid size,
 // tab size, wrap, colours); on the console's own thread.
 ZQRTL_API void WINAPI rtlConsoleSaveState(void);
+// What a program asks of its console (TTYHide, TTYShow, GetString), from any thread; the
+// console's own thread does it (posted from another).  Nothing while the console is closed.
+enum RtlConsoleShow { RTL_CONSOLE_HIDE = 0, RTL_CONSOLE_SHOW = 1, RTL_CONSOLE_INPUT = 2 };
+// RTL_CONSOLE_INPUT restores the frame (from the taskbar or the notification area, or hidden),
+// brings it to the front and gives its text area the focus.
+ZQRTL_API void WINAPI rtlConsoleShow(int how);
+// The fixed title changed (SetTitleBarText): the frame's title follows.
+ZQRTL_API void WINAPI rtlConsoleTitleChanged(void);
 // The end of a query, from the query thread: the balloon of a console hidden in the
 // notification area shows the final counters (posted to the console's thread).
 ZQRTL_API void WINAPI rtlConsoleQueryEnded(void);

@@ -17,6 +17,7 @@
 #include "ideinfo.h"
 #include "rtl_errors.h"
 #include "skeleton.h"
+#include "sysservices.h"
 
 ZQRTL_API DWORD InitFlags = 0;
 ZQRTL_API unsigned long long rtlSolutionCount = 0;
@@ -280,6 +281,7 @@ void resetQueryState(DWORD flags) {
   rtlSolutionCount = 0;
   rtlSolutionLimit = 0;
   InitFlags = flags;
+  rtlFreeFixedTitle();
   rtlConsoleCloseRedirection();
   rtlConsoleLogWritten();  // a failure of the log before this query is not this query's
   if (callingThread) CloseHandle(callingThread);
@@ -785,7 +787,9 @@ void WINAPI rtlRunTitle(LPSTR buf, int size) {
   if (!buf || size <= 0) return;
   const char* title;
   rtlConsoleLock();
-  if (!queryThread)
+  if (const char* fixed = rtlFixedTitle())
+    title = fixed;  // copied below while the lock keeps it
+  else if (!queryThread)
     title = "Stopped";
   else if (runState & RTL_RUN_SUSPENDED)
     title = "Paused";
@@ -797,8 +801,8 @@ void WINAPI rtlRunTitle(LPSTR buf, int size) {
       default: title = "Running..."; break;
     }
   }
-  rtlConsoleUnlock();
   std::snprintf(buf, (size_t)size, "%s", title);
+  rtlConsoleUnlock();
 }
 
 LPCSTR WINAPI rtlElapsedText(void) {

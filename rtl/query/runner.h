@@ -99,7 +99,7 @@ void rtlAbortPoint(void);
 ZQRTL_API int WINAPI rtlRunShown(void);          // an RtlRunShown
 ZQRTL_API LPCSTR WINAPI rtlPauseButtonText(void);  // "Pause" or "Resume"
 ZQRTL_API BOOL WINAPI rtlCloseAllowed(void);
-// The frame window's title for the current state.
+// The frame window's title: the fixed title (SetTitleBarText) when one is set, else the run state's.
 ZQRTL_API void WINAPI rtlRunTitle(LPSTR buf, int size);
 // The elapsed time text, "hh:mm:ss": refreshed by every call while the query runs; from the
 // query's summary on it stays at the time the summary printed.

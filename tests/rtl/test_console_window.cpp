@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <zqtest.h>
@@ -22,6 +23,7 @@
 #include "ideinfo.h"
 #include "rtl_test_code.h"
 #include "runner.h"
+#include "sysservices.h"
 
 namespace {
 
@@ -1792,6 +1794,99 @@ TEST_F(ConsoleWindow, EveryPaintShowsOneMomentOfTheGrid) {
   WaitForSingleObject(reader, kWait);
   CloseHandle(reader);
   waitDone();
+}
+
+
+// What a program asks of its console from the query thread (here another thread than the
+// console's): to hide and show the frame, and a fixed title, which the run state's titles do not
+// replace until the next query begins or the console closes.
+TEST_F(ConsoleWindow, ProgramHidesShowsAndTitlesTheConsole) {
+  HWND f = rtlConsoleFrame();
+  startQuery();
+  auto fromAnotherThread = [](int (*fn)()) {
+    int result = -1;
+    std::thread t([&] { result = fn(); });
+    t.join();
+    w32RunUntilIdle();
+    return result;
+  };
+  EXPECT_EQ(fromAnotherThread([] { return TTYHide(); }), 1);
+  EXPECT_FALSE(IsWindowVisible(f));
+  EXPECT_EQ(fromAnotherThread([] { return TTYShow(); }), 1);
+  EXPECT_TRUE(IsWindowVisible(f));
+
+  EXPECT_EQ(fromAnotherThread([] { return SetTitleBarText("Fixed"); }), 1);
+  EXPECT_EQ(title(), "Fixed");
+  clickOn(GetDlgItem(rtlConsoleStatusBar(), 101));  // paused
+  tick();
+  EXPECT_EQ(title(), "Fixed");
+  clickOn(GetDlgItem(rtlConsoleStatusBar(), 101));
+  release = true;
+  waitDone();
+  EXPECT_EQ(title(), "Fixed");
+  // The next query starts without it.
+  release = false;
+  startQuery();
+  EXPECT_EQ(title(), "Running...");
+  EXPECT_EQ(fromAnotherThread([] { return SetTitleBarText("Again"); }), 1);
+  EXPECT_EQ(title(), "Again");
+  release = true;
+  waitDone();
+  // Closing the console lets it go.
+  SendMessageA(f, WM_CLOSE, 0, 0);
+  w32RunUntilIdle();
+  EXPECT_EQ(rtlFixedTitle(), nullptr);
+  EXPECT_EQ(rtlConsoleOpen(), 1);
+  w32RunUntilIdle();
+  EXPECT_EQ(title(), "Stopped");
+}
+
+std::string gTyped;
+int readLineStep(RtlStep* s, void*) {
+  SetEvent(entered);
+  char* line = nullptr;
+  gTyped = GetString(&line) == 1 && line ? line : "(none)";
+  s->result = 1;
+  return RTL_STEP_SUCCEED;
+}
+
+// A program that waits for a line while the console is minimised into the notification area, or
+// hidden: the console comes back to the front with its text area taking the keys.
+TEST_F(ConsoleWindow, GetStringBringsTheConsoleBackForTheLine) {
+  RecordRestorer restore;
+  HWND f = rtlConsoleFrame();
+  void* reader = code.nondet(&readLineStep, 0, 0);
+  SendMessageA(f, WM_COMMAND, 40016, 0);  // hide in tray when minimised
+  for (bool minimised : {true, false}) {
+    SCOPED_TRACE(minimised ? "in the tray" : "hidden");
+    if (minimised) {
+      ShowWindow(f, SW_MINIMIZE);
+    } else {
+      ShowWindow(f, SW_RESTORE);
+      ShowWindow(f, SW_HIDE);
+    }
+    w32RunUntilIdle();
+    ASSERT_FALSE(IsWindowVisible(f));
+    ResetEvent(queryDone);
+    ResetEvent(entered);
+    gTyped.clear();
+    ASSERT_EQ(Init(0, reader), 0u);
+    ASSERT_EQ(WaitForSingleObject(entered, kWait), WAIT_OBJECT_0);
+    // The request is posted from the query thread before it waits for keys.
+    for (DWORD waited = 0; !(IsWindowVisible(f) && !IsIconic(f)) && waited < kWait; waited += 5) {
+      w32RunUntilIdle();
+      if (!(IsWindowVisible(f) && !IsIconic(f))) Sleep(5);
+    }
+    EXPECT_TRUE(IsWindowVisible(f));
+    EXPECT_FALSE(IsIconic(f));
+    EXPECT_EQ(GetFocus(), rtlConsoleTextWindow());
+    bool there = true;
+    trayIcon(&there);
+    EXPECT_FALSE(there);
+    for (const char* p = "hi\r"; *p; p++) rtlKeyPut(*p);
+    waitDone();
+    EXPECT_EQ(gTyped, "hi");
+  }
 }
 
 }  // namespace

@@ -213,13 +213,13 @@ TEST_F(ServicesTest, SystemRunsTheCommandAndPrintsItsOutput) {
   rtlConsoleRelease();
 }
 
-TEST_F(ServicesTest, TitleNeedsAConsole) {
+// The title shown in the console's frame: test_console_window.cpp.
+TEST_F(ServicesTest, TitleNeedsAConsoleAndAText) {
   rtlConsoleRelease();
   EXPECT_EQ(SetTitleBarText("T"), 0);
+  EXPECT_EQ(rtlFixedTitle(), nullptr);
   ASSERT_TRUE(rtlConsoleSetup(80, 25, 8, FALSE));
-  EXPECT_EQ(SetTitleBarText("Fixed"), 1);
-  EXPECT_STREQ(rtlFixedTitle(), "Fixed");
-  rtlFreeFixedTitle();
+  EXPECT_EQ(SetTitleBarText(nullptr), 0);
   EXPECT_EQ(rtlFixedTitle(), nullptr);
   rtlConsoleRelease();
 }
