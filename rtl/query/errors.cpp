@@ -239,10 +239,12 @@ int WINAPI rtlReportException(DWORD code, EXCEPTION_POINTERS* ep) {
   return 1;
 }
 
-// Export 371: a breakpoint trap for an attached debugger, then 1.  The Win32 layer has no way to
-// tell whether a debugger is attached, and a trap without one ends the process, so no trap is
-// executed here until the debugger interface can say that one is there.
-ZQRTL_API LONG WINAPI QueryExceptionHandler(void) { return 1; }
+// Export 371: a breakpoint trap for an attached debugger, then 1.  Without a debugger there is no
+// trap (it would end the process).
+ZQRTL_API LONG WINAPI QueryExceptionHandler(void) {
+  if (IsDebuggerPresent()) DebugBreak();
+  return 1;
+}
 
 // Export 51: the number after the colon of the revision text, 0 when it has none.
 ZQRTL_API int WINAPI ZqRTLGetBuildNumber(void) {

@@ -399,7 +399,18 @@ TEST_F(MailForm, ReportByMailWritesTheFormInTheCurrentFolder) {
 
 TEST_F(Errors, SmallExports) {
   EXPECT_EQ(ZqRTLGetBuildNumber(), 92);
-  EXPECT_EQ(QueryExceptionHandler(), 1);  // no debugger: no trap
+  // Under a debugger the handler executes a breakpoint trap (here, with none to take it, an
+  // exception of the process); without one it only returns 1.
+  EXCEPTION_RECORD rec{};
+  w32SetDebuggerPresent(1);
+  DWORD trapped = ZqGuardedCall([](void*) -> DWORD { return (DWORD)QueryExceptionHandler(); }, nullptr, nullptr,
+                                nullptr, nullptr, &rec);
+  w32SetDebuggerPresent(-1);
+  EXPECT_EQ(trapped, 1u);
+  EXPECT_EQ(rec.ExceptionCode, (DWORD)EXCEPTION_BREAKPOINT);
+  w32SetDebuggerPresent(0);
+  EXPECT_EQ(QueryExceptionHandler(), 1);
+  w32SetDebuggerPresent(-1);
   rtlShowSupportMessage("class %s failed (%d)", "ZqConsole", 7);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "class ZqConsole failed (7)");

@@ -33,6 +33,7 @@
 // away (its end of the socket closes) the process ends, unless the debugger asked otherwise
 // (DebugSetProcessKillOnExit); after DebugActiveProcessStop it runs on undebugged.
 #include "debug_internal.h"
+#include "w32/testhooks.h"
 #include "debug_wire.h"
 #include "thread_state.h"
 
@@ -713,4 +714,17 @@ bool debugOutputString(const char* text) {
 
 }  // namespace w32
 
-extern "C" BOOL WINAPI IsDebuggerPresent(void) { return w32::debuggee() ? TRUE : FALSE; }
+namespace {
+std::atomic<int> gDebuggerAnswer{-1};  // w32SetDebuggerPresent's, -1: the process's own
+}  // namespace
+
+extern "C" void w32SetDebuggerPresent(int present) { gDebuggerAnswer.store(present < 0 ? -1 : present != 0); }
+
+extern "C" BOOL WINAPI IsDebuggerPresent(void) {
+  int forced = gDebuggerAnswer.load();
+  if (forced >= 0) return forced ? TRUE : FALSE;
+  return w32::debuggee() ? TRUE : FALSE;
+}
+
+// A breakpoint trap: the debugger stops here, as at an int3 of its own.
+extern "C" void WINAPI DebugBreak(void) { __asm__ volatile("int3"); }

@@ -510,6 +510,8 @@ W32_API BOOL WINAPI WriteProcessMemory(HANDLE hProcess, LPVOID lpBaseAddress, LP
 W32_API BOOL WINAPI FlushInstructionCache(HANDLE hProcess, LPCVOID lpBaseAddress, SIZE_T dwSize);
 W32_API HANDLE WINAPI OpenThread(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwThreadId);
 W32_API BOOL WINAPI IsDebuggerPresent(void);
+// Executes a breakpoint trap (EXCEPTION_BREAKPOINT): a debugger stops there.
+W32_API void WINAPI DebugBreak(void);
 
 // Job objects: the processes assigned to a job and every process they start end together.
 W32_API HANDLE WINAPI CreateJobObjectA(LPSECURITY_ATTRIBUTES lpJobAttributes, LPCSTR lpName);

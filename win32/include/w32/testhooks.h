@@ -214,3 +214,9 @@ W32_API BOOL w32InjectDropFiles(int x, int y, const char* const* paths, int coun
 // them there as a file manager does (XDND, the URIs of a text/uri-list such as
 // "file:///tmp/a%20b.txt"); TRUE when the window there took the drop.  FALSE without X11.
 W32_API BOOL w32X11DragFiles(int x, int y, const char* const* uris, int count);
+
+// ---- debugging ------------------------------------------------------------------------------
+// What IsDebuggerPresent answers: 1 or 0 whatever the process is, -1 (the default) whether a
+// debugger debugs the process.  A breakpoint trap with no debugger there is then an exception of
+// the process (EXCEPTION_BREAKPOINT), which a guard can catch.
+W32_API void w32SetDebuggerPresent(int present);
