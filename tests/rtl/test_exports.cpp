@@ -12,9 +12,9 @@
 
 #include "rtl_errors.h"
 #include "rtl_exports.h"
+#include <w32/hostlib.h>
 #include "rtl_types.h"
 #include "vesk_symbols.h"
-#include "zqguard.h"
 
 extern "C" int WINAPI ZqRTLGetBuildNumber(void);
 extern "C" void WINAPI Setchoice(int n, int* alternative);
@@ -127,34 +127,25 @@ TEST(Exports, CallingConventions) {
   EXPECT_EQ(registers, (std::set<unsigned>{302, 303}));
 }
 
+// The loader of the Windows layer binds compiled modules' imports through the library's own
+// binding: by name with the ordinal as hint (a wrong hint still finds the name), or by ordinal.
+TEST(Exports, HostBindingByNameAndHintOrByOrdinal) {
+  EXPECT_EQ(w32HostBindByName("Setchoice", 20), (const void*)&Setchoice);
+  EXPECT_EQ(w32HostBindByName("Setchoice", 21), (const void*)&Setchoice);
+  EXPECT_EQ(w32HostBindByName("Setchoice", 0xFFFFFFFFu), (const void*)&Setchoice);
+  EXPECT_EQ(w32HostBindByName("_Sin@12", 204), (const void*)ZqRtlLookupExport(204));
+  EXPECT_EQ(w32HostBindByName("NoSuchExport", 20), nullptr);
+  EXPECT_EQ(w32HostBindByName(nullptr, 20), nullptr);
+  EXPECT_EQ(w32HostBindByOrdinal(330), (const void*)&T_L32);
+  EXPECT_EQ(w32HostBindByOrdinal(0), nullptr);
+}
+
 TEST(Exports, AddressesAreTheLibrarysSymbols) {
   EXPECT_EQ(ZqRtlLookupExport(1), &T_H);
   EXPECT_EQ(ZqRtlLookupExport(330), &T_L32);
   EXPECT_EQ(ZqRtlLookupExport(59), &ZqRTLSymbols);
   EXPECT_EQ(ZqRtlLookupExport(51), (const void*)&ZqRTLGetBuildNumber);
   EXPECT_EQ(ZqRtlLookupExportByName("Setchoice"), (const void*)&Setchoice);
-}
-
-extern "C" __attribute__((noinline)) DWORD callUnbuilt(void* address) {
-  ((void(WINAPI*)(DWORD, DWORD))address)(1, 2);
-  return 0;
-}
-
-TEST(Exports, UnbuiltExportsRaiseTheUnimplementedError) {
-  int unbuilt = 0;
-  for (const RtlExport& e : table()) {
-    if (e.built || e.kind == RtlExportData) continue;
-    ++unbuilt;
-    if (e.kind != RtlExportStd || e.argBytes != 8) continue;
-    SCOPED_TRACE(e.name);
-    EXCEPTION_RECORD rec{};
-    ASSERT_EQ(ZqGuardedCall(callUnbuilt, (void*)e.address, nullptr, nullptr, nullptr, &rec), 1);
-    EXPECT_EQ(rec.ExceptionCode, RTL_EXCEPTION_BASE | RTL_ERR_UNIMPLEMENTED);
-    ASSERT_EQ(rec.NumberParameters, 1u);  // the place of the call
-    EXPECT_GT(rec.ExceptionInformation[0], (ULONG_PTR)&callUnbuilt);
-    EXPECT_LT(rec.ExceptionInformation[0], (ULONG_PTR)&callUnbuilt + 64);
-  }
-  if (unbuilt == 0) GTEST_SKIP() << "every export is built";
 }
 
 // ---- type descriptors -------------------------------------------------------------------

@@ -689,7 +689,13 @@ TEST_F(Runner, AbortInTheMiddleOfTheSearchUndoesModuleData) {
   EXPECT_EQ(moduleVar, 0u);
 }
 
-TEST_F(Runner, PauseWithSecondsSleepsAndReturnsOne) { EXPECT_EQ(Pause(0), 1); }
+// Pause (n) sleeps n seconds (at least; a loaded machine may take longer) and returns 1.
+TEST_F(Runner, PauseWithSecondsSleepsAndReturnsOne) {
+  EXPECT_EQ(Pause(0), 1);
+  ULONGLONG before = GetTickCount64();
+  EXPECT_EQ(Pause(1), 1);
+  EXPECT_GE(GetTickCount64() - before, 1000u);
+}
 
 // Wherever the query stands when the user aborts it - in a loop of generated code, printing,
 // backtracking, waiting for a key, asleep or paused - it ends with the abort message and no
