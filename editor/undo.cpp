@@ -116,6 +116,13 @@ bool insertLineAt(EdiDoc* doc, int index, LPCSTR text, int length, WORD flags) {
   return true;
 }
 
+// The text and kept flags of a deleted line back into the empty line 0 of a one-line document.
+bool refillOnlyLine(EdiDoc* doc, LPCSTR text, int length, WORD flags) {
+  if (!ediReplaceLine(doc, length, text)) return false;
+  doc->curNode->flags = static_cast<WORD>((doc->curNode->flags & ~kKeptFlags) | (flags & kKeptFlags));
+  return true;
+}
+
 // Deletes line index; false when it does not exist.
 bool deleteLineAt(EdiDoc* doc, int index) {
   if (!goLine(doc, index)) return false;
@@ -278,6 +285,7 @@ void undoRecord(EdiDoc* doc, EdiUndoRecord* r) {
     }
     case EDI_UNDO_TYPED:
       if (removeTyped(doc, r->u.typed.line, r->u.typed.index, r->u.typed.count)) {
+        ediComputeStates(doc);
         restoreAt(doc, &snap, r->u.typed.line, r->u.typed.col);
         ediRepaintFrom(doc, r->u.typed.line);
       }
@@ -291,14 +299,18 @@ void undoRecord(EdiDoc* doc, EdiUndoRecord* r) {
       else
         done = insertLineAt(doc, snap.curLine, "", 0, e.flags);
       if (done) {
-        if (e.byte == '\r') ediComputeStates(doc);
+        ediComputeStates(doc);
         ediRestoreSnapshot(doc, &snap);
         ediRepaintFrom(doc, snap.curLine);
       }
       break;
     }
     case EDI_UNDO_DELLINE:
-      if (insertLineAt(doc, snap.curLine, e.text, e.length, e.flags)) {
+      // The only line of a document was deleted: the empty line left in its place gets the text
+      // back (another line would be one too many).
+      if (e.count == 1 && doc->lineCount == 1 && goLine(doc, 0) && curLength(doc) == 0
+              ? refillOnlyLine(doc, e.text, e.length, e.flags)
+              : insertLineAt(doc, snap.curLine, e.text, e.length, e.flags)) {
         ediRestoreSnapshot(doc, &snap);
         ediComputeStates(doc);
         ediRepaintAll(doc);
@@ -318,6 +330,7 @@ void undoRecord(EdiDoc* doc, EdiUndoRecord* r) {
       if (goLine(doc, snap.curLine)) {
         int index = ediIndexOfColumn(doc, snap.caretCol, nullptr);
         if (insertBytes(doc, snap.curLine, index, &e.byte, 1)) {
+          ediComputeStates(doc);
           restoreAt(doc, &snap, snap.curLine, ediColumnOfIndex(doc, index + 1));
           ediRepaintFrom(doc, snap.curLine);
         }
@@ -325,6 +338,7 @@ void undoRecord(EdiDoc* doc, EdiUndoRecord* r) {
       break;
     case EDI_UNDO_RESTLINE:
       if (appendBytes(doc, snap.curLine, e.text, e.length)) {
+        ediComputeStates(doc);
         ediRestoreSnapshot(doc, &snap);
         ediRepaintAll(doc);
       }
@@ -455,6 +469,7 @@ void ediPushDeletedLine(EdiDoc* doc, const EdiCaretState* snap, LPCSTR text, int
   if (!r) return;
   r->snap = *snap;
   r->u.edit.flags = flags;
+  r->u.edit.count = doc->lineCount == 1 ? 1 : 0;  // the document's only line
   push(doc, r);
 }
 

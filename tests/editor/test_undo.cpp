@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,61 @@ TEST(EdiUndo, FreeingTheListFreesEveryKind) {
   ediFreeUndo(d.doc);
   EXPECT_EQ(d.undoCount(), 0);
   EXPECT_EQ(d.doc->undo, nullptr);
+}
+
+
+// Undo puts back the text that the colouring states were computed from: the states follow it,
+// whatever kind the record is (a typed brace, a brace deleted with Delete or Backspace, the rest
+// of a line).
+TEST(EdiUndo, ColouringStatesFollowTheUndoneText) {
+  auto states = [](EdiDoc* doc) {
+    std::vector<int> out;
+    for (EdiLine* n = doc->head.next; n; n = n->next) out.push_back(n->flags & (EDI_LINE_COLOR_STATE | EDI_LINE_IN_COMMENT));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    Lines lines;
+    int line, col;
+    std::function<void(EdiDoc*)> edit;
+  } cases[] = {
+      {"a typed brace", {"a", "b", "c"}, 0, 0, [](EdiDoc* d) { ediChar(d, '{', true); }},
+      {"a brace deleted with Delete", {"{ a }", "b", "c"}, 0, 4, [](EdiDoc* d) { ediKeyDown(d, VK_DELETE, true); }},
+      {"a brace deleted with Backspace", {"{ a }", "b", "c"}, 0, 5, [](EdiDoc* d) { ediChar(d, 8, true); }},
+      {"the rest of a line", {"a { b }", "c", "d"}, 0, 4, [](EdiDoc* d) { EdiDeleteRestOfCurrentLine(d); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    ediStateSet(d.doc, EDI_STATE_LANGUAGE);
+    d.set(c.lines);
+    ediComputeStates(d.doc);
+    std::vector<int> before = states(d.doc);
+    d.caret(c.line, c.col);
+    c.edit(d.doc);
+    ASSERT_NE(states(d.doc), before) << "the edit changes the states";
+    EdiUndo(d.doc);
+    EXPECT_EQ(allLines(d.doc), c.lines);
+    EXPECT_EQ(states(d.doc), before);
+  }
+}
+
+// Deleting the only line of a document leaves it one empty line; the undo puts the text back
+// into it, and the document is as it was, unmodified.
+TEST(EdiUndo, DeletedOnlyLineComesBackAsTheOnlyLine) {
+  std::string path = tempFile("zq_undo_oneline.txt", "only\n");
+  EdiDoc* doc = EdiReadFileIn(path.c_str(), NULL, 0);
+  ASSERT_TRUE(doc);
+  Lines opened = allLines(doc);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(EdiDeleteBlock(doc), 1);
+  EXPECT_EQ(allLines(doc), (Lines{""}));
+  EXPECT_TRUE(ediHas(doc, EDI_STATE_MODIFIED));
+  EdiUndo(doc);
+  EXPECT_EQ(allLines(doc), opened);
+  EXPECT_FALSE(ediHas(doc, EDI_STATE_MODIFIED));
+  EdiFileClose(doc);
+  DeleteFileA(path.c_str());
 }
 
 }  // namespace
