@@ -1,6 +1,7 @@
 // The layout of the main window: the rebar at the top, the info pane on the left, the editor
 // area with its files tab strip, the message panes at the bottom.  Windows the IDE has not made
-// (their handles null) are left out; without a rebar its height is 0.
+// (their handles null) are left out; without a rebar its height is 0, and the two rectangles
+// that are computed after a size change need it (they stay as they are without one).
 #include "orbint.h"
 
 #include <commctrl.h>
@@ -72,7 +73,7 @@ void WINAPI ManUserInitInfoPos(void) {
 
 int WINAPI ManUserCalcMsgPos(void) {
   RECT client;
-  if (!mainClient(&client)) return 0;
+  if (!mainClient(&client) || !ghwndRebar) return 0;
   int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
   int height = gRectMsg.bottom - gRectMsg.top;
   gRectMsg.left = -fx;
@@ -84,7 +85,7 @@ int WINAPI ManUserCalcMsgPos(void) {
 
 int WINAPI ManUserCalcInfoPos(void) {
   RECT client;
-  if (!mainClient(&client)) return 0;
+  if (!mainClient(&client) || !ghwndRebar) return 0;
   gRectInfo.left = 0;
   gRectInfo.top = rebarHeight();
   gRectInfo.bottom = panesHidden() ? client.bottom : gRectMsg.top;

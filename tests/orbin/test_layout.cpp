@@ -269,6 +269,26 @@ TEST_F(Layout, NestedLayoutReturnsAtOnce) {
   EXPECT_EQ(gItemQueries, 2);
 }
 
+// The rectangles computed after a size change need the rebar: without it they stay as they are.
+TEST_F(Layout, CalcNeedsTheRebar) {
+  HWND rebar = ghwndRebar;
+  RECT msg = gRectMsg, info = gRectInfo;
+  ghwndRebar = NULL;
+  gRectMsg = RECT{1, 2, 3, 4};
+  gRectInfo = RECT{5, 6, 7, 8};
+  EXPECT_EQ(ManUserCalcMsgPos(), 0);
+  EXPECT_EQ(ManUserCalcInfoPos(), 0);
+  EXPECT_EQ(str(gRectMsg), str(RECT{1, 2, 3, 4}));
+  EXPECT_EQ(str(gRectInfo), str(RECT{5, 6, 7, 8}));
+  ghwndRebar = rebar;
+  EXPECT_EQ(ManUserCalcMsgPos(), 1);
+  EXPECT_EQ(ManUserCalcInfoPos(), 1);
+  EXPECT_EQ(gRectInfo.top, kRebar);
+  gRectMsg = msg;
+  gRectInfo = info;
+  ManUserResizeAll(1);
+}
+
 // Without a main window nothing is computed.
 TEST_F(Layout, WithoutAMainWindow) {
   HelpInit(NULL);
