@@ -1,5 +1,6 @@
 // The module table (see modtable.h).
 #include "modtable.h"
+#include "services.h"
 
 #include <durel.h>
 #include <orbin.h>
@@ -709,6 +710,7 @@ int moduleUnload(ModuleTableEntry* e) {
   // Dependants first, from the last entry down (their removal moves only entries above them).
   for (int j = gNext - 1; j > index; j--)
     if (j < gNext && contains(&moduleTable[j], e)) moduleUnload(&moduleTable[j]);
+  ideModuleUnloading(e);  // the views let go of its rows first
   BasFree(e->modules);
   e->modules = nullptr;
   freeRows(e);

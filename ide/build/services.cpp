@@ -143,6 +143,10 @@ std::string ideWithSeparator(const std::string& path) {
   return path + (last == std::string::npos ? ideHostSeparator() : path[last]);
 }
 
+void ideModuleUnloading(ModuleTableEntry* entry) {
+  if (gHooks.removeModuleNode) gHooks.removeModuleNode(entry);
+}
+
 LPCSTR ideErrorText(DWORD error) {
   static thread_local char text[256];
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error,

@@ -54,6 +54,9 @@ int headerWriteFile(ModuleTableEntry* entry);
 void ideUpdateBuildCommands(int enable);
 void ideOnQueryStart(void);
 void infoRefreshModules(void);
+// A module about to be unloaded (on the main thread, under the module-table lock): its node of
+// the modules tree and its rows of the exports list go.
+void ideModuleUnloading(ModuleTableEntry* entry);
 // A document of the user's locked for a compile (1) or free again (0); called on the compiling
 // thread.
 void ideOnFileLocked(EdiDoc* doc, int locked);
@@ -63,6 +66,7 @@ struct IdeBuildHooks {
   void (*refreshModules)(void);
   void (*fileLocked)(EdiDoc* doc, int locked);
   int (*startDebugSession)(LPCSTR commandLine, LPCSTR folder);
+  int (*removeModuleNode)(ModuleTableEntry* entry);
 };
 void ideSetBuildHooks(const IdeBuildHooks* hooks);  // NULL: no hooks
 

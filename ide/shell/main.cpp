@@ -59,7 +59,8 @@ int ideInitialize(HINSTANCE instance) {
   if (!gIdeMainThread)
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &gIdeMainThread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
-  IdeBuildHooks hooks = {&ideUpdateBuildCommandsIde, &ideOnQueryStartIde, &infoRefreshModulesIde, &ideOnFileLockedIde, &debugSessionStart};
+  IdeBuildHooks hooks = {&ideUpdateBuildCommandsIde, &ideOnQueryStartIde, &infoRefreshModulesIde,
+                         &ideOnFileLockedIde, &debugSessionStart, &infoRemoveModuleNode};
   ideSetBuildHooks(&hooks);
 
   ideGetInstallDir(gIdeInstallDir, MAX_PATH);

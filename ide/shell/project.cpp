@@ -1111,7 +1111,7 @@ int projectClose(void) {
   settingsSave();  // the project's files and project.ini too
   clearTree();
   projectSetFolder(NULL);
-  infoRefreshModulesIde();
+  infoClearTrees();
   moduleUnloadAll();
   int closed = ideCloseAllEditors(1);
   gProjectDir[0] = 0;

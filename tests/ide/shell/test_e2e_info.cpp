@@ -186,6 +186,42 @@ TEST_F(E2eInfo, TheModulesTabShowsBothModulesWithTheirSymbols) {
   EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
 }
 
+// Clean All and Close Project unload the project's modules: the modules tree and the exports
+// list let them go at once (the run-time library stays loaded).
+TEST_F(E2eInfo, CleanAllAndCloseProjectTakeTheModulesOutOfTheViews) {
+  startAndBuild();
+  auto listed = [&] {
+    std::vector<std::string> out;
+    std::vector<HTREEITEM> roots = e2e::treeChildren(ghwndTreeModules, NULL);
+    for (HTREEITEM r : roots)
+      for (const std::string& t : e2e::treeChildTexts(ghwndTreeModules, r)) out.push_back(lower(t));
+    for (const std::string& t : e2e::listColumn(ghwndList, 1)) out.push_back("export of " + lower(t));
+    return out;
+  };
+  ASSERT_TRUE(holds(listed(), "shapes.dll")) << joined(listed());
+  ASSERT_TRUE(holds(listed(), "export of draw.dll")) << joined(listed());
+  struct Step {
+    const char* what;
+    int command;
+  } steps[] = {{"Clean All", 40066}, {"Close Project", 40009}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.command == 40009) {  // built again first
+      if (!e2e::pressAccelerator(40064)) ASSERT_EQ(e2e::chooseMenu(40064), "");
+      ASSERT_TRUE(e2e::runUntil(
+          [] { return !buildIsRunning() && e2e::paneText().rfind(kEndOfBuildAll[0]) != std::string::npos; },
+          kCeilingMs));
+      ASSERT_TRUE(holds(listed(), "draw.dll")) << joined(listed());
+    }
+    SendMessageA(gIdeMainWindow, WM_COMMAND, step.command, 0);
+    w32RunUntilIdle();
+    EXPECT_FALSE(module("shapes"));
+    for (const char* gone : {"shapes.dll", "draw.dll", "export of shapes.dll", "export of draw.dll"})
+      EXPECT_FALSE(holds(listed(), gone)) << gone << ": " << joined(listed());
+  }
+  EXPECT_FALSE(projectIsOpen());
+}
+
 // ---- the exports list ------------------------------------------------------------------------------
 
 // Column 1 (the module) ascending without case, or descending; equal modules by the export's text
@@ -248,6 +284,34 @@ TEST_F(E2eInfo, TheExportsTabListsTheExportsAndAHeaderClickSortsThenReverses) {
     EXPECT_TRUE(ideSamePath(e2e::listText(list, at, 3).c_str(), dll(r.module).c_str())) << e2e::listText(list, at, 3);
   }
   EXPECT_LT(e2e::listFind(list, "Half()"), 0) << "a local routine is listed";
+  // The mouse resting on a row shows the export's declaration in its module.
+  {
+    char expected[512] = "";
+    ASSERT_TRUE(symDescribe(dll("shapes").c_str(), "Area", expected, sizeof expected, 1));
+    EXPECT_NE(std::string(expected).find("proc Area"), std::string::npos) << expected;
+    HWND tips = (HWND)SendMessageA(list, LVM_GETTOOLTIPS, 0, 0);
+    ASSERT_TRUE(tips) << "the exports list has no info tips";
+    int at = e2e::listFind(list, "Area()");
+    RECT r;
+    r.left = LVIR_LABEL;
+    ASSERT_TRUE(SendMessageA(list, LVM_GETITEMRECT, (WPARAM)at, (LPARAM)&r));
+    POINT p = e2e::toScreen(list, e2e::centre(r));
+    w32InjectMouseAt(WM_MOUSEMOVE, p.x, p.y, 0, GetTickCount());
+    w32InjectMouseAt(WM_MOUSEMOVE, p.x + 1, p.y, 0, GetTickCount());
+    std::string tip;
+    bool shown = e2e::runUntil(
+        [&] {
+          char buf[512] = "";
+          GetWindowTextA(tips, buf, sizeof buf);
+          tip = buf;
+          return IsWindowVisible(tips) && !tip.empty();
+        },
+        kCeilingMs);
+    EXPECT_TRUE(shown) << "no tip over the row of Area()";
+    EXPECT_EQ(tip, expected);
+    w32InjectMouseAt(WM_MOUSEMOVE, 1, 1, 0, GetTickCount());
+    w32RunUntilIdle();
+  }
   // A click on "Module" sorts by it; a second click reverses the order, and the arrow turns.
   int count = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
   POINT p = e2e::headerPoint(list, 1);
