@@ -717,4 +717,45 @@ TEST_F(ListView, LabelEditingAsksBeforeAndAfterAndTheParentDecides) {
   DestroyWindow(lv);
 }
 
+
+// With LVS_EX_INFOTIP the mouse resting on an item shows the tip the parent gives for it
+// (LVN_GETINFOTIP, with the item and its parameter); onto another item the tip follows it.
+TEST_F(ListView, InfoTipFromParent) {
+  HWND lv = list(0, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP, {"alpha|1|a", "beta|2|b", "gamma|3|c"});
+  HWND tip = reinterpret_cast<HWND>(SendMessageA(lv, LVM_GETTOOLTIPS, 0, 0));
+  ASSERT_NE(tip, nullptr);
+  SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, -1);
+  std::vector<int> asked;
+  Parent::answer = [&](const NMHDR* nm) -> LRESULT {
+    if (nm->code == LVN_GETINFOTIPA) {
+      auto* it = const_cast<NMLVGETINFOTIPA*>(reinterpret_cast<const NMLVGETINFOTIPA*>(nm));
+      asked.push_back(it->iItem);
+      EXPECT_EQ(it->iSubItem, 0);
+      EXPECT_GT(it->cchTextMax, 0);
+      lstrcpynA(it->pszText, ("tip for " + std::to_string(it->lParam)).c_str(), it->cchTextMax);
+    }
+    return 0;
+  };
+  char buf[64] = "";
+  for (int item : {1, 2}) {
+    SCOPED_TRACE(item);
+    POINT p = labelPoint(lv, item);
+    mouse(WM_MOUSEMOVE, lv, p);
+    mouse(WM_MOUSEMOVE, lv, POINT{p.x + 1, p.y});
+    w32FireTimers(GetCurrentThreadId());
+    w32RunUntilIdle();
+    EXPECT_TRUE(IsWindowVisible(tip));
+    GetWindowTextA(tip, buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), "tip for " + std::to_string(100 + item));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), item);
+  }
+  Parent::answer = nullptr;
+  // Without the style the list has no tips.
+  ListView_SetExtendedListViewStyle(lv, LVS_EX_FULLROWSELECT);
+  EXPECT_FALSE(IsWindow(tip));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOOLTIPS, 0, 0), 0);
+  DestroyWindow(lv);
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 // Check boxes (LVS_EX_CHECKBOXES) are the state images 1 (clear) and 2 (checked), toggled by a
 // click on them or by Space.  Each paint asks the parent (NM_CUSTOMDRAW) as its replies request:
 // the whole paint, each item, each sub-item, with colours the parent may change.  The header's
-// notifications go on to the list's parent; a click on a title is LVN_COLUMNCLICK.
+// notifications go on to the list's parent; a click on a title is LVN_COLUMNCLICK.  With info
+// tips (LVS_EX_INFOTIP) the list has a tooltip whose one tool is the item under the mouse; its
+// text is the parent's answer to LVN_GETINFOTIP.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -79,6 +81,9 @@ struct ListView {
   bool frozen = false;  // WM_SETREDRAW FALSE: the layout waits until drawing is allowed again
   mutable int rowHeight = 0;  // 0: to be measured
   Press press;
+  HWND tips = nullptr;     // the info tips' tooltip (LVS_EX_INFOTIP), made here
+  int tipItem = -1;        // the item under the mouse that the tooltip's tool covers
+  std::string tipText;     // the parent's tip for it, while the tooltip shows it
 };
 
 WNDPROC gEditProc = nullptr;  // the edit class's procedure, under the label editors' own
@@ -702,6 +707,79 @@ void checkBoxesOn(HWND h, ListView* d) {
   (void)h;
 }
 
+// ---- info tips ------------------------------------------------------------------------------
+
+void createTips(HWND h, ListView* d) {
+  if (d->tips) return;
+  auto inst = reinterpret_cast<HINSTANCE>(GetWindowLongA(h, GWL_HINSTANCE));
+  d->tips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, h, nullptr, inst, nullptr);
+  d->tipItem = -1;
+}
+
+void destroyTips(ListView* d) {
+  if (d->tips && IsWindow(d->tips)) DestroyWindow(d->tips);
+  d->tips = nullptr;
+  d->tipItem = -1;
+}
+
+// The tooltip's one tool follows the item under the mouse (its id: the item + 1), over the
+// item's row: moving onto another item is moving onto another tool.
+void setTipItem(HWND h, ListView* d, int item) {
+  if (!d->tips || !IsWindow(d->tips) || item == d->tipItem) return;
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = h;
+  if (d->tipItem >= 0) {
+    ti.uId = static_cast<UINT_PTR>(d->tipItem) + 1;
+    SendMessageA(d->tips, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+  d->tipItem = -1;
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  if (item < 0 || !SendMessageA(h, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r))) return;
+  d->tipItem = item;
+  ti.uId = static_cast<UINT_PTR>(item) + 1;
+  ti.rect = r;
+  ti.lpszText = LPSTR_TEXTCALLBACKA;
+  SendMessageA(d->tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void trackTip(HWND h, ListView* d, POINT p) {
+  if (!d->tips) return;
+  LVHITTESTINFO hi{};
+  hi.pt = p;
+  int item = static_cast<int>(SendMessageA(h, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hi)));
+  if (!(d = alive(h))) return;
+  setTipItem(h, d, (hi.flags & LVHT_ONITEM) && valid(h, d, item) ? item : -1);
+}
+
+// The tooltip asks for the text of the item under the mouse: the parent's info tip.
+LRESULT tipText(HWND h, ListView* d, NMTTDISPINFOA* di) {
+  di->lpszText = di->szText;
+  di->szText[0] = 0;
+  int item = d->tipItem;
+  if (!valid(h, d, item)) return 0;
+  std::vector<char> buf(kMaxText, '\0');
+  NMLVGETINFOTIPA nm{};
+  nm.hdr.hwndFrom = h;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+  nm.hdr.code = LVN_GETINFOTIPA;
+  nm.dwFlags = LVGIT_UNFOLDED;
+  nm.pszText = buf.data();
+  nm.cchTextMax = static_cast<int>(buf.size());
+  nm.iItem = item;
+  nm.iSubItem = 0;
+  nm.lParam = ownerData(h) ? 0 : d->rows[static_cast<size_t>(item)].param;
+  HWND parent = GetParent(h);
+  if (parent) SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+  if (!(d = alive(h))) return 0;
+  buf.back() = 0;
+  d->tipText = buf.data();
+  di->lpszText = const_cast<LPSTR>(d->tipText.c_str());
+  return 0;
+}
+
 DWORD setExStyle(HWND h, ListView* d, DWORD mask, DWORD style) {
   DWORD old = d->exStyle;
   if (!mask) mask = 0xFFFFFFFF;
@@ -714,6 +792,10 @@ DWORD setExStyle(HWND h, ListView* d, DWORD mask, DWORD style) {
   DWORD hs = static_cast<DWORD>(GetWindowLongA(d->header, GWL_STYLE));
   hs = (d->exStyle & LVS_EX_HEADERDRAGDROP) ? (hs | HDS_DRAGDROP) : (hs & ~static_cast<DWORD>(HDS_DRAGDROP));
   SetWindowLongA(d->header, GWL_STYLE, static_cast<LONG>(hs));
+  if (d->exStyle & LVS_EX_INFOTIP)
+    createTips(h, d);
+  else
+    destroyTips(d);
   layout(h, d);
   InvalidateRect(h, nullptr, TRUE);
   return old;
@@ -1516,6 +1598,7 @@ LRESULT CALLBACK listViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_DESTROY:
+      destroyTips(d);
       endEdit(h, d, false);
       if ((d = alive(h))) deleteAll(h, d, false);
       if ((d = alive(h))) destroyImages(h, d);
@@ -1582,8 +1665,18 @@ LRESULT CALLBACK listViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NOTIFY: {
       auto* nm = reinterpret_cast<NMHDR*>(lp);
       if (nm && nm->hwndFrom == d->header) return headerNotify(h, d, wp, nm);
+      if (nm && d->tips && nm->hwndFrom == d->tips) {
+        if (nm->code == TTN_GETDISPINFOA) return tipText(h, d, reinterpret_cast<NMTTDISPINFOA*>(lp));
+        return GetParent(h) ? SendMessageA(GetParent(h), WM_NOTIFY, wp, lp) : 0;
+      }
       return 0;
     }
+    case WM_MOUSEMOVE:
+      if (d->tips) {
+        trackTip(h, d, p);
+        if ((d = alive(h))) w32::ui::relayToTooltip(d->tips, h, msg, wp, lp);
+      }
+      return 0;
     case WM_DRAWITEM: {
       HWND parent = GetParent(h);
       return parent ? SendMessageA(parent, WM_DRAWITEM, wp, lp) : FALSE;
@@ -1749,6 +1842,7 @@ LRESULT CALLBACK listViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return old;
     }
     case LVM_GETHOTITEM: return d->hot;
+    case LVM_GETTOOLTIPS: return reinterpret_cast<LRESULT>(d->tips);
     case LVM_GETSELECTIONMARK: return d->mark;
     case LVM_SETSELECTIONMARK: {
       int old = d->mark;

@@ -282,6 +282,8 @@ typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 #define LVM_SETSELECTIONMARK         (LVM_FIRST + 67)
 #define LVM_SETHOVERTIME             (LVM_FIRST + 71)
 #define LVM_GETHOVERTIME             (LVM_FIRST + 72)
+#define LVM_SETTOOLTIPS              (LVM_FIRST + 74)
+#define LVM_GETTOOLTIPS              (LVM_FIRST + 78)
 #define LVM_SORTITEMSEX              (LVM_FIRST + 81)
 #define LVM_SETUNICODEFORMAT         CCM_SETUNICODEFORMAT
 #define LVM_GETUNICODEFORMAT         CCM_GETUNICODEFORMAT
@@ -317,6 +319,8 @@ typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 #define LVN_SETDISPINFOA    (LVN_FIRST - 51)
 #define LVN_ODFINDITEMA     (LVN_FIRST - 52)
 #define LVN_KEYDOWN         (LVN_FIRST - 55)
+#define LVN_GETINFOTIPA     (LVN_FIRST - 57)
+#define LVN_GETINFOTIP      LVN_GETINFOTIPA
 #define LVN_BEGINLABELEDIT  LVN_BEGINLABELEDITA
 #define LVN_ENDLABELEDIT    LVN_ENDLABELEDITA
 #define LVN_GETDISPINFO     LVN_GETDISPINFOA
@@ -394,6 +398,21 @@ typedef struct tagNMLVFINDITEMA {
   LVFINDINFOA lvfi;
 } NMLVFINDITEMA, *LPNMLVFINDITEMA;
 typedef NMLVFINDITEMA NMLVFINDITEM;
+
+// LVN_GETINFOTIP (LVS_EX_INFOTIP): the parent writes the tip of the item under the mouse into
+// pszText (cchTextMax characters); LVGIT_UNFOLDED: the item's label shows whole, and pszText
+// comes empty (else it comes with the label).
+#define LVGIT_UNFOLDED 0x0001
+typedef struct tagNMLVGETINFOTIPA {
+  NMHDR hdr;
+  DWORD dwFlags;
+  LPSTR pszText;
+  int cchTextMax;
+  int iItem;
+  int iSubItem;
+  LPARAM lParam;
+} NMLVGETINFOTIPA, *LPNMLVGETINFOTIPA;
+typedef NMLVGETINFOTIPA NMLVGETINFOTIP;
 
 // NM_CUSTOMDRAW from a list view: the item's (or sub-item's) colours, which the parent may change.
 typedef struct tagNMLVCUSTOMDRAW {
