@@ -453,7 +453,7 @@ void drawHeaderItem(const DRAWITEMSTRUCT* di) {
     DeleteObject(b);
   }
   if (hot) {
-    HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_HOTLIGHT));
+    HBRUSH b = CreateSolidBrush(settingsColour("colorhottrack"));
     if (gIDEFlags & IdeFlagSolidHotTrack) {
       FillRect(dc, &r, b);
     } else {
@@ -740,6 +740,11 @@ LRESULT onNotify(NMHDR* h) {
       contextMenuFor(ghwndList, pt, false);
       return 0;
     }
+    if (h->code == LVN_GETINFOTIPA) {
+      NMLVGETINFOTIPA* tip = (NMLVGETINFOTIPA*)h;
+      infoTipText(ghwndList, (LPARAM)tip->iItem, tip->pszText, tip->cchTextMax);
+      return 0;
+    }
     if (h->code == LVN_DELETEITEM) return 1;  // nothing is kept per row
   }
   return 0;
@@ -760,9 +765,6 @@ LRESULT CALLBACK infoWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       contextMenuFor((HWND)wParam, pt, atCursor);
       return 0;
     }
-    case WM_DROPFILES:
-      projectDropFiles((HDROP)wParam);
-      return 0;
     case WM_DRAWITEM: {
       const DRAWITEMSTRUCT* di = (const DRAWITEMSTRUCT*)lParam;
       if (di && di->CtlType == ODT_HEADER) {
@@ -984,8 +986,7 @@ int infoCreatePane(HWND mainWindow) {
     SetWindowPos(ghwndProjectTree, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   }
   createExportsList();
-  DragAcceptFiles(ghwndInfo, TRUE);
-  return 1;
+  return 1;  // files dropped on the pane go to the main window (ideDropFiles)
 }
 
 void infoShowTab(int tab) {
