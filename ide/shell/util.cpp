@@ -539,9 +539,20 @@ void ideDrawTab(const DRAWITEMSTRUCT* di) {
 
 // ---- dropped files ---------------------------------------------------------------------------
 
-// The project tree's own handler (adding the dropped files to the project) is not built yet: a
-// drop there opens the files as a drop anywhere else does.
+// Files dropped on the main window (its children do not take drops): onto the visible project
+// tree they go to the project, anywhere else each opens in a tab as text.  The drop's point is
+// in the main window's client area.
 void ideDropFiles(HDROP drop) {
+  HWND tree = ghwndTreeProject;
+  POINT at;
+  if (tree && IsWindowVisible(tree) && DragQueryPoint(drop, &at)) {
+    HWND main = GetAncestor(tree, GA_ROOT);
+    RECT r;
+    if (main && ClientToScreen(main, &at) && GetWindowRect(tree, &r) && PtInRect(&r, at)) {
+      projectDropFiles(drop);  // finishes the drop
+      return;
+    }
+  }
   UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; i++) {
     // A name longer than a path may be is left out, never opened cut short.

@@ -182,6 +182,46 @@ class Info : public ::testing::Test {
   zqtest::TempFolder dir{"ide_info"};
 };
 
+
+// The exports header's item under the mouse is framed in the IDE's hot-track colour (Customize),
+// not the system's.
+TEST_F(Info, HotHeaderItemIsFramedInTheHotTrackColour) {
+  int* hotTrack = settingsInt("Customize", "colorhottrack");
+  ASSERT_TRUE(hotTrack);
+  int saved = *hotTrack;
+  *hotTrack = RGB(200, 40, 90);
+  DWORD flags = gIDEFlags;
+  gIDEFlags &= ~(DWORD)(IdeFlagSolidHotTrack | 0x400);
+  infoShowTab(2);
+  w32RunUntilIdle();
+  HWND header = (HWND)SendMessageA(ghwndList, LVM_GETHEADER, 0, 0);
+  ASSERT_TRUE(header);
+  RECT r;
+  ASSERT_TRUE(SendMessageA(header, HDM_GETITEMRECT, 0, (LPARAM)&r));
+  SendMessageA(header, WM_MOUSEMOVE, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  HDC screen = GetDC(NULL);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right + 4, r.bottom + 4);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT di;
+  std::memset(&di, 0, sizeof di);
+  di.CtlType = ODT_HEADER;
+  di.itemID = 0;
+  di.itemAction = ODA_DRAWENTIRE;
+  di.hwndItem = header;
+  di.hDC = dc;
+  di.rcItem = r;
+  SendMessageA(ghwndInfo, WM_DRAWITEM, 0, (LPARAM)&di);
+  EXPECT_EQ(GetPixel(dc, r.left + 1, (r.top + r.bottom) / 2), RGB(200, 40, 90));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(NULL, screen);
+  gIDEFlags = flags;
+  *hotTrack = saved;
+  infoShowTab(0);
+}
+
 }  // namespace
 
 // Every info tab holds its image and its whole text (inset 5, the image 5 before the text), also
@@ -507,6 +547,17 @@ TEST_F(Info, DroppedFilesOpenAProjectOrJoinTheOpenOne) {
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find("Directory of the same name exists!"), std::string::npos);
   EXPECT_FALSE(projectContainsFile(full("sub.zq").c_str()));
+  // Dropped on the modules tree (the project tree hidden) a file opens in a tab instead.
+  dir.write("z.zq", "proc Z(x:>I) iff x = 5\n");
+  infoShowTab(1);
+  w32RunUntilIdle();
+  ASSERT_FALSE(IsWindowVisible(ghwndProjectTree));
+  int tabs = ideEditorCount();
+  drop({full("z.zq")});
+  EXPECT_FALSE(projectContainsFile(full("z.zq").c_str()));
+  ASSERT_EQ(ideEditorCount(), tabs + 1);
+  EXPECT_TRUE(ideSamePath(ideEditorAt(tabs)->fileName, full("z.zq").c_str())) << ideEditorAt(tabs)->fileName;
+  infoShowTab(0);
 }
 
 TEST_F(Info, AddingASecondQueryFileAsksBeforeReplacingTheFirst) {

@@ -420,7 +420,9 @@ LRESULT CALLBACK dropProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(h, m, wp, lp);
 }
 
-TEST(IdeShell, DroppedFilesAreOpenedAsText) {
+// Files dropped beside the project tree open in tabs as text; dropped on the visible tree they go
+// to the project (with none open, a file that is no project file is then left alone).
+TEST(IdeShell, DroppedFilesOpenAsTextUnlessDroppedOnTheProjectTree) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = dropProc;
   wc.lpszClassName = "ZqUiDropMain";
@@ -429,10 +431,10 @@ TEST(IdeShell, DroppedFilesAreOpenedAsText) {
                               nullptr, nullptr, nullptr);
   ASSERT_NE(main, nullptr);
   DragAcceptFiles(main, TRUE);
-  // A stand-in for the project tree: files dropped there are opened too, as long as the project
-  // part has no handler of its own.
+  // A stand-in for the project tree along the left edge (it takes no drops itself).
   ghwndTreeProject = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 300, main, nullptr, nullptr,
                                      nullptr);
+  ASSERT_FALSE(projectIsOpen());
   char dir[MAX_PATH];
   GetTempPathA(MAX_PATH, dir);
   std::string a = std::string(dir) + "zq_drop_a.zq", b = std::string(dir) + "zq_drop_b c.txt";
@@ -446,22 +448,32 @@ TEST(IdeShell, DroppedFilesAreOpenedAsText) {
   std::string tooLong = std::string(dir) + std::string(300, 'x') + ".zq";
   const char* paths[] = {a.c_str(), tooLong.c_str(), b.c_str()};
   struct Case {
+    const char* what;
     int x, y;
-  } points[] = {{250, 100}, {40, 100}};
-  for (const Case& p : points) {
-    POINT at{p.x, p.y};
+    bool treeShown;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"beside the tree", 250, 100, true, {"zq_drop_a.zq", "zq_drop_b c.txt"}},
+      {"on the tree", 40, 100, true, {}},
+      {"where the tree is hidden", 40, 100, false, {"zq_drop_a.zq", "zq_drop_b c.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowWindow(ghwndTreeProject, c.treeShown ? SW_SHOW : SW_HIDE);
+    POINT at{c.x, c.y};
     ClientToScreen(main, &at);
     ASSERT_TRUE(w32InjectDropFiles(at.x, at.y, paths, 3));
     w32RunUntilIdle();
-    // The two files open in tabs; the name too long for a path is left out, not opened cut short.
-    ASSERT_EQ(ideEditorCount(), 2);
+    // The name too long for a path is left out, not opened cut short.
     std::vector<std::string> opened;
     for (int i = 0; i < ideEditorCount(); i++) opened.push_back(ManAuxStripPath(ideEditorAt(i)->fileName));
-    EXPECT_EQ(opened, (std::vector<std::string>{"zq_drop_a.zq", "zq_drop_b c.txt"}));
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_FALSE(projectIsOpen());
     EXPECT_EQ(ideCloseAllEditors(0), 1);
   }
   DeleteFileA(a.c_str());
   DeleteFileA(b.c_str());
+  DestroyWindow(ghwndTreeProject);
   ghwndTreeProject = nullptr;
   DestroyWindow(main);
   w32RunUntilIdle();
