@@ -130,10 +130,12 @@ void openInBrowser(HWND owner, LPCSTR target) { ShellExecuteA(owner, "open", tar
 
 void aboutOpen(HWND dialog) {
   HCURSOR previous = SetCursor(LoadCursorA(NULL, IDC_WAIT));
+  HANDLE busy = IDEMsgBarberPoleStart("Detecting CPU...");  // the clock takes about a second
   char cpu[IDE_HOST_LINE];
   hostDescribeCpu(cpu);
   SetDlgItemTextA(dialog, kAboutCpu, cpu);
   SetCursor(previous);
+  IDEMsgBarberPoleStop(busy, "");
   HelpCenterWindow(dialog, gIdeMainWindow);
   SetDlgItemTextA(dialog, kAboutVersion, IDE_BUILD_VERSION);
   LPCSTR gmp = BasGetGMPVersionA();

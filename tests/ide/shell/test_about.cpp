@@ -6,8 +6,10 @@
 
 #include <w32/testhooks.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -179,7 +181,21 @@ TEST(HostOs, TheLayersSystemAndATruncatedLine) {
 
 HostCpuId gFakeCpu;
 void fakeCpu(HostCpuId* id) { *id = gFakeCpu; }
-DWORD fakeClock() { return 777; }
+// The texts of every window of the main window's tree (the panes' status text among them).
+void collectTexts(HWND parent, std::vector<std::string>* out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char text[128] = "";
+    GetWindowTextA(c, text, sizeof text);
+    out->push_back(text);
+    collectTexts(c, out);
+  }
+}
+std::vector<std::string> gShownWhileMeasuring;
+DWORD fakeClock() {
+  gShownWhileMeasuring.clear();
+  if (gIdeMainWindow) collectTexts(gIdeMainWindow, &gShownWhileMeasuring);
+  return 777;
+}
 
 struct ShellCall {
   std::string verb, file;
@@ -339,7 +355,16 @@ TEST_F(AboutAndBugReport, FormThatCannotBeCreatedIsReportedAndStillOpened) {
 }
 
 TEST_F(AboutAndBugReport, AboutBoxShowsVersionsProcessorAndLink) {
+  gShownWhileMeasuring.clear();
   run(40432, [](HWND d) {
+    // While the clock was measured the progress indicator said so; it has stopped since.
+    auto shows = [](const std::vector<std::string>& texts) {
+      return std::find(texts.begin(), texts.end(), "Detecting CPU...") != texts.end();
+    };
+    EXPECT_TRUE(shows(gShownWhileMeasuring));
+    std::vector<std::string> now;
+    collectTexts(gIdeMainWindow, &now);
+    EXPECT_FALSE(shows(now));
     EXPECT_EQ(caption(d), "About Zoquel Compiler");
     EXPECT_EQ(GetParent(d) ? GetParent(d) : GetWindow(d, GW_OWNER), gIdeMainWindow);
     EXPECT_EQ(itemText(d, 1036), IDE_BUILD_VERSION);
