@@ -450,7 +450,7 @@ int CALLBACK compareRows(LPARAM a, LPARAM b, LPARAM how) {
 void fillPage(HWND page) {
   HWND list = GetDlgItem(page, kList);
   ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
-  ListView_SetBkColor(list, GetSysColor(COLOR_WINDOW));
+  ListView_SetBkColor(list, settingsColour("colorlistview"));
   LVCOLUMNA col;
   std::memset(&col, 0, sizeof col);
   col.mask = LVCF_TEXT | LVCF_WIDTH;

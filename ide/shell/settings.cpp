@@ -541,6 +541,11 @@ int* settingsInt(LPCSTR section, LPCSTR key) {
   return i ? &i->value : nullptr;
 }
 
+COLORREF settingsColour(LPCSTR key) {
+  int* c = settingsInt("Customize", key);
+  return c ? (COLORREF)*c : 0;
+}
+
 void settingsRegisterWriter(LPCSTR section, IniSectionWriter writer) {
   for (OwnedSection& s : gOwned)
     if (std::strcmp(s.name, section) == 0) s.writer = writer;

@@ -115,7 +115,7 @@ void drawTab(HWND tab, const IdeTabRecord* rec, HDC dc, int i, bool selected, bo
     }
   }
   bool hot = i == rec->hotItem;
-  COLORREF hotColour = GetSysColor(COLOR_HOTLIGHT);
+  COLORREF hotColour = settingsColour("colorhottrack");
   if (hot && (gIDEFlags & IdeFlagSolidHotTrack)) {
     ManAuxFillGradientRect(dc, &r, hotColour);
   } else {

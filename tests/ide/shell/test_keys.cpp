@@ -285,6 +285,19 @@ class KeysPage : public Keys {
   HWND dialog = NULL, cancel = NULL, page = NULL, list = NULL, schemes = NULL;
 };
 
+// The page's list has the list-view colour of the settings as its background.
+TEST_F(KeysPage, ListBackgroundIsTheListViewColour) {
+  int* colour = settingsInt("Customize", "colorlistview");
+  ASSERT_TRUE(colour);
+  int saved = *colour;
+  *colour = 0x123456;
+  HWND other = CreateDialogParamA(gIdeInstance, MAKEINTRESOURCEA(188), dialog, &keysPageProc, 0);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(ListView_GetBkColor(GetDlgItem(other, 1136)), (COLORREF)0x123456);
+  DestroyWindow(other);
+  *colour = saved;
+}
+
 TEST_F(KeysPage, ShowsTheRowsAndTheScheme) {
   EXPECT_EQ(ListView_GetItemCount(list), IDE_KEY_ROWS);
   char header[32] = "";

@@ -60,7 +60,7 @@ class EnhancedTabs : public testing::Test {
     gIdeInstance = GetModuleHandleA(nullptr);
     WNDCLASSEXA info{};
     info.cbSize = sizeof info;
-    if (!GetClassInfoExA(nullptr, WC_TABCONTROLA, &info)) GTEST_SKIP() << "no tab control in the layer";
+    ASSERT_TRUE(GetClassInfoExA(nullptr, WC_TABCONTROLA, &info)) << "no tab control in the layer";
     WNDCLASSA wc{};
     wc.lpfnWndProc = mainProc;
     wc.hInstance = gIdeInstance;
@@ -278,6 +278,11 @@ TEST_F(EnhancedTabs, FileTabsMenuActivatesTheTabUnderTheCursor) {
 }
 
 TEST_F(EnhancedTabs, PictureOfAStripWithAHotTabAndTheGlyph) {
+  // The hot tab's frame is in the IDE's hot-track colour (Customize), not the system's.
+  int* hotTrack = settingsInt("Customize", "colorhottrack");
+  ASSERT_TRUE(hotTrack);
+  int savedHot = *hotTrack;
+  *hotTrack = RGB(200, 40, 90);
   TabCtrl_SetCurSel(tab, 0);
   POINT g = inGlyph(0);
   moveTo(g.x, g.y);
@@ -295,7 +300,8 @@ TEST_F(EnhancedTabs, PictureOfAStripWithAHotTabAndTheGlyph) {
   EXPECT_EQ(at(cx - 10, 5), rgb(GetSysColor(COLOR_BTNFACE))) << "the display area erased with the button face";
   EXPECT_EQ(at(0, 0), rgb(GetSysColor(COLOR_BTNHIGHLIGHT))) << "the frame's highlight line";
   RECT r2 = itemRect(2);
-  EXPECT_EQ(at(r2.left + 1, (r2.top + r2.bottom) / 2), rgb(GetSysColor(COLOR_HOTLIGHT))) << "the hot tab's frame";
+  EXPECT_EQ(at(r2.left + 1, (r2.top + r2.bottom) / 2), rgb(RGB(200, 40, 90))) << "the hot tab's frame";
+  *hotTrack = savedHot;
 #ifdef ZQ_SCREENSHOTS
   CreateDirectoryA(ZQ_SCREENSHOTS, nullptr);
   EXPECT_TRUE(w32CaptureWindowPng(tab, FALSE, ZQ_SCREENSHOTS "/ide_tabs.png"));
