@@ -180,6 +180,7 @@ int debugShowRegisters(void);
 int debugShowCallStack(void);
 int debugShowVariables(void);
 int regRefresh(void);
+// 1 when the register holds the value afterwards (0 also when the system kept the old one).
 int regWrite(int row, DWORD value);
 int stackFill(const DebugStackFrame* first);
 HWND regWindow(void);

@@ -135,8 +135,9 @@ INT_PTR CALLBACK regEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
           ManAuxMsgBox(dialog, MB_OK | MB_ICONERROR, "ERROR:Invalid value entered!");
           return TRUE;
         }
-        regWrite(e->row, v);
-        regRefresh();
+        if (!regWrite(e->row, v))
+          ManAuxMsgBox(dialog, MB_OK | MB_ICONERROR, "ERROR: Register %s could not be changed.", kRows[e->row].name);
+        regRefresh();  // a register that kept its value shows it
         EndDialog(dialog, IDOK);
         return TRUE;
       }
@@ -544,7 +545,13 @@ int regWrite(int row, DWORD value) {
   context.ContextFlags = ZQDBG_CONTEXT_FLAGS;
   if (!gDebug.lib.ReadRegisters(&context)) return 0;
   fieldOf(context, row) = value;
-  return gDebug.lib.WriteRegisters(&context) ? 1 : 0;
+  if (!gDebug.lib.WriteRegisters(&context)) return 0;
+  // The system may keep a register as it was (the segment registers, where it cannot change
+  // them): the change counts only when it reads back.
+  CONTEXT now;
+  std::memset(&now, 0, sizeof now);
+  now.ContextFlags = ZQDBG_CONTEXT_FLAGS;
+  return gDebug.lib.ReadRegisters(&now) && fieldOf(now, row) == value ? 1 : 0;
 }
 
 int debugShowCallStack(void) {

@@ -36,6 +36,7 @@ struct Library {
   int reads = 0;
   CONTEXT context;
   bool registersFail = false;
+  bool keepSegments = false;     // WriteRegisters leaves the segment registers as they are
   std::vector<CONTEXT> written;  // WriteRegisters calls
   DWORD lastReadFlags = 0;
   std::vector<int> stackWalks;
@@ -151,7 +152,16 @@ inline int WINAPI readRegisters(CONTEXT* context) {
 inline int WINAPI writeRegisters(CONTEXT* context) {
   Library* l = current();
   l->written.push_back(*context);
+  CONTEXT before = l->context;
   l->context = *context;
+  if (l->keepSegments) {
+    l->context.SegCs = before.SegCs;
+    l->context.SegDs = before.SegDs;
+    l->context.SegEs = before.SegEs;
+    l->context.SegSs = before.SegSs;
+    l->context.SegFs = before.SegFs;
+    l->context.SegGs = before.SegGs;
+  }
   return 1;
 }
 

@@ -147,6 +147,32 @@ TEST_F(Registers, DialogEditsTheRegisterOfTheRow) {
   EXPECT_EQ(lib.written.size(), 1u);
 }
 
+// Where the system keeps a register as it was (the segment registers here), the change is
+// reported and the old value stays shown.
+TEST_F(Registers, ARegisterTheSystemKeepsIsReportedAndShowsItsOldValue) {
+  lib.context.SegSs = 0x2B;
+  lib.keepSegments = true;
+  EXPECT_EQ(regWrite(13, 0x10), 0);
+  EXPECT_EQ(lib.context.SegSs, 0x2Bu);
+  EXPECT_EQ(regWrite(0, 0x10), 1);  // EAX changes
+  EXPECT_EQ(lib.context.Eax, 0x10u);
+  HWND l = open();
+  fakedbg::boxes().clear();
+  zqtest::ModalDriver driver([&](HWND d) {
+    if (!d || !GetDlgItem(d, 1250)) return false;
+    SetDlgItemTextA(d, 1250, "0x10");
+    w32PressDialogButton(d, IDOK);
+    return true;
+  });
+  ListView_EnsureVisible(l, 13, FALSE);
+  fakedbg::doubleClick(l, fakedbg::cellPoint(l, 13, 1));
+  EXPECT_FALSE(driver.timedOut());
+  ASSERT_EQ(fakedbg::boxes().size(), 1u);
+  EXPECT_EQ(fakedbg::boxes()[0], "ERROR: Register SS could not be changed.");
+  EXPECT_EQ(text(l, 13, 1), "0x0000002b");
+  lib.keepSegments = false;
+}
+
 // ---- Call Stack --------------------------------------------------------------------------------
 class CallStack : public fakedbg::Windows {
  protected:
