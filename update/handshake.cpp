@@ -28,17 +28,72 @@ bool updateOpenCallerEvents(DWORD pid, CallerEvents* ev) {
   return false;
 }
 
+bool updateIsAdministrator() {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = NULL;
+  BOOL member = FALSE;
+  if (AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &admins)) {
+    if (!CheckTokenMembership(NULL, admins, &member)) member = FALSE;
+    FreeSid(admins);
+  }
+  return member != FALSE;
+}
+
+bool updateMakeEventSecurity(bool administrator, SECURITY_ATTRIBUTES* sa) {
+  sa->nLength = sizeof *sa;
+  sa->lpSecurityDescriptor = NULL;
+  sa->bInheritHandle = TRUE;
+  if (administrator) return true;
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = NULL;
+  if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) return false;
+  EXPLICIT_ACCESS_A access = {};
+  access.grfAccessPermissions = EVENT_ALL_ACCESS;  // 0x1F0003
+  access.grfAccessMode = SET_ACCESS;
+  access.grfInheritance = NO_INHERITANCE;
+  access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  access.Trustee.ptstrName = static_cast<LPSTR>(everyone);
+  PACL acl = NULL;
+  DWORD error = SetEntriesInAclA(1, &access, NULL, &acl);
+  FreeSid(everyone);  // the list holds its own copy
+  if (error != ERROR_SUCCESS) return false;
+  PSECURITY_DESCRIPTOR sd = static_cast<PSECURITY_DESCRIPTOR>(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
+  if (!sd || !InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION) ||
+      !SetSecurityDescriptorDacl(sd, TRUE, acl, FALSE)) {
+    if (sd) LocalFree(sd);
+    LocalFree(acl);
+    return false;
+  }
+  sa->lpSecurityDescriptor = sd;
+  return true;
+}
+
+void updateFreeEventSecurity(SECURITY_ATTRIBUTES* sa) {
+  PSECURITY_DESCRIPTOR sd = sa ? sa->lpSecurityDescriptor : NULL;
+  if (!sd) return;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = NULL;
+  if (GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) && present && dacl) LocalFree(dacl);
+  LocalFree(sd);
+  sa->lpSecurityDescriptor = NULL;
+}
+
 bool updateCreateStageEvents(DWORD pid, StageEvents* ev) {
+  // The elevated stage (another user's rights) opens a standard user's events: they grant full
+  // access to every user.
+  SECURITY_ATTRIBUTES sa;
+  if (!updateMakeEventSecurity(updateIsAdministrator(), &sa)) return false;
   HANDLE* slots[] = {&ev->done, &ev->failed, &ev->busy, &ev->requestRestart, &ev->restartOk};
   const WCHAR* kinds[] = {TEXT("Done"), TEXT("Failed"), TEXT("Busy"), TEXT("RequestRestart"), TEXT("RestartOk")};
-  for (int i = 0; i < 5; i++) {
-    *slots[i] = CreateEventW(NULL, FALSE, FALSE, updateEventName(kinds[i], pid).c_str());
-    if (!*slots[i]) {
-      updateCloseEvents(ev);
-      return false;
-    }
+  bool made = true;
+  for (int i = 0; i < 5 && made; i++) {
+    *slots[i] = CreateEventW(&sa, FALSE, FALSE, updateEventName(kinds[i], pid).c_str());
+    made = *slots[i] != NULL;
   }
-  return true;
+  updateFreeEventSecurity(&sa);
+  if (!made) updateCloseEvents(ev);
+  return made;
 }
 
 void updateCloseEvents(CallerEvents* ev) {

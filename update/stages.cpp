@@ -92,17 +92,6 @@ bool startProcess(const WString& line) {
   return true;
 }
 
-// Whether this process runs as a member of the built-in Administrators group.
-bool isAdministrator() {
-  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-  PSID admins = NULL;
-  BOOL member = FALSE;
-  if (AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &admins)) {
-    if (!CheckTokenMembership(NULL, admins, &member)) member = FALSE;
-    FreeSid(admins);
-  }
-  return member != FALSE;
-}
 
 // A command line's arguments: what follows the program (quoted or not).
 WString argumentsOf(const WString& line) {
@@ -125,7 +114,7 @@ bool startElevated(const WString& self, const WString& line) {
   SHELLEXECUTEINFOW sei = {};
   sei.cbSize = sizeof sei;
   sei.fMask = SEE_MASK_FLAG_NO_UI;
-  sei.lpVerb = isAdministrator() ? NULL : TEXT("runas");
+  sei.lpVerb = updateIsAdministrator() ? NULL : TEXT("runas");
   sei.lpFile = self.c_str();
   sei.lpParameters = params.c_str();
   sei.nShow = SW_HIDE;

@@ -206,7 +206,16 @@ bool updateOpenCallerEvents(DWORD pid, CallerEvents* ev);
 struct StageEvents {
   HANDLE done = NULL, failed = NULL, busy = NULL, requestRestart = NULL, restartOk = NULL;
 };
+// Created with inheritable handles; a process that is not an administrator gives every user
+// full access to them (updateMakeEventSecurity).
 bool updateCreateStageEvents(DWORD pid, StageEvents* ev);
+// Whether this process runs as a member of the built-in Administrators group.
+bool updateIsAdministrator();
+// The attributes of the stage's events: inheritable handles and, unless administrator, a
+// descriptor whose access list grants full event access (0x1F0003) to the group of all users.
+// False when the descriptor cannot be made; updateFreeEventSecurity frees it.
+bool updateMakeEventSecurity(bool administrator, SECURITY_ATTRIBUTES* sa);
+void updateFreeEventSecurity(SECURITY_ATTRIBUTES* sa);
 void updateCloseEvents(CallerEvents* ev);
 void updateCloseEvents(StageEvents* ev);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "update_fixture.h"
+#include <w32/testhooks.h>
 
 namespace {
 
@@ -115,6 +116,54 @@ TEST_F(Handshake, AnIdeThatStaysIsLeftWhenTheUserCancels) {
   updateCloseEvents(&ev);
   // No IDE, no events: the stages cannot talk to it.
   EXPECT_FALSE(updateOpenCallerEvents(pid, &ev));
+}
+
+
+// The stage's events are created with inheritable handles; a process that is not an
+// administrator gives them an access list of one entry, full event access for the group of all
+// users (so that the elevated stage can open them); an administrator's have default security.
+TEST(EventSecurity, InheritableAndOpenToEveryUserUnlessAdministrator) {
+  for (bool administrator : {false, true}) {
+    SCOPED_TRACE(administrator ? "administrator" : "standard user");
+    SECURITY_ATTRIBUTES sa;
+    ASSERT_TRUE(updateMakeEventSecurity(administrator, &sa));
+    EXPECT_EQ(sa.nLength, sizeof sa);
+    EXPECT_TRUE(sa.bInheritHandle);
+    if (administrator) {
+      EXPECT_EQ(sa.lpSecurityDescriptor, nullptr);
+      continue;
+    }
+    ASSERT_NE(sa.lpSecurityDescriptor, nullptr);
+    BOOL present = FALSE, defaulted = TRUE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(sa.lpSecurityDescriptor, &present, &dacl, &defaulted));
+    EXPECT_TRUE(present);
+    EXPECT_FALSE(defaulted);
+    ASSERT_NE(dacl, nullptr);
+    ASSERT_EQ(dacl->AceCount, 1);
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, 0, (LPVOID*)&ace));
+    EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_EQ(ace->Mask, 0x1F0003u);
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+    EXPECT_TRUE(EqualSid(&ace->SidStart, everyone));
+    FreeSid(everyone);
+    updateFreeEventSecurity(&sa);
+    EXPECT_EQ(sa.lpSecurityDescriptor, nullptr);
+  }
+  // Made as either, the five events are there to be opened by name.
+  for (int admin : {0, 1}) {
+    w32SetAdministrator(admin);
+    StageEvents own;
+    ASSERT_TRUE(updateCreateStageEvents(0x7A00 + admin, &own));
+    HANDLE opened = OpenEventW(EVENT_ALL_ACCESS, FALSE, updateEventName(TEXT("RestartOk"), 0x7A00 + admin).c_str());
+    EXPECT_NE(opened, nullptr);
+    if (opened) CloseHandle(opened);
+    updateCloseEvents(&own);
+  }
+  w32SetAdministrator(-1);
 }
 
 }  // namespace
