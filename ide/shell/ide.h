@@ -134,6 +134,8 @@ void settingsSave(void);
 void settingsClipRect(RECT* rect, int mode);
 // An integer setting by section and key (as the table names them); 0 when there is none.
 int* settingsInt(LPCSTR section, LPCSTR key);
+// A colour of [Customize] ("colorhottrack", "colortreeview", "colorlistview", ...).
+COLORREF settingsColour(LPCSTR key);
 
 // ---- tab controls, tooltips, context menus (tabs.cpp) ---------------------------------------
 // The IDE's record of an enhanced tab control, in the control's user data.
@@ -312,8 +314,7 @@ EdiDoc* ideEditorAt(int index);
 // Closes the tabs one by one (asking about unsaved changes when ask); 0 when a close was refused.
 int ideCloseAllEditors(int ask);
 
-// later.cpp: what start-up and the main window call of areas built later, as the least that
-// lets the IDE run without them.
+// What start-up and the main window call of the other areas.
 LRESULT toolbarNotify(NMHDR* header);  // the toolbars' customisation notifications (toolbar.cpp)
 int infoCreatePane(HWND mainWindow);
 void infoShowTab(int tab);
@@ -327,9 +328,6 @@ void ideUpdateBuildCommandsIde(int idle);
 void ideUpdateBookmarkCommands(EdiDoc* editor);
 // Puts the path first in the recent list (IDE_RECENT_FILES or IDE_RECENT_PROJECTS), once.
 void ideRecentListPush(int list, LPCSTR path, DWORD flags);
-// The calls the stand-ins above were asked to do that they did not ("projectOpen PATH", ...),
-// oldest first; for the tests of start-up.
-extern std::vector<std::string> gIdeLaterCalls;
 
 // ---- the update check (update.cpp) ----------------------------------------------------------------
 #define IDE_UPDATE_DIALOG     216   // the start-up question
@@ -373,7 +371,7 @@ extern DWORD(WINAPI* gUpdateWait)(DWORD count, const HANDLE* handles, BOOL waitA
 // The folder the updater is started from; empty (as by default): the IDE's own.  For tests.
 extern char gUpdateProgramFolder[MAX_PATH];
 
-// ---- tabs, menus and utilities: what they need of parts not built yet (tabs.cpp, util.cpp) ----
+// ---- tabs, menus and utilities: what they share with the other areas (tabs.cpp, util.cpp) ----
 // IdeEditorFlags beside those of the build driver's services.h: a read-only listing (disassembly
 // or memory dump view).
 #define IDE_EDITOR_LISTING 0x10u

@@ -307,30 +307,29 @@ TEST_F(Startup, CommandLineRules) {
     const char* name;
     std::string line;
     int opened;
-    std::vector<std::string> calls;  // of the later areas, in order
     std::string recent;              // pushed onto Recent Files: "path flags"
     std::string file;                // opened in a tab
-    DWORD flags;                     // its IdeEditorFlags
+    DWORD flags;                     // its IdeEditorFlags: the query file's bit and the tab's
   } cases[] = {
-      {"only the program", "\"" + self + "\"", 0, {}, "", "", 0},
-      {"three words", "\"" + self + "\" \"" + module + "\" x", 0, {}, "", "", 0},
-      {"the first word another program", "\"" + folder + "/zqc\" \"" + module + "\"", 0, {}, "", "", 0},
+      {"only the program", "\"" + self + "\"", 0, "", "", 0},
+      {"three words", "\"" + self + "\" \"" + module + "\" x", 0, "", "", 0},
+      {"the first word another program", "\"" + folder + "/zqc\" \"" + module + "\"", 0, "", "", 0},
       {"the first word a prefix of the program", "\"" + self.substr(0, self.size() - 1) + "\" \"" + module + "\"",
-       0, {}, "", "", 0},
-      {"a module with a blank in quotes", "\"" + self + "\" \"" + module + "\"", 1,
-       {}, module + " 0", module, 0},
+       0, "", "", 0},
+      {"a module with a blank in quotes", "\"" + self + "\" \"" + module + "\"", 1, module + " 0", module,
+       IDE_EDITOR_TAB},
       {"the program named another way", "\"" + folder + "/../" + folder.substr(folder.find_last_of("/\\") + 1) + "/" +
-                                            selfName + "\" " + text, 1, {}, text + " 512", text, 0},
-      {"the program in other case", "\"" + upper + "\" " + text, 1, {}, text + " 512", text, 0},
-      {"a query file opens its project first", "\"" + self + "\" " + query, 1, {}, "", query, IDE_EDITOR_QUERY_FILE},
-      {"a project", "\"" + self + "\" " + (dir / "P.zqp"), 0, {}, "", "", 0},
+                                            selfName + "\" " + text, 1, text + " 512", text, IDE_EDITOR_TAB},
+      {"the program in other case", "\"" + upper + "\" " + text, 1, text + " 512", text, IDE_EDITOR_TAB},
+      // The query file's bit joins the others of its tab.
+      {"a query file opens its project first", "\"" + self + "\" " + query, 1, "", query,
+       IDE_EDITOR_QUERY_FILE | IDE_EDITOR_TAB},
+      {"a project", "\"" + self + "\" " + (dir / "P.zqp"), 0, "", "", 0},
   };
   for (const Case& c : cases) {
     ideCloseAllEditors(0);
-    gIdeLaterCalls.clear();
     recentListRead(IDE_RECENT_FILES, "");
     EXPECT_EQ(ideHandleCommandLine(c.line.c_str()), c.opened) << c.name;
-    EXPECT_EQ(gIdeLaterCalls, c.calls) << c.name;
     DWORD flags = 0;
     LPCSTR top = recentListEntry(IDE_RECENT_FILES, 0, &flags);
     EXPECT_EQ(top ? std::string(top) + " " + std::to_string(flags) : std::string(), c.recent) << c.name;
@@ -339,7 +338,7 @@ TEST_F(Startup, CommandLineRules) {
     } else {
       ASSERT_EQ(ideEditorCount(), 1) << c.name;
       EXPECT_STRCASEEQ(ideEditorAt(0)->fileName, c.file.c_str()) << c.name;
-      EXPECT_EQ(EdiGetFlags(ideEditorAt(0)) & IDE_EDITOR_QUERY_FILE, c.flags) << c.name;
+      EXPECT_EQ(EdiGetFlags(ideEditorAt(0)) & (IDE_EDITOR_QUERY_FILE | IDE_EDITOR_TAB), c.flags) << c.name;
     }
   }
   // The last case asked for the project, which is not there.
