@@ -10,6 +10,9 @@
 
 #include "rtl_errors.h"
 #include "rtl_exports.h"
+#ifndef _WIN32
+#include <w32/hostlib.h>
+#endif
 
 namespace {
 
@@ -126,5 +129,20 @@ const void* WINAPI ZqRtlLookupExportByName(const char* name) {
   });
   return at != end && std::strcmp(kExports[*at].name, name) == 0 ? kExports[*at].address : nullptr;
 }
+
+#ifndef _WIN32
+// The binding of the host library (the Windows layer's loader binds compiled modules' imports
+// of ZqRTL through these; on Windows the system's loader reads the export directory).
+const void* WINAPI w32HostBindByName(const char* name, unsigned hint) {
+  if (!name) return nullptr;
+  const RtlExport* end = kExports + kCount;
+  const RtlExport* e =
+      std::lower_bound(kExports, end, hint, [](const RtlExport& x, unsigned o) { return x.ordinal < o; });
+  if (e != end && e->ordinal == hint && e->name && std::strcmp(e->name, name) == 0) return e->address;
+  return ZqRtlLookupExportByName(name);
+}
+
+const void* WINAPI w32HostBindByOrdinal(unsigned ordinal) { return ZqRtlLookupExport(ordinal); }
+#endif
 
 }  // extern "C"

@@ -16,10 +16,10 @@
 // mapped PE module of that file name (without regard to case); a host shared library loaded under
 // that name ("ZqRTL.dll" is libZqRTL.so, "X.dll" also X.so); a PE file in the importing module's
 // folder, the program's folder, the current directory or a folder of PATH; a host library the
-// dynamic linker (or the layer's own folder) has.  A host library that carries the run-time
-// library's export table (ZqRtlExportTable) binds through it, the hint being the export's ordinal,
-// and names missing there through ZqRtlLookupExportByName; other host libraries bind through
-// their symbols, a stdcall-decorated name ("_Name@8") missing there as the plain one.
+// dynamic linker (or the layer's own folder) has.  A host library that binds its exports itself
+// (w32/hostlib.h: the run-time library does) is asked by name with the hint, or by ordinal;
+// other host libraries bind through their symbols, a stdcall-decorated name ("_Name@8") missing
+// there as the plain one.
 // Forwarded exports ("DLL.name", "DLL.#ordinal") load their DLL, which the forwarding module then
 // holds.  A module reached again while its own imports are being bound (an import cycle, a module
 // importing itself) fails the load with ERROR_BAD_EXE_FORMAT; a module reached twice otherwise (a
@@ -59,7 +59,7 @@
 #include "process_internal.h"
 #include "debug_internal.h"
 #include "w32/imagehlp.h"
-#include "../../rtl/include/rtl_exports.h"
+#include "w32/hostlib.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -592,25 +592,11 @@ std::string undecoratedName(const char* name) {
 }
 
 FARPROC hostExport(HMODULE h, const char* name, uint32_t ordinal, uint32_t hint) {
-  using TableFn = decltype(&ZqRtlExportTable);
-  using ByNameFn = decltype(&ZqRtlLookupExportByName);
-  using ByOrdinalFn = decltype(&ZqRtlLookupExport);
   const void* p = nullptr;
-  if (auto table = reinterpret_cast<TableFn>(ownSymbol(h, "ZqRtlExportTable"))) {
+  if (auto byName = reinterpret_cast<W32HostBindByNameFn>(ownSymbol(h, W32_HOST_BIND_BY_NAME))) {
     if (name) {
-      unsigned count = 0;
-      const RtlExport* rows = table(&count);
-      size_t lo = 0, hi = count;  // sorted by ordinal: the hint is an ordinal
-      while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        if (rows[mid].ordinal < hint) lo = mid + 1;
-        else hi = mid;
-      }
-      if (lo < count && rows[lo].ordinal == hint && rows[lo].name && std::strcmp(rows[lo].name, name) == 0)
-        p = rows[lo].address;
-      else if (auto byName = reinterpret_cast<ByNameFn>(ownSymbol(h, "ZqRtlLookupExportByName")))
-        p = byName(name);
-    } else if (auto byOrdinal = reinterpret_cast<ByOrdinalFn>(ownSymbol(h, "ZqRtlLookupExport"))) {
+      p = byName(name, hint);
+    } else if (auto byOrdinal = reinterpret_cast<W32HostBindByOrdinalFn>(ownSymbol(h, W32_HOST_BIND_BY_ORDINAL))) {
       p = byOrdinal(ordinal);
     }
   } else if (name) {
