@@ -284,7 +284,7 @@ TEST_F(EdiKeys, NoEditDocumentRefusesEveryChange) {
 
 // The selection and a move: removed without Shift, kept (extended) with Shift held.
 TEST_F(EdiKeys, MoveWithASelectionRemovesItUnlessShiftIsHeld) {
-  if (ediOption(EDI_OPT_BRIEF)) GTEST_SKIP() << "Brief keys on";
+  ASSERT_FALSE(ediOption(EDI_OPT_BRIEF)) << "Brief keys on";
   WNDCLASSA wc{};
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "ZqKeysFocus";
@@ -330,7 +330,7 @@ TEST_F(EdiKeys, EscapeRemovesTheSelection) {
 // Brief keys: Home and End by the count of presses in a row.
 TEST_F(EdiKeys, BriefHomeAndEndByPresses) {
   EdiSetBriefMode(1);
-  if (!ediOption(EDI_OPT_BRIEF)) GTEST_SKIP() << "the Brief option cannot be set yet";
+  ASSERT_TRUE(ediOption(EDI_OPT_BRIEF)) << "the Brief option is not set";
   Doc d;
   Lines many(40, "some text");
   d.set(many);
@@ -361,8 +361,7 @@ TEST_F(EdiKeys, BriefHomeAndEndByPresses) {
 // Without the expand-tabs option a tab is typed as a byte.
 TEST_F(EdiKeys, TabByteWithoutExpandTabs) {
   int was = EdiExpandTabs(0);
-  bool off = !ediOption(EDI_OPT_EXPAND_TABS);
-  if (!off) GTEST_SKIP() << "the expand-tabs option cannot be switched off yet";
+  EXPECT_FALSE(ediOption(EDI_OPT_EXPAND_TABS)) << "the expand-tabs option is not switched off";
   runCase({"tab byte", {"ab"}, 0, 1, {'\t'}, {"a\tb"}, 0, 4, true, 1});
   EdiExpandTabs(was);
 }
@@ -478,7 +477,7 @@ TEST(EdiMouse, GutterClickSelectsTheLineAndTabSpanIsWidened) {
     ediStateClear(d.doc, EDI_STATE_SEL_ALL);
   }
   EdiExpandTabs(was);
-  if (gw == 0) GTEST_SKIP() << "no gutter yet";
+  ASSERT_GT(gw, 0) << "no gutter";
   ediMouse(d.doc, WM_LBUTTONDOWN, 0, at(gw / 2, 3 * lh));
   EXPECT_EQ(d.doc->curLine, 3);
   EXPECT_TRUE(ediHas(d.doc, EDI_STATE_SEL_LINE));

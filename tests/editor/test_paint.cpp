@@ -534,12 +534,12 @@ TEST_F(Paint, HexViewAndListingColours) {
   ediStateClear(doc, EDI_STATE_LISTING);
 }
 
-// Colours of the document's colouring; runs once the C tokenizer colours documents.
+// Colours of the document's colouring.
 TEST_F(Paint, KeywordStringAndCommentColours) {
   lines({"int HH = \"HH\"; // HH", "/*", "int HH", "*/"});
   ediStateSet(doc, EDI_STATE_C);
   ediComputeStates(doc);
-  if (!ediIsColoured(doc)) GTEST_SKIP() << "no colouring of C documents yet";
+  ASSERT_TRUE(ediIsColoured(doc)) << "a C document is not coloured";
   EdiSetColorKeyword(0x0000FF);
   EdiRefreshWindow(doc);
   UpdateWindow(wnd);
@@ -654,4 +654,9 @@ TEST_F(Paint, Screenshot) {
   }
   CreateDirectoryA(dir.c_str(), nullptr);
   EXPECT_TRUE(w32CaptureWindowPng(wnd, TRUE, (dir + "/editor-paint.png").c_str()));
+  // What the picture shows: the selection from line 1, column 4 on its background, the line
+  // before it on the window's.
+  EXPECT_EQ(back(6, 1), selBack());
+  EXPECT_EQ(back(6, 0), window());
+  EXPECT_EQ(back(2, 1), window());
 }

@@ -784,7 +784,7 @@ TEST(EdiSelection, EveryListEditRecordsItsReversal) {
     ASSERT_EQ(c.run(d.doc), 1);
     std::vector<ModelLine> after = model(d.doc);
     ASSERT_NE(after, before);
-    if (!replay(d.doc, &after)) GTEST_SKIP() << "the undo list keeps no records";
+    ASSERT_TRUE(replay(d.doc, &after)) << "the undo list keeps no records";
     EXPECT_EQ(after, before);
   }
 }

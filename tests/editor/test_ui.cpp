@@ -434,6 +434,16 @@ TEST_F(UI, Screenshot) {
   std::string file = dir + "/editor.png";
 #endif
   EXPECT_TRUE(w32CaptureWindowPng(EdiGetWindow(d), FALSE, file.c_str()));
+  // What the picture shows: the dragged selection (line 6, column 2 to line 8, column 7) on the
+  // selection background, the line above it on the window's.
+  int w = 0, h = 0;
+  std::vector<DWORD> px = capture(d, &w, &h);
+  auto cell = [&](int line, int col) {
+    int x = ediGutterWidth(d) + (col - d->firstCol) * ediCharWidth() + 1, y = (line - d->firstLine) * ediLineHeight() + 1;
+    return px[static_cast<size_t>(y) * w + x];
+  };
+  EXPECT_EQ(cell(7, 0), rgb(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_EQ(cell(5, 0), rgb(GetSysColor(COLOR_WINDOW)));
 }
 
 }  // namespace

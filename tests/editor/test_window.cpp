@@ -458,7 +458,7 @@ TEST_F(EdiWindows, TheGutterShowsTheLibrarysCursor) {
   size(d, 20);
   EdiRegisterSetCursorCallback(d, onSetCursor);
   int gutter = ediGutterWidth(d);
-  if (gutter == 0) GTEST_SKIP() << "the painter gives this editor no gutter";
+  ASSERT_GT(gutter, 0) << "the painter gives this editor no gutter";
   POINT g = {gutter / 2, ediLineHeight()};
   ClientToScreen(d->hwndText, &g);
   gCursorAsks.clear();

@@ -395,6 +395,25 @@ TEST_F(Panes, Screenshot) {
   RedrawWindow(mainWindow(), NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   w32RunUntilIdle();
   EXPECT_TRUE(w32CaptureWindowPng(mainWindow(), TRUE, (dir + "/panes.png").c_str()));
+  // What the picture shows: the tab under the mouse in the hot-track colour, and the busy text.
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(w32CaptureWindow(f_->hwndTabs, TRUE, nullptr, &cx, &cy));
+  std::vector<DWORD> px(static_cast<size_t>(cx) * cy);
+  ASSERT_TRUE(w32CaptureWindow(f_->hwndTabs, TRUE, px.data(), &cx, &cy));
+  PaneTab* third = f_->tabs && f_->tabs->next ? f_->tabs->next->next : nullptr;
+  ASSERT_TRUE(third);
+  int orange = 0, elsewhere = 0;
+  for (int y = 0; y < cy; y++)
+    for (int x = 0; x < cx; x++) {
+      bool isOrange = (px[static_cast<size_t>(y) * cx + x] & 0xFFFFFF) == 0xFF8C00u;
+      POINT p = {x, y};
+      (PtInRect(&third->rect, p) ? orange : elsewhere) += isOrange;
+    }
+  EXPECT_GT(orange, 0) << "no hot-track colour on the hot tab";
+  EXPECT_EQ(elsewhere, 0) << "hot-track colour beside the hot tab";
+  char status[64] = "";
+  GetWindowTextA(f_->hwndStatus, status, sizeof status);
+  EXPECT_STREQ(status, "Building nqueens ...");
   IDEMsgBarberPoleStop(busy, "Done");
 }
 

@@ -332,7 +332,7 @@ TEST_F(HeaderControl, SortArrowsAreDrawn) {
 // HDF_IMAGE: the item's image from the control's image list, drawn inside the item.
 TEST_F(HeaderControl, ItemImagesComeFromTheImageList) {
   HIMAGELIST il = comctl_test::solidImages(RGB(0, 0, 255));
-  if (!il) GTEST_SKIP() << "no image lists";
+  ASSERT_TRUE(il) << "no image lists";
   HWND h = header(0);
   EXPECT_EQ(Header_SetImageList(h, il), nullptr);
   EXPECT_EQ(Header_GetImageList(h), il);

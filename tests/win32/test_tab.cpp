@@ -162,7 +162,7 @@ TEST_F(TabControl, ButtonsSitApartWithoutAFrame) {
 // image is drawn inside the tab.
 TEST_F(TabControl, TabImagesComeFromTheImageList) {
   HIMAGELIST il = comctl_test::solidImages(RGB(255, 0, 0));
-  if (!il) GTEST_SKIP() << "no image lists";
+  ASSERT_TRUE(il) << "no image lists";
   HWND t = tabs(0, {10, 10, 410, 210}, 3);
   int plain = rect(t, 1).right - rect(t, 1).left;
   EXPECT_EQ(TabCtrl_SetImageList(t, il), nullptr);

@@ -30,7 +30,7 @@ class Tooltips : public testing::Test {
     gIdeInstance = GetModuleHandleA(nullptr);
     WNDCLASSEXA info{};
     info.cbSize = sizeof info;
-    if (!GetClassInfoExA(nullptr, TOOLTIPS_CLASSA, &info)) GTEST_SKIP() << "no tooltips in the layer";
+    ASSERT_TRUE(GetClassInfoExA(nullptr, TOOLTIPS_CLASSA, &info)) << "no tooltips in the layer";
     WNDCLASSA wc{};
     wc.lpfnWndProc = dialogProc;
     wc.hInstance = gIdeInstance;
