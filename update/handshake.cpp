@@ -2,6 +2,7 @@
 // it again.
 #include "update.h"
 
+#include <aclapi.h>
 #include <psapi.h>
 
 namespace {

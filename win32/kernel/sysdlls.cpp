@@ -83,7 +83,7 @@ W32_REALIGN int WINAPIV wsprintfWThunk(LPWSTR out, LPCWSTR format, ...) {
   X(AssignProcessToJobObject) X(TerminateJobObject) X(MulDiv) X(lstrlenA) X(lstrcpyA) \
   X(WaitForDebugEvent) X(ContinueDebugEvent) X(DebugActiveProcessStop) X(DebugSetProcessKillOnExit) \
   X(DebugBreakProcess) X(ReadProcessMemory) X(WriteProcessMemory) X(FlushInstructionCache) X(OpenThread) \
-  X(IsDebuggerPresent) \
+  X(IsDebuggerPresent) X(DebugBreak) \
   X(lstrcpynA) X(lstrcatA) X(lstrcmpA) X(lstrcmpiA) X(MultiByteToWideChar) X(WideCharToMultiByte) X(GetACP) \
   X(CreateFileA) X(ReadFile) X(WriteFile) X(SetFilePointer) X(SetFilePointerEx) X(GetFileSize) X(GetFileSizeEx) \
   X(GetFileType) X(SetEndOfFile) X(FlushFileBuffers) X(GetFileTime) X(SetFileTime) X(LockFile) X(UnlockFile) \

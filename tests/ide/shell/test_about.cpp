@@ -244,7 +244,7 @@ class AboutAndBugReport : public ::testing::Test {
     w32SetMessageBoxHook(&boxHook);
     w32SetShellExecuteHook(&shellHook);
     SetCurrentDirectoryA(dir.path().string().c_str());
-    ASSERT_NO_FATAL_FAILURE(shelltest::makeMainWindow(dir / "cfg", 640, 480, false));
+    ASSERT_NO_FATAL_FAILURE(shelltest::makeMainWindow(dir / "cfg", 640, 480, true));
     ShowWindow(gIdeMainWindow, SW_SHOW);
     w32RunUntilIdle();
   }
