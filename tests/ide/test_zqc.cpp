@@ -984,9 +984,7 @@ TEST(Zqc, CompilerLimitsAreDiagnostics) {
 }
 
 // ---- every corpus program, end to end ------------------------------------------------------------
-// Each program's expected results are computed here independently; a program whose `needs` names
-// a part of the system that is not there yet is skipped while its build or run fails, and checked
-// as soon as it passes.
+// Each program's expected results are computed here independently.
 
 // Every assignment of 1..colours to the regions, counted where no border joins equal colours.
 int colourings(int regions, int colours, const std::vector<std::pair<int, int>>& borders) {
@@ -1038,7 +1036,6 @@ struct CorpusCase {
   std::vector<std::string> sources;  // modules in build order, then the query
   const char* resultsFile;           // the query's destination; nullptr: the results console
   std::function<void(const std::string& results)> check;
-  const char* needs;  // what of the system the program still needs; nullptr when nothing
 };
 
 std::ostream& operator<<(std::ostream& o, const CorpusCase& c) { return o << c.name; }
@@ -1048,23 +1045,20 @@ const CorpusCase kCorpus[] = {
      [](const std::string& r) {
        EXPECT_NE(r.find("Number of solutions: " + std::to_string(queensCount(8)) + " "), std::string::npos) << r;
        for (const auto& p : placements(r, 8)) EXPECT_TRUE(valid(p));
-     },
-     nullptr},
+     }},
     {"factorial", {"bigfact.zq", "fact.zqq"}, nullptr,
      [](const std::string& r) {
        std::string f = factorialText(30);
        EXPECT_EQ(printed(r, "f"), f) << r;
        EXPECT_EQ(printed(r, "n"), std::to_string(f.size())) << r;
        EXPECT_NE(r.find("\nSuccess\n"), std::string::npos) << r;
-     },
-     nullptr},
+     }},
     {"colouring", {"colour.zq", "colours.zqq"}, nullptr,
      [](const std::string& r) {
        int n = colourings(6, 4, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 5}, {3, 5}});
        EXPECT_NE(r.find("Number of solutions: " + std::to_string(n) + " "), std::string::npos) << r;
        EXPECT_EQ(count(r, "___ Solution:"), n);
-     },
-     nullptr},
+     }},
     {"money", {"puzzle.zq", "money.zqq"}, nullptr,
      [](const std::string& r) {
        std::vector<std::string> all = sendMoreMoney();
@@ -1093,7 +1087,6 @@ TEST_P(Corpus, RunsEndToEnd) {
     args += " " + s;
   }
   Outcome r = zqc(dir, args);
-  if (c.needs && r.exitCode != 0) GTEST_SKIP() << "needs " << c.needs << "\n" << r.err;
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_EQ(r.err.find(": error"), std::string::npos) << r.err;
   c.check(c.resultsFile ? dir.read(c.resultsFile) : r.out);
