@@ -1066,14 +1066,12 @@ const CorpusCase kCorpus[] = {
        const char* names[] = {"s", "e", "n", "d", "m", "o", "r", "y"};
        for (int i = 0; i < 8; i++) EXPECT_EQ(printed(r, names[i]), std::string(1, all[0][i])) << names[i] << r;
        EXPECT_NE(r.find("\nSuccess\n"), std::string::npos) << r;
-     },
-     "a `one` collection inside a routine (FirstSolution): the code generator stops with 702"},
+     }},
     {"report", {"bigfact.zq", "puzzle.zq", "report.zq", "reports.zqq"}, nullptr,
      [](const std::string& r) {
        EXPECT_NE(r.find(factorialText(12)), std::string::npos) << r;
        EXPECT_NE(r.find("\nSuccess\n"), std::string::npos) << r;
-     },
-     nullptr},
+     }},
 };
 
 class Corpus : public ::testing::TestWithParam<CorpusCase> {};
