@@ -1612,6 +1612,23 @@ std::string indexName(const char* dataName, int keyNo) {
   return std::string(dataName) + suffix;
 }
 
+// The index of key keyNo beside the data file dataName, opened for reading and writing; a missing
+// index file is shown as "Failed to open NAME" and raises 2005.
+RtlIndexContext* openIndexFile(RtlFileRecord* f, const char* dataName, int keyNo) {
+  RtlIndexContext* c = openIndex(f, keyNo);
+  std::string in = indexName(dataName, keyNo);
+  strncpy(c->name, in.c_str(), MAX_PATH - 1);
+  HANDLE ih = CreateFileA(in.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  if (ih == INVALID_HANDLE_VALUE) {
+    delete c;
+    rtlShowSupportMessage("Failed to open %s", in.c_str());
+    rtlRaise(RTL_FILE_ERR_OPEN);
+  }
+  c->pf.handle = ih;
+  c->pf.pages = pagesOf(ih);
+  return c;
+}
+
 }  // namespace
 
 // ---- recovery ------------------------------------------------------------------------------------
@@ -1839,18 +1856,7 @@ DWORD recoverFile(void* arg) {
   ChainScan scan;
   scanChain(dv, db, keyNos, scan);
   for (int k = 0; k < n; k++) {
-    RtlIndexContext* c = openIndex(rec, keyNos[(size_t)k]);
-    std::string in = indexName(R->name, keyNos[(size_t)k]);
-    strncpy(c->name, in.c_str(), MAX_PATH - 1);
-    HANDLE ih = CreateFileA(in.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (ih == INVALID_HANDLE_VALUE) {
-      delete c;
-      rtlShowSupportMessage("Failed to open %s", in.c_str());
-      rtlRaise(RTL_FILE_ERR_OPEN);
-    }
-    c->pf.handle = ih;
-    c->pf.pages = pagesOf(ih);
-    R->ctx.push_back(c);
+    R->ctx.push_back(openIndexFile(rec, R->name, keyNos[(size_t)k]));
   }
   // The state of the last commit: the old images back, the files cut to their sizes of then.
   for (auto& pg : j.pages) {
@@ -2022,17 +2028,7 @@ void rtlDbOpenIndexes(RtlFileHandle* h) {
   const int* keys = rtlFileKeys(type);
   const char* name = (const char*)(ULONG_PTR)f->fileValue[1];
   for (int i = 0; i < n; i++) {
-    RtlIndexContext* c = openIndex(f, keys[i]);
-    std::string in = indexName(name, keys[i]);
-    strncpy(c->name, in.c_str(), MAX_PATH - 1);
-    HANDLE ih = CreateFileA(in.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (ih == INVALID_HANDLE_VALUE) {
-      delete c;
-      rtlShowSupportMessage("Failed to open %s", in.c_str());
-      rtlRaise(RTL_FILE_ERR_OPEN);
-    }
-    c->pf.handle = ih;
-    c->pf.pages = pagesOf(ih);
+    RtlIndexContext* c = openIndexFile(f, name, keys[i]);
     h->keys[h->indexCount] = keys[i];
     h->index[h->indexCount++] = c;
     c->root = checkHeader(&c->pf, f->db->sig, true);
