@@ -3,7 +3,7 @@
 // finish, which open again as they were at their writer's last commit, their indexes in step.
 #include "test_db_support.h"
 #include "bigint.h"
-#include "console.h"
+#include "rtl_test_console.h"
 
 using namespace rtltest;
 using namespace dbtest;
@@ -176,20 +176,6 @@ TEST_F(DbDamageTest, AllKindsRoundTrip) {
 }
 
 // ---- a writer that did not finish ------------------------------------------------------------
-std::string consoleText() {
-  int w = 0, h = 0;
-  rtlConsoleGetSize(&w, &h);
-  std::string all;
-  std::vector<char> row(w + 1);
-  for (int r = 0; r < h; r++) {
-    rtlConsoleReadRow(r, row.data(), w + 1);
-    std::string s(row.data());
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    all += s;
-  }
-  return all;
-}
-
 // The people file with n records, closed.
 std::vector<Row> makePeople(const std::string& file, int n) {
   RtlFileHandle* h = nullptr;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bigint.h"
-#include "console.h"
+#include "rtl_test_console.h"
 #include "sysservices.h"
 #include "rtl_test_code.h"
 
@@ -178,20 +178,6 @@ TEST_F(ServicesTest, BuildNumberAndCommandLine) {
   }
 }
 
-std::string consoleText() {
-  int w = 0, h = 0;
-  rtlConsoleGetSize(&w, &h);
-  std::string all;
-  std::vector<char> row(w + 1);
-  for (int r = 0; r < h; r++) {
-    rtlConsoleReadRow(r, row.data(), w + 1);
-    std::string s(row.data());
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    if (!s.empty()) all += s + "|";
-  }
-  return all;
-}
-
 TEST_F(ServicesTest, SystemRunsTheCommandAndPrintsItsOutput) {
   ASSERT_TRUE(rtlConsoleSetup(80, 25, 8, FALSE));
   struct Case {
@@ -207,7 +193,7 @@ TEST_F(ServicesTest, SystemRunsTheCommandAndPrintsItsOutput) {
   for (auto& c : cases) {
     rtlConsoleClear();
     EXPECT_EQ(System(c.command), c.result) << c.command;
-    EXPECT_NE(consoleText().find(c.printed), std::string::npos) << c.command << ": " << consoleText();
+    EXPECT_NE(consoleText("|").find(c.printed), std::string::npos) << c.command << ": " << consoleText("|");
   }
   EXPECT_EQ(System("no-such-program-zq"), 0);
   rtlConsoleRelease();
