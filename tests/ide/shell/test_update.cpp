@@ -5,6 +5,7 @@
 // thread's wait is the test's: it hands the thread what the stand-in signalled and, once the
 // stand-in has said everything its script holds, the time-out; no case waits ten seconds.
 #include "shelltest.h"
+#include "acltest.h"
 
 #include <w32/testhooks.h>
 
@@ -424,23 +425,7 @@ TEST_F(UpdateCheck, TheQuestionShowsTheChoiceOfTheOptions) {
 TEST_F(UpdateCheck, TheEventsAccessList) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   ASSERT_EQ(updateMakeEventSecurity(&sa), 1);
-  ASSERT_NE(sa.lpSecurityDescriptor, nullptr);
-  BOOL present = FALSE, defaulted = TRUE;
-  PACL dacl = nullptr;
-  ASSERT_TRUE(GetSecurityDescriptorDacl(sa.lpSecurityDescriptor, &present, &dacl, &defaulted));
-  EXPECT_TRUE(present);
-  EXPECT_FALSE(defaulted);
-  ASSERT_NE(dacl, nullptr);
-  ASSERT_EQ(dacl->AceCount, 1);
-  ACCESS_ALLOWED_ACE* ace = nullptr;
-  ASSERT_TRUE(GetAce(dacl, 0, (LPVOID*)&ace));
-  EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-  EXPECT_EQ(ace->Mask, 0x1F0003u);
-  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-  PSID everyone = nullptr;
-  ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
-  EXPECT_TRUE(EqualSid(&ace->SidStart, everyone));
-  FreeSid(everyone);
+  ASSERT_NO_FATAL_FAILURE(zqtest::expectEventAccessForEveryone(sa.lpSecurityDescriptor));
   EXPECT_TRUE(boxTexts().empty());
   updateFreeEventSecurity(&sa);
   EXPECT_EQ(sa.lpSecurityDescriptor, nullptr);
