@@ -219,13 +219,18 @@ TEST(Desktop, ScreenAndWorkAreaComeFromTheServer) {
   NEED_DESKTOP();
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1600);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1000);
-  std::string area = XServer::tool("xprop -root _NET_WORKAREA");
-  size_t eq = area.find('=');
-  ASSERT_NE(eq, std::string::npos) << area;
+  // The window manager names itself before it has set the work area: the area is awaited, and
+  // the layer follows it.
+  std::string area;
+  size_t eq = std::string::npos;
+  ASSERT_TRUE(pumpUntil([&] {
+    area = XServer::tool("xprop -root _NET_WORKAREA");
+    return (eq = area.find('=')) != std::string::npos;
+  })) << area;
   int v[4] = {};
   ASSERT_EQ(sscanf(area.c_str() + eq + 1, " %d, %d, %d, %d", &v[0], &v[1], &v[2], &v[3]), 4);
   RECT want = {v[0], v[1], v[0] + v[2], v[1] + v[3]};
-  EXPECT_EQ(rectText(workArea()), rectText(want));
+  EXPECT_TRUE(pumpUntil([&] { return rectText(workArea()) == rectText(want); })) << rectText(workArea());
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
   ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint(POINT{800, 500}, MONITOR_DEFAULTTONULL), &mi));

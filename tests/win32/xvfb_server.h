@@ -57,20 +57,27 @@ class XServer : public testing::Environment {
   bool startWindowManager() {
     const char* openbox = "/usr/bin/openbox";
     if (GetFileAttributesA(openbox) == INVALID_FILE_ATTRIBUTES) return false;
-    std::string cmd = std::string(openbox) + " --sm-disable";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    if (!CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &wm_)) return false;
-    for (int i = 0; i < 1200; i++) {
-      // The check window comes first, its name once the window manager has started.
-      if (tool("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") != std::string::npos &&
-          tool("wmctrl -m").find("Name: ") != std::string::npos) {
-        windowManager = true;
-        return true;
+    // On a loaded machine the server may not answer yet when openbox first tries it (openbox then
+    // ends at once): it is started again.
+    for (int attempt = 0; attempt < 10; attempt++) {
+      std::string cmd = std::string(openbox) + " --sm-disable";
+      STARTUPINFOA si{};
+      si.cb = sizeof si;
+      if (!CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &wm_)) return false;
+      bool ended = false;
+      for (int i = 0; i < 1200 && !ended; i++) {
+        // The check window comes first, its name once the window manager has started.
+        if (tool("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") != std::string::npos &&
+            tool("wmctrl -m").find("Name: ") != std::string::npos) {
+          windowManager = true;
+          return true;
+        }
+        ended = WaitForSingleObject(wm_.hProcess, 50) != WAIT_TIMEOUT;
       }
-      if (WaitForSingleObject(wm_.hProcess, 50) != WAIT_TIMEOUT) break;
+      stopWindowManager();
+      if (!ended) return false;
+      Sleep(200);
     }
-    stopWindowManager();
     return false;
   }
   void stopWindowManager() {
