@@ -234,10 +234,12 @@ __attribute__((noinline)) DWORD* resolveChain(DWORD* x, i64* sum) {
 // chain (base), the newest record below it that is not a relative disequality (next: most
 // walks look only at absolute records and relative bounds, while a variable in a permutation
 // problem holds mostly relative disequalities), the newest absolute upper bound, lower bound and
-// disequality and the newest relative bound at or below it (le, ge, ne, rb; an absolute
-// disequality links to the next one down in same), and for a relative record the next older record of the chain that names the same
-// variable with the same kind, disequality or bound (same).  None of them changes while the
-// record lives: the records below a record never change.
+// disequality and the newest relative bound and relative record at or below it (le, ge, ne, rb,
+// rel; an absolute disequality links to the next one down in same, and keeps the values of all
+// of them in a window), and for a relative record the next older record of the chain that names
+// the same variable with the same kind, disequality or bound (same).  None of them changes while
+// the record lives: the records below a record never change.  The one word that does is
+// boundWatch, which says what the dependents list hung on the record needs to hear.
 //
 // Past a watcher (x in y's dependents list) lie the newest disequality and the newest bound of
 // x's chain that name y, and the base of the chain they belong to.  A change of y then visits
@@ -254,6 +256,11 @@ struct RecordSide {
   RtlIRecord* ge;    // lower bound
   RtlIRecord* ne;    // disequality
   RtlIRecord* rb;    // the newest relative bound at or below the record
+  RtlIRecord* rel;   // the newest relative record at or below the record
+  // Whether a watcher in the dependents list hung on the record may pass a change of a bound on:
+  // one for an alias, or one whose variable holds a relative bound towards this one (set on the
+  // word trail when such a watcher joins, carried up to each newer record).
+  DWORD boundWatch;
   RtlIRecord* same;  // relative records; an absolute disequality: the ne of the one below it
 };
 struct WatchSide {
@@ -276,9 +283,20 @@ struct WatchSide {
   RtlDependent* runEnd;
   int runLow, runHigh;  // a range beyond 32 bits ends the run before the watcher
 };
+// Past an absolute disequality's side lie the values of it and of every absolute disequality
+// below it, as bits of a window of 64 values that the first disequality of the chain centres on
+// its value: whether a value is excluded is then one test instead of a walk down the `same`
+// links.  all: every one of those values lies in the window (otherwise a value outside it is
+// looked for by the walk).
+struct NeValues {
+  int low;
+  DWORD all;
+  DWORD bits[2];
+};
 enum {
   kAbsSideBytes = offsetof(RecordSide, same),
   kRelSideBytes = sizeof(RecordSide),
+  kNeSideBytes = sizeof(RecordSide) + sizeof(NeValues),
   kWatcherBytes = sizeof(RtlDependent) + sizeof(WatchSide)
 };
 
@@ -287,14 +305,40 @@ inline RecordSide* sideOf(const RtlIRecord* r) { return (RecordSide*)((BYTE*)r +
 inline WatchSide* sideOf(const RtlDependent* w) { return (WatchSide*)(w + 1); }
 inline RtlIRecord* baseOf(const RtlIRecord* r) { return sideOf(r)->base; }
 
+// Records in one chain lie in the order they were pushed: the heap only grows while they live.
+inline bool newerThan(const RtlIRecord* a, const RtlIRecord* b) { return (ULONG_PTR)a > (ULONG_PTR)b; }
+
 inline bool relativeNe(const RtlIRecord* r) { return r->head.datum && tagOf(r) == RtlTagDiffNe; }
+inline NeValues* neValuesOf(const RtlIRecord* r) { return (NeValues*)(sideOf(r) + 1); }
+
+// Whether an absolute disequality at n lies in the chain of absolute disequalities from ne down
+// and is newer than the record `first` (0: any).
+inline bool excludedAt(const RtlIRecord* ne, int n, const RtlIRecord* first) {
+  if (!ne || !newerThan(ne, first)) return false;
+  const NeValues* v = neValuesOf(ne);
+  unsigned k = (unsigned)n - (unsigned)v->low;
+  if (k < 64) {
+    if (!(v->bits[k >> 5] >> (k & 31) & 1)) return false;
+    if (!first) return true;
+  } else if (v->all) {
+    return false;
+  }
+  for (const RtlIRecord* r = ne; r && newerThan(r, first); r = sideOf(r)->same)
+    if (r->offset == n) return true;
+  return false;
+}
+
+// That disequality itself (0 when there is none).
+const RtlIRecord* excludedRecord(const RtlIRecord* ne, int n, const RtlIRecord* first) {
+  for (const RtlIRecord* r = ne; r && newerThan(r, first); r = sideOf(r)->same)
+    if (r->offset == n) return r;
+  return nullptr;
+}
 
 // The newest record at or below r / below r that is not a relative disequality.
 inline RtlIRecord* skipNe(RtlIRecord* r) { return r && relativeNe(r) ? sideOf(r)->next : r; }
 inline RtlIRecord* nextOf(const RtlIRecord* r) { return sideOf(r)->next; }
 
-// Records in one chain lie in the order they were pushed: the heap only grows while they live.
-inline bool newerThan(const RtlIRecord* a, const RtlIRecord* b) { return (ULONG_PTR)a > (ULONG_PTR)b; }
 
 // The root of x's chain (0 when x is fixed) and the sum of the offsets on the way.
 __attribute__((always_inline)) inline DWORD* resolve(DWORD* x, i64* sum) {
@@ -375,7 +419,7 @@ RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
   else if (tag == RtlTagAlias) queueWake(x, 0, 0);
   bool wide = offset < kMin || offset > kMax;
   bool absNe = !other && tag == RtlTagDiffNe;
-  DWORD bytes = RTL_I_WIDE_RECORD_BYTES + (other || absNe ? kRelSideBytes : kAbsSideBytes);
+  DWORD bytes = RTL_I_WIDE_RECORD_BYTES + (absNe ? kNeSideBytes : other ? kRelSideBytes : kAbsSideBytes);
   RtlIRecord* r = (RtlIRecord*)(ULONG_PTR)rtlHeapTakeFast(bytes);
   r->head.older = *x;
   r->head.link = (RtlWord*)x;
@@ -392,8 +436,25 @@ RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
   side->ge = !other && tag == RtlTagDiffGe ? r : below ? below->ge : nullptr;
   side->ne = absNe ? r : below ? below->ne : nullptr;
   side->rb = other && (tag == RtlTagDiffLe || tag == RtlTagDiffGe) ? r : below ? below->rb : nullptr;
+  side->rel = other ? r : below ? below->rel : nullptr;
+  side->boundWatch = below ? below->boundWatch : 0;
   if (other) side->same = nullptr;  // addDependent fills it in
-  else if (absNe) side->same = below ? below->ne : nullptr;
+  else if (absNe) {
+    const RtlIRecord* older = below ? below->ne : nullptr;
+    side->same = (RtlIRecord*)older;
+    NeValues* v = neValuesOf(r);
+    int n = (int)offset;  // an absolute disequality is always a 32-bit value
+    if (older) {
+      *v = *neValuesOf(older);
+    } else {
+      v->low = n < (int)kMin + 32 ? (int)kMin : n - 32;
+      v->all = 1;
+      v->bits[0] = v->bits[1] = 0;
+    }
+    unsigned k = (unsigned)n - (unsigned)v->low;
+    if (k < 64) v->bits[k >> 5] |= 1u << (k & 31);
+    else v->all = 0;
+  }
   *x = (DWORD)(ULONG_PTR)r;
   trailRecord((DWORD*)r);
   return r;
@@ -440,6 +501,7 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r, bool* created = nu
   for (; w; w = (RtlDependent*)(ULONG_PTR)w->previous)
     if (w->cell == (RtlWord*)x && (w->tag & 0xFF) == RtlTagWatch) break;
   bool found = w != nullptr;
+  if (!r || tagOf(r) != RtlTagDiffNe) trailWord(&sideOf(h)->boundWatch, 1);
   if (!found) {
     w = (RtlDependent*)(ULONG_PTR)rtlHeapTakeFast(kWatcherBytes);
     w->previous = h->head.family;
@@ -672,12 +734,10 @@ void stepAbsBound(Task& t, bool upper) {
       first = opposite;
       what = kOpposite;
     }
-    for (const RtlIRecord* r = s->ne; r && newerThan(r, first); r = sideOf(r)->same) {
-      if (r->offset == n) {
-        first = r;
-        what = kValue;
-        break;
-      }
+    if (excludedAt(s->ne, n, first)) {
+      // Only the relative bounds newer than it count.
+      if (s->rb && newerThan(s->rb, first)) first = excludedRecord(s->ne, n, first);
+      what = kValue;
     }
     const unsigned passes = upper ? RtlTagDiffGe : RtlTagDiffLe;
     for (RtlIRecord* r = s->rb; r && newerThan(r, first); r = r->head.older ? sideOf(olderOf(r))->rb : nullptr) {
@@ -728,8 +788,7 @@ NeOutcome excludeValue(DWORD* x, i64 value) {
       first = ge;
       outcome = ge->offset > n ? kNeDone : kNeAbove;
     }
-    for (const RtlIRecord* r = s->ne; r && newerThan(r, first); r = sideOf(r)->same)
-      if (r->offset == n) return kNeDone;
+    if (excludedAt(s->ne, n, first)) return kNeDone;
     if (first) return outcome;
   }
   pushRecord(x, RtlTagDiffNe, nullptr, n);
@@ -814,10 +873,14 @@ bool decideAgainst(const RtlIRecord* r, unsigned tag, i64 a) {
   return true;
 }
 
-// x fixed at a: decides x's records from r down, without a sub-posting each; returns the first
-// record towards a variable that is not fixed (0 when there is none).
+// The newest relative record at or below r.
+inline RtlIRecord* relAtOrBelow(const RtlIRecord* r) { return r ? sideOf(r)->rel : nullptr; }
+
+// x fixed at a: decides x's relative records from r down, without a sub-posting each; returns
+// the first record towards a variable that is not fixed (0 when there is none).  The absolute
+// records were decided before (absExcludes).
 __attribute__((noinline)) RtlIRecord* decideFixed(RtlIRecord* r, int a) {
-  for (; r; r = olderOf(r)) {
+  for (r = relAtOrBelow(r); r; r = relAtOrBelow(olderOf(r))) {
     DWORD tw = r->head.tag;
     unsigned tag = tw & 0xFF;
     if (tag != RtlTagDiffNe && tag != RtlTagDiffLe && tag != RtlTagDiffGe) continue;
@@ -840,10 +903,25 @@ __attribute__((noinline)) RtlIRecord* decideFixed(RtlIRecord* r, int a) {
   return nullptr;
 }
 
+// Whether one of the absolute records of the root x excludes the value a: a bound beyond it or a
+// disequality at it.  (The newest bound of each kind is the tightest: see excludeValue.)
+bool absExcludes(const DWORD* x, int a) {
+  const RtlIRecord* top = newest(x);
+  if (!top) return false;
+  const RecordSide* s = sideOf(top);
+  if (s->le && a > s->le->offset) return true;
+  if (s->ge && a < s->ge->offset) return true;
+  return excludedAt(s->ne, a, nullptr);
+}
+
 void stepFixOrAlias(Task& t) {
   DWORD* x = t.x;
   if (t.phase == 0) {
     if (t.y ? (t.n < -kSpan || t.n > kSpan) : (t.n < kMin || t.n > kMax)) Fail();
+    // Fixing x at a value its own records exclude fails when they are decided below, after the
+    // dependents have heard of the value: it fails at once instead (most values that labelling
+    // tries in vain).
+    if (!t.y && absExcludes(x, (int)t.n)) Fail();
     RtlIRecord* r = pushRecord(x, RtlTagAlias, t.y, t.n);
     t.cur = olderOf(r);
     t.phase = 1;
@@ -994,7 +1072,9 @@ void stepNotify(Task& t) {
     // 32-bit integer.
     if (!impliedFits(t.t, t.n)) Fail();
     RtlIRecord* r = newest(t.x);
-    t.w = r ? dependentsOf(r) : nullptr;
+    // Anything but a value passes only through aliases and relative bounds.
+    if (!r || (t.t != RtlTagAlias && !sideOf(r)->boundWatch)) return done();
+    t.w = dependentsOf(r);
     t.phase = 1;
   }
   for (;;) {
@@ -1332,14 +1412,12 @@ DWORD* boundsOf(DWORD* x, int* lower, int* upper) {
   if (!root) {
     lo = hi = sum;
   } else {
-    bool haveLo = false, haveHi = false;
-    i64 l = 0, h = 0;
-    for (RtlIRecord* r = skipNe(newest(root)); r; r = nextOf(r)) {
-      if (otherOf(r)) continue;
-      i64 off = offsetOf(r);
-      if (tagOf(r) == RtlTagDiffLe && (!haveHi || off < h)) h = off, haveHi = true;
-      if (tagOf(r) == RtlTagDiffGe && (!haveLo || off > l)) l = off, haveLo = true;
-    }
+    // The newest bound of each kind is the tightest (see excludeValue).
+    const RtlIRecord* top = newest(root);
+    const RtlIRecord* le = top ? sideOf(top)->le : nullptr;
+    const RtlIRecord* ge = top ? sideOf(top)->ge : nullptr;
+    bool haveLo = ge != nullptr, haveHi = le != nullptr;
+    i64 l = ge ? ge->offset : 0, h = le ? le->offset : 0;
     if (!haveLo && sum < 0) rtlRaise(RTL_ERR_INTEGER_OVERFLOW);
     if (!haveHi && sum > 0) rtlRaise(RTL_ERR_INTEGER_OVERFLOW);
     lo = haveLo ? sum + l : kMin;

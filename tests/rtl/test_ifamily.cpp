@@ -282,6 +282,96 @@ TEST_F(IFamilyTest, LabellingSkipsExcludedValues) {
   EXPECT_EQ(rtlBacktrackCount - backtracks, 6u);
 }
 
+// Values excluded one by one, in an order that moves the bounds past some of them, scattered far
+// wider than a few dozen values apart: the bounds after each exclusion and the values labelling
+// gives are those that remain, and a value excluded twice, or beyond a bound, changes nothing.
+TEST_F(IFamilyTest, ExcludedValuesNearAndFarApart) {
+  static RtlTypeDescI wide = {{RtlKindI, 0, 0, 0}, -300, 300, nullptr};
+  std::mt19937 rng(1217);
+  for (int round = 0; round < 40; round++) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    // Near values cluster around one point, far ones anywhere in the range or past its ends.
+    int centre = (int)(rng() % 601) - 300;
+    static std::vector<int> values;
+    values.clear();
+    for (int k = 0; k < 60; k++) values.push_back(rng() % 3 ? centre + (int)(rng() % 41) - 20 : (int)(rng() % 661) - 330);
+    // Every sixth exclusion is the lowest or highest value left, so that the bound moves.
+    std::set<int> left;
+    for (int v = -300; v <= 300; v++) left.insert(v);
+    std::vector<Bounds> expect;
+    for (size_t k = 0; k < values.size(); k++) {
+      if (k % 6 == 5) values[k] = k % 12 == 5 ? *left.begin() : *left.rbegin();
+      left.erase(values[k]);
+      expect.push_back({*left.begin(), *left.rbegin()});
+    }
+    static std::vector<Bounds> got;
+    got.clear();
+    EXPECT_TRUE(trial([] {
+      hinitl(&wide, x);
+      for (int v : values) {
+        hnelabs(x, v);
+        got.push_back(bounds(x));
+      }
+    }));
+    EXPECT_EQ(got, expect);
+    Code c;
+    Pred p(c);
+    p.call((void*)&hinitl, {A(&wide), A(x)});
+    for (int v : values) p.call((void*)&hnelabs, {A(x), (DWORD)v});
+    p.call((void*)&Zqpred_hltov, {A(x), A(&outs[0])});
+    Solutions s;
+    s.outs = {&outs[0]};
+    runPred(p.end(), s);
+    std::vector<std::vector<int>> rows;
+    for (int v : left) rows.push_back({v});
+    EXPECT_EQ(s.rows, rows);
+  }
+}
+
+// N-queens on plain variables, labelled the last first: the solutions, and how many choice points
+// and backtracks the search takes, which the propagation of the disequalities decides.
+TEST_F(IFamilyTest, QueensSearchesAsItAlwaysHas) {
+  struct Case {
+    int n;
+    size_t solutions;
+    unsigned long long choicePoints, backtracks;
+  } cases[] = {{4, 2, 4, 6}, {6, 4, 28, 74}, {8, 92, 258, 1006}, {9, 352, 1017, 4363}};
+  static DWORD q[9];
+  static DWORD* qs[9];
+  static RtlTypeDescI col;
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << t.n << " queens");
+    col = {{RtlKindI, 0, 0, 0}, 0, t.n - 1, nullptr};
+    Code c;
+    Pred p(c);
+    for (int i = 0; i < t.n; i++) {
+      q[i] = 0;
+      qs[i] = &q[i];
+      p.call((void*)&hinitl, {A(&col), A(&q[i])});
+    }
+    p.call((void*)&halldifferent, {(DWORD)t.n, A(qs)});
+    for (int i = 0; i < t.n; i++)
+      for (int j = i + 1; j < t.n; j++)
+        p.call((void*)&hnel, {A(&q[i]), A(&q[j]), (DWORD)(i - j)}).call((void*)&hnel, {A(&q[i]), A(&q[j]), (DWORD)(j - i)});
+    for (int i = t.n; i-- > 0;) p.call((void*)&Zqpred_hltov, {A(&q[i]), A(&outs[i])});
+    Solutions s;
+    for (int i = 0; i < t.n; i++) s.outs.push_back(&outs[i]);
+    unsigned long long choicePoints = rtlChoicePointCount, backtracks = rtlBacktrackCount;
+    runPred(p.end(), s);
+    EXPECT_EQ(s.rows.size(), t.solutions);
+    EXPECT_EQ(std::set<std::vector<int>>(s.rows.begin(), s.rows.end()).size(), t.solutions);
+    for (const std::vector<int>& row : s.rows)
+      for (int i = 0; i < t.n; i++)
+        for (int j = i + 1; j < t.n; j++) {
+          EXPECT_NE(row[i], row[j]);
+          EXPECT_NE(std::abs(row[i] - row[j]), j - i);
+        }
+    EXPECT_EQ(rtlChoicePointCount - choicePoints, t.choicePoints);
+    EXPECT_EQ(rtlBacktrackCount - backtracks, t.backtracks);
+    for (int i = 0; i < t.n; i++) EXPECT_EQ(q[i], 0u);
+  }
+}
+
 // A one-value range from hinitl has bounds that meet without fixing the variable: labelling it
 // still fixes it, so that its disequality with another one-value variable is checked.
 TEST_F(IFamilyTest, LabellingAOneValueRangeChecksItsRecords) {
