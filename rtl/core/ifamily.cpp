@@ -249,7 +249,7 @@ __attribute__((noinline)) DWORD* resolveChain(DWORD* x, i64* sum) {
 // visit walks x's chain as it is.  A cell changes only by this family's pushes, hinitl and the
 // trails; its records are never shared with another cell.
 
-struct RecordSide {
+struct SideWords {  // what every record has beside it (an absolute bound no more)
   RtlIRecord* base;
   RtlIRecord* next;
   RtlIRecord* le;    // the newest absolute upper bound at or below the record
@@ -261,6 +261,8 @@ struct RecordSide {
   // one for an alias, or one whose variable holds a relative bound towards this one (set on the
   // word trail when such a watcher joins, carried up to each newer record).
   DWORD boundWatch;
+};
+struct RecordSide : SideWords {
   RtlIRecord* same;  // relative records; an absolute disequality: the ne of the one below it
 };
 struct WatchSide {
@@ -294,7 +296,7 @@ struct NeValues {
   DWORD bits[2];
 };
 enum {
-  kAbsSideBytes = offsetof(RecordSide, same),
+  kAbsSideBytes = sizeof(SideWords),
   kRelSideBytes = sizeof(RecordSide),
   kNeSideBytes = sizeof(RecordSide) + sizeof(NeValues),
   kWatcherBytes = sizeof(RtlDependent) + sizeof(WatchSide)
@@ -410,7 +412,41 @@ inline void trailRecord(DWORD* record) {
   f->recordTrail = (DWORD)(ULONG_PTR)record;
 }
 
-RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
+// A new record r over x's newest record `covered`: its head but the tag and the offset, and the
+// words beside it as the record below leaves them (the caller puts in what the record itself
+// changes).
+__attribute__((always_inline)) inline RecordSide* startRecord(RtlIRecord* r, DWORD* x, RtlIRecord* covered, DWORD* other) {
+  r->head.older = (DWORD)(ULONG_PTR)covered;
+  r->head.link = (RtlWord*)x;
+  r->head.datum = (RtlWord)(ULONG_PTR)other;
+  RecordSide* side = sideOf(r);
+  if (covered) {
+    r->head.family = covered->head.family;  // the dependents list moves up
+    const RecordSide* below = sideOf(covered);
+    // Word by word: a block copy of eight words is slower here.
+    side->base = below->base;
+    side->next = below->next;
+    side->le = below->le;
+    side->ge = below->ge;
+    side->ne = below->ne;
+    side->rb = below->rb;
+    side->rel = below->rel;
+    side->boundWatch = below->boundWatch;
+    if (!relativeNe(covered)) side->next = covered;
+  } else {
+    r->head.family = 0;
+    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+  }
+  return side;
+}
+
+// The record joins x's chain and the record trail.
+__attribute__((always_inline)) inline void linkRecord(DWORD* x, RtlIRecord* r) {
+  *x = (DWORD)(ULONG_PTR)r;
+  trailRecord((DWORD*)r);
+}
+
+__attribute__((always_inline)) inline RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
   RtlIRecord* covered = newest(x);
   // Only a record that covers x's alias breaks the chains through x; a record on a root (an
   // alias too) only lengthens them.
@@ -421,26 +457,21 @@ RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
   bool absNe = !other && tag == RtlTagDiffNe;
   DWORD bytes = RTL_I_WIDE_RECORD_BYTES + (absNe ? kNeSideBytes : other ? kRelSideBytes : kAbsSideBytes);
   RtlIRecord* r = (RtlIRecord*)(ULONG_PTR)rtlHeapTakeFast(bytes);
-  r->head.older = *x;
-  r->head.link = (RtlWord*)x;
-  r->head.family = covered ? covered->head.family : 0;  // the dependents list moves up
+  RecordSide* side = startRecord(r, x, covered, other);
   r->head.tag = tag | (wide ? RTL_I_WIDE : 0);
-  r->head.datum = (RtlWord)(ULONG_PTR)other;
   r->offset = (int)(unsigned)(unsigned long long)offset;
   if (wide) r->offsetHigh = (int)(offset >> 32);
-  RecordSide* side = sideOf(r);
-  side->base = covered ? baseOf(covered) : r;
-  side->next = skipNe(covered);
-  const RecordSide* below = covered ? sideOf(covered) : nullptr;
-  side->le = !other && tag == RtlTagDiffLe ? r : below ? below->le : nullptr;
-  side->ge = !other && tag == RtlTagDiffGe ? r : below ? below->ge : nullptr;
-  side->ne = absNe ? r : below ? below->ne : nullptr;
-  side->rb = other && (tag == RtlTagDiffLe || tag == RtlTagDiffGe) ? r : below ? below->rb : nullptr;
-  side->rel = other ? r : below ? below->rel : nullptr;
-  side->boundWatch = below ? below->boundWatch : 0;
-  if (other) side->same = nullptr;  // addDependent fills it in
-  else if (absNe) {
-    const RtlIRecord* older = below ? below->ne : nullptr;
+  if (other) {
+    side->rel = r;
+    if (tag == RtlTagDiffLe || tag == RtlTagDiffGe) side->rb = r;
+    side->same = nullptr;  // addDependent fills it in
+  } else if (tag == RtlTagDiffLe) {
+    side->le = r;
+  } else if (tag == RtlTagDiffGe) {
+    side->ge = r;
+  } else if (absNe) {
+    const RtlIRecord* older = side->ne;
+    side->ne = r;
     side->same = (RtlIRecord*)older;
     NeValues* v = neValuesOf(r);
     int n = (int)offset;  // an absolute disequality is always a 32-bit value
@@ -455,8 +486,7 @@ RtlIRecord* pushRecord(DWORD* x, unsigned tag, DWORD* other, i64 offset) {
     if (k < 64) v->bits[k >> 5] |= 1u << (k & 31);
     else v->all = 0;
   }
-  *x = (DWORD)(ULONG_PTR)r;
-  trailRecord((DWORD*)r);
+  linkRecord(x, r);
   return r;
 }
 
@@ -721,7 +751,7 @@ void stepAbsBound(Task& t, bool upper) {
   // The first record at or below the walk's position that settles the bound, as a walk over
   // x's records newest first would meet it (see excludeValue): the newest bound of either kind,
   // a disequality at n, or a relative bound of the other kind, which passes the bound on.
-  if (const RtlIRecord* at = t.cur) {
+  while (const RtlIRecord* at = t.cur) {
     const RecordSide* s = sideOf(at);
     const RtlIRecord* first = nullptr;
     enum { kNone, kImplied, kOpposite, kValue, kRelative } what = kNone;
@@ -756,13 +786,20 @@ void stepAbsBound(Task& t, bool upper) {
         if (first->offset != n) Fail();
         return become(FIX, EQ, x, nullptr, n);
       case kValue:
-        // x is still the root it was: the new bound needs no resolving.
-        return become(upper ? ABS_LE : ABS_GE, upper ? LE : GE, x, nullptr, upper ? (i64)n - 1 : (i64)n + 1);
+        // Past the value, from the start: x is still the root it was, so the new bound needs
+        // no resolving.
+        if (upper ? n == kMin : n == kMax) Fail();
+        n = upper ? n - 1 : n + 1;
+        t.n = n;
+        t.cur = skipNe(newest(x));
+        continue;
       default:
         break;
     }
+    break;
   }
-  pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, nullptr, n);
+  RtlIRecord* r = pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, nullptr, n);
+  if (!sideOf(r)->boundWatch) return done();  // nobody to tell (see stepNotify)
   become(NOTIFY, EQ, x, nullptr, n, upper ? RtlTagDiffLe : RtlTagDiffGe);
 }
 
@@ -887,7 +924,8 @@ __attribute__((noinline)) RtlIRecord* decideFixed(RtlIRecord* r, int a) {
     int d = r->offset;
     if (const DWORD* z = otherOf(r)) {
       const RtlIRecord* rz = newest(z);
-      if (!rz || tagOf(rz) != RtlTagAlias || otherOf(rz)) {  // not fixed directly
+      if (!rz || tagOf(rz) != RtlTagAlias) return r;  // a root
+      if (otherOf(rz)) {  // not fixed directly
         if (!decideAgainst(r, tag, a)) return r;
         continue;
       }
@@ -938,13 +976,15 @@ void stepFixOrAlias(Task& t) {
   if (!t.y) {
     // Fixed at a: x's records against constants and fixed variables are decided here, without
     // a sub-posting each.
-    RtlIRecord* r = decideFixed(t.cur, (int)t.n);  // t.n was checked above
-    if (r) {
+    for (;;) {
+      RtlIRecord* r = decideFixed(t.cur, (int)t.n);  // t.n was checked above
+      if (!r) return done();
       t.cur = olderOf(r);
-      repost(r, nullptr, t.n);
-      return;
+      if (tagOf(r) != RtlTagDiffNe) return repost(r, nullptr, t.n);
+      // x <> z + d is z <> a - d: the sub-posting's steps without a task, the next record at
+      // once when they leave nothing to do.
+      if (postValueNe(otherOf(r), t.n - offsetOf(r))) return;
     }
-    return done();
   }
   while (t.cur) {
     RtlIRecord* r = t.cur;
