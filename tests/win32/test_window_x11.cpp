@@ -104,6 +104,102 @@ TEST(X11Display, TheServerShowsWhatTheHeadlessCaptureShows) {
   DestroyWindow(h);
 }
 
+// Scrolling on the server: a window that paints columns of colour from its offset is scrolled
+// sideways (and up and down) with ScrollWindowEx and paints what it uncovered; what the server
+// shows then is, pixel for pixel, what it shows after everything was painted again at the same
+// offset.  Also with a sibling above it that covers one of its edges: what lay under the sibling
+// is no source of pixels, so the part it would have filled is painted too.
+int gScrollX = 0, gScrollY = 0;
+LRESULT CALLBACK columnsProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != WM_PAINT) return DefWindowProcA(h, m, wp, lp);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  for (int y = ps.rcPaint.top & ~7; y < ps.rcPaint.bottom; y += 8)
+    for (int x = ps.rcPaint.left & ~3; x < ps.rcPaint.right; x += 4) {
+      int cx = (x + gScrollX) / 4, cy = (y + gScrollY) / 8;
+      HBRUSH b = CreateSolidBrush(RGB((cx * 37) & 0xFF, (cy * 53) & 0xFF, ((cx + cy) * 91) & 0xFF));
+      RECT r = {x, y, x + 4, y + 8};
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+    }
+  EndPaint(h, &ps);
+  return 0;
+}
+
+std::vector<DWORD> serverPixels(HWND h) {
+  RECT wr;
+  GetWindowRect(h, &wr);
+  int w = wr.right - wr.left, ht = wr.bottom - wr.top;
+  std::vector<DWORD> px(static_cast<size_t>(w) * ht);
+  if (!w32CaptureX11Window(h, px.data(), &w, &ht)) px.clear();
+  return px;
+}
+
+TEST(X11Display, AScrolledWindowShowsWhatAFullRepaintShows) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = columnsProc;
+  wc.lpszClassName = "ZqX11Columns";
+  RegisterClassA(&wc);
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+  wc.lpszClassName = "ZqX11Cover";
+  RegisterClassA(&wc);
+  struct Case {
+    const char* what;
+    int dx, dy;
+    RECT cover;  // the sibling above, in the parent's client area (empty: none)
+  } cases[] = {
+      {"right", -24, 0, {}},
+      {"left", 24, 0, {}},
+      {"down", 0, -16, {}},
+      {"right, the right edge covered", -24, 0, {250, 0, 300, 200}},
+      {"left, the left edge covered", 24, 0, {0, 20, 40, 120}},
+      {"right, a covered middle", -24, 0, {120, 40, 160, 80}},
+      {"up, the top covered", 0, 16, {0, 0, 300, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gScrollX = gScrollY = 0;
+    HWND top = CreateWindowExA(0, "ZqX11Cover", "Scrolling", WS_POPUP | WS_VISIBLE, 60, 60, 300, 200, NULL, NULL, NULL,
+                               NULL);
+    ASSERT_TRUE(top);
+    HWND pane = CreateWindowExA(0, "ZqX11Columns", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 300, 200, top,
+                                NULL, NULL, NULL);
+    ASSERT_TRUE(pane);
+    if (!IsRectEmpty(&c.cover)) {
+      HWND cover = CreateWindowExA(0, "ZqX11Cover", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, c.cover.left,
+                                   c.cover.top, c.cover.right - c.cover.left, c.cover.bottom - c.cover.top, top, NULL,
+                                   NULL, NULL);
+      ASSERT_TRUE(cover);
+      SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    w32RunUntilIdle();
+    for (int step = 0; step < 3; step++) {
+      gScrollX -= c.dx;
+      gScrollY -= c.dy;
+      ScrollWindowEx(pane, c.dx, c.dy, NULL, NULL, NULL, NULL, SW_INVALIDATE);
+      UpdateWindow(pane);
+    }
+    w32RunUntilIdle();
+    std::vector<DWORD> scrolled = serverPixels(top);
+    RedrawWindow(top, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    w32RunUntilIdle();
+    std::vector<DWORD> repainted = serverPixels(top);
+    ASSERT_FALSE(scrolled.empty());
+    ASSERT_EQ(scrolled.size(), repainted.size());
+    int differ = 0, firstX = -1, firstY = -1;
+    for (size_t i = 0; i < scrolled.size(); i++)
+      if (scrolled[i] != repainted[i] && !differ++) {
+        firstX = static_cast<int>(i % 300);
+        firstY = static_cast<int>(i / 300);
+      }
+    EXPECT_EQ(differ, 0) << "first at " << firstX << "," << firstY;
+    DestroyWindow(top);
+    w32RunUntilIdle();
+  }
+}
+
 // A paint in two halves, each filled with the colour of the moment; halfway through it, what the
 // server shows of the middle of each half.
 COLORREF gHalvesColour = RGB(200, 0, 0);

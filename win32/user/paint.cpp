@@ -321,8 +321,30 @@ int WINAPI ScrollWindowEx(HWND h, int dx, int dy, const RECT* scroll, const RECT
       updatePending(w);
     }
   }
+  // What the move filled from pixels that could be seen: a source under a sibling above, outside
+  // the parent or otherwise out of sight held pixels that are not the window's, so what they
+  // reached is painted again as what was uncovered is.
   HRGN upd = CreateRectRgnIndirect(&area);
   HRGN keep = CreateRectRgnIndirect(&dst);
+  {
+    cairo_region_t* seen = nullptr;
+    {
+      LayerLock g(userLock());
+      if (Wnd* w = find(h)) {
+        seen = visibleRegion(w, true);
+        POINT o = surfaceOffset(w, true);
+        cairo_region_translate(seen, -o.x, -o.y);
+      }
+    }
+    if (seen && (dx || dy) && gdi::regionOf(keep)) {
+      cairo_region_t* filled = cairo_region_copy(seen);
+      cairo_region_translate(filled, dx, dy);
+      cairo_region_intersect(filled, seen);
+      cairo_region_intersect(gdi::regionOf(keep)->r, filled);
+      cairo_region_destroy(filled);
+    }
+    if (seen) cairo_region_destroy(seen);
+  }
   CombineRgn(upd, upd, keep, RGN_DIFF);
   DeleteObject(keep);
   if (rgnUpdate) CombineRgn(rgnUpdate, upd, nullptr, RGN_COPY);
