@@ -430,4 +430,49 @@ TEST(Desktop, AWindowManagerThatDoesNotAnswerHangsNothing) {
   DestroyWindow(h);
 }
 
+// A button event another client sends to the point of a managed window reaches that window,
+// not the frame the window manager put around it.
+POINT gClickedAt = {-1, -1};
+int gClicks = 0;
+LRESULT CALLBACK clickProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_LBUTTONDOWN) gClickedAt = POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  if (m == WM_LBUTTONUP) gClicks++;
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(Desktop, AButtonSentToAManagedWindowReachesIt) {
+  NEED_DESKTOP();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = clickProc;
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = "ZqDesktopClicks";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "ZqDesktopClicks", "Zq Desktop Clicks", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 250, 400,
+                           300, NULL, NULL, NULL, NULL);
+  ASSERT_TRUE(h);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(id && isListed(id));
+  ASSERT_TRUE(pumpUntil([&] { return mapped(id); }));
+  w32DisplayFlush();
+  w32RunUntilIdle();
+  // A point of the client area both where the server has the window and where the layer has it
+  // (the layer may follow the window manager's placing a little later).
+  RECT client;
+  GetClientRect(h, &client);
+  MapWindowPoints(h, NULL, reinterpret_cast<POINT*>(&client), 2);
+  RECT server = serverRect(id), both;
+  ASSERT_TRUE(IntersectRect(&both, &client, &server)) << rectText(client) << " " << rectText(server);
+  POINT screen = {(both.left + both.right) / 2, (both.top + both.bottom) / 2};
+  POINT at = screen;
+  ScreenToClient(h, &at);
+  gClicks = 0;
+  ASSERT_TRUE(w32X11SendButton(WM_LBUTTONDOWN, screen.x, screen.y, 0));
+  ASSERT_TRUE(w32X11SendButton(WM_LBUTTONUP, screen.x, screen.y, 0));
+  EXPECT_TRUE(pumpUntil([&] { return gClicks > 0; }, 10000));
+  EXPECT_EQ(gClickedAt.x, at.x);
+  EXPECT_EQ(gClickedAt.y, at.y);
+  DestroyWindow(h);
+  w32RunUntilIdle();
+}
+
 }  // namespace

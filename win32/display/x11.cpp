@@ -1838,10 +1838,16 @@ BOOL w32X11SendButton(UINT msg, int px, int py, DWORD before) {
   XChangeProperty(o->dpy, o->w, o->a.prop, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(""), 0);
   XFlush(o->dpy);
   if (!o->answered.wait_for(g, std::chrono::seconds(5), [&] { return o->gotTime; })) return FALSE;
-  Window root = DefaultRootWindow(o->dpy), target = None;
+  // The deepest window under the point, as the server picks it for a click: under a window
+  // manager the root's child there is the manager's frame, the program's window inside it.
+  Window root = DefaultRootWindow(o->dpy), target = None, child = None;
   int wx, wy;
   if (!XTranslateCoordinates(o->dpy, root, root, px, py, &wx, &wy, &target) || target == None) return FALSE;
-  XTranslateCoordinates(o->dpy, root, target, px, py, &wx, &wy, &root);
+  for (;;) {
+    if (!XTranslateCoordinates(o->dpy, root, target, px, py, &wx, &wy, &child)) return FALSE;
+    if (child == None) break;
+    target = child;
+  }
   XEvent e{};
   XButtonEvent& b = e.xbutton;
   b.type = down ? ButtonPress : ButtonRelease;
