@@ -199,6 +199,7 @@ struct N32 {
     *out = (int)a;
     return true;
   }
+  static unsigned hashOf(W a) { return (unsigned)(u64)a ^ (unsigned)((u64)a >> 32); }
   static char* text(W a) {
     char* t = (char*)rtlMalloc(24);
     snprintf(t, 24, "%d", (int)a);
@@ -359,6 +360,12 @@ struct NBig {
   static bool fitsRecord(W) { return true; }
   static bool productFits(W a, W b, W* r) { return *r = mul(a, b), true; }
   static bool toInt(W a, int* out) { return rtlBigToInt32(a, out) != 0; }
+  // Equal numbers hash alike whatever integer holds them.
+  static unsigned hashOf(W a) {
+    i64 v;
+    if (small(a, &v)) return (unsigned)(u64)v ^ (unsigned)((u64)v >> 32);
+    return (unsigned)a->size * 0x9E3779B1u ^ a->limbs[0];
+  }
   static char* text(W a) { return rtlBigToDecimal(a); }
 };
 
@@ -375,6 +382,46 @@ inline DWORD* payload(const RtlConstraintRecord* r) { return (DWORD*)&((RtlConst
 inline DWORD* formWords(const RtlConstraintRecord* r) { return payload(r) + (tagOf(r) == kCongruence ? 1 : 0); }
 inline int termCount(const RtlConstraintRecord* r) { return (int)formWords(r)[1]; }
 inline bool isLinearTag(unsigned t) { return t == kSolved || t == kNotEqual || t == kUpper || t == kLower || t == kCongruence; }
+// After its pairs a record keeps seven words about its chain from itself down, set when it is
+// pushed (the chain below a record never changes while the record lives), over the chain's
+// solved, not-equal, upper and lower records of two or more terms:
+//   words 0 to 3: a filter of 128 bits, two bits per record from its tag, constant, variables
+//     and coefficients (recordHash), so that a clear bit says that the chain holds no equal
+//     record;
+//   words 4 and 5: a filter of 64 bits, one bit per record from its variables and coefficients
+//     alone (termsHash): a clear bit says that no record of the chain has those terms;
+//   word 6: the newest record of one term at or below this one, 0 when there is none (a record
+//     of another family below stands in for the rest of the chain).
+// Looking for records with given terms then visits the chain only when a filter lets it, and
+// looking for records of one term visits only those.
+enum { kTailWords = 7, kTermsWord = 4, kOneTermWord = 6 };
+inline DWORD* tailOf(const RtlConstraintRecord* r) {
+  DWORD* w = formWords(r);
+  return w + 2 + 2 * w[1];
+}
+// The newest record of one term at r or below (r itself when it is not the family's).
+inline const RtlConstraintRecord* oneTermAt(const RtlConstraintRecord* r) {
+  if (!r || !isLinearTag(tagOf(r))) return r;
+  return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kOneTermWord];
+}
+inline unsigned filterBit(unsigned hash, int k) { return k ? (hash >> 18) & 127 : hash >> 25; }
+inline unsigned termsBit(unsigned hash) { return hash >> 26; }
+// Whether the chain whose newest record is r may hold a record of two or more terms equal to
+// the one of recordHash.
+inline bool mayHoldRecord(const RtlConstraintRecord* r, unsigned hash) {
+  if (!r) return false;
+  if (!isLinearTag(tagOf(r))) return true;
+  const DWORD* t = tailOf(r);
+  const unsigned a = filterBit(hash, 0), b = filterBit(hash, 1);
+  return ((t[a >> 5] >> (a & 31)) & (t[b >> 5] >> (b & 31)) & 1) != 0;
+}
+// Whether it may hold a record of two or more terms with the terms of termsHash.
+inline bool mayHoldTerms(const RtlConstraintRecord* r, unsigned hash) {
+  if (!r) return false;
+  if (!isLinearTag(tagOf(r))) return true;
+  const unsigned a = termsBit(hash);
+  return (tailOf(r)[kTermsWord + (a >> 5)] >> (a & 31)) & 1;
+}
 inline bool isSolved(const DWORD* x) {
   const RtlConstraintRecord* r = newest(x);
   return r && tagOf(r) == kSolved;
@@ -703,8 +750,14 @@ struct Solver {
 
   // ---- pushing ------------------------------------------------------------------------------
 
-  static bool hasEqual(DWORD* x, unsigned tag, const F& f, const W* modulus) {
-    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+  // hash: recordHash(tag, f) when f has two or more terms and is not a congruence's.
+  static bool hasEqual(DWORD* x, unsigned tag, const F& f, const W* modulus, unsigned hash) {
+    const RtlConstraintRecord* top = newest(x);
+    if (!modulus) {
+      if (f.n == 1) top = oneTermAt(top);
+      else if (f.n > 1 && !mayHoldRecord(top, hash)) return false;
+    }
+    for (const RtlConstraintRecord* r = top; r; r = f.n == 1 && !modulus ? oneTermAt(olderOf(r)) : olderOf(r)) {
       if (tagOf(r) != tag || termCount(r) != f.n || T::cmp(constantOf(r), f.c) != 0 || !sameTerms(r, f)) continue;
       if (modulus && T::cmp(T::load(payload(r)[0]), *modulus) != 0) continue;
       return true;
@@ -712,11 +765,28 @@ struct Solver {
     return false;
   }
 
-  static void push(unsigned tag, const F& f, const W* modulus = nullptr) {
+  // What the chain filter (tailOf) keeps of f's variables and coefficients.
+  static unsigned termsHash(const F& f) {
+    unsigned h = (unsigned)f.n * 0x9E3779B1u;
+    for (int i = 0; i < f.n; i++) {
+      h = (h ^ T::hashOf(f.a[i])) * 0x85EBCA6Bu;
+      h = (h ^ (unsigned)(ULONG_PTR)f.v[i]) * 0xC2B2AE35u;
+    }
+    return h;
+  }
+  static unsigned recordHash(unsigned tag, const F& f) {
+    return ((termsHash(f) ^ T::hashOf(f.c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;
+  }
+
+  // checked: the caller's visit of x's records has already made sure that no equal one exists.
+  static void push(unsigned tag, const F& f, const W* modulus = nullptr, bool checked = false) {
     DWORD* x = f.v[0];
-    if (T::once(tag) && hasEqual(x, tag, f, modulus)) return;
+    const RtlConstraintRecord* top = newest(x);
+    const bool filtered = f.n > 1 && !modulus;
+    const unsigned hash = filtered ? recordHash(tag, f) : 0;
+    if (!checked && T::once(tag) && hasEqual(x, tag, f, modulus, hash)) return;
     DWORD extra = modulus ? 1 : 0;
-    DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (extra + 2 + 2 * (DWORD)f.n);
+    DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (extra + 2 + 2 * (DWORD)f.n + kTailWords);
     RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
     DWORD* p = payload(r);
     if (modulus) p[0] = T::store(*modulus);
@@ -727,6 +797,22 @@ struct Solver {
       w[2 + 2 * i] = T::store(f.a[i]);
       w[3 + 2 * i] = (DWORD)(ULONG_PTR)f.v[i];
     }
+    DWORD* t = w + 2 + 2 * f.n;
+    if (!top) {
+      for (int i = 0; i < kTailWords; i++) t[i] = 0;
+    } else if (!isLinearTag(tagOf(top))) {
+      for (int i = 0; i < kOneTermWord; i++) t[i] = ~0u;  // nothing known below
+      t[kOneTermWord] = (DWORD)(ULONG_PTR)top;
+    } else {
+      const DWORD* below = tailOf(top);
+      for (int i = 0; i < kTailWords; i++) t[i] = below[i];
+    }
+    if (filtered) {
+      for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
+      const unsigned b = termsBit(termsHash(f));
+      t[kTermsWord + (b >> 5)] |= 1u << (b & 31);
+    }
+    if (f.n == 1) t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
     r->older = *x;
     r->link = (RtlWord*)x;
     r->family = 0;
@@ -892,7 +978,7 @@ struct Solver {
     }
     DWORD* x = f.v[0];
     if (f.n == 1) {
-      for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+      for (const RtlConstraintRecord* r = oneTermAt(newest(x)); r; r = oneTermAt(olderOf(r))) {
         unsigned tag = tagOf(r);
         if (tag == kCongruence || tag == kSolved || !isLinearTag(tag) || termCount(r) != 1) continue;
         int c = T::cmp(f.c, constantOf(r));
@@ -916,7 +1002,7 @@ struct Solver {
         }
       }
     }
-    push(kNotEqual, f);
+    push(kNotEqual, f, nullptr, f.n == 1);  // one term: the visit above looked for it
   }
 
   // f <= 0.
@@ -945,8 +1031,9 @@ struct Solver {
     bool lower = T::sgn(f.a[0]) < 0;
     if (lower) negate(f);  // f >= 0 from here
     DWORD* x = f.v[0];
+    const unsigned hash = termsHash(f);
   restart:
-    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+    for (const RtlConstraintRecord* r = mayHoldTerms(newest(x), hash) ? newest(x) : nullptr; r; r = olderOf(r)) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
       if (!sameTerms(r, f)) continue;
@@ -966,7 +1053,7 @@ struct Solver {
         }
       }
     }
-    push(lower ? kLower : kUpper, f);
+    push(lower ? kLower : kUpper, f, nullptr, true);  // the visit found no equal record
     propagate(f, lower);
   }
 
@@ -982,7 +1069,7 @@ struct Solver {
       case 1: return;
       case -1: Fail();
     }
-    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+    for (const RtlConstraintRecord* r = oneTermAt(newest(x)); r; r = oneTermAt(olderOf(r))) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
       if (termCount(r) != 1) continue;
@@ -1002,13 +1089,13 @@ struct Solver {
         }
       }
     }
-    push(upper ? kUpper : kLower, f);
+    push(upper ? kUpper : kLower, f, nullptr, true);  // the visit found no equal record
   }
 
   // The newest one-term bound of v: the lower (x + c >= 0: -c) or the upper.
   static bool recordBound(DWORD* v, bool lower, W* out) {
     unsigned want = lower ? kLower : kUpper;
-    for (const RtlConstraintRecord* r = newest(v); r; r = olderOf(r))
+    for (const RtlConstraintRecord* r = oneTermAt(newest(v)); r; r = oneTermAt(olderOf(r)))
       if (tagOf(r) == want && termCount(r) == 1) {
         *out = T::neg(constantOf(r));
         return true;
@@ -1443,7 +1530,7 @@ struct Labeller {
     first->lo = T::store(lo);
     first->hi = T::store(hi);
     int n = 1;
-    for (const RtlConstraintRecord* r = newest(x); r && first; r = olderOf(r)) {
+    for (const RtlConstraintRecord* r = oneTermAt(newest(x)); r && first; r = oneTermAt(olderOf(r))) {
       if (tagOf(r) != kNotEqual || termCount(r) != 1) continue;
       W v = T::neg(S::constantOf(r));
       Segment** link = &first;

@@ -215,6 +215,62 @@ TEST_F(LFamilyTest, PostingEdgeCases) {
   }
 }
 
+// A record equal to one deep in a long chain is not pushed again, and a bound below many records
+// of several terms still decides a new one, in both families.  The chain: x <= 5, then 60
+// records x - y + k != 0 and x + 2y + k <= 0 for k = 1 .. 30, then the case's posting.
+TEST_F(LFamilyTest, EqualRecordsAndBoundsAreFoundBelowManyOthers) {
+  struct Case {
+    const char* name;
+    int post;    // 0 x - y + 7 != 0, 1 x + 2y + 12 <= 0, 2 x <= 7, 3 x != 5, 4 x - y + 31 != 0
+    int pushed;  // records on x beyond the chain
+    int hi;      // x's upper bound afterwards
+  } cases[] = {
+      {"an equal disequality of two terms", 0, 0, 5},
+      {"an equal inequality of two terms", 1, 0, 5},
+      {"a weaker bound", 2, 0, 5},
+      {"a disequality at the bound moves it", 3, 1, 4},
+      {"a new disequality", 4, 1, 5},
+  };
+  for (int family = 0; family < 2; family++) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(family ? "L: " : "L32: ") + c.name);
+      auto post = [&](int rel, int k, long long b) {  // rel 0: x - y + k != 0, 1: x + b*y + k <= 0, 2: x + k <= 0, 3: x + k != 0
+        std::vector<Term> t = {{1, x}};
+        if (rel < 2) t.push_back({rel ? b : -1, y});
+        if (family) rel == 0 || rel == 3 ? inell(fl(k, t)) : iltell(fl(k, t));
+        else rel == 0 || rel == 3 ? inell32(f32(k, t)) : iltell32(f32(k, t));
+      };
+      int before = 0;
+      EXPECT_TRUE(trial(
+          [&] {
+            post(2, -5, 0);
+            for (int k = 1; k <= 30; k++) post(0, k, 0), post(1, k, 2);
+            before = chainLength(x);
+            switch (c.post) {
+              case 0: post(0, 7, 0); break;
+              case 1: post(1, 12, 2); break;
+              case 2: post(2, -7, 0); break;
+              case 3: post(3, -5, 0); break;
+              case 4: post(0, 31, 0); break;
+            }
+          },
+          [&] {
+            EXPECT_EQ(before, 61);
+            EXPECT_EQ(chainLength(x) - before, c.pushed);
+            if (family) {
+              const RtlBig* hi = nullptr;
+              ASSERT_TRUE(rtlUpperBoundL(x, &hi));
+              EXPECT_EQ(dec(hi), std::to_string(c.hi));
+            } else {
+              int hi = 0;
+              ASSERT_TRUE(rtlUpperBound32(x, &hi));
+              EXPECT_EQ(hi, c.hi);
+            }
+          }));
+    }
+  }
+}
+
 // 2x + 2y - 3 <= 0 is divided by the gcd with the ceiling: x + y - 1 <= 0.
 TEST_F(LFamilyTest, InequalityDividedByItsGcd) {
   for (int family = 0; family < 2; family++) {
