@@ -774,8 +774,9 @@ struct Solver {
     }
     return h;
   }
-  static unsigned recordHash(unsigned tag, const F& f) {
-    return ((termsHash(f) ^ T::hashOf(f.c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;
+  // The same with the tag and the constant, from f's termsHash.
+  static unsigned recordHash(unsigned tag, const F& f, unsigned terms) {
+    return ((terms ^ T::hashOf(f.c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;
   }
 
   // checked: the caller's visit of x's records has already made sure that no equal one exists.
@@ -783,7 +784,7 @@ struct Solver {
     DWORD* x = f.v[0];
     const RtlConstraintRecord* top = newest(x);
     const bool filtered = f.n > 1 && !modulus;
-    const unsigned hash = filtered ? recordHash(tag, f) : 0;
+    const unsigned terms = filtered ? termsHash(f) : 0, hash = filtered ? recordHash(tag, f, terms) : 0;
     if (!checked && T::once(tag) && hasEqual(x, tag, f, modulus, hash)) return;
     DWORD extra = modulus ? 1 : 0;
     DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (extra + 2 + 2 * (DWORD)f.n + kTailWords);
@@ -809,7 +810,7 @@ struct Solver {
     }
     if (filtered) {
       for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
-      const unsigned b = termsBit(termsHash(f));
+      const unsigned b = termsBit(terms);
       t[kTermsWord + (b >> 5)] |= 1u << (b & 31);
     }
     if (f.n == 1) t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
@@ -1031,9 +1032,9 @@ struct Solver {
     bool lower = T::sgn(f.a[0]) < 0;
     if (lower) negate(f);  // f >= 0 from here
     DWORD* x = f.v[0];
-    const unsigned hash = termsHash(f);
+    const unsigned terms = termsHash(f);
   restart:
-    for (const RtlConstraintRecord* r = mayHoldTerms(newest(x), hash) ? newest(x) : nullptr; r; r = olderOf(r)) {
+    for (const RtlConstraintRecord* r = mayHoldTerms(newest(x), terms) ? newest(x) : nullptr; r; r = olderOf(r)) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
       if (!sameTerms(r, f)) continue;
