@@ -790,8 +790,19 @@ void stepAbsBound(Task& t, bool upper) {
         // no resolving.
         if (upper ? n == kMin : n == kMax) Fail();
         n = upper ? n - 1 : n + 1;
-        t.n = n;
         t.cur = skipNe(newest(x));
+        if (const RecordSide* top = sideOf(t.cur); !top->rb) {
+          // Without relative bounds, a value strictly between the bounds that the window shows
+          // excluded would only come back here: passed over at once.
+          const i64 above = top->le ? top->le->offset : kMax + 1, below = top->ge ? top->ge->offset : kMin - 1;
+          const NeValues* v = neValuesOf(top->ne);  // there is one: n's
+          for (;;) {
+            unsigned k = (unsigned)n - (unsigned)v->low;
+            if (n <= below || n >= above || k >= 64 || !(v->bits[k >> 5] >> (k & 31) & 1)) break;
+            n = upper ? n - 1 : n + 1;
+          }
+        }
+        t.n = n;
         continue;
       default:
         break;
@@ -806,7 +817,7 @@ void stepAbsBound(Task& t, bool upper) {
 // x <> n on a root x: whether it holds already (kNeDone, recorded if need be) or a bound at n
 // has to move past it first.
 enum NeOutcome { kNeDone, kNeBelow, kNeAbove };
-NeOutcome excludeValue(DWORD* x, i64 value) {
+__attribute__((always_inline)) inline NeOutcome excludeValue(DWORD* x, i64 value) {
   if (value < kMin || value > kMax) return kNeDone;
   int n = (int)value;
   // The first record that settles n in a walk over x's records, newest first.  A chain's
@@ -868,7 +879,7 @@ void stepNe(Task& t) {
 
 // post(NE, x, 0, n) without a task of its own when x's value is excluded at once: the steps a
 // sub-posting would take, in the same order.  True when it left a sub-posting on the stack.
-bool postValueNe(DWORD* x, i64 n) {
+__attribute__((always_inline)) inline bool postValueNe(DWORD* x, i64 n) {
   if (depth >= highWater) highWater = depth + 1;  // the sub-posting this stands for
   i64 s;
   DWORD* root = resolve(x, &s);
@@ -916,7 +927,7 @@ inline RtlIRecord* relAtOrBelow(const RtlIRecord* r) { return r ? sideOf(r)->rel
 // x fixed at a: decides x's relative records from r down, without a sub-posting each; returns
 // the first record towards a variable that is not fixed (0 when there is none).  The absolute
 // records were decided before (absExcludes).
-__attribute__((noinline)) RtlIRecord* decideFixed(RtlIRecord* r, int a) {
+__attribute__((always_inline)) inline RtlIRecord* decideFixed(RtlIRecord* r, int a) {
   for (r = relAtOrBelow(r); r; r = relAtOrBelow(olderOf(r))) {
     DWORD tw = r->head.tag;
     unsigned tag = tw & 0xFF;
@@ -952,6 +963,20 @@ bool absExcludes(const DWORD* x, int a) {
   return excludedAt(s->ne, a, nullptr);
 }
 
+// Fixed at a: x's records against constants and fixed variables are decided here, without a
+// sub-posting each.
+__attribute__((noinline)) void stepFixed(Task& t) {
+  for (;;) {
+    RtlIRecord* r = decideFixed(t.cur, (int)t.n);  // t.n was checked before
+    if (!r) return done();
+    t.cur = olderOf(r);
+    if (tagOf(r) != RtlTagDiffNe) return repost(r, nullptr, t.n);
+    // x <> z + d is z <> a - d: the sub-posting's steps without a task, the next record at once
+    // when they leave nothing to do.
+    if (postValueNe(otherOf(r), t.n - offsetOf(r))) return;
+  }
+}
+
 void stepFixOrAlias(Task& t) {
   DWORD* x = t.x;
   if (t.phase == 0) {
@@ -973,19 +998,7 @@ void stepFixOrAlias(Task& t) {
     }
     return;
   }
-  if (!t.y) {
-    // Fixed at a: x's records against constants and fixed variables are decided here, without
-    // a sub-posting each.
-    for (;;) {
-      RtlIRecord* r = decideFixed(t.cur, (int)t.n);  // t.n was checked above
-      if (!r) return done();
-      t.cur = olderOf(r);
-      if (tagOf(r) != RtlTagDiffNe) return repost(r, nullptr, t.n);
-      // x <> z + d is z <> a - d: the sub-posting's steps without a task, the next record at
-      // once when they leave nothing to do.
-      if (postValueNe(otherOf(r), t.n - offsetOf(r))) return;
-    }
-  }
+  if (!t.y) return stepFixed(t);
   while (t.cur) {
     RtlIRecord* r = t.cur;
     t.cur = olderOf(r);
