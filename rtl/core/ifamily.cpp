@@ -7,6 +7,8 @@
 #include "ifamily.h"
 
 #include <stddef.h>
+
+#include <algorithm>
 #include <string.h>
 
 #include "choice.h"
@@ -328,6 +330,27 @@ inline bool excludedAt(const RtlIRecord* ne, int n, const RtlIRecord* first) {
   for (const RtlIRecord* r = ne; r && newerThan(r, first); r = sideOf(r)->same)
     if (r->offset == n) return true;
   return false;
+}
+
+// The place in the window of the first value at or below / at or above place k that no
+// disequality excludes: -1 / 64 when there is none in the window.
+inline int openBelow(const NeValues* v, unsigned k) {
+  if (k >= 32) {
+    DWORD open = ~v->bits[1] & (k == 63 ? ~0u : (2u << (k - 32)) - 1);
+    if (open) return 63 - __builtin_clz(open);
+    k = 31;
+  }
+  DWORD open = ~v->bits[0] & (k == 31 ? ~0u : (2u << k) - 1);
+  return open ? 31 - __builtin_clz(open) : -1;
+}
+inline int openAbove(const NeValues* v, unsigned k) {
+  if (k < 32) {
+    DWORD open = ~v->bits[0] & ~((1u << k) - 1);
+    if (open) return __builtin_ctz(open);
+    k = 32;
+  }
+  DWORD open = ~v->bits[1] & ~((1u << (k - 32)) - 1);
+  return open ? 32 + __builtin_ctz(open) : 64;
 }
 
 // That disequality itself (0 when there is none).
@@ -794,12 +817,15 @@ void stepAbsBound(Task& t, bool upper) {
         if (const RecordSide* top = sideOf(t.cur); !top->rb) {
           // Without relative bounds, a value strictly between the bounds that the window shows
           // excluded would only come back here: passed over at once.
+          // The walk stops at the first value that is not excluded, lies outside the window or
+          // reaches a bound (or the end of the 32-bit range, where the step above fails).
           const i64 above = top->le ? top->le->offset : kMax + 1, below = top->ge ? top->ge->offset : kMin - 1;
           const NeValues* v = neValuesOf(top->ne);  // there is one: n's
-          for (;;) {
-            unsigned k = (unsigned)n - (unsigned)v->low;
-            if (n <= below || n >= above || k >= 64 || !(v->bits[k >> 5] >> (k & 31) & 1)) break;
-            n = upper ? n - 1 : n + 1;
+          unsigned k = (unsigned)n - (unsigned)v->low;
+          if (n > below && n < above && k < 64) {
+            // (The window may reach past the range, where no value is excluded.)
+            i64 to = (i64)v->low + (upper ? openBelow(v, k) : openAbove(v, k));
+            n = upper ? (int)std::max(std::max(to, below), kMin) : (int)std::min(std::min(to, above), kMax);
           }
         }
         t.n = n;
@@ -1282,6 +1308,11 @@ int labelFirst(RtlStep* s, LabelState* st, DWORD* x, int* out) {
 
 int labelNext(RtlStep* s, LabelState* st, DWORD* x, int* out) {
   int v = st->upper - s->alt;
+  // A value that the root's own records exclude fails as its posting would, at its first step
+  // (stepFixOrAlias), without the posting.
+  i64 sum;
+  if (const DWORD* root = resolve(x, &sum); root && v - sum >= kMin && v - sum <= kMax && absExcludes(root, (int)(v - sum)))
+    Fail();
   run(EQ, x, nullptr, v);
   if (out) *out = v;
   return RTL_STEP_SUCCEED;

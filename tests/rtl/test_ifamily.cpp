@@ -283,48 +283,79 @@ TEST_F(IFamilyTest, LabellingSkipsExcludedValues) {
 }
 
 // Values excluded one by one, in an order that moves the bounds past some of them, scattered far
-// wider than a few dozen values apart: the bounds after each exclusion and the values labelling
-// gives are those that remain, and a value excluded twice, or beyond a bound, changes nothing.
+// wider than a few dozen values apart, in the middle of the 32-bit range and at either end: the
+// bounds after each exclusion and the values labelling gives are those that remain, and a value
+// excluded twice, or beyond a bound, changes nothing.
 TEST_F(IFamilyTest, ExcludedValuesNearAndFarApart) {
-  static RtlTypeDescI wide = {{RtlKindI, 0, 0, 0}, -300, 300, nullptr};
+  static RtlTypeDescI domain;
+  // (Each domain's ends are records: a range type ending at the end of the 32-bit range has
+  // no record there, and excluding that end then leaves the bound where it is.)
+  const long long lows[] = {-300, (long long)kMin + 1, (long long)kMax - 601};
   std::mt19937 rng(1217);
-  for (int round = 0; round < 40; round++) {
-    SCOPED_TRACE(testing::Message() << "round " << round);
-    // Near values cluster around one point, far ones anywhere in the range or past its ends.
-    int centre = (int)(rng() % 601) - 300;
-    static std::vector<int> values;
-    values.clear();
-    for (int k = 0; k < 60; k++) values.push_back(rng() % 3 ? centre + (int)(rng() % 41) - 20 : (int)(rng() % 661) - 330);
-    // Every sixth exclusion is the lowest or highest value left, so that the bound moves.
-    std::set<int> left;
-    for (int v = -300; v <= 300; v++) left.insert(v);
-    std::vector<Bounds> expect;
-    for (size_t k = 0; k < values.size(); k++) {
-      if (k % 6 == 5) values[k] = k % 12 == 5 ? *left.begin() : *left.rbegin();
-      left.erase(values[k]);
-      expect.push_back({*left.begin(), *left.rbegin()});
-    }
-    static std::vector<Bounds> got;
-    got.clear();
-    EXPECT_TRUE(trial([] {
-      hinitl(&wide, x);
-      for (int v : values) {
-        hnelabs(x, v);
-        got.push_back(bounds(x));
+  for (long long low : lows) {
+    for (int round = 0; round < 30; round++) {
+      SCOPED_TRACE(testing::Message() << "from " << low << ", round " << round);
+      domain = {{RtlKindI, 0, 0, 0}, (int)low, (int)(low + 600), nullptr};
+      // Near values cluster around one point, far ones anywhere in the range or past its ends.
+      long long centre = low + (long long)(rng() % 601);
+      static std::vector<int> values;
+      values.clear();
+      std::set<long long> left;
+      for (long long v = low; v <= low + 600; v++) left.insert(v);
+      std::vector<Bounds> expect;
+      for (int k = 0; k < 80; k++) {
+        long long v = rng() % 3 ? centre + (long long)(rng() % 41) - 20 : low + (long long)(rng() % 661) - 30;
+        // Every fifth exclusion is the lowest or highest value left, so that the bound moves.
+        if (k % 5 == 4) v = k % 10 == 4 ? *left.begin() : *left.rbegin();
+        if (v < kMin || v > kMax) continue;
+        values.push_back((int)v);
+        left.erase(v);
+        expect.push_back({(int)*left.begin(), (int)*left.rbegin()});
       }
-    }));
-    EXPECT_EQ(got, expect);
-    Code c;
-    Pred p(c);
-    p.call((void*)&hinitl, {A(&wide), A(x)});
-    for (int v : values) p.call((void*)&hnelabs, {A(x), (DWORD)v});
-    p.call((void*)&Zqpred_hltov, {A(x), A(&outs[0])});
-    Solutions s;
-    s.outs = {&outs[0]};
-    runPred(p.end(), s);
-    std::vector<std::vector<int>> rows;
-    for (int v : left) rows.push_back({v});
-    EXPECT_EQ(s.rows, rows);
+      static std::vector<Bounds> got;
+      got.clear();
+      EXPECT_TRUE(trial([] {
+        hinitl(&domain, x);
+        for (int v : values) {
+          hnelabs(x, v);
+          got.push_back(bounds(x));
+        }
+      }));
+      EXPECT_EQ(got, expect);
+      Code c;
+      Pred p(c);
+      p.call((void*)&hinitl, {A(&domain), A(x)});
+      for (int v : values) p.call((void*)&hnelabs, {A(x), (DWORD)v});
+      p.call((void*)&Zqpred_hltov, {A(x), A(&outs[0])});
+      Solutions s;
+      s.outs = {&outs[0]};
+      runPred(p.end(), s);
+      std::vector<std::vector<int>> rows;
+      for (long long v : left) rows.push_back({(int)v});
+      EXPECT_EQ(s.rows, rows);
+    }
+  }
+}
+
+// A bound that moves past excluded values stops at the end of the 32-bit range: every value
+// up to it excluded fails, one left fixes the variable there.
+TEST_F(IFamilyTest, BoundsPassExcludedValuesToTheEndsOfTheRange) {
+  struct Case {
+    const char* name;
+    std::function<void()> post;
+    bool holds;
+    Bounds after;
+  } cases[] = {
+      {"down to the lowest value", [] { hltelabs(x, kMin + 3); for (int v : {kMin, kMin + 1, kMin + 2, kMin + 3}) hnelabs(x, v); }, false, {}},
+      {"down to one value left", [] { hltelabs(x, kMin + 3); for (int v : {kMin + 1, kMin + 2, kMin + 3}) hnelabs(x, v); }, true, {kMin, kMin}},
+      {"up to the highest value", [] { hltel(0, x, -(kMax - 3)); for (int v : {kMax, kMax - 1, kMax - 2, kMax - 3}) hnelabs(x, v); }, false, {}},
+      {"up to one value left", [] { hltel(0, x, -(kMax - 3)); for (int v : {kMax - 1, kMax - 2, kMax - 3}) hnelabs(x, v); }, true, {kMax, kMax}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bounds b{};
+    EXPECT_EQ(trial(c.post, [&] { b = bounds(x); }), c.holds);
+    if (c.holds) EXPECT_EQ(b, c.after);
   }
 }
 
