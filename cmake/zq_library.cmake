@@ -1,5 +1,6 @@
 # zq_library(NAME SOURCES glob... [SWITCH WORD] [INCLUDES dir...] [PRIVATE_INCLUDES dir...]
-#            [LINK lib...] [PRIVATE_LINK lib...] [INTERNAL_LINK lib...] [OPTIONS flag...])
+#            [LINK lib...] [PRIVATE_LINK lib...] [INTERNAL_LINK lib...] [LAZY_LINK lib...]
+#            [OPTIONS flag...])
 #
 # One library of the system, built the same way for every library:
 #   NAME_objects   its sources compiled once (position-independent, hidden visibility: only what
@@ -12,10 +13,13 @@
 # INCLUDES are public include folders besides the shared include/; LINK the libraries whose
 # headers its public headers need; INTERNAL_LINK replaces LINK for the internal archive (a
 # library whose tests also reach another library's internals links that one's archive).
+# LAZY_LINK: imported libraries whose headers the sources use and which the internal archive
+# links, but which the shared library does not name as needed: it calls their functions through
+# stand-ins that load each library on the first call of one of its functions (win32/lazylink).
 # Nothing is made when no source exists yet.
 function(zq_library name)
   cmake_parse_arguments(L "" "SWITCH"
-                        "SOURCES;INCLUDES;PRIVATE_INCLUDES;LINK;PRIVATE_LINK;INTERNAL_LINK;OPTIONS" ${ARGN})
+                        "SOURCES;INCLUDES;PRIVATE_INCLUDES;LINK;PRIVATE_LINK;INTERNAL_LINK;LAZY_LINK;OPTIONS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${L_SOURCES})
   if(NOT srcs)
     return()
@@ -37,13 +41,30 @@ function(zq_library name)
   target_compile_definitions(${name}_objects PRIVATE ${L_SWITCH}_BUILD)
   target_compile_options(${name}_objects PRIVATE ${L_OPTIONS})
   target_include_directories(${name}_objects PUBLIC ${public_includes} PRIVATE ${private_includes})
-  target_link_libraries(${name}_objects PUBLIC ${L_LINK} PRIVATE ${L_PRIVATE_LINK})
+  target_link_libraries(${name}_objects PUBLIC ${L_LINK} PRIVATE ${L_PRIVATE_LINK} ${L_LAZY_LINK})
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
   target_include_directories(${name} PUBLIC ${public_includes})
   target_link_libraries(${name} PUBLIC ${L_LINK} PRIVATE ${L_PRIVATE_LINK})
+  if(L_LAZY_LINK)
+    set(lazy ${CMAKE_CURRENT_BINARY_DIR}/${name}_lazy)
+    set(lazy_libs)
+    foreach(lib IN LISTS L_LAZY_LINK)
+      list(APPEND lazy_libs "$<TARGET_PROPERTY:${lib},INTERFACE_LINK_LIBRARIES>")
+    endforeach()
+    file(GENERATE OUTPUT ${lazy}/objects.txt CONTENT "$<JOIN:$<TARGET_OBJECTS:${name}_objects>,\n>\n")
+    add_custom_command(
+      OUTPUT ${lazy}/stubs.S
+      COMMAND ${Python3_EXECUTABLE} ${ZQ_LAZY_STUBS} ${CMAKE_NM} ${lazy}/stubs.S ${lazy}/objects.txt ${lazy_libs}
+      DEPENDS ${ZQ_LAZY_STUBS} $<TARGET_OBJECTS:${name}_objects> ${lazy}/objects.txt
+      COMMAND_EXPAND_LISTS VERBATIM)
+    target_sources(${name} PRIVATE ${lazy}/stubs.S ${ZQ_LAZY_LOADER})
+    set_source_files_properties(${lazy}/stubs.S PROPERTIES LANGUAGE ASM)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
 
   add_library(${name}_internal STATIC $<TARGET_OBJECTS:${name}_objects>)
   target_include_directories(${name}_internal PUBLIC ${public_includes} ${private_includes})
-  target_link_libraries(${name}_internal PUBLIC ${L_INTERNAL_LINK} ${L_PRIVATE_LINK})
+  target_link_libraries(${name}_internal PUBLIC ${L_INTERNAL_LINK} ${L_PRIVATE_LINK} ${L_LAZY_LINK})
 endfunction()
