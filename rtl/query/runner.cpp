@@ -421,6 +421,15 @@ DWORD WINAPI courier(LPVOID param) {
   }
 }
 
+// Whether the process's windows are seen by anyone: a window station without a display (a
+// service's, the headless display) shows none.
+bool windowsSeen() {
+  USEROBJECTFLAGS f;
+  DWORD need = 0;
+  if (!GetUserObjectInformationA(GetProcessWindowStation(), UOI_FLAGS, &f, sizeof f, &need)) return true;
+  return (f.dwFlags & WSF_VISIBLE) != 0;
+}
+
 // The host session's console thread: opens the console, signals, then runs its messages until
 // told to quit, and closes the console.
 DWORD WINAPI hostConsole(LPVOID ready) {
@@ -497,6 +506,11 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
     rtlModuleStateDefaults(&rec);
     rec.flags = flags;
     rtlModuleStateSet(&rec, TRUE);
+    // Its console's windows are made only when they will be shown: not for a console asked for
+    // hidden (nothing shows it, and the program ends with its query), nor where no display
+    // shows windows.  Without them the console is its grid and log, and no display, window or
+    // font is set up for it.
+    if ((flags & RtlConsoleHidden) || !windowsSeen()) rtlConsoleSetWindowless(TRUE);
   }
   show(RTL_SHOWN_STOPPED);
   InterlockedExchange(&closeAllowed, FALSE);
@@ -550,7 +564,12 @@ DWORD WINAPI Init(DWORD flags, const void* entry) {
   }
   // A program of its own: this thread runs the console until its window is gone (or the host
   // ends the program), and the program ends with it.
-  if (!(consoleFlags & RTL_CON_START_PAUSED)) PostMessageA(frame, WM_APP + 1, 0, 0);
+  if (!(consoleFlags & RTL_CON_START_PAUSED)) {
+    if (frame)
+      PostMessageA(frame, WM_APP + 1, 0, 0);
+    else
+      rtlTogglePause();
+  }
   MSG m;
   BOOL got;
   while ((got = GetMessageA(&m, NULL, 0, 0)) != 0 && got != -1) {
@@ -600,6 +619,8 @@ void WINAPI Terminate(void) {
   // A program of its own whose console is not on the screen ends with its query.
   if ((InitFlags & RTL_INIT_STANDALONE) && frame && !IsWindowVisible(frame) && !IsIconic(frame))
     PostMessageA(frame, WM_CLOSE, 0, 0);
+  else if ((InitFlags & RTL_INIT_STANDALONE) && !frame && callingThread)
+    PostThreadMessageA(GetThreadId(callingThread), WM_QUIT, 0, 0);
 }
 
 int WINAPI Pause(int seconds) {

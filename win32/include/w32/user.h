@@ -17,6 +17,7 @@ typedef struct HRGN__* HRGN;
 typedef struct HHOOK__* HHOOK;
 typedef struct HMONITOR__* HMONITOR;
 typedef struct HDROP__* HDROP;
+typedef struct HWINSTA__* HWINSTA;
 
 typedef DWORD_PTR* PDWORD_PTR;
 
@@ -1133,6 +1134,18 @@ W32_API HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD dwFlags);
 W32_API HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD dwFlags);
 W32_API BOOL WINAPI GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi);
 W32_API UINT WINAPI RegisterWindowMessageA(LPCSTR lpString);
+// The process's window station: its windows are seen on the display (WSF_VISIBLE) or on none
+// (the headless display).  Only UOI_FLAGS is answered.
+typedef struct tagUSEROBJECTFLAGS {
+  BOOL fInherit;
+  BOOL fReserved;
+  DWORD dwFlags;
+} USEROBJECTFLAGS, *PUSEROBJECTFLAGS;
+#define UOI_FLAGS   1
+#define WSF_VISIBLE 0x0001L
+W32_API HWINSTA WINAPI GetProcessWindowStation(void);
+W32_API BOOL WINAPI GetUserObjectInformationA(HANDLE hObj, int nIndex, PVOID pvInfo, DWORD nLength,
+                                              LPDWORD lpnLengthNeeded);
 #define RegisterClass RegisterClassA
 #define RegisterClassEx RegisterClassExA
 #define UnregisterClass UnregisterClassA
@@ -1159,6 +1172,7 @@ W32_API UINT WINAPI RegisterWindowMessageA(LPCSTR lpString);
 #define FindWindow FindWindowA
 #define FindWindowEx FindWindowExA
 #define GetMonitorInfo GetMonitorInfoA
+#define GetUserObjectInformation GetUserObjectInformationA
 #define RegisterWindowMessage RegisterWindowMessageA
 
 // ---- messages, queues, timers, hooks ------------------------------------------------------
