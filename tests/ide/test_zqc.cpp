@@ -1156,6 +1156,37 @@ TEST(Zqc, StandaloneProgramRunsThroughTheHost) {
   EXPECT_NE(r.out.find("Task aborted."), std::string::npos) << r.out;
 }
 
+// A query run from the command line without a display, by zqc or as a standalone program under
+// the host, loads none of the display libraries (the dynamic loader's record of what it loads):
+// nothing is shown, so nothing is drawn.
+TEST(Zqc, CommandLineQueriesLoadNoDisplayLibrary) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("nqueens.zq", corpus("nqueens.zq"));
+  dir.write("one.zqq", "one c1, c2, c3, c4, c5, c6, c7, c8 Queens(c1, c2, c3, c4, c5, c6, c7, c8)\n");
+  Outcome r = zqc(dir, "-x nqueens.zq one.zqq");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const struct {
+    const char* what;
+    const char* command;
+  } runs[] = {
+      {"zqc", "'" ZQ_ZQC "' nqueens.zq one.zqq"},
+      {"zqrun", "'" ZQ_ZQRUN "' Release/one.exe"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
+    std::string cmd = "cd '" + dir.path().string() + "' && env -u DISPLAY LD_DEBUG=files " + run.command +
+                      " >out.txt 2>loaded.txt";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string out = dir.read("out.txt"), loaded = dir.read("loaded.txt");
+    EXPECT_NE(out.find("c8 = 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nSuccess"), std::string::npos) << out;
+    EXPECT_NE(loaded.find("libZqRTL"), std::string::npos) << "no record of the loaded libraries";
+    for (const char* lib : {"libX11", "libcairo", "libfontconfig", "libfreetype", "libpixman", "libpng"})
+      EXPECT_EQ(loaded.find(lib), std::string::npos) << lib << " was loaded";
+  }
+}
+
 // The host refuses what is not a program: the usage, a missing file, a module (a DLL).
 TEST(Zqc, HostRefusesWhatIsNotAProgram) {
   zqtest::TempFolder dir("zqc");

@@ -236,6 +236,15 @@ LRESULT CALLBACK halvesProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 // The server gets a window's pixels as paints leave them, never half way through a paint.
+// On an X server the process's window station is one whose windows are seen.
+TEST(X11Display, ItsWindowStationIsVisible) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  USEROBJECTFLAGS f = {};
+  DWORD need = 0;
+  ASSERT_TRUE(GetUserObjectInformationA(GetProcessWindowStation(), UOI_FLAGS, &f, sizeof f, &need));
+  EXPECT_EQ(f.dwFlags & WSF_VISIBLE, (DWORD)WSF_VISIBLE);
+}
+
 TEST(X11Display, APaintShowsOnTheServerOnceItIsDone) {
   if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
   WNDCLASSA wc{};
