@@ -111,7 +111,8 @@ W32_REALIGN int WINAPIV wsprintfWThunk(LPWSTR out, LPCWSTR format, ...) {
   X(GetClientRect) X(ClientToScreen) X(ScreenToClient) X(MapWindowPoints) X(GetWindowPlacement) \
   X(SetWindowPlacement) X(AdjustWindowRectEx) X(AdjustWindowRect) X(WindowFromPoint) X(ChildWindowFromPoint) \
   X(EnumChildWindows) X(EnumWindows) X(EnumThreadWindows) X(FindWindowA) X(FindWindowExA) X(MonitorFromRect) \
-  X(MonitorFromWindow) X(MonitorFromPoint) X(GetMonitorInfoA) X(RegisterWindowMessageA) X(GetMessageA) \
+  X(MonitorFromWindow) X(MonitorFromPoint) X(GetMonitorInfoA) X(RegisterWindowMessageA) X(GetProcessWindowStation) \
+  X(GetUserObjectInformationA) X(GetMessageA) \
   X(PeekMessageA) X(PostMessageA) X(PostThreadMessageA) X(PostQuitMessage) X(SendMessageA) \
   X(SendMessageTimeoutA) X(IsHungAppWindow) X(SendNotifyMessageA) X(SendMessageCallbackA) X(ReplyMessage) X(InSendMessage) \
   X(InSendMessageEx) X(TranslateMessage) X(DispatchMessageA) X(WaitMessage) X(GetQueueStatus) \
