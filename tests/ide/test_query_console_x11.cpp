@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <orbin.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "../../rtl/query/console.h"
 #include "../../rtl/query/consolewnd.h"
@@ -124,6 +127,57 @@ TEST(QueryConsoleX11, FollowsTheQueryWhileTheDriverWaitsAndItsAbortEndsIt) {
     if (row >= 0 && rtlConsoleReadRow(row, buf, sizeof buf)) last += std::string(buf) + "\n";
   }
   EXPECT_NE(last.find("Task aborted by user request."), std::string::npos) << last;
+  takePane();
+  moduleUnloadAll();
+}
+
+// A standalone program on the X server, run by the host: its console is a window there (and the
+// program loads the display libraries) unless its settings make it hidden ("No TTY"), when the
+// program shows nothing and loads none of them; both print their results.
+TEST(QueryConsoleX11, AStandaloneProgramOpensTheDisplayOnlyWhenItsConsoleShows) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  zqtest::TempFolder dir("standalonex11");
+  HelpInit(NULL);
+  IDEMsgInitPanes(onDblClk, 0);
+  ASSERT_EQ(moduleLoadRuntime(nullptr), 1);
+  projectSetFolder(dir.path().string().c_str());
+  ProjectFileSettings s;
+  std::memset(&s, 0, sizeof s);
+  s.bldflags = 20;
+  std::string module = dir.write("pick.zq", "pred Pick(x:>I) iff x = 7 | x = 8\n");
+  projectSetFileSettings(module.c_str(), &s);
+  EdiDoc* copy = ideOpenCompileCopy(module.c_str());
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(buildModuleFile(copy), 1) << takePane();
+  buildRunAfter = 0;
+  const struct {
+    const char* name;
+    DWORD bldflags;
+    bool display;
+  } programs[] = {
+      {"shown", 0, true},
+      {"notty", 0x2000000, false},  // "No TTY": the console is made hidden
+  };
+  for (const auto& p : programs) {
+    SCOPED_TRACE(p.name);
+    std::string query = dir.write(std::string(p.name) + ".zqq", "one x Pick(x)\n");
+    s.bldflags = 20 | PROJECT_BLD_STANDALONE | p.bldflags;
+    projectSetFileSettings(query.c_str(), &s);
+    projectSetExePath(NULL);
+    ASSERT_EQ(buildCompileQuery(query.c_str(), 0), 1) << takePane();
+    ASSERT_TRUE(projectExePath());
+    std::string exe = projectExePath();
+    std::string cmd = "cd '" + dir.path().string() + "' && LD_DEBUG=files '" ZQ_ZQRUN "' '" + exe +
+                      "' >out.txt 2>loaded.txt";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string out = dir.read("out.txt"), loaded = dir.read("loaded.txt");
+    EXPECT_NE(out.find("x = 7"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nSuccess"), std::string::npos) << out;
+    EXPECT_NE(loaded.find("libZqRTL"), std::string::npos) << "no record of the loaded libraries";
+    for (const char* lib : {"libX11", "libcairo", "libfontconfig"})
+      EXPECT_EQ(loaded.find(lib) != std::string::npos, p.display) << lib;
+  }
   takePane();
   moduleUnloadAll();
 }
