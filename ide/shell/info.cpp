@@ -738,7 +738,7 @@ LRESULT onNotify(NMHDR* h) {
       POINT pt;
       GetCursorPos(&pt);
       contextMenuFor(ghwndList, pt, false);
-      return 0;
+      return 1;  // a right click is handled: no WM_CONTEXTMENU opens the menu a second time
     }
     if (h->code == LVN_GETINFOTIPA) {
       NMLVGETINFOTIPA* tip = (NMLVGETINFOTIPA*)h;

@@ -387,6 +387,55 @@ TEST_F(E2eInfo, TheMouseOverARoutineCallShowsItsDeclaration) {
   EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
 }
 
+// ---- context menus ---------------------------------------------------------------------------------
+
+// A right click on a row of each view of the info pane opens its context menu once: closed with
+// Escape, the menu is gone (a second one at the same place looked like the first left behind).
+TEST_F(E2eInfo, ARightClickOpensOneContextMenuThatEscapeCloses) {
+  startAndBuild();
+  auto treeRow = [](HWND tree, HTREEITEM item) {
+    RECT r;
+    *(HTREEITEM*)&r = item;
+    SendMessageA(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&r);
+    return e2e::toScreen(tree, e2e::centre(r));
+  };
+  struct Case {
+    const char* what;
+    int tab;
+    std::function<POINT()> row;
+  } cases[] = {
+      {"the project tree", 0,
+       [&] {
+         std::vector<HTREEITEM> roots = e2e::treeChildren(ghwndTreeProject, NULL);
+         return treeRow(ghwndTreeProject, e2e::treeChildren(ghwndTreeProject, roots.at(0)).at(0));
+       }},
+      {"the modules tree", 1, [&] { return treeRow(ghwndTreeModules, e2e::treeChildren(ghwndTreeModules, NULL).at(0)); }},
+      {"the exports list", 2,
+       [&] { return e2e::listRowPoint(ghwndList, std::max(0, e2e::listFind(ghwndList, "Area()"))); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clickInfoTab(c.tab);
+    POINT at = c.row();
+    std::vector<HWND> seen;
+    e2e::InLoop loop([&] {
+      std::vector<HWND> popups = e2e::topWindowsOfClass("#32768");
+      for (HWND m : popups)
+        if (IsWindowVisible(m) && std::find(seen.begin(), seen.end(), m) == seen.end()) {
+          seen.push_back(m);
+          e2e::MenuChoice::escape(1);
+        }
+      return false;
+    });
+    e2e::rightClick(at.x, at.y);
+    ASSERT_TRUE(e2e::runUntil([&] { return !seen.empty(); }, kCeilingMs)) << "no context menu opened";
+    w32RunUntilIdle();
+    EXPECT_EQ(seen.size(), 1u) << "context menus opened by one right click";
+    EXPECT_TRUE(e2e::topWindowsOfClass("#32768").empty()) << "a menu is still up after Escape";
+  }
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
+}
+
 // ---- disassembly -----------------------------------------------------------------------------------
 
 TEST_F(E2eInfo, DisassembleFromAnExportsContextMenuOpensTheListingAtTheExportsAddress) {
