@@ -755,7 +755,7 @@ void stepPost(Task& t) {
 }
 
 // x <= n (upper) or x >= n (lower) on a root x.
-void stepAbsBound(Task& t, bool upper) {
+__attribute__((always_inline)) inline void stepAbsBound(Task& t, bool upper) {
   DWORD* x = t.x;
   if (t.phase == 0) {
     if (upper ? t.n > kMax : t.n < kMin) {  // always holds for a 32-bit value
@@ -956,6 +956,13 @@ inline RtlIRecord* relAtOrBelow(const RtlIRecord* r) { return r ? sideOf(r)->rel
 __attribute__((always_inline)) inline RtlIRecord* decideFixed(RtlIRecord* r, int a) {
   for (r = relAtOrBelow(r); r; r = relAtOrBelow(olderOf(r))) {
     DWORD tw = r->head.tag;
+    const RtlIRecord* rz = newest(otherOf(r));  // a relative record: there is another side
+    // Most often a narrow disequality towards a variable fixed directly at a narrow value: with
+    // as few tests as can be.
+    if (rz && ((rz->head.tag ^ RtlTagAlias) | rz->head.datum | (tw ^ RtlTagDiffNe)) == 0) {
+      if ((DWORD)r->offset + (DWORD)rz->offset == (DWORD)a && (i64)r->offset + rz->offset == a) Fail();
+      continue;
+    }
     unsigned tag = tw & 0xFF;
     if (tag != RtlTagDiffNe && tag != RtlTagDiffLe && tag != RtlTagDiffGe) continue;
     int d = r->offset;
@@ -1128,7 +1135,7 @@ inline bool impliedFits(unsigned t, i64 v) {
 
 // What z's record r towards x passes on of x's absolute record (t.t, t.n); true when it left a
 // sub-posting on the stack (the task must yield at once).
-inline bool passOn(Task& t, const RtlIRecord* r) {
+__attribute__((always_inline)) inline bool passOn(Task& t, const RtlIRecord* r) {
   i64 v = t.n + offsetOf(r);
   DWORD* z = t.z;
   unsigned tag = tagOf(r);
