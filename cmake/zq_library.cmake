@@ -55,7 +55,7 @@ function(zq_library name)
     file(GENERATE OUTPUT ${lazy}/objects.txt CONTENT "$<JOIN:$<TARGET_OBJECTS:${name}_objects>,\n>\n")
     add_custom_command(
       OUTPUT ${lazy}/stubs.S
-      COMMAND ${Python3_EXECUTABLE} ${ZQ_LAZY_STUBS} ${CMAKE_NM} ${lazy}/stubs.S ${lazy}/objects.txt ${lazy_libs}
+      COMMAND ${Python3_EXECUTABLE} ${ZQ_LAZY_STUBS} ${CMAKE_NM} ${CMAKE_OBJDUMP} ${lazy}/stubs.S ${lazy}/objects.txt ${lazy_libs}
       DEPENDS ${ZQ_LAZY_STUBS} $<TARGET_OBJECTS:${name}_objects> ${lazy}/objects.txt
       COMMAND_EXPAND_LISTS VERBATIM)
     target_sources(${name} PRIVATE ${lazy}/stubs.S ${ZQ_LAZY_LOADER})

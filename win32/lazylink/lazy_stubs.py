@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the stand-ins through which the layer's shared library calls the display libraries.
 
-    lazy_stubs.py NM OUT.S OBJECTS_LIST LIBRARY...
+    lazy_stubs.py NM OBJDUMP OUT.S OBJECTS_LIST LIBRARY...
 
 Every function that the layer's objects (listed one a line in OBJECTS_LIST) call and that one of
 the LIBRARY files (shared libraries: X11, cairo, fontconfig, ...) defines gets a stand-in of its
@@ -18,8 +18,8 @@ import subprocess
 import sys
 
 
-def symbols(nm, path, *flags):
-    out = subprocess.run([nm, *flags, path], check=True, capture_output=True, text=True).stdout
+def symbols(nm, paths, *flags):
+    out = subprocess.run([nm, *flags, *paths], check=True, capture_output=True, text=True).stdout
     rows = []
     for line in out.splitlines():
         parts = line.split()
@@ -28,8 +28,8 @@ def symbols(nm, path, *flags):
     return rows
 
 
-def soname(path):
-    out = subprocess.run(["objdump", "-p", path], check=True, capture_output=True, text=True).stdout
+def soname(objdump, path):
+    out = subprocess.run([objdump, "-p", path], check=True, capture_output=True, text=True).stdout
     for line in out.splitlines():
         parts = line.split()
         if len(parts) == 2 and parts[0] == "SONAME":
@@ -38,26 +38,25 @@ def soname(path):
 
 
 def main():
-    nm, out_path, objects_list = sys.argv[1:4]
-    libraries = [p for p in sys.argv[4:] if p.endswith(".so") or ".so." in p]
+    nm, objdump, out_path, objects_list = sys.argv[1:5]
+    libraries = [p for p in sys.argv[5:] if p.endswith(".so") or ".so." in p]
     objects = [l.strip() for l in open(objects_list) if l.strip()]
     undefined, defined = set(), set()
-    for o in objects:
-        for name, kind in symbols(nm, o, "--format=posix"):
-            if kind == "U":
-                undefined.add(name)
-            else:
-                defined.add(name)
+    for name, kind in symbols(nm, objects, "--format=posix"):
+        if kind == "U":
+            undefined.add(name)
+        else:
+            defined.add(name)
     wanted = undefined - defined
     owner = {}  # function name -> library index
     sonames = []
     for path in libraries:
-        so = soname(path)
+        so = soname(objdump, path)
         if so in sonames:
             continue
         index = len(sonames)
         sonames.append(so)
-        for name, kind in symbols(nm, path, "-D", "--defined-only", "--format=posix"):
+        for name, kind in symbols(nm, [path], "-D", "--defined-only", "--format=posix"):
             name = name.split("@")[0]
             if name not in wanted or name in owner:
                 continue
