@@ -391,10 +391,14 @@ inline bool isLinearTag(unsigned t) { return t == kSolved || t == kNotEqual || t
 //   words 4 and 5: a filter of 64 bits, one bit per record from its variables and coefficients
 //     alone (termsHash): a clear bit says that no record of the chain has those terms;
 //   word 6: the newest record of one term at or below this one, 0 when there is none (a record
-//     of another family below stands in for the rest of the chain).
+//     of another family below stands in for the rest of the chain);
+//   words 7, 8 and 9: the newest upper bound, lower bound and disequality of one term at or
+//     below this one (0 when there is none, kUnknownRecord when a record of another family lies
+//     below).
 // Looking for records with given terms then visits the chain only when a filter lets it, and
 // looking for records of one term visits only those.
-enum { kTailWords = 7, kTermsWord = 4, kOneTermWord = 6 };
+enum { kTailWords = 10, kTermsWord = 4, kOneTermWord = 6, kUpperWord = 7, kLowerWord = 8, kNotEqualWord = 9 };
+const DWORD kUnknownRecord = 1;
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
   DWORD* w = formWords(r);
   return w + 2 + 2 * w[1];
@@ -421,6 +425,42 @@ inline bool mayHoldTerms(const RtlConstraintRecord* r, unsigned hash) {
   if (!isLinearTag(tagOf(r))) return true;
   const unsigned a = termsBit(hash);
   return (tailOf(r)[kTermsWord + (a >> 5)] >> (a & 31)) & 1;
+}
+
+// The one-term records of a chain that decide a new one-term record, from its newest record r:
+// the newest upper bound, the newest lower bound and the newest disequality of one term.  A
+// visit of the one-term records for the constant c, newest first, stops at the first that
+// decides (a disequality with the constant c, an upper bound at or above it, a lower bound at or
+// below it, in the records' constants).  An upper bound is pushed only when every upper bound
+// of the chain lies below its constant (one at or above it decides), a lower bound only when
+// every lower bound lies above: so the newest upper bound has the greatest constant of the
+// chain's upper bounds and the newest lower bound the least, and of each kind only the newest can
+// be the first to decide.  False when a record of another family lies below (visit the chain).
+struct OneTermTops {
+  const RtlConstraintRecord* upper;
+  const RtlConstraintRecord* lower;
+  const RtlConstraintRecord* notEqual;
+};
+inline bool oneTermTops(const RtlConstraintRecord* r, OneTermTops* o) {
+  if (!r) {
+    *o = OneTermTops{nullptr, nullptr, nullptr};
+    return true;
+  }
+  if (!isLinearTag(tagOf(r))) return false;
+  const DWORD* t = tailOf(r);
+  if (t[kUpperWord] == kUnknownRecord || t[kLowerWord] == kUnknownRecord || t[kNotEqualWord] == kUnknownRecord) return false;
+  o->upper = (const RtlConstraintRecord*)(ULONG_PTR)t[kUpperWord];
+  o->lower = (const RtlConstraintRecord*)(ULONG_PTR)t[kLowerWord];
+  o->notEqual = (const RtlConstraintRecord*)(ULONG_PTR)t[kNotEqualWord];
+  return true;
+}
+// The disequality of one term older than r (the next one on), 0 when there is none,
+// kUnknownRecord when a record of another family lies below.
+inline const RtlConstraintRecord* olderNotEqual(const RtlConstraintRecord* r) {
+  const RtlConstraintRecord* o = (const RtlConstraintRecord*)(ULONG_PTR)r->older;
+  if (!o) return nullptr;
+  if (!isLinearTag(tagOf(o))) return (const RtlConstraintRecord*)(ULONG_PTR)kUnknownRecord;
+  return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(o)[kNotEqualWord];
 }
 inline bool isSolved(const DWORD* x) {
   const RtlConstraintRecord* r = newest(x);
@@ -779,6 +819,26 @@ struct Solver {
     return ((terms ^ T::hashOf(f.c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;
   }
 
+  // The first record of x's visit of its one-term records for the constant c that decides
+  // (OneTermTops) into *out, 0 when none does; false when the chain must be visited record by
+  // record instead.
+  static bool firstDecider(DWORD* x, W c, const RtlConstraintRecord** out) {
+    OneTermTops o;
+    if (!oneTermTops(newest(x), &o)) return false;
+    DWORD best = 0;  // records are pushed in the order of the heap: the newer is the higher
+    if (o.upper && T::cmp(c, constantOf(o.upper)) <= 0) best = (DWORD)(ULONG_PTR)o.upper;
+    if (o.lower && T::cmp(c, constantOf(o.lower)) >= 0 && (DWORD)(ULONG_PTR)o.lower > best) best = (DWORD)(ULONG_PTR)o.lower;
+    for (const RtlConstraintRecord* r = o.notEqual; r && (DWORD)(ULONG_PTR)r > best; r = olderNotEqual(r)) {
+      if ((DWORD)(ULONG_PTR)r == kUnknownRecord) return false;
+      if (T::cmp(constantOf(r), c) == 0) {
+        best = (DWORD)(ULONG_PTR)r;
+        break;
+      }
+    }
+    *out = (const RtlConstraintRecord*)(ULONG_PTR)best;
+    return true;
+  }
+
   // checked: the caller's visit of x's records has already made sure that no equal one exists.
   static void push(unsigned tag, const F& f, const W* modulus = nullptr, bool checked = false) {
     DWORD* x = f.v[0];
@@ -804,6 +864,7 @@ struct Solver {
     } else if (!isLinearTag(tagOf(top))) {
       for (int i = 0; i < kOneTermWord; i++) t[i] = ~0u;  // nothing known below
       t[kOneTermWord] = (DWORD)(ULONG_PTR)top;
+      t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = kUnknownRecord;
     } else {
       const DWORD* below = tailOf(top);
       for (int i = 0; i < kTailWords; i++) t[i] = below[i];
@@ -813,7 +874,11 @@ struct Solver {
       const unsigned b = termsBit(terms);
       t[kTermsWord + (b >> 5)] |= 1u << (b & 31);
     }
-    if (f.n == 1) t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
+    if (f.n == 1) {
+      t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
+      if (!modulus && (tag == kUpper || tag == kLower || tag == kNotEqual))
+        t[tag == kUpper ? kUpperWord : tag == kLower ? kLowerWord : kNotEqualWord] = (DWORD)(ULONG_PTR)r;
+    }
     r->older = *x;
     r->link = (RtlWord*)x;
     r->family = 0;
@@ -978,7 +1043,18 @@ struct Solver {
       }
     }
     DWORD* x = f.v[0];
-    if (f.n == 1) {
+    const RtlConstraintRecord* decider;
+    if (f.n == 1 && firstDecider(x, f.c, &decider)) {
+      if (decider) {
+        unsigned tag = tagOf(decider);
+        int c = T::cmp(f.c, constantOf(decider));
+        if (tag == kNotEqual || (tag == kUpper && c < 0) || (tag == kLower && c > 0)) return;
+        if (tag == kLower) negate(f);  // at a bound: the bound moves past the value
+        f.c = T::add(f.c, T::of(1));
+        postAtMost(f);
+        return;
+      }
+    } else if (f.n == 1) {
       for (const RtlConstraintRecord* r = oneTermAt(newest(x)); r; r = oneTermAt(olderOf(r))) {
         unsigned tag = tagOf(r);
         if (tag == kCongruence || tag == kSolved || !isLinearTag(tag) || termCount(r) != 1) continue;
@@ -1070,6 +1146,23 @@ struct Solver {
       case 1: return;
       case -1: Fail();
     }
+    const RtlConstraintRecord* decider;
+    if (firstDecider(x, f.c, &decider)) {
+      if (!decider) {
+        push(upper ? kUpper : kLower, f, nullptr, true);  // nothing decided: no equal record
+        return;
+      }
+      unsigned tag = tagOf(decider);
+      if (tag == kNotEqual) {
+        f.c = upper ? T::add(f.c, T::of(1)) : T::sub(f.c, T::of(1));
+        goto restart;
+      }
+      if ((tag == kUpper) == upper) return;  // implied
+      int c = T::cmp(f.c, constantOf(decider));
+      if (upper ? c > 0 : c < 0) Fail();  // the bounds cross
+      solveAndWake(f);
+      return;
+    }
     for (const RtlConstraintRecord* r = oneTermAt(newest(x)); r; r = oneTermAt(olderOf(r))) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
@@ -1096,6 +1189,13 @@ struct Solver {
   // The newest one-term bound of v: the lower (x + c >= 0: -c) or the upper.
   static bool recordBound(DWORD* v, bool lower, W* out) {
     unsigned want = lower ? kLower : kUpper;
+    OneTermTops o;
+    if (oneTermTops(newest(v), &o)) {
+      const RtlConstraintRecord* r = lower ? o.lower : o.upper;
+      if (!r) return false;
+      *out = T::neg(constantOf(r));
+      return true;
+    }
     for (const RtlConstraintRecord* r = oneTermAt(newest(v)); r; r = oneTermAt(olderOf(r)))
       if (tagOf(r) == want && termCount(r) == 1) {
         *out = T::neg(constantOf(r));

@@ -187,6 +187,26 @@ TEST_F(LFamilyTest, PostingEdgeCases) {
       {"x != 5 at the upper bound 5 moves it to 4",
        [] { iltell32(f32(-5, {{1, x}})); inell32(f32(-5, {{1, x}})); }, true, kMin, 4, 2},
       {"x <= 5 and x >= 5 solve x", [] { iltell32(f32(-5, {{1, x}})); iltell32(f32(5, {{-1, x}})); }, true, 5, 5, 2},
+      {"x >= 3, x != 5, x != 4, then x <= 5 moves past both and solves x = 3",
+       [] {
+         iltell32(f32(3, {{-1, x}}));
+         inell32(f32(-5, {{1, x}}));
+         inell32(f32(-4, {{1, x}}));
+         iltell32(f32(-5, {{1, x}}));
+       },
+       true, 3, 3, 4},
+      {"x >= 4 and x != 4 make x >= 5; then x <= 4 fails",
+       [] { iltell32(f32(4, {{-1, x}})); inell32(f32(-4, {{1, x}})); iltell32(f32(-4, {{1, x}})); }, false, 0, 0, 0},
+      {"x <= 9, x >= 1, x <= 7, x >= 2: the newest bounds decide x <= 8 and x >= 1",
+       [] {
+         iltell32(f32(-9, {{1, x}}));
+         iltell32(f32(1, {{-1, x}}));
+         iltell32(f32(-7, {{1, x}}));
+         iltell32(f32(2, {{-1, x}}));
+         iltell32(f32(-8, {{1, x}}));
+         iltell32(f32(1, {{-1, x}}));
+       },
+       true, 2, 7, 4},
       {"x = y + 1, y in 2..4 gives x in 3..5",
        [] { iltell32(f32(-4, {{1, y}})); iltell32(f32(2, {{-1, y}})); ieqll32(f32(-1, {{1, x}, {-1, y}})); },
        true, 3, 5, 1},
