@@ -504,15 +504,12 @@ TEST_F(EdiWindows, HorizontalScrollingKeepsTheBarInStep) {
 // their neighbours also where the uncovered strip meets the pixels that moved.
 TEST_F(EdiWindows, AScrolledViewShowsWhatAFullRepaintShows) {
   EdiDoc* d = open();
-  size(d, 12, 613);  // not a whole number of columns wide
   for (int i = 0; i < 12; i++) {
     std::string line = "// line " + std::to_string(i);
     for (int j = 0; j < 40; j++) line += " word0" + std::to_string(10 + j) + "_" + std::to_string(i) + "Wm(x)";
     ASSERT_TRUE(ediInsertLine(d, 1, line.c_str()));
   }
   EdiGoLine(d, 0);
-  InvalidateRect(d->hwndText, nullptr, TRUE);
-  w32RunUntilIdle();
   auto capture = [&] {
     int cx = 0, cy = 0;
     w32CaptureWindow(d->hwndText, TRUE, nullptr, &cx, &cy);
@@ -522,23 +519,28 @@ TEST_F(EdiWindows, AScrolledViewShowsWhatAFullRepaintShows) {
   };
   struct Step {
     int code, pos;
-  } steps[] = {{SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_PAGERIGHT, 0}, {SB_THUMBTRACK, 37},
-               {SB_LINELEFT, 0},  {SB_PAGELEFT, 0},  {SB_THUMBTRACK, 3}, {SB_LINELEFT, 0},
-               {SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_LINERIGHT, 0},
-               {SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}};
-  for (const Step& s : steps) {
-    EdiHscroll(d->hwndText, s.code, s.pos);
-    w32RunUntilIdle();
-    std::vector<DWORD> scrolled = capture();
+  } steps[] = {{SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_PAGERIGHT, 0}, {SB_THUMBTRACK, 37},
+               {SB_LINELEFT, 0},  {SB_LINELEFT, 0},  {SB_PAGELEFT, 0},  {SB_THUMBTRACK, 3}, {SB_LINELEFT, 0}};
+  // Every place of the view's right edge inside a column.
+  for (int extra = 0; extra < ediCharWidth(); extra++) {
+    size(d, 12, 600 + extra);
+    EdiHscroll(d->hwndText, SB_THUMBTRACK, 0);
     InvalidateRect(d->hwndText, nullptr, TRUE);
     w32RunUntilIdle();
-    std::vector<DWORD> repainted = capture();
-    ASSERT_EQ(scrolled.size(), repainted.size());
-    size_t differ = 0, first = 0;
-    for (size_t i = 0; i < scrolled.size(); i++)
-      if (scrolled[i] != repainted[i] && !differ++) first = i;
-    EXPECT_EQ(differ, 0u) << "code " << s.code << " to column " << d->firstCol << ": first at x "
-                          << first % d->clientWidth << ", y " << first / d->clientWidth;
+    for (const Step& s : steps) {
+      EdiHscroll(d->hwndText, s.code, s.pos);
+      w32RunUntilIdle();
+      std::vector<DWORD> scrolled = capture();
+      InvalidateRect(d->hwndText, nullptr, TRUE);
+      w32RunUntilIdle();
+      std::vector<DWORD> repainted = capture();
+      ASSERT_EQ(scrolled.size(), repainted.size());
+      size_t differ = 0, first = 0;
+      for (size_t i = 0; i < scrolled.size(); i++)
+        if (scrolled[i] != repainted[i] && !differ++) first = i;
+      EXPECT_EQ(differ, 0u) << "width " << d->clientWidth << ", code " << s.code << " to column " << d->firstCol
+                            << ": first at x " << first % d->clientWidth << ", y " << first / d->clientWidth;
+    }
   }
 }
 
