@@ -52,7 +52,9 @@ function(zq_library name)
     foreach(lib IN LISTS L_LAZY_LINK)
       list(APPEND lazy_libs "$<TARGET_PROPERTY:${lib},INTERFACE_LINK_LIBRARIES>")
     endforeach()
-    file(GENERATE OUTPUT ${lazy}/objects.txt CONTENT "$<JOIN:$<TARGET_OBJECTS:${name}_objects>,\n>\n")
+    # The objects without a precompiled header the library may have (not an object file).
+    file(GENERATE OUTPUT ${lazy}/objects.txt
+         CONTENT "$<JOIN:$<FILTER:$<TARGET_OBJECTS:${name}_objects>,EXCLUDE,\\.gch$>,\n>\n")
     add_custom_command(
       OUTPUT ${lazy}/stubs.S
       COMMAND ${Python3_EXECUTABLE} ${ZQ_LAZY_STUBS} ${CMAKE_NM} ${CMAKE_OBJDUMP} ${lazy}/stubs.S ${lazy}/objects.txt ${lazy_libs}
