@@ -8,4 +8,6 @@ bash "$top/tools/bootstrap.sh"
 cmake -S "$top" -B "$build" -G Ninja
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-ctest -j "$(nproc)" --output-on-failure --timeout 600
+# Two tests per core: most of them spend their time waiting (on child processes, the X server, the
+# end of a second for the module stamps), not computing.
+ctest -j "$((2 * $(nproc)))" --output-on-failure --timeout 600
