@@ -1236,12 +1236,8 @@ void stepNotify(Task& t) {
 
 void step() {
   Task& t = tasks[depth - 1];
-  // The commonest steps are tested first, without the jump table (an indirect jump is dear
-  // under emulation).
+  // Notifications are most of the steps: tested first, without the jump table.
   if (t.op == NOTIFY) return stepNotify(t);
-  if (t.op == ABS_LE) return stepAbsBound(t, true);
-  if (t.op == ABS_GE) return stepAbsBound(t, false);
-  if (t.op == FIX) return stepFixOrAlias(t);
   switch (t.op) {
     case POST: stepPost(t); break;
     case ABS_LE: stepAbsBound(t, true); break;
