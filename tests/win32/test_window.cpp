@@ -324,13 +324,18 @@ struct Receiver {
   DWORD tid = 0;
   HANDLE thread = nullptr;
   bool pump = true;
+  // Without a pump the thread ends after 200 ms, or when this is set if it is given.
+  HANDLE release = nullptr;
   static DWORD WINAPI run(void* p) {
     Receiver* r = static_cast<Receiver*>(p);
     r->hwnd = CreateWindowExA(0, kClass, "receiver", WS_POPUP, 0, 0, 50, 50, NULL, NULL, NULL, NULL);
     r->tid = GetCurrentThreadId();
     SetEvent(r->ready);
     if (!r->pump) {
-      Sleep(200);
+      if (r->release)
+        WaitForSingleObject(r->release, INFINITE);
+      else
+        Sleep(200);
       return 3;
     }
     MSG m;
@@ -415,6 +420,12 @@ DWORD WINAPI senderThread(void* p) {
   return 0;
 }
 
+// Waits until a send from another thread is queued for this thread: the sender is in its wait.
+void waitForIncomingSend() {
+  DWORD start = GetTickCount();
+  while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && GetTickCount() - start < 20000) Sleep(1);
+}
+
 Sender* gRedirected;
 // Where a redirected sender goes: it never returns, as the abort of a paused query does.
 extern "C" void redirectedSender() {
@@ -439,8 +450,7 @@ TEST_F(Windows, ASenderSuspendedInsideASendGetsItsAnswerWhenResumed) {
   Sender s;
   s.target = top("target");
   HANDLE t = CreateThread(NULL, 0, senderThread, &s, 0, NULL);
-  while (s.stage < 1) Sleep(1);
-  Sleep(30);  // into its wait
+  waitForIncomingSend();
   EXPECT_EQ(SuspendThread(t), 0u);
   MSG m;
   while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);  // the send is answered here
@@ -459,8 +469,7 @@ TEST_F(Windows, ASenderRedirectedOutOfASendCanSendAgain) {
   s.target = top("target");
   gRedirected = &s;
   HANDLE t = CreateThread(NULL, 0, senderThread, &s, 0, NULL);
-  while (s.stage < 1) Sleep(1);
-  Sleep(30);
+  waitForIncomingSend();
   ASSERT_EQ(SuspendThread(t), 0u);
   CONTEXT c{};
   c.ContextFlags = CONTEXT_CONTROL;
@@ -499,15 +508,21 @@ TEST_F(Windows, AReceiverThatEndsFailsTheSendsWaitingForItAndLosesItsWindows) {
 }
 
 TEST_F(Windows, SendTimeoutsNotificationsAndBroadcasts) {
+  // A receiver that never looks at its queue until it is let go: the send gives up after its
+  // time-out while the receiver is still there (not when the thread ends), and not before.
   Receiver slow;
+  slow.release = CreateEventA(NULL, TRUE, FALSE, NULL);
   slow.start(false);
   DWORD_PTR result;
   DWORD t0 = GetTickCount();
   EXPECT_EQ(SendMessageTimeoutA(slow.hwnd, WM_USER + 50, 0, 0, SMTO_NORMAL, 50, &result), 0);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_TIMEOUT);
-  EXPECT_LT(GetTickCount() - t0, 190u);
+  EXPECT_GE(GetTickCount() - t0, 40u);
+  EXPECT_EQ(WaitForSingleObject(slow.thread, 0), (DWORD)WAIT_TIMEOUT);
+  SetEvent(slow.release);
   WaitForSingleObject(slow.thread, INFINITE);
   CloseHandle(slow.thread);
+  CloseHandle(slow.release);
 
   Receiver r;
   r.start();
