@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -705,6 +706,74 @@ TEST(X11Display, OnABareServerWindowsMapWhereAskedAndTakeTheFocus) {
   EXPECT_NE(main.find("-geometry 300x200+70+60"), std::string::npos) << main;
   DestroyWindow(pop);
   DestroyWindow(h);
+}
+
+// Runs this thread's messages until done() holds or a minute has passed; whether it holds.
+bool pumpUntil(const std::function<bool()>& done) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    w32RunUntilIdle();
+    if (done()) return true;
+    if (GetTickCount() - start > 60000) return false;
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+// The display has read every event the server sent it so far: a round that began after the
+// call asked the server for an answer (events come before it), and the round after it read them.
+void displayReadAll() {
+  w32DisplayFlush();
+  w32DisplayFlush();
+  w32RunUntilIdle();
+}
+
+// Without a window manager the layer gives its windows the focus itself, and does not fight for
+// it: when another program takes the focus, the active window is active no more and the focus
+// stays where the other program put it, until a click brings the window back.  The server's late
+// report of the focus the layer gave a window activates nothing once the program activated
+// another window.
+TEST(X11Display, OnABareServerTheFocusIsTakenNotFoughtFor) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ZqX11Focus";
+  RegisterClassA(&wc);
+  HWND a = CreateWindowExA(0, "ZqX11Focus", "Focus A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 70, 60, 300, 200, NULL, NULL,
+                           NULL, NULL);
+  ASSERT_TRUE(a);
+  SetForegroundWindow(a);
+  ASSERT_TRUE(pumpUntil([&] { return w32X11WindowId(a) && w32X11InputFocus() == w32X11WindowId(a); }));
+  DWORD ax = w32X11WindowId(a);
+
+  // Another program takes the focus.
+  DWORD other = w32X11OtherTakesFocus(TRUE);
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(pumpUntil([&] { return !GetActiveWindow() || w32X11InputFocus() != other; }));
+  EXPECT_EQ(GetActiveWindow(), (HWND)NULL) << "the window stays active";
+  displayReadAll();
+  EXPECT_EQ(w32X11InputFocus(), other) << "the layer took the focus back";
+  // A click brings the window back, with the focus.
+  w32InjectMouse(WM_LBUTTONDOWN, 200, 150, 0);
+  w32InjectMouse(WM_LBUTTONUP, 200, 150, 0);
+  EXPECT_TRUE(pumpUntil([&] { return GetActiveWindow() == a && w32X11InputFocus() == ax; }))
+      << GetActiveWindow() << " " << w32X11InputFocus();
+  w32X11OtherTakesFocus(FALSE);
+
+  // The program activates a window that is not shown yet: the X focus stays with the first one
+  // until it shows, and the server's report of the first one's focus, read late, is no news.
+  displayReadAll();
+  HWND b = CreateWindowExA(0, "ZqX11Focus", "Focus B", WS_OVERLAPPEDWINDOW, 120, 90, 300, 200, NULL, NULL, NULL, NULL);
+  ASSERT_TRUE(b);
+  SetActiveWindow(b);
+  ASSERT_EQ(GetActiveWindow(), b);
+  ASSERT_TRUE(w32X11SendFocusIn(a));
+  displayReadAll();
+  EXPECT_EQ(GetActiveWindow(), b) << "the late report activated the first window again";
+  ShowWindow(b, SW_SHOW);
+  EXPECT_TRUE(pumpUntil([&] { return w32X11WindowId(b) && w32X11InputFocus() == w32X11WindowId(b); }));
+  EXPECT_EQ(GetActiveWindow(), b);
+  DestroyWindow(b);
+  DestroyWindow(a);
 }
 
 // The server goes away while a window shows: the program goes on without a display (its next

@@ -193,6 +193,7 @@ struct X11 {
   std::map<HWND, XWin> wins;
   std::map<Window, HWND> byX;
   HWND focusFor = nullptr;  // the window the X focus was given for
+  HWND focusLost = nullptr;  // the window the focus left last
   HWND caretTop = nullptr;  // the top-level window the caret shows in (NULL: none)
   RECT caretAt{};           // where, in its window coordinates
   GC invert = nullptr;
@@ -965,6 +966,10 @@ bool wmEvent(X11* x, XEvent& e) {
       if (!w.managed || e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab ||
           e.xfocus.detail == NotifyPointer || e.xfocus.detail == NotifyPointerRoot || e.xfocus.detail == NotifyDetailNone)
         return true;
+      // Without a window manager the layer gives the focus itself, and the server's report of
+      // the focus it gave is no news: it may come after the program activated another window
+      // (one not shown yet).  Only a focus another client gave is followed.
+      if (!x->wm && h == x->focusFor) return true;
       x->focusFor = h;
       x->focusCheck = false;
       HWND target = activationTarget(h);
@@ -982,7 +987,8 @@ bool wmEvent(X11* x, XEvent& e) {
           e.xfocus.detail == NotifyInferior || e.xfocus.detail == NotifyPointer)
         return true;
       if (x->focusFor == h) x->focusFor = nullptr;
-      x->focusCheck = x->wm;
+      x->focusCheck = true;
+      x->focusLost = h;
       return true;
     case ClientMessage:
       if (e.xclient.message_type != a.protocols || e.xclient.format != 32) return false;
@@ -1007,10 +1013,15 @@ bool wmEvent(X11* x, XEvent& e) {
 }
 
 // The focus left one of ours for a window that is none of ours: the layer's active window is
-// active no more (the user went to another program).
+// active no more (the user went to another program).  Without a window manager only a window of
+// another program counts (a focus that reverted to the root, as when the window that had it went
+// away, is the layer's to give again), and only while the window that lost it is the active one:
+// the layer never takes the focus back from another program unasked.
 void focusWork(X11* x) {
   if (!x->focusCheck) return;
   x->focusCheck = false;
+  HWND lost = x->focusLost;
+  x->focusLost = nullptr;
   Window f = 0;
   int revert;
   XGetInputFocus(x->dpy, &f, &revert);
@@ -1020,6 +1031,7 @@ void focusWork(X11* x) {
     LayerLock g(userLock());
     active = activeWindowUnlocked();
   }
+  if (!x->wm && (f == None || f == PointerRoot || f == x->root || active != lost)) return;
   auto it = x->wins.find(active);
   if (active && it != x->wins.end() && it->second.managed) {
     x->askedActive = nullptr;
@@ -1605,6 +1617,7 @@ struct Other {
   int bells = 0;      // bells the server reported
   Time serverTime = 0;  // the server's clock, from the last change of a property of w
   bool gotTime = false;
+  Window focusWin = 0;  // a window of its own that takes the focus
 };
 
 // A drag source's share of the protocol: the target's status and end, and its request for the
@@ -1862,6 +1875,64 @@ BOOL w32X11SendButton(UINT msg, int px, int py, DWORD before) {
   b.button = button;
   b.same_screen = True;
   if (!XSendEvent(o->dpy, target, False, down ? ButtonPressMask : ButtonReleaseMask, &e)) return FALSE;
+  XSync(o->dpy, False);
+  return TRUE;
+}
+
+// The other client shows a small window of its own in the screen's lower right corner and gives
+// it the keyboard focus, as another program does when the user goes to it (take), or hides it
+// again: its X window (0: it could not).
+DWORD w32X11OtherTakesFocus(BOOL take) {
+  displayNotify();
+  Other* o = theOther();
+  if (!o) return 0;
+  std::lock_guard<std::mutex> g(o->lock);
+  Display* d = o->dpy;
+  if (!o->focusWin) {
+    XSetWindowAttributes wa{};
+    wa.override_redirect = True;  // shown at once, whether a window manager runs or not
+    int scr = DefaultScreen(d);
+    o->focusWin = XCreateWindow(d, DefaultRootWindow(d), DisplayWidth(d, scr) - 16, DisplayHeight(d, scr) - 16, 16, 16,
+                                0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &wa);
+  }
+  if (!take) {
+    XUnmapWindow(d, o->focusWin);
+    XSync(d, False);
+    return static_cast<DWORD>(o->focusWin);
+  }
+  XMapRaised(d, o->focusWin);
+  XSync(d, False);
+  XSetInputFocus(d, o->focusWin, RevertToPointerRoot, CurrentTime);
+  XSync(d, False);
+  return static_cast<DWORD>(o->focusWin);
+}
+
+// The X window that has the keyboard focus (0: none, 1: the window under the pointer).
+DWORD w32X11InputFocus(void) {
+  displayNotify();
+  Other* o = theOther();
+  if (!o) return 0;
+  std::lock_guard<std::mutex> g(o->lock);
+  Window f = None;
+  int revert;
+  XGetInputFocus(o->dpy, &f, &revert);
+  return static_cast<DWORD>(f);
+}
+
+// The other client sends a top-level window the FocusIn the server gives a window that got the
+// focus, as the display reads it when it comes late.
+BOOL w32X11SendFocusIn(HWND h) {
+  Window w = w32X11WindowId(h);
+  Other* o = w ? theOther() : nullptr;
+  if (!o) return FALSE;
+  std::lock_guard<std::mutex> g(o->lock);
+  XEvent e{};
+  e.xfocus.type = FocusIn;
+  e.xfocus.display = o->dpy;
+  e.xfocus.window = w;
+  e.xfocus.mode = NotifyNormal;
+  e.xfocus.detail = NotifyNonlinear;
+  if (!XSendEvent(o->dpy, w, False, FocusChangeMask, &e)) return FALSE;
   XSync(o->dpy, False);
   return TRUE;
 }

@@ -230,12 +230,6 @@ TEST_F(DebugE2e, ALibraryMissingAnEntryPointLeavesTheDebugMenuGray) {
 }
 
 TEST_F(DebugE2e, BreakpointStopStepMemoryAndGoToTheEnd) {
-#ifdef ZQ_E2E_X11
-  // On an X server the clicks into the Memory window race the focus events of the windows
-  // shown before it: a late FocusIn activates the main window again and the click lands there.
-  // Off on X until the display drops such stale focus events; the headless run covers the path.
-  GTEST_SKIP() << "the Memory window's clicks race stale focus events on an X server";
-#endif
   start(queensProject());
   ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
   // The library was found by name beside the layer and bound at start-up.

@@ -88,6 +88,15 @@ W32_API BOOL w32X11FakeKey(UINT vk, BOOL down);
 // a button event (msg as for w32InjectMouse) stamped `before` ms earlier than the server's clock
 // says now, as input the server stamped that long before the display read it.
 W32_API BOOL w32X11SendButton(UINT msg, int x, int y, DWORD before);
+// With the X11 display: the other client shows a small window of its own (in the screen's lower
+// right corner) and gives it the keyboard focus, as another program does when the user goes to
+// it, or hides it again (take FALSE): its X window, 0 when it could not.  The X window that has
+// the keyboard focus (0: none, 1: the window under the pointer).  The other client sends a
+// top-level window the FocusIn event the server gives a window that got the focus, as the
+// display reads one that comes late.
+W32_API DWORD w32X11OtherTakesFocus(BOOL take);
+W32_API DWORD w32X11InputFocus(void);
+W32_API BOOL w32X11SendFocusIn(HWND hWnd);
 // With the X11 display: the bells the server reported to the other client (any client's XBell,
 // through the XKB extension); -1 without the extension or a display.
 W32_API int w32X11BellsHeard(void);
