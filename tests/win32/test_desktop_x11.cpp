@@ -241,10 +241,8 @@ TEST(Desktop, ScreenAndWorkAreaComeFromTheServer) {
 }
 
 // What the window manager does (wmctrl and xdotool ask it) reaches the program as the messages
-// Windows gives, and GetWindowRect is where the server has the window.  Off until its maximise
-// step, which now and then never sees the window manager's answer (about one run in three), is
-// found and mended.
-TEST(Desktop, DISABLED_WhatTheWindowManagerDoesReachesTheProgram) {
+// Windows gives, and GetWindowRect is where the server has the window.
+TEST(Desktop, WhatTheWindowManagerDoesReachesTheProgram) {
   NEED_DESKTOP();
   gSeen = Seen();
   HWND h = makeWindow("Zq Desktop Follows", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, 400, 300);
@@ -299,9 +297,8 @@ TEST(Desktop, DISABLED_WhatTheWindowManagerDoesReachesTheProgram) {
 }
 
 // What the program asks (ShowWindow, SetWindowPos, activation) reaches the window manager, which
-// carries it out.  Off until one of its steps that fails now and then on a loaded machine is
-// found and mended.
-TEST(Desktop, DISABLED_WhatTheProgramAsksReachesTheWindowManager) {
+// carries it out.
+TEST(Desktop, WhatTheProgramAsksReachesTheWindowManager) {
   NEED_DESKTOP();
   HWND a = makeWindow("Zq Desktop A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 400, 300);
   HWND b = makeWindow("Zq Desktop B", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200, 400, 300);
@@ -348,6 +345,35 @@ TEST(Desktop, DISABLED_WhatTheProgramAsksReachesTheWindowManager) {
   DestroyWindow(b);
 }
 
+// The window manager's answer to an activation the program asked for, read after the program
+// activated another window (one not shown yet), activates nothing: the program's request for the
+// other one follows when it shows.
+TEST(Desktop, ALateAnswerToAnActivationActivatesNothing) {
+  NEED_DESKTOP();
+  HWND a = makeWindow("Zq Desktop Asked", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 400, 300);
+  DWORD ax = xidOf(a);
+  ASSERT_TRUE(isListed(ax));
+  SetForegroundWindow(a);
+  ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(ax)) != std::string::npos; }));
+  w32DisplayFlush();
+  w32DisplayFlush();
+  w32RunUntilIdle();
+  HWND b = makeWindow("Zq Desktop Next", WS_OVERLAPPEDWINDOW, 300, 200, 400, 300);
+  SetActiveWindow(b);
+  ASSERT_EQ(GetActiveWindow(), b);
+  ASSERT_TRUE(w32X11SendFocusIn(a));
+  w32DisplayFlush();
+  w32DisplayFlush();
+  w32RunUntilIdle();
+  EXPECT_EQ(GetActiveWindow(), b) << "the late answer activated the first window again";
+  ShowWindow(b, SW_SHOW);
+  DWORD bx = xidOf(b);
+  EXPECT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(bx)) != std::string::npos; }));
+  EXPECT_EQ(GetActiveWindow(), b);
+  DestroyWindow(b);
+  DestroyWindow(a);
+}
+
 // A window whose thread takes no messages (a program stopped in a debugger) is still moved by the
 // window manager; the layer catches up once the thread runs again.
 struct Stopped {
@@ -385,6 +411,72 @@ TEST(Desktop, AWindowWhoseThreadIsStoppedIsMovedByTheWindowManager) {
   PostThreadMessageA(tid, WM_QUIT, 0, 0);
   EXPECT_EQ(WaitForSingleObject(t, 20000), WAIT_OBJECT_0);
   CloseHandle(t);
+}
+
+// The display has read every event the server sent it so far (a round that began after the call
+// asked the server for an answer, events come before it, and the round after it read them), and
+// the window manager has carried out every request the display made before: it carries out
+// requests in turn, and a state asked for after them (keeping the window above others, then not)
+// shows.
+void everythingAskedIsDone(DWORD id) {
+  w32DisplayFlush();
+  w32DisplayFlush();
+  for (const char* how : {"add", "remove"}) {
+    XServer::tool("wmctrl -i -r " + hex(id) + " -b " + how + ",above");
+    bool above = how[0] == 'a';
+    EXPECT_TRUE(pumpUntil([&] {
+      return (prop(id, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos) == above;
+    })) << prop(id, "_NET_WM_STATE");
+  }
+}
+
+// What the window manager does to a window whose thread takes no messages (a program stopped in
+// a debugger, or only busy) reaches the program once it runs again; meanwhile the display asks
+// nothing back (the program's state that is not the new one yet is no request to undo it).
+TEST(Desktop, WhatTheWindowManagerDoesToAStoppedThreadsWindowStands) {
+  NEED_DESKTOP();
+  RECT work = workArea();
+  struct Case {
+    const char* what;
+    std::string command;  // the window's id follows
+    std::function<bool(DWORD)> holds;  // the window manager has it so
+    std::function<bool(HWND)> followed;  // the program has it so
+  } cases[] = {
+      {"maximised", "wmctrl -b add,maximized_vert,maximized_horz -i -r ",
+       [](DWORD id) { return prop(id, "_NET_WM_STATE").find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos; },
+       [&](HWND h) {
+         RECT r;
+         GetWindowRect(h, &r);
+         return IsZoomed(h) && rectText(r) == rectText(work);
+       }},
+      {"iconified", "xdotool windowminimize ",
+       [](DWORD id) { return prop(id, "WM_STATE").find("Iconic") != std::string::npos; },
+       [](HWND h) { return IsIconic(h) != FALSE; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stopped s;
+    DWORD tid = 0;
+    HANDLE t = CreateThread(NULL, 0, stoppedThread, &s, 0, &tid);
+    ASSERT_EQ(WaitForSingleObject(s.made, 90000), WAIT_OBJECT_0);
+    DWORD id = xidOf(s.h);
+    ASSERT_TRUE(isListed(id));
+    EXPECT_TRUE(pumpUntil([&] { return mapped(id); }));
+    XServer::tool(c.command + (c.command[0] == 'x' ? std::to_string(id) : hex(id)));
+    EXPECT_TRUE(pumpUntil([&] { return c.holds(id); })) << prop(id, "_NET_WM_STATE") << prop(id, "WM_STATE");
+    everythingAskedIsDone(id);
+    EXPECT_TRUE(c.holds(id)) << "asked back while the thread was stopped: " << prop(id, "_NET_WM_STATE")
+                             << prop(id, "WM_STATE");
+    SetEvent(s.go);
+    EXPECT_TRUE(pumpUntil([&] { return c.followed(s.h); }));
+    everythingAskedIsDone(id);
+    EXPECT_TRUE(c.holds(id)) << "asked back once the thread ran: " << prop(id, "_NET_WM_STATE")
+                             << prop(id, "WM_STATE");
+    EXPECT_TRUE(c.followed(s.h));
+    PostThreadMessageA(tid, WM_QUIT, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(t, 20000), WAIT_OBJECT_0);
+    CloseHandle(t);
+  }
 }
 
 // A window manager that takes every request and answers none, then one that replaces it: the

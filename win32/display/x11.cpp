@@ -73,6 +73,11 @@ struct XWin {
   RECT seen{};         // the layer's rectangle at the last round
   // Rectangles the server reported and the layer was told of, not yet seen in the layer.
   std::deque<RECT> forwarded;
+  // The same for states: maximised and minimised states the window manager gave, which the
+  // program was told of (a system command posted) and has not taken in yet.  The program's own
+  // states at the last round tell what it asked from what it follows.
+  std::deque<bool> toldMax, toldMin;
+  bool progMax = false, progMin = false;
   unsigned long stateSerial = 0;  // the request that last asked for a state
   unsigned long geomSerial = 0;   // the request that last asked for a place
   Clock::time_point mapAsked{};   // when it was last asked to be mapped
@@ -892,6 +897,24 @@ void configured(X11* x, HWND h, XWin& w, int width, int height, unsigned long se
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
 }
 
+void tell(std::deque<bool>& told, bool state) {
+  told.push_back(state);
+  if (told.size() > 8) told.pop_front();
+}
+
+// The program's own state of a window, as a round sees it: true while it has still to take in a
+// state the window manager gave (its state stands, and nothing is asked).  A state it reached
+// that it was told of is taken in; any other change is its own request, and ends the waiting.
+bool catchingUp(std::deque<bool>& told, bool& last, bool now) {
+  if (now != last) {
+    last = now;
+    auto it = std::find(told.begin(), told.end(), now);
+    if (it == told.end()) told.clear();
+    else told.erase(told.begin(), it + 1);
+  }
+  return !told.empty();
+}
+
 // What the window manager did to a window's state (WM_STATE: iconic; _NET_WM_STATE: maximised)
 // reaches the program as the system commands a click on its caption buttons would give.
 void stateChanged(X11* x, HWND h, XWin& w, Atom prop, unsigned long serial) {
@@ -903,6 +926,7 @@ void stateChanged(X11* x, HWND h, XWin& w, Atom prop, unsigned long serial) {
     if (st[0] != IconicState && st[0] != NormalState) return;
     if (iconic == w.iconic) return;
     w.iconic = iconic;
+    tell(w.toldMin, iconic);
     PostMessageA(h, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
   } else if (prop == x->wa.state) {
     std::vector<long> st = longsOf(x->dpy, w.x, x->wa.state, XA_ATOM);
@@ -911,6 +935,7 @@ void stateChanged(X11* x, HWND h, XWin& w, Atom prop, unsigned long serial) {
     bool maxed = v && hz;
     if (maxed == w.maxed || w.iconic) return;
     w.maxed = maxed;
+    tell(w.toldMax, maxed);
     PostMessageA(h, WM_SYSCOMMAND, maxed ? SC_MAXIMIZE : SC_RESTORE, 0);
   }
 }
@@ -966,19 +991,21 @@ bool wmEvent(X11* x, XEvent& e) {
       if (!w.managed || e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab ||
           e.xfocus.detail == NotifyPointer || e.xfocus.detail == NotifyPointerRoot || e.xfocus.detail == NotifyDetailNone)
         return true;
-      // Without a window manager the layer gives the focus itself, and the server's report of
-      // the focus it gave is no news: it may come after the program activated another window
-      // (one not shown yet).  Only a focus another client gave is followed.
-      if (!x->wm && h == x->focusFor) return true;
-      x->focusFor = h;
-      x->focusCheck = false;
-      HWND target = activationTarget(h);
-      x->askedActive = target == h ? h : nullptr;
       HWND active;
       {
         LayerLock g(userLock());
         active = activeWindowUnlocked();
       }
+      // The report of the focus the layer asked for last (of the window manager, or given itself
+      // without one) is no news once the program activated another window: it answers a request
+      // the program has gone past, and the next request follows.  Any other focus is the user's
+      // or another program's doing, and the layer follows it.
+      bool answer = h == (x->wm ? x->askedActive : x->focusFor);
+      x->focusFor = h;
+      x->focusCheck = false;
+      if (answer && active != h) return true;
+      HWND target = activationTarget(h);
+      x->askedActive = target == h ? h : nullptr;
       if (active != target) activate(target, false);
       return true;
     }
@@ -1145,7 +1172,11 @@ void followManaged(X11* x, XWin& w, const Top& t, Window ownerX) {
     }
   w.seen = t.r;
   bool stateAsked = false;
-  if (x->wm && t.visible) {
+  // A state the window manager gave reaches the program through its message queue: until the
+  // program has it, the difference is no request to undo it.
+  bool maxWaits = catchingUp(w.toldMax, w.progMax, maximised);
+  bool minWaits = catchingUp(w.toldMin, w.progMin, minimised);
+  if (x->wm && t.visible && !maxWaits) {
     if (maximised != w.maxed || (resync && maximised)) {
       w.maxed = maximised;
       askState(x, w, maximised, x->wa.maxVert, x->wa.maxHorz);
@@ -1206,7 +1237,7 @@ void followManaged(X11* x, XWin& w, const Top& t, Window ownerX) {
     XMapRaised(x->dpy, w.x);
     w.mapAsked = Clock::now();
   }
-  if (wantMapped && w.mapped && wantIconic != w.iconic) {
+  if (wantMapped && w.mapped && wantIconic != w.iconic && !minWaits) {
     w.stateSerial = NextRequest(x->dpy);
     if (wantIconic) XIconifyWindow(x->dpy, w.x, DefaultScreen(x->dpy));
     else XMapRaised(x->dpy, w.x);
