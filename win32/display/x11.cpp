@@ -1694,11 +1694,21 @@ bool dragSourceEvent(Other* o, const XEvent& e) {
 }
 
 Other* theOther() {
-  static Other* o = [] {
+  // Made on first use; a connection the server refused (a loaded server can turn one away for a
+  // moment) is tried again, now and at later calls, rather than lost for the program's life.
+  static std::mutex made;
+  static Other* o = nullptr;
+  std::lock_guard<std::mutex> once(made);
+  if (o) return o;
+  o = [] {
     X11* x = gX;
     char name[256];
     if (!x || !GetEnvironmentVariableA("DISPLAY", name, sizeof name)) return static_cast<Other*>(nullptr);
     Display* d = XOpenDisplay(name);
+    for (int i = 0; !d && i < 50; i++) {
+      Sleep(100);
+      d = XOpenDisplay(name);
+    }
     if (!d) return static_cast<Other*>(nullptr);
     Other* other = new Other;
     other->dpy = d;
