@@ -45,6 +45,7 @@ constexpr int kMaxSteps = 3000;   // instructions of one source step
 constexpr int kMaxFrames = 256;   // frames of one stack walk
 constexpr DWORD kMaxFrameGap = 0x1000000;  // a caller's frame lies at most this far above
 constexpr UINT kSinkRelease = WM_APP + 1;
+constexpr char kSinkClass[] = "ZqDebuggerRecords";  // the class of the library's own window
 constexpr DWORD kWaitSlice = 250;  // ms of one wait for a debug event
 
 // ---- records the IDE sees ------------------------------------------------------------------------
@@ -105,6 +106,7 @@ struct Library {
   Library() { InitializeCriticalSection(&lock); }
   CRITICAL_SECTION lock;
   HWND window = NULL, sink = NULL;
+  HINSTANCE sinkInstance = NULL;  // the instance the sink's class is registered under
   DWORD windowThread = 0;
   std::vector<BpRecord*> bps;
   std::vector<BpRecord*> kept;  // removed where a sent message could not name them: never freed
@@ -165,6 +167,23 @@ LRESULT CALLBACK sinkProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
   return DefWindowProcA(h, msg, w, l);
 }
+
+// When the library is unloaded, the sink window and its class go with it: both name sinkProc,
+// which is gone once the library is, and the class is registered under the caller's instance,
+// so it would outlive the library and a library loaded again would create its sink from the old
+// class.  Only the sink's own thread can destroy it (elsewhere, at process exit, it is left).
+// Records still waiting for their release message are not freed: the caller may hold them.
+struct SinkOwner {
+  ~SinkOwner() {
+    Library& l = lib();
+    if (!l.sink) return;
+    if (GetWindowThreadProcessId(l.sink, NULL) != GetCurrentThreadId()) return;
+    DestroyWindow(l.sink);
+    l.sink = NULL;
+    UnregisterClassA(kSinkClass, l.sinkInstance);
+  }
+};
+SinkOwner gSinkOwner;
 
 // ---- the program's memory and threads -------------------------------------------------------------
 
@@ -1197,9 +1216,10 @@ ZQDBG_API int WINAPI ZqDebuggerInit(HWND window, HINSTANCE instance) {
     std::memset(&wc, 0, sizeof wc);
     wc.lpfnWndProc = sinkProc;
     wc.hInstance = instance;
-    wc.lpszClassName = "ZqDebuggerRecords";
+    wc.lpszClassName = kSinkClass;
     RegisterClassA(&wc);
-    lib().sink = CreateWindowExA(0, "ZqDebuggerRecords", "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, instance, NULL);
+    lib().sinkInstance = instance;
+    lib().sink = CreateWindowExA(0, kSinkClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, instance, NULL);
   }
   return 1;
 }

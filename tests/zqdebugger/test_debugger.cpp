@@ -647,4 +647,48 @@ TEST_F(Debugger, BreakpointOperations) {
   pump(0);
 }
 
+// The library unloaded and loaded again in one process (a host that starts over, as the IDE does
+// when it starts a second time): the unload takes the library's own window and its class with it,
+// and the library loaded again passes its events on and releases its records as before.
+TEST(DebuggerLibrary, UnloadedAndLoadedAgainItWorksAsBefore) {
+  if (GetModuleHandleA("ZqDebugger")) GTEST_SKIP() << "an earlier case of this process holds the library";
+  WNDCLASSA wc;
+  std::memset(&wc, 0, sizeof wc);
+  wc.lpfnWndProc = windowProc;
+  wc.lpszClassName = "ZqDebuggerReloadWindow";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+  ASSERT_NE(window, nullptr);
+  auto pump = [] {
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  };
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round ? "loaded again" : "loaded first");
+    Api api;
+    ASSERT_TRUE(api.bind());
+    ASSERT_NE(api.Init(window, GetModuleHandleA(NULL)), 0);
+    gEvents.clear();
+    // A breakpoint set and toggled away: its events, then its record released through the
+    // library's own window.
+    EXPECT_EQ(api.BreakpointByAddress(ZQDBG_OP_TOGGLE, 0x68001234), 1);
+    pump();
+    EXPECT_EQ(api.BreakpointByAddress(ZQDBG_OP_TOGGLE, 0x68001234), 1);  // the removal is sent
+    pump();
+    ASSERT_EQ(gEvents.size(), 2u);
+    EXPECT_EQ(gEvents[0].msg, (UINT)WM_DBG_BPINSERTED);
+    EXPECT_EQ(gEvents[1].msg, (UINT)WM_DBG_BPREMOVED);
+    EXPECT_EQ(api.GetBreakpointsList(), nullptr);
+    ASSERT_TRUE(FreeLibrary(api.module));
+    ASSERT_EQ(GetModuleHandleA("ZqDebugger"), nullptr) << "the library stayed loaded";
+    WNDCLASSEXA left;
+    std::memset(&left, 0, sizeof left);
+    left.cbSize = sizeof left;
+    EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(NULL), "ZqDebuggerRecords", &left))
+        << "the class of the library's window outlives the library";
+    pump();
+  }
+  DestroyWindow(window);
+}
+
 }  // namespace
