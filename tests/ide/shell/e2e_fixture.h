@@ -43,7 +43,11 @@ class Fixture : public ::testing::Test {
     SetEnvironmentVariableA("XDG_CONFIG_HOME", (dir / "cfg").c_str());
     setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
   }
+  // The IDE ends here, not the process: the open project is closed first (its modules unloaded,
+  // its trees and editors emptied), as a person closes it before starting over, so that the next
+  // case starts an IDE with no project open, as a new process would.
   void TearDown() override {
+    if (gIdeMainWindow && projectIsOpen()) projectClose();
     if (gIdeMainWindow) DestroyWindow(gIdeMainWindow);
     w32RunUntilIdle();
     takeQuit();
