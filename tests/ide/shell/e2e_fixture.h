@@ -44,10 +44,14 @@ class Fixture : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
   }
   // The IDE ends here, not the process: the open project is closed first (its modules unloaded,
-  // its trees and editors emptied), as a person closes it before starting over, so that the next
-  // case starts an IDE with no project open, as a new process would.
+  // its trees emptied), then every editor, as closing the IDE closes them, and the message panes
+  // (which live as long as the process) are emptied, so that the next case starts an IDE with no
+  // project, no file and nothing printed, as a new process would.
   void TearDown() override {
     if (gIdeMainWindow && projectIsOpen()) projectClose();
+    if (gIdeMainWindow) ideCloseAllEditors(0);
+    for (int pane = 0; pane < MSG_PANE_MAX; pane++)
+      if (IDEMsgGetEditor(pane)) IDEMsgClearWindow(pane);
     if (gIdeMainWindow) DestroyWindow(gIdeMainWindow);
     w32RunUntilIdle();
     takeQuit();
