@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include "xvfb_server.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -565,6 +566,241 @@ TEST(Desktop, AButtonSentToAManagedWindowReachesIt) {
   EXPECT_EQ(gClickedAt.y, at.y);
   DestroyWindow(h);
   w32RunUntilIdle();
+}
+
+}  // namespace
+
+namespace {
+
+// The managed windows from the bottom of the window manager's stack up (_NET_CLIENT_LIST_STACKING).
+std::vector<DWORD> stacking() {
+  std::string list = XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
+  std::vector<DWORD> out;
+  for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2))
+    out.push_back(static_cast<DWORD>(std::strtoul(list.c_str() + at, nullptr, 16)));
+  return out;
+}
+bool isAbove(DWORD upper, DWORD lower) {
+  std::vector<DWORD> s = stacking();
+  auto u = std::find(s.begin(), s.end(), upper), l = std::find(s.begin(), s.end(), lower);
+  return u != s.end() && l != s.end() && u > l;
+}
+std::string activeOnServer() { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW"); }
+
+// A window raised by the program without activation comes over the active one on the desktop,
+// which stays active; a flash asks the window manager for the user's attention until the window
+// is activated or the flash is stopped.
+TEST(Desktop, ARaiseWithoutActivationRestacksAndAFlashAsksForAttention) {
+  NEED_DESKTOP();
+  HWND a = makeWindow("Zq Desktop Raised", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 400, 300);
+  HWND b = makeWindow("Zq Desktop Active", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 160, 400, 300);
+  DWORD ax = xidOf(a), bx = xidOf(b);
+  ASSERT_TRUE(isListed(ax) && isListed(bx));
+  SetForegroundWindow(b);
+  ASSERT_TRUE(pumpUntil([&] { return activeOnServer().find(hex(bx)) != std::string::npos && isAbove(bx, ax); }))
+      << activeOnServer() << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_TRUE(pumpUntil([&] { return isAbove(ax, bx); })) << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
+  EXPECT_EQ(GetActiveWindow(), b);
+  EXPECT_NE(activeOnServer().find(hex(bx)), std::string::npos) << activeOnServer();
+
+  auto asks = [&] { return prop(ax, "_NET_WM_STATE").find("_NET_WM_STATE_DEMANDS_ATTENTION") != std::string::npos; };
+  EXPECT_FALSE(FlashWindow(a, TRUE)) << "it was not active";
+  EXPECT_TRUE(pumpUntil(asks)) << prop(ax, "_NET_WM_STATE");
+  FlashWindow(a, FALSE);
+  EXPECT_TRUE(pumpUntil([&] { return !asks(); })) << prop(ax, "_NET_WM_STATE");
+  FLASHWINFO fi = {sizeof fi, a, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+  FlashWindowEx(&fi);
+  EXPECT_TRUE(pumpUntil(asks)) << prop(ax, "_NET_WM_STATE");
+  SetForegroundWindow(a);
+  EXPECT_TRUE(pumpUntil([&] { return GetActiveWindow() == a && !asks(); })) << prop(ax, "_NET_WM_STATE");
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
+// The window manager's size limits follow WM_GETMINMAXINFO: asked again when the window is
+// sized by the program and when its frame changes, not only when it is made.
+POINT gMaxTrack = {0, 0};
+LRESULT CALLBACK limitedProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_GETMINMAXINFO && gMaxTrack.x) reinterpret_cast<MINMAXINFO*>(lp)->ptMaxTrackSize = gMaxTrack;
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(Desktop, SizeLimitsFollowWhatTheWindowAnswers) {
+  NEED_DESKTOP();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = limitedProc;
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = "ZqDesktopLimited";
+  RegisterClassA(&wc);
+  gMaxTrack = {600, 500};
+  HWND h = CreateWindowExA(0, "ZqDesktopLimited", "Zq Desktop Limited", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                           400, 300, NULL, NULL, NULL, NULL);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(isListed(id));
+  auto hints = [&] { return prop(id, "WM_NORMAL_HINTS"); };
+  EXPECT_TRUE(pumpUntil([&] { return hints().find("maximum size: 600 by 500") != std::string::npos; })) << hints();
+  struct Case {
+    const char* what;
+    POINT max;
+    std::function<void()> change;
+    const char* holds;
+  } cases[] = {
+      {"sized", {700, 650}, [&] { SetWindowPos(h, NULL, 0, 0, 450, 320, SWP_NOMOVE | SWP_NOZORDER); },
+       "maximum size: 700 by 650"},
+      {"frame changed", {800, 660},
+       [&] { SetWindowPos(h, NULL, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED); },
+       "maximum size: 800 by 660"},
+      {"no longer sizable", {800, 660},
+       [&] {
+         SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) & ~(WS_THICKFRAME | WS_MAXIMIZEBOX));
+         SetWindowPos(h, NULL, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+       },
+       "maximum size: 450 by 320"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gMaxTrack = c.max;
+    c.change();
+    EXPECT_TRUE(pumpUntil([&] { return hints().find(c.holds) != std::string::npos; })) << hints();
+  }
+  DestroyWindow(h);
+  gMaxTrack = {0, 0};
+}
+
+}  // namespace
+
+namespace {
+
+// Where the server has a window relative to where it has another (a popup against its owner).
+POINT serverOffset(DWORD id, DWORD from) {
+  RECT a = serverRect(id), b = serverRect(from);
+  return POINT{a.left - b.left, a.top - b.top};
+}
+std::string pointText(POINT p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+
+// What a menu's own loop finds once its pop-up shows (from a timer of that loop): the pop-up's
+// place against its owner's on the server, and its type; then the menu is closed.
+struct OpenMenu {
+  HWND owner = NULL;
+  bool seen = false;
+  POINT offset{};
+  RECT layerRect{};
+  std::string type;
+  UINT_PTR timer = 0;
+  static OpenMenu*& current() {
+    static OpenMenu* m = nullptr;
+    return m;
+  }
+  static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    OpenMenu* m = current();
+    if (!m || m->seen) return;
+    HWND popup = FindWindowA("#32768", NULL);
+    DWORD id = popup ? w32X11WindowId(popup) : 0;
+    if (!id || !mapped(id)) return;
+    m->seen = true;
+    KillTimer(NULL, m->timer);
+    GetWindowRect(popup, &m->layerRect);
+    m->offset = serverOffset(id, w32X11WindowId(m->owner));
+    m->type = prop(id, "_NET_WM_WINDOW_TYPE");
+    for (int i = 0; i < 3; i++) {
+      w32InjectKey(VK_ESCAPE, TRUE);
+      w32InjectKey(VK_ESCAPE, FALSE);
+    }
+  }
+  void watch() {
+    current() = this;
+    timer = SetTimer(NULL, 0, 20, &OpenMenu::tick);
+  }
+  ~OpenMenu() {
+    if (timer) KillTimer(NULL, timer);
+    current() = nullptr;
+  }
+};
+
+// Under the window manager, which moved the window, a menu bar's drop-down menu, a context menu
+// and a tooltip open on the real screen where Windows puts them against the window: below the
+// bar's item, at the point asked for, centred below the tool.  The menus are typed for the
+// desktop as drop-down and pop-up menus.
+TEST(Desktop, MenusAndTooltipsOpenBesideTheirWindowOnTheRealScreen) {
+  NEED_DESKTOP();
+  InitCommonControls();
+  HMENU bar = CreateMenu(), file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, 101, "&Open");
+  AppendMenuA(file, MF_STRING, 102, "&Close");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  HWND h = makeWindow("Zq Desktop Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 360);
+  SetMenu(h, bar);
+  HWND button = CreateWindowExA(0, "Button", "Run", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 80, 90, 28, h, NULL,
+                                NULL, NULL);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(isListed(id));
+  XServer::tool("wmctrl -i -r " + hex(id) + " -e 0,321,234,500,360");
+  RECT wr{};
+  ASSERT_TRUE(pumpUntil([&] {
+    GetWindowRect(h, &wr);
+    return rectText(wr) == "(321,234)-(821,594)" && rectText(serverRect(id)) == rectText(wr);
+  })) << rectText(wr) << " " << rectText(serverRect(id));
+  SetForegroundWindow(h);
+  pumpUntil([&] { return activeOnServer().find(hex(id)) != std::string::npos; });
+
+  // The bar's drop-down menu, opened by a click on its item where the server shows it.
+  RECT item;
+  ASSERT_TRUE(GetMenuItemRect(h, bar, 0, &item));
+  {
+    OpenMenu m;
+    m.owner = h;
+    m.watch();
+    POINT at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, at.x, at.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, at.x, at.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONUP, at.x, at.y, 0));
+    ASSERT_TRUE(pumpUntil([&] { return m.seen && !FindWindowA("#32768", NULL); }));
+    EXPECT_EQ(pointText(m.offset), pointText(POINT{item.left - wr.left, item.bottom - wr.top}));
+    EXPECT_EQ(pointText(POINT{m.layerRect.left, m.layerRect.top}), pointText(POINT{item.left, item.bottom}));
+    EXPECT_NE(m.type.find("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"), std::string::npos) << m.type;
+  }
+  // A context menu at a point of the window.
+  {
+    OpenMenu m;
+    m.owner = h;
+    m.watch();
+    POINT at = {40, 50};
+    ClientToScreen(h, &at);
+    TrackPopupMenu(file, TPM_RETURNCMD, at.x, at.y, 0, h, NULL);
+    ASSERT_TRUE(pumpUntil([&] { return m.seen && !FindWindowA("#32768", NULL); }));
+    EXPECT_EQ(pointText(m.offset), pointText(POINT{at.x - wr.left, at.y - wr.top}));
+    EXPECT_NE(m.type.find("_NET_WM_WINDOW_TYPE_POPUP_MENU"), std::string::npos) << m.type;
+  }
+  // A tooltip centred below its tool, the pointer brought over the tool on the server.
+  HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, NULL, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, h, NULL,
+                             NULL, NULL);
+  TTTOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS | TTF_CENTERTIP;
+  ti.hwnd = h;
+  ti.uId = reinterpret_cast<UINT_PTR>(button);
+  ti.lpszText = const_cast<LPSTR>("Runs the query");
+  ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)));
+  RECT tool;
+  GetWindowRect(button, &tool);
+  POINT over = {(tool.left + tool.right) / 2, (tool.top + tool.bottom) / 2};
+  ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, over.x, over.y, 0));
+  DWORD tipX = 0;
+  ASSERT_TRUE(pumpUntil([&] {
+    w32FireTimers(GetCurrentThreadId());
+    return IsWindowVisible(tip) && (tipX = w32X11WindowId(tip)) != 0 && mapped(tipX);
+  }));
+  RECT tr;
+  GetWindowRect(tip, &tr);
+  int width = tr.right - tr.left;
+  EXPECT_TRUE(pumpUntil([&] {
+    return pointText(serverOffset(tipX, id)) ==
+           pointText(POINT{(tool.left + tool.right - width) / 2 - wr.left, tool.bottom + 2 - wr.top});
+  })) << pointText(serverOffset(tipX, id)) << " tool " << rectText(tool) << " width " << width;
+  EXPECT_NE(prop(tipX, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_TOOLTIP"), std::string::npos);
+  DestroyWindow(tip);
+  DestroyWindow(h);
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ struct XWin {
   Window transient = 0;
   HICON icons[2] = {nullptr, nullptr};
   int hints[5] = {-1, -1, -1, -1, -1};  // min w, h, max w, h, style bits the size hints came from
+  Atom type = None;     // a popup's _NET_WM_WINDOW_TYPE
+  unsigned raises = 0;  // the layer's raises the server has had
+  bool attention = false;  // _NET_WM_STATE_DEMANDS_ATTENTION asked for
   unsigned serial = ~0u;
   int waited = 0;  // rounds its pixels waited for a paint in progress to end
 };
@@ -743,6 +746,9 @@ struct Top {
   HWND owner;
   HICON icons[2];  // small, big
   POINT minTrack, maxTrack;
+  unsigned raises;
+  bool attention;
+  bool dropDown;  // a menu bar's drop-down menu
 };
 
 // A window with a caption, or a dialog, is the window manager's.
@@ -774,10 +780,19 @@ void describe(X11* x, XWin& w, const Top& t) {
     long motif[5] = {2, 0, 0, 0, 0};
     setProperty32(x, w.x, a.motif, a.motif, motif, 5);
     type = t.cls == "#32770" || t.owner ? a.typeDialog : a.typeNormal;
-  } else {
-    type = t.cls == "#32768" ? a.typePopupMenu : t.cls == "tooltips_class32" ? a.typeTooltip
-         : t.cls == "ComboLBox" ? a.typeCombo : a.typeNormal;
+    long tl = static_cast<long>(type);
+    setProperty32(x, w.x, a.type, XA_ATOM, &tl, 1);
   }
+}
+
+// A popup's type, set before it is mapped (a menu learns whether it drops from a menu bar just
+// after it is made).
+void typePopup(X11* x, XWin& w, const Top& t) {
+  const WmAtoms& a = x->wa;
+  Atom type = t.cls == "#32768" ? (t.dropDown ? a.typeDropdownMenu : a.typePopupMenu)
+            : t.cls == "tooltips_class32" ? a.typeTooltip : t.cls == "ComboLBox" ? a.typeCombo : a.typeNormal;
+  if (type == w.type) return;
+  w.type = type;
   long tl = static_cast<long>(type);
   setProperty32(x, w.x, a.type, XA_ATOM, &tl, 1);
 }
@@ -1187,6 +1202,16 @@ void followManaged(X11* x, XWin& w, const Top& t, Window ownerX) {
     w.above = topmost;
     askState(x, w, topmost, x->wa.stateAbove, 0);
   }
+  if (x->wm && (t.attention != w.attention || (resync && t.attention))) {
+    w.attention = t.attention;
+    askState(x, w, t.attention, x->wa.attention, 0);
+  }
+  // Raised by the program without being activated: a window manager restacks it as it restacks
+  // any client's window (a configure request, which it may refuse).
+  if (t.raises != w.raises) {
+    w.raises = t.raises;
+    if (x->wm && w.viewable && !w.iconic) XRaiseWindow(x->dpy, w.x);
+  }
   if (!minimised && ((changed && !reported) || resync) && !EqualRect(&t.r, &w.r)) {
     if (x->wm && maximised && w.maxed) {
       // The window manager decides a maximised window's place: the layer gets it back.
@@ -1268,7 +1293,8 @@ void sync(X11* x) {
       t->surface->ref();
       Top top{t->h, RECT{o.x, o.y, o.x + t->wr.right - t->wr.left, o.y + t->wr.bottom - t->wr.top},
               (t->style & WS_VISIBLE) != 0, acceptsFiles(t), t->surface, t->style, t->exStyle, t->text,
-              t->cls->name, t->owner, {t->icons[ICON_SMALL], t->icons[ICON_BIG]}, t->minTrack, t->maxTrack};
+              t->cls->name, t->owner, {t->icons[ICON_SMALL], t->icons[ICON_BIG]}, t->minTrack, t->maxTrack,
+              t->raises, t->attention, t->dropDownMenu};
       if (!top.icons[1]) top.icons[1] = t->cls->icon;
       if (!top.icons[0]) top.icons[0] = t->cls->iconSm ? t->cls->iconSm : top.icons[1];
       tops.push_back(std::move(top));
@@ -1300,6 +1326,7 @@ void sync(X11* x) {
     if (w.managed) {
       followManaged(x, w, t, ownerX);
     } else {
+      typePopup(x, w, t);
       if (ownerX != w.transient) {
         w.transient = ownerX;
         if (ownerX) XSetTransientForHint(x->dpy, w.x, ownerX);

@@ -443,6 +443,7 @@ HWND w32::ui::activate(HWND h, bool mouse) {
   {
     LayerLock g(userLock());
     gIn.active = h && find(h) ? h : nullptr;
+    if (Wnd* w = gIn.active ? find(gIn.active) : nullptr) w->attention = false;  // it has it now
     if (!gIn.active) {
       HWND f = gIn.focus;
       gIn.focus = nullptr;
@@ -513,6 +514,23 @@ BOOL WINAPI SetForegroundWindow(HWND h) {
 }
 
 HWND WINAPI GetForegroundWindow(void) { return GetActiveWindow(); }
+
+BOOL WINAPI FlashWindowEx(PFLASHWINFO fi) {
+  if (!fi || fi->cbSize != sizeof *fi) return FALSE;
+  LayerLock g(userLock());
+  Wnd* w = find(fi->hwnd);
+  if (!w) return FALSE;
+  while (w->parent) w = w->parent;
+  bool active = gIn.active == w->h;
+  // The active window has the user's attention already: nothing to ask for.
+  w->attention = !active && (fi->dwFlags & FLASHW_ALL) != 0;
+  return active;
+}
+
+BOOL WINAPI FlashWindow(HWND h, BOOL invert) {
+  FLASHWINFO fi = {sizeof fi, h, invert ? static_cast<DWORD>(FLASHW_ALL) : static_cast<DWORD>(FLASHW_STOP), 1, 0};
+  return FlashWindowEx(&fi);
+}
 
 HWND WINAPI SetFocus(HWND h) {
   HWND old;

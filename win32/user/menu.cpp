@@ -487,6 +487,11 @@ void openPopup(Loop& L, HMENU menu, POINT at, UINT flags, int pos, bool fromBar)
   (void)fromBar;
   lv.wnd = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME, kPopupClass, "", WS_POPUP, at.x,
                            at.y, w, h, L.owner, nullptr, nullptr, nullptr);
+  if (L.bar) {
+    // The desktop tells a menu bar's drop-down menus (and their sub-menus) from context menus.
+    LayerLock g(userLock());
+    if (Wnd* p = find(lv.wnd)) p->dropDownMenu = true;
+  }
   L.open.push_back(lv);
   SetWindowPos(lv.wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }

@@ -72,6 +72,11 @@ struct Wnd {
   HICON icons[2] = {nullptr, nullptr};
   // The tracking sizes WM_GETMINMAXINFO gave when the window was made (0: none asked).
   POINT minTrack{0, 0}, maxTrack{0, 0};
+  // A top-level window's requests of the desktop: raised without activation (SetWindowPos,
+  // counted), wanting the user's attention (FlashWindow); a menu bar's drop-down menu.
+  unsigned raises = 0;
+  bool attention = false;
+  bool dropDownMenu = false;
   // The window's own scroll bars: [SB_HORZ], [SB_VERT].
   struct Bar {
     int min = 0, max = 100, page = 0, pos = 0;

@@ -416,6 +416,27 @@ ATOM registerClass(const WNDCLASSEXA& wc) {
   return c->atom;
 }
 
+// The tracking sizes a top-level window with a caption or a sizing frame gives (WM_GETMINMAXINFO),
+// kept for the desktop's size limits; asked when it is made and again when its size or frame
+// changes, since the answer may follow what the window holds by then.
+void askTrackSizes(HWND h) {
+  {
+    LayerLock g(userLock());
+    Wnd* w = find(h);
+    if (!w || w->parent || !((w->style & WS_THICKFRAME) || (w->style & WS_CAPTION) == WS_CAPTION)) return;
+  }
+  MINMAXINFO mm{};
+  mm.ptMaxSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+  mm.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  LayerLock g(userLock());
+  if (Wnd* w = find(h)) {
+    w->minTrack = mm.ptMinTrackSize;
+    w->maxTrack = mm.ptMaxTrackSize;
+  }
+}
+
 // Requests of SetWindowPos with SWP_ASYNCWINDOWPOS posted to the window's thread, by number:
 // the posted message carries only the number, so a forged one finds nothing.
 constexpr UINT kPostedWindowPos = 0x03FE;
@@ -630,18 +651,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR name, DWORD 
     destroySilently(h);
     return nullptr;
   }
-  if (!child && (style & WS_THICKFRAME || (style & WS_CAPTION) == WS_CAPTION)) {
-    MINMAXINFO mm{};
-    mm.ptMaxSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
-    mm.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-    mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-    SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
-    LayerLock g(userLock());
-    if (Wnd* w = find(h)) {
-      w->minTrack = mm.ptMinTrackSize;
-      w->maxTrack = mm.ptMaxTrackSize;
-    }
-  }
+  askTrackSizes(h);
   if (!SendMessageA(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     DestroyWindow(h);
     return nullptr;
@@ -937,6 +947,7 @@ LONG WINAPI SetWindowLongA(HWND h, int index, LONG v) {
       else w->exStyle = ss.styleNew;
     }
     SendMessageA(h, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
+    if (index == GWL_STYLE && ((ss.styleOld ^ ss.styleNew) & (WS_THICKFRAME | WS_CAPTION))) askTrackSizes(h);
     return static_cast<LONG>(ss.styleOld);
   }
   LayerLock g(userLock());
@@ -1148,6 +1159,11 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
     if (!(wp.flags & SWP_NOZORDER)) {
       if (!w->parent && wp.hwndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
       if (!w->parent && wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+      // Raised while another window stays active: the desktop restacks it (an activation
+      // raises the window it activates itself).
+      if (!w->parent && (wp.hwndInsertAfter == HWND_TOP || wp.hwndInsertAfter == HWND_TOPMOST) &&
+          activeWindowUnlocked() != h)
+        w->raises++;
       link(w, wp.hwndInsertAfter);
       if (wasVisible) repaintAround(w);
     }
@@ -1163,6 +1179,7 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
     }
   }
   if (sized || moved || (flags & SWP_FRAMECHANGED)) recalcClient(h);
+  if (sized || (flags & SWP_FRAMECHANGED)) askTrackSizes(h);
   {
     LayerLock g(userLock());
     Wnd* w = find(h);

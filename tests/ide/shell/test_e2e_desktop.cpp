@@ -7,12 +7,14 @@
 
 #include "e2e_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "../../win32/xvfb_server.h"
 #include "../../../rtl/query/consolewnd.h"
+#include "../../../rtl/query/runner.h"
 
 namespace {
 
@@ -51,6 +53,34 @@ bool listedAs(HWND h, const std::string& title) {
            std::string l = listedLine(id);
            return l.size() >= title.size() && l.compare(l.size() - title.size(), title.size(), title) == 0;
          }, kCeilingMs);
+}
+
+std::string activeOnServer() { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW"); }
+
+// Whether the window manager stacks one X window above another (_NET_CLIENT_LIST_STACKING).
+bool isAbove(DWORD upper, DWORD lower) {
+  std::string list = XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
+  long u = -1, l = -1, n = 0;
+  for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2), n++) {
+    DWORD id = static_cast<DWORD>(std::strtoul(list.c_str() + at, nullptr, 16));
+    if (id == upper) u = n;
+    if (id == lower) l = n;
+  }
+  return u >= 0 && l >= 0 && u > l;
+}
+
+// A click of the left button at a point of the screen, through the server (XTest): it goes to
+// whatever window the server shows there.
+void serverClick(POINT p) {
+  w32X11FakeMouse(WM_MOUSEMOVE, p.x, p.y, 0);
+  w32X11FakeMouse(WM_LBUTTONDOWN, p.x, p.y, 0);
+  w32X11FakeMouse(WM_LBUTTONUP, p.x, p.y, 0);
+}
+
+POINT centreOf(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 std::string rectText(const RECT& r) {
@@ -183,6 +213,152 @@ TEST_F(Desktop, ACloseFromTheDesktopDuringABuildIsRefused) {
   EXPECT_TRUE(IsWindow(main));
   ASSERT_EQ(e2e::chooseMenu(40062), "");
   EXPECT_TRUE(e2e::runUntil([] { return !buildIsRunning(); }, kCeilingMs));
+}
+
+// A long query runs (it waits for a key typed into its console).  A click on the IDE brings the
+// IDE over the console; the desktop brings the console back (_NET_ACTIVE_WINDOW), and a click on
+// its Pause button, where the server shows it, pauses the query; Resume and Abort, clicked the
+// same way, end it.
+TEST_F(Desktop, TheConsoleBroughtBackOverTheIdePausesALongQuery) {
+  dir.write("colour.zq", shelltest::readFile(std::string(ZQ_CORPUS_DIR) + "/colour.zq"));
+  dir.write("wait.zqq", "TTYKeyGet(k)\n");
+  std::string project = e2e::writeProject(dir.path().string(), "wait",
+                                          {{"colour.zq", INFO_KIND_MODULE | INFO_KIND_ACTIVE, "", ""},
+                                           {"wait.zqq", INFO_KIND_QUERY, "", ""}});
+  start(project);
+  ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
+  HWND main = gIdeMainWindow;
+  ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
+  ASSERT_EQ(e2e::chooseMenu(40061), "");
+  HWND console = NULL;
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        console = rtlConsoleFrame();
+        return ideIsQueryRunning() && rtlRunShown() == RTL_SHOWN_RUNNING && console && IsWindowVisible(console);
+      },
+      kCeilingMs))
+      << e2e::paneText();
+  ASSERT_TRUE(listedAs(console, "Running..."));
+  DWORD mainX = xid(main), consoleX = xid(console);
+  HWND status = rtlConsoleStatusBar(), pause = GetDlgItem(status, 101), abort = GetDlgItem(status, 102);
+  RECT mr, cr;
+  GetWindowRect(main, &mr);
+  GetWindowRect(console, &cr);
+  POINT pausePoint = centreOf(pause);
+  ASSERT_TRUE(PtInRect(&mr, pausePoint)) << "the console's buttons lie over the IDE: " << rectText(mr) << " "
+                                         << rectText(cr);
+
+  // A click on the IDE beside the console.
+  POINT onIde = {mr.right - 40, mr.bottom - 40};
+  ASSERT_FALSE(PtInRect(&cr, onIde));
+  HWND under = WindowFromPoint(onIde);
+  ASSERT_TRUE(under == main || IsChild(main, under));
+  serverClick(onIde);
+  EXPECT_TRUE(e2e::runUntil(
+      [&] {
+        return GetActiveWindow() == main && activeOnServer().find(hex(mainX)) != std::string::npos &&
+               isAbove(mainX, consoleX);
+      },
+      kCeilingMs))
+      << activeOnServer();
+
+  // The desktop brings the console back, and its Pause button is clicked where it shows.
+  XServer::tool("wmctrl -i -a " + hex(consoleX));
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        return GetActiveWindow() == console && activeOnServer().find(hex(consoleX)) != std::string::npos &&
+               isAbove(consoleX, mainX);
+      },
+      kCeilingMs))
+      << activeOnServer();
+  serverClick(pausePoint);
+  EXPECT_TRUE(e2e::runUntil([] { return rtlRunShown() == RTL_SHOWN_PAUSED; }, kCeilingMs));
+  char text[64] = "";
+  GetWindowTextA(pause, text, sizeof text);
+  EXPECT_STREQ(text, "Resume");
+  EXPECT_TRUE(ideIsQueryRunning());
+  serverClick(pausePoint);
+  EXPECT_TRUE(e2e::runUntil([] { return rtlRunShown() == RTL_SHOWN_RUNNING; }, kCeilingMs));
+  serverClick(centreOf(abort));
+  EXPECT_TRUE(e2e::runUntil([] { return !ideIsQueryRunning() && rtlRunShown() == RTL_SHOWN_STOPPED; }, kCeilingMs));
+  EXPECT_NE(e2e::consoleText().find("Task aborted by user request."), std::string::npos) << e2e::consoleText();
+  EXPECT_TRUE(IsWindow(main));
+}
+
+// What the main window hears of its size.
+WNDPROC gMainProc = NULL;
+std::vector<int> gSizeKinds;
+LRESULT CALLBACK sizeRecorder(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_SIZE) gSizeKinds.push_back(static_cast<int>(wp));
+  return CallWindowProcA(gMainProc, h, m, wp, lp);
+}
+
+// The rectangles of the main window's visible children, against its client area.
+std::string childLayout(HWND main) {
+  std::string out;
+  for (HWND c = GetWindow(main, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(NULL, main, reinterpret_cast<POINT*>(&r), 2);
+    out += rectText(r) + " ";
+  }
+  return out;
+}
+
+// Iconified from the desktop and restored, the IDE hears SIZE_MINIMIZED and SIZE_RESTORED, its
+// panes are as they were, and its settings keep the restored place.
+TEST_F(Desktop, IconifiedAndRestoredByTheWindowManager) {
+  start();
+  HWND main = gIdeMainWindow;
+  ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
+  std::string id = hex(xid(main));
+  // It starts maximised (the settings' default): the window manager restores it first.
+  if (IsZoomed(main)) {
+    XServer::tool("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz");
+    ASSERT_TRUE(e2e::runUntil([&] { return !IsZoomed(main); }, kCeilingMs));
+  }
+  XServer::tool("wmctrl -i -r " + id + " -e 0,150,90,900,640");
+  RECT r{};
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        GetWindowRect(main, &r);
+        return rectText(r) == "(150,90)-(1050,730)";
+      },
+      kCeilingMs))
+      << rectText(r);
+  w32RunUntilIdle();
+  std::string layout = childLayout(main);
+  gSizeKinds.clear();
+  gMainProc = reinterpret_cast<WNDPROC>(SetWindowLongA(main, GWL_WNDPROC, reinterpret_cast<LONG>(sizeRecorder)));
+  auto heard = [](int kind) { return std::find(gSizeKinds.begin(), gSizeKinds.end(), kind) != gSizeKinds.end(); };
+
+  XServer::tool("xdotool windowminimize " + std::to_string(xid(main)));
+  EXPECT_TRUE(e2e::runUntil([&] { return IsIconic(main) && heard(SIZE_MINIMIZED); }, kCeilingMs))
+      << XServer::tool("xprop -id " + id + " WM_STATE");
+  EXPECT_NE(XServer::tool("xprop -id " + id + " WM_STATE").find("Iconic"), std::string::npos);
+  gSizeKinds.clear();
+  XServer::tool("wmctrl -i -a " + id);
+  EXPECT_TRUE(e2e::runUntil([&] { return !IsIconic(main) && heard(SIZE_RESTORED); }, kCeilingMs))
+      << XServer::tool("xprop -id " + id + " WM_STATE");
+  EXPECT_TRUE(e2e::runUntil(
+      [&] {
+        GetWindowRect(main, &r);
+        return rectText(r) == "(150,90)-(1050,730)" && childLayout(main) == layout;
+      },
+      kCeilingMs))
+      << rectText(r) << "\n" << childLayout(main) << "\n" << layout;
+  SetWindowLongA(main, GWL_WNDPROC, reinterpret_cast<LONG>(gMainProc));
+
+  XServer::tool("wmctrl -i -c " + id);
+  EXPECT_TRUE(e2e::runUntil([&] { return !IsWindow(main); }, kCeilingMs));
+  gIdeMainWindow = NULL;
+  std::string ini = settings();
+  size_t zq = ini.find("[Zq]");
+  ASSERT_NE(zq, std::string::npos) << ini;
+  std::string section = ini.substr(zq, ini.find('[', zq + 1) - zq);
+  for (const char* key : {"w2l=150", "w2t=90", "w2r=1050", "w2b=730", "show=1"})
+    EXPECT_NE(section.find(key), std::string::npos) << key << " in\n" << section;
 }
 
 }  // namespace

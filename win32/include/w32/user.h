@@ -153,6 +153,14 @@ typedef struct tagWINDOWPLACEMENT {
   RECT rcNormalPosition;
 } WINDOWPLACEMENT, *PWINDOWPLACEMENT, *LPWINDOWPLACEMENT;
 
+typedef struct {
+  UINT cbSize;
+  HWND hwnd;
+  DWORD dwFlags;
+  UINT uCount;
+  DWORD dwTimeout;
+} FLASHWINFO, *PFLASHWINFO;
+
 typedef struct tagPAINTSTRUCT {
   HDC hdc;
   BOOL fErase;
@@ -1228,6 +1236,16 @@ W32_API HWND WINAPI SetActiveWindow(HWND hWnd);
 W32_API HWND WINAPI GetActiveWindow(void);
 W32_API BOOL WINAPI SetForegroundWindow(HWND hWnd);
 W32_API HWND WINAPI GetForegroundWindow(void);
+// The desktop is asked to draw the user's attention to a window that is not active (its task bar
+// entry, as the window manager shows it) until it is activated; FLASHW_STOP, or FALSE, ends that.
+W32_API BOOL WINAPI FlashWindow(HWND hWnd, BOOL bInvert);
+W32_API BOOL WINAPI FlashWindowEx(PFLASHWINFO pfwi);
+#define FLASHW_STOP 0
+#define FLASHW_CAPTION 0x00000001
+#define FLASHW_TRAY 0x00000002
+#define FLASHW_ALL (FLASHW_CAPTION | FLASHW_TRAY)
+#define FLASHW_TIMER 0x00000004
+#define FLASHW_TIMERNOFG 0x0000000C
 W32_API HWND WINAPI SetCapture(HWND hWnd);
 W32_API BOOL WINAPI ReleaseCapture(void);
 W32_API HWND WINAPI GetCapture(void);
