@@ -596,9 +596,13 @@ TEST(Desktop, ARaiseWithoutActivationRestacksAndAFlashAsksForAttention) {
   HWND b = makeWindow("Zq Desktop Active", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 160, 400, 300);
   DWORD ax = xidOf(a), bx = xidOf(b);
   ASSERT_TRUE(isListed(ax) && isListed(bx));
-  SetForegroundWindow(b);
-  ASSERT_TRUE(pumpUntil([&] { return activeOnServer().find(hex(bx)) != std::string::npos && isAbove(bx, ax); }))
-      << activeOnServer() << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
+  // b is made active by the window manager (asked again until it is: a window manager that has
+  // just mapped the two may still be giving the focus to the first).
+  ASSERT_TRUE(pumpUntil([&] {
+    bool done = GetActiveWindow() == b && activeOnServer().find(hex(bx)) != std::string::npos && isAbove(bx, ax);
+    if (!done) XServer::tool("wmctrl -i -a " + hex(bx));
+    return done;
+  })) << activeOnServer() << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
   SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   EXPECT_TRUE(pumpUntil([&] { return isAbove(ax, bx); })) << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
   EXPECT_EQ(GetActiveWindow(), b);
@@ -800,6 +804,38 @@ TEST(Desktop, MenusAndTooltipsOpenBesideTheirWindowOnTheRealScreen) {
   })) << pointText(serverOffset(tipX, id)) << " tool " << rectText(tool) << " width " << width;
   EXPECT_NE(prop(tipX, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_TOOLTIP"), std::string::npos);
   DestroyWindow(tip);
+  DestroyWindow(h);
+}
+
+}  // namespace
+
+namespace {
+
+// A maximised window iconified and restored by the window manager comes back maximised, as on
+// Windows: the layer leaves the maximised state to the window manager while it is iconic.
+TEST(Desktop, AMaximisedWindowIconifiedAndRestoredIsMaximisedAgain) {
+  NEED_DESKTOP();
+  gSeen = Seen();
+  HWND h = makeWindow("Zq Desktop Maximised", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, 400, 300);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(isListed(id));
+  auto maximisedOnServer = [&] { return prop(id, "_NET_WM_STATE").find("MAXIMIZED_HORZ") != std::string::npos; };
+  RECT work = workArea(), r{}, placed{};
+  w32RunUntilIdle();
+  GetWindowRect(h, &placed);
+  ShowWindow(h, SW_MAXIMIZE);
+  ASSERT_TRUE(pumpUntil(maximisedOnServer)) << prop(id, "_NET_WM_STATE");
+  XServer::tool("xdotool windowminimize " + std::to_string(id));
+  EXPECT_TRUE(pumpUntil([&] { return IsIconic(h) && gSeen.sizeKind == SIZE_MINIMIZED; }));
+  XServer::tool("wmctrl -i -a " + hex(id));
+  EXPECT_TRUE(pumpUntil([&] {
+    GetWindowRect(h, &r);
+    return !IsIconic(h) && IsZoomed(h) && gSeen.sizeKind == SIZE_MAXIMIZED && EqualRect(&r, &work) &&
+           maximisedOnServer();
+  })) << rectText(r) << " " << prop(id, "_NET_WM_STATE") << " kind " << gSeen.sizeKind;
+  WINDOWPLACEMENT wp{sizeof wp};
+  GetWindowPlacement(h, &wp);
+  EXPECT_EQ(rectText(wp.rcNormalPosition), rectText(placed));
   DestroyWindow(h);
 }
 

@@ -267,6 +267,31 @@ TEST_F(Windows, SetWindowPosMovesSizesAndReordersAndTellsTheWindow) {
   GetWindowRect(p, &r);
   EXPECT_EQ(r.left, 100);
   EXPECT_EQ(r.right - r.left, 300);
+  // Minimised from maximised, it is restored maximised (WM_SIZE says so), and its normal place
+  // stays; SW_SHOWNOACTIVATE restores it to that place.
+  struct Step {
+    int show;
+    bool iconic, zoomed;
+    int sizeKind;
+  } steps[] = {{SW_MAXIMIZE, false, true, SIZE_MAXIMIZED}, {SW_MINIMIZE, true, false, SIZE_MINIMIZED},
+               {SW_RESTORE, false, true, SIZE_MAXIMIZED},  {SW_MINIMIZE, true, false, SIZE_MINIMIZED},
+               {SW_SHOWNOACTIVATE, false, false, SIZE_RESTORED}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.show);
+    forget();
+    ShowWindow(p, st.show);
+    EXPECT_EQ(IsIconic(p) != 0, st.iconic);
+    EXPECT_EQ(IsZoomed(p) != 0, st.zoomed);
+    auto kinds = seen(WM_SIZE, p);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(static_cast<int>(kinds.back().wp), st.sizeKind);
+    GetWindowPlacement(p, &wp);
+    EXPECT_EQ(wp.rcNormalPosition.left, 100);
+    EXPECT_EQ((wp.flags & WPF_RESTORETOMAXIMIZED) != 0, st.iconic);
+  }
+  GetWindowRect(p, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.right - r.left, 300);
 }
 
 // ---- messages within a thread -----------------------------------------------------------------

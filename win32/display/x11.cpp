@@ -1191,7 +1191,8 @@ void followManaged(X11* x, XWin& w, const Top& t, Window ownerX) {
   // program has it, the difference is no request to undo it.
   bool maxWaits = catchingUp(w.toldMax, w.progMax, maximised);
   bool minWaits = catchingUp(w.toldMin, w.progMin, minimised);
-  if (x->wm && t.visible && !maxWaits) {
+  // Minimised, a window keeps the maximised state it is restored to.
+  if (x->wm && t.visible && !minimised && !maxWaits) {
     if (maximised != w.maxed || (resync && maximised)) {
       w.maxed = maximised;
       askState(x, w, maximised, x->wa.maxVert, x->wa.maxHorz);

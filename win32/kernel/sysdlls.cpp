@@ -119,6 +119,7 @@ W32_REALIGN int WINAPIV wsprintfWThunk(LPWSTR out, LPCWSTR format, ...) {
   X(MsgWaitForMultipleObjects) X(MsgWaitForMultipleObjectsEx) X(GetMessageTime) X(GetMessagePos) X(SetTimer) \
   X(KillTimer) X(SetWindowsHookExA) X(UnhookWindowsHookEx) X(CallNextHookEx) X(CallMsgFilterA) X(SetFocus) \
   X(GetFocus) X(SetActiveWindow) X(GetActiveWindow) X(SetForegroundWindow) X(GetForegroundWindow) X(SetCapture) \
+  X(FlashWindow) X(FlashWindowEx) \
   X(ReleaseCapture) X(GetCapture) X(GetKeyState) X(GetAsyncKeyState) X(MapVirtualKeyA) X(GetKeyNameTextA) \
   X(VkKeyScanA) X(GetDoubleClickTime) X(CreateCaret) X(DestroyCaret) X(ShowCaret) X(HideCaret) X(SetCaretPos) \
   X(GetCaretPos) X(GetCaretBlinkTime) X(SetCaretBlinkTime) X(LoadCursorA) X(LoadIconA) X(SetCursor) X(GetCursor) \

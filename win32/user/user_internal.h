@@ -77,6 +77,7 @@ struct Wnd {
   unsigned raises = 0;
   bool attention = false;
   bool dropDownMenu = false;
+  bool restoreMaximized = false;  // minimised from maximised: restoring maximises it again
   // The window's own scroll bars: [SB_HORZ], [SB_VERT].
   struct Bar {
     int min = 0, max = 100, page = 0, pos = 0;

@@ -1234,7 +1234,7 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
   bool was;
   DWORD style;
   RECT normal;
-  bool child;
+  bool child, restoreMaximized;
   {
     LayerLock g(userLock());
     Wnd* w = lookup(h);
@@ -1243,6 +1243,7 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
     style = w->style;
     normal = w->normal;
     child = w->parent != nullptr;
+    restoreMaximized = w->restoreMaximized;
   }
   UINT flags = SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE;
   bool show = cmd != SW_HIDE;
@@ -1254,7 +1255,17 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
     LayerLock g(userLock());
     if (Wnd* w = find(h)) w->style = (w->style & ~remove) | add;
   };
-  switch (cmd) {
+  auto setRestoreMaximized = [&](bool on) {
+    LayerLock g(userLock());
+    if (Wnd* w = find(h)) w->restoreMaximized = on;
+  };
+  // A window minimised from maximised is restored maximised, as it was.
+  int how = cmd;
+  if (cmd == SW_SHOWNOACTIVATE) setRestoreMaximized(false);
+  else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT) && (style & WS_MINIMIZE) &&
+           restoreMaximized)
+    how = SW_SHOWMAXIMIZED;
+  switch (how) {
     case SW_HIDE: flags |= SWP_HIDEWINDOW | SWP_NOACTIVATE; break;
     case SW_SHOWMAXIMIZED: {
       setState(WS_MAXIMIZE, WS_MINIMIZE);
@@ -1277,6 +1288,7 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
     case SW_FORCEMINIMIZE:
+      if (!(style & WS_MINIMIZE)) setRestoreMaximized((style & WS_MAXIMIZE) != 0);
       setState(WS_MINIMIZE, WS_MAXIMIZE);
       SendMessageA(h, WM_SIZE, SIZE_MINIMIZED, 0);
       flags |= SWP_SHOWWINDOW | SWP_NOACTIVATE;
@@ -1327,7 +1339,7 @@ BOOL WINAPI GetWindowPlacement(HWND h, WINDOWPLACEMENT* p) {
   Wnd* w = lookup(h);
   if (!w || !p) return FALSE;
   p->length = sizeof *p;
-  p->flags = 0;
+  p->flags = (w->style & WS_MINIMIZE) && w->restoreMaximized ? WPF_RESTORETOMAXIMIZED : 0;
   p->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE : (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
                                                  : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
   p->ptMinPosition = {-1, -1};
