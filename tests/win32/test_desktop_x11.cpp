@@ -786,15 +786,33 @@ TEST(Desktop, MenusAndTooltipsOpenBesideTheirWindowOnTheRealScreen) {
   ti.uId = reinterpret_cast<UINT_PTR>(button);
   ti.lpszText = const_cast<LPSTR>("Runs the query");
   ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)));
+  SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(32767, 0));
   RECT tool;
   GetWindowRect(button, &tool);
   POINT over = {(tool.left + tool.right) / 2, (tool.top + tool.bottom) / 2};
-  ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, over.x, over.y, 0));
   DWORD tipX = 0;
+  int moves = 0;
   ASSERT_TRUE(pumpUntil([&] {
-    w32FireTimers(GetCurrentThreadId());
+    // The pointer rests on the tool (moved a pixel now and then, as a hand does, until the tip
+    // shows): each move the server reports starts the tip's wait again.
+    // Once it shows, no timer is fired for it any more: it stays while the server maps it.
+    if (!IsWindowVisible(tip)) {
+      if (moves++ % 10 == 0) w32X11FakeMouse(WM_MOUSEMOVE, over.x + (moves / 10) % 2, over.y, 0);
+      w32RunUntilIdle();
+      w32FireTimers(GetCurrentThreadId());
+    }
     return IsWindowVisible(tip) && (tipX = w32X11WindowId(tip)) != 0 && mapped(tipX);
-  }));
+  })) << [&] {
+    POINT c;
+    GetCursorPos(&c);
+    RECT now;
+    GetWindowRect(h, &now);
+    char b[256];
+    snprintf(b, sizeof b, "cursor %ld,%ld under %p (button %p, frame %p) frame %s server %s visible %d", c.x, c.y,
+             (void*)WindowFromPoint(over), (void*)button, (void*)h, rectText(now).c_str(),
+             rectText(serverRect(id)).c_str(), IsWindowVisible(tip));
+    return std::string(b);
+  }();
   RECT tr;
   GetWindowRect(tip, &tr);
   int width = tr.right - tr.left;
