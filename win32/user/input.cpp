@@ -455,7 +455,8 @@ HWND w32::ui::activate(HWND h, bool mouse) {
   if (h) {
     // A window of another thread is raised by its own thread (activation never waits for a
     // thread that is not taking messages).
-    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS | kSwpActivationRaise);
     sendOrNotify(h, WM_NCACTIVATE, TRUE, 0);
     sendOrNotify(h, WM_ACTIVATE, mouse ? WA_CLICKACTIVE : WA_ACTIVE, reinterpret_cast<LPARAM>(old));
   }

@@ -202,6 +202,9 @@ bool cookMouse(MSG* m);
 HWND windowUnder(POINT pt, const std::vector<HWND>& skip);
 // Makes a top-level window the active one; returns the one that was.
 HWND activate(HWND h, bool mouse);
+// A private SetWindowPos flag: the raise that comes with an activation (no request of the
+// program's to restack the window on the desktop).
+constexpr UINT kSwpActivationRaise = 0x80000000u;
 // Focus and activation follow a window that was shown or hidden.
 void visibilityChanged(HWND h, bool shown, bool activate);
 HWND activeWindowUnlocked();  // under the lock

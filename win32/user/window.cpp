@@ -1121,6 +1121,8 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
     return FALSE;
   }
   flags &= ~SWP_ASYNCWINDOWPOS;
+  bool activationRaise = (flags & kSwpActivationRaise) != 0;
+  flags &= ~kSwpActivationRaise;
   WINDOWPOS wp{h, after, x, y, cx, cy, flags};
   bool wasVisible, isChild;
   {
@@ -1160,9 +1162,9 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
       if (!w->parent && wp.hwndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
       if (!w->parent && wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
       // Raised while another window stays active: the desktop restacks it (an activation
-      // raises the window it activates itself).
-      if (!w->parent && (wp.hwndInsertAfter == HWND_TOP || wp.hwndInsertAfter == HWND_TOPMOST) &&
-          activeWindowUnlocked() != h)
+      // raises the window it activates itself, and one gone past raises nothing).
+      bool raised = wp.hwndInsertAfter == HWND_TOP || wp.hwndInsertAfter == HWND_TOPMOST;
+      if (!w->parent && raised && !activationRaise && activeWindowUnlocked() != h)
         w->raises++;
       link(w, wp.hwndInsertAfter);
       if (wasVisible) repaintAround(w);
