@@ -297,6 +297,33 @@ TEST(Desktop, WhatTheWindowManagerDoesReachesTheProgram) {
   DestroyWindow(h);
 }
 
+// Windows made together, which the window manager frames and places one after another while the
+// display already reads what it did to the first ones: each window's rectangle comes to be where
+// the server has it.
+TEST(Desktop, WindowsMadeTogetherAreWhereTheServerHasThem) {
+  NEED_DESKTOP();
+  std::vector<HWND> hs;
+  for (int i = 0; i < 12; i++)
+    hs.push_back(makeWindow(("Zq Desktop Together " + std::to_string(i)).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            100 + 50 * i, 80 + 40 * i, 400, 300));
+  std::vector<DWORD> ids;
+  for (HWND h : hs) ids.push_back(xidOf(h));
+  for (DWORD id : ids) ASSERT_TRUE(isListed(id));
+  std::string differ;
+  EXPECT_TRUE(pumpUntil([&] {
+    differ.clear();
+    for (size_t i = 0; i < hs.size(); i++) {
+      RECT r;
+      GetWindowRect(hs[i], &r);
+      RECT s = serverRect(ids[i]);
+      if (!mapped(ids[i]) || rectText(r) != rectText(s))
+        differ += "\n" + std::to_string(i) + ": " + rectText(r) + ", the server's " + rectText(s);
+    }
+    return differ.empty();
+  })) << differ;
+  for (HWND h : hs) DestroyWindow(h);
+}
+
 // What the program asks (ShowWindow, SetWindowPos, activation) reaches the window manager, which
 // carries it out.
 TEST(Desktop, WhatTheProgramAsksReachesTheWindowManager) {

@@ -68,6 +68,7 @@ struct XWin {
   bool maxed = false;    // asked to be, or seen, maximised
   bool above = false;    // asked to be kept above others
   bool viewable = false;  // the server has it mapped
+  Window parent = 0;      // the root, or the frame a window manager put it in
   bool resync = false;    // ask the server for everything again (a new window manager)
   bool aware = false;  // XdndAware set: a window of it accepts files
   RECT seen{};         // the layer's rectangle at the last round
@@ -889,20 +890,24 @@ HWND activationTarget(HWND h) {
   return h;
 }
 
-// Where the server has a managed window, in root coordinates.
-bool serverRect(X11* x, Window win, int width, int height, RECT* r) {
-  int rx, ry;
+// Where a ConfigureNotify puts a managed window, in root coordinates.  The window manager's own
+// (sent) ones give root coordinates; the server's give them against the parent: the root, or
+// the window manager's frame, where they are translated.  Nothing else is translated: the frame
+// is placed after the window is put in it, and a window manager tells of no move of the frame
+// that leaves the window where it was, so a translation meanwhile finds a place that is none.
+bool configuredRect(X11* x, const XWin& w, const XConfigureEvent& c, RECT* r) {
+  int rx = c.x, ry = c.y;
   Window child;
-  if (!XTranslateCoordinates(x->dpy, win, x->root, 0, 0, &rx, &ry, &child)) return false;
-  *r = RECT{rx, ry, rx + width, ry + height};
+  if (!c.send_event && w.parent != x->root && !XTranslateCoordinates(x->dpy, w.x, x->root, 0, 0, &rx, &ry, &child))
+    return false;
+  *r = RECT{rx, ry, rx + c.width, ry + c.height};
   return true;
 }
 
-// The window manager moved or sized a window: the layer follows, on the window's own thread.
-void configured(X11* x, HWND h, XWin& w, int width, int height, unsigned long serial) {
+// The window manager moved or sized a window to r: the layer follows, on the window's own thread.
+void configured(HWND h, XWin& w, const RECT& r, unsigned long serial) {
   if (serial < w.geomSerial) return;  // from before the program's last request: an answer follows
-  RECT r;
-  if (!serverRect(x, w.x, width, height, &r) || EqualRect(&r, &w.r)) return;
+  if (EqualRect(&r, &w.r)) return;
   w.r = r;
   if (w.iconic) return;
   if (!w.forwarded.empty() && EqualRect(&w.forwarded.back(), &r)) return;
@@ -985,13 +990,20 @@ bool wmEvent(X11* x, XEvent& e) {
   if (!h) return false;
   XWin& w = x->wins[h];
   switch (e.type) {
-    case ConfigureNotify:
-      if (w.managed) configured(x, h, w, e.xconfigure.width, e.xconfigure.height, e.xconfigure.serial);
+    case ConfigureNotify: {
+      RECT r;
+      if (w.managed && configuredRect(x, w, e.xconfigure, &r)) configured(h, w, r, e.xconfigure.serial);
       return true;
+    }
     case ReparentNotify:
-      if (w.managed) {
-        RECT r = w.r;
-        configured(x, h, w, r.right - r.left, r.bottom - r.top, e.xreparent.serial);
+      // Put in a frame, the window stays where it is on the screen (a window manager that
+      // places it elsewhere says so); back on the root (the window manager went), it is where
+      // the event says.
+      w.parent = e.xreparent.parent;
+      if (w.managed && w.parent == x->root) {
+        int cx = w.r.right - w.r.left, cy = w.r.bottom - w.r.top;
+        RECT r = {e.xreparent.x, e.xreparent.y, e.xreparent.x + cx, e.xreparent.y + cy};
+        configured(h, w, r, e.xreparent.serial);
       }
       return true;
     case MapNotify: w.viewable = true; return true;
@@ -1151,6 +1163,7 @@ XWin& xwinOf(X11* x, const Top& t) {
   w.x = XCreateWindow(x->dpy, x->root, t.r.left, t.r.top, cw, ch, 0, x->depth, InputOutput, x->visual,
                       CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
   x->byX[w.x] = t.h;
+  w.parent = x->root;
   w.r = t.r;
   w.seen = t.r;
   describe(x, w, t);
