@@ -529,6 +529,17 @@ TEST(Desktop, AWindowManagerThatDoesNotAnswerHangsNothing) {
   ShowWindow(h, SW_RESTORE);
   w32RunUntilIdle();
   EXPECT_TRUE(w32DisplayFlush());
+  // A window it has not taken in keeps on itself the states the next one reads: none here.
+  HWND later = makeWindow("Zq Desktop Unanswered Later", WS_OVERLAPPEDWINDOW, 200, 150, 300, 200);
+  DWORD laterId = xidOf(later);
+  ShowWindow(later, SW_MAXIMIZE);
+  w32DisplayFlush();
+  w32DisplayFlush();
+  ShowWindow(later, SW_RESTORE);
+  w32DisplayFlush();
+  w32DisplayFlush();
+  EXPECT_EQ(prop(laterId, "_NET_WM_STATE").find("MAXIMIZED"), std::string::npos) << prop(laterId, "_NET_WM_STATE");
+  DestroyWindow(later);
   EXPECT_TRUE(IsWindowVisible(h));
   EXPECT_FALSE(IsIconic(h));
   RECT r;

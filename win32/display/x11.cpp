@@ -856,14 +856,15 @@ void iconWindow(X11* x, XWin& w, const Top& t) {
   else setProperty32(x, w.x, x->wa.icon, XA_CARDINAL, data.data(), static_cast<int>(data.size()));
 }
 
-// Asks the window manager to add (1) or remove (0) one or two states of a mapped window; sets
-// them on the window itself before it is first mapped.
+// Asks the window manager to add (1) or remove (0) one or two states of a window it manages;
+// sets them on the window itself while it manages it not (yet): it reads them when it takes the
+// window in.  A window asked to be mapped is its once it says so (WM_STATE); meanwhile both.
 void askState(X11* x, XWin& w, bool add, Atom s1, Atom s2) {
+  bool managedNow = w.viewable || (w.mapped && !longsOf(x->dpy, w.x, x->wa.wmState, x->wa.wmState).empty());
   w.stateSerial = NextRequest(x->dpy);
-  if (w.viewable || w.mapped) {
+  if (w.viewable || w.mapped)
     sendToRoot(x, w.x, x->wa.state, add ? 1 : 0, static_cast<long>(s1), static_cast<long>(s2), 1, 0);
-    return;
-  }
+  if (managedNow) return;
   std::vector<long> have = longsOf(x->dpy, w.x, x->wa.state, XA_ATOM);
   for (Atom s : {s1, s2}) {
     if (!s) continue;
