@@ -94,12 +94,14 @@ std::string rectText(const RECT& r) {
   return b;
 }
 
-// What a window learnt: the last WM_SIZE kind and size, closes asked for, activations.
+// What a window learnt: the last WM_SIZE kind and size, closes asked for, activations, and its
+// rectangle at every SIZE_RESTORED.
 struct Seen {
   int sizeKind = -1;
   SIZE size{};
   int closes = 0;
   int activations = 0;
+  std::vector<RECT> restored;
 };
 Seen gSeen;
 LRESULT CALLBACK recordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -107,6 +109,11 @@ LRESULT CALLBACK recordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       gSeen.sizeKind = static_cast<int>(wp);
       gSeen.size = SIZE{LOWORD(lp), HIWORD(lp)};
+      if (wp == SIZE_RESTORED) {
+        RECT r;
+        GetWindowRect(h, &r);
+        gSeen.restored.push_back(r);
+      }
       break;
     case WM_CLOSE: gSeen.closes++; return 0;  // the program decides: it stays
     case WM_ACTIVATE:
@@ -892,6 +899,40 @@ TEST(Desktop, AMaximisedWindowIconifiedAndRestoredIsMaximisedAgain) {
   WINDOWPLACEMENT wp{sizeof wp};
   GetWindowPlacement(h, &wp);
   EXPECT_EQ(rectText(wp.rcNormalPosition), rectText(placed));
+  DestroyWindow(h);
+}
+
+// A window shown maximised at once (as the IDE starts) and restored by the window manager goes to
+// its restored place, as the program's own restore puts it, and stays there: the window manager
+// keeps that place for its restore.  (It kept the maximised rectangle, the program put the window
+// at its restored place, and the two sent each other their places for as long as the window was
+// left alone.)
+TEST(Desktop, AWindowShownMaximisedIsRestoredByTheWindowManagerToItsRestoredPlace) {
+  NEED_DESKTOP();
+  gSeen = Seen();
+  HWND h = makeWindow("Zq Desktop Shown Maximised", WS_OVERLAPPEDWINDOW, 120, 90, 400, 300);
+  RECT placed{}, r{}, work = workArea();
+  GetWindowRect(h, &placed);
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(isListed(id));
+  ASSERT_TRUE(pumpUntil([&] {
+    GetWindowRect(h, &r);
+    return IsZoomed(h) && EqualRect(&r, &work) && prop(id, "_NET_WM_STATE").find("MAXIMIZED_HORZ") != std::string::npos;
+  })) << rectText(r) << " " << prop(id, "_NET_WM_STATE");
+  gSeen.restored.clear();
+  XServer::tool("wmctrl -i -r " + hex(id) + " -b remove,maximized_vert,maximized_horz");
+  EXPECT_TRUE(pumpUntil([&] {
+    GetWindowRect(h, &r);
+    return !IsZoomed(h) && EqualRect(&r, &placed) && !gSeen.restored.empty() && EqualRect(&r, &gSeen.restored.back()) &&
+           rectText(serverRect(id)) == rectText(placed);
+  })) << rectText(r) << " on the server " << rectText(serverRect(id));
+  // Left alone, it stays: the server is asked and answers again and again meanwhile.
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(rectText(serverRect(id)), rectText(placed));
+    w32RunUntilIdle();
+  }
+  for (const RECT& at : gSeen.restored) EXPECT_EQ(rectText(at), rectText(placed)) << "restored elsewhere";
   DestroyWindow(h);
 }
 

@@ -263,6 +263,25 @@ TEST_F(Gdi, RasterOperationsCombinePatternSourceAndDestinationBitByBit) {
 
 // A copy within one bitmap reads the pixels as they were before it (in every direction, with the
 // source partly off the bitmap, through a clip of two bands), as scrolling does.
+// The screen's DC draws into a screen-sized bitmap of its own, which goes with the DC (a
+// program measuring text in every WM_SIZE lost a screenful of memory each time), and takes no
+// other bitmap.
+TEST_F(Gdi, TheScreensDcKeepsNoBitmapBehindIt) {
+  HDC screen = GetDC(NULL);
+  HGDIOBJ own = GetCurrentObject(screen, OBJ_BITMAP);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectA(own, sizeof info, &info), (int)sizeof info);
+  EXPECT_EQ(info.bmWidth, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(info.bmHeight, GetSystemMetrics(SM_CYSCREEN));
+  HBITMAP other = CreateCompatibleBitmap(screen, 8, 8);
+  EXPECT_EQ(SelectObject(screen, other), nullptr);
+  EXPECT_EQ(GetCurrentObject(screen, OBJ_BITMAP), own);
+  EXPECT_EQ(ReleaseDC(NULL, screen), 1);
+  EXPECT_EQ(GetObjectType(own), 0u) << "the screen's bitmap outlived its DC";
+  EXPECT_EQ(GetObjectType(other), (DWORD)OBJ_BITMAP);
+  EXPECT_TRUE(DeleteObject(other));
+}
+
 TEST_F(Gdi, OverlappingCopiesWithinOneBitmapReadThePixelsAsTheyWere) {
   struct Case {
     const char* what;

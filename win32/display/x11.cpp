@@ -62,6 +62,7 @@ namespace {
 struct XWin {
   Window x = 0;
   RECT r{};              // where the server has it (root coordinates)
+  RECT want{};           // where it was last asked to be, or last reported since
   bool managed = false;  // a window manager's to manage (else override-redirect)
   bool mapped = false;   // asked to be shown (normal or iconic)
   bool iconic = false;   // asked to be, or seen, iconic
@@ -72,8 +73,6 @@ struct XWin {
   bool resync = false;    // ask the server for everything again (a new window manager)
   bool aware = false;  // XdndAware set: a window of it accepts files
   RECT seen{};         // the layer's rectangle at the last round
-  // Rectangles the server reported and the layer was told of, not yet seen in the layer.
-  std::deque<RECT> forwarded;
   // The same for states: maximised and minimised states the window manager gave, which the
   // program was told of (a system command posted) and has not taken in yet.  The program's own
   // states at the last round tell what it asked from what it follows.
@@ -750,6 +749,8 @@ struct Top {
   unsigned raises;
   bool attention;
   bool dropDown;  // a menu bar's drop-down menu
+  RECT normal;    // where it is restored to
+  bool placedByServer;  // its place is the last one the server reported
 };
 
 // A window with a caption, or a dialog, is the window manager's.
@@ -905,17 +906,21 @@ bool configuredRect(X11* x, const XWin& w, const XConfigureEvent& c, RECT* r) {
   return true;
 }
 
+// The layer's window goes where the server has it, on the window's own thread.  That is no request
+// of the program's, to be sent back: a place the program asks for before or after it is one.
+void placeAsServerHasIt(HWND h, const RECT& r) {
+  SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS | kSwpFromServer);
+}
+
 // The window manager moved or sized a window to r: the layer follows, on the window's own thread.
 void configured(HWND h, XWin& w, const RECT& r, unsigned long serial) {
   if (serial < w.geomSerial) return;  // from before the program's last request: an answer follows
+  w.want = r;
   if (EqualRect(&r, &w.r)) return;
   w.r = r;
   if (w.iconic) return;
-  if (!w.forwarded.empty() && EqualRect(&w.forwarded.back(), &r)) return;
-  w.forwarded.push_back(r);
-  if (w.forwarded.size() > 32) w.forwarded.pop_front();
-  SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+  placeAsServerHasIt(h, r);
 }
 
 void tell(std::deque<bool>& told, bool state) {
@@ -1148,12 +1153,18 @@ void handleEvent(X11* x, XEvent& e) {
   }
 }
 
+// Where a window is restored to (its rectangle where it has no restored place yet).
+RECT restoredPlace(const Top& t) { return IsRectEmpty(&t.normal) ? t.r : t.normal; }
+
 // The X window of a top-level window, made on first need: managed or override-redirect.
 XWin& xwinOf(X11* x, const Top& t) {
   XWin& w = x->wins[t.h];
   if (w.x) return w;
-  int cw = std::max<int>(1, t.r.right - t.r.left), ch = std::max<int>(1, t.r.bottom - t.r.top);
   w.managed = isManaged(t);
+  // A window manager maximises a window that is to be maximised, and restores it to where it
+  // was made: its restored place.
+  RECT at = w.managed && x->wm && (t.style & WS_MAXIMIZE) ? restoredPlace(t) : t.r;
+  int cw = std::max<int>(1, at.right - at.left), ch = std::max<int>(1, at.bottom - at.top);
   XSetWindowAttributes a{};
   a.override_redirect = w.managed ? False : True;
   a.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask | ExposureMask |
@@ -1161,11 +1172,12 @@ XWin& xwinOf(X11* x, const Top& t) {
   if (w.managed) a.event_mask |= FocusChangeMask | PropertyChangeMask;
   a.background_pixel = 0xFFFFFF;
   w.geomSerial = NextRequest(x->dpy);
-  w.x = XCreateWindow(x->dpy, x->root, t.r.left, t.r.top, cw, ch, 0, x->depth, InputOutput, x->visual,
+  w.x = XCreateWindow(x->dpy, x->root, at.left, at.top, cw, ch, 0, x->depth, InputOutput, x->visual,
                       CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
   x->byX[w.x] = t.h;
   w.parent = x->root;
-  w.r = t.r;
+  w.r = at;
+  w.want = at;
   w.seen = t.r;
   describe(x, w, t);
   {
@@ -1173,6 +1185,18 @@ XWin& xwinOf(X11* x, const Top& t) {
     x->ids[t.h] = w.x;
   }
   return w;
+}
+
+// Asks the server to put a managed window at r (a window manager may place it otherwise and says
+// where it did).
+void moveResize(X11* x, XWin& w, const RECT& r) {
+  if (EqualRect(&r, &w.want)) return;
+  w.want = r;
+  int cw = std::max<int>(1, r.right - r.left), ch = std::max<int>(1, r.bottom - r.top);
+  w.geomSerial = NextRequest(x->dpy);
+  XMoveResizeWindow(x->dpy, w.x, r.left, r.top, cw, ch);
+  if (!x->wm) w.r = r;
+  w.serial = ~0u;
 }
 
 // A managed window follows the layer: its text, owner, icons, size limits, place and state.
@@ -1189,29 +1213,37 @@ void followManaged(X11* x, XWin& w, const Top& t, Window ownerX) {
   bool topmost = (t.exStyle & WS_EX_TOPMOST) != 0;
   bool resync = w.resync;
   w.resync = false;
-  // The place.  The layer's rectangle changed since the last round and is none the server
-  // reported: the program moved or sized it.
+  if (resync) w.want = w.r;  // a new window manager is told again where the window is to be
+  // The place.  The layer's rectangle changed since the last round, and not to where the server
+  // has it: the program moved or sized it.
   bool changed = !EqualRect(&t.r, &w.seen);
-  bool reported = false;
-  for (size_t i = 0; i < w.forwarded.size(); i++)
-    if (EqualRect(&w.forwarded[i], &t.r)) {
-      w.forwarded.erase(w.forwarded.begin(), w.forwarded.begin() + static_cast<long>(i) + 1);
-      reported = true;
-      break;
-    }
+  bool asked = changed && !t.placedByServer;
   w.seen = t.r;
-  bool stateAsked = false;
   // A state the window manager gave reaches the program through its message queue: until the
   // program has it, the difference is no request to undo it.
   bool maxWaits = catchingUp(w.toldMax, w.progMax, maximised);
   bool minWaits = catchingUp(w.toldMin, w.progMin, minimised);
   // Minimised, a window keeps the maximised state it is restored to.
-  if (x->wm && t.visible && !minimised && !maxWaits) {
-    if (maximised != w.maxed || (resync && maximised)) {
-      w.maxed = maximised;
-      askState(x, w, maximised, x->wa.maxVert, x->wa.maxHorz);
-      stateAsked = true;
+  bool askMaximised = x->wm && t.visible && !minimised && !maxWaits && (maximised != w.maxed || (resync && maximised));
+  // Restored, then placed: a window manager may keep a maximised window where it is.
+  if (askMaximised && !maximised) {
+    w.maxed = false;
+    askState(x, w, false, x->wa.maxVert, x->wa.maxHorz);
+  }
+  if (!minimised && (asked || resync || (askMaximised && maximised))) {
+    if (x->wm && maximised) {
+      // The window manager decides a maximised window's place.  Asked to maximise it, it keeps
+      // the place the window has for its restore: that is the program's restored place, sent
+      // first.  Otherwise the layer gets the window manager's place back.
+      if (askMaximised) moveResize(x, w, restoredPlace(t));
+      else if (w.maxed && !EqualRect(&t.r, &w.r)) placeAsServerHasIt(t.h, w.r);
+    } else {
+      moveResize(x, w, t.r);
     }
+  }
+  if (askMaximised && maximised) {
+    w.maxed = true;
+    askState(x, w, true, x->wa.maxVert, x->wa.maxHorz);
   }
   if (x->wm && (topmost != w.above || (resync && topmost))) {
     w.above = topmost;
@@ -1226,22 +1258,6 @@ void followManaged(X11* x, XWin& w, const Top& t, Window ownerX) {
   if (t.raises != w.raises) {
     w.raises = t.raises;
     if (x->wm && w.viewable && !w.iconic) XRaiseWindow(x->dpy, w.x);
-  }
-  if (!minimised && ((changed && !reported) || resync) && !EqualRect(&t.r, &w.r)) {
-    if (x->wm && maximised && w.maxed) {
-      // The window manager decides a maximised window's place: the layer gets it back.
-      if (!stateAsked) {
-        w.forwarded.push_back(w.r);
-        SetWindowPos(t.h, nullptr, w.r.left, w.r.top, w.r.right - w.r.left, w.r.bottom - w.r.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
-      }
-    } else {
-      int cw = std::max<int>(1, t.r.right - t.r.left), ch = std::max<int>(1, t.r.bottom - t.r.top);
-      w.geomSerial = NextRequest(x->dpy);
-      XMoveResizeWindow(x->dpy, w.x, t.r.left, t.r.top, cw, ch);
-      if (!x->wm) w.r = t.r;
-      w.serial = ~0u;
-    }
   }
   // Shown, iconic or withdrawn.  Without a window manager a minimised window is unmapped.
   bool wantMapped = t.visible && (x->wm || !minimised);
@@ -1309,7 +1325,7 @@ void sync(X11* x) {
       Top top{t->h, RECT{o.x, o.y, o.x + t->wr.right - t->wr.left, o.y + t->wr.bottom - t->wr.top},
               (t->style & WS_VISIBLE) != 0, acceptsFiles(t), t->surface, t->style, t->exStyle, t->text,
               t->cls->name, t->owner, {t->icons[ICON_SMALL], t->icons[ICON_BIG]}, t->minTrack, t->maxTrack,
-              t->raises, t->attention, t->dropDownMenu};
+              t->raises, t->attention, t->dropDownMenu, t->normal, t->placedByServer};
       if (!top.icons[1]) top.icons[1] = t->cls->icon;
       if (!top.icons[0]) top.icons[0] = t->cls->iconSm ? t->cls->iconSm : top.icons[1];
       tops.push_back(std::move(top));

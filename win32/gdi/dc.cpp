@@ -342,6 +342,7 @@ static void freeDC(DC* dc) {
     dc->bitmap->selectedIn = nullptr;
     release(dc->bitmap);
   }
+  release(dc->owned);
   if (dc->clip) cairo_region_destroy(dc->clip);
   if (dc->vis) cairo_region_destroy(dc->vis);
   if (dc->s) dc->s->unref();
@@ -716,7 +717,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(k));
     }
     case OBJ_BITMAP: {
-      if (!dc->memory) return nullptr;
+      if (!dc->memory || dc->owned) return nullptr;  // the screen's DC takes no bitmap, as on Windows
       Bitmap* b = static_cast<Bitmap*>(o);
       if (b->selectedIn && b->selectedIn != hdc) return nullptr;
       old = dc->bitmap;
@@ -802,6 +803,18 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
   initDC(dc);
   return reinterpret_cast<HDC>(dc);
 }
+
+}  // extern "C"
+
+HDC w32::gdi::newScreenDC(int w, int h) {
+  HDC hdc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateCompatibleBitmap(hdc, w, h);
+  SelectObject(hdc, bm);
+  if (DC* dc = dcOf(hdc)) dc->owned = static_cast<Bitmap*>(objOf(bm));
+  return hdc;
+}
+
+extern "C" {
 
 BOOL WINAPI DeleteDC(HDC hdc) {
   DC* dc = dcOrFail(hdc);

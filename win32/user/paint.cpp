@@ -63,9 +63,7 @@ HDC WINAPI GetDC(HWND h) {
   if (!h) h = nullptr;
   if (!h) {
     // The screen: a memory DC as large as the screen stands in for it.
-    HDC dc = CreateCompatibleDC(nullptr);
-    SelectObject(dc, CreateCompatibleBitmap(nullptr, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
-    return dc;
+    return gdi::newScreenDC(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   }
   return makeDC(h, false, nullptr);
 }

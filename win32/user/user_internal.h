@@ -78,6 +78,9 @@ struct Wnd {
   bool attention = false;
   bool dropDownMenu = false;
   bool restoreMaximized = false;  // minimised from maximised: restoring maximises it again
+  // Its rectangle was last changed to what the display's server reported (the window manager
+  // moved or sized it), not by the program: nothing to ask of the server.
+  bool placedByServer = false;
   // The window's own scroll bars: [SB_HORZ], [SB_VERT].
   struct Bar {
     int min = 0, max = 100, page = 0, pos = 0;
@@ -205,6 +208,9 @@ HWND activate(HWND h, bool mouse);
 // A private SetWindowPos flag: the raise that comes with an activation (no request of the
 // program's to restack the window on the desktop).
 constexpr UINT kSwpActivationRaise = 0x80000000u;
+// A private SetWindowPos flag: the place the display's server reported for a top-level window
+// (see Wnd::placedByServer).
+constexpr UINT kSwpFromServer = 0x40000000u;
 // Focus and activation follow a window that was shown or hidden.
 void visibilityChanged(HWND h, bool shown, bool activate);
 HWND activeWindowUnlocked();  // under the lock

@@ -1122,7 +1122,8 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
   }
   flags &= ~SWP_ASYNCWINDOWPOS;
   bool activationRaise = (flags & kSwpActivationRaise) != 0;
-  flags &= ~kSwpActivationRaise;
+  bool fromServer = (flags & kSwpFromServer) != 0;
+  flags &= ~(kSwpActivationRaise | kSwpFromServer);
   WINDOWPOS wp{h, after, x, y, cx, cy, flags};
   bool wasVisible, isChild;
   {
@@ -1155,6 +1156,8 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
     if (moved || sized) {
       if (wasVisible) repaintAround(w->parent ? w->parent : w);
       w->wr = nw;
+      // Where the server has it, unless the program's WM_WINDOWPOSCHANGING put it elsewhere.
+      w->placedByServer = fromServer && nw.left == x && nw.top == y && wp.cx == cx && wp.cy == cy;
       if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = nw;
       if (w->surface && sized) gdi::resizeSurface(w->surface, wp.cx, wp.cy);
     }
