@@ -263,23 +263,24 @@ TEST_F(Gdi, RasterOperationsCombinePatternSourceAndDestinationBitByBit) {
 
 // A copy within one bitmap reads the pixels as they were before it (in every direction, with the
 // source partly off the bitmap, through a clip of two bands), as scrolling does.
-// The screen's DC draws into a screen-sized bitmap of its own, which goes with the DC (a
-// program measuring text in every WM_SIZE lost a screenful of memory each time), and takes no
-// other bitmap.
-TEST_F(Gdi, TheScreensDcKeepsNoBitmapBehindIt) {
-  HDC screen = GetDC(NULL);
-  HGDIOBJ own = GetCurrentObject(screen, OBJ_BITMAP);
-  BITMAP info{};
-  ASSERT_EQ(GetObjectA(own, sizeof info, &info), (int)sizeof info);
-  EXPECT_EQ(info.bmWidth, GetSystemMetrics(SM_CXSCREEN));
-  EXPECT_EQ(info.bmHeight, GetSystemMetrics(SM_CYSCREEN));
-  HBITMAP other = CreateCompatibleBitmap(screen, 8, 8);
-  EXPECT_EQ(SelectObject(screen, other), nullptr);
-  EXPECT_EQ(GetCurrentObject(screen, OBJ_BITMAP), own);
-  EXPECT_EQ(ReleaseDC(NULL, screen), 1);
-  EXPECT_EQ(GetObjectType(own), 0u) << "the screen's bitmap outlived its DC";
-  EXPECT_EQ(GetObjectType(other), (DWORD)OBJ_BITMAP);
-  EXPECT_TRUE(DeleteObject(other));
+// Screen DCs draw into the screen's pixels, which they share (what one draws the other reads), and
+// take no bitmap; released, they leave nothing behind (each lost a screen-sized bitmap once).
+TEST_F(Gdi, ScreenDcsShareTheScreenAndLeaveNothingBehind) {
+  int before = w32GdiObjectCount();
+  HDC one = GetDC(NULL), other = GetDC(NULL);
+  ASSERT_TRUE(one && other);
+  EXPECT_NE(one, other);
+  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  SetPixel(one, cx - 1, cy - 1, RGB(10, 200, 30));
+  EXPECT_EQ(GetPixel(other, cx - 1, cy - 1), RGB(10, 200, 30));
+  EXPECT_EQ(GetPixel(other, cx, cy), CLR_INVALID) << "the screen's pixels end at its size";
+  HBITMAP bitmap = CreateCompatibleBitmap(one, 8, 8);
+  EXPECT_EQ(SelectObject(one, bitmap), nullptr);
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_EQ(ReleaseDC(NULL, one), 1);
+  EXPECT_EQ(ReleaseDC(NULL, other), 1);
+  for (int i = 0; i < 5; i++) ReleaseDC(NULL, GetDC(NULL));
+  EXPECT_EQ(w32GdiObjectCount(), before);
 }
 
 TEST_F(Gdi, OverlappingCopiesWithinOneBitmapReadThePixelsAsTheyWere) {

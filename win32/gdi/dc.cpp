@@ -1,6 +1,7 @@
 // Device contexts, pens, brushes, bitmaps, regions, lines and shapes, and the raster operations.
 #include "gdi_internal.h"
 #include "user_internal.h"
+#include "w32/testhooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,7 +343,6 @@ static void freeDC(DC* dc) {
     dc->bitmap->selectedIn = nullptr;
     release(dc->bitmap);
   }
-  release(dc->owned);
   if (dc->clip) cairo_region_destroy(dc->clip);
   if (dc->vis) cairo_region_destroy(dc->vis);
   if (dc->s) dc->s->unref();
@@ -717,7 +717,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(k));
     }
     case OBJ_BITMAP: {
-      if (!dc->memory || dc->owned) return nullptr;  // the screen's DC takes no bitmap, as on Windows
+      if (!dc->memory || dc->screen) return nullptr;  // the screen's DC takes no bitmap, as on Windows
       Bitmap* b = static_cast<Bitmap*>(o);
       if (b->selectedIn && b->selectedIn != hdc) return nullptr;
       old = dc->bitmap;
@@ -806,12 +806,48 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
 
 }  // extern "C"
 
+namespace {
+std::mutex gScreenLock;
+Surface* gScreen = nullptr;  // the screen's pixels, while the screen has this size
+}  // namespace
+
 HDC w32::gdi::newScreenDC(int w, int h) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  Surface* s;
+  {
+    LayerLock g(gScreenLock);
+    if (gScreen && (gScreen->w != w || gScreen->h != h)) {
+      gScreen->unref();  // the DCs still over it keep it until they go
+      gScreen = nullptr;
+    }
+    if (!gScreen) gScreen = newSurface(w, h);
+    s = gScreen;
+    s->ref();
+  }
   HDC hdc = CreateCompatibleDC(nullptr);
-  HBITMAP bm = CreateCompatibleBitmap(hdc, w, h);
-  SelectObject(hdc, bm);
-  if (DC* dc = dcOf(hdc)) dc->owned = static_cast<Bitmap*>(objOf(bm));
+  DC* dc = dcOf(hdc);
+  if (!dc) {
+    s->unref();
+    return nullptr;
+  }
+  dc->s->unref();
+  dc->s = s;
+  dc->screen = true;
+  cairo_region_destroy(dc->vis);
+  cairo_rectangle_int_t box = {0, 0, w, h};
+  dc->vis = cairo_region_create_rectangle(&box);
   return hdc;
+}
+
+int w32GdiObjectCount(void) {
+  size_t n;
+  {
+    LayerLock g(gObjLock);
+    n = liveObjects().size();
+  }
+  LayerLock g(gDcLock);
+  return static_cast<int>(n + liveDCs().size());
 }
 
 extern "C" {

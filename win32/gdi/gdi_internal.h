@@ -71,7 +71,7 @@ struct DC {
   Brush* brush = nullptr;
   Font* font = nullptr;
   Bitmap* bitmap = nullptr;
-  Bitmap* owned = nullptr;  // a bitmap made for the DC itself (the screen's), gone with it
+  bool screen = false;  // the screen's DC: it draws into the screen's pixels, takes no bitmap
   COLORREF text = 0, bk = 0xFFFFFF, dcBrush = 0xFFFFFF, dcPen = 0;
   int bkMode = OPAQUE, rop2 = R2_COPYPEN;
   UINT align = 0;
@@ -83,8 +83,8 @@ struct DC {
 // A DC over a window's pixels: origin in the surface, vis (taken over) the visible area.
 HDC newWindowDC(HWND hwnd, Surface* s, POINT origin, cairo_region_t* vis);
 void deleteWindowDC(HDC hdc);
-// A memory DC over a bitmap of its own of the given size, which goes when the DC is deleted: the
-// screen's DC (GetDC(NULL)).
+// The screen's DC (GetDC(NULL)): a memory DC over the screen's pixels, w x h, which every such DC
+// shares, as they share the screen on Windows.
 HDC newScreenDC(int w, int h);
 DC* dcOf(HDC h);  // NULL when h is not a DC
 // The region a DC may draw into, in surface coordinates (a new region the caller destroys).

@@ -33,6 +33,11 @@ typedef struct W32FontCacheCounts {
 } W32FontCacheCounts;
 W32_API void w32GetFontCacheCounts(W32FontCacheCounts* counts);
 
+// ---- drawing --------------------------------------------------------------------------------
+// The GDI objects (pens, brushes, fonts, bitmaps, regions) and DCs that exist: what a program
+// made and did not delete, or the layer made for it and kept.
+W32_API int w32GdiObjectCount(void);
+
 // ---- windows ------------------------------------------------------------------------------
 // The pixels of a window as the screen shows it (0x00RRGGBB, rows top down): its window area,
 // or with client its client area.  With pixels NULL only the size is returned.  FALSE when the
