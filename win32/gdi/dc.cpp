@@ -196,6 +196,16 @@ cairo_region_t* effectiveClip(DC* dc) {
   return r;
 }
 
+// A memory DC draws into s (a reference it takes), all of it.
+static void drawInto(DC* dc, Surface* s) {
+  s->ref();
+  dc->s->unref();
+  dc->s = s;
+  cairo_region_destroy(dc->vis);
+  cairo_rectangle_int_t box = {0, 0, s->w, s->h};
+  dc->vis = cairo_region_create_rectangle(&box);
+}
+
 static void applyClip(cairo_t* cr, cairo_region_t* r) {
   int n = cairo_region_num_rectangles(r);
   cairo_new_path(cr);
@@ -724,12 +734,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       if (dc->bitmap) dc->bitmap->selectedIn = nullptr;
       dc->bitmap = b;
       b->selectedIn = hdc;
-      dc->s->unref();
-      dc->s = b->s;
-      dc->s->ref();
-      cairo_region_destroy(dc->vis);
-      cairo_rectangle_int_t box = {0, 0, b->s->w, b->s->h};
-      dc->vis = cairo_region_create_rectangle(&box);
+      drawInto(dc, b->s);
       break;
     }
     default: return nullptr;
@@ -814,29 +819,17 @@ Surface* gScreen = nullptr;  // the screen's pixels, while the screen has this s
 HDC w32::gdi::newScreenDC(int w, int h) {
   w = std::max(w, 1);
   h = std::max(h, 1);
-  Surface* s;
-  {
-    LayerLock g(gScreenLock);
-    if (gScreen && (gScreen->w != w || gScreen->h != h)) {
-      gScreen->unref();  // the DCs still over it keep it until they go
-      gScreen = nullptr;
-    }
-    if (!gScreen) gScreen = newSurface(w, h);
-    s = gScreen;
-    s->ref();
-  }
   HDC hdc = CreateCompatibleDC(nullptr);
   DC* dc = dcOf(hdc);
-  if (!dc) {
-    s->unref();
-    return nullptr;
+  if (!dc) return nullptr;
+  LayerLock g(gScreenLock);
+  if (gScreen && (gScreen->w != w || gScreen->h != h)) {
+    gScreen->unref();  // the DCs still over it keep it until they go
+    gScreen = nullptr;
   }
-  dc->s->unref();
-  dc->s = s;
+  if (!gScreen) gScreen = newSurface(w, h);
+  drawInto(dc, gScreen);
   dc->screen = true;
-  cairo_region_destroy(dc->vis);
-  cairo_rectangle_int_t box = {0, 0, w, h};
-  dc->vis = cairo_region_create_rectangle(&box);
   return hdc;
 }
 

@@ -62,7 +62,7 @@ extern "C" {
 HDC WINAPI GetDC(HWND h) {
   if (!h) h = nullptr;
   if (!h) {
-    // The screen: a memory DC as large as the screen stands in for it.
+    // The screen: a memory DC over the screen's pixels, which every such DC shares.
     return gdi::newScreenDC(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   }
   return makeDC(h, false, nullptr);
