@@ -17,6 +17,9 @@ HMODULE orbModule(void);
 extern EdiDoc* orbPanes[MSG_PANE_MAX];
 extern int orbPaneCount;
 EdiDoc* orbPane(int index);  // null outside 0..count-1
+// How long one turn of MsgPrintPosted goes on taking the texts that wait behind its own, in ms
+// (20; a test that counts what one turn prints makes it long, so a busy machine cuts none short).
+extern DWORD orbPrintTurnMs;
 
 // ---- the pane frame (panes.cpp) --------------------------------------------------------------
 struct PaneFrame;

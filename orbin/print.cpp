@@ -67,6 +67,8 @@ void vprint(int index, LPCSTR format, va_list args) {
 
 }  // namespace
 
+DWORD orbPrintTurnMs = 20;
+
 extern "C" {
 
 int WINAPI IDEMsgInitPanes(EdiDblClkCallback onDblClk, int withDebug) {
@@ -228,9 +230,9 @@ int WINAPI MsgPrintPosted(WPARAM pane, LPARAM text) {
       countBack();
       printed++;
     }
-    // The texts that wait behind this one, for a turn of at most 20 ms.
+    // The texts that wait behind this one, for a turn of at most orbPrintTurnMs.
     MSG m;
-    if (!main || GetTickCount() - start >= 20 ||
+    if (!main || GetTickCount() - start >= orbPrintTurnMs ||
         !PeekMessageA(&m, main, WM_IDE_PRINTPANE, WM_IDE_PRINTPANE, PM_REMOVE))
       break;
     pane = m.wParam;

@@ -103,6 +103,9 @@ TEST_F(Panes, WindowsOfThePanes) {
 
 // The texts that wait behind a posted one are printed in the same turn, in their order, and freed.
 TEST_F(Panes, TextsWaitingBehindAPostedOneArePrintedWithIt) {
+  // However slow the machine, the turn is not cut short (it was after one text under load).
+  DWORD turn = orbPrintTurnMs;
+  orbPrintTurnMs = 600000;
   std::thread([] {
     for (const char* t : {"one\n", "two\n", "three"}) MsgPrintString(MSG_PANE_FIND1, t);
   }).join();
@@ -112,6 +115,7 @@ TEST_F(Panes, TextsWaitingBehindAPostedOneArePrintedWithIt) {
   EXPECT_FALSE(PeekMessageA(&m, mainWindow(), WM_IDE_PRINTPANE, WM_IDE_PRINTPANE, PM_NOREMOVE));
   EXPECT_EQ(paneLines(MSG_PANE_FIND1), (Lines{"one", "two", "three"}));
   EXPECT_EQ(MsgPrintPosted(0, 0), 0);  // nothing posted, nothing printed
+  orbPrintTurnMs = turn;
 }
 
 // "a\nb" from a build thread: one WM_IDE_PRINTPANE for pane 0 with a copy of the text, printed
