@@ -150,7 +150,7 @@ void save(Generator& g) {
   if (!cur.empty()) file = cur + TEXT("\\") + file;
   HANDLE probe = CreateFileW(file.c_str(), GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (probe == INVALID_HANDLE_VALUE) {
-    g.ui.box(TEXT("Error opening file ") + file, MB_OK | MB_ICONERROR);
+    g.ui.box(TEXT("Error opening file ") + file, MB_OKCANCEL | MB_ICONERROR);
     return;
   }
   CloseHandle(probe);

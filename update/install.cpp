@@ -11,7 +11,7 @@ enum {
   kStrWaiting = 148, kStrFinishing = 149, kStrErrors = 150, kStrValidating = 151, kStrRollback = 152, kStrDiskSpace = 153
 };
 
-const WCHAR kBackupName[] = TEXT("__$$tmpZqupdateBackup");
+const WCHAR* const kBackupName = kUpdBackupName;
 
 bool isDir(const WString& p) {
   DWORD a = GetFileAttributesW(p.c_str());
@@ -37,8 +37,10 @@ bool startsWithNoCase(const WString& s, const WCHAR* prefix) {
 }
 
 // Every file under folder (recursively), as paths relative to it; the folder skip left out.
-// Collected whole before any file is touched.
-void listFiles(const WString& folder, const WString& rel, const WString& skip, std::vector<WString>* out, int depth) {
+// Collected whole before any file is touched.  A symbolic link is never entered: with links
+// set it is listed as an entry of its own (to be deleted as one), else it is left out.
+void listFiles(const WString& folder, const WString& rel, const WString& skip, std::vector<WString>* out, int depth,
+               bool links = false) {
   if (depth > 64) return;
   WString dir = rel.empty() ? folder : folder + TEXT("\\") + rel;
   WIN32_FIND_DATAW fd;
@@ -48,8 +50,10 @@ void listFiles(const WString& folder, const WString& rel, const WString& skip, s
     WString name = fd.cFileName;
     if (name == TEXT(".") || name == TEXT("..")) continue;
     WString r = rel.empty() ? name : rel + TEXT("\\") + name;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(rel.empty() && lstrcmpiW(name.c_str(), skip.c_str()) == 0)) listFiles(folder, r, skip, out, depth + 1);
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      if (links) out->push_back(r);
+    } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!(rel.empty() && lstrcmpiW(name.c_str(), skip.c_str()) == 0)) listFiles(folder, r, skip, out, depth + 1, links);
     } else {
       out->push_back(r);
     }
@@ -69,13 +73,18 @@ bool ensureFolderOf(const WString& file) {
 
 bool deleteTree(const WString& dir, UpdateUi& ui, bool showNames) {
   std::vector<WString> files;
-  listFiles(dir, WString(), WString(), &files, 0);
+  listFiles(dir, WString(), WString(), &files, 0, true);
   bool ok = true;
   for (const WString& f : files) {
     WString full = dir + TEXT("\\") + f;
     if (showNames) ui.status(full);
-    SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!DeleteFileW(full.c_str())) ok = false;
+    // A link goes as itself (a link to a folder is one to remove as a folder), never what it names.
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(full.c_str(), &fd);
+    bool link = h != INVALID_HANDLE_VALUE && (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    if (!link) SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!DeleteFileW(full.c_str()) && !(link && RemoveDirectoryW(full.c_str()))) ok = false;
   }
   // The folders, deepest first.
   std::vector<WString> dirs;
@@ -90,7 +99,8 @@ bool deleteTree(const WString& dir, UpdateUi& ui, bool showNames) {
     if (h == INVALID_HANDLE_VALUE) continue;
     do {
       WString name = fd.cFileName;
-      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != TEXT(".") && name != TEXT(".."))
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+          name != TEXT(".") && name != TEXT(".."))
         todo.push_back(rel.empty() ? name : rel + TEXT("\\") + name);
     } while (FindNextFileW(h, &fd));
     FindClose(h);
@@ -105,6 +115,38 @@ bool deleteTree(const WString& dir, UpdateUi& ui, bool showNames) {
     if (!gone) ok = false;
   }
   return ok;
+}
+
+// Percent-escapes what a URL's path may not hold as it is: the path of a list entry is text of
+// the installation, not of an address ("#" would end it, "%" start an escape).
+WString urlPath(const WString& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string bytes = updateToUtf8(path);
+  WString out;
+  for (unsigned char c : bytes) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == '$' || c == '+' || c == '!' ||
+                 c == '(' || c == ')' || c == ',' || c == ';' || c == '=' || c == '@' || c == '\'' || c == '&';
+    if (plain) {
+      out += static_cast<WCHAR>(c);
+    } else {
+      out += '%';
+      out += static_cast<WCHAR>(kHex[c >> 4]);
+      out += static_cast<WCHAR>(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+// True (after a box naming the file and the link) when a symbolic link lies on the way to the
+// installation's file rel: the file is then neither written, deleted nor restored.
+bool behindLink(const UpdateConfig& cfg, const WString& rel, UpdateUi& ui) {
+  WString link = updateLinkOnPath(cfg.root, rel);
+  if (link.empty()) return false;
+  ui.box(TEXT("\nError: \"") + cfg.root + TEXT("\\") + rel + TEXT("\" lies behind the symbolic link \"") + link +
+             TEXT("\", which may lead out of the installation folder: the update does not write through it.\n"),
+         MB_OKCANCEL | MB_ICONERROR);
+  return true;
 }
 
 }  // namespace
@@ -156,9 +198,10 @@ bool updateDownload(const UpdateConfig& cfg, const WCHAR* agent, const WString& 
   }
   bool ok = false;
   HINTERNET net = NULL, req = NULL;
-  WString url = cfg.base + TEXT("/") + path;
-  for (WCHAR& c : url)
+  WString slashed = path;
+  for (WCHAR& c : slashed)
     if (c == '\\') c = '/';
+  WString url = cfg.base + TEXT("/") + urlPath(slashed);
   if (updateBaseAcceptable(cfg.base)) {
     net = InternetOpenW(agent, (state & INTERNET_CONNECTION_PROXY) ? INTERNET_OPEN_TYPE_PRECONFIG : INTERNET_OPEN_TYPE_DIRECT,
                         NULL, NULL, 0);
@@ -250,6 +293,11 @@ bool UpdateInstall::download() {
     const UpdateEntry& e = needed[i];
     WString folder = updateFolderOf(e.path), name = updateNameOf(e.path);
     if (!ui.rowChecked(i)) continue;
+    if (behindLink(cfg, e.path, ui)) {
+      ui.rowStatus(i, TEXT("Write error"));
+      ok = false;
+      break;
+    }
     ui.rowStatus(i, TEXT("Downloading..."));
     ui.status(name);
     std::vector<BYTE> data;
@@ -271,7 +319,7 @@ bool UpdateInstall::download() {
         size_t made = 0;
         for (const WString& d : missing) {
           if (!CreateDirectoryW(d.c_str(), NULL)) {
-            ui.box(TEXT("CreateDirectory failed ") + d, MB_OKCANCEL | MB_ICONERROR);
+            ui.box(TEXT("CreateDirectory failed ") + d, MB_OKCANCEL);
             ok = false;
             break;
           }
@@ -323,7 +371,7 @@ bool UpdateInstall::validate() {
     WString local = cfg.root + TEXT("\\") + e.path;
     ui.status(local);
     DWORD crc = 0;
-    if (GetFileAttributesW(local.c_str()) == INVALID_FILE_ATTRIBUTES || !updateFileCrc(local, &crc, ui) || crc != e.crc) {
+    if (behindLink(cfg, e.path, ui) || GetFileAttributesW(local.c_str()) == INVALID_FILE_ATTRIBUTES || !updateFileCrc(local, &crc, ui) || crc != e.crc) {
       ok = false;
       break;
     }
@@ -346,6 +394,10 @@ bool UpdateInstall::rollback() {
   bool ok = true;
   for (const UpdateEntry& e : needed) {
     if (!(e.state & kUpdAdditional)) continue;
+    if (behindLink(cfg, e.path, ui)) {
+      ok = false;
+      continue;
+    }
     WString local = cfg.root + TEXT("\\") + e.path;
     if (GetFileAttributesW(local.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
     SetFileAttributesW(local.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -366,6 +418,10 @@ bool UpdateInstall::restore() {
   bool ok = true;
   for (const WString& f : files) {
     WString src = from + TEXT("\\") + f, dst = cfg.root + TEXT("\\") + f;
+    if (behindLink(cfg, f, ui)) {
+      ok = false;
+      continue;
+    }
     if (!ensureFolderOf(dst)) {
       ok = false;
       break;

@@ -211,9 +211,15 @@ bool updateFileCrc(const WString& path, DWORD* crc, UpdateUi& ui) {
   return plainFileCrc(path, crc, ui);
 }
 
+const WCHAR kUpdBackupName[] = TEXT("__$$tmpZqupdateBackup");
+
 bool updatePathAcceptable(const WString& root, const WString& path) {
   if (path.empty() || path.size() > kUpdMaxPath) return false;
   if (root.size() + 1 + path.size() >= MAX_PATH) return false;
+  // The backup folder is the update's own: a file written there would overwrite the copy the
+  // rollback restores from.
+  size_t first = path.find_first_of(TEXT("\\/"));
+  if (lstrcmpiW(path.substr(0, first).c_str(), kUpdBackupName) == 0) return false;
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); i++) {
     if (i < path.size() && path[i] != '\\' && path[i] != '/') {
@@ -228,6 +234,25 @@ bool updatePathAcceptable(const WString& root, const WString& path) {
     start = i + 1;
   }
   return true;
+}
+
+WString updateLinkOnPath(const WString& root, const WString& path) {
+  WString at = root;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of(TEXT("\\/"), start);
+    if (end == WString::npos) end = path.size();
+    if (end > start) {
+      at += TEXT("\\") + path.substr(start, end - start);
+      WIN32_FIND_DATAW fd;
+      HANDLE h = FindFirstFileW(at.c_str(), &fd);
+      if (h == INVALID_HANDLE_VALUE) return WString();  // nothing from here on exists yet
+      FindClose(h);
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return at;
+    }
+    start = end + 1;
+  }
+  return WString();
 }
 
 int updateParseLine(const WString& line, UpdateLine* out) {
@@ -315,7 +340,9 @@ void scanFolder(const WString& root, const WString& rel, std::vector<GeneratorRo
   do {
     WString name = fd.cFileName;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (name != TEXT(".") && name != TEXT(".."))
+      // A backup left by an update that did not finish is no part of the release.
+      bool backup = rel.empty() && lstrcmpiW(name.c_str(), kUpdBackupName) == 0;
+      if (name != TEXT(".") && name != TEXT("..") && !backup)
         scanFolder(root, rel.empty() ? name : rel + TEXT("\\") + name, rows, ui, depth + 1);
       continue;
     }
@@ -325,7 +352,7 @@ void scanFolder(const WString& root, const WString& rel, std::vector<GeneratorRo
     row.optional = updateHasExtension(name, TEXT(".html"));
     WString full = dir + TEXT("\\") + name;
     if (!updateFileCrc(full, &row.crc, ui)) {
-      ui.box(TEXT("Error: Failed to calculate CRC for file:\n") + full + TEXT("\n"), MB_OK | MB_ICONERROR);
+      ui.box(TEXT("Error: Failed to calculate CRC for file:\n") + full + TEXT("\n"), MB_OKCANCEL | MB_ICONERROR);
       row.crc = 0;
     }
     rows->push_back(row);
@@ -343,7 +370,7 @@ void updateGenerateScan(const WString& root, std::vector<GeneratorRow>* rows, Up
 bool updateGenerateSave(const WString& file, const WString& root, const std::vector<GeneratorRow>& rows, UpdateUi& ui) {
   HANDLE f = CreateFileW(file.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (f == INVALID_HANDLE_VALUE) {
-    ui.box(TEXT("Error opening file ") + file, MB_OK | MB_ICONERROR);
+    ui.box(TEXT("Error opening file ") + file, MB_OKCANCEL | MB_ICONERROR);
     return false;
   }
   std::string out = "\xEF\xBB\xBF";

@@ -35,8 +35,9 @@ struct LineRequest {
 
 struct Stage;
 
-// What the steps tell the user: boxes (none at all when silent, where a box would stop an
-// unattended run), and the progress lines and list rows through the main window.
+// What the steps tell the user: boxes (when silent, the download leaves out its own boxes for a
+// failed connection or download; the others are shown), and the progress lines and list rows
+// through the main window.
 struct WindowUi : UpdateUi {
   Stage& s;
   explicit WindowUi(Stage& s) : s(s) {}
@@ -64,7 +65,6 @@ struct Stage {
 HINSTANCE instance() { return GetModuleHandleW(NULL); }
 
 int WindowUi::box(const WString& text, UINT type) {
-  if (s.cfg.silent) return (type & 0xF) == MB_RETRYCANCEL ? IDCANCEL : IDOK;
   // Centred over the window the user sees (the progress window, else the list), unless it is
   // minimised or there is none.
   HWND owner = s.progress && IsWindowVisible(s.progress) ? s.progress : s.main;

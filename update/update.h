@@ -74,6 +74,13 @@ bool updateHasExtension(const WString& name, const WCHAR* ext);
 // no drive, no "." or ".." component, no empty component, no characters Windows does not allow
 // in names, and the full local path shorter than MAX_PATH.
 bool updatePathAcceptable(const WString& root, const WString& path);
+// The folder under the installation root that holds the backup during an update; no list entry
+// may lie in it.
+extern const WCHAR kUpdBackupName[];
+// The first part of root\path (path relative to root) that exists as a symbolic link or other
+// reparse point, as a full path; empty when there is none.  The updater never backs up, writes,
+// deletes or restores through one: what it names may lie outside the installation.
+WString updateLinkOnPath(const WString& root, const WString& path);
 
 // Parses one line (without its LF).  Returns 1 for an entry, 0 for a blank or comment line, -1
 // when the line is malformed.

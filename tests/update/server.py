@@ -14,6 +14,7 @@ import os
 import socketserver
 import ssl
 import sys
+import urllib.parse
 
 folder = os.path.abspath(sys.argv[1])
 
@@ -33,7 +34,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        path = self.path.split("?")[0].lstrip("/")
+        path = urllib.parse.unquote(self.path.split("?")[0].split("#")[0]).lstrip("/")
         rule = rules().get(path, "").strip()
         full = os.path.join(folder, *path.split("/"))
         if rule == "404" or ".." in path.split("/") or not os.path.isfile(full):

@@ -14,8 +14,8 @@ std::string hex(DWORD v) {
 
 DWORD crcOf(const std::string& s) { return updateCrcUpdate(s.data(), s.size(), kUpdCrcStart); }
 
-// An installation, the release on the server (two changed files and one new file in a new
-// sub-folder), a trusted certificate and the server.
+// An installation, the release on the server (two changed files, one new file in a new
+// sub-folder and one whose name holds "%" and "#"), a trusted certificate and the server.
 struct Release : ::testing::Test {
   TempDir dir;
   std::string root = dir / "install";
@@ -37,6 +37,7 @@ struct Release : ::testing::Test {
         {"doc/readme.txt", "new readme"},
         {"doc/more/added.html", "<p>new</p>"},
         {"same.txt", "unchanged"},
+        {"doc/50% #1.txt", "a name that is no address"},
     };
     list = "\xEF\xBB\xBF";
     for (auto& [path, data] : release) {
@@ -88,12 +89,13 @@ TEST_F(Release, ChangedAndNewFilesAreInstalled) {
   cfg.base = W("https://127.0.0.1:" + std::to_string(server.port));
   std::vector<UpdateEntry> list;
   ASSERT_TRUE(needed(&list));
-  ASSERT_EQ(list.size(), 3u);  // Zoquel.exe, readme.txt, added.html; lib.dll only re-linked
+  ASSERT_EQ(list.size(), 4u);  // Zoquel.exe, readme.txt, added.html, 50% #1.txt; lib.dll only re-linked
   UpdateInstall inst(cfg, list, ui);
   ASSERT_TRUE(inst.run());
   EXPECT_EQ(readFile(root + "/bin/Zoquel.exe"), readFile(site + "/upd/bin/Zoquel.exe"));
   EXPECT_EQ(readFile(root + "/doc/readme.txt"), "new readme");
   EXPECT_EQ(readFile(root + "/doc/more/added.html"), "<p>new</p>");
+  EXPECT_EQ(readFile(root + "/doc/50% #1.txt"), "a name that is no address");  // escaped in the address
   EXPECT_EQ(readFile(root + "/bin/lib.dll"), makePe("lib", "data", 1));  // kept
   struct stat st;
   ASSERT_EQ(stat((root + "/bin/Zoquel.exe").c_str(), &st), 0);
@@ -122,7 +124,7 @@ TEST_F(Release, TheBackupLeavesItselfOut) {
 }
 
 // Each failure rolls back: every byte and mode as before, added files and folders gone.  The
-// rules hit the last file of the list, after the other two (one of them in a folder the download
+// rules hit the last file of the list, after the other three (one of them in a folder the download
 // had to make) are written.
 struct Failure {
   const char* what;
@@ -132,10 +134,10 @@ struct Failure {
   size_t failedRow;
 };
 const Failure kFailures[] = {
-    {"NotFound", "upd/bin/Zoquel.exe 404", false, false, 2},
-    {"BodyShorterThanContentLength", "upd/bin/Zoquel.exe short", false, false, 2},
-    {"NoContentLength", "upd/bin/Zoquel.exe nolength", false, false, 2},
-    {"ContentLengthAboveTheListsSize", "upd/bin/Zoquel.exe huge", false, false, 2},
+    {"NotFound", "upd/bin/Zoquel.exe 404", false, false, 3},
+    {"BodyShorterThanContentLength", "upd/bin/Zoquel.exe short", false, false, 3},
+    {"NoContentLength", "upd/bin/Zoquel.exe nolength", false, false, 3},
+    {"ContentLengthAboveTheListsSize", "upd/bin/Zoquel.exe huge", false, false, 3},
     {"CertificateDoesNotVerify", "", true, false, 0},
     {"ServerWentAway", "", false, true, 0},
 };
@@ -152,7 +154,7 @@ TEST_P(ReleaseFailure, LeavesTheInstallationAsItWas) {
     cfg.base = W("https://127.0.0.1:" + std::to_string(server.port));
     ASSERT_TRUE(needed(&list));
   }
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 4u);
   writeFile(site + "/_rules.txt", c.rule);
   auto before = snapshot(root);
   RecordingUi failing;
@@ -174,6 +176,53 @@ TEST_P(ReleaseFailure, LeavesTheInstallationAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReleaseFailure, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<Failure>& i) { return std::string(i.param.what); });
+
+// A symbolic link inside the installation to a folder outside it: the backup does not copy what
+// it names, and an update whose list names a file behind it is refused with the file named and
+// rolled back; nothing outside changes, the link stays.
+TEST_F(Release, NothingIsWrittenThroughALink) {
+  std::string outside = dir / "outside";
+  writeFile(outside + "/o.txt", "outside");
+  writeFile(outside + "/big/tree.txt", "not the installation's");
+  ASSERT_EQ(symlink(outside.c_str(), (root + "/linkdir").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/o.txt").c_str(), (root + "/doc/linked.txt").c_str()), 0);
+  for (const char* rel : {"linkdir/o.txt", "doc/linked.txt"}) {
+    SCOPED_TRACE(rel);
+    std::string win = rel;
+    for (char& c : win)
+      if (c == '/') c = '\\';
+    writeFile(site + "/upd/" + rel, "replaced");
+    // The file's line comes first; the needed files run in reverse, so the others are written first.
+    writeFile(site + "/upd/update_incr.txt", list.substr(0, 3) + hex(crcOf("replaced")) + " 8 0 \"" + win + "\" \r\n" + list.substr(3));
+    TestServer server(site, trusted.cert, trusted.key);
+    cfg.base = W("https://127.0.0.1:" + std::to_string(server.port));
+    std::vector<UpdateEntry> needed;
+    ASSERT_TRUE(this->needed(&needed));
+    ASSERT_EQ(needed.size(), 5u);
+    auto before = snapshot(root);
+    RecordingUi failing;
+    UpdateInstall inst(cfg, needed, failing);
+    ASSERT_TRUE(inst.backup());
+    auto copied = snapshot(root + "/__$$tmpZqupdateBackup");
+    EXPECT_EQ(copied.count("linkdir/o.txt"), 0u);
+    EXPECT_EQ(copied.count("linkdir/big/tree.txt"), 0u);
+    EXPECT_EQ(copied.count("doc/linked.txt"), 0u);
+    EXPECT_EQ(copied.count("doc/readme.txt"), 1u);
+    ASSERT_TRUE(inst.removeBackup());
+    EXPECT_FALSE(inst.run());
+    EXPECT_EQ(readFile(outside + "/o.txt"), "outside");
+    EXPECT_EQ(readFile(outside + "/big/tree.txt"), "not the installation's");
+    EXPECT_TRUE(snapshot(root) == before);
+    EXPECT_EQ(failing.rows.rbegin()->second, "Write error");
+    EXPECT_EQ(failing.rows.size(), 5u);
+    ASSERT_FALSE(failing.boxes.empty());
+    EXPECT_NE(failing.boxes[0].find(root + "\\" + win), std::string::npos) << failing.boxes[0];
+    EXPECT_NE(failing.boxes[0].find("symbolic link"), std::string::npos) << failing.boxes[0];
+    struct stat st;
+    ASSERT_EQ(lstat((root + "/linkdir").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+}
 
 TEST_F(Release, OnlyHttpsOrThisMachine) {
   struct Case { const char* base; bool ok; } cases[] = {
@@ -205,7 +254,7 @@ TEST_F(Release, PlainHttpOnThisMachine) {
   cfg.base = W("http://127.0.0.1:" + std::to_string(server.port));
   std::vector<UpdateEntry> list;
   ASSERT_TRUE(needed(&list));
-  EXPECT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.size(), 4u);
 }
 
 // A body larger than what the client holds back unread arrives whole, through the pauses; one

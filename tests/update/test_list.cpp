@@ -86,9 +86,12 @@ TEST(UpdateList, RefusesPathsOutsideTheInstallation) {
   WString root = W("/tmp/root");
   const char* refused[] = {"..\\x.dll", "bin\\..\\..\\x.dll", "bin/../../x", "\\abs.dll", "/etc/passwd",
                            "C:\\Windows\\x.dll", "c:x.dll", "\\\\server\\share\\x", "bin\\\\x", "bin\\",
-                           "a\\.\\b", "...\\x", ".. \\x", "x.dll:stream", "a*b", "a\tb"};
+                           "a\\.\\b", "...\\x", ".. \\x", "x.dll:stream", "a*b", "a\tb",
+                           // the update's own backup folder
+                           "__$$tmpZqupdateBackup\\doc\\readme.txt", "__$$TMPZQUPDATEBACKUP/x"};
   for (const char* p : refused) EXPECT_FALSE(updatePathAcceptable(root, W(p))) << p;
-  const char* taken[] = {"x.dll", "bin\\a.dll", "doc\\sub\\read me.html", ".hidden", "a..b"};
+  const char* taken[] = {"x.dll", "bin\\a.dll", "doc\\sub\\read me.html", ".hidden", "a..b",
+                         "bin\\__$$tmpZqupdateBackup\\x", "__$$tmpZqupdateBackupX"};
   for (const char* p : taken) EXPECT_TRUE(updatePathAcceptable(root, W(p))) << p;
   // The full local path must stay below MAX_PATH.
   EXPECT_TRUE(updatePathAcceptable(root, W(std::string(249, 'n'))));   // 9 + 1 + 249 = 259
@@ -150,6 +153,8 @@ TEST(UpdateGenerator, WritesAListTheUpdaterReadsBack) {
   writeFile(root + "/readme.html", "<p>read me</p>");
   writeFile(root + "/readme.txt", "read me");
   writeFile(root + "/skip.txt", "not in the release");
+  // An update that did not finish left its backup: no part of the release.
+  writeFile(root + "/__$$tmpZqupdateBackup/readme.txt", "the backup's copy");
   std::vector<GeneratorRow> rows;
   updateGenerateScan(W(root), &rows, ui);
   ASSERT_EQ(rows.size(), 4u);

@@ -222,7 +222,7 @@ int recordBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
 }
 
 TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
-  enum Action { kUpdate, kClose, kNothingNeeded, kNoList };
+  enum Action { kUpdate, kClose, kNothingNeeded, kNoList, kBadList };
   struct Case {
     const char* name;
     Action action;
@@ -231,7 +231,9 @@ TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
                {"Close", kClose, false},
                {"nothing to update", kNothingNeeded, false},
                {"no list on the server", kNoList, false},
-               {"no list on the server, silent", kNoList, true}};
+               {"no list on the server, silent", kNoList, true},
+               // Silent leaves out the connection's and the download's boxes, not the others.
+               {"an invalid list, silent", kBadList, true}};
   W32MessageBoxHook oldHook = w32SetMessageBoxHook(recordBox);
   for (const Case& c : cases) {
     gBoxes.clear();
@@ -243,7 +245,8 @@ TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", (unsigned)updateCrcUpdate(data.data(), data.size(), kUpdCrcStart));
     if (c.action != kNoList)
-      writeFile(site + "/upd/update_incr.txt", std::string(crc) + " " + std::to_string(data.size()) + " 0 \"bin\\readme.txt\" \r\n");
+      writeFile(site + "/upd/update_incr.txt", std::string(crc) + " " + std::to_string(data.size()) + " 0 \"" +
+                                                   (c.action == kBadList ? "..\\readme.txt" : "bin\\readme.txt") + "\" \r\n");
     writeFile(site + "/upd/bin/readme.txt", data);
     TestServer server(site);
     setenv("ZQUPDATE_SERVER", ("http://127.0.0.1:" + std::to_string(server.port)).c_str(), 1);
@@ -262,12 +265,13 @@ TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
     st.run.shown = CreateEventW(NULL, TRUE, FALSE, NULL);
     st.start();
     std::string copy = dir / ("data/ZqUpdate" + std::to_string(GetCurrentProcessId()) + ".exe");
-    if (c.action == kNothingNeeded || c.action == kNoList) {
+    if (c.action == kNothingNeeded || c.action == kNoList || c.action == kBadList) {
       ASSERT_TRUE(st.join());
-      EXPECT_EQ(WaitForSingleObject(c.action == kNoList ? ide.failed : ide.none, 0), WAIT_OBJECT_0);
+      EXPECT_EQ(WaitForSingleObject(c.action == kNothingNeeded ? ide.none : ide.failed, 0), WAIT_OBJECT_0);
       EXPECT_EQ(WaitForSingleObject(st.run.shown, 0), (DWORD)WAIT_TIMEOUT);  // no window came up
       std::vector<std::string> want;
       if (c.action == kNoList && !c.silent) want.push_back("Zoquel Software Update|Unable to download \"upd/update_incr.txt\"\n");
+      if (c.action == kBadList) want.push_back("Zoquel Software Update|Invalid update information.\n");
       EXPECT_EQ(gBoxes, want);
     } else {
       ASSERT_EQ(WaitForSingleObject(st.run.shown, 60000), WAIT_OBJECT_0);
