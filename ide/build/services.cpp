@@ -137,6 +137,8 @@ char ideHostSeparator(void) {
   return separator;
 }
 
+char ideHostListSeparator(void) { return ideHostSeparator() == '/' ? ':' : ';'; }
+
 std::string ideWithSeparator(const std::string& path) {
   if (path.empty() || path.back() == '\\' || path.back() == '/') return path;
   size_t last = path.find_last_of("\\/");

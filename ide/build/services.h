@@ -75,6 +75,9 @@ void ideSetBuildHooks(const IdeBuildHooks* hooks);  // NULL: no hooks
 // of a name has (GetFullPathName), so the same sources serve both.  Every path the IDE and zqc
 // join and show is joined with it; a path as the user typed it is kept as typed.
 char ideHostSeparator(void);
+// The host's separator between the folders of a search list (PATH): ';' where paths are written
+// with '\\', ':' where they are written with '/'.
+char ideHostListSeparator(void);
 // The path with a separator at its end unless it ends in one already (an empty path stays
 // empty): the one the path is written with (a path as the user typed it stays in its own
 // style), the host's for a bare name.

@@ -168,7 +168,7 @@ int ideStartup(LPCSTR commandLine, int show) {
     std::string old(n, '\0');
     DWORD got = GetEnvironmentVariableA("PATH", &old[0], n);
     old.resize(got < n ? got : 0);
-    if (!old.empty()) path += ";" + old;
+    if (!old.empty()) path += ideHostListSeparator() + old;
   }
   SetEnvironmentVariableA("PATH", path.c_str());
   // 14. The modules tree; big integers.

@@ -8,6 +8,7 @@
 #include <w32/testhooks.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -15,6 +16,9 @@
 using shelltest::paneLines;
 
 namespace {
+
+// The PATH the test program was started with, before any IDE of it prefixed its folder.
+const std::string gPathAtStart = std::getenv("PATH") ? std::getenv("PATH") : "";
 
 std::string selfPath() {
   char self[MAX_PATH];
@@ -143,7 +147,8 @@ TEST_F(Startup, WithoutSettingsReachesTheIdleLoopAndClosingWritesThem) {
   ideGetExeDir(exe, MAX_PATH);
   std::string folder = exe;
   while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  EXPECT_EQ(std::string(path.data()).rfind(folder + ";", 0), 0u) << path.data();
+  // The IDE's folder in front of the PATH it was started with, joined as the host joins them.
+  EXPECT_EQ(std::string(path.data()), folder + ":" + gPathAtStart) << path.data();
   EXPECT_TRUE(gBoxes.empty());
   // The first window as a person sees it.
   CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
