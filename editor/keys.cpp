@@ -190,10 +190,26 @@ void backspace(EdiDoc* doc, bool record) {
   if (doc->caretCol == 0) return;  // no join with the line above
   EdiCaretState before;
   ediTakeSnapshot(doc, &before);
-  if (caretByte(doc).index > lineLength(doc)) {
-    // Past the end of the line there is nothing to delete: the caret only moves.
+  int past = caretByte(doc).index - lineLength(doc);
+  if (past > 0) {
+    // Past the end the line is first filled with blanks up to the caret, as typing fills it, and
+    // the blank left of the caret is the byte deleted: the others stay, one undo step with it.
+    int n = lineLength(doc), col = doc->caretCol;
     ediKeyDown(doc, VK_LEFT, false);
-    if (record) ediPushCaret(doc, &before);
+    if (past == 1) {
+      if (record) ediPushCaret(doc, &before);  // the one fill blank is the one deleted
+      return;
+    }
+    char buf[EDI_MAX_LINE];
+    std::memcpy(buf, doc->curNode->text, static_cast<size_t>(n));
+    std::memset(buf + n, ' ', static_cast<size_t>(past - 1));
+    if (record) ediPushTyped(doc, doc->curLine, col, n, past - 1);
+    if (!ediReplaceLine(doc, n + past - 1, buf)) {
+      if (record) ediDropNewestUndo(doc);
+      return;
+    }
+    recolour(doc, ' ', n);
+    ediMarkModified(doc);
     return;
   }
   ediKeyDown(doc, VK_LEFT, false);

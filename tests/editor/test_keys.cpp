@@ -107,7 +107,9 @@ TEST_F(EdiKeys, TypingPadsSplitsTabsAndRefusesAtTheLimit) {
       // (undo puts the caret after the tab it gives back)
       {"backspace inside a tab deletes the tab", {"\tx"}, 0, 2, {8}, {"x"}, 0, 0, true, 1, 4},
       {"backspace at column 0 does nothing", {"ab", "cd"}, 1, 0, {8}, {"ab", "cd"}, 1, 0, false, 0},
-      {"backspace past the end only moves", {"abc"}, 0, 6, {8}, {"abc"}, 0, 5, false, 1},
+      {"backspace past the end fills the line to the caret first", {"abc"}, 0, 6, {8}, {"abc  "}, 0, 5, true, 1},
+      {"backspace one past the end deletes its only fill blank", {"abc"}, 0, 4, {8}, {"abc"}, 0, 3, false, 1},
+      {"backspace past the end of a line with a tab", {"a\tb"}, 0, 8, {8}, {"a\tb  "}, 0, 7, true, 1},
       {"escape changes nothing", {"abc"}, 0, 1, {27}, {"abc"}, 0, 1, false, 0},
       {"delete a byte", {"abc"}, 0, 1, {K(VK_DELETE)}, {"ac"}, 0, 1, true, 1},
       {"delete at the end joins", {"ab", "cd", "ef"}, 0, 2, {K(VK_DELETE)}, {"abcd", "ef"}, 0, 2, true, 1},
