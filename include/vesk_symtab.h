@@ -35,6 +35,9 @@ VESK_API int __cdecl VeskSymbCalcEntryTableLength(ModuleTableEntry* module);
 // Fills the record's rows (row 0 "_ModuleDataStart", one per routine, one per type or constant
 // whose data lies in the module) sorted by export name; 1, or 0 (error 459, error limit).
 VESK_API int __cdecl VeskSymbCreateEntryTables(ModuleTableEntry* module, DWORD index, ModuleTableEntry** modules);
+// The number of rows VeskSymbCreateEntryTables makes for the module as it is declared now (0 when
+// it cannot be counted).
+VESK_API int __cdecl VeskSymbCountEntryRows(ModuleTableEntry* module, DWORD index, ModuleTableEntry** modules);
 // Frees what the rows own (names, forward pairs); the rows stay.
 VESK_API void __cdecl VeskSymbDestroyEntryTables(ModuleTableEntry* module);
 // Argument bytes of a routine under the standard convention (8 per R input, else 4).

@@ -58,21 +58,40 @@ LPSTR decorate(const VeskSymbNode* s, LPCSTR name) {
 
 struct CreateJob {
   ModuleTableEntry* module;
+  bool countOnly;  // only count the rows (into rows)
+  LONG rows;
 };
 
+// Makes the rows of the module's entry table, or with countOnly only counts them: the count a
+// build checks before it compiles is the count the table gets.
 int createBody(void* arg) {
-  ModuleTableEntry* m = ((CreateJob*)arg)->module;
-  VeskEntry* rows = m->entries;
+  CreateJob* job = (CreateJob*)arg;
+  ModuleTableEntry* m = job->module;
+  VeskEntry* rows = job->countOnly ? NULL : m->entries;
   BOOL resolved = TRUE;
-  memset(&rows[0], 0, sizeof rows[0]);
-  rows[0].exportName = const_cast<char*>(kDataStartName);
-  rows[0].name = const_cast<char*>(kDataStartName);
-  rows[0].flags = VeskEntryData;
   LONG routines = 0;
   for (VeskSymbNode* s = m->symbols; s; s = s->next)
     if (VESK_SYMB_IS_ROUTINE(s->kind)) routines++;
   LONG routine = 0;
   LONG count = 1 + routines;
+  if (!rows) {
+    for (VeskSymbNode* s = m->symbols; s; s = s->next) {
+      const void* data = NULL;
+      if (s->kind == VeskSymbType)
+        data = *(const void* const*)veskPayload(s);
+      else if (s->kind == VeskSymbTypedConst)
+        data = ((const void* const*)veskPayload(s))[1];
+      DWORD module, ordinal, offset;
+      if (data && veskResolvePointer(data, &module, &ordinal, &offset, FALSE) && module == sm.moduleIndex && !ordinal)
+        count++;
+    }
+    job->rows = count;
+    return 1;
+  }
+  memset(&rows[0], 0, sizeof rows[0]);
+  rows[0].exportName = const_cast<char*>(kDataStartName);
+  rows[0].name = const_cast<char*>(kDataStartName);
+  rows[0].flags = VeskEntryData;
   for (VeskSymbNode* s = m->symbols; s; s = s->next) {
     if (VESK_SYMB_IS_ROUTINE(s->kind)) {
       VeskEntry* r = &rows[++routine];
@@ -131,8 +150,17 @@ int __cdecl VeskSymbCreateEntryTables(ModuleTableEntry* module, DWORD index, Mod
   sm.module = module;
   sm.moduleIndex = index;
   sm.usedModules = (void**)modules;
-  CreateJob job = {module};
+  CreateJob job = {module, false, 0};
   return veskRunArmed(&createBody, &job);
+}
+
+int __cdecl VeskSymbCountEntryRows(ModuleTableEntry* module, DWORD index, ModuleTableEntry** modules) {
+  if (!module) return 0;
+  sm.module = module;
+  sm.moduleIndex = index;
+  sm.usedModules = (void**)modules;
+  CreateJob job = {module, true, 0};
+  return veskRunArmed(&createBody, &job) ? (int)job.rows : 0;
 }
 
 void __cdecl VeskSymbDestroyEntryTables(ModuleTableEntry* module) {

@@ -171,15 +171,27 @@ int compileModuleBody() {
     for (SyntNode* d = (SyntNode*)sm.input; d; d = ((SyntRoutineNode*)d)->next)
       if (d->kind == SYNT_PRED || d->kind == SYNT_PROC || d->kind == SYNT_SUBR)
         M.routines.push_back({d->line, d->column, (VeskSymbNode*)((SyntRoutineNode*)d)->name});
-    // Each routine takes a row of the module file's entry table, which the writer could not
-    // make: said now, at the routine that is one too many, rather than after every routine was
-    // compiled.
-    if (M.routines.size() + 1 > LINK_MAX_ENTRIES) {
-      const RoutineRow& r = M.routines[LINK_MAX_ENTRIES - 1];
+    // Each routine, and each type and typed constant whose data the module holds, takes a row
+    // of the module file's entry table, which has one more for the start of its data: a table
+    // the writer could not make is said now, at the routine that is one too many (the last one
+    // when the types fill the table), rather than after every routine was compiled.
+    LONG rows = VeskSymbCountEntryRows(entry, (DWORD)entry->moduleCount, entry->modules);
+    if (rows < (LONG)M.routines.size() + 1) rows = (LONG)M.routines.size() + 1;
+    if (rows > LINK_MAX_ENTRIES && !M.routines.empty()) {
+      LONG others = rows - 1 - (LONG)M.routines.size();
+      LONG fit = LINK_MAX_ENTRIES - 1 - others;  // routines that fit beside the others
+      if (fit < 0) fit = 0;
+      const RoutineRow& r = M.routines[fit < (LONG)M.routines.size() ? fit : M.routines.size() - 1];
       std::string file = M.source.substr(M.source.find_last_of("\\/") + 1);
-      MsgPrintf("\n%s:%d:%d:  Too many routines for one module (more than %d: a module file's entry table has at "
-                "most %d rows, one of them the start of its data). Split the module.",
-                file.c_str(), (int)r.line + 1, (int)r.column + 1, LINK_MAX_ENTRIES - 1, LINK_MAX_ENTRIES);
+      if (others == 0)
+        MsgPrintf("\n%s:%d:%d:  Too many routines for one module (more than %d: a module file's entry table has at "
+                  "most %d rows, one of them the start of its data). Split the module.",
+                  file.c_str(), (int)r.line + 1, (int)r.column + 1, LINK_MAX_ENTRIES - 1, LINK_MAX_ENTRIES);
+      else
+        MsgPrintf("\n%s:%d:%d:  Too many routines for one module (more than %d beside the %d rows of its types and "
+                  "typed constants: a module file's entry table has at most %d rows, one of them the start of its "
+                  "data). Split the module.",
+                  file.c_str(), (int)r.line + 1, (int)r.column + 1, (int)fit, (int)others, LINK_MAX_ENTRIES);
       sy.errorCount++;
       M.routines.clear();
       declared = false;

@@ -967,6 +967,12 @@ TEST(Zqc, CompilerLimitsAreDiagnostics) {
       {"256 routines", routines(256), "", 1,
        "m.zq:256:1:  Too many routines for one module (more than 255: a module file's entry table has at most 256 "
        "rows, one of them the start of its data). Split the module."},
+      // A type's descriptor takes a row too.
+      {"254 routines and a type", "T = [1..9]\n" + routines(254), "R254(x)\n", 0, "x = 254"},
+      {"255 routines and a type", "T = [1..9]\n" + routines(255), "", 1,
+       "m.zq:256:1:  Too many routines for one module (more than 254 beside the 1 rows of its types and typed "
+       "constants: a module file's entry table has at most 256 rows, one of them the start of its data). Split the "
+       "module."},
       {"100 000 brackets in a query", "proc N(x:>I) iff x = 1\n", "one l l = " + nested("[", "1", "]", 100000), 1,
        std::string("q.zqq:257:1") + tooDeep},
   };
