@@ -608,9 +608,15 @@ int moduleLoadUsed(EdiDoc* source, const SyntUse* uses, ModuleTableEntry** out) 
     if (!e || samePath(e->path, dll)) {
       // A file that is there but cannot be loaded has been named with the reason just above.
       char used[MAX_PATH];
-      if (!e && projectModuleDllPath(u->name, used) && GetFileAttributesA(used) != INVALID_FILE_ATTRIBUTES)
+      bool named = projectModuleDllPath(u->name, used) != 0;
+      if (!e && named && GetFileAttributesA(used) != INVALID_FILE_ATTRIBUTES)
         MsgPrintf("\n%s:%d:%d:  Module \"%s\" cannot be used", fileNameOf(file), (int)u->line + 1, (int)u->column + 1,
                   u->name);
+      else if (!e && named)
+        // Said with the file looked for: a file of that name elsewhere (beside the source) is
+        // not the module.
+        MsgPrintf("\n%s:%d:%d:  Module not found \"%s\" (no module file %s)", fileNameOf(file), (int)u->line + 1,
+                  (int)u->column + 1, u->name, used);
       else
         MsgPrintf("\n%s:%d:%d:  Module not found \"%s\"", fileNameOf(file), (int)u->line + 1, (int)u->column + 1,
                   u->name);

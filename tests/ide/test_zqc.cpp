@@ -795,6 +795,13 @@ TEST(Zqc, SaysWhyAFileCannotBeUsed) {
        },
        {"junk.dll [1392]: the file is damaged, or it is no module file of this system (it has no PE headers).",
         "a.zq:1:5:  Module \"junk\" cannot be used"}},
+      {"a used module named by a file beside the source",
+       [&](const zqtest::TempFolder& d) {
+         d.write("a.zq", "use 'junk.dll'\n" + module);
+         d.write("junk.dll", "junk, not a module\n");
+         return std::string("a.zq");
+       },
+       {"a.zq:1:5:  Module not found \"junk.dll\" (no module file ", "Release/junk.dll)"}},
       {"modules that use each other",
        [&](const zqtest::TempFolder& d) {
          d.write("a.zq", "use 'b'\nproc A(x:<I, y:>I) iff B(x, y)\n");
