@@ -84,8 +84,9 @@ int iniWriteString(std::string& out, LPCSTR key, LPCSTR value);
 int iniWriteHex(std::string& out, LPCSTR key, const BYTE* bytes, int count);
 int iniWriteSection(std::string& out, LPCSTR section);
 // Writes a settings text whole: a temporary file beside the target moved over it; the system
-// error, 0 on success (the old file stays as it was on failure).
-DWORD iniWriteWholeFile(LPCSTR path, const std::string& text);
+// error, 0 on success (the old file stays as it was on failure).  failed, when given, receives
+// what failed: the file being opened, written or replaced and the system's reason.
+DWORD iniWriteWholeFile(LPCSTR path, const std::string& text, std::string* failed = nullptr);
 // ---- reading a settings text as far as it is sound ----
 // A text read line by line: a damaged line, or a section whose header is damaged or unknown,
 // costs only itself; the lines of a section whose header comes twice are read as one section;

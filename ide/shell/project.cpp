@@ -786,8 +786,9 @@ int projectWriteFile(void) {
     if (text[0]) iniWriteString(out, t.key, text);
   }
   iniWriteInt(out, "flags", (int)projectGetInstallerFlags());
-  if (iniWriteWholeFile(gProjectFile, out) != 0) {
-    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Failed to open file \"%s\"", gProjectFile);
+  std::string failed;
+  if (iniWriteWholeFile(gProjectFile, out, &failed) != 0) {
+    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "%s", failed.c_str());
     return 0;
   }
   return 1;

@@ -6,6 +6,7 @@
 // from that text.  It is always rewritten whole, into a new file beside it that then replaces
 // the old one, so a failed write leaves the old file as it was.
 #include "ide.h"
+#include "services.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -199,10 +200,14 @@ void setRect(LPCSTR section, LPCSTR l, LPCSTR t, LPCSTR r, LPCSTR b, const RECT&
 }
 
 // Writes the new file beside the old one and moves it over it; the system error, 0 on success.
-DWORD writeWhole(LPCSTR path, const std::string& text) {
+DWORD writeWhole(LPCSTR path, const std::string& text, std::string* failed) {
   std::string temp = std::string(path) + ".new";
   HANDLE f = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (f == INVALID_HANDLE_VALUE) return GetLastError();
+  if (f == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (failed) *failed = "Failed to open file \"" + temp + "\"\n(" + ideErrorText(error) + ")";
+    return error;
+  }
   DWORD error = 0, written = 0;
   if (!WriteFile(f, text.data(), (DWORD)text.size(), &written, NULL))
     error = GetLastError();
@@ -211,7 +216,12 @@ DWORD writeWhole(LPCSTR path, const std::string& text) {
   else if (!FlushFileBuffers(f))
     error = GetLastError();
   if (!CloseHandle(f) && !error) error = GetLastError();
-  if (!error && !MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
+  if (error && failed) *failed = "Failed to write file \"" + temp + "\"\n(" + ideErrorText(error) + ")";
+  if (!error && !MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
+    error = GetLastError();
+    if (failed)
+      *failed = "Failed to replace \"" + std::string(path) + "\" with \"" + temp + "\"\n(" + ideErrorText(error) + ")";
+  }
   if (error) DeleteFileA(temp.c_str());
   return error;
 }
@@ -261,7 +271,9 @@ IniSection* sectionNamed(IniText* ini, const std::string& name) {
 
 }  // namespace
 
-DWORD iniWriteWholeFile(LPCSTR path, const std::string& text) { return writeWhole(path, text); }
+DWORD iniWriteWholeFile(LPCSTR path, const std::string& text, std::string* failed) {
+  return writeWhole(path, text, failed);
+}
 
 // ---- reading as far as the text is sound -------------------------------------------------------
 void iniAddDamage(IniText& ini, int line, const std::string& what) { ini.damage.push_back(IniDamage{line, what}); }
@@ -726,8 +738,10 @@ void settingsSave(void) {
   }
   projectSave();
   if (gIdeSettingsPath[0]) {
-    DWORD error = writeWhole(gIdeSettingsPath, settingsText());
-    if (error) ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Failed to write .ini file, error = %xh", error);
+    std::string failed;
+    DWORD error = writeWhole(gIdeSettingsPath, settingsText(), &failed);
+    if (error)
+      ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Failed to write .ini file, error = %xh\n%s", error, failed.c_str());
   }
   SetCursor(old);
   IDEMsgBarberPoleStop(activity, NULL);

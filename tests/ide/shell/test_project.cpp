@@ -5,6 +5,7 @@
 
 #include "modtable.h"
 
+#include <unistd.h>
 #include <w32/testhooks.h>
 
 #include <algorithm>
@@ -396,9 +397,16 @@ TEST_F(Project, WritingThroughATemporaryFileLeavesTheOldFileWhenItFails) {
   ASSERT_TRUE(CreateDirectoryA((dir / "P.zqp.new").c_str(), NULL));
   gBoxes.clear();
   EXPECT_EQ(projectWriteFile(), 0);
-  EXPECT_TRUE(contains(boxes(), "Failed to open file \"" + full("P.zqp") + "\"")) << boxes();
+  EXPECT_TRUE(contains(boxes(), "Failed to open file \"" + full("P.zqp") + ".new\"\n(")) << boxes();
   EXPECT_EQ(shelltest::readFile(dir / "P.zqp"), text);
   RemoveDirectoryA((dir / "P.zqp.new").c_str());
+  // A full disk: the file being written and the reason are named.
+  ASSERT_EQ(symlink("/dev/full", (dir / "P.zqp.new").c_str()), 0);
+  gBoxes.clear();
+  EXPECT_EQ(projectWriteFile(), 0);
+  EXPECT_TRUE(contains(boxes(), "Failed to write file \"" + full("P.zqp") + ".new\"\n(There is not enough space on the disk.)"))
+      << boxes();
+  EXPECT_EQ(shelltest::readFile(dir / "P.zqp"), text);
   // A file where the Release folder should be: a box, and no project.ini.
   dir.write("Release", "not a folder");
   gBoxes.clear();

@@ -3,6 +3,7 @@
 // never leaves a half file, and keeping window rectangles on a monitor.
 #include "shelltest.h"
 
+#include <unistd.h>
 #include <w32/testhooks.h>
 
 #include <cstring>
@@ -355,6 +356,19 @@ TEST_F(Settings, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(readFile(dir / "Zq.ini"), old);
   EXPECT_EQ(gBoxes, 1);
   EXPECT_EQ(gLastBox.rfind("Failed to write .ini file, error = ", 0), 0u) << gLastBox;
+  EXPECT_NE(gLastBox.find("Failed to open file \"" + dir / "Zq.ini.new" + "\"\n("), std::string::npos) << gLastBox;
+  RemoveDirectoryA((dir / "Zq.ini.new/inside").c_str());
+  RemoveDirectoryA((dir / "Zq.ini.new").c_str());
+  // A full disk: the file being written and the reason are named.
+  ASSERT_EQ(symlink("/dev/full", (dir / "Zq.ini.new").c_str()), 0);
+  settingsSave();
+  EXPECT_EQ(readFile(dir / "Zq.ini"), old);
+  EXPECT_EQ(gBoxes, 2);
+  EXPECT_NE(gLastBox.find("Failed to write file \"" + dir / "Zq.ini.new" + "\"\n(There is not enough space on the disk.)"),
+            std::string::npos)
+      << gLastBox;
+  ASSERT_TRUE(CreateDirectoryA((dir / "Zq.ini.new").c_str(), NULL));
+  ASSERT_TRUE(CreateDirectoryA((dir / "Zq.ini.new/inside").c_str(), NULL));
   // Once it can, the file is replaced and nothing is left beside it.
   RemoveDirectoryA((dir / "Zq.ini.new/inside").c_str());
   RemoveDirectoryA((dir / "Zq.ini.new").c_str());
