@@ -239,12 +239,44 @@ int ideSamePath(LPCSTR a, LPCSTR b) {
   return lstrcmpiA(fa, fb) == 0;
 }
 
+namespace {
+
+// Whether the first word of a command line names the program self: its path, or a bare name that
+// the search through PATH finds as self (a program started by its name alone has only that name
+// as its first word).
+bool namesProgram(const std::string& word, LPCSTR self) {
+  if (ideSamePath(word.c_str(), self)) return true;
+  if (word.empty() || word.find_first_of("\\/") != std::string::npos) return false;
+  DWORD n = GetEnvironmentVariableA("PATH", NULL, 0);
+  if (n == 0) return false;
+  std::string path(n, '\0');
+  DWORD got = GetEnvironmentVariableA("PATH", &path[0], n);
+  path.resize(got < n ? got : 0);
+  bool extension = word.find('.') != std::string::npos;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find(ideHostListSeparator(), start);
+    if (end == std::string::npos) end = path.size();
+    std::string folder = path.substr(start, end - start);
+    start = end + 1;
+    if (folder.empty()) continue;
+    for (const std::string& name : {word, extension ? std::string() : word + ".exe"}) {
+      if (name.empty()) continue;
+      std::string candidate = ideWithSeparator(folder) + name;
+      DWORD a = GetFileAttributesA(candidate.c_str());
+      if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) return ideSamePath(candidate.c_str(), self) != 0;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int ideHandleCommandLine(LPCSTR commandLine) {
   std::vector<std::string> words = ideSplitCommandLine(commandLine);
   if (words.size() != 2) return 0;
   char self[MAX_PATH];
   DWORD n = GetModuleFileNameA(NULL, self, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH || !ideSamePath(words[0].c_str(), self)) return 0;
+  if (n == 0 || n >= MAX_PATH || !namesProgram(words[0], self)) return 0;
   const std::string& file = words[1];
   if (endsWithNoCase(file, ".zqp")) return projectOpen(file.c_str(), 1) != 0;
   if (endsWithNoCase(file, ".zqq")) {

@@ -330,7 +330,14 @@ TEST_F(Startup, CommandLineRules) {
       {"a query file opens its project first", "\"" + self + "\" " + query, 1, "", query,
        IDE_EDITOR_QUERY_FILE | IDE_EDITOR_TAB},
       {"a project", "\"" + self + "\" " + (dir / "P.zqp"), 0, "", "", 0},
+      // Started through PATH by its bare name.
+      {"the program by its name found in PATH", selfName + " " + text, 1, text + " 512", text, IDE_EDITOR_TAB},
+      {"a name PATH finds as another program", "zqc " + text, 0, "", "", 0},
+      {"a name PATH does not find", "NoSuchProgram " + text, 0, "", "", 0},
   };
+  std::vector<char> oldPath(32768);
+  GetEnvironmentVariableA("PATH", oldPath.data(), (DWORD)oldPath.size());
+  SetEnvironmentVariableA("PATH", ("/nonexistent:" + folder + ":/usr/bin").c_str());
   for (const Case& c : cases) {
     ideCloseAllEditors(0);
     recentListRead(IDE_RECENT_FILES, "");
@@ -346,7 +353,8 @@ TEST_F(Startup, CommandLineRules) {
       EXPECT_EQ(EdiGetFlags(ideEditorAt(0)) & (IDE_EDITOR_QUERY_FILE | IDE_EDITOR_TAB), c.flags) << c.name;
     }
   }
-  // The last case asked for the project, which is not there.
+  SetEnvironmentVariableA("PATH", oldPath.data());
+  // A case asked for the project, which is not there.
   EXPECT_NE(shelltest::joined(paneLines(MSG_PANE_BUILD)).find("Project file \"" + (dir / "P.zqp") + "\" not found."),
             std::string::npos);
   EXPECT_EQ(ideSplitCommandLine("  a \"b c\"d  e f g"), (std::vector<std::string>{"a", "b cd", "e"}));
