@@ -1,5 +1,6 @@
 // The installer script (see install.h).
 #include "install.h"
+#include "services.h"
 
 #include <durel.h>
 
@@ -40,10 +41,12 @@ std::string stemOf(const std::string& path) {
 }
 
 // The folder followed by "\\" and the name (one separator between them).
+// A file of the folder, joined with the separator the folder is written with (the host's for a
+// bare name).
 std::string joined(const std::string& folder, const char* name) {
   std::string f = folder;
-  while (!f.empty() && isSeparator(f.back())) f.pop_back();
-  return f + "\\" + name;
+  while (f.size() > 1 && isSeparator(f.back()) && isSeparator(f[f.size() - 2])) f.pop_back();
+  return ideWithSeparator(f) + name;
 }
 
 // What in the text cannot go into a quoted text of a script; "" when nothing.

@@ -128,9 +128,11 @@ void ideGetInstallDir(LPSTR buffer, DWORD size) {
       }
     }
   }
-  // The parent of the current folder (the current folder itself when it is a root).
+  // The parent of the program's own folder (that folder itself when it is a root): the folders
+  // derived from it do not depend on where the program was started from.
   char current[MAX_PATH], parent[MAX_PATH];
-  DWORD n = GetCurrentDirectoryA(MAX_PATH, current);
+  ideGetExeDir(current, MAX_PATH);
+  DWORD n = (DWORD)lstrlenA(current);
   if (n == 0 || n + 4 >= MAX_PATH) return;
   appendSeparator(current, MAX_PATH);
   lstrcatA(current, "..");

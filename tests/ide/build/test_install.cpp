@@ -140,7 +140,8 @@ TEST_F(Script, ATwoModuleProgramInstallsAndRemovesItsFilesInOrder) {
            "\"EstimatedSize\" \"0x6\"",
        })
     EXPECT_EQ(countOf(text, line), 1) << line;
-  EXPECT_EQ(countOf(text, "  !insertmacro MUI_PAGE_LICENSE \"" + ide + "\\lgpl-3.0.txt\""), 1) << text;
+  // The licence's path in the one style its folder is written with.
+  EXPECT_EQ(countOf(text, "  !insertmacro MUI_PAGE_LICENSE \"" + ide + "/lgpl-3.0.txt\""), 1) << text;
   EXPECT_EQ(countOf(text, "    WriteRegStr HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${APPNAME}\" "
                           "\"URLInfoAbout\" \"${WEBSITE}\""),
             2);

@@ -378,8 +378,15 @@ TEST_F(Startup, UnloadAndUnknownPrivateMessages) {
 TEST_F(Startup, InstallFolderWithoutTheRegistryKey) {
   char install[MAX_PATH];
   ideGetInstallDir(install, MAX_PATH);
+  // The program's folder, not the current one (which is another here).
   char current[MAX_PATH];
-  GetCurrentDirectoryA(MAX_PATH, current);
+  ideGetExeDir(current, MAX_PATH);
+  std::string exeFolder = current;
+  while (exeFolder.size() > 1 && exeFolder.back() == '/') exeFolder.pop_back();
+  lstrcpyA(current, exeFolder.c_str());
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  EXPECT_STRNE(cwd, current);
   HKEY key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zq Compiler IDE", 0, KEY_READ, &key) == ERROR_SUCCESS) {
     RegCloseKey(key);
