@@ -13,6 +13,7 @@
 #include "ide.h"
 #include "services.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,7 +31,16 @@ const char* const kFatal = "\nFATAL ERROR:\nException creating the application i
 const char* const kMissingFile =
     "Failed to find a file required for creating a redistributable installable program.  \n\n\"%s\"\n\nRemedy: "
     "Rebuild the standalone executable for this project";
+const char* const kSwitchItOn =
+    ":\nthe query builds none. Switch on \"Create Standalone Executable\" on the Linker page of the query file's "
+    "Project > Settings..., then build the query.";
 const char* const kRuntimeName = "ZqRTL.DLL";
+
+std::string textOf(const char* format, LPCSTR path) {
+  char text[2 * MAX_PATH + 512];
+  std::snprintf(text, sizeof text, format, path);
+  return text;
+}
 
 enum { kSetupName = 1439, kSetupText = 1440, kRunSetup = 1438, kOpenFolder = 3 };
 
@@ -120,6 +130,29 @@ std::string compilerPath() {
 }
 
 // ---- the Run Setup dialog --------------------------------------------------------------------
+// Whether the system can start the setup program: a Windows program whose libraries or entries
+// this system does not have cannot (its start would fail where nobody sees it); a box says so.
+bool runsHere(HWND owner, const std::string& setup) {
+  HANDLE f = CreateFileA(setup.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  char magic[2] = {0, 0};
+  DWORD got = 0;
+  if (f != INVALID_HANDLE_VALUE) {
+    ReadFile(f, magic, 2, &got, NULL);
+    CloseHandle(f);
+  }
+  if (got != 2 || magic[0] != 'M' || magic[1] != 'Z') return true;  // not a program file: the system decides
+  HMODULE h = LoadLibraryExA(setup.c_str(), NULL, 0);  // binds its imports; runs nothing of it
+  if (h) {
+    FreeLibrary(h);
+    return true;
+  }
+  DWORD error = GetLastError();
+  ManAuxMsgBox(owner, MB_OK | MB_ICONERROR,
+               "The setup program \"%s\" cannot run on this system (%s).\nCopy it to a Windows machine to try it.",
+               setup.c_str(), ideErrorText(error));
+  return false;
+}
+
 INT_PTR CALLBACK runSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
@@ -139,6 +172,10 @@ INT_PTR CALLBACK runSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
           ideOpenContainingFolder(setup->c_str());
           return TRUE;
         case kRunSetup:
+          if (!runsHere(dialog, *setup)) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+          }
           if (ideIsUserAdmin())
             cmdStartProcess(("\"" + *setup + "\"").c_str());
           else
@@ -198,7 +235,15 @@ int installCollectFiles(std::vector<std::string>* list, LPCSTR path) {
   LPSTR names = nullptr;
   DWORD count = 0;
   if (!linkReadFileImportNames(path, &names, &count)) {
-    ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, kMissingFile, path);
+    // The standalone program itself: a query that does not build one says where to ask for it.
+    LPCSTR query = projectGetQueryFile();
+    InfoTreeItem* item = query ? projectFindFile(query) : NULL;
+    char exe[MAX_PATH];
+    projectGetExePath(exe);
+    if (item && !(item->bldflags & PROJECT_BLD_STANDALONE) && lstrcmpiA(exe, path) == 0)
+      ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "%s%s", textOf(kMissingFile, path).c_str(), kSwitchItOn);
+    else
+      ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, kMissingFile, path);
     return 0;
   }
   addFront(list, path);

@@ -225,7 +225,19 @@ TEST_F(Installer, RefusalsShowTheirBoxAndWriteNothing) {
       {"no installer compiler in the tools folder",
        [&] { projectSetInstaller(PROJECT_INSTALLER_TOOLSDIR, (dir / "no tools").c_str()); },
        [] { return std::string(kNoTools); }},
-      {"the program not built", [&] { fs::remove(release("q.exe")); }, [&] { return missingFileBox(exe()); }},
+      // A query that builds no standalone program: the box says where to ask for one.
+      {"the program not built, the query builds none", [&] { fs::remove(release("q.exe")); },
+       [&] {
+         return missingFileBox(exe()) +
+                ":\nthe query builds none. Switch on \"Create Standalone Executable\" on the Linker page of the query "
+                "file's Project > Settings..., then build the query.";
+       }},
+      {"the program not built",
+       [&] {
+         fs::remove(release("q.exe"));
+         projectFindFile(projectGetQueryFile())->bldflags |= PROJECT_BLD_STANDALONE;
+       },
+       [&] { return missingFileBox(exe()); }},
       {"a double quote in the application name",
        [&] { projectSetInstaller(PROJECT_INSTALLER_APPNAME, "The \"Best\""); },
        [] { return installRefusalText("The \"Best\"", "a double quote"); }},
@@ -396,6 +408,27 @@ TEST_F(Installer, TheRunSetupDialogOpensTheFolderAndStartsTheSetupProgram) {
     if (c.started) EXPECT_TRUE(waitFor([&] { return fs::exists(marker); }));
     else EXPECT_FALSE(fs::exists(marker));
   }
+}
+
+// A setup program this system cannot start (a Windows program importing a library the system
+// does not have): Run Setup says so in a box and starts nothing.
+TEST_F(Installer, RunSetupSaysWhenTheSystemCannotStartTheProgram) {
+  std::string setup = release("WinSetup.exe");
+  dir.write("Release/WinSetup.exe", peImporting({"KERNEL32.dll", "NOSUCHLIB.dll"}));
+  w32SetAdministrator(0);
+  gShell.clear();
+  gBoxes.clear();
+  zqtest::ModalDriver driver([&](HWND dlg) {
+    if (!dlg || !GetDlgItem(dlg, kRunSetup)) return false;
+    w32PressDialogButton(dlg, kRunSetup);
+    return true;
+  });
+  INT_PTR r = installRunSetupDialog(gIdeMainWindow, setup.c_str());
+  EXPECT_FALSE(driver.timedOut());
+  EXPECT_EQ(r, IDCANCEL);
+  EXPECT_TRUE(gShell.empty());
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].rfind("The setup program \"" + setup + "\" cannot run on this system (", 0), 0u) << gBoxes[0];
 }
 
 }  // namespace
