@@ -185,6 +185,25 @@ struct LineMatcher {
   }
 };
 
+// What the running search has done: files read and searched, lines found.  Reset when a search
+// starts; written by the one search that runs (on the main thread or in the worker).
+volatile LONG gFilesSearched = 0, gLinesFound = 0;
+
+void resetCounts() {
+  InterlockedExchange(&gFilesSearched, 0);
+  InterlockedExchange(&gLinesFound, 0);
+}
+
+// The closing lines of a search: when nothing was found, how many files were looked through.
+void printClosing(int pane) {
+  if (gLinesFound == 0) {
+    char line[96];
+    wsprintfA(line, "Not found (%ld file%s searched)\n", (long)gFilesSearched, gFilesSearched == 1 ? "" : "s");
+    MsgPrintString(pane, line);
+  }
+  MsgPrintString(pane, "Done\n");
+}
+
 // The header of a search ("Searching "text" (whole word) (case sensitive) ") and the place.
 std::string headerText(LPCSTR text, LPCSTR place) {
   std::string h = std::string("Searching \"") + text + "\" ";
@@ -209,7 +228,7 @@ DWORD WINAPI folderWorker(LPVOID) {
   MsgPrintString(pane, (headerText(gSearchText, place.c_str()) + "\n").c_str());
   findSearchFolder(gSearchTypes, gSearchFolder, gSearchText);
   // Only a search that ended by itself says "Done"; one that findStop claimed is aborted.
-  if (InterlockedCompareExchange(&gWorkerState, kIdle, kRunning) == kRunning) MsgPrintString(pane, "Done\n");
+  if (InterlockedCompareExchange(&gWorkerState, kIdle, kRunning) == kRunning) printClosing(pane);
   return 0;
 }
 
@@ -223,6 +242,7 @@ void startFolderSearch() {
     gSearchFolder[n + 1] = 0;
   }
   gAbort = 0;
+  resetCounts();
   gWorkerState = kRunning;
   DWORD id = 0;
   gWorker = CreateThread(nullptr, 0, &folderWorker, nullptr, 0, &id);
@@ -235,19 +255,24 @@ void startFolderSearch() {
 void searchProjectFiles() {
   int pane = outputPane(gIdeSearchFlags);
   MsgPrintString(pane, (headerText(gSearchText, "in project files...") + "\n").c_str());
+  resetCounts();
   HTREEITEM it = nullptr;
   while (LPCSTR path = projectNextFilePath(&it)) findSearchFile(path, gSearchText);
-  MsgPrintString(pane, "Done\n");
+  printClosing(pane);
 }
 
 void searchOpenFiles() {
   int pane = outputPane(gIdeSearchFlags);
   MsgPrintString(pane, (headerText(gSearchText, "in all files open for Editing...") + "\n").c_str());
+  resetCounts();
   for (int i = 0, n = ideEditorCount(); i < n; i++) {
     EdiDoc* doc = ideEditorAt(i);
-    if (doc && !(EdiGetFlags(doc) & IDE_EDITOR_UNTITLED) && doc->fileName[0]) findSearchFile(doc->fileName, gSearchText);
+    // The tabs that are files: a listing (machine code, a memory dump) was deleted from the disk
+    // when its tab opened, and an untitled tab has no file.
+    if (doc && !(EdiGetFlags(doc) & (IDE_EDITOR_UNTITLED | IDE_EDITOR_LISTING)) && doc->fileName[0])
+      findSearchFile(doc->fileName, gSearchText);
   }
-  MsgPrintString(pane, "Done\n");
+  printClosing(pane);
 }
 
 bool projectHasFiles() {
@@ -461,6 +486,7 @@ void findSearchFile(LPCSTR path, LPCSTR text) {
   if (gFindBeforeFile) gFindBeforeFile(path);
   std::vector<char> data;
   if (!readForSearch(path, data)) return;
+  InterlockedIncrement(&gFilesSearched);
   LineMatcher m{reinterpret_cast<const unsigned char*>(text), std::strlen(text),
                 (gIdeSearchFlags & IDE_SEARCH_MATCHCASE) != 0, (gIdeSearchFlags & IDE_SEARCH_WHOLEWORD) != 0};
   int pane = outputPane(gIdeSearchFlags);
@@ -482,6 +508,7 @@ void findSearchFile(LPCSTR path, LPCSTR text) {
           if (!out[i]) out[i] = ' ';
         out += '\n';
         MsgPrintString(pane, out.c_str());
+        InterlockedIncrement(&gLinesFound);
       }
     }
     if (!eol) break;

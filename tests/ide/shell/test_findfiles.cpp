@@ -256,12 +256,18 @@ TEST_F(FindFiles, AbortAndSecondSearch) {
   EXPECT_TRUE(lines().empty());
 }
 
-// The open files are searched as saved on disk, in tab order; untitled tabs are left out.
+// The open files are searched as saved on disk, in tab order; untitled tabs and listings (whose
+// file went from the disk when they opened) are left out.
 TEST_F(FindFiles, OpenFilesAsSaved) {
   std::string a = dir.write("a.zq", "saved needle\n"), b = dir.write("b.zq", "nothing\n");
   EdiDoc* da = ideOpenFile(a.c_str(), 0, 0);
   EdiDoc* db = ideOpenFile(b.c_str(), 0, 0);
   ASSERT_TRUE(da && db);
+  std::string listing = dir.write("Machine_Code_Area", "needle in a listing\n");
+  EdiDoc* dl = ideOpenFile(listing.c_str(), 0, 0);
+  ASSERT_TRUE(dl);
+  EdiSetFlags(dl, EdiGetFlags(dl) | IDE_EDITOR_LISTING);
+  DeleteFileA(listing.c_str());
   ASSERT_TRUE(ideNewFile());
   EdiSetLineCol(db, 0, 0);
   for (char c : std::string("needle typed ")) w32InjectChar(db->hwndText, (unsigned char)c);
@@ -284,6 +290,17 @@ TEST_F(FindFiles, OpenFilesAsSaved) {
   EXPECT_EQ(lines(), (std::vector<std::string>{"Searching \"needle\" in all files open for Editing...",
                                                a + ":1:7: saved needle", "Done"}));
   EXPECT_EQ(gIdeSearchFlags, IDE_SEARCH_OPENFILES);
+  // A search that finds nothing says how many files it looked through.
+  IDEMsgClearWindow(MSG_PANE_FIND1);
+  zqtest::ModalDriver again([&](HWND dlg) {
+    if (!dlg || !GetDlgItem(dlg, 1004)) return false;
+    SetDlgItemTextA(dlg, 1000, "haystack");
+    w32PressDialogButton(dlg, IDOK);
+    return true;
+  });
+  EXPECT_EQ(findInFilesDialog(gIdeMainWindow), IDOK);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Searching \"haystack\" in all files open for Editing...",
+                                               "Not found (2 files searched)", "Done"}));
 }
 
 // [Search]: read and written back the same (UTF-8 texts), lists stopping at their first missing
