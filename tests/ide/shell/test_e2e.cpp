@@ -102,7 +102,10 @@ TEST_F(E2e, BuildAllThenTheQueryFindsEveryPlacement) {
   start(project);
   ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
   EXPECT_NE(e2e::paneText().find("Loaded project \"queens\""), std::string::npos) << e2e::paneText();
+  // A Find Results pane in front: the build brings its own pane forward.
+  IDEMsgShowWindow(MSG_PANE_FIND2);
   buildAll();
+  EXPECT_EQ(IDEMsgGetSelectedEditor(), IDEMsgGetEditor(MSG_PANE_BUILD));
   std::string pane = waitBuildAll();
   EXPECT_NE(pane.find(kEndOfBuildAll[0]), std::string::npos) << pane;
   EXPECT_EQ(count(pane, "Compiler errors:   0"), 2) << pane;
@@ -110,7 +113,9 @@ TEST_F(E2e, BuildAllThenTheQueryFindsEveryPlacement) {
   EXPECT_TRUE(fs::exists(dll("colour")));
 
   // The active file compiled again and the project's query run: the console shows the count.
+  IDEMsgShowWindow(MSG_PANE_FIND1);
   choose(40061);
+  EXPECT_EQ(IDEMsgGetSelectedEditor(), IDEMsgGetEditor(MSG_PANE_BUILD));
   bool ran = e2e::runUntil(
       [] { return !buildIsRunning() && !ideIsQueryRunning() && e2e::consoleText().find("Number of solutions: ") != std::string::npos; },
       kCeilingMs);
