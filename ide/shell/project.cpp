@@ -1171,8 +1171,9 @@ int projectCommand(int id) {
       if (isBusyRefused()) return 1;
       char file[MAX_PATH];
       if (ideFileDialog(gIdeMainWindow, file, MAX_PATH, 3, "Open Project", NULL, "zqp", IDE_FD_OPEN | IDE_FD_CAPITALS,
-                        NULL, NULL))
-        projectOpen(file, 1);
+                        NULL, NULL) &&
+          !projectOpen(file, 1))
+        MsgPrintf("\nERROR: Failed to open project %s\n", file);
       return 1;
     }
     case 40008:
@@ -1181,6 +1182,10 @@ int projectCommand(int id) {
       return 1;
     case 40009:
       if (isBusyRefused()) return 1;
+      if (!gOpen) {
+        ideNotApplicable();
+        return 1;
+      }
       projectClose();
       return 1;
     case 40049:

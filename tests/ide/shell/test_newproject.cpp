@@ -258,8 +258,10 @@ TEST_F(NewProject, PathsAreJoinedWithTheHostsSeparator) {
   char install[MAX_PATH];
   ideGetInstallDir(install, MAX_PATH);
   char current[MAX_PATH];
-  GetCurrentDirectoryA(MAX_PATH, current);
-  std::string parent = std::filesystem::path(current).parent_path().string();
+  ideGetExeDir(current, MAX_PATH);  // the install folder is the parent of the program's own
+  std::string own = current;
+  while (own.size() > 1 && own.back() == '/') own.pop_back();
+  std::string parent = std::filesystem::path(own).parent_path().string();
   projectGetInstaller(PROJECT_INSTALLER_TOOLSDIR, text);
   const Case cases[] = {
       {"a module's file", dll, folder + "Release/mod.dll"},

@@ -503,6 +503,12 @@ TEST_F(Project, CommandsOpenQueryAndClose) {
   EXPECT_EQ(projectFileCount(), 0);
   EXPECT_EQ(ideEditorCount(), 0);
   EXPECT_NE(ideGetCommandState(40049), IDE_STATE_ENABLED);
+  // Close Project with none open does not apply.
+  DWORD flags = gIDEFlags;
+  gIDEFlags |= IdeFlagVerbose;
+  SendMessageA(gIdeMainWindow, WM_COMMAND, 40009, 0);
+  gIDEFlags = flags;
+  EXPECT_TRUE(contains(pane(), "Command not applicable within the current context.")) << pane();
 }
 
 TEST_F(Project, ABuildThreadSeesTheWholeProjectWhileTheTreeChanges) {
