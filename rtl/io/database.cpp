@@ -18,8 +18,10 @@
 // journal is missing or empty the files are taken as they are), the data chain and every
 // record are checked before anything is written (a file that fails is refused with 2006, as
 // damaged, and left as it is), each index is checked against the data chain and rebuilt from
-// it when it does not agree, and only then the mark goes back to 0.  While a writer has the file
-// marked it holds a lock on it, so that another program never takes its file for a dead one.
+// it when it does not agree, and only when all of it is forced to the disk the mark goes back
+// to 0, then the journal is deleted: a recovery that is killed leaves the mark and the journal,
+// and the next opening makes it again.  While a writer has the file marked it holds a lock on
+// it, so that another program never takes its file for a dead one.
 #include <windows.h>
 
 #include <gmp.h>
@@ -152,17 +154,17 @@ void walkType(const void* t, Reader& r, Words* out, BYTE* slot, int depth) {
       if (len == 0 || len > kMaxCount) rtlRaise(RTL_FILE_ERR_INVALID);
       DWORD words = (len + 3) / 4;
       char* s = slot ? (char*)(ULONG_PTR)rtlHeapAlloc(words * 4) : nullptr;
-      BYTE last[4];
+      // The string's one NUL is its last byte, whether it is read or only walked over: a length
+      // that takes in the words of the next record meets their NULs.
       for (DWORD i = 0; i < words; i++) {
         DWORD w = take(r, out);
+        BYTE b[4];
+        memcpy(b, &w, 4);
+        for (DWORD k = 0; k < 4 && 4 * i + k < len; k++)
+          if ((b[k] == 0) != (4 * i + k == len - 1)) rtlRaise(RTL_FILE_ERR_INVALID);
         if (s) memcpy(s + 4 * i, &w, 4);
-        if (i + 1 == words) memcpy(last, &w, 4);
       }
-      if (last[(len - 1) % 4] != 0) rtlRaise(RTL_FILE_ERR_INVALID);  // the NUL must be there
-      if (s) {
-        if (memchr(s, 0, len - 1)) rtlRaise(RTL_FILE_ERR_INVALID);
-        *(char**)slot = s;
-      }
+      if (s) *(char**)slot = s;
       return;
     }
     case RtlKindUnion: {
@@ -1368,8 +1370,22 @@ void dropWriterLock(RtlFileRecord* f) {
   f->db->locked = 0;
 }
 
-// Marks the file as being changed, on the disk, before the first change: the journal first,
-// then the mark.
+// The folder of a file just made, forced to the disk, so that the file's name is there before
+// anything that counts on it.  A file system that cannot force a folder keeps its entries as it
+// does (the errors of the disk itself are those of the forces of the files).
+void forceFolderOf(const std::string& file) {
+  size_t cut = file.find_last_of("\\/");
+  std::string folder = cut == std::string::npos ? std::string(".") : file.substr(0, cut);
+  if (cut != std::string::npos && (folder.empty() || (folder.size() == 2 && folder[1] == ':'))) folder += file[cut];
+  HANDLE h = CreateFileA(folder.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  if (h == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(h);
+  CloseHandle(h);
+}
+
+// Marks the file as being changed, on the disk, before the first change: the journal first (its
+// header and its name in the folder), then the mark.
 void beginChange(RtlFileHandle* h) {
   RtlFileRecord* f = h->file;
   RtlDbFile* db = f->db;
@@ -1390,6 +1406,7 @@ void beginChange(RtlFileHandle* h) {
     j.files.back().pf = &h->index[i]->pf;
   }
   journalBase(j);
+  forceFolderOf(jn);
   for (DWORD k = 0; k < j.files.size(); k++) {
     j.files[k].pf->journal = &j;
     j.files[k].pf->journalFile = k;
@@ -1859,9 +1876,14 @@ DWORD recoverFile(void* arg) {
     R->ctx.push_back(openIndexFile(rec, R->name, keyNos[(size_t)k]));
   }
   // The state of the last commit: the old images back, the files cut to their sizes of then.
+  // The recovery is a change like the writer's: until its last step the mark stays on the disk
+  // (the image of page 1 from before the writer's first change has it at 0), so that a recovery
+  // that does not finish is made again, from the same journal, by the next opening.
   for (auto& pg : j.pages) {
     RtlPageFile* pf = pg.first.first == 0 ? &rec->pf : &R->ctx[pg.first.first - 1]->pf;
-    rtlPageWrite(pf, pg.first.second, pg.second.data(), RTL_PAGE_BYTES);
+    std::vector<DWORD>& image = pg.second;
+    if (pg.first.first == 0 && pg.first.second == kHead) image[4] = 1;
+    rtlPageWrite(pf, pg.first.second, image.data(), RTL_PAGE_BYTES);
   }
   if (j.valid) {
     cutAtBytes(rec->pf.handle, j.bytes[0]);
@@ -1900,7 +1922,7 @@ DWORD recoverFile(void* arg) {
     forceToDisk(&c->pf);
   }
   forceToDisk(&rec->pf);
-  // Consistent: the mark goes, then the journal.
+  // Consistent on the disk, indexes and data: the mark goes, forced, and only then the journal.
   DWORD page[1024];
   rtlPageRead(&rec->pf, kHead, page, RTL_PAGE_BYTES);
   page[4] = 0;

@@ -1,6 +1,8 @@
 // Database files as outside input: a table of damaged files, each refused with its run-time
 // error (never a crash or an endless walk) and left as it was; and files whose writer did not
 // finish, which open again as they were at their writer's last commit, their indexes in step.
+#include <w32/testhooks.h>
+
 #include "test_db_support.h"
 #include "bigint.h"
 #include "rtl_test_console.h"
@@ -281,9 +283,11 @@ TEST_F(DbDamageTest, AFileWhoseWriterDiedIsRecovered) {
 }
 
 // A file whose writer died but whose data chain does not hold is damaged: refused with 2006,
-// and none of its files is changed.
+// and none of its files is changed, nor the journal the writer left beside it.
 TEST_F(DbDamageTest, ADamagedFileWithTheMarkIsRefusedAndLeftAsItIs) {
   const size_t page = 4096, data = 2 * page + 12;
+  // The first records' words on data page 2: 0 id, 1 length 2, 2 "a"; 3 id, 4 length 39, 5-14
+  // the string; 15 id, 16 length 76, 17-35 the string, its NUL the last byte of word 35.
   struct Case {
     const char* what;
     size_t offset;
@@ -295,23 +299,43 @@ TEST_F(DbDamageTest, ADamagedFileWithTheMarkIsRefusedAndLeftAsItIs) {
       {"next link out of the file", 2 * page + 4, 777777},
       {"a record cut short", 2 * page + 8, 4},
       {"string length huge", data + 4, 0x7FFFFFF0},
+      {"a string length that takes in the next record up to its NUL", data + 4 * 4, 124},
       {"magic of page 0", 4092, 0x12345678},
   };
   std::string good = path("good");
   makePeople(good, 30);
+  // The same file as a writer leaves it that dies in its first change: the journal holds the
+  // image of page 1 and the sizes.
+  std::string died = path("died");
+  for (const char* x : kPeopleFiles) fs::copy_file(good + x, died + x);
+  RtlFileHandle* h = nullptr;
+  dbopen(fileValue(&peopleType(), died), 0, 0, &h);
+  Person more{99, "more"};
+  dbeofset(h);
+  dbput(h, &more);
+  std::string journal = readAll(died + ".jnl");
+  ASSERT_GT(journal.size(), 512u);
+  rtlCloseAllFiles();
   int n = 0;
   for (auto& c : cases) {
-    std::string f = path("bad" + std::to_string(n++));
-    for (const char* x : kPeopleFiles) fs::copy_file(good + x, f + x);
-    patchWord(f, page + 16, 1);
-    patchWord(f, c.offset, c.value);
-    std::vector<std::string> before;
-    for (const char* x : kPeopleFiles) before.push_back(readAll(f + x));
-    DWORD e = 0;
-    readPeople(f, &e);
-    EXPECT_EQ(e, errorCode(2006)) << c.what;
-    for (size_t i = 0; i < before.size(); i++) EXPECT_TRUE(readAll(f + kPeopleFiles[i]) == before[i]) << c.what << kPeopleFiles[i];
-    EXPECT_FALSE(fs::exists(f + ".jnl")) << c.what;
+    for (bool withJournal : {false, true}) {
+      // The journal's image of page 1 would put back damage there.
+      if (withJournal && c.offset >= page && c.offset < 2 * page) continue;
+      std::string what = std::string(c.what) + (withJournal ? ", with the journal" : "");
+      std::string f = path("bad" + std::to_string(n++));
+      for (const char* x : kPeopleFiles) fs::copy_file(good + x, f + x);
+      if (withJournal) writeAll(f + ".jnl", journal);
+      patchWord(f, page + 16, 1);
+      patchWord(f, c.offset, c.value);
+      std::vector<std::string> before;
+      for (const char* x : kPeopleFiles) before.push_back(readAll(f + x));
+      DWORD e = 0;
+      readPeople(f, &e);
+      EXPECT_EQ(e, errorCode(2006)) << what;
+      for (size_t i = 0; i < before.size(); i++) EXPECT_TRUE(readAll(f + kPeopleFiles[i]) == before[i]) << what << kPeopleFiles[i];
+      if (withJournal) EXPECT_TRUE(fs::exists(f + ".jnl") && readAll(f + ".jnl") == journal) << what << ": the journal";
+      else EXPECT_FALSE(fs::exists(f + ".jnl")) << what;
+    }
   }
 }
 
@@ -354,6 +378,43 @@ TEST_F(DbDamageTest, ACopyTakenInsideASessionOpensAsItsLastFlush) {
   EXPECT_EQ(markOf(copy), 0u);
   EXPECT_FALSE(fs::exists(copy + ".jnl"));
   (void)rows;
+}
+
+// The calls that change files, as the layer reports them.
+std::vector<std::pair<DWORD, std::string>> changeCalls;
+void noteChange(DWORD call, LPCSTR path) { changeCalls.push_back({call, path}); }
+
+// The journal's name reaches the disk before the mark does: the folder is forced once, after the
+// journal's header and before the data file's first write, and not again while the journal
+// stays (a DbFlush starts it again in the same file).
+TEST_F(DbDamageTest, TheFolderIsForcedOnceTheJournalIsMade) {
+  std::string f = path("p");
+  RtlFileHandle* h = nullptr;
+  dbopen(fileValue(&peopleType(), f), 0, 0, &h);
+  changeCalls.clear();
+  w32SetFileChangeHook(&noteChange);
+  Person p{1, "one"};
+  dbput(h, &p);
+  dbindex(h, 0, RTL_DB_FLUSH_OP, nullptr);
+  dbput(h, &p);
+  dbclose(h);
+  w32SetFileChangeHook(nullptr);
+  auto same = [](std::string a, std::string b) {
+    while (a.size() > 1 && a.back() == '/') a.pop_back();
+    while (b.size() > 1 && b.back() == '/') b.pop_back();
+    return a == b;
+  };
+  std::vector<size_t> folder;
+  size_t journalForced = SIZE_MAX, dataWritten = SIZE_MAX;
+  for (size_t i = 0; i < changeCalls.size(); i++) {
+    const auto& c = changeCalls[i];
+    if (c.first == W32_FILE_CHANGE_FLUSH && same(c.second, dir_.string())) folder.push_back(i);
+    if (c.first == W32_FILE_CHANGE_FLUSH && c.second == f + ".jnl" && journalForced == SIZE_MAX) journalForced = i;
+    if (c.first == W32_FILE_CHANGE_WRITE && c.second == f && dataWritten == SIZE_MAX) dataWritten = i;
+  }
+  ASSERT_EQ(folder.size(), 1u) << "forces of the folder";
+  EXPECT_LT(journalForced, folder[0]);
+  EXPECT_LT(folder[0], dataWritten);
 }
 
 // DbFlush answers 1 on a file of every kind; on a text file the lines are on the disk after it.

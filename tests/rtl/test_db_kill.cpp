@@ -5,8 +5,16 @@
 // reader does, and finds in it, through the data chain and through each index, the records of
 // the last commit the child reported or of the next one (made but not reported yet); then the
 // next child goes on from that file.  Fixed seeds; the parent waits on the reports, never on time.
+//
+// A recovery killed at random moments: a child opens a dead writer's file and stops before the
+// n-th call that changes one of its files (a write, a force, a cut, a deletion; n drawn from a
+// fixed seed), the parent kills it there, and the next opening must give what a recovery left
+// alone gives.
+#include <w32/testhooks.h>
+
 #include <random>
 
+#include "rtl_test_console.h"
 #include "test_db_support.h"
 
 using namespace rtltest;
@@ -105,6 +113,11 @@ DWORD markOf(const std::string& file) {
   if (b.size() >= 4096 + 20) memcpy(&w, &b[4096 + 16], 4);
   return w;
 }
+void patchMark(const std::string& file, DWORD mark) {
+  std::string b = readAll(file);
+  memcpy(&b[4096 + 16], &mark, 4);
+  writeAll(file, b);
+}
 
 // A writer that keeps its change open: one put, a report, then it waits for its standard input
 // to end before it closes the file.
@@ -123,6 +136,40 @@ TEST(DbKillChild, Holder) {
   }
   dbclose(h);
   report("C");
+}
+
+// The calls that change the files of one database (its data file, indexes and journal: the
+// names stem and stem.*), counted by the layer's hook; before call number stopAt the hook
+// reports and waits to be killed.
+namespace changes {
+std::string stem;
+long calls = 0, stopAt = 0;
+void onChange(DWORD, LPCSTR path) {
+  const char* base = strrchr(path, '/');
+  base = base ? base + 1 : path;
+  if (strncmp(base, stem.c_str(), stem.size()) != 0 || (base[stem.size()] && base[stem.size()] != '.')) return;
+  if (++calls != stopAt) return;
+  report("K");
+  WaitForSingleObject(CreateEventA(NULL, TRUE, FALSE, NULL), INFINITE);
+}
+void count(const std::string& file, long stop) {
+  stem = fs::path(file).filename().string();
+  calls = 0;
+  stopAt = stop;
+  w32SetFileChangeHook(&changes::onChange);
+}
+}  // namespace changes
+
+// A reader that opens a dead writer's file, and so recovers it, stopping at ZQ_DB_RECOVER_AT.
+TEST(DbKillChild, Recoverer) {
+  std::string file = env("ZQ_DB_RECOVER_FILE");
+  if (file.empty()) GTEST_SKIP() << "run by the kill tests";
+  ASSERT_EQ(rtlHeapInit(4096), 1);
+  changes::count(file, std::stol(env("ZQ_DB_RECOVER_AT")));
+  RtlFileHandle* h = nullptr;
+  dbopen(fileValue(&peopleType(), file), 0, 1, &h);
+  report("D");
+  dbclose(h);
 }
 
 class DbKillTest : public FileTest {
@@ -248,6 +295,158 @@ class DbKillTest : public FileTest {
     EXPECT_GT(recovered, rounds / 2) << "most kills should find the file in a session";
   }
 };
+
+// The files of a database, data file first.
+const char* const kPeopleFiles[] = {"", ".000", ".001", ".ix0"};
+
+void copySet(const std::string& from, const std::string& to, bool journal) {
+  for (const char* x : kPeopleFiles) fs::copy_file(from + x, to + x);
+  if (journal) fs::copy_file(from + ".jnl", to + ".jnl");
+}
+
+// Page p and every later page of a file zeroed, or the file cut after page p - 1.
+void zeroFrom(const std::string& file, size_t p, bool cut) {
+  std::string b = readAll(file);
+  if (cut) b.resize(p * 4096);
+  else if (b.size() > p * 4096) std::fill(b.begin() + (long)(p * 4096), b.end(), '\0');
+  writeAll(file, b);
+}
+
+// A recovery killed at any call that changes the files leaves them so that the next opening
+// finds what a recovery left alone gives: the same data file, the same records through DbGet and
+// through every index, no error; and the next opening after that is an ordinary one.
+TEST_F(DbKillTest, ARecoveryKilledAtAnyMomentEndsAsOneLeftAlone) {
+  char exe[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(NULL, exe, sizeof exe), 0u);
+  ASSERT_TRUE(rtlConsoleSetup(400, 25, 8, FALSE));
+  // A writer with 200 records at its DbFlush, then enough changes that the cache wrote pages back
+  // and the indexes split: its files copied as they stand (flushed, with its journal), and as
+  // they are after closing (closed); then a second session that changes as much without a
+  // DbFlush (died, its journal holding the images of the session's start).
+  std::string live = path("live"), flushed = path("flushed"), closed = path("closed"), died = path("died");
+  RtlFileHandle* w = nullptr;
+  dbopen(fileValue(&peopleType(), live), 0, 0, &w);
+  for (int i = 0; i < 200; i++) {
+    std::string name(1 + (size_t)(i * 37) % 700, (char)('a' + i % 26));
+    Person p{(i * 7) % 13, name.c_str()};
+    dbput(w, &p);
+  }
+  dbindex(w, 0, RTL_DB_FLUSH_OP, nullptr);
+  std::string big(900, 'z');
+  auto change = [&](int from) {
+    for (int i = from; i < from + 300; i++) {
+      Person p{i % 40, i % 3 ? big.c_str() : "small"};
+      dbrewind(w);
+      dbskip(w, (i * 31) % 150);
+      if (i % 4 == 3) dbdelete(w);
+      else dbput(w, &p);
+    }
+  };
+  change(0);
+  copySet(live, flushed, true);
+  dbclose(w);
+  copySet(live, closed, false);
+  dbopen(fileValue(&peopleType(), live), 0, 0, &w);
+  change(300);
+  copySet(live, died, true);
+  dbclose(w);
+  for (const std::string* f : {&flushed, &died}) ASSERT_EQ(markOf(*f), 1u);
+  ASSERT_EQ(markOf(closed), 0u);
+  struct Case {
+    const char* what;
+    const std::string* from;
+    const char* damaged;  // the index file damaged, nullptr none
+    bool cut;             // cut to 3 pages, else zeroed from page 2
+    const char* said;     // in the recovery's message
+  } cases[] = {
+      {"the journal of a session's start, the indexes in step", &died, nullptr, false, "indexes agree with the data"},
+      {"the journal of a session's start and an index zeroed from page 2", &died, ".001", false, "rebuilt from the data"},
+      {"the journal of a DbFlush and an index cut to 3 pages", &flushed, ".ix0", true, "rebuilt from the data"},
+      {"no journal and an index zeroed from page 2", &closed, ".000", false, "rebuilt from the data"},
+  };
+  // A reading that fails part-way leaves what it decoded on the heap: each gives it back.
+  auto readAt = [&](const std::string& f, DWORD* e) {
+    DWORD top = rtlHeapGetTop();
+    std::vector<Row> rows = readBack(f, e);
+    rtlHeapSetTop(top);
+    return rows;
+  };
+  const int kRounds = 12;
+  std::mt19937 rng(6151);
+  int n = 0, unfinished = 0;
+  for (auto& c : cases) {
+    std::string base = path("case" + std::to_string(n++));
+    bool journal = c.from != &closed;
+    copySet(*c.from, base, journal);
+    if (!journal) patchMark(base, 1);
+    if (c.damaged) zeroFrom(base + c.damaged, 2, c.cut);
+    // The recovery left alone, its calls counted.
+    std::string clean = base + "_clean";
+    copySet(base, clean, journal);
+    rtlConsoleClear();
+    changes::count(clean, 0);
+    DWORD e = 0;
+    std::vector<Row> want = readAt(clean, &e);
+    w32SetFileChangeHook(nullptr);
+    long total = changes::calls;
+    ASSERT_EQ(e, 0u) << c.what;
+    std::string said = consoleText();
+    ASSERT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+    ASSERT_GT(total, 4) << c.what;
+    std::string wantData = readAll(clean);
+    for (int round = 0; round < kRounds; round++) {
+      long at = 1 + (long)(rng() % (unsigned long)total);
+      std::string f = base + "_k" + std::to_string(round);
+      copySet(base, f, journal);
+      SetEnvironmentVariableA("ZQ_DB_RECOVER_FILE", f.c_str());
+      SetEnvironmentVariableA("ZQ_DB_RECOVER_AT", std::to_string(at).c_str());
+      SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+      HANDLE rd, wr;
+      ASSERT_TRUE(CreatePipe(&rd, &wr, &sa, 0));
+      SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+      STARTUPINFOA si = {};
+      si.cb = sizeof si;
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+      si.hStdError = wr;
+      std::string cl = std::string("\"") + exe + "\" --gtest_filter=DbKillChild.Recoverer";
+      PROCESS_INFORMATION pi;
+      ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi));
+      CloseHandle(wr);
+      for (const char* v : {"ZQ_DB_RECOVER_FILE", "ZQ_DB_RECOVER_AT"}) SetEnvironmentVariableA(v, NULL);
+      std::string got;
+      bool killed = false;
+      for (;;) {
+        char buf[512];
+        DWORD k = 0;
+        if (!ReadFile(rd, buf, sizeof buf, &k, NULL) || k == 0) break;
+        got.append(buf, k);
+        if (!killed && got.find("@K\n") != std::string::npos) {
+          TerminateProcess(pi.hProcess, 9);
+          killed = true;
+        }
+      }
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+      CloseHandle(rd);
+      ASSERT_TRUE(killed) << c.what << ", round " << round << ": no stop before call " << at << " of " << total
+                          << "; the child said: " << got;
+      unfinished += markOf(f) == 1;
+      std::vector<Row> rows = readAt(f, &e);
+      EXPECT_EQ(e, 0u) << c.what << ": killed before call " << at << " of " << total;
+      EXPECT_TRUE(rows == want) << c.what << ": killed before call " << at << " of " << total << ": " << rows.size()
+                                << " records, " << want.size() << " after a whole recovery";
+      EXPECT_TRUE(readAll(f) == wantData) << c.what << ": killed before call " << at << ": the data file";
+      EXPECT_EQ(markOf(f), 0u) << c.what << ": killed before call " << at;
+      rtlConsoleClear();
+      readAt(f, &e);
+      EXPECT_EQ(e, 0u) << c.what << ": killed before call " << at << ", opened again";
+      EXPECT_EQ(consoleText().find("did not finish"), std::string::npos) << c.what << ": killed before call " << at;
+    }
+  }
+  std::printf("%d recoveries killed, %d left the file to recover again\n", n * kRounds, unfinished);
+}
 
 TEST_F(DbKillTest, EveryFinishedSessionSurvivesAKilledWriter) { killRounds(false, 50, 2027); }
 

@@ -118,12 +118,21 @@ inline bool readPerson(RtlFileHandle* h, Row* out) {
   return true;
 }
 
+// The records in file order; a data chain that runs round in a circle (a damaged file) fails the
+// test instead of filling the memory.
 inline std::vector<Row> fileOrder(RtlFileHandle* h) {
+  const size_t kMostRecords = 1 << 17;
   std::vector<Row> out;
   dbrewind(h);
   DWORD top = rtlHeapGetTop();
   Row r;
-  while (readPerson(h, &r)) out.push_back(r);
+  while (readPerson(h, &r)) {
+    out.push_back(r);
+    if (out.size() > kMostRecords) {
+      ADD_FAILURE() << "the data chain gives more than " << kMostRecords << " records";
+      break;
+    }
+  }
   rtlHeapSetTop(top);
   return out;
 }

@@ -117,6 +117,25 @@ TEST_F(FileTest, DirectoriesReadOnlyAndDeleteOnClose) {
   EXPECT_FALSE(fs::exists(dir_ / "tmp"));
 }
 
+// A folder's entries go to the disk through a handle of the folder opened for writing, as a
+// file's bytes through the file's; a handle opened only for reading may not force them.
+TEST_F(FileTest, AFolderIsForcedThroughAHandleOpenedForWriting) {
+  fs::create_directories(dir_ / "d");
+  write("d/f", "entry");
+  HANDLE h = CreateFileA(p("d").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(FlushFileBuffers(h)) << GetLastError();
+  DWORD n = 0;
+  EXPECT_FALSE(WriteFile(h, "x", 1, &n, NULL));  // a folder has no bytes of its own to write
+  CloseHandle(h);
+  h = CreateFileA(p("d").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(FlushFileBuffers(h));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+}
+
 TEST_F(FileTest, ShareModes) {
   const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
   struct {

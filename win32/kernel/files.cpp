@@ -572,6 +572,11 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 namespace {
 // What w32GetFileCalls reports.
 std::atomic<DWORD> diskReads{0}, diskWrites{0}, pointerMoves{0};
+std::atomic<W32FileChangeHook> changeHook{nullptr};
+
+void changing(DWORD call, const std::string& path) {
+  if (W32FileChangeHook h = changeHook.load()) h(call, path.c_str());
+}
 }  // namespace
 
 void w32GetFileCalls(W32FileCalls* calls) {
@@ -579,6 +584,8 @@ void w32GetFileCalls(W32FileCalls* calls) {
   calls->writes = diskWrites.load();
   calls->seeks = pointerMoves.load();
 }
+
+W32FileChangeHook w32SetFileChangeHook(W32FileChangeHook hook) { return changeHook.exchange(hook); }
 
 BOOL WINAPI ReadFile(HANDLE h, LPVOID buf, DWORD n, LPDWORD got, LPOVERLAPPED ov) {
   if (got) *got = 0;
@@ -635,6 +642,7 @@ BOOL WINAPI WriteFile(HANDLE h, LPCVOID buf, DWORD n, LPDWORD put, LPOVERLAPPED 
   size_t done = 0;
   if (f->disk) {
     ++diskWrites;
+    changing(W32_FILE_CHANGE_WRITE, f->path);
     std::lock_guard<std::mutex> g(f->io);
     bool append = (fcntl(f->fd, F_GETFL) & O_APPEND) != 0;
     off_t pos = ov && !append ? static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset)
@@ -764,16 +772,21 @@ BOOL WINAPI SetEndOfFile(HANDLE h) {
   if (!f) return FALSE;
   if (!f->disk || f->isDir) return fail(ERROR_INVALID_FUNCTION);
   if (!f->writeOk) return fail(ERROR_ACCESS_DENIED);
+  changing(W32_FILE_CHANGE_CUT, f->path);
   std::lock_guard<std::mutex> g(f->io);
   off_t pos = lseek(f->fd, 0, SEEK_CUR);
   if (pos < 0 || ftruncate(f->fd, pos) != 0) return failErrno(errno);
   return TRUE;
 }
 
+// A folder opened for writing (with FILE_FLAG_BACKUP_SEMANTICS) forces its entries, as a file
+// its bytes.
 BOOL WINAPI FlushFileBuffers(HANDLE h) {
   Ref<FileObj> f(fileOf(h));
   if (!f) return FALSE;
-  if (f->disk && !f->writeOk) return fail(ERROR_ACCESS_DENIED);
+  bool mayWrite = f->isDir ? (f->access & kWrite) != 0 : f->writeOk;
+  if (f->disk && !mayWrite) return fail(ERROR_ACCESS_DENIED);
+  if (f->disk) changing(W32_FILE_CHANGE_FLUSH, f->path);
   if (fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return failErrno(errno);
   return TRUE;
 }
@@ -876,6 +889,7 @@ BOOL WINAPI DeleteFileA(LPCSTR name) {
   if (lstat(hp.path.c_str(), &st) != 0) return failErrno(errno);
   if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && readOnlyMode(st.st_mode))) return fail(ERROR_ACCESS_DENIED);
   if (deleteBlocked(st)) return fail(ERROR_SHARING_VIOLATION);
+  changing(W32_FILE_CHANGE_DELETE, hp.path);
   if (unlink(hp.path.c_str()) != 0) return failErrno(errno);
   return TRUE;
 }
@@ -912,6 +926,7 @@ BOOL WINAPI MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     return fail(ERROR_PATH_NOT_FOUND);
   }
   if (utf8ToAnsi(target).size() >= MAX_PATH) return fail(ERROR_FILENAME_EXCED_RANGE);
+  changing(W32_FILE_CHANGE_MOVE, src.path);
   if (rename(src.path.c_str(), target.c_str()) == 0) return TRUE;
   int e = errno;
   if (e == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && S_ISREG(sst.st_mode)) {

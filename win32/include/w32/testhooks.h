@@ -20,6 +20,18 @@ typedef struct W32FileCalls {
   DWORD reads, writes, seeks;
 } W32FileCalls;
 W32_API void w32GetFileCalls(W32FileCalls* calls);
+// Called on the calling thread before each call that changes a disk file or a folder's names:
+// WriteFile on a disk file, FlushFileBuffers on a disk file or a folder, SetEndOfFile, DeleteFile
+// and MoveFile(Ex) (the source's name), with the call's kind and the host path; the call itself
+// follows when the hook returns.  NULL: none.  Returns the hook set before.  A test counts the
+// calls with it, or stops the process at one of them.
+#define W32_FILE_CHANGE_WRITE 1
+#define W32_FILE_CHANGE_FLUSH 2
+#define W32_FILE_CHANGE_CUT 3
+#define W32_FILE_CHANGE_DELETE 4
+#define W32_FILE_CHANGE_MOVE 5
+typedef void (*W32FileChangeHook)(DWORD call, LPCSTR path);
+W32_API W32FileChangeHook w32SetFileChangeHook(W32FileChangeHook hook);
 
 // ---- fonts --------------------------------------------------------------------------------
 // The file in which the layer keeps what font requests came to, for later processes: path, NULL
