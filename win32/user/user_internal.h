@@ -190,6 +190,8 @@ bool takeTimer(DWORD tid, HWND filter, UINT lo, UINT hi, bool remove, MSG* out);
 // time stamp the message carries (GetMessageTime; double clicks are told by it).
 void deliverMouse(UINT msg, POINT screen, short wheel, DWORD time);
 void deliverKey(bool down, UINT vk, DWORD time);
+// The modifier keys as the display has them down at an input event (see input.cpp).
+void serverModifiers(bool shift, bool control, bool alt);
 
 // Painting hides the caret of window h and shows it again (as HideCaret and ShowCaret, but its
 // blink goes on undisturbed).
@@ -277,6 +279,9 @@ void menuBarLoop(HWND h, char key, int clicked);
 int menuBarItemAt(HWND h, POINT screen);
 // Draws the non-client area of a window (the layer's classic frame).
 void drawNonClient(HWND h);
+// What DefWindowProc answers WM_NCHITTEST with, asked without the window's thread (the layer's
+// frame of its style and rectangle).
+LRESULT defaultHitTest(HWND h, POINT screen);
 // Default message handling of the non-client area; *handled false when not such a message.
 LRESULT nonClientDefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool* handled);
 
