@@ -783,8 +783,9 @@ void toolbarResetButtons(ToolbarBand* band);
 void toolbarFitBand(HWND toolbar);
 // The six toolbar sections in the rebar's band order.
 void toolbarWriteSettings(std::string& out);
-// WM_IDE_MENUDROPDOWN: drops the main menu's pop-up of the menu band's button down.
-void toolbarMenuDropDown(HWND toolbar, int command);
+// WM_IDE_MENUDROPDOWN: drops the main menu's pop-up of the menu band's button down; dropped by
+// its key (byKey), the pop-up starts on its first item.
+void toolbarMenuDropDown(HWND toolbar, int command, int byKey = 0);
 // Alt and a character while the menu band stands for the menu (WM_SYSCOMMAND SC_KEYMENU): drops
 // the pop-up whose caption has that mnemonic down; 1 when it did.
 int toolbarMenuKey(int character);
