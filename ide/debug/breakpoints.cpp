@@ -294,6 +294,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       gWindow = hwnd;
       gDirection = 1;
       createList(hwnd);
+      fill();  // the rows are there when the window takes its first size
       return FALSE;
     case WM_SIZE:
       if (gList) MoveWindow(gList, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
@@ -392,7 +393,7 @@ HMENU bpContextMenu(void) {
 int debugShowBreakpoints(void) {
   if (!(gDebug.debugFlags & DBG_FLAG_BOUND)) return 0;
   if (!dbgRegisterClass(kClass, windowProc, COLOR_WINDOW)) return 0;
-  if (!dbgOpenWindow(&gWindow, kDialog, kSection)) return 0;
+  if (!dbgOpenWindow(&gWindow, kDialog, kSection, 5)) return 0;
   gDebug.debugFlags |= DBG_FLAG_BREAKPOINTS;
   fill();
   return 1;

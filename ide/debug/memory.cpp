@@ -662,7 +662,7 @@ HMENU memContextMenu(void) {
 int debugShowMemory(void) {
   if (!(gDebug.debugFlags & DBG_FLAG_BOUND)) return 0;
   if (!dbgRegisterClass(kClass, windowProc, COLOR_BTNFACE)) return 0;
-  if (!dbgOpenWindow(&gMem.window, kDialog, kSection)) return 0;
+  if (!dbgOpenWindow(&gMem.window, kDialog, kSection, 12)) return 0;
   gDebug.debugFlags |= DBG_FLAG_MEMORY;
   memRefresh();
   return 1;

@@ -135,6 +135,9 @@ void settingsSave(void);
 void settingsClipRect(RECT* rect, int mode);
 // An integer setting by section and key (as the table names them); 0 when there is none.
 int* settingsInt(LPCSTR section, LPCSTR key);
+// 1 when the window rectangle of the section ("w2l" ... "w2b") is still the table's default: no
+// place of the window was ever kept.
+int settingsRectIsDefault(LPCSTR section);
 // A colour of [Customize] ("colorhottrack", "colortreeview", "colorlistview", ...).
 COLORREF settingsColour(LPCSTR key);
 
