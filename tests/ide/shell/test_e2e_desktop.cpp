@@ -465,6 +465,49 @@ TEST_F(Desktop, TheMenusTakeTheKeysAfterProjectsAreSwitchedAndTheIdeIsIconified)
   SetWindowLongA(main, GWL_WNDPROC, reinterpret_cast<LONG>(gMainProc));
 }
 
+// The wheel over an editor's text scrolls it after Ctrl (as of Ctrl+F5) or Shift was let go while
+// another program had the keyboard (the program just started took it): the IDE never heard the
+// key go up, and took every wheel notch for a Ctrl or Shift one, which the editor leaves alone.
+TEST_F(Desktop, TheWheelScrollsTheEditorAfterAKeyWasLetGoInAnotherProgram) {
+  std::string text;
+  for (int i = 0; i < 300; i++) text += "// line " + std::to_string(i) + "\n";
+  dir.write("long.zq", text);
+  start();
+  HWND main = gIdeMainWindow;
+  ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
+  DWORD id = xid(main);
+  EdiDoc* doc = ideOpenFile((dir / "long.zq").c_str(), 0, 0);
+  ASSERT_NE(doc, nullptr);
+  for (UINT vk : {(UINT)VK_CONTROL, (UINT)VK_SHIFT}) {
+    SCOPED_TRACE(vk);
+    XServer::tool("xdotool windowactivate " + std::to_string(id));
+    ASSERT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == main && w32X11InputFocus() == id; }, kCeilingMs));
+    EdiSetFocus(doc);
+    EdiSetLineCol(doc, 0, 0);
+    w32RunUntilIdle();
+    ASSERT_EQ(doc->firstLine, 0);
+    ASSERT_TRUE(w32X11FakeKey(vk, TRUE));
+    ASSERT_TRUE(e2e::runUntil([&] { return (GetKeyState(vk) & 0x8000) != 0; }, kCeilingMs));
+    DWORD other = w32X11OtherTakesFocus(TRUE);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(e2e::runUntil([&] { return w32X11InputFocus() == other; }, kCeilingMs));
+    w32X11FakeKey(vk, FALSE);
+    w32X11OtherTakesFocus(FALSE);
+    XServer::tool("xdotool windowactivate " + std::to_string(id));
+    ASSERT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == main && w32X11InputFocus() == id; }, kCeilingMs));
+    POINT over = centreOf(doc->hwndText);
+    int notches = 0;
+    EXPECT_TRUE(e2e::runUntil(
+        [&] {
+          if (doc->firstLine > 0) return true;
+          if (notches < 10) w32X11FakeMouse(WM_MOUSEWHEEL, over.x, over.y, -WHEEL_DELTA), notches++;
+          return false;
+        },
+        kCeilingMs))
+        << notches << " notches did not scroll the editor";
+  }
+}
+
 // A double click on the IDE's caption maximises it, the next one restores it.
 TEST_F(Desktop, ADoubleClickOnTheCaptionMaximisesAndRestoresTheIde) {
   start();
