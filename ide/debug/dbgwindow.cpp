@@ -76,7 +76,8 @@ void fitTitles(HWND list) {
   }
 }
 
-// The first size of a window made from its template: its list shows every column whole and `rows` rows (a vertical scroll bar beside them when the list will hold more).
+// The first size of a window made from its template: its list shows every column whole and
+// `rows` rows (a vertical scroll bar beside them when the list will hold more).
 void firstSize(HWND w, int rows, bool scrolls) {
   HWND list = FindWindowExA(w, NULL, WC_LISTVIEWA, NULL);
   if (!list || rows <= 0) return;
