@@ -1124,6 +1124,33 @@ TEST(Desktop, KeysGoToTheWindowTheWindowManagerActivated) {
 
 // A modifier key let go while another program had the keyboard (its release went there) is up
 // for the program at its next pointer event: the wheel scrolls as it does without the key.
+// A program whose window lost the keyboard to another program sets the focus in it (as a late
+// WM_ACTIVATE does, taken after the user went elsewhere): the window stays in the background and
+// the other program keeps the keyboard.  Once the user comes back, the focus is set as asked.
+TEST(Desktop, SettingTheFocusInTheBackgroundTakesTheKeyboardFromNoOne) {
+  NEED_DESKTOP();
+  HWND h = keyWindow("Zq Desktop Background", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 220, 160);
+  HWND child = keyWindow("", WS_CHILD | WS_VISIBLE, 10, 10, h);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(isListed(id));
+  SetForegroundWindow(h);
+  ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == h && w32X11InputFocus() == id; }));
+  DWORD other = w32X11OtherTakesFocus(TRUE);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(pumpUntil([&] { return w32X11InputFocus() == other && GetActiveWindow() == NULL; }));
+  EXPECT_EQ(SetFocus(child), (HWND)NULL);
+  EXPECT_EQ(GetActiveWindow(), (HWND)NULL);
+  everythingAskedIsDone(id);
+  EXPECT_EQ(w32X11InputFocus(), other) << "the window took the keyboard back: " << activeOnServer();
+  w32X11OtherTakesFocus(FALSE);
+  XServer::tool("wmctrl -i -a " + hex(id));
+  ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == h && w32X11InputFocus() == id; }));
+  SetFocus(child);
+  EXPECT_EQ(GetFocus(), child);
+  DestroyWindow(h);
+  w32RunUntilIdle();
+}
+
 TEST(Desktop, AModifierLetGoInAnotherProgramIsUpAtTheNextPointerEvent) {
   NEED_DESKTOP();
   for (UINT vk : {(UINT)VK_CONTROL, (UINT)VK_SHIFT}) {

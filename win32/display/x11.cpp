@@ -1096,7 +1096,7 @@ void focusWork(X11* x) {
   auto it = x->wins.find(active);
   if (active && it != x->wins.end() && it->second.managed) {
     x->askedActive = nullptr;
-    activate(nullptr, false);
+    otherProgramActive();
   }
 }
 

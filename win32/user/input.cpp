@@ -18,6 +18,9 @@ namespace {
 
 struct InputState {
   HWND active = nullptr, focus = nullptr, capture = nullptr;
+  // Another program took the keyboard: none of ours is active, and setting the focus does not
+  // activate one (a program in the background does not take the foreground by it).
+  bool background = false;
   BYTE keys[256] = {};  // bit 7: down; bit 0: toggled
   POINT cursor = {0, 0};
   HCURSOR cursorShape = nullptr;
@@ -478,6 +481,7 @@ HWND w32::ui::activate(HWND h, bool mouse) {
   {
     LayerLock g(userLock());
     gIn.active = h && find(h) ? h : nullptr;
+    if (gIn.active) gIn.background = false;
     if (Wnd* w = gIn.active ? find(gIn.active) : nullptr) w->attention = false;  // it has it now
     // The focus leaves with the activation: it stays only inside the window now active, which
     // takes it when it hears of its activation (WM_ACTIVATE).
@@ -528,6 +532,12 @@ void w32::ui::visibilityChanged(HWND h, bool shown, bool act) {
 }
 
 HWND w32::ui::activeWindowUnlocked() { return gIn.active; }
+
+void w32::ui::otherProgramActive() {
+  activate(nullptr, false);
+  LayerLock g(userLock());
+  if (!gIn.active) gIn.background = true;
+}
 
 extern "C" {
 
@@ -586,7 +596,16 @@ HWND WINAPI SetFocus(HWND h) {
     return nullptr;
   if (h) {
     HWND top = GetAncestor(h, GA_ROOT);
-    if (top != GetActiveWindow()) activate(top, false);
+    if (top != GetActiveWindow()) {
+      // In the background (a late WM_ACTIVATE taken after another program took the keyboard)
+      // the focus waits for the user to come back: the window is not activated over the program
+      // the user went to.
+      {
+        LayerLock g(userLock());
+        if (gIn.background) return nullptr;
+      }
+      activate(top, false);
+    }
     {
       LayerLock g(userLock());
       if (gIn.focus == h) return old;  // the activation gave it the focus

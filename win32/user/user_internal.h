@@ -207,6 +207,9 @@ bool cookMouse(MSG* m);
 HWND windowUnder(POINT pt, const std::vector<HWND>& skip);
 // Makes a top-level window the active one; returns the one that was.
 HWND activate(HWND h, bool mouse);
+// Another program took the keyboard: no window of ours is active, and SetFocus activates none
+// until one of ours is activated again (by the desktop or by the program's own activation).
+void otherProgramActive();
 // A private SetWindowPos flag: the raise that comes with an activation (no request of the
 // program's to restack the window on the desktop).
 constexpr UINT kSwpActivationRaise = 0x80000000u;

@@ -402,6 +402,9 @@ TEST_F(DebugDesktop, TheStoppedProgramsConsoleIsAnOrdinaryWindowThatMoves) {
   w32X11FakeMouse(WM_LBUTTONUP, from.x + dx, from.y + dy, 0);
   EXPECT_TRUE(debugIsStopped());
   shot("debug_console_moved.png");
+  // Back in the IDE, the session is stopped with its key.
+  activate(main);
+  ASSERT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == gIdeMainWindow; }, kCeilingMs));
   command(IDC_DBG_STOP);
   EXPECT_TRUE(e2e::runUntil([] { return !debugIsSessionActive(); }, kCeilingMs));
 }
