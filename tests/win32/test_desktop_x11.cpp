@@ -1089,7 +1089,9 @@ TEST(Desktop, KeysGoToTheWindowTheWindowManagerActivated) {
     // The focus goes to the other thread's window (as the IDE's thread focused its console).
     SetFocus(o.child);
     if (c.otherShown) {
-      ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == o.frame; }));
+      // Active on the desktop too: the window manager has done what the display asked for it,
+      // and does what it is asked next.
+      ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == o.frame && w32X11InputFocus() == xidOf(o.frame); }));
       if (c.iconify) {
         // An icon activated takes no focus (WM_ACTIVATE of a minimised window): the focus comes
         // with its restore.
@@ -1101,8 +1103,11 @@ TEST(Desktop, KeysGoToTheWindowTheWindowManagerActivated) {
       XServer::tool("wmctrl -i -a " + hex(id));
       ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == main && !IsIconic(main) && w32X11InputFocus() == id; }))
           << GetActiveWindow() << " " << w32X11InputFocus();
-      HWND f = GetFocus();
-      EXPECT_TRUE(f == main || IsChild(main, f)) << "the focus stayed in the other window";
+      // The window takes the focus when it hears of its activation.
+      EXPECT_TRUE(pumpUntil([&] {
+        HWND f = GetFocus();
+        return f && (f == main || IsChild(main, f));
+      })) << "the focus stayed in the other window";
     }
     // Alt+F, as the person types it.
     gKeys.clear();

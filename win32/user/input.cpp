@@ -597,12 +597,15 @@ HWND WINAPI SetFocus(HWND h) {
   if (h) {
     HWND top = GetAncestor(h, GA_ROOT);
     if (top != GetActiveWindow()) {
-      // In the background (a late WM_ACTIVATE taken after another program took the keyboard)
-      // the focus waits for the user to come back: the window is not activated over the program
-      // the user went to.
+      // Only the thread of the active window (or, with none active, the program in front)
+      // activates another window by setting the focus.  A thread in the background, as one that
+      // takes a late WM_ACTIVATE after the user went to another window (of another thread, or
+      // of another program), does not take the activation back: its focus waits for the user.
+      Queue* mine = currentQueue();
       {
         LayerLock g(userLock());
-        if (gIn.background) return nullptr;
+        Wnd* a = gIn.active ? find(gIn.active) : nullptr;
+        if (a ? a->q != mine : gIn.background) return nullptr;
       }
       activate(top, false);
     }
