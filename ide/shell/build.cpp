@@ -262,10 +262,17 @@ void buildDeleteFile(LPCSTR path) {
 
 }  // namespace
 
+// A build starts with its pane emptied and brought to the front (a Find Results pane in front
+// would hide every sign of it).
+static void clearAndShowBuildPane() {
+  IDEMsgClearWindow(MSG_PANE_BUILD);
+  IDEMsgShowWindow(MSG_PANE_BUILD);
+}
+
 // ---- the commands ---------------------------------------------------------------------------------
 int buildCompileFile(LPCSTR path, int runAfter) {
   InterlockedExchange(&buildRunAfter, runAfter ? 1 : 0);
-  IDEMsgClearWindow(MSG_PANE_BUILD);
+  clearAndShowBuildPane();
   ideUpdateBuildCommands(0);
   if (isQueryFile(path)) return buildCompileQuery(path, 0);
   if (isModuleSource(path)) return buildStartCompileThread(path);
@@ -310,7 +317,7 @@ int buildStartModuleBuild(LPCSTR path, int rebuild) {
     if (verbose()) MsgPrintf("Error: Cannot compile \"%s\"\n", path ? path : "");
     return 0;
   }
-  IDEMsgClearWindow(MSG_PANE_BUILD);
+  clearAndShowBuildPane();
   ModuleArg* arg = (ModuleArg*)BasClearAlloc(sizeof(ModuleArg), TRUE);
   if (!arg) return 0;
   arg->path = BasAllocAsciiString(path);
@@ -329,7 +336,7 @@ int buildActiveFile(int rebuild) {
 }
 
 int buildStartBuildAll(void) {
-  IDEMsgClearWindow(MSG_PANE_BUILD);
+  clearAndShowBuildPane();
   if (startThread(&buildAllThread, nullptr)) return 1;
   ideUpdateBuildCommands(1);
   return 0;
