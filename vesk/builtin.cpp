@@ -247,7 +247,8 @@ VeskTerm length(const SyntNode* args, BOOL function, const SyntNode* node) {
   if (x.mode == VeskModeFile) x.mode = VeskModeIn;
   int k = veskKind(x.type);
   BOOL logical = x.mode == VeskModeLogical;
-  if ((k == RtlKindS || k == RtlKindList) && logical && inCondition) veskFatal(458, list[0], "logical variables not allowed within \"if\" statement");
+  if ((k == RtlKindS || k == RtlKindList) && logical && inCondition)
+    veskFatal(458, list[0], "logical variables not allowed within \"if\" statement");
   if (k == RtlKindS) {
     if (logical) x = veskLabel(x, list[0]);
     if (!x.tree) return noTerm();

@@ -56,7 +56,8 @@ Destination allDestination(const SyntNode* d) {
   int mode = r.var->flagA;
   int k = veskKind(t);
   if (k == RtlKindFile) {
-    if (mode != VeskModeFile && mode != VeskModeIoUnset && mode != VeskModeIoDest) veskFatal(411, d, "file type input/output argument expected");
+    if (mode != VeskModeFile && mode != VeskModeIoUnset && mode != VeskModeIoDest)
+      veskFatal(411, d, "file type input/output argument expected");
     r.file = TRUE;
     r.type = t;
     return r;
