@@ -50,6 +50,7 @@ const char* kIoModule =
     "proc ByLen(l :< Nums, r :> I) iff y :. I & Len(l, y) & y := y * 3 & r = y\n"
     "pred ByLogical(x :: [1..3], r :> I) iff y :. I & y = x & y := y + 10 & r = y\n"
     "pred FromLogical(x :: [1..3], r :> I) iff y :. I & x = y & y := y * 100 & r = y\n"
+    "proc Arms(c :< I, r :> I) iff y :. I & (case c of 1 => y := 10; 2 => y = 20 else Sq(c, y) end) & r = y\n"
     "proc Inc(x :. I) iff x := x + 1\n"
     "proc Push(l :. Nums, v :< I) iff l := v, l\n"
     "proc Twice(r :> I, s :> Nums) iff y := 1 & Inc(y) & Inc(y) & l := Nil : Nums & Push(l, 4) & Push(l, y) &\n"
@@ -70,9 +71,12 @@ TEST(Locals, IoVariablesOfIInEveryRoutineKind) {
     Rows tries;
     for (int z : {1, 2, 5}) tries.push_back({is("x", 4 * 10 + z)});
     expectRows(forms::run(dir, kIoModule, "all x Tries(4, x)", standalone), tries);
-    expectValues(forms::run(dir, kIoModule, "ByCall(5, a) & ByValue(6, b) & ByLen((4, 5, 6, Nil), c) & Twice(d, e)",
+    expectValues(forms::run(dir, kIoModule,
+                            "ByCall(5, a) & ByValue(6, b) & ByLen((4, 5, 6, Nil), c) & Twice(d, e) & Arms(1, f) & "
+                            "Arms(2, g) & Arms(3, h)",
                             standalone),
-                 {is("a", 5 * 5 + 1), is("b", 6 * 2), is("c", 3 * 3), is("d", 3), is("e", "3,4,Nil")});
+                 {is("a", 5 * 5 + 1), is("b", 6 * 2), is("c", 3 * 3), is("d", 3), is("e", "3,4,Nil"), is("f", 10),
+                  is("g", 20), is("h", 3 * 3)});
     Rows logical;
     for (int x = 1; x <= 3; x++) logical.push_back({is("x", x), is("r", x + 10), is("s", x * 100)});
     expectRows(forms::run(dir, kIoModule, "all x, r, s ByLogical(x, r) & FromLogical(x, s)", standalone), logical);
