@@ -166,7 +166,8 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
     case RtlKindRelation:
     case RtlKindFile: {
       const RtlFieldListHead* fields = rtlTypeFields(k.type);
-      if (fields->count > kMostFields) veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
+      if (fields->count > kMostFields)
+        veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
       BOOL file = kind == RtlKindFile;
       BOOL enumerate = positive && !veskDeterministic();
       if (enumerate && file && veskInCondition()) veskFatal(440, node, "logical variables not allowed");
@@ -207,7 +208,8 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
     }
     case RtlKindList: {
       const RtlFieldListHead* fields = rtlTypeFields(k.type);
-      if (fields->count > kMostFields) veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
+      if (fields->count > kMostFields)
+        veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
       VeskCtree* saved = veskRoutine.afterCall;
       veskRoutine.afterCall = nullptr;
       VeskCtree* ops[kMostFields];
@@ -244,7 +246,8 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
       // A new element record of the relation (in or not in it); its field cells, 20 bytes into
       // the record, are then made equal to the element's fields.
       const RtlFieldListHead* fields = rtlTypeFields(k.type);
-      if (fields->count > kMostFields) veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
+      if (fields->count > kMostFields)
+        veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
       VeskCtree* record = veskNewSlot(4);
       VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, record};
       veskPush(call(positive ? RtlOrd_newrelt : RtlOrd_newrelf, 3, args));

@@ -155,7 +155,8 @@ RtlTypeDesc* overFields(BYTE kind, const SyntNode* inner, DWORD prefix, DWORD su
   const SyntNode* items[kMostFields];
   if (inner && (inner->kind == SYNT_COMMA || inner->kind == SYNT_INDEX)) {
     int count = chainItems(inner, items, kMostFields);
-    if (count > kMostFields) veskFatal(408, inner, veskFormat("too many fields (more than %d)", kMostFields));
+    if (count > kMostFields)
+      veskFatal(408, inner, veskFormat("too many fields (more than %d)", kMostFields));
     RtlTypeDesc* d = veskNewTypeDesc(kind, prefix + 8 + 12 * (DWORD)count + suffix);
     RtlFieldListHead* list = (RtlFieldListHead*)((BYTE*)(d + 1) + prefix);
     fieldList(items, count, list, flags);
@@ -453,7 +454,8 @@ RtlTypeDesc* veskBuildType(const SyntNode* node, BOOL listForward) {
         t = typeOf(s);
         if (!t) {
           // A type of the current run not built yet.
-          if (!listForward) veskFatal(400, node, "invalid type identifier or unsupported forward reference");
+          if (!listForward)
+            veskFatal(400, node, "invalid type identifier or unsupported forward reference");
           gPendingSymbol = s;
         }
       }
@@ -523,7 +525,8 @@ RtlTypeDesc* veskUnionType(const SyntNode* node, BOOL isPublic) {
     if (!payload) {
       const SyntNode* items[kMostFields];
       int n = chainItems(args, items, kMostFields);
-      if (n > kMostFields) veskFatal(408, args, veskFormat("too many fields (more than %d)", kMostFields));
+      if (n > kMostFields)
+        veskFatal(408, args, veskFormat("too many fields (more than %d)", kMostFields));
       RtlFieldListHead* list = (RtlFieldListHead*)veskAllocData(8 + 12 * (DWORD)n);
       FlagsRecord pf = {0x20};
       fieldList(items, n, list, &pf);
@@ -564,7 +567,8 @@ void veskDefineType(VeskSymbNode* typeSymbol, const SyntNode* typeNode) {
   for (Forward* f = gForwards; f; f = f->next)
     if (f->symbol == typeSymbol) pending = true;
   if (pending) {
-    if (t->kind <= RtlKindS) veskFatal(400, typeNode, "invalid type identifier or unsupported forward reference");
+    if (t->kind <= RtlKindS)
+      veskFatal(400, typeNode, "invalid type identifier or unsupported forward reference");
     t->flags |= RtlTypeRecursive;
     Forward** link = &gForwards;
     while (*link) {
