@@ -355,7 +355,7 @@ SyntNode* parseCollector() {
   }
   if (kind == SYNT_ALL && resolved >= 0 && sy.names[resolved].occurrences != resolvedHead) {
     syntSetPos(keyLine, keyColumn);
-    syntFatal(328);
+    syntFatal(328, "the destination of \"all\" occurs in its own body");
   }
   syntCloseScope(from);
   // The destination occurrences belong to the enclosing scope: scan the list again.
@@ -515,7 +515,7 @@ SyntNode* parseNestedAtom() {
       n = syntNewNode(SYNT_CASE, 8);
       next();
       syntAttach(n, 0, syntParseExprList());
-      if (tok() != SYNT_OF) syntFatal(324);
+      if (tok() != SYNT_OF) syntFatal(324, "\"of\" expected");
       next();
       syntAttach(n, 1, parseArms(true, sy.line, sy.column));
       return n;

@@ -349,7 +349,7 @@ SyntNode* syntParseAlternatives(void) {
   while (tok() == SYNT_OR) {
     SyntNode* n = syntNewNode(SYNT_OR, 12);
     next();
-    if (tok() == SYNT_VARIABLE) syntFatal(311);
+    if (tok() == SYNT_VARIABLE) syntFatal(311, "type expected");
     syntAttach(n, 0, left);
     syntAttach(n, 1, parseAlternative(false));
     left = n;

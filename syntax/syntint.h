@@ -50,7 +50,8 @@ SyntNode* syntNewNode(int kind, DWORD bytes);
 SyntNode* syntNewText(int kind);
 void syntError(DWORD code, const char* text);
 void syntWarning(DWORD code, const char* text);
-void syntFatal(DWORD code);
+// A fatal diagnostic with its reason (code -1: the parse restarts silently).
+void syntFatal(DWORD code, const char* text);
 // One level deeper / back out; syntParse starts every parse at level 0.
 extern int syntNestDepth;
 void syntNestIn(void);

@@ -20,8 +20,9 @@ extern "C" {
 // jump buffer.  The node gives the position (0: none).  Texts are complete (see veskFormat).
 void veskError(DWORD code, const void* node, const char* text);
 void veskWarning(DWORD code, const void* node, const char* text);
-// Prints "Fatal error.", stores the node in sm and returns through the jump buffer with the code.
-__attribute__((noreturn)) void veskFatal(DWORD code, const void* node);
+// Prints the error with its reason and that compilation is aborted, stores the node in sm and
+// returns through the jump buffer with the code.
+__attribute__((noreturn)) void veskFatal(DWORD code, const void* node, const char* text);
 // printf-style formatting of a diagnostic's text into a buffer of the analyser (valid until the
 // next call).
 const char* veskFormat(const char* format, ...);
@@ -241,7 +242,13 @@ VeskTerm veskNewLogicalTemp(const RtlTypeDesc* type);
 void veskDeclareParameter(SyntVarNode* occurrence, int mode, const RtlTypeDesc* type);
 void veskDeclareLocal(SyntVarNode* occurrence, int mode, const RtlTypeDesc* type);
 void veskImplicitDeclare(const RtlTypeDesc* type, int mode, SyntVarNode* occurrence);
-VeskTerm veskVariableUse(const SyntNode* node);
+// receives: the occurrence is where a value is stored (an unassigned i/o variable may stand
+// there); anywhere else reading an unassigned i/o variable is error 426.
+VeskTerm veskVariableUse(const SyntNode* node, BOOL receives = FALSE);
+// The assignment-place rules for an occurrence that is assigned (mode 50, 52 or 54; an i/o value
+// being assigned counts as 54): errors 424, 425, 469 and 458 inside collector bodies and
+// conditions.
+void veskAssignCheck(const SyntVarNode* occurrence, int mode);
 void veskDeclarationStatement(const SyntNode* node);
 void veskQueryResult(SyntVarNode* occurrence);
 VeskCtree* veskLoadValue(VeskCtree* address, const RtlTypeDesc* type);

@@ -247,7 +247,8 @@ VeskTerm length(const SyntNode* args, BOOL function, const SyntNode* node) {
   if (x.mode == VeskModeFile) x.mode = VeskModeIn;
   int k = veskKind(x.type);
   BOOL logical = x.mode == VeskModeLogical;
-  if ((k == RtlKindS || k == RtlKindList) && logical && inCondition) veskFatal(458, list[0]);
+  if ((k == RtlKindS || k == RtlKindList) && logical && inCondition)
+    veskFatal(458, list[0], "logical variables not allowed within \"if\" statement");
   if (k == RtlKindS) {
     if (logical) x = veskLabel(x, list[0]);
     if (!x.tree) return noTerm();
@@ -259,7 +260,7 @@ VeskTerm length(const SyntNode* args, BOOL function, const SyntNode* node) {
     return deliverSlot(veskTypeI, slot, out);
   }
   if (k == RtlKindList) {
-    if (logical && function) veskFatal(419, node);
+    if (logical && function) veskFatal(419, node, "invalid function call");
     VeskCtree* slot = veskNewSlot(4);
     if (logical) {
       VeskCtree* a[3] = {veskTypeOperand(x.type), x.tree, slot};
@@ -470,7 +471,7 @@ VeskCtree* fileArgument(const SyntNode* arg, const RtlTypeDesc* expected, const 
     veskError(450, arg, "file type input/output argument allowed in \"subr\" only");
     return nullptr;
   }
-  if (veskInCondition()) veskFatal(451, arg);
+  if (veskInCondition()) veskFatal(451, arg, "file type input/output argument allowed in \"subr\" only");
   // The file's descriptor and name.
   const RtlTypeDesc* desc = nullptr;
   VeskCtree* name = nullptr;

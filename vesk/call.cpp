@@ -70,6 +70,7 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
         if (!v->flagA) veskDeclareLocal(v, VeskModeOut, type);
         if (occursIn(v, later)) veskError(457, arg, "aliasing, currently not supported");
         if (v->flagA == VeskModeOut && !(veskTypeCompat(veskVarType(v), type) & ~0x100u)) {
+          veskAssignCheck(v, VeskModeOut);
           *operand = veskVarAddress(v);
           return bytes;
         }
@@ -89,6 +90,7 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
         SyntVarNode* v = (SyntVarNode*)arg;
         if (!v->flagA) veskImplicitDeclare(type, VeskModeLogical, v);
         if (v->flagA == VeskModeOut && !occursIn(v, later)) {
+          veskAssignCheck(v, VeskModeOut);
           VeskTerm cell = veskNewLogicalTemp(type);
           *operand = cell.tree;
           VeskCtree* saved = veskBuild.statements;
@@ -121,13 +123,16 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
         veskError(421, arg, "operation not supported");
         return bytes;
       }
-      VeskTerm t = veskVariableUse(arg);
+      VeskTerm t = veskVariableUse(arg, TRUE);
       if (t.mode == VeskModeIoUnset) {
         veskError(421, arg, "uninitialized i/o variable");
       } else if (t.mode != VeskModeFile) {
         veskError(421, arg, "i/o variable, operation not supported");
       } else if (t.type != type) {
         veskError(412, arg, "incompatible type");
+      } else if (arg->kind == SYNT_VARIABLE) {
+        // The callee may assign it: an i/o value passed on counts as one being assigned.
+        veskAssignCheck((const SyntVarNode*)arg, VeskModeIoUnset);
       }
       const SyntVarNode* v = (const SyntVarNode*)arg;
       *operand = arg->kind == SYNT_VARIABLE ? veskVarAddress(v) : nullptr;

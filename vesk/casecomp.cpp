@@ -211,7 +211,7 @@ void veskCaseUnion(const SyntNode* node, VeskTerm subject, const SyntNode* arms)
       veskArmClose(0);
       break;
     }
-    if (args && !payload) veskFatal(430, name);
+    if (args && !payload) veskFatal(430, name, "tag argument(s) not expected");
     if (args && args->kind != SYNT_NOARGS) {
       // The pattern's variables receive the payload's fields.
       DWORD flags = sm.routineFlags;

@@ -49,12 +49,15 @@ Destination allDestination(const SyntNode* d) {
   Destination r;
   if (!d || d->kind != SYNT_VARIABLE) return r;
   r.var = (SyntVarNode*)d;
+  // The collection assigns it.
+  veskAssignCheck(r.var, r.var->flagA == VeskModeFile ? VeskModeIoUnset : r.var->flagA);
   if (!r.var->flagA) return r;  // declared from the built list type after the body
   const RtlTypeDesc* t = veskVarType(r.var);
   int mode = r.var->flagA;
   int k = veskKind(t);
   if (k == RtlKindFile) {
-    if (mode != VeskModeFile && mode != VeskModeIoUnset && mode != VeskModeIoDest) veskFatal(411, d);
+    if (mode != VeskModeFile && mode != VeskModeIoUnset && mode != VeskModeIoDest)
+      veskFatal(411, d, "file type input/output argument expected");
     r.file = TRUE;
     r.type = t;
     return r;
@@ -135,7 +138,7 @@ void collect(const SyntNode* node, const Destination* into) {
     types[i] = v && v->flagA ? veskVarType(v) : nullptr;
     nodes[i] = v ? &v->h : node;
   }
-  if (n == 0) veskFatal(409, node);
+  if (n == 0) veskFatal(409, node, "list of results/results type mismatch (collecting too few variables)");
   const RtlTypeDesc* type = dest.type;
   if (!type) type = veskResultType(kind == SYNT_ALL ? (BYTE)RtlKindList : (BYTE)RtlKindTuple, n, names, types, nodes);
   if (kind == SYNT_ALL && dest.var && !dest.var->flagA) veskImplicitDeclare(type, VeskModeOut, dest.var);

@@ -325,7 +325,7 @@ BOOL findTag(const VeskSymbNode* s, const RtlTypeDesc* expected, const SyntNode*
     veskError(409, name, "incomplete union tag");
     return FALSE;
   }
-  if (withArgs && !out->payload) veskFatal(430, name);
+  if (withArgs && !out->payload) veskFatal(430, name, "tag argument(s) not expected");
   (void)expected;
   return TRUE;
 }

@@ -138,7 +138,7 @@ int arrayValue(const RtlTypeDesc* type, const SyntNode* n, void* slot) {
     if (count < 4096) items[count] = c;
     count++;
   }
-  if (count > 4096) veskFatal(409, n);
+  if (count > 4096) veskFatal(409, n, "incomplete/incorrect initialization");
   const RtlTypeDescArray* a = (const RtlTypeDescArray*)type;
   if (a->length >= 0 && a->length != count)
     veskError(412, n, veskFormat("number of elements mismatch, expected %d, found %d", a->length, count));
@@ -220,7 +220,7 @@ int veskConstValue(const RtlTypeDesc* type, const SyntNode* n, void* slot) {
     }
     case RtlKindArray:
     case RtlKindInjArray: return arrayValue(type, n, slot);
-    default: veskFatal(429, n);
+    default: veskFatal(429, n, "constant term expression expected");
   }
 }
 

@@ -172,7 +172,7 @@ VeskTerm toU(VeskTerm t, const SyntNode* node) {
 
 // A U value read as R or S: its tag word (0 for R, 1 for S) is tested, the value taken 4 bytes in.
 VeskTerm fromU(VeskTerm t, const RtlTypeDesc* target, const SyntNode* node) {
-  if (t.mode == VeskModeLogical) veskFatal(432, node);
+  if (t.mode == VeskModeLogical) veskFatal(432, node, "type conversion of logical variables not allowed");
   int k = veskKind(target);
   if (k == RtlKindR || k == RtlKindS) {
     VeskTerm tag = as(t, veskLoadValue(t.tree, veskTypeI), veskTypeI);

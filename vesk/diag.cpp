@@ -68,9 +68,9 @@ void veskWarning(DWORD code, const void* node, const char* text) {
   printDiagnostic("warning", code, node, text, text);
 }
 
-void veskFatal(DWORD code, const void* node) {
+void veskFatal(DWORD code, const void* node, const char* text) {
   sy.errorCount++;
-  printDiagnostic("error", code, node, "Fatal error.", "Fatal error");
+  printDiagnostic("error", code, node, text, text);
   MsgPrintf("\n\nFatal error, compilation aborted.\n");
   if (node) sm.input = const_cast<void*>(node);
   leave(code);

@@ -111,7 +111,9 @@ VeskTerm concatenate(VeskTerm l, VeskTerm r, const SyntNode* node) {
   if (r.mode == VeskModeFile) r.mode = VeskModeIn;
   if (text) {
     if (l.mode == VeskModeLogical) l = veskLabel(l, node);
-    if (r.mode == VeskModeLogical) veskFatal(419, SyntNodeField(node, 1));
+    if (r.mode == VeskModeLogical)
+      veskFatal(419, SyntNodeField(node, 1),
+                "unsupported feature, please use syntax \"Append(x1,x2,y)\" instead of \"y = x1 + x2\"");
     if (!l.tree) return none();
     VeskCtree* slot = veskNewSlot(4);
     VeskCtree* a[3] = {l.tree, r.tree, slot};
@@ -295,7 +297,7 @@ VeskTerm veskTerm(const SyntNode* node) {
     case SYNT_LISTVAL:
       veskError(416, node, "unresolved statement due to lack of context (ambiguous variable type?)");
       return none();
-    default: veskFatal(417, node);
+    default: veskFatal(417, node, "a term expression expected");
   }
 }
 
@@ -343,7 +345,9 @@ VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest, con
     case SYNT_VARIABLE: {
       SyntVarNode* v = (SyntVarNode*)node;
       if (!v->flagA) veskImplicitDeclare(type, mode, v);
-      t = veskVariableUse(node);
+      // With mode 52 the destination's value flows into the variable; with 50 a logical
+      // destination's value does.
+      t = veskVariableUse(node, dest && (mode == VeskModeOut || mode == VeskModeLogical));
       break;
     }
     case SYNT_INDEX:
@@ -422,10 +426,19 @@ void veskTermStore(VeskTerm t, int mode, const VeskTerm* dest, const SyntNode* n
       veskIoStore(type, mode, d.tree, t, node);
       return;
     case VeskModeOut:
+      // The destination's value flows into an i/o variable not yet assigned: its first value.
+      if (t.mode == VeskModeIoUnset) {
+        veskIoStore(t.type, VeskModeIoUnset, t.tree, veskTermValue(d, t.type, node), node);
+        return;
+      }
       // The destination's value flows into a term that already has one: compared.
       veskRelate(VeskRelEq, d, t, node);
       return;
     case VeskModeLogical:
+      if (t.mode == VeskModeIoUnset) {
+        veskIoStore(t.type, VeskModeIoUnset, t.tree, d, node);
+        return;
+      }
       // A value is converted to the variable's type first (a U variable takes a number as U).
       if (t.mode != VeskModeLogical && d.type) t = veskConvert(t, d.type, 4, node);
       veskRelate(VeskRelEq, d, t, node);

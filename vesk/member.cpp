@@ -43,7 +43,10 @@ VeskCtree* outputOperand(const RtlTypeDesc* ft, const SyntNode* item) {
   if (item && item->kind == SYNT_VARIABLE) {
     SyntVarNode* v = (SyntVarNode*)item;
     if (!v->flagA) veskDeclareLocal(v, VeskModeOut, ft);
-    if (v->flagA == VeskModeOut && !(veskTypeCompat(veskVarType(v), ft) & ~0x100u)) return veskVarAddress(v);
+    if (v->flagA == VeskModeOut && !(veskTypeCompat(veskVarType(v), ft) & ~0x100u)) {
+      veskAssignCheck(v, VeskModeOut);
+      return veskVarAddress(v);
+    }
   }
   if (item && item->kind == SYNT_ANON) return veskNewSlot(veskSlotBytes(VeskModeIn, ft));
   VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, ft));
@@ -163,10 +166,11 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
     case RtlKindRelation:
     case RtlKindFile: {
       const RtlFieldListHead* fields = rtlTypeFields(k.type);
-      if (fields->count > kMostFields) veskFatal(444, node);
+      if (fields->count > kMostFields)
+        veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
       BOOL file = kind == RtlKindFile;
       BOOL enumerate = positive && !veskDeterministic();
-      if (enumerate && file && veskInCondition()) veskFatal(440, node);
+      if (enumerate && file && veskInCondition()) veskFatal(440, node, "logical variables not allowed");
       VeskCtree* saved = veskRoutine.afterCall;
       veskRoutine.afterCall = nullptr;
       VeskCtree* ops[kMostFields];
@@ -192,7 +196,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
 }
 
 void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const SyntNode* node) {
-  if (veskDeterministic()) veskFatal(440, node);
+  if (veskDeterministic()) veskFatal(440, node, "logical variables not allowed");
   int kind = veskKind(k.type);
   switch (kind) {
     case RtlKindS: {
@@ -204,7 +208,8 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
     }
     case RtlKindList: {
       const RtlFieldListHead* fields = rtlTypeFields(k.type);
-      if (fields->count > kMostFields) veskFatal(444, node);
+      if (fields->count > kMostFields)
+        veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
       VeskCtree* saved = veskRoutine.afterCall;
       veskRoutine.afterCall = nullptr;
       VeskCtree* ops[kMostFields];
@@ -241,7 +246,8 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
       // A new element record of the relation (in or not in it); its field cells, 20 bytes into
       // the record, are then made equal to the element's fields.
       const RtlFieldListHead* fields = rtlTypeFields(k.type);
-      if (fields->count > kMostFields) veskFatal(444, node);
+      if (fields->count > kMostFields)
+        veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
       VeskCtree* record = veskNewSlot(4);
       VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, record};
       veskPush(call(positive ? RtlOrd_newrelt : RtlOrd_newrelf, 3, args));

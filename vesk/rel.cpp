@@ -86,6 +86,14 @@ void relationLogical(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
 }
 
 
+// The first of the variable's later occurrences that lies in the term, or 0.
+const SyntVarNode* occurrenceIn(const SyntVarNode* v, const SyntNode* term) {
+  for (const SyntVarNode* o = v->prev; o; o = o->prev)
+    for (const SyntNode* a = &o->h; a; a = a->parent)
+      if (a == term) return o;
+  return nullptr;
+}
+
 // `v(i) := e` and `v.f := e`: the element or field of an i/o variable's value is replaced in
 // place (trailed in a pred).
 void assignPart(const SyntNode* left, const SyntNode* right, const SyntNode* node) {
@@ -105,6 +113,7 @@ void assignPart(const SyntNode* left, const SyntNode* right, const SyntNode* nod
     veskError(434, left, "input/output variable expected");
     return;
   }
+  veskAssignCheck((const SyntVarNode*)root, VeskModeIoUnset);
   if (left->kind == SYNT_INDEX) {
     const SyntVarNode* base = (const SyntVarNode*)SyntNodeField(left, 0);
     character = base && base->h.kind == SYNT_VARIABLE && veskKind(veskVarType(base)) == RtlKindS;
@@ -180,7 +189,7 @@ void veskRelation(const SyntNode* node) {
                                         ((const SyntVarNode*)left)->name));
         return;
       }
-      l = veskVariableUse(left);
+      l = veskVariableUse(left, TRUE);
     } else {
       l = veskTerm(left);
     }
@@ -224,17 +233,25 @@ void veskAssign(const SyntNode* node) {
     return;
   }
   SyntVarNode* v = (SyntVarNode*)left;
-  if (!v->flagA) {
+  int mode = v->flagA;
+  if (mode && mode != VeskModeFile && mode != VeskModeIoUnset) {
+    veskError(434, left, "input/output variable expected");
+    return;
+  }
+  // The first value cannot come from the variable itself.
+  if (const SyntVarNode* self = mode != VeskModeFile ? occurrenceIn(v, right) : nullptr) {
+    veskError(426, self, "attempt to initialize a variable with an uninitialized variable");
+    return;
+  }
+  // Where it may be assigned: an i/o value assigned again counts as one being assigned.
+  veskAssignCheck(v, VeskModeIoUnset);
+  if (!mode) {
+    // Declared by the assignment, with the right side's type.
     VeskTerm r = veskTerm(right);
     if (!r.tree) return;
     if (r.mode == VeskModeLogical) r = veskLabel(r, right);
     veskDeclareLocal(v, VeskModeFile, r.type);
     veskIoStore(r.type, VeskModeIoUnset, veskVarAddress(v), r, node);
-    return;
-  }
-  int mode = v->flagA;
-  if (mode != VeskModeFile && mode != VeskModeIoUnset) {
-    veskError(434, left, "input/output variable expected");
     return;
   }
   const RtlTypeDesc* type = veskVarType(v);
