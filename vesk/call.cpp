@@ -249,8 +249,11 @@ void veskCallStatement(const SyntNode* node) {
     veskError(415, name, veskFormat("unknown identifier \"%s\"", SyntNodeText(name)));
     VeskSymbNode* p = veskDefine(name, VeskSymbProc, 0, FALSE, 8);
     std::memset(veskPayload(p), 0, 8);
+    p->flags |= VeskSymbPlaceholder;
     return;
   }
+  // Later calls of that name, with or without arguments, report nothing more.
+  if (s->flags & VeskSymbPlaceholder) return;
   if (s->kind == VeskSymbNamedConst) {
     veskRelationMember(node, TRUE);
     return;

@@ -39,6 +39,7 @@ VeskTerm functionCall(const SyntNode* node, const RtlTypeDesc* expected) {
     veskError(415, name, veskFormat("unknown identifier \"%s\"", SyntNodeText(name)));
     return none();
   }
+  if (s->flags & VeskSymbPlaceholder) return none();
   if (s->kind == VeskSymbTypedConst) {
     // A(i) of an array constant indexes it in the module data.
     VeskTerm base = veskNamedConstant(s);

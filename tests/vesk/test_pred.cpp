@@ -33,6 +33,9 @@ const Snippet kSnippets[] = {
      "\nm.zq:1:25: warning 0230: expression is always false"},
     {"proc Tst(y:>I) iff y = 1 & Undefined(y)",
      "\nm.zq:1:28: error 019F: unknown identifier \"Undefined\""},
+    // The name stands for a routine after its error: later calls, with other arguments, say nothing.
+    {"proc Tst(y:>I) iff y = 1 & Undefined(y) & Undefined(y, 2) & Undefined()",
+     "\nm.zq:1:28: error 019F: unknown identifier \"Undefined\""},
     {"pred Qq(y:>I) iff y = 1\nproc Tst(y:>I) iff Qq(y)",
      "\nm.zq:2:20: error 01B8: a \"pred\" can only be called from a \"pred\""},
     {"subr Sb(y:>I) iff y = 1\nproc Tst(y:>I) iff Sb(y)",
