@@ -542,10 +542,6 @@ std::string folderOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
 }
 
-void openWithShell(const std::string& file) {
-  HINSTANCE r = ShellExecuteA(g.frame, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(r) <= 32) MessageBeep(MB_ICONEXCLAMATION);
-}
 
 // "New Log File...": the chosen file becomes the log path and the log is opened again.
 void chooseLogFile() {
@@ -1108,9 +1104,9 @@ void command(UINT id) {
       break;
     case CmdViewLog:
       rtlConsoleFlushLog();  // the log as far as it goes
-      openWithShell(logPath());
+      rtlOpenWithShell(g.frame, logPath().c_str());
       break;
-    case CmdLogFolder: openWithShell(folderOf(logPath())); break;
+    case CmdLogFolder: rtlOpenWithShell(g.frame, folderOf(logPath()).c_str()); break;
     case CmdNewLog: chooseLogFile(); break;
     case CmdTrayRestore: restoreFrame(); break;
     case CmdTrayExit: {
@@ -1297,6 +1293,11 @@ INT_PTR CALLBACK crashProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 extern "C" {
+
+void WINAPI rtlOpenWithShell(HWND owner, LPCSTR file) {
+  HINSTANCE r = ShellExecuteA(owner, "open", file, nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(r) <= 32) MessageBeep(MB_ICONEXCLAMATION);
+}
 
 int WINAPI rtlCrashDialog(HWND owner, LPCSTR crashText) {
   // The frame owns the dialog only on its own thread: a dialog of another thread (the query's)

@@ -55,9 +55,12 @@ ZQRTL_API void WINAPI rtlConsoleFitToWorkArea(RECT* rect);
 
 // The crash report dialog (resource 108), modal on the calling thread and owned by owner (the
 // console frame when NULL): the crash text in the fixed-pitch font, "Copy to clipboard",
-// "Report error by e-mail" (writes the mail form; the dialog stays) and Cancel.  Returns when the
+// "Report error by e-mail" (writes the mail form and opens it; the dialog stays) and Cancel.  Returns when the
 // dialog is closed: 1, or 0 when it could not be shown.
 ZQRTL_API int WINAPI rtlCrashDialog(HWND owner, LPCSTR crashText);
+// Opens a file or folder with the shell verb "open" (the log, its folder, the crash report's mail
+// form); a beep when the shell cannot.
+ZQRTL_API void WINAPI rtlOpenWithShell(HWND owner, LPCSTR file);
 
 #ifdef __cplusplus
 }

@@ -378,17 +378,31 @@ TEST_F(MailForm, TheSupportAddressIsASetting) {
   }
 }
 
-TEST_F(MailForm, ReportByMailWritesTheFormInTheCurrentFolder) {
+std::vector<std::string> shellCalls;
+HINSTANCE WINAPI recordShell(LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT) {
+  shellCalls.push_back(std::string(verb ? verb : "(null)") + " " + (file ? file : "(null)"));
+  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+// The form is written in the current folder and opened with the shell; a form that cannot be
+// written is reported and not opened.
+TEST_F(MailForm, ReportByMailWritesTheFormInTheCurrentFolderAndOpensIt) {
   char old[MAX_PATH];
   GetCurrentDirectoryA(sizeof old, old);
   ASSERT_TRUE(SetCurrentDirectoryA(dir.string().c_str()));
+  shellCalls.clear();
+  w32SetShellExecuteHook(reinterpret_cast<W32ShellExecuteHook>(&recordShell));
   EXPECT_TRUE(rtlReportCrashByMail(nullptr, kCrash));
   EXPECT_TRUE(fs::exists(dir / "zqGPFbugform.html"));
   EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(shellCalls, std::vector<std::string>{"open zqGPFbugform.html"});
   // A folder in the way: the file cannot be created.
   fs::remove(dir / "zqGPFbugform.html");
   fs::create_directory(dir / "zqGPFbugform.html");
+  shellCalls.clear();
   EXPECT_FALSE(rtlReportCrashByMail(nullptr, kCrash));
+  EXPECT_TRUE(shellCalls.empty());
+  w32SetShellExecuteHook(nullptr);
   SetCurrentDirectoryA(old);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "ERROR: Failed to create error report file");
