@@ -234,7 +234,7 @@ int WINAPI rtlReportException(DWORD code, EXCEPTION_POINTERS* ep) {
   if (n == EXCEPTION_STACK_OVERFLOW)
     rtlConsolePrint(reportText);  // no box: the stack is short
   else
-    MessageBoxA(nullptr, reportText, "Runtime error", MB_OK | MB_TOPMOST);
+    MessageBoxA(GetFocus(), reportText, "Runtime error", MB_OK | MB_TOPMOST);
   rtlConsoleNewLine();
   rtlConsolePrint("Task aborted.");
   return 1;

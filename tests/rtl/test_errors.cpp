@@ -25,10 +25,11 @@ namespace {
 struct Box {
   std::string text, caption;
   UINT type;
+  HWND owner;
 };
 std::vector<Box> boxes;
-int boxHook(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-  boxes.push_back({text, caption, type});
+int boxHook(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  boxes.push_back({text, caption, type, owner});
   return IDOK;
 }
 
@@ -129,6 +130,22 @@ TEST_F(Errors, RuntimeErrorMessages) {
     EXPECT_EQ(rtlErrorReportText(), boxes[0].text);
     EXPECT_EQ(lastRows(3), "\n\nTask aborted.");
   }
+}
+
+// The error box belongs to the window that has the focus, or to none when no window has it.
+TEST_F(Errors, TheErrorBoxIsOwnedByTheWindowWithTheFocus) {
+  HWND w = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetFocus(w);
+  ASSERT_EQ(GetFocus(), w);
+  EXPECT_EQ(report(raiseError(1000)), 1);
+  SetFocus(nullptr);
+  EXPECT_EQ(report(raiseError(1001)), 1);
+  DestroyWindow(w);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].owner, w);
+  EXPECT_EQ(boxes[1].owner, nullptr);
 }
 
 TEST_F(Errors, AbortPrintsItsMessageWithoutABox) {
