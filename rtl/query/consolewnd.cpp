@@ -1129,7 +1129,7 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       g.text = CreateWindowExA(0, kTextClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 10, 10, h,
                                nullptr, self(), nullptr);
       if (!g.text) {
-        MessageBoxA(nullptr, "\nCan't Create TTY Child Window\n", kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+        rtlShowSupportMessage("\nCan't Create TTY Child Window\n");
         return -1;
       }
       g.status = CreateDialogParamA(self(), MAKEINTRESOURCEA(191), h, statusProc, 0);
@@ -1242,11 +1242,7 @@ bool registerClasses() {
   return true;
 }
 
-void errorBox(DWORD code) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Error [%lx]", static_cast<unsigned long>(code));
-  MessageBoxA(nullptr, text, kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
-}
+void errorBox(DWORD code) { rtlShowSupportMessage("Error [%x]", code); }
 
 // ---- crash report -------------------------------------------------------------------------
 
@@ -1356,7 +1352,7 @@ int WINAPI rtlConsoleOpen(void) {
                            p.right - p.left, p.bottom - p.top, nullptr, nullptr, self(), nullptr);
   g.applying = false;
   if (!f) {
-    MessageBoxA(nullptr, "Cannot create TTY window", kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+    rtlShowSupportMessage("Cannot create TTY window");
     return 0;
   }
   // The view starts at the bottom of the grid, where the cursor is.

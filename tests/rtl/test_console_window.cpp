@@ -1043,6 +1043,43 @@ TEST_F(ConsoleWindow, LogFollowsTheRecord) {
   w32SetMessageBoxHook(nullptr);
 }
 
+// A window of the console that cannot be made is reported through the support box, and the
+// console stays closed.
+const char* gRefusedClass = nullptr;
+LRESULT CALLBACK refuseClass(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    const char* cls = reinterpret_cast<CBT_CREATEWNDA*>(lp)->lpcs->lpszClass;
+    if (HIWORD(reinterpret_cast<ULONG_PTR>(cls)) && std::strcmp(cls, gRefusedClass) == 0) return 1;
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST_F(ConsoleWindow, WindowsThatCannotBeMadeAreReportedThroughTheSupportBox) {
+  struct Case {
+    const char* refused;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"FrameTextOutClass", {"Support Debug Message: Cannot create TTY window"}},
+      {"TextOutClass",
+       {"Support Debug Message: \nCan't Create TTY Child Window\n", "Support Debug Message: Cannot create TTY window"}},
+  };
+  w32SetMessageBoxHook(&recordBox);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    SendMessageA(rtlConsoleFrame(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(rtlConsoleFrame(), nullptr);
+    gBoxes.clear();
+    gRefusedClass = c.refused;
+    HHOOK hook = SetWindowsHookExA(WH_CBT, &refuseClass, nullptr, GetCurrentThreadId());
+    EXPECT_EQ(rtlConsoleOpen(), 0);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(rtlConsoleFrame(), nullptr);
+    EXPECT_EQ(gBoxes, c.boxes);
+    ASSERT_EQ(rtlConsoleOpen(), 1);
+  }
+  w32SetMessageBoxHook(nullptr);
+}
+
 std::vector<std::string> gShellCalls;
 HINSTANCE WINAPI recordShell(LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT) {
   gShellCalls.push_back(std::string(verb ? verb : "(null)") + " " + (file ? file : "(null)"));
