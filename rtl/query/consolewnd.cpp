@@ -1498,6 +1498,11 @@ HWND WINAPI rtlConsoleFrame(void) { return g.frame; }
 HWND WINAPI rtlConsoleTextWindow(void) { return g.text; }
 HWND WINAPI rtlConsoleStatusBar(void) { return g.status; }
 
+void WINAPI rtlConsoleDetach(void) {
+  HWND f = g.frame;
+  if (f && !frameOfAnotherThread(f)) SendMessageA(f, WM_DESTROY, 0, 0);
+}
+
 void WINAPI rtlConsoleRefreshCounters(void) {
   if (!g.frame) return;
   char title[128];
@@ -1527,3 +1532,10 @@ void WINAPI rtlConsoleRefreshCounters(void) {
 }
 
 }  // extern "C"
+
+namespace {
+// The library leaving the process (or unloaded): what its entry point does at process detach.
+struct ProcessDetach {
+  ~ProcessDetach() { rtlConsoleDetach(); }
+} processDetach;
+}  // namespace

@@ -21,6 +21,11 @@ ZQRTL_API void WINAPI rtlConsoleSetWindowless(BOOL windowless);
 ZQRTL_API HWND WINAPI rtlConsoleFrame(void);
 ZQRTL_API HWND WINAPI rtlConsoleTextWindow(void);
 ZQRTL_API HWND WINAPI rtlConsoleStatusBar(void);
+// The library leaving the process: a console frame of this thread is sent WM_DESTROY, which frees
+// the icon of the notification area, the grid, the font and the title.  A frame of another
+// thread is left to it: at the end of a process that thread's windows are gone with it, and one
+// that still runs need not answer.
+ZQRTL_API void WINAPI rtlConsoleDetach(void);
 // Brings the title, the close box, the buttons, the elapsed time and the counters up to date
 // (the frame's timer does it every second).
 ZQRTL_API void WINAPI rtlConsoleRefreshCounters(void);

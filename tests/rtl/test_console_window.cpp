@@ -1440,6 +1440,33 @@ std::vector<std::string> trayMenuNow() {
 // With "Hide in tray when minimized" a minimised frame leaves the screen for an icon of the
 // notification area (its callback message, the run state's small icon); the icon's callbacks
 // show the counters balloon, open the tray menu and bring the frame back.
+// The library leaving the process sends the console frame WM_DESTROY: the icon of the
+// notification area, the grid and the font are let go and the windows forgotten.
+TEST_F(ConsoleWindow, LeavingTheProcessLetsTheConsoleGo) {
+  RecordRestorer restore;
+  HWND f = rtlConsoleFrame();
+  SendMessageA(f, WM_COMMAND, 40016, 0);  // hide in the tray when minimised
+  ShowWindow(f, SW_MINIMIZE);
+  w32RunUntilIdle();
+  bool there = false;
+  trayIcon(&there);
+  ASSERT_TRUE(there);
+  int w = 0, h = 0;
+  rtlConsoleGetSize(&w, &h);
+  ASSERT_GT(w, 0);
+  int objects = w32GdiObjectCount();
+  rtlConsoleDetach();
+  EXPECT_EQ(rtlConsoleFrame(), nullptr);
+  EXPECT_EQ(rtlConsoleTextWindow(), nullptr);
+  W32TrayIcon t{};
+  EXPECT_FALSE(w32GetTrayIcon(f, 1, &t));
+  rtlConsoleGetSize(&w, &h);
+  EXPECT_EQ(w, 0);
+  EXPECT_LT(w32GdiObjectCount(), objects);  // the font
+  DestroyWindow(f);  // the window itself goes with the process
+  w32RunUntilIdle();
+}
+
 TEST_F(ConsoleWindow, HidesInTheTrayWhenMinimised) {
   RecordRestorer restore;
   HWND f = rtlConsoleFrame();
