@@ -26,6 +26,8 @@ PACKAGES=(
   libsqlite3-dev:i386
   nsis p7zip-full
   libcurl4-openssl-dev:i386 openssl
+  # memcheck of the i386 programs: valgrind starts them only with the C library's symbols
+  valgrind libc6-dbg:i386
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -37,6 +37,7 @@
 
 #include "bigint.h"
 #include "choice.h"
+#include "console.h"
 #include "heap.h"
 #include "rtl_errors.h"
 #include "runner.h"
@@ -1607,9 +1608,10 @@ struct Labeller {
     return nullptr;
   }
 
-  // The number of values of v into *n when both of its bounds are known (else false: a count
-  // without bounds is unbounded), and its upper bound; Fail when it has no value.
-  static bool valueCount(DWORD* v, W* n, W* hi, bool* hasHi) {
+  // The number of values of v over its value segments into *n when both of its bounds are known
+  // (else false: a count without bounds is unbounded, also for a variable without records), its
+  // upper bound, and the number of segments; Fail when it has no value.
+  static bool valueCount(DWORD* v, W* n, W* hi, bool* hasHi, int* segmentCount = nullptr) {
     W lo;
     *hasHi = S::bound(v, true, hi);
     bool hasLo = S::bound(v, false, &lo);
@@ -1621,7 +1623,23 @@ struct Labeller {
       total = T::add(total, T::add(T::sub(T::load(seg->hi), T::load(seg->lo)), T::of(1)));
     if (T::sgn(total) == 0) Fail();
     *n = total;
+    if (segmentCount) *segmentCount = k;
     return true;
+  }
+
+  // The terms of x's resolved equation when x is solved, 0 when it is not; an unconstrained x
+  // says "???" on the console and gives -1.
+  static int solvedTermCount(DWORD* x) {
+    if (!*x) {
+      rtlConsolePrint("???\n");
+      return -1;
+    }
+    const RtlConstraintRecord* r = newest(x);
+    if (tagOf(r) != kSolved) return 0;
+    F rest;
+    W a;
+    S::resolveSolved(r, rest, &a);
+    return rest.n + 1;
   }
 
   // The value segments of x within [lo, hi], ascending, without its one-term disequalities.
@@ -2420,6 +2438,27 @@ int rtlLowerBound32(DWORD* x, int* out) {
 }
 int rtlUpperBoundL(DWORD* x, const RtlBig** out) { return SL::bound(x, true, out) ? 1 : 0; }
 int rtlLowerBoundL(DWORD* x, const RtlBig** out) { return SL::bound(x, false, out) ? 1 : 0; }
+
+int rtlValueCount32(DWORD* x, long long* count, int* high, int* segmentCount) {
+  i64 n = 0, hi = INT_MAX;
+  bool hasHi;
+  int k = 0;
+  bool counted = Labeller<N32>::valueCount(x, &n, &hi, &hasHi, &k);
+  *high = hasHi ? (int)hi : INT_MAX;
+  if (!counted) return 0;
+  *count = n;
+  if (segmentCount) *segmentCount = k;
+  return 1;
+}
+int rtlValueCount(DWORD* x, const RtlBig** count, const RtlBig** high) {
+  const RtlBig* hi = nullptr;
+  bool hasHi;
+  bool counted = Labeller<NBig>::valueCount(x, count, &hi, &hasHi);
+  *high = hasHi ? hi : nullptr;
+  return counted ? 1 : 0;
+}
+int rtlSolvedTermCount32(DWORD* x) { return Labeller<N32>::solvedTermCount(x); }
+int rtlSolvedTermCount(DWORD* x) { return Labeller<NBig>::solvedTermCount(x); }
 
 int rtlEqualityEntailedL(DWORD* x, DWORD* y) {
   const RtlBig *xl, *xh, *yl, *yh;

@@ -111,6 +111,17 @@ ZQRTL_API int rtlUpperBound32(DWORD* x, int* out);
 ZQRTL_API int rtlLowerBound32(DWORD* x, int* out);
 ZQRTL_API int rtlUpperBoundL(DWORD* x, const RtlBig** out);
 ZQRTL_API int rtlLowerBoundL(DWORD* x, const RtlBig** out);
+// The measures of the array family's labelling order.  The number of values of x over its value
+// segments (the values between its bounds without those its one-term disequalities remove) into
+// *count, its upper bound into *high and (L32) the number of segments into *segmentCount: 1; 0
+// when a bound is missing, the count being unbounded then (*high is 2147483647, or NULL for L,
+// when the upper one is missing); Fail when x has no value left.
+ZQRTL_API int rtlValueCount32(DWORD* x, long long* count, int* high, int* segmentCount);
+ZQRTL_API int rtlValueCount(DWORD* x, const RtlBig** count, const RtlBig** high);
+// The number of terms of x's resolved equation when x is solved, 0 when it is not; a variable
+// without records prints "???" and a new line on the console and gives -1.
+ZQRTL_API int rtlSolvedTermCount32(DWORD* x);
+ZQRTL_API int rtlSolvedTermCount(DWORD* x);
 // 1 when the two L variables are certainly equal, 0 when certainly different, -1 otherwise.
 ZQRTL_API int rtlEqualityEntailedL(DWORD* x, DWORD* y);
 // The printed form of a variable whose newest record is a solved equation: its value, a sum

@@ -542,10 +542,6 @@ std::string folderOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
 }
 
-void openWithShell(const std::string& file) {
-  HINSTANCE r = ShellExecuteA(g.frame, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(r) <= 32) MessageBeep(MB_ICONEXCLAMATION);
-}
 
 // "New Log File...": the chosen file becomes the log path and the log is opened again.
 void chooseLogFile() {
@@ -1108,9 +1104,9 @@ void command(UINT id) {
       break;
     case CmdViewLog:
       rtlConsoleFlushLog();  // the log as far as it goes
-      openWithShell(logPath());
+      rtlOpenWithShell(g.frame, logPath().c_str());
       break;
-    case CmdLogFolder: openWithShell(folderOf(logPath())); break;
+    case CmdLogFolder: rtlOpenWithShell(g.frame, folderOf(logPath()).c_str()); break;
     case CmdNewLog: chooseLogFile(); break;
     case CmdTrayRestore: restoreFrame(); break;
     case CmdTrayExit: {
@@ -1133,7 +1129,7 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       g.text = CreateWindowExA(0, kTextClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 10, 10, h,
                                nullptr, self(), nullptr);
       if (!g.text) {
-        MessageBoxA(nullptr, "\nCan't Create TTY Child Window\n", kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+        rtlShowSupportMessage("\nCan't Create TTY Child Window\n");
         return -1;
       }
       g.status = CreateDialogParamA(self(), MAKEINTRESOURCEA(191), h, statusProc, 0);
@@ -1246,11 +1242,7 @@ bool registerClasses() {
   return true;
 }
 
-void errorBox(DWORD code) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Error [%lx]", static_cast<unsigned long>(code));
-  MessageBoxA(nullptr, text, kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
-}
+void errorBox(DWORD code) { rtlShowSupportMessage("Error [%x]", code); }
 
 // ---- crash report -------------------------------------------------------------------------
 
@@ -1297,6 +1289,11 @@ INT_PTR CALLBACK crashProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 extern "C" {
+
+void WINAPI rtlOpenWithShell(HWND owner, LPCSTR file) {
+  HINSTANCE r = ShellExecuteA(owner, "open", file, nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(r) <= 32) MessageBeep(MB_ICONEXCLAMATION);
+}
 
 int WINAPI rtlCrashDialog(HWND owner, LPCSTR crashText) {
   // The frame owns the dialog only on its own thread: a dialog of another thread (the query's)
@@ -1355,7 +1352,7 @@ int WINAPI rtlConsoleOpen(void) {
                            p.right - p.left, p.bottom - p.top, nullptr, nullptr, self(), nullptr);
   g.applying = false;
   if (!f) {
-    MessageBoxA(nullptr, "Cannot create TTY window", kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+    rtlShowSupportMessage("Cannot create TTY window");
     return 0;
   }
   // The view starts at the bottom of the grid, where the cursor is.
@@ -1501,6 +1498,11 @@ HWND WINAPI rtlConsoleFrame(void) { return g.frame; }
 HWND WINAPI rtlConsoleTextWindow(void) { return g.text; }
 HWND WINAPI rtlConsoleStatusBar(void) { return g.status; }
 
+void WINAPI rtlConsoleDetach(void) {
+  HWND f = g.frame;
+  if (f && !frameOfAnotherThread(f)) SendMessageA(f, WM_DESTROY, 0, 0);
+}
+
 void WINAPI rtlConsoleRefreshCounters(void) {
   if (!g.frame) return;
   char title[128];
@@ -1530,3 +1532,10 @@ void WINAPI rtlConsoleRefreshCounters(void) {
 }
 
 }  // extern "C"
+
+namespace {
+// The library leaving the process (or unloaded): what its entry point does at process detach.
+struct ProcessDetach {
+  ~ProcessDetach() { rtlConsoleDetach(); }
+} processDetach;
+}  // namespace
