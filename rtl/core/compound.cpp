@@ -686,6 +686,8 @@ struct SequenceState {
 static_assert(sizeof(SequenceState) <= RTL_COMPOUND_STEP_STATE_BYTES, "SequenceState");
 
 enum { kForce, kElim, kForceI, kElimI };
+// In a work list's order: the element is labelled by enumerating its values in ascending order.
+const int kAscending = (int)0x80000000;
 
 const void* cellType(const SequenceState* st, int i) {
   if (kindOf(st->arrayType) == RtlKindTuple) return rtlFieldType(rtlFieldAt(rtlTypeFields(st->arrayType), i));
@@ -732,9 +734,18 @@ int nextCall(RtlStep* s, SequenceState* st) {
     return rtlStepSetCall(s, c);
   }
   int i = st->order[st->next - st->indexCount];
+  bool ascending = (i & kAscending) != 0;
+  i &= ~kAscending;
   DWORD* cell = &st->cells[i];
   switch (st->routine) {
-    case kForce: *c = RtlStepCall{(const void*)&Zqpred_tforce, 2, {A(cellType(st, i)), A(cell)}}; break;
+    case kForce:
+      if (ascending) {
+        bool big = kindOf(cellType(st, i)) == RtlKindL;
+        *c = RtlStepCall{big ? (const void*)&rtlLEnumerate : (const void*)&rtlL32Enumerate, 1, {A(cell)}};
+      } else {
+        *c = RtlStepCall{(const void*)&Zqpred_tforce, 2, {A(cellType(st, i)), A(cell)}};
+      }
+      break;
     case kElim: *c = RtlStepCall{(const void*)&Zqpred_telim, 2, {A(cellType(st, i)), A(cell)}}; break;
     case kForceI: *c = RtlStepCall{(const void*)&Zqpred_hforce, 1, {A(cell)}}; break;
     default: *c = RtlStepCall{(const void*)&Zqpred_helim, 1, {A(cell)}}; break;
@@ -849,7 +860,9 @@ int compareItems(const WorkItem& a, const WorkItem& b, unsigned kind) {
   return a.position - b.position;
 }
 
-int* narrowestFirst(DWORD* cells, int n, unsigned kind) {
+// With `enumerable`, an unsolved L32 or L element of at most 511 values is marked kAscending:
+// it is labelled by enumerating its values in ascending order, a wider one through its solver.
+int* narrowestFirst(DWORD* cells, int n, unsigned kind, bool enumerable = false) {
   DWORD words = (DWORD)(n ? n : 1);
   int* order = (int*)(ULONG_PTR)rtlHeapAllocExact(4 * words);
   WorkItem* items = (WorkItem*)(ULONG_PTR)rtlHeapAllocExact((DWORD)sizeof(WorkItem) * words);
@@ -877,7 +890,15 @@ int* narrowestFirst(DWORD* cells, int n, unsigned kind) {
     for (; j > 0 && compareItems(v, items[j - 1], kind) < 0; j--) items[j] = items[j - 1];
     items[j] = v;
   }
-  for (int i = 0; i < n; i++) order[i] = items[n - 1 - i].position;
+  for (int i = 0; i < n; i++) {
+    const WorkItem& w = items[n - 1 - i];
+    order[i] = w.position;
+    if (!enumerable || kind == RtlKindI || !w.bounded || w.secondary != 0) continue;
+    int width = 512;
+    if (kind == RtlKindL32 && w.width <= 511) width = (int)w.width;
+    if (kind == RtlKindL && !rtlBigToInt32(w.bigWidth, &width)) width = 512;
+    if (width <= 511) order[i] |= kAscending;
+  }
   return order;
 }
 
@@ -899,7 +920,7 @@ int arrayStep(RtlStep* s, void* state, bool force, bool iOnly) {
   bool plain = (((const RtlTypeDesc*)type)->mark & 0x02) != 0;
   unsigned ek = kindOf(et);
   bool numeric = ek == RtlKindI || ek == RtlKindL32 || ek == RtlKindL;
-  int* order = (numeric && !plain) ? narrowestFirst(cells, n, ek) : nullptr;
+  int* order = (numeric && !plain) ? narrowestFirst(cells, n, ek, true) : nullptr;
   return sequenceStart(s, st, cell, type, cells, n, isI ? kForceI : kForce, order);
 }
 

@@ -1561,7 +1561,9 @@ void pairwise(int kind, int count, DWORD** cells) {
 
 // ---- labelling and elimination -------------------------------------------------------------
 
-enum Mode { FORCE, FORCE_ASC, ELIM, VALUE, FORCE_SOLVED };
+enum Mode { FORCE, FORCE_ASC, ELIM, VALUE, FORCE_SOLVED, ENUMERATE_UP };
+// The order of an enumeration's values (LabelState::asc).
+enum { kDescending = 0, kAscendingInSegments = 1, kAscending = 2 };
 enum Stage { START, SEGMENT, VALUES, SPLIT, LOWER, UPPER, OFFSET, OTHERS };
 
 struct Segment {
@@ -1679,7 +1681,7 @@ struct Labeller {
     return first;
   }
 
-  static int enumerate(RtlStep* s, LabelState* st, DWORD* x, bool asc) {
+  static int enumerate(RtlStep* s, LabelState* st, DWORD* x, int asc) {
     W lo, hi;
     bool hasHi = S::bound(x, true, &hi);
     bool hasLo = S::bound(x, false, &lo);
@@ -1697,6 +1699,8 @@ struct Labeller {
   }
 
   static int chooseSegment(RtlStep* s, LabelState* st, DWORD* x, int index) {
+    // The alternatives come last index first: the lowest segment first when ascending throughout.
+    if (st->asc == kAscending) index = st->count - 1 - index;
     Segment* seg = st->segments;
     for (int i = 0; i < index; i++) seg = (Segment*)(ULONG_PTR)seg->next;
     W width = T::sub(T::load(seg->hi), T::load(seg->lo));
@@ -1711,7 +1715,7 @@ struct Labeller {
   }
 
   static int valueAlternative(RtlStep*, LabelState* st, DWORD* x, int k) {
-    W v = st->asc ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
+    W v = st->asc != kDescending ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
     postValue(x, v);
     if (st->out) *st->out = T::store(v);
     return RTL_STEP_SUCCEED;
@@ -1768,7 +1772,7 @@ struct Labeller {
     return nullptr;
   }
 
-  static int forceFirst(RtlStep* s, LabelState* st, DWORD* x, bool asc) {
+  static int forceFirst(RtlStep* s, LabelState* st, DWORD* x, int asc) {
     for (;;) {
       if (!*x) {
         if (InitFlags & RTL_INIT_SOLVER) rtlRaise(RTL_ERR_UNCONSTRAINED);
@@ -2180,8 +2184,9 @@ struct Labeller {
       return RTL_STEP_FAIL;
     }
     switch (mode) {
-      case FORCE: return forceFirst(s, st, x, false);
-      case FORCE_ASC: return forceFirst(s, st, x, true);
+      case FORCE: return forceFirst(s, st, x, kDescending);
+      case FORCE_ASC: return forceFirst(s, st, x, kAscendingInSegments);
+      case ENUMERATE_UP: return forceFirst(s, st, x, kAscending);
       case ELIM: return elimFirst(s, st, x);
       case VALUE: return valueFirst(s, st, x);
       case FORCE_SOLVED: return forceSolvedFirst(s, st, x);
@@ -2319,6 +2324,8 @@ L_STEP(rtlLForceAscStep, NBig, FORCE_ASC)
 L_STEP(rtlLElimStep, NBig, ELIM)
 L_STEP(rtlLValueStep, NBig, VALUE)
 L_STEP(rtlL32ForceSolvedStep, N32, FORCE_SOLVED)
+L_STEP(rtlL32EnumerateStep, N32, ENUMERATE_UP)
+L_STEP(rtlLEnumerateStep, NBig, ENUMERATE_UP)
 L_STEP(rtlLForceSolvedStep, NBig, FORCE_SOLVED)
 #undef L_STEP
 

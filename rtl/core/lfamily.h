@@ -96,6 +96,10 @@ ZQRTL_API int WINAPI rtlLForceSolved(DWORD* cell);
 // Every value of the type's range posted on the variable, ascending (Zqpred_tforce of a narrow
 // range type).
 ZQRTL_API int WINAPI rtlL32DomainForce(const void* type, DWORD* cell);
+// As Zqpred_l32force_asc and Zqpred_iforce_asc, but the segments too are taken in ascending
+// order, so the values come in ascending order throughout.
+ZQRTL_API int WINAPI rtlL32Enumerate(DWORD* cell);
+ZQRTL_API int WINAPI rtlLEnumerate(DWORD* cell);
 ZQRTL_API int WINAPI rtlLDomainForce(const void* type, DWORD* cell);
 
 // ---- internal ------------------------------------------------------------------------------

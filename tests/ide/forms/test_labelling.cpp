@@ -9,12 +9,23 @@ TEST(Labelling, ArrayElementsWithFewestValuesFirst) {
   zqtest::TempFolder dir("zq_forms_labelling");
   // a(0) keeps 0 and 3 of 0..3, a(1) has 0..2: a(0) has fewer values though its bounds are wider.
   const char* want[] = {"a = [0,0]", "a = [0,1]", "a = [0,2]", "a = [3,0]", "a = [3,1]", "a = [3,2]"};
-  for (const char* element : {"L32", "L"})
+  // Over a range type the bounds come from the type; over the whole type (no range) from the
+  // constraints, and a few values are still enumerated in ascending order.
+  struct Case {
+    const char* element;
+    const char* body;
+  } cases[] = {
+      {"L32[0..3]", "a(0) <> 1 & a(0) <> 2 & a(1) <= 2"},
+      {"L[0..3]", "a(0) <> 1 & a(0) <> 2 & a(1) <= 2"},
+      {"L32", "a(0) >= 0 & a(0) <= 3 & a(0) <> 1 & a(0) <> 2 & a(1) >= 0 & a(1) <= 2"},
+      {"L", "a(0) >= 0 & a(0) <= 3 & a(0) <> 1 & a(0) <> 2 & a(1) >= 0 & a(1) <= 2"},
+  };
+  for (const Case& c : cases)
     for (bool standalone : {false, true}) {
-      SCOPED_TRACE(std::string(element) + (standalone ? " standalone" : " in-process"));
+      SCOPED_TRACE(std::string(c.element) + (standalone ? " standalone" : " in-process"));
       forms::Run r = forms::run(dir,
-                                std::string("A2 = [0..1] -> ") + element + "[0..3]\n"
-                                "pred Pa(a::A2) iff a(0) <> 1 & a(0) <> 2 & a(1) <= 2\n",
+                                std::string("A2 = [0..1] -> ") + c.element + "\n"
+                                "pred Pa(a::A2) iff " + c.body + "\n",
                                 "all a Pa(a)\n", standalone);
       ASSERT_EQ(r.exitCode, 0) << forms::show(r);
       std::vector<std::vector<std::string>> rows = r.rows();
