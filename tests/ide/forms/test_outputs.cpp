@@ -150,7 +150,7 @@ std::vector<Labelled> labelledCases() {
   };
 }
 
-TEST(OutputMeetsLogical, TakesEachValueOfTheVariable) {
+TEST(OutputMeetsLogicalOfSmallDomain, TakesEachValueOfTheVariable) {
   zqtest::TempFolder dir("outputs");
   for (const Labelled& c : labelledCases()) {
     Rows want;
@@ -264,7 +264,7 @@ TEST(OutputsFromLists, TakeTheElements) {
     all.push_back({"x = " + std::to_string(e)});
     if (e <= 4) small.push_back({"x = " + std::to_string(e)});
   }
-  runCases(dir, "LI = list I\nLS = list S\nA3 = [0..2] -> I\n",
+  runCases(dir, "LI = list I\nLS = list S\nA3 = [0..2] -> I\nPrl = rel (a : [0..3], b : [0..3])\n",
            {
                {"pred InLogical(x :> I) iff l :: LI & l = " + list + "Nil & x in l\n", "all x InLogical(x)\n", all},
                {"pred InLogicalS(s :> S) iff l :: LS & l = 'a', 'b', Nil & s in l\n", "all s InLogicalS(s)\n",
@@ -272,6 +272,9 @@ TEST(OutputsFromLists, TakeTheElements) {
                {"pred InValue(x :> I) iff l :> LI & l = " + list + "Nil & x in l\n", "all x InValue(x)\n", all},
                {"pred InArray(a :< A3, x :> I) iff x in a\n", "all x InArray([" + array + "], x)\n", all},
                {"pred InArrayRange(a :< A3, x :> [0..4]) iff x in a\n", "all x InArrayRange([" + array + "], x)\n", small},
+               // A logical relation that holds (1, 2) may hold (x, 2) for every x of the field's type.
+               {"pred InRelation(x :> [0..3]) iff r :: Prl & (1, 2) in r & (x, 2) in r\n", "all x InRelation(x)\n",
+                {{"x = 0"}, {"x = 1"}, {"x = 2"}, {"x = 3"}}},
            });
 }
 
@@ -321,9 +324,18 @@ TEST(StructureInMembership, StandsForAWholeFileRecord) {
     whole.push_back({"p = " + x + "," + y});
     if (p.first >= 1 && p.first <= 3 && p.second >= 1 && p.second <= 3) inPr.push_back({"q = " + x + "," + y});
   }
+  Rows has;
+  for (int a = 1; a <= 3; a++)
+    for (int b = 1; b <= 3; b++) {
+      bool in = std::find(kPairs.begin(), kPairs.end(), std::make_pair(a, b)) != kPairs.end();
+      has.push_back({"a = " + std::to_string(a), "b = " + std::to_string(b), std::string("r = ") + (in ? "1" : "0")});
+    }
   Rows genWhole = forms::run(dir, fileDeclarations(), "all p GenWhole(p)\n").rows();
   ASSERT_EQ(genWhole.size(), 2u);
   runCases(dir, fileDeclarations(), {
+                        {"proc Has(p :< Pair, r :> I) iff if p in F then r = 1 else r = 0 end\n"
+                         "pred HasEach(a :> [1..3], b :> [1..3], r :> I) iff Has((a, b), r)\n",
+                         "all a, b, r HasEach(a, b, r)\n", has},
                         {"pred WholeF(p :> Pair) iff p in F\n", "all p WholeF(p)\n", whole},
                         {"pred WholeG(p :> Rec) iff p in G\n", "all p WholeG(p)\n", genWhole},
                         {"pred ValueInF(q :> Pr) iff p :< Pr & p in F & q = p\n", "all q ValueInF(q)\n", inPr},
