@@ -205,6 +205,9 @@ typedef struct VeskRoutineState {
   LONG openCloseLabel[8];
   LONG openFailLabel[8];
   int openFileCount;
+  // Above 0 while the arguments of a call (or the fields of a membership) are matched: a value
+  // that an unbound output takes from a logical variable is stored after the call.
+  int matching;
 } VeskRoutineState;
 extern VeskRoutineState veskRoutine;
 
@@ -296,6 +299,19 @@ VeskTerm veskGenerate(VeskTerm unbound, const SyntNode* node);
 VeskCtree* veskRtlCall(int ordinal, int n, VeskCtree* const* args);
 VeskCtree* veskTypeOperand(const RtlTypeDesc* type);
 const VeskSymbParam* veskRoutineParams(const VeskSymbNode* s, DWORD* convention, LONG* count);
+// One argument matched to a parameter of the mode and type (later: the arguments after it);
+// returns its byte count.
+DWORD veskMatchArgument(int mode, const RtlTypeDesc* type, const SyntNode* argument, const SyntNode* later,
+                        BOOL calleeDeterministic, VeskCtree** operand);
+// The fields of a record matched to an element (membership): a comma list, one item a field, or
+// a structure of the same fields; modeSpec is a mode for every field or VeskModeByKind.  Returns
+// the field count (the operands) and the bytes of the values, or -1 after an error.
+enum { VeskModeByKind = -1 };
+int veskMatchFields(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** operands,
+                    LONG* bytes, const SyntNode* node);
+// An unbound output takes the value of a logical variable: the variable is labelled into it, after
+// the call while a call's arguments are matched.
+void veskOutputTakes(VeskTerm output, VeskTerm logical, const SyntNode* node);
 
 // rel.cpp
 void veskRelation(const SyntNode* node);

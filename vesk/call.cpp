@@ -49,9 +49,145 @@ BOOL pastOutsideEntry(const VeskSymbNode* s) {
   return VeskSymbGetHiddenSymbolConst(m->symbols, VESK_OUTSIDE_ENTRY_SYMBOL, &bytes) && bytes == VESK_OUTSIDE_ENTRY_BYTES;
 }
 
-// One argument; returns its byte count.
-DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, const SyntNode* later,
-                    BOOL calleeDeterministic, VeskCtree** operand) {
+// The value of a logical variable labelled into an unbound output, converted to the output's type.
+void storeIntoOutput(VeskTerm output, VeskTerm logical, const SyntNode* node) {
+  veskIoStore(output.type, VeskModeIn, output.tree, logical, node);
+}
+
+// The same as a statement that runs after the call being built.
+void storeIntoOutputAfterCall(VeskTerm output, VeskTerm logical, const SyntNode* node) {
+  VeskCtree* saved = veskBuild.statements;
+  veskBuild.statements = nullptr;
+  storeIntoOutput(output, logical, node);
+  veskAfterCallFrom(saved);
+}
+
+// An unbound output variable where a logical variable of the type is expected (a `::` parameter,
+// a logical field of a record): a new logical variable is passed, and its value goes into the
+// output after the call.
+VeskTerm logicalForOutput(const RtlTypeDesc* type, const SyntVarNode* v, const SyntNode* arg) {
+  VeskTerm cell = veskNewLogicalTemp(type);
+  VeskTerm output = {veskVarAddress(v), veskVarType(v), VeskModeOut};
+  storeIntoOutputAfterCall(output, cell, arg);
+  return cell;
+}
+
+const int kMostFields = 40;
+
+int fieldMode(int modeSpec, const RtlTypeDesc* ft) {
+  if (modeSpec != VeskModeByKind) return modeSpec;
+  return veskKind(ft) < 6 ? VeskModeLogical : VeskModeOut;
+}
+
+// A logical operand: a variable's cell as it is, any other logical term through a new variable
+// constrained equal to it.
+VeskCtree* logicalOperand(VeskTerm t, const SyntNode* node) {
+  if (t.tree && t.mode == VeskModeLogical && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
+    VeskTerm cell = veskNewLogicalTemp(t.type);
+    veskRelate(VeskRelEq, cell, t, node);
+    t = cell;
+  }
+  return t.tree;
+}
+
+// The fields of a record from an unbound output that stands for the whole record: each field goes
+// into a new slot (an output field) or a new logical variable (a logical one); after the call a
+// new structure of their values is stored into the output.
+int fieldsIntoOutput(const RtlFieldListHead* fields, int modeSpec, SyntVarNode* v, VeskCtree** ops, LONG* bytes,
+                     const SyntNode* node) {
+  const RtlTypeDesc* type = veskVarType(v);
+  if (!veskTupleOfFields(type, fields)) {
+    veskError(412, &v->h, "incompatible type, structure expected");
+    return -1;
+  }
+  int d = fields->count;
+  VeskTerm parts[kMostFields];
+  for (int i = 0; i < d; i++) {
+    const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+    if (fieldMode(modeSpec, ft) == VeskModeLogical) {
+      parts[i] = veskNewLogicalTemp(ft);
+      ops[i] = parts[i].tree;
+    } else {
+      ops[i] = veskNewSlot(veskSlotBytes(VeskModeIn, ft));
+      parts[i] = {veskLoadValue(ops[i], ft), ft, VeskModeIn};
+    }
+    *bytes += 4;
+  }
+  VeskCtree* saved = veskBuild.statements;
+  veskBuild.statements = nullptr;
+  const RtlFieldListHead* own = rtlTypeFields(type);
+  VeskTerm record = veskNewTemp(VeskModeOut, type);
+  VeskCtree* args[2] = {veskTypeOperand(type), record.tree};
+  veskPush(veskRtlCall(RtlOrd_cinitv, 2, args));
+  LONG offset = 0;
+  for (int i = 0; i < d; i++) {
+    const RtlTypeDesc* ot = veskFieldType(rtlFieldAt(own, i));
+    VeskTerm value = veskTermValue(parts[i], ot, node);
+    if (value.tree) veskPush(veskAssignNode(veskOffset(veskDeref(record.tree), offset), value.tree));
+    offset += (LONG)veskSlotBytes(VeskModeIn, ot);
+  }
+  VeskTerm whole = {veskLoadValue(record.tree, type), type, VeskModeIn};
+  veskIoStore(type, VeskModeIn, veskVarAddress(v), whole, node);
+  veskAfterCallFrom(saved);
+  return d;
+}
+
+// The fields of a record from a structure (a value or a logical variable) of the same fields,
+// taken at their offsets: an input field as a value, a logical field as a logical variable, an
+// output field through a new slot compared with the structure's field after the call.
+int fieldsOfStructure(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** ops,
+                      LONG* bytes, const SyntNode* node) {
+  int d = fields->count;
+  BOOL inputs = FALSE;
+  for (int i = 0; i < d; i++) inputs |= fieldMode(modeSpec, veskFieldType(rtlFieldAt(fields, i))) == VeskModeIn;
+  if (element->kind == SYNT_VARIABLE && !inputs) {
+    // A new variable, or an unbound output, receives the record.
+    SyntVarNode* v = (SyntVarNode*)element;
+    if (!v->flagA) veskImplicitDeclare(veskTupleType(fields, element), VeskModeOut, v);
+    if (v->flagA == VeskModeOut) return fieldsIntoOutput(fields, modeSpec, v, ops, bytes, node);
+  }
+  VeskTerm t = veskTerm(element);
+  if (!t.tree) return -1;
+  if (t.mode == VeskModeFile) t.mode = VeskModeIn;
+  if (!veskTupleOfFields(t.type, fields)) {
+    veskError(412, element, "incompatible type, structure expected");
+    return -1;
+  }
+  BOOL logical = t.mode == VeskModeLogical;
+  VeskCtree* record = logical ? veskDeref(t.tree) : t.tree;
+  const RtlFieldListHead* own = rtlTypeFields(t.type);
+  LONG offset = logical ? 20 : 0;
+  for (int i = 0; i < d; i++) {
+    const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+    const RtlTypeDesc* ot = veskFieldType(rtlFieldAt(own, i));
+    VeskTerm f = {veskOffset(record, offset), ot, VeskModeLogical};
+    if (!logical) f = {veskLoadValue(f.tree, ot), ot, VeskModeIn};
+    offset += logical ? 4 : (LONG)veskSlotBytes(VeskModeIn, ot);
+    int m = fieldMode(modeSpec, ft);
+    if (m == VeskModeIn) {
+      f = veskTermValue(f, ft, element);
+      ops[i] = f.tree;
+      *bytes += (LONG)veskSlotBytes(VeskModeIn, ft);
+    } else if (m == VeskModeLogical) {
+      ops[i] = logicalOperand(veskTermLogical(f, ft, element), element);
+      *bytes += 4;
+    } else {
+      ops[i] = veskNewSlot(veskSlotBytes(VeskModeIn, ft));
+      VeskTerm got = {veskLoadValue(ops[i], ft), ft, VeskModeIn};
+      VeskCtree* saved = veskBuild.statements;
+      veskBuild.statements = nullptr;
+      veskRelate(VeskRelEq, f, got, element);
+      veskAfterCallFrom(saved);
+      *bytes += 4;
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+DWORD veskMatchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, const SyntNode* later,
+                        BOOL calleeDeterministic, VeskCtree** operand) {
   *operand = nullptr;
   DWORD bytes = 4;
   switch (mode) {
@@ -91,22 +227,11 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
         if (!v->flagA) veskImplicitDeclare(type, VeskModeLogical, v);
         if (v->flagA == VeskModeOut && !occursIn(v, later)) {
           veskAssignCheck(v, VeskModeOut);
-          VeskTerm cell = veskNewLogicalTemp(type);
-          *operand = cell.tree;
-          VeskCtree* saved = veskBuild.statements;
-          veskBuild.statements = nullptr;
-          veskIoStore(type, VeskModeIn, veskVarAddress(v), cell, arg);
-          veskAfterCallFrom(saved);
+          *operand = logicalForOutput(type, v, arg).tree;
           return bytes;
         }
       }
-      VeskTerm t = veskTermAs(type, VeskModeLogical, nullptr, arg);
-      if (t.tree && t.mode == VeskModeLogical && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
-        VeskTerm cell = veskNewLogicalTemp(type);
-        veskRelate(VeskRelEq, cell, t, arg);
-        t = cell;
-      }
-      *operand = t.tree;
+      *operand = logicalOperand(veskTermAs(type, VeskModeLogical, nullptr, arg), arg);
       return bytes;
     }
     default: {
@@ -141,6 +266,8 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
   }
 }
 
+namespace {
+
 DWORD matchArguments(const SyntNode* args, const VeskSymbParam* params, LONG n, BOOL calleeDeterministic,
                      VeskCtree** operands, const SyntNode* node) {
   if (n == 0) {
@@ -168,12 +295,49 @@ DWORD matchArguments(const SyntNode* args, const VeskSymbParam* params, LONG n, 
     }
     const RtlTypeDesc* type;
     std::memcpy(&type, &params[i].type, sizeof type);
-    total += matchArgument((int)params[i].mode, type, arg, rest, calleeDeterministic, &operands[i]);
+    total += veskMatchArgument((int)params[i].mode, type, arg, rest, calleeDeterministic, &operands[i]);
   }
   return total;
 }
 
 }  // namespace
+
+int veskMatchFields(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** ops,
+                    LONG* bytes, const SyntNode* node) {
+  int d = fields->count;
+  if (d > kMostFields) veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
+  *bytes = 0;
+  // One term for a record of several fields is a structure of those fields.
+  if (d >= 2 && element && element->kind != SYNT_COMMA && element->kind != SYNT_ANON)
+    return fieldsOfStructure(fields, modeSpec, element, ops, bytes, node);
+  const SyntNode* rest = element;
+  for (int i = 0; i < d; i++) {
+    const SyntNode* item;
+    if (element && element->kind == SYNT_ANON) {
+      item = element;  // `_` for the whole record: `_` for each field
+    } else if (i < d - 1) {
+      if (!rest || rest->kind != SYNT_COMMA) {
+        veskError(409, rest ? rest : node, "argument(s) missing");
+        return -1;
+      }
+      item = SyntNodeField(rest, 0);
+      rest = SyntNodeField(rest, 1);
+    } else {
+      item = rest;
+      rest = nullptr;
+    }
+    const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+    int m = fieldMode(modeSpec, ft);
+    // An output read again by a later field is compared after the call: fields do not alias.
+    *bytes += (LONG)veskMatchArgument(m, ft, item, m == VeskModeLogical ? rest : nullptr, FALSE, &ops[i]);
+  }
+  return d;
+}
+
+void veskOutputTakes(VeskTerm output, VeskTerm logical, const SyntNode* node) {
+  if (veskRoutine.matching > 0) storeIntoOutputAfterCall(output, logical, node);
+  else storeIntoOutput(output, logical, node);
+}
 
 const VeskSymbParam* veskRoutineParams(const VeskSymbNode* s, DWORD* convention, LONG* count) {
   const BYTE* p = (const BYTE*)s + 30;
@@ -212,7 +376,9 @@ void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest,
     matched = n - 1;
   }
   VeskCtree* operands[SYNT_MAX_PARAMS + 1] = {};
+  veskRoutine.matching++;
   DWORD total = matchArguments(args, params, matched, deterministic, operands, node);
+  veskRoutine.matching--;
   for (LONG i = 0; i < matched; i++) call->args[i] = operands[i] ? operands[i] : veskNewCtree(VeskCtStackKind, 4);
   if (s->flags & VeskSymbExternal) call->form = VeskCallImport;
   else if (pastOutsideEntry(s)) call->form = VeskCallPastEntry;

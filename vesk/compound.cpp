@@ -193,8 +193,15 @@ void listInto(const RtlTypeDesc* type, int mode, VeskTerm dest, const SyntNode* 
     if (mode == VeskModeLogical) {
       VeskCtree* record = logicalRecord();
       veskPush(call3(RtlOrd_ltestl, veskTypeOperand(type), at, record));
-      if (fields->count == 1) matchField(veskFieldType(rtlFieldAt(fields, 0)), veskOffset(veskDeref(record), 20), mode, head);
-      else matchFields(fields, veskDeref(record), 20, mode, head, head);
+      if (fields->count == 1) {
+        matchField(veskFieldType(rtlFieldAt(fields, 0)), veskOffset(veskDeref(record), 20), mode, head);
+      } else if (head && head->kind != SYNT_COMMA && head->kind != SYNT_ANON) {
+        // One term for the whole element: a structure of the element's fields.
+        VeskTerm whole = headRecord(fields, veskDeref(record), TRUE, head);
+        if (whole.tree) veskTermAs(whole.type, VeskModeLogical, &whole, head);
+      } else {
+        matchFields(fields, veskDeref(record), 20, mode, head, head);
+      }
       at = veskOffset(veskDeref(record), 20 + 4 * fields->count);
     } else if (valueFlowsIn(mode)) {
       veskPush(call2(RtlOrd_linitv, veskTypeOperand(type), at));

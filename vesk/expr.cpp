@@ -406,12 +406,18 @@ void veskTermStore(VeskTerm t, int mode, const VeskTerm* dest, const SyntNode* n
   if (t.mode == VeskModeOut) {
     if (mode == VeskModeIn || mode == VeskModeIoUnset || mode == VeskModeIoDest) {
       t = veskGenerate(t, node);
-    } else if (mode == VeskModeOut) {
-      // output = value: the value flows into the output.
+    } else {
+      // The output takes what the destination holds (a value, an i/o value or a logical
+      // variable's value): the two change places.
       VeskTerm swap = t;
       t = d;
       d = swap;
       mode = VeskModeIn;
+      if (t.mode == VeskModeLogical) {
+        veskOutputTakes(d, t, node);
+        return;
+      }
+      if (t.mode == VeskModeFile) t.mode = VeskModeIn;
     }
   }
   const RtlTypeDesc* type = d.type ? d.type : t.type;

@@ -11,6 +11,14 @@ int relationOf(int syntKind) { return syntKind - SYNT_LT; }  // 35..40 -> VeskRe
 
 BOOL undeclaredVariable(const SyntNode* n) { return n && n->kind == SYNT_VARIABLE && !((const SyntVarNode*)n)->flagA; }
 
+// Whether every value of the I type `inner` is one of the I type `outer`.
+BOOL withinRange(const RtlTypeDesc* inner, const RtlTypeDesc* outer) {
+  if (!outer || outer == veskTypeI || inner == outer) return TRUE;
+  const RtlTypeDescI* a = (const RtlTypeDescI*)(inner ? inner : veskTypeI);
+  const RtlTypeDescI* b = (const RtlTypeDescI*)outer;
+  return b->low <= a->low && a->high <= b->high;
+}
+
 BOOL numericKind(int k) { return k == RtlKindI || k == RtlKindL32 || k == RtlKindL || k == RtlKindR; }
 
 const int kStringOrd[6] = {RtlOrd_sltvv, RtlOrd_sgtvv, RtlOrd_sltevv, RtlOrd_sgtevv, RtlOrd_snevv, RtlOrd_seqvv};
@@ -264,8 +272,9 @@ void veskIoStore(const RtlTypeDesc* type, int destMode, VeskCtree* dest, VeskTer
   if (!dest || !source.tree) return;
   int k = veskKind(type);
   if (source.mode == VeskModeLogical) {
+    // Labelled straight into the destination when every value of the variable fits its type.
     if (destMode != VeskModeIoDest && k == RtlKindI && veskKind(source.type) == RtlKindI &&
-        source.tree->kind != VeskCtIntAdd) {
+        source.tree->kind != VeskCtIntAdd && withinRange(source.type, type)) {
       VeskCtree* args[2] = {source.tree, dest};
       veskPush(veskRtlCall(RtlOrd_Zqpred_hltov, 2, args));
       return;
