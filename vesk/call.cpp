@@ -84,29 +84,7 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
       veskAfterCallFrom(saved);
       return bytes;
     }
-    case VeskModeLogical: {
-      if (arg && arg->kind == SYNT_VARIABLE) {
-        SyntVarNode* v = (SyntVarNode*)arg;
-        if (!v->flagA) veskImplicitDeclare(type, VeskModeLogical, v);
-        if (v->flagA == VeskModeOut && !occursIn(v, later)) {
-          VeskTerm cell = veskNewLogicalTemp(type);
-          *operand = cell.tree;
-          VeskCtree* saved = veskBuild.statements;
-          veskBuild.statements = nullptr;
-          veskIoStore(type, VeskModeIn, veskVarAddress(v), cell, arg);
-          veskAfterCallFrom(saved);
-          return bytes;
-        }
-      }
-      VeskTerm t = veskTermAs(type, VeskModeLogical, nullptr, arg);
-      if (t.tree && t.mode == VeskModeLogical && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
-        VeskTerm cell = veskNewLogicalTemp(type);
-        veskRelate(VeskRelEq, cell, t, arg);
-        t = cell;
-      }
-      *operand = t.tree;
-      return bytes;
-    }
+    case VeskModeLogical: *operand = veskLogicalArgument(type, arg, later); return bytes;
     default: {
       if (!calleeDeterministic) {
       } else if (!veskDeterministic()) {
@@ -178,6 +156,29 @@ const VeskSymbParam* veskRoutineParams(const VeskSymbNode* s, DWORD* convention,
   return (const VeskSymbParam*)(p + 8);
 }
 
+VeskCtree* veskLogicalArgument(const RtlTypeDesc* type, const SyntNode* arg, const SyntNode* later) {
+  if (arg && arg->kind == SYNT_VARIABLE) {
+    SyntVarNode* v = (SyntVarNode*)arg;
+    if (!v->flagA) veskImplicitDeclare(type, VeskModeLogical, v);
+    if (v->flagA == VeskModeOut && !occursIn(v, later)) {
+      // An unbound output: a new logical variable, whose value is stored into it after the call.
+      VeskTerm cell = veskNewLogicalTemp(type);
+      VeskCtree* saved = veskBuild.statements;
+      veskBuild.statements = nullptr;
+      veskIoStore(type, VeskModeIn, veskVarAddress(v), cell, arg);
+      veskAfterCallFrom(saved);
+      return cell.tree;
+    }
+  }
+  VeskTerm t = veskTermAs(type, VeskModeLogical, nullptr, arg);
+  if (t.tree && t.mode == VeskModeLogical && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
+    VeskTerm cell = veskNewLogicalTemp(type);
+    veskRelate(VeskRelEq, cell, t, arg);
+    t = cell;
+  }
+  return t.tree;
+}
+
 VeskCtree* veskTypeOperand(const RtlTypeDesc* type) { return veskAddressOperand(type ? type : veskTypeI); }
 
 VeskCtree* veskRtlCall(int ordinal, int n, VeskCtree* const* args) {
@@ -224,14 +225,7 @@ void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest,
     veskBranch(&call->h, 0, veskBuild.failLabel);
   }
   // The copies into the arguments, in the order they were made.
-  VeskCtree* after = veskRoutine.afterCall;
-  veskRoutine.afterCall = savedAfter;
-  VeskCtree* ordered = veskListReverse(after, nullptr);
-  while (ordered) {
-    VeskCtree* next = (VeskCtree*)(ULONG_PTR)ordered->link;
-    veskPush(ordered);
-    ordered = next;
-  }
+  veskSpliceAfterCall(savedAfter);
   // Named files opened for the arguments are closed on every way out of the call.
   veskCloseFiles(firstOpen);
 }
@@ -329,6 +323,17 @@ VeskTerm veskGenerate(VeskTerm t, const SyntNode* node) {
   }
   VeskTerm v = {veskLoadValue(t.tree, type), type, VeskModeIn};
   return v;
+}
+
+void veskSpliceAfterCall(VeskCtree* saved) {
+  VeskCtree* after = veskRoutine.afterCall;
+  veskRoutine.afterCall = saved;
+  VeskCtree* ordered = veskListReverse(after, nullptr);
+  while (ordered) {
+    VeskCtree* next = (VeskCtree*)(ULONG_PTR)ordered->link;
+    veskPush(ordered);
+    ordered = next;
+  }
 }
 
 void veskAfterCallFrom(VeskCtree* saved) {

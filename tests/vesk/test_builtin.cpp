@@ -62,9 +62,9 @@ const Snippet kSnippets[] = {
      "\nm.zq:1:24: error 01A3: invalid function call"},
     // A logical list has no length as a function, and none inside a condition.
     {"pred Tst(l::list I, y:>I) iff y = Len(l)",
-     "\nm.zq:1:35: error 01A3: Fatal error.\n\nFatal error, compilation aborted.\n"},
+     "\nm.zq:1:35: error 01A3: unsupported feature, please use syntax \"Len(x,n)\" instead of \"n = Len(x)\"\n\nFatal error, compilation aborted.\n"},
     {"pred Tst(l::list I, y:>I) iff if Len(l, 2) then y = 1 else y = 2 end",
-     "\nm.zq:1:38: error 01CA: Fatal error.\n\nFatal error, compilation aborted.\n"},
+     "\nm.zq:1:38: error 01CA: logical variables not allowed within \"if\" statement\n\nFatal error, compilation aborted.\n"},
     {"proc Tst(y:>S) iff y = 'a' + 3",
      "\nm.zq:1:30: error 01DA: string identifier expected"},
     {"Nums = list I\nproc Tst(a:<Nums, y:>Nums) iff y = a + 'b'",

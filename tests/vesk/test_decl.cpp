@@ -388,9 +388,9 @@ struct DiagCase {
 };
 
 const DiagCase kDiagnostics[] = {
-    {"400 forward reference to a simple type", "A = list (v : B)\nB = [1..5]\n", "\nm.zq:2:5: error 0190: Fatal error.", true},
+    {"400 forward reference to a simple type", "A = list (v : B)\nB = [1..5]\n", "\nm.zq:2:5: error 0190: invalid type identifier or unsupported forward reference", true},
     {"401 a constant as a type", "C :< I = 1\nA = list C\n", "\nm.zq:2:10: error 0191: \"C\" is not a type identifier", false},
-    {"401 an alternative that is no name", "A = B | [1..2]\n", "\nm.zq:1:9: error 0191: Fatal error.", true},
+    {"401 an alternative that is no name", "A = B | [1..2]\n", "\nm.zq:1:9: error 0191: type identifier expected", true},
     {"402 low above high", "A = [5..1]\n", "\nm.zq:1:5: error 0192: Invalid range (low > high)", false},
     {"402 a range of S", "A = S[1..2]\n", "\nm.zq:1:5: error 0192: type does not support range construct", false},
     {"402 an array from 1", "A = [1..9] -> I\n", "\nm.zq:1:5: error 0192: Invalid array range", false},
@@ -403,8 +403,8 @@ const DiagCase kDiagnostics[] = {
      "\nm.zq:1:11: error 0196: Reserved field name:\"h\" and \"t\" are reserved for list (head and tail).", false},
     {"407 an injective array of files", "A = [0..3] ->> Ascii\n",
      "\nm.zq:1:12: error 0197: comparison not defined for given array element type", false},
-    {"407 a relation of files", "A = rel Ascii\n", "\nm.zq:1:5: error 0197: Fatal error.", true},
-    {"408 a union alternative inside a list", "A = list Foo(x : I)\n", "\nm.zq:1:10: error 0198: Fatal error.", true},
+    {"407 a relation of files", "A = rel Ascii\n", "\nm.zq:1:5: error 0197: illegal operation", true},
+    {"408 a union alternative inside a list", "A = list Foo(x : I)\n", "\nm.zq:1:10: error 0198: invalid type", true},
     {"409 too few structure initializers", "P2 = x : I, y : I\nC :< P2 = 1\n",
      "\nm.zq:2:11: error 0199: missing structure initializers", false},
     {"409 a tag without its payload", "Sh = Ci(r : R) | No\nC :< Sh = Ci\n",
@@ -494,7 +494,7 @@ TEST_F(DeclTest, TooManyAlternativesIsFatal) {
   vtest::Result r = declare(text + "\n");
   EXPECT_EQ(r.result, 0);
   // Reported at the 256th alternative.
-  EXPECT_EQ(r.messages, std::string("\nm.zq:26:39: error 0195: Fatal error.") + kFatalTail);
+  EXPECT_EQ(r.messages, std::string("\nm.zq:26:39: error 0195: too many case alternatives") + kFatalTail);
   // 255 alternatives are allowed.
   text = "A = N0";
   for (int i = 1; i < 255; i++) text += std::string(i % 10 ? "" : "\n") + " | N" + std::to_string(i);
