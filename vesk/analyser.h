@@ -143,6 +143,8 @@ int veskConstL32(const SyntNode* node, LONG* out);
 int veskConstR(const SyntNode* node, double* out);
 const void* veskConstL(const SyntNode* node);
 const char* veskConstString(const SyntNode* node);
+// Two string constants joined into one (a text of the heap table).
+const char* veskJoinStrings(const char* a, const char* b);
 // The sign of a - b for two big-integer records {limb count, signed size, limbs pointer, limbs}.
 int veskCompareBigRecords(const void* a, const void* b);
 
