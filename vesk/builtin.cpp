@@ -89,20 +89,27 @@ void constraint(int row, const VeskSymbNode* s, const SyntNode* args, const Synt
   BOOL failed = FALSE;
   for (int i = 0; i < n; i++) {
     const SyntNode* a = list[i];
-    if (!a || a->kind != SYNT_VARIABLE) {
+    // A variable, or an element or field of one (a(0), p.x).
+    if (!veskIsVariableForm(a)) {
       if (n > 1) veskError(476, a ? a : node, veskFormat("logical variable expected in \"%s\" ", name));
       else veskError(409, node, veskFormat("missing arguments for \"%s\" ", name));
       failed = TRUE;
       continue;
     }
-    SyntVarNode* v = (SyntVarNode*)a;
-    if (!v->flagA && i > 0 && vars[0].tree) veskImplicitDeclare(vars[0].type, VeskModeLogical, v);
-    if (!v->flagA) {
-      veskError(476, a, veskFormat("logical variable expected in \"%s\" ", name));
+    if (a->kind == SYNT_VARIABLE) {
+      SyntVarNode* v = (SyntVarNode*)a;
+      if (!v->flagA && i > 0 && vars[0].tree) veskImplicitDeclare(vars[0].type, VeskModeLogical, v);
+      if (!v->flagA) {
+        veskError(476, a, veskFormat("logical variable expected in \"%s\" ", name));
+        failed = TRUE;
+        continue;
+      }
+    }
+    vars[i] = veskVariableUse(a);
+    if (!vars[i].tree) {
       failed = TRUE;
       continue;
     }
-    vars[i] = veskVariableUse(a);
     if (vars[i].mode != VeskModeLogical) {
       veskError(476, a, veskFormat("logical variable expected in \"%s\" ", name));
       failed = TRUE;
@@ -114,9 +121,7 @@ void constraint(int row, const VeskSymbNode* s, const SyntNode* args, const Synt
       failed = TRUE;
     }
     for (int j = 0; j < i; j++)
-      if (list[j] && list[j]->kind == SYNT_VARIABLE &&
-          std::strcmp(((const SyntVarNode*)list[j])->name, v->name) == 0 &&
-          ((const SyntVarNode*)list[j])->scope == v->scope)
+      if (veskSameSynt(list[j], a))
         veskWarning(562, a, veskFormat("identical elements detected in \"%s\" (arguments %d, %d)", name, j + 1, i + 1));
   }
   if (failed) return;
