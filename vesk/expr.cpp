@@ -111,7 +111,9 @@ VeskTerm concatenate(VeskTerm l, VeskTerm r, const SyntNode* node) {
   if (r.mode == VeskModeFile) r.mode = VeskModeIn;
   if (text) {
     if (l.mode == VeskModeLogical) l = veskLabel(l, node);
-    if (r.mode == VeskModeLogical) veskFatal(419, SyntNodeField(node, 1));
+    if (r.mode == VeskModeLogical)
+      veskFatal(419, SyntNodeField(node, 1),
+                "unsupported feature, please use syntax \"Append(x1,x2,y)\" instead of \"y = x1 + x2\"");
     if (!l.tree) return none();
     VeskCtree* slot = veskNewSlot(4);
     VeskCtree* a[3] = {l.tree, r.tree, slot};

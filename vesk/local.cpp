@@ -197,7 +197,9 @@ void veskImplicitDeclare(const RtlTypeDesc* type, int mode, SyntVarNode* v) {
     veskWarning(561, v, veskFormat("implicit declaration of a variable \"%s\", range ignored", v->name));
   }
   if (mode == VeskModeLogical) {
-    if (sm.routineFlags & 0x21) veskFatal(458, v);
+    if (sm.routineFlags & 0x21)
+      veskFatal(458, v, veskDeterministic() ? "illegal use of logical variables (allowed in \"pred\" only)"
+                                            : "logical variables not allowed within \"if\" statement");
     if (sm.veskflags & VeskOptWarnImplicitLogical)
       veskWarning(561, v, veskFormat("implicit declaration of a logical variable \"%s\"", v->name));
   } else {
