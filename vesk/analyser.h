@@ -20,9 +20,9 @@ extern "C" {
 // jump buffer.  The node gives the position (0: none).  Texts are complete (see veskFormat).
 void veskError(DWORD code, const void* node, const char* text);
 void veskWarning(DWORD code, const void* node, const char* text);
-// Prints the error with its reason and that compilation is aborted, stores the node in sm and
-// returns through the jump buffer with the code.
-__attribute__((noreturn)) void veskFatal(DWORD code, const void* node, const char* text);
+// Prints the reason (the text, or without one the code's own), then "Fatal error, compilation
+// aborted.", stores the node in sm and returns through the jump buffer with the code.
+__attribute__((noreturn)) void veskFatal(DWORD code, const void* node, const char* text = nullptr);
 // printf-style formatting of a diagnostic's text into a buffer of the analyser (valid until the
 // next call).
 const char* veskFormat(const char* format, ...);
@@ -143,6 +143,8 @@ int veskConstL32(const SyntNode* node, LONG* out);
 int veskConstR(const SyntNode* node, double* out);
 const void* veskConstL(const SyntNode* node);
 const char* veskConstString(const SyntNode* node);
+// Two string constants joined into one (a text of the heap table).
+const char* veskJoinStrings(const char* a, const char* b);
 // The sign of a - b for two big-integer records {limb count, signed size, limbs pointer, limbs}.
 int veskCompareBigRecords(const void* a, const void* b);
 
@@ -233,6 +235,9 @@ void veskPushAfterCall(VeskCtree* statement);
 // Moves the statements collected since the list was set aside (`saved`) onto the after-call
 // list in the order they were made, and puts the set-aside list back.
 void veskAfterCallFrom(VeskCtree* saved);
+// Pushes the after-call list (the statements the arguments of the call just pushed left) behind
+// it in the order they were made, and puts back the list that was pending before (`saved`).
+void veskSpliceAfterCall(VeskCtree* saved);
 // Whether the routine runs deterministic code here (a proc or subr outside collector bodies).
 static inline BOOL veskDeterministic(void) { return (sm.routineFlags & 0x01) != 0; }
 static inline BOOL veskInCondition(void) { return (sm.routineFlags & 0x20) != 0; }
@@ -294,6 +299,11 @@ static inline VeskCtree* veskBinaryNode(int kind, VeskCtree* l, VeskCtree* r, in
 // call.cpp
 void veskCall(const SyntNode* arguments, const VeskSymbNode* symbol, const VeskTerm* destination, const SyntNode* node);
 void veskCallStatement(const SyntNode* node);
+// A `::` argument of the type: the cell to pass.  A new variable is declared logical; an unbound
+// output that occurs in none of the later arguments is passed as a new logical variable whose
+// value an after-call statement stores into it; any other term is made logical (a new variable
+// constrained equal to it when its tree is no cell).
+VeskCtree* veskLogicalArgument(const RtlTypeDesc* type, const SyntNode* argument, const SyntNode* later);
 VeskTerm veskLabel(VeskTerm logical, const SyntNode* node);
 VeskTerm veskGenerate(VeskTerm unbound, const SyntNode* node);
 VeskCtree* veskRtlCall(int ordinal, int n, VeskCtree* const* args);
@@ -379,6 +389,11 @@ void veskCaseTableEnd(VeskCtTable* t, BOOL hadElse, const SyntNode* node);
 
 // convert.cpp
 VeskTerm veskConvert(VeskTerm term, const RtlTypeDesc* target, DWORD ignore, const SyntNode* node);
+// The run-time conversion of a value to the target type (cnvtype, as a test on the failure
+// label); the term becomes the converted value.
+VeskTerm veskConvertCall(VeskTerm value, const RtlTypeDesc* target);
+// The element count of an array term (a value or a logical variable) as an I value tree.
+VeskCtree* veskArrayCount(VeskTerm array);
 VeskTerm veskWiden(VeskTerm term, int targetKind, const SyntNode* node);
 VeskTerm veskNarrow(VeskTerm term, int targetKind, const SyntNode* node);
 

@@ -89,20 +89,27 @@ void constraint(int row, const VeskSymbNode* s, const SyntNode* args, const Synt
   BOOL failed = FALSE;
   for (int i = 0; i < n; i++) {
     const SyntNode* a = list[i];
-    if (!a || a->kind != SYNT_VARIABLE) {
+    // A variable, or an element or field of one (a(0), p.x).
+    if (!veskIsVariableForm(a)) {
       if (n > 1) veskError(476, a ? a : node, veskFormat("logical variable expected in \"%s\" ", name));
       else veskError(409, node, veskFormat("missing arguments for \"%s\" ", name));
       failed = TRUE;
       continue;
     }
-    SyntVarNode* v = (SyntVarNode*)a;
-    if (!v->flagA && i > 0 && vars[0].tree) veskImplicitDeclare(vars[0].type, VeskModeLogical, v);
-    if (!v->flagA) {
-      veskError(476, a, veskFormat("logical variable expected in \"%s\" ", name));
+    if (a->kind == SYNT_VARIABLE) {
+      SyntVarNode* v = (SyntVarNode*)a;
+      if (!v->flagA && i > 0 && vars[0].tree) veskImplicitDeclare(vars[0].type, VeskModeLogical, v);
+      if (!v->flagA) {
+        veskError(476, a, veskFormat("logical variable expected in \"%s\" ", name));
+        failed = TRUE;
+        continue;
+      }
+    }
+    vars[i] = veskVariableUse(a);
+    if (!vars[i].tree) {
       failed = TRUE;
       continue;
     }
-    vars[i] = veskVariableUse(a);
     if (vars[i].mode != VeskModeLogical) {
       veskError(476, a, veskFormat("logical variable expected in \"%s\" ", name));
       failed = TRUE;
@@ -114,9 +121,7 @@ void constraint(int row, const VeskSymbNode* s, const SyntNode* args, const Synt
       failed = TRUE;
     }
     for (int j = 0; j < i; j++)
-      if (list[j] && list[j]->kind == SYNT_VARIABLE &&
-          std::strcmp(((const SyntVarNode*)list[j])->name, v->name) == 0 &&
-          ((const SyntVarNode*)list[j])->scope == v->scope)
+      if (veskSameSynt(list[j], a))
         veskWarning(562, a, veskFormat("identical elements detected in \"%s\" (arguments %d, %d)", name, j + 1, i + 1));
   }
   if (failed) return;
@@ -260,15 +265,28 @@ VeskTerm length(const SyntNode* args, BOOL function, const SyntNode* node) {
     return deliverSlot(veskTypeI, slot, out);
   }
   if (k == RtlKindList) {
-    if (logical && function) veskFatal(419, node, "invalid function call");
-    VeskCtree* slot = veskNewSlot(4);
+    if (logical && function)
+      veskFatal(419, node, "unsupported feature, please use syntax \"Len(x,n)\" instead of \"n = Len(x)\"");
     if (logical) {
-      VeskCtree* a[3] = {veskTypeOperand(x.type), x.tree, slot};
+      // The length is a logical I variable that the run-time routine constrains: the second
+      // argument is matched as a `::` argument before the call, so that what it says of the
+      // length bounds the enumeration of lengths.
+      VeskCtree* savedAfter = veskRoutine.afterCall;
+      veskRoutine.afterCall = nullptr;
+      VeskCtree* n = veskLogicalArgument(veskTypeI, out, nullptr);
+      if (!n) {
+        veskRoutine.afterCall = savedAfter;
+        return noTerm();
+      }
+      VeskCtree* a[3] = {veskTypeOperand(x.type), x.tree, n};
       emit(veskRtlCall(RtlOrd_Zqpred_llenl, 3, a), FALSE);
-    } else {
-      VeskCtree* a[2] = {x.tree, slot};
-      emit(veskRtlCall(RtlOrd_llenv, 2, a), FALSE);
+      veskSpliceAfterCall(savedAfter);
+      VeskTerm t = {n, veskTypeI, VeskModeLogical};
+      return t;
     }
+    VeskCtree* slot = veskNewSlot(4);
+    VeskCtree* a[2] = {x.tree, slot};
+    emit(veskRtlCall(RtlOrd_llenv, 2, a), FALSE);
     return deliverSlot(veskTypeI, slot, out);
   }
   if (isArrayKind(k)) {
@@ -287,9 +305,7 @@ VeskTerm length(const SyntNode* args, BOOL function, const SyntNode* node) {
         return n;
       }
     }
-    // The element count is the array record's first word (20 bytes in for a logical array).
-    VeskCtree* at = logical ? veskOffset(veskDeref(x.tree), 20) : x.tree;
-    return deliver(veskTypeI, veskLoadValue(at, veskTypeI), out);
+    return deliver(veskTypeI, veskArrayCount(x), out);
   }
   veskError(412, list[0], "invalid type of \"Len\" argument");
   return noTerm();
@@ -327,17 +343,27 @@ VeskTerm append(const SyntNode* args, BOOL function, const SyntNode* node, const
     logical = FALSE;
   }
   const RtlTypeDesc* type = x1.type;
-  VeskTerm x2 = veskTermAs(type, logical ? VeskModeLogical : VeskModeIn, nullptr, list[1]);
-  if (!x1.tree || !x2.tree) return noTerm();
+  if (!x1.tree) return noTerm();
   const SyntNode* out = function ? nullptr : list[2];
   if (logical) {
-    // Both lists and the result are logical: the result is a new logical list.
-    VeskTerm y = veskNewTemp(VeskModeLogical, type);
-    VeskCtree* a[4] = {veskTypeOperand(type), x1.tree, x2.tree, y.tree};
+    // The three lists are logical cells of the run-time routine, each matched as a `::` argument
+    // before the call: what is known of the result bounds the enumeration of the splits.
+    VeskCtree* savedAfter = veskRoutine.afterCall;
+    veskRoutine.afterCall = nullptr;
+    VeskCtree* x2 = veskLogicalArgument(type, list[1], out);
+    VeskCtree* y = x2 ? veskLogicalArgument(type, out, nullptr) : nullptr;
+    if (!y) {
+      veskRoutine.afterCall = savedAfter;
+      return noTerm();
+    }
+    VeskCtree* a[4] = {veskTypeOperand(type), x1.tree, x2, y};
     emit(veskRtlCall(RtlOrd_Zqpred_appendl, 4, a), FALSE);
-    if (out) veskTermAs(type, VeskModeLogical, &y, out);
-    return y;
+    veskSpliceAfterCall(savedAfter);
+    VeskTerm t = {y, type, VeskModeLogical};
+    return t;
   }
+  VeskTerm x2 = veskTermAs(type, VeskModeIn, nullptr, list[1]);
+  if (!x2.tree) return noTerm();
   VeskCtree* slot = veskNewSlot(4);
   if (k == RtlKindS) {
     VeskCtree* a[3] = {operand(x1), operand(x2), slot};

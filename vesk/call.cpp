@@ -221,19 +221,7 @@ DWORD veskMatchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, 
       veskAfterCallFrom(saved);
       return bytes;
     }
-    case VeskModeLogical: {
-      if (arg && arg->kind == SYNT_VARIABLE) {
-        SyntVarNode* v = (SyntVarNode*)arg;
-        if (!v->flagA) veskImplicitDeclare(type, VeskModeLogical, v);
-        if (v->flagA == VeskModeOut && !occursIn(v, later)) {
-          veskAssignCheck(v, VeskModeOut);
-          *operand = logicalForOutput(type, v, arg).tree;
-          return bytes;
-        }
-      }
-      *operand = logicalOperand(veskTermAs(type, VeskModeLogical, nullptr, arg), arg);
-      return bytes;
-    }
+    case VeskModeLogical: *operand = veskLogicalArgument(type, arg, later); return bytes;
     default: {
       if (!calleeDeterministic) {
       } else if (!veskDeterministic()) {
@@ -347,6 +335,19 @@ const VeskSymbParam* veskRoutineParams(const VeskSymbNode* s, DWORD* convention,
   return (const VeskSymbParam*)(p + 8);
 }
 
+VeskCtree* veskLogicalArgument(const RtlTypeDesc* type, const SyntNode* arg, const SyntNode* later) {
+  if (arg && arg->kind == SYNT_VARIABLE) {
+    SyntVarNode* v = (SyntVarNode*)arg;
+    if (!v->flagA) veskImplicitDeclare(type, VeskModeLogical, v);
+    if (v->flagA == VeskModeOut && !occursIn(v, later)) {
+      // An unbound output: a new logical variable, whose value is stored into it after the call.
+      veskAssignCheck(v, VeskModeOut);
+      return logicalForOutput(type, v, arg).tree;
+    }
+  }
+  return logicalOperand(veskTermAs(type, VeskModeLogical, nullptr, arg), arg);
+}
+
 VeskCtree* veskTypeOperand(const RtlTypeDesc* type) { return veskAddressOperand(type ? type : veskTypeI); }
 
 VeskCtree* veskRtlCall(int ordinal, int n, VeskCtree* const* args) {
@@ -395,14 +396,7 @@ void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest,
     veskBranch(&call->h, 0, veskBuild.failLabel);
   }
   // The copies into the arguments, in the order they were made.
-  VeskCtree* after = veskRoutine.afterCall;
-  veskRoutine.afterCall = savedAfter;
-  VeskCtree* ordered = veskListReverse(after, nullptr);
-  while (ordered) {
-    VeskCtree* next = (VeskCtree*)(ULONG_PTR)ordered->link;
-    veskPush(ordered);
-    ordered = next;
-  }
+  veskSpliceAfterCall(savedAfter);
   // Named files opened for the arguments are closed on every way out of the call.
   veskCloseFiles(firstOpen);
 }
@@ -503,6 +497,17 @@ VeskTerm veskGenerate(VeskTerm t, const SyntNode* node) {
   }
   VeskTerm v = {veskLoadValue(t.tree, type), type, VeskModeIn};
   return v;
+}
+
+void veskSpliceAfterCall(VeskCtree* saved) {
+  VeskCtree* after = veskRoutine.afterCall;
+  veskRoutine.afterCall = saved;
+  VeskCtree* ordered = veskListReverse(after, nullptr);
+  while (ordered) {
+    VeskCtree* next = (VeskCtree*)(ULONG_PTR)ordered->link;
+    veskPush(ordered);
+    ordered = next;
+  }
 }
 
 void veskAfterCallFrom(VeskCtree* saved) {

@@ -689,17 +689,7 @@ VeskTerm veskCast(const SyntNode* node) {
       return none();
     }
     // The run-time conversion between structured types, as a test.
-    VeskCtree* source = veskNewSlot(veskSlotBytes(VeskModeIn, t.type));
-    veskPush(veskAssignNode(source, t.tree));
-    VeskCtree* target = veskNewSlot(veskSlotBytes(VeskModeIn, type));
-    // The run-time library's order: source type, source, target type, target.
-    VeskCtCall* c = (VeskCtCall*)veskCallNode(0, RtlOrd_cnvtype, 4);
-    c->args[0] = veskTypeOperand(t.type);
-    c->args[1] = source;
-    c->args[2] = veskTypeOperand(type);
-    c->args[3] = target;
-    veskBranch(&c->h, 0, veskBuild.failLabel);
-    return term(veskLoadValue(target, type), type, VeskModeIn);
+    return veskConvertCall(t, type);
   }
   return veskConvert(t, type, 0x100, node);
 }

@@ -129,6 +129,16 @@ bool binary(const SyntNode* n, Value& out) {
   }
   int op = n->kind;
   int ka = a.kind, kb = b.kind;
+  if (op == SYNT_PLUS && (ka == KindS || kb == KindS)) {
+    // Two string constants join into one; each other operand is no string constant.
+    release(a);
+    release(b);
+    if (ka != KindS) veskError(474, SyntNodeField(n, 0), "string identifier expected");
+    if (kb != KindS) veskError(474, SyntNodeField(n, 1), "string identifier expected");
+    if (ka != KindS || kb != KindS) return false;
+    out = Value{KindS, 0, 0, nullptr, veskJoinStrings(a.s, b.s)};
+    return true;
+  }
   bool numeric = ka >= KindI && ka <= KindR && kb >= KindI && kb <= KindR;
   if (!numeric || (ka == KindL32 && kb == KindR) || (ka == KindR && kb == KindL32)) {
     release(a);
@@ -398,6 +408,14 @@ const char* veskConstString(const SyntNode* node) {
     return veskPoolString("");
   }
   return veskPoolString(v.s);
+}
+
+const char* veskJoinStrings(const char* a, const char* b) {
+  DWORD na = (DWORD)std::strlen(a), nb = (DWORD)std::strlen(b);
+  char* joined = (char*)veskAllocHeap(na + nb + 1);
+  std::memcpy(joined, a, na);
+  std::memcpy(joined + na, b, nb + 1);
+  return joined;
 }
 
 int veskCompareBigRecords(const void* a, const void* b) {

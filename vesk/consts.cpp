@@ -268,10 +268,11 @@ int veskConstFields(const RtlFieldListHead* fields, const SyntNode* n, void* des
 }
 
 void veskDefineConstant(const SyntNode* nameNode, BOOL isPublic, const SyntNode* typeNode, const SyntNode* valueNode) {
+  LONG noted = sy.errorCount;
   const RtlTypeDesc* type = veskBuildType(typeNode, FALSE);
   DWORD before = sm.dataSize;
   if (!type) {
-    veskError(415, valueNode, "unknown type");
+    if (sy.errorCount == noted) veskError(415, valueNode, "unknown type");
     return;
   }
   switch (type->kind) {

@@ -274,6 +274,16 @@ VeskTerm veskNarrow(VeskTerm t, int target, const SyntNode* node) {
   return t;
 }
 
+VeskTerm veskConvertCall(VeskTerm t, const RtlTypeDesc* target) { return convertCall(t, target); }
+
+VeskCtree* veskArrayCount(VeskTerm t) {
+  // A value's first word; a logical array's record holds the array type in force 20 bytes in,
+  // whose length is the count.
+  if (t.mode != VeskModeLogical) return veskLoadValue(t.tree, veskTypeI);
+  VeskCtree* inForce = veskDeref(veskOffset(veskDeref(t.tree), 20));
+  return veskLoadValue(veskOffset(inForce, (LONG)offsetof(RtlTypeDescArray, length)), veskTypeI);
+}
+
 VeskTerm veskConvert(VeskTerm t, const RtlTypeDesc* target, DWORD ignore, const SyntNode* node) {
   if (!t.tree || !target) return t;
   DWORD v = veskTypeCompat(target, t.type) & ~ignore;
@@ -318,8 +328,7 @@ VeskTerm veskConvert(VeskTerm t, const RtlTypeDesc* target, DWORD ignore, const 
   }
   if (v & 8) {
     // An open array where a fixed length is expected: its element count is tested.
-    VeskCtree* at = t.mode == VeskModeLogical ? veskOffset(veskDeref(t.tree), 20) : t.tree;
-    VeskTerm count = as(t, veskLoadValue(at, veskTypeI), veskTypeI);
+    VeskTerm count = as(t, veskArrayCount(t), veskTypeI);
     VeskTerm want = as(t, veskCtConstI(((const RtlTypeDescArray*)target)->length), veskTypeI);
     VeskCtree* test = veskCompareNode(VeskRelEq, count, want, node);
     if (test) veskBranch(test, 0, veskBuild.failLabel);

@@ -259,11 +259,7 @@ VeskTerm veskTerm(const SyntNode* node) {
         if (l.tree && r.tree && l.tree->kind == VeskCtString && r.tree->kind == VeskCtString) {
           const char* a = (const char*)(ULONG_PTR)l.tree->link;
           const char* b = (const char*)(ULONG_PTR)r.tree->link;
-          DWORD na = (DWORD)std::strlen(a), nb = (DWORD)std::strlen(b);
-          char* joined = (char*)veskAllocHeap(na + nb + 1);
-          std::memcpy(joined, a, na);
-          std::memcpy(joined + na, b, nb + 1);
-          return value(veskCtConstString(joined), veskTypeS);
+          return value(veskCtConstString(veskJoinStrings(a, b)), veskTypeS);
         }
         return concatenate(l, r, node);
       }

@@ -2,6 +2,8 @@
 // comparisons, `:=` on i/o variables, and the store into a slot (trailed in a pred).
 #include <cstring>
 
+#include <rtl_values.h>
+
 #include "analyser.h"
 #include "veskint.h"
 
@@ -42,7 +44,7 @@ void relationTest(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
   }
   if (k == RtlKindS) {
     if (l.tree && r.tree && l.tree->kind == VeskCtString && r.tree->kind == VeskCtString) {
-      int c = std::strcmp((const char*)(ULONG_PTR)l.tree->link, (const char*)(ULONG_PTR)r.tree->link);
+      int c = rtlStrOrder((const char*)(ULONG_PTR)l.tree->link, (const char*)(ULONG_PTR)r.tree->link);
       veskFixedOutcome(relation, node, c < 0 ? -1 : c > 0);
     }
     VeskCtree* args[2] = {stringOperand(l.tree), stringOperand(r.tree)};

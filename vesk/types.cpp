@@ -453,10 +453,10 @@ RtlTypeDesc* veskBuildType(const SyntNode* node, BOOL listForward) {
       if (s->kind == VeskSymbType) {
         t = typeOf(s);
         if (!t) {
-          // A type of the current run not built yet.
-          if (!listForward)
-            veskFatal(400, node, "invalid type identifier or unsupported forward reference");
-          gPendingSymbol = s;
+          // A type of the current run not built yet: a component of a compound is patched
+          // when it is defined; anywhere else it cannot be used yet.
+          if (!listForward) veskError(400, node, "invalid type identifier or unsupported forward reference");
+          else gPendingSymbol = s;
         }
       }
       break;

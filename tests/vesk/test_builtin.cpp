@@ -42,6 +42,11 @@ const Snippet kSnippets[] = {
      "\nm.zq:1:20: error 0199: missing arguments for \"_AllDifferent\" "},
     {"pred Tst(y::I) iff _AllDifferent(y)",
      "\nm.zq:1:20: error 0199: missing arguments for \"_AllDifferent\" "},
+    // Elements of a logical array are the same when written the same.
+    {"A3 = [0..2] -> [1..3]\npred Tst(a::A3) iff _AllAscending(a(0), a(1), a(0))",
+     "\nm.zq:2:49: warning 0232: identical elements detected in \"_AllAscending\" (arguments 1, 3)"},
+    {"pred Tst(a::I) iff _AllDifferent(a, a + 1)",
+     "\nm.zq:1:39: error 01DC: logical variable expected in \"_AllDifferent\" "},
     // An undeclared first variable has no type to give the others.
     {"pred Tst() iff _AllDifferent(a, b, c)",
      "\nm.zq:1:30: error 01DC: logical variable expected in \"_AllDifferent\" "
@@ -62,7 +67,7 @@ const Snippet kSnippets[] = {
      "\nm.zq:1:24: error 01A3: invalid function call"},
     // A logical list has no length as a function, and none inside a condition.
     {"pred Tst(l::list I, y:>I) iff y = Len(l)",
-     "\nm.zq:1:35: error 01A3: invalid function call\n\nFatal error, compilation aborted.\n"},
+     "\nm.zq:1:35: error 01A3: unsupported feature, please use syntax \"Len(x,n)\" instead of \"n = Len(x)\"\n\nFatal error, compilation aborted.\n"},
     {"pred Tst(l::list I, y:>I) iff if Len(l, 2) then y = 1 else y = 2 end",
      "\nm.zq:1:38: error 01CA: logical variables not allowed within \"if\" statement\n\nFatal error, compilation aborted.\n"},
     {"proc Tst(y:>S) iff y = 'a' + 3",

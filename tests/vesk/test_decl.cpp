@@ -389,6 +389,8 @@ struct DiagCase {
 
 const DiagCase kDiagnostics[] = {
     {"400 forward reference to a simple type", "A = list (v : B)\nB = [1..5]\n", "\nm.zq:2:5: error 0190: invalid type identifier or unsupported forward reference", true},
+    {"400 a constant of a type defined after it", "K :< T = 5\nT = [1..9]\n",
+     "\nm.zq:1:6: error 0190: invalid type identifier or unsupported forward reference", false},
     {"401 a constant as a type", "C :< I = 1\nA = list C\n", "\nm.zq:2:10: error 0191: \"C\" is not a type identifier", false},
     {"401 an alternative that is no name", "A = B | [1..2]\n", "\nm.zq:1:9: error 0191: valid union tag expected", true},
     {"402 low above high", "A = [5..1]\n", "\nm.zq:1:5: error 0192: Invalid range (low > high)", false},
@@ -432,7 +434,9 @@ const DiagCase kDiagnostics[] = {
     {"415 an unknown tag", "C :< U = Nope(1)\n", "\nm.zq:1:10: error 019F: unknown identifier", false},
     {"415 an unknown file type", "C :< Ascii = 'x' : Nope\n", "\nm.zq:1:20: error 019F: unknown identifier \"Nope\"", false},
     {"421 a real modulus", "C :< R = 2.5 mod 1.0\n", "\nm.zq:1:14: error 01A5: \"mod\" operation not supported", false},
-    {"421 arithmetic on a string", "C :< I = 'a' + 1\n", "\nm.zq:1:14: error 01A5: unsupported type for arithmetic operations", false},
+    {"421 arithmetic on a string", "C :< I = 'a' * 1\n", "\nm.zq:1:14: error 01A5: unsupported type for arithmetic operations", false},
+    {"474 a number joined to a string", "C :< S = 'a' + 1\n", "\nm.zq:1:16: error 01DA: string identifier expected", false},
+    {"474 a string joined to a number", "C :< S = 2 + 'a'\n", "\nm.zq:1:10: error 01DA: string identifier expected", false},
     {"429 a string for I", "C :< I = 'abc'\n", "\nm.zq:1:10: error 01AD: I constant expected", false},
     {"429 a string for L32", "C :< L32 = 'abc'\n", "\nm.zq:1:12: error 01AD: L32 constant expected", false},
     {"429 a number for S", "C :< S = 5\n", "\nm.zq:1:10: error 01AD: string constant expected", false},

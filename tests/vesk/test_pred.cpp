@@ -54,6 +54,13 @@ const Snippet kSnippets[] = {
      "\nm.zq:1:23: error 01CA: logical variables not allowed within \"if\" statement"},
     {"proc Tst(y:>I) iff x :: I & y = 1",
      "\nm.zq:1:22: error 01CA: illegal use of logical variables (allowed in \"pred\" only)"},
+    // A logical variable declared at its first occurrence where none may be is fatal, with its reason.
+    {"pred Qq(a::I) iff a = 1\nproc Tst(y:>I) iff Qq(z) & y = 1",
+     "\nm.zq:2:20: error 01B8: a \"pred\" can only be called from a \"pred\""
+     "\nm.zq:2:23: error 01CA: illegal use of logical variables (allowed in \"pred\" only)\n\nFatal error, compilation aborted.\n"},
+    {"pred Tst(x::[1..2], y:>I) iff if _AllDifferent(x, z) then y = 1 else y = 2 end",
+     "\nm.zq:1:48: error 01CA: logical variables not allowed within \"if\" statement"
+     "\nm.zq:1:51: error 01CA: logical variables not allowed within \"if\" statement\n\nFatal error, compilation aborted.\n"},
     {"proc Tst(y:>I) iff y = 1 & Name",
      "\nm.zq:1:28: error 01B5: Arguments (formula) expected"},
     {"proc Tst(y:>I) iff y = 1 & _AllDifferent(y, 3)",
