@@ -4,6 +4,7 @@
 // variable-plus-value terms of logical R variables, and the constraints posted for them.
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 #include "analyser.h"
 #include "veskint.h"
@@ -107,9 +108,12 @@ BOOL isZeroBig(const VeskCtree* t) {
 }
 
 // ---- linear forms ------------------------------------------------------------------------------
-// A logical L32 or L term is a plain cell (1 * x + 0) or a node 47 {sum chain, constant}; the
-// chain's nodes (667 / 33) hold a product (668 / 34) {coefficient, cell} and the next sum node.
-// None of these reaches the code generator: constraints take them apart, labelling computes them.
+// A logical L32 or L term is a plain cell (1 * x + 0) or a node 47 {view, constant}.  The terms
+// {coefficient, cell} of the sum are kept in a store that only grows: the view (a node of the
+// family's sum kind) names the store and how many of its first terms are the term's.  A sum joined
+// to the newest view of its store is appended to that store, so that a sum of any length is built
+// in time linear in its terms (a sum whose store has grown past it is copied first).  None of
+// these reaches the code generator: constraints take them apart, labelling computes them.
 
 struct Family {
   int kind;
@@ -128,12 +132,56 @@ Family familyOf(int kind) {
 
 VeskCtree* familyConst(const Family& f, LONG v) { return f.kind == RtlKindL32 ? veskCtConstL32(v) : veskCtConstLFromInt(v); }
 
-struct Form {
-  int n;
+struct Store {
+  int used, capacity;
   VeskCtree** coef;
   VeskCtree** cell;
-  VeskCtree* constant;
 };
+
+struct View {
+  VeskCtree h;  // the family's sum kind
+  Store* store;
+  LONG n;
+};
+
+// The terms store + 0 .. n-1 and a constant.
+struct Form {
+  Store* store;
+  int n;
+  VeskCtree* constant;
+  VeskCtree* coef(int i) const { return store->coef[i]; }
+  VeskCtree* cell(int i) const { return store->cell[i]; }
+};
+
+Store* newStore(int capacity) {
+  if (capacity < 4) capacity = 4;
+  Store* s = (Store*)veskAllocHeap(sizeof(Store));
+  s->used = 0;
+  s->capacity = capacity;
+  s->coef = (VeskCtree**)veskAllocHeap((DWORD)capacity * sizeof(VeskCtree*));
+  s->cell = (VeskCtree**)veskAllocHeap((DWORD)capacity * sizeof(VeskCtree*));
+  return s;
+}
+
+// Room for one more term (the arrays doubled when full).
+void reserve(Store* s, int n) {
+  if (n <= s->capacity) return;
+  int capacity = s->capacity * 2 > n ? s->capacity * 2 : n;
+  VeskCtree** coef = (VeskCtree**)veskAllocHeap((DWORD)capacity * sizeof(VeskCtree*));
+  VeskCtree** cell = (VeskCtree**)veskAllocHeap((DWORD)capacity * sizeof(VeskCtree*));
+  std::memcpy(coef, s->coef, (size_t)s->used * sizeof(VeskCtree*));
+  std::memcpy(cell, s->cell, (size_t)s->used * sizeof(VeskCtree*));
+  s->coef = coef;
+  s->cell = cell;
+  s->capacity = capacity;
+}
+
+void append(Store* s, VeskCtree* coef, VeskCtree* cell) {
+  reserve(s, s->used + 1);
+  s->coef[s->used] = coef;
+  s->cell[s->used] = cell;
+  s->used++;
+}
 
 BOOL isLinearTop(const VeskTerm& t) {
   return t.mode == VeskModeLogical && t.tree && t.tree->kind == VeskCtIntAdd;
@@ -148,44 +196,23 @@ VeskTerm widenTo(VeskTerm t, const Family& f, const SyntNode* node) {
   return t;
 }
 
-Form emptyForm(int capacity) {
-  Form r;
-  r.n = 0;
-  r.coef = (VeskCtree**)veskAllocHeap((DWORD)(capacity ? capacity : 1) * sizeof(VeskCtree*));
-  r.cell = (VeskCtree**)veskAllocHeap((DWORD)(capacity ? capacity : 1) * sizeof(VeskCtree*));
-  r.constant = nullptr;
-  return r;
-}
-
-int chainLength(const VeskCtree* chain) {
-  int n = 0;
-  for (; chain; chain = right(chain)) n++;
-  return n;
-}
-
 Form formOf(VeskTerm t, const Family& f, const SyntNode* node) {
   if (t.mode == VeskModeLogical && veskKind(t.type) != f.kind) t = veskLabel(t, node);
+  Form r = {nullptr, 0, nullptr};
   if (t.mode != VeskModeLogical) {
-    Form r = emptyForm(0);
     r.constant = widenTo(t, f, node).tree;
     return r;
   }
   if (!isLinearTop(t)) {
-    Form r = emptyForm(1);
+    r.store = newStore(1);
+    append(r.store, familyConst(f, 1), t.tree);
     r.n = 1;
-    r.coef[0] = familyConst(f, 1);
-    r.cell[0] = t.tree;
     r.constant = familyConst(f, 0);
     return r;
   }
-  const VeskCtree* chain = left(t.tree);
-  Form r = emptyForm(chainLength(chain));
-  for (; chain; chain = right(chain)) {
-    const VeskCtree* p = left(chain);
-    r.coef[r.n] = left(p);
-    r.cell[r.n] = right(p);
-    r.n++;
-  }
+  const View* v = (const View*)left(t.tree);
+  r.store = v->store;
+  r.n = (int)v->n;
   r.constant = right(t.tree);
   return r;
 }
@@ -193,14 +220,14 @@ Form formOf(VeskTerm t, const Family& f, const SyntNode* node) {
 VeskTerm termOf(const Form& form, const Family& f) {
   if (form.n == 0) return veskValueTerm(form.constant, f.type);
   LONG one, zero;
-  if (form.n == 1 && isConst32(form.coef[0], &one) && one == 1 && isConst32(form.constant, &zero) && zero == 0) {
-    VeskTerm t = {form.cell[0], f.type, VeskModeLogical};
+  if (form.n == 1 && isConst32(form.coef(0), &one) && one == 1 && isConst32(form.constant, &zero) && zero == 0) {
+    VeskTerm t = {form.cell(0), f.type, VeskModeLogical};
     return t;
   }
-  VeskCtree* chain = nullptr;
-  for (int i = form.n - 1; i >= 0; i--)
-    chain = veskBinaryNode(f.sum, veskBinaryNode(f.product, form.coef[i], form.cell[i], 4), chain, 4);
-  VeskTerm t = {veskBinaryNode(VeskCtIntAdd, chain, form.constant, 4), f.type, VeskModeLogical};
+  View* v = (View*)veskNewCtree(f.sum, (int)sizeof(View) - 4);
+  v->store = form.store;
+  v->n = form.n;
+  VeskTerm t = {veskBinaryNode(VeskCtIntAdd, &v->h, form.constant, 4), f.type, VeskModeLogical};
   return t;
 }
 
@@ -217,43 +244,80 @@ BOOL plainValue(const VeskCtree* t) {
          t->kind == VeskCtDerefKind;
 }
 
-// Every coefficient and the constant times a value (a computed value is stored once first).
+// Every coefficient and the constant times a value (a computed value is stored once first); the
+// terms go to a store of their own.
 BOOL scale(Form& form, VeskCtree* by, const Family& f, const SyntNode* node) {
   if (!plainValue(by)) {
     VeskCtree* slot = veskNewSlot(4);
     veskPush(veskAssignNode(slot, by));
     by = veskLoadValue(slot, f.type);
   }
+  Store* s = newStore(form.n);
   for (int i = 0; i < form.n; i++) {
-    form.coef[i] = combine(SYNT_STAR, form.coef[i], by, f, node);
-    if (!form.coef[i]) return FALSE;
+    VeskCtree* c = combine(SYNT_STAR, form.coef(i), by, f, node);
+    if (!c) return FALSE;
+    append(s, c, form.cell(i));
   }
+  form.store = s;
   form.constant = combine(SYNT_STAR, form.constant, by, f, node);
   return form.constant != nullptr;
 }
 
+// a + b: b's terms appended to a's store when a is its newest view, else to a copy of a's terms.
 Form join(const Form& a, const Form& b, const Family& f, const SyntNode* node) {
-  Form r = emptyForm(a.n + b.n);
-  for (int i = 0; i < a.n; i++) {
-    r.coef[r.n] = a.coef[i];
-    r.cell[r.n++] = a.cell[i];
+  Form r = {a.store, a.n + b.n, nullptr};
+  if (!a.store || a.store->used != a.n) {
+    r.store = newStore(a.n + b.n);
+    for (int i = 0; i < a.n; i++) append(r.store, a.coef(i), a.cell(i));
   }
-  for (int i = 0; i < b.n; i++) {
-    r.coef[r.n] = b.coef[i];
-    r.cell[r.n++] = b.cell[i];
-  }
+  reserve(r.store, a.n + b.n);
+  for (int i = 0; i < b.n; i++) append(r.store, b.coef(i), b.cell(i));  // b may be a's store
   r.constant = combine(SYNT_PLUS, a.constant, b.constant, f, node);
+  return r;
+}
+
+// Whether two constant coefficients can be added at compile time: L constants always, L32
+// constants when the sum stays an L32 (otherwise the run time adds them and reports the overflow).
+BOOL constantsAdd(VeskCtree* a, VeskCtree* b, const Family& f) {
+  LONG x, y;
+  BOOL ca = isConst32(a, &x), cb = isConst32(b, &y);
+  if (f.kind == RtlKindL32) return ca && cb && (long long)x + y >= INT_MIN && (long long)x + y <= INT_MAX;
+  return (ca || bigRecord(a)) && (cb || bigRecord(b));
+}
+
+// The terms of a form with each cell once where the coefficients are constants: a sum that
+// repeats its variables (a + a + ... + a) gives the form of its distinct variables, as the run
+// time's normalisation would; its count of terms is what the run time takes.
+Form merged(const Form& form, const Family& f, const SyntNode* node) {
+  static std::unordered_map<const VeskCtree*, int> at;  // cell -> index in the result
+  at.clear();
+  Form r = {newStore(form.n), 0, form.constant};
+  for (int i = 0; i < form.n; i++) {
+    VeskCtree* coef = form.coef(i);
+    VeskCtree* cell = form.cell(i);
+    auto k = at.find(cell);
+    if (k != at.end() && constantsAdd(r.store->coef[k->second], coef, f)) {
+      VeskCtree* sum = combine(SYNT_PLUS, r.store->coef[k->second], coef, f, node);
+      if (sum) {
+        r.store->coef[k->second] = sum;
+        continue;
+      }
+    }
+    if (k == at.end()) at.emplace(cell, r.n);
+    append(r.store, coef, cell);
+    r.n++;
+  }
   return r;
 }
 
 // The value of a linear term: every variable labelled, the sum computed.
 VeskTerm labelForm(VeskTerm t, const Family& f, const SyntNode* node) {
-  Form form = formOf(t, f, node);
+  Form form = merged(formOf(t, f, node), f, node);
   VeskTerm sum = veskValueTerm(form.constant, f.type);
   for (int i = 0; i < form.n && sum.tree; i++) {
-    VeskTerm cell = {form.cell[i], f.type, VeskModeLogical};
+    VeskTerm cell = {form.cell(i), f.type, VeskModeLogical};
     VeskTerm x = veskLabel(cell, node);
-    VeskTerm product = veskArith(SYNT_STAR, veskValueTerm(form.coef[i], f.type), x, node);
+    VeskTerm product = veskArith(SYNT_STAR, veskValueTerm(form.coef(i), f.type), x, node);
     sum = veskArith(SYNT_PLUS, sum, product, node);
   }
   return sum;
@@ -545,6 +609,7 @@ void veskConstraintLinear(int relation, VeskTerm l, VeskTerm r, int kind, const 
   if (!scale(b, familyConst(f, -1), f, node)) return;
   Form s = join(a, b, f, node);
   if (!s.constant) return;
+  s = merged(s, f, node);
   if (relation == VeskRelLt || relation == VeskRelGt) {
     s.constant = combine(SYNT_PLUS, s.constant, familyConst(f, 1), f, node);
     if (!s.constant) return;
@@ -559,8 +624,8 @@ void veskConstraintLinear(int relation, VeskTerm l, VeskTerm r, int kind, const 
   args[1] = s.constant;
   args[2] = veskCtConstI(s.n);
   for (int i = 0; i < s.n; i++) {
-    args[3 + 2 * i] = s.coef[i];
-    args[4 + 2 * i] = s.cell[i];
+    args[3 + 2 * i] = s.coef(i);
+    args[4 + 2 * i] = s.cell(i);
   }
   VeskCtCall* call = (VeskCtCall*)veskRtlCall(ord, count, args);
   // The export takes the form's address; the form itself is the caller's to remove.
