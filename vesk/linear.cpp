@@ -3,6 +3,7 @@
 // the base library's big integers, the linear sums of logical L32 and L variables, the
 // variable-plus-value terms of logical R variables, and the constraints posted for them.
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -132,6 +133,16 @@ Family familyOf(int kind) {
 
 VeskCtree* familyConst(const Family& f, LONG v) { return f.kind == RtlKindL32 ? veskCtConstL32(v) : veskCtConstLFromInt(v); }
 
+// Inside a form, coefficients and constants of L that fit 32 bits are kept as I constants (trees
+// of no data); they become L constants of the module's data only where the form is given out
+// (emitted), so that the terms a sum is made of leave no constant behind in the module.
+VeskCtree* smallConst(const Family& f, LONG v) { return f.kind == RtlKindL32 ? veskCtConstL32(v) : veskCtConstI(v); }
+
+VeskCtree* emitted(VeskCtree* t, const Family& f) {
+  LONG v;
+  return f.kind == RtlKindL && isConst32(t, &v) ? veskCtConstLFromInt(v) : t;
+}
+
 struct Store {
   int used, capacity;
   VeskCtree** coef;
@@ -205,9 +216,9 @@ Form formOf(VeskTerm t, const Family& f, const SyntNode* node) {
   }
   if (!isLinearTop(t)) {
     r.store = newStore(1);
-    append(r.store, familyConst(f, 1), t.tree);
+    append(r.store, smallConst(f, 1), t.tree);
     r.n = 1;
-    r.constant = familyConst(f, 0);
+    r.constant = smallConst(f, 0);
     return r;
   }
   const View* v = (const View*)left(t.tree);
@@ -218,7 +229,7 @@ Form formOf(VeskTerm t, const Family& f, const SyntNode* node) {
 }
 
 VeskTerm termOf(const Form& form, const Family& f) {
-  if (form.n == 0) return veskValueTerm(form.constant, f.type);
+  if (form.n == 0) return veskValueTerm(emitted(form.constant, f), f.type);
   LONG one, zero;
   if (form.n == 1 && isConst32(form.coef(0), &one) && one == 1 && isConst32(form.constant, &zero) && zero == 0) {
     VeskTerm t = {form.cell(0), f.type, VeskModeLogical};
@@ -231,9 +242,15 @@ VeskTerm termOf(const Form& form, const Family& f) {
   return t;
 }
 
-// a op b on two values of the family (folded where both are constants).
+// a op b (+ or *) on two values of the family (folded where both are constants: a small result
+// stays small).
 VeskCtree* combine(int op, VeskCtree* a, VeskCtree* b, const Family& f, const SyntNode* node) {
-  VeskTerm r = veskArith(op, veskValueTerm(a, f.type), veskValueTerm(b, f.type), node);
+  LONG x, y;
+  if (isConst32(a, &x) && isConst32(b, &y)) {
+    long long v = op == SYNT_PLUS ? (long long)x + y : (long long)x * y;
+    if (v >= INT_MIN && v <= INT_MAX) return smallConst(f, (LONG)v);
+  }
+  VeskTerm r = veskArith(op, veskValueTerm(emitted(a, f), f.type), veskValueTerm(emitted(b, f), f.type), node);
   if (!r.tree) return nullptr;
   return widenTo(r, f, node).tree;
 }
@@ -276,48 +293,87 @@ Form join(const Form& a, const Form& b, const Family& f, const SyntNode* node) {
   return r;
 }
 
-// Whether two constant coefficients can be added at compile time: L constants always, L32
-// constants when the sum stays an L32 (otherwise the run time adds them and reports the overflow).
-BOOL constantsAdd(VeskCtree* a, VeskCtree* b, const Family& f) {
-  LONG x, y;
-  BOOL ca = isConst32(a, &x), cb = isConst32(b, &y);
-  if (f.kind == RtlKindL32) return ca && cb && (long long)x + y >= INT_MIN && (long long)x + y <= INT_MAX;
-  return (ca || bigRecord(a)) && (cb || bigRecord(b));
-}
-
-// The terms of a form with each cell once where the coefficients are constants: a sum that
+// The terms of a form with each cell once where all its coefficients are constants: a sum that
 // repeats its variables (a + a + ... + a) gives the form of its distinct variables, as the run
-// time's normalisation would; its count of terms is what the run time takes.
-Form merged(const Form& form, const Family& f, const SyntNode* node) {
-  static std::unordered_map<const VeskCtree*, int> at;  // cell -> index in the result
-  at.clear();
-  Form r = {newStore(form.n), 0, form.constant};
+// time's normalisation would, and its count of terms is what the run time takes.  The
+// coefficients of a cell are added here and its constant made once; an L32 cell whose
+// coefficients add up beyond L32, or a cell with a computed coefficient, keeps its terms for the
+// run time.
+Form merged(const Form& form, const Family& f) {
+  struct Cell {
+    int count;        // terms of the cell
+    bool constant;    // all their coefficients constants
+    long long small;  // the sum of those that fit 32 bits
+    BasBignum big;    // L: the sum of the others
+    VeskCtree* coef;  // the sum as one coefficient, when the terms are merged
+  };
+  static std::unordered_map<const VeskCtree*, Cell> cells;
+  cells.clear();
+  bool repeats = false;
   for (int i = 0; i < form.n; i++) {
-    VeskCtree* coef = form.coef(i);
-    VeskCtree* cell = form.cell(i);
-    auto k = at.find(cell);
-    if (k != at.end() && constantsAdd(r.store->coef[k->second], coef, f)) {
-      VeskCtree* sum = combine(SYNT_PLUS, r.store->coef[k->second], coef, f, node);
-      if (sum) {
-        r.store->coef[k->second] = sum;
-        continue;
+    Cell& k = cells.emplace(form.cell(i), Cell{0, true, 0, nullptr, nullptr}).first->second;
+    repeats = repeats || k.count > 0;
+    k.count++;
+    LONG v;
+    if (!k.constant) continue;
+    if (isConst32(form.coef(i), &v)) {
+      k.small += v;  // fewer than 2^31 terms: no overflow
+      continue;
+    }
+    BasBignum b = f.kind == RtlKindL ? bigOf(form.coef(i)) : nullptr;
+    BasBignum sum = nullptr;
+    if (!b) {
+      k.constant = false;
+    } else if (!k.big) {
+      k.big = b;
+    } else {
+      if (!BasBignumAdd(&sum, k.big, b)) k.constant = false;
+      BasBignumFree(k.big);
+      BasBignumFree(b);
+      k.big = sum;
+    }
+  }
+  Form r = form;
+  if (repeats) {
+    for (auto& e : cells) {
+      Cell& k = e.second;
+      if (k.count < 2 || !k.constant) continue;
+      if (!k.big && k.small >= INT_MIN && k.small <= INT_MAX) {
+        k.coef = smallConst(f, (LONG)k.small);
+      } else if (f.kind == RtlKindL) {
+        BasBignum small = nullptr, total = nullptr;
+        char text[24];
+        std::snprintf(text, sizeof text, "%lld", k.small);
+        if (BasAsciiStringToBignum(text, 10, &small) && (!k.big || BasBignumAdd(&total, k.big, small)))
+          k.coef = bigConstant(k.big ? total : small);
+        BasBignumFree(small);
+        BasBignumFree(total);
       }
     }
-    if (k == at.end()) at.emplace(cell, r.n);
-    append(r.store, coef, cell);
-    r.n++;
+    r.store = newStore(form.n);
+    r.n = 0;
+    for (int i = 0; i < form.n; i++) {
+      Cell& k = cells.at(form.cell(i));
+      if (k.coef && k.count == 0) continue;  // merged into its first term
+      append(r.store, k.coef ? k.coef : form.coef(i), form.cell(i));
+      r.n++;
+      if (k.coef) k.count = 0;
+    }
   }
+  for (auto& e : cells)
+    if (e.second.big) BasBignumFree(e.second.big);
+  cells.clear();
   return r;
 }
 
 // The value of a linear term: every variable labelled, the sum computed.
 VeskTerm labelForm(VeskTerm t, const Family& f, const SyntNode* node) {
-  Form form = merged(formOf(t, f, node), f, node);
-  VeskTerm sum = veskValueTerm(form.constant, f.type);
+  Form form = merged(formOf(t, f, node), f);
+  VeskTerm sum = veskValueTerm(emitted(form.constant, f), f.type);
   for (int i = 0; i < form.n && sum.tree; i++) {
     VeskTerm cell = {form.cell(i), f.type, VeskModeLogical};
     VeskTerm x = veskLabel(cell, node);
-    VeskTerm product = veskArith(SYNT_STAR, veskValueTerm(form.coef(i), f.type), x, node);
+    VeskTerm product = veskArith(SYNT_STAR, veskValueTerm(emitted(form.coef(i), f), f.type), x, node);
     sum = veskArith(SYNT_PLUS, sum, product, node);
   }
   return sum;
@@ -537,7 +593,7 @@ VeskTerm veskLinearArith(int op, VeskTerm l, VeskTerm r, int kind, const SyntNod
     Form a = formOf(l, f, node);
     Form b = formOf(r, f, node);
     if (!a.constant || !b.constant) return veskNoTerm();
-    if (op == SYNT_MINUS && !scale(b, familyConst(f, -1), f, node)) return veskNoTerm();
+    if (op == SYNT_MINUS && !scale(b, smallConst(f, -1), f, node)) return veskNoTerm();
     Form s = join(a, b, f, node);
     if (!s.constant) return veskNoTerm();
     return termOf(s, f);
@@ -606,12 +662,12 @@ void veskConstraintLinear(int relation, VeskTerm l, VeskTerm r, int kind, const 
   Form a = formOf(reversed ? r : l, f, node);
   Form b = formOf(reversed ? l : r, f, node);
   if (!a.constant || !b.constant) return;
-  if (!scale(b, familyConst(f, -1), f, node)) return;
+  if (!scale(b, smallConst(f, -1), f, node)) return;
   Form s = join(a, b, f, node);
   if (!s.constant) return;
-  s = merged(s, f, node);
+  s = merged(s, f);
   if (relation == VeskRelLt || relation == VeskRelGt) {
-    s.constant = combine(SYNT_PLUS, s.constant, familyConst(f, 1), f, node);
+    s.constant = combine(SYNT_PLUS, s.constant, smallConst(f, 1), f, node);
     if (!s.constant) return;
   }
   int ord;
@@ -621,10 +677,10 @@ void veskConstraintLinear(int relation, VeskTerm l, VeskTerm r, int kind, const 
   int count = 3 + 2 * s.n;
   VeskCtree** args = (VeskCtree**)veskAllocHeap((DWORD)count * sizeof(VeskCtree*));
   args[0] = veskNewCtree(VeskCtStackKind, 4);
-  args[1] = s.constant;
+  args[1] = emitted(s.constant, f);
   args[2] = veskCtConstI(s.n);
   for (int i = 0; i < s.n; i++) {
-    args[3 + 2 * i] = s.coef(i);
+    args[3 + 2 * i] = emitted(s.coef(i), f);
     args[4 + 2 * i] = s.cell(i);
   }
   VeskCtCall* call = (VeskCtCall*)veskRtlCall(ord, count, args);

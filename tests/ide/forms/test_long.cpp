@@ -59,6 +59,7 @@ struct Case {
   std::string module;
   std::string query;
   std::vector<std::string> expected;  // "name = value" lines, in order
+  size_t mostModuleBytes = 0;         // the module file at most (0: not checked)
 };
 
 void runCases(const std::vector<Case>& cases) {
@@ -75,6 +76,11 @@ void runCases(const std::vector<Case>& cases) {
       ASSERT_EQ(r.exitCode, 0) << forms::show(r).substr(0, 3000);
       EXPECT_EQ(r.values(), k.expected) << forms::show(r).substr(0, 3000);
       EXPECT_FALSE(r.said(": error ")) << r.err.substr(0, 3000);
+    }
+    if (k.mostModuleBytes) {
+      size_t bytes = dir.read("Release/m.dll").size();
+      EXPECT_GT(bytes, 0u);
+      EXPECT_LE(bytes, k.mostModuleBytes);
     }
   }
 }
@@ -134,8 +140,9 @@ TEST(LongChains, ConstraintsOfPreds) {
   // x + x - x + x + x - ...: the coefficient of x, and x = 7.
   long long coefficient = fold(kN, {"+", "+", "-"}, 1);
   std::vector<Case> cases = {
+      // The terms leave no constants of their own in the module's data: its file stays small.
       {"L: a sum of 100 000 variables", "pred Pp(x::L, y::L) iff x = 1 & " + chain(xy, {"+"}) + " = 250000",
-       "all x, y Pp(x, y)", {"x = 1", "y = 4"}},
+       "all x, y Pp(x, y)", {"x = 1", "y = 4"}, 64 * 1024},
       {"L32: + and -", "pred Pp(x::L32) iff " + chain(repeated("x", kN), {"+", "+", "-"}) + " = " + std::to_string(7 * coefficient),
        "all x Pp(x)", {"x = 7"}},
       // (x + ... + x) - 1 = (x - x - ... - x) + k, with k making x = 1 its solution.
