@@ -300,6 +300,20 @@ TEST(Zqc, FailedCompileLeavesNoModuleFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "Release/m.dll"));
 }
 
+// An internal error of the code generator (an R expression nested deeper than the x87 stack
+// holds) is printed on standard error with the summary, and the compile ends with exit code 1 and
+// no module file: the command line has no error dialog to wait on.
+TEST(Zqc, InternalErrorIsPrintedAndEndsTheCompile) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("m.zq", "proc Rr(a:<R, x:>R) iff x = a * (a + (a * (a + (a * (a + (a * (a + (a * a))))))))\n");
+  Outcome r = zqc(dir, "m.zq");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Internal compiler error 708, compilation aborted."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Compiler errors:   1"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("----"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "Release/m.dll"));
+}
+
 // The summary the results console ends with, for each kind of query; a query that finds nothing
 // still ran (exit code 0); a query that does not compile prints its diagnostic in the Build
 // pane's form on standard error and exits with 1.
