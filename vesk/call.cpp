@@ -2,6 +2,7 @@
 // that run after the call, the test around deterministic callees, tail self-calls, and the small
 // calls that label logical variables and generate values.
 #include <cstring>
+#include <vector>
 
 #include "analyser.h"
 #include "veskint.h"
@@ -13,26 +14,38 @@ VeskTerm noneTerm(void) {
   return t;
 }
 
-// Whether a plain variable occurs in one of the later arguments.
+// Whether a plain variable occurs in one of the later arguments (walked with a list of the
+// operands still to look at: an argument may be a sum of any length).
 BOOL occursIn(const SyntVarNode* v, const SyntNode* n) {
-  if (!n) return FALSE;
-  if (n->kind == SYNT_VARIABLE) {
-    const SyntVarNode* w = (const SyntVarNode*)n;
-    return w->name && v->name && std::strcmp(w->name, v->name) == 0 && w->scope == v->scope;
-  }
-  switch (n->kind) {
-    case SYNT_COMMA:
-    case SYNT_PLUS:
-    case SYNT_MINUS:
-    case SYNT_SLASH:
-    case SYNT_STAR:
-    case SYNT_MOD:
-    case SYNT_INDEX:
-    case SYNT_COLON: return occursIn(v, SyntNodeField(n, 0)) || occursIn(v, SyntNodeField(n, 1));
-    case SYNT_NEGATE:
-    case SYNT_DOT: return occursIn(v, SyntNodeField(n, 0));
-    case SYNT_APPLY: return occursIn(v, SyntNodeField(n, 1));
-    default: return FALSE;
+  std::vector<const SyntNode*> later;
+  for (;;) {
+    if (n && n->kind == SYNT_VARIABLE) {
+      const SyntVarNode* w = (const SyntVarNode*)n;
+      if (w->name && v->name && std::strcmp(w->name, v->name) == 0 && w->scope == v->scope) return TRUE;
+      n = nullptr;
+    }
+    if (n) {
+      switch (n->kind) {
+        case SYNT_COMMA:
+        case SYNT_PLUS:
+        case SYNT_MINUS:
+        case SYNT_SLASH:
+        case SYNT_STAR:
+        case SYNT_MOD:
+        case SYNT_INDEX:
+        case SYNT_COLON:
+          later.push_back(SyntNodeField(n, 1));
+          n = SyntNodeField(n, 0);
+          continue;
+        case SYNT_NEGATE:
+        case SYNT_DOT: n = SyntNodeField(n, 0); continue;
+        case SYNT_APPLY: n = SyntNodeField(n, 1); continue;
+        default: break;
+      }
+    }
+    if (later.empty()) return FALSE;
+    n = later.back();
+    later.pop_back();
   }
 }
 

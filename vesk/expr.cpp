@@ -2,6 +2,7 @@
 // context or against an expected type and mode, made values or logical variables, and stored
 // into destinations.
 #include <cstring>
+#include <vector>
 
 #include "analyser.h"
 #include "veskint.h"
@@ -174,6 +175,67 @@ VeskTerm addressOf(const SyntNode* node) {
 
 BOOL isNumericKind(int k, BOOL unary) { return unary ? k <= RtlKindR : (k <= RtlKindS || k == RtlKindList); }
 
+// A term as the operand of an arithmetic operator (a file as its value).
+VeskTerm numericOperand(VeskTerm t, const SyntNode* node, BOOL unary) {
+  if (t.mode == VeskModeFile) t.mode = VeskModeIn;
+  if (!t.tree) return t;
+  if (!isNumericKind(veskKind(t.type), unary)) {
+    veskError(420, node, "incompatible types (numeric type expected)");
+    t.tree = nullptr;
+  }
+  return t;
+}
+
+// One operator of a chain: the left operand l with the right operand r.
+VeskTerm operation(const SyntNode* node, VeskTerm l, VeskTerm r) {
+  if (node->kind == SYNT_PLUS && veskKind(l.type) == RtlKindS && veskKind(r.type) == RtlKindS) {
+    if (l.tree && r.tree && l.tree->kind == VeskCtString && r.tree->kind == VeskCtString) {
+      const char* a = (const char*)(ULONG_PTR)l.tree->link;
+      const char* b = (const char*)(ULONG_PTR)r.tree->link;
+      return value(veskCtConstString(veskJoinStrings(a, b)), veskTypeS);
+    }
+    return concatenate(l, r, node);
+  }
+  if (node->kind == SYNT_PLUS && (veskKind(l.type) == RtlKindS || veskKind(l.type) == RtlKindList)) {
+    const SyntNode* bad = veskKind(r.type) == veskKind(l.type) ? nullptr : SyntNodeField(node, 1);
+    if (bad) {
+      veskError(474, bad, veskKind(l.type) == RtlKindS ? "string identifier expected" : "list identifier expected");
+      return none();
+    }
+    return concatenate(l, r, node);
+  }
+  if (veskKind(l.type) > RtlKindR || veskKind(r.type) > RtlKindR) {
+    veskError(420, node, "incompatible types (numeric type expected)");
+    return none();
+  }
+  return veskArith(node->kind, l, r, node);
+}
+
+BOOL isOperator(const SyntNode* n) {
+  return n && (n->kind == SYNT_PLUS || n->kind == SYNT_MINUS || n->kind == SYNT_SLASH || n->kind == SYNT_STAR ||
+               n->kind == SYNT_MOD);
+}
+
+// A chain of arithmetic operators, from its innermost left operand up.  The parser builds a sum,
+// a difference or a product to the left, one node per operator of the source: the chain is
+// walked down once and its operators are translated in a loop (only an operand in parentheses,
+// one level of nesting, recurses).
+VeskTerm operatorChain(const SyntNode* node) {
+  static std::vector<const SyntNode*> chain;  // the operators of the chains being translated
+  size_t base = chain.size();
+  const SyntNode* n = node;
+  for (; isOperator(n); n = SyntNodeField(n, 0)) chain.push_back(n);
+  VeskTerm l = veskNumericOperand(n, FALSE);
+  for (;;) {
+    const SyntNode* op = chain.back();
+    chain.pop_back();
+    VeskTerm r = veskNumericOperand(SyntNodeField(op, 1), FALSE);
+    VeskTerm t = operation(op, l, r);
+    if (chain.size() == base) return t;
+    l = numericOperand(t, op, FALSE);  // the left operand of the next operator
+  }
+}
+
 }  // namespace
 
 VeskTerm veskNamedConstant(const VeskSymbNode* s) {
@@ -252,31 +314,7 @@ VeskTerm veskTerm(const SyntNode* node) {
     case SYNT_MINUS:
     case SYNT_SLASH:
     case SYNT_STAR:
-    case SYNT_MOD: {
-      VeskTerm l = veskNumericOperand(SyntNodeField(node, 0), FALSE);
-      VeskTerm r = veskNumericOperand(SyntNodeField(node, 1), FALSE);
-      if (node->kind == SYNT_PLUS && veskKind(l.type) == RtlKindS && veskKind(r.type) == RtlKindS) {
-        if (l.tree && r.tree && l.tree->kind == VeskCtString && r.tree->kind == VeskCtString) {
-          const char* a = (const char*)(ULONG_PTR)l.tree->link;
-          const char* b = (const char*)(ULONG_PTR)r.tree->link;
-          return value(veskCtConstString(veskJoinStrings(a, b)), veskTypeS);
-        }
-        return concatenate(l, r, node);
-      }
-      if (node->kind == SYNT_PLUS && (veskKind(l.type) == RtlKindS || veskKind(l.type) == RtlKindList)) {
-        const SyntNode* bad = veskKind(r.type) == veskKind(l.type) ? nullptr : SyntNodeField(node, 1);
-        if (bad) {
-          veskError(474, bad, veskKind(l.type) == RtlKindS ? "string identifier expected" : "list identifier expected");
-          return none();
-        }
-        return concatenate(l, r, node);
-      }
-      if (veskKind(l.type) > RtlKindR || veskKind(r.type) > RtlKindR) {
-        veskError(420, node, "incompatible types (numeric type expected)");
-        return none();
-      }
-      return veskArith(node->kind, l, r, node);
-    }
+    case SYNT_MOD: return operatorChain(node);
     case SYNT_NEGATE: {
       VeskTerm r = veskNumericOperand(SyntNodeField(node, 0), TRUE);
       int k = veskKind(r.type);
@@ -298,16 +336,7 @@ VeskTerm veskTerm(const SyntNode* node) {
   }
 }
 
-VeskTerm veskNumericOperand(const SyntNode* node, BOOL unary) {
-  VeskTerm t = veskTerm(node);
-  if (t.mode == VeskModeFile) t.mode = VeskModeIn;
-  if (!t.tree) return t;
-  if (!isNumericKind(veskKind(t.type), unary)) {
-    veskError(420, node, "incompatible types (numeric type expected)");
-    t.tree = nullptr;
-  }
-  return t;
-}
+VeskTerm veskNumericOperand(const SyntNode* node, BOOL unary) { return numericOperand(veskTerm(node), node, unary); }
 
 VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest, const SyntNode* node) {
   if (!node) return none();

@@ -420,15 +420,18 @@ RtlTypeDesc* tupleType(const SyntNode* node) {
   return d;
 }
 
-// The alternatives of a left-nested `|` chain, in source order.
+// The alternatives of a left-nested `|` chain, in source order (the first most of them placed);
+// the chain is walked in loops, once to count and once to place from the end.
 int alternatives(const SyntNode* n, const SyntNode** out, int most) {
-  if (n && n->kind == SYNT_OR) {
-    int count = alternatives(SyntNodeField(n, 0), out, most);
-    if (count < most) out[count] = SyntNodeField(n, 1);
-    return count + 1;
+  int count = 1;
+  for (const SyntNode* l = n; l && l->kind == SYNT_OR; l = SyntNodeField(l, 0)) count++;
+  int i = count;
+  for (const SyntNode* l = n;; l = SyntNodeField(l, 0)) {
+    bool more = l && l->kind == SYNT_OR;
+    if (--i < most) out[i] = more ? SyntNodeField(l, 1) : l;
+    if (!more) break;
   }
-  if (most > 0) out[0] = n;
-  return 1;
+  return count;
 }
 
 }  // namespace

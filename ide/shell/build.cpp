@@ -158,10 +158,11 @@ void freeModuleArg(void* arg) {
 }
 
 // A build of the main thread's command: marked as running before its thread starts, so that no
-// second command starts another one meanwhile; unmarked when the thread cannot be made.
+// second command starts another one meanwhile; unmarked when the thread cannot be made.  The
+// thread's stack is the compiler's reservation, whatever the program's default.
 bool startThread(LPTHREAD_START_ROUTINE routine, void* arg) {
   InterlockedExchange(&buildBuilding, 1);
-  HANDLE thread = CreateThread(NULL, 0, routine, arg, 0, NULL);
+  HANDLE thread = CreateThread(NULL, SYNT_THREAD_STACK_SIZE, routine, arg, STACK_SIZE_PARAM_IS_A_RESERVATION, NULL);
   if (!thread) {
     InterlockedExchange(&buildBuilding, 0);
     return false;
