@@ -53,13 +53,30 @@ inline std::vector<Cell> grouped(std::vector<Cell> cells) {
     std::string name = "Rt" + std::to_string(++count[c.group]);
     c.part = own(c.part, name);
     c.query = own(c.query, name);
-    if (!c.error && !c.alone) text[c.group] += c.part;
+    if (!c.error && !c.alone && c.known.empty()) text[c.group] += c.part;
   }
   for (Cell& c : cells) {
     c.own = c.head + c.part;
-    c.module = c.error || c.alone ? c.own : c.head + text[c.group];
+    c.module = c.error || c.alone || !c.known.empty() ? c.own : c.head + text[c.group];
   }
   return cells;
+}
+
+// The faults cells show today, by a pattern of their names (the whole name matches): each cell
+// matched keeps its expected answer and is skipped naming the fault.  A cell of a known fault runs
+// in a module of its own, so that the fault does not keep the group's module from compiling.
+struct Known {
+  const char* pattern;
+  const char* fault;
+};
+inline std::vector<Cell> finish(std::vector<Cell> cells, std::initializer_list<Known> faults) {
+  for (Cell& c : cells)
+    for (const Known& k : faults)
+      if (std::regex_match(c.name, std::regex(k.pattern))) {
+        c.known = k.fault;
+        break;
+      }
+  return grouped(cells);
 }
 
 // The cell with its fault named: it stays in the table and is skipped until the fault is mended.
@@ -168,7 +185,8 @@ inline bool cachedModule(const zqtest::TempFolder& dir, const std::string& modul
 
 // Runs the cell in-process and standalone and checks each run.
 inline void check(const Cell& c) {
-  if (!c.known.empty()) GTEST_SKIP() << "known fault " << c.known;
+  // TABLE_KNOWN=1 in the environment runs the cells of known faults too (to see which still fail).
+  if (!c.known.empty() && !getenv("TABLE_KNOWN")) GTEST_SKIP() << "known fault " << c.known;
   std::filesystem::path parent;
   {
     zqtest::TempFolder dir("table");

@@ -172,7 +172,11 @@ std::vector<Cell> arithmetic() {
         c.part = module;
         c.query = query;
         c.want = w;
-        if (t.isReal() && op == 4) c.error = 421, c.text = "\"mod\" operation not supported";
+        if (t.isReal() && op == 4) {
+          c.error = 421;
+          c.text = std::string(mode) == "logc" ? "floating point modulus unsupported for logical variables"
+                                                : "\"mod\" operation not supported";
+        }
         all.push_back(c);
       };
       cell("in", "proc @(x :< " + T + ", y :< " + T + ", z :> " + T + ") iff z = x" + o + "y\n",
@@ -294,30 +298,35 @@ std::vector<Cell> assignment() {
     Cell c;
     c.name = name;
     c.part = module;
-    c.query = "all r P(r)";
+    c.query = "all r Pp(r)";
     c.error = error;
     c.text = text;
     all.push_back(c);
   };
-  refused("read_unassigned", "proc P(r :> I) iff y :. I & r = y\n", 426, "input/output variable has not been initialized");
-  refused("assign_from_unassigned", "proc P(r :> I) iff y :. I & y := y + 1 & r = y\n", 426,
+  refused("read_unassigned", "proc Pp(r :> I) iff y :. I & r = y\n", 426, "input/output variable has not been initialized");
+  refused("assign_from_unassigned", "proc Pp(r :> I) iff y :. I & y := y + 1 & r = y\n", 426,
           "attempt to initialize a variable with an uninitialized variable");
   refused("assign_in_condition",
-          "proc P(r :> I) iff z :. I & z := 0 & (if z := 5 & 1 = 1 then r = z else r = 0 end)\n", 425,
+          "proc Pp(r :> I) iff z :. I & z := 0 & (if z := 5 & 1 = 1 then r = z else r = 0 end)\n", 425,
           "assignment to a non-local variable.");
   refused("assign_in_all",
-          "proc P(r :> I) iff z :. I & z := 0 & all n in l n :< [0..2] & z := n end & r = z\n", 424,
+          "proc Pp(r :> I) iff z :. I & z := 0 & all n in l n :< [0..2] & z := n end & r = z\n", 424,
           "assignment outside of \"all\" statement");
-  refused("assign_value", "proc P(r :> I) iff x = 1 & x := 2 & r = x\n", 434, "input/output variable expected");
-  refused("assign_to_term", "proc P(r :> I) iff r = 1 & 1 + 1 := 2\n", 434, "variable expected");
+  refused("assign_value", "proc Pp(r :> I) iff x = 1 & x := 2 & r = x\n", 434, "input/output variable expected");
+  refused("assign_to_term", "proc Pp(r :> I) iff r = 1 & 1 + 1 := 2\n", 434, "variable expected");
   // A query's own i/o variables, printed at its end.
   Cell q;
   q.name = "query_assignments";
-  q.part = "proc P(r :> I) iff r = 1\n";
+  q.part = "proc Pp(r :> I) iff r = 1\n";
   q.query = "y := 1 & y := y + 2 & y := y * y";
   q.want = {{table::line("y", "9")}};
   all.push_back(q);
-  return table::grouped(all);
+  return table::finish(all, {
+                                {".*_assign_query(_read)?", "A1"},  // r = y, y an i/o value, r an output
+                                {"read_unassigned|assign_from_unassigned", "A5"},
+                                {"assign_in_condition|assign_in_all", "B2"},
+                                {"query_assignments", "B10"},
+                            });
 }
 
 class Arithmetic : public ::testing::TestWithParam<Cell> {};

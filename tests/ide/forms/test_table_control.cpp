@@ -82,8 +82,13 @@ std::vector<Cell> cells() {
       return &all.back();
     };
     std::string q = "all n, c n :< " + N + " & @(n, c)";
-    cell("proc_param", "proc @(n :< " + N + ", c :> I) iff " + body + "\n", q, rowsOf(f, false));
-    cell("proc_local", "proc @(k :< " + N + ", c :> I) iff n = k & " + body + "\n", q, rowsOf(f, false));
+    // An ordered disjunction runs as a condition: its alternatives cannot assign c.
+    bool ordered = std::string(f.word) == "or";
+    auto deterministic = [&](Cell* c) {
+      if (ordered) c->error = 425, c->text = "assignment to a non-local variable.";
+    };
+    deterministic(cell("proc_param", "proc @(n :< " + N + ", c :> I) iff " + body + "\n", q, rowsOf(f, false)));
+    deterministic(cell("proc_local", "proc @(k :< " + N + ", c :> I) iff n = k & " + body + "\n", q, rowsOf(f, false)));
     cell("pred_param", "pred @(n :< " + N + ", c :> I) iff " + body + "\n", q, rowsOf(f, true));
     cell("pred_local", "pred @(k :< " + N + ", c :> I) iff n = k & " + body + "\n", q, rowsOf(f, true));
     Cell* lg = cell("pred_logical", "pred @(n :: " + N + ", c :> I) iff " + body + "\n", "all n, c @(n, c)", rowsOf(f, true));
@@ -98,8 +103,8 @@ std::vector<Cell> cells() {
     }
     std::string calls = "@(0, c0) & @(1, c1) & @(2, c2) & @(3, c3)";
     if (fails) calls = "@(0, c0) & @(1, c1) & @(3, c3)";
-    cell("subr_param", "subr @(n :< " + N + ", c :> I) iff " + body + "\n", calls, {subr});
-    cell("subr_local", "subr @(k :< " + N + ", c :> I) iff n = k & " + body + "\n", calls, {subr});
+    deterministic(cell("subr_param", "subr @(n :< " + N + ", c :> I) iff " + body + "\n", calls, {subr}));
+    deterministic(cell("subr_local", "subr @(k :< " + N + ", c :> I) iff n = k & " + body + "\n", calls, {subr}));
     // In a query: at its end (the last statement), and in its middle.
     cell("query_end", "", "all n, c n :< " + N + " & " + body, rowsOf(f, true));
     std::vector<Row> positive;
@@ -108,16 +113,18 @@ std::vector<Cell> cells() {
     cell("query_middle", "", "all n, c n :< " + N + " & " + body + " & c > 0", positive);
     std::vector<Row> three = rowsOf(f, true, 3, 3);
     if (three.size() > 1) three.resize(1);  // a query of one solution prints the first
-    cell("query_one_end", "", "n = 3 & " + body, three);
+    Cell* one = cell("query_one_end", "", "n = 3 & " + body, three);
+    // n = 3 makes n an I: a case without else over it is incomplete.
+    if (std::string(f.word) == "case_labels") one->error = 447, one->text = "Not all case values are specified, \"else\" missing";
     // The body of a collector in a proc: everything the body gives, n after n.
     cell("all_body", "proc @(l :> list (I, I)) iff all n, c in l n :< " + N + " & " + body + " end\n", "all l @(l)",
          {{table::line("l", collected(f))}});
     std::vector<Row> first;
-    for (int n = 2; n <= 3 && first.empty(); n++) {
+    for (int n = 2; n <= 3 && first.empty(); n++) {  // n > 1
       std::vector<int> v = (f.all ? f.all : f.det)(n);
       if (!v.empty()) first.push_back({table::line("m", num(n)), table::line("d", num(v[0]))});
     }
-    cell("one_body", "proc @(m :> I, d :> I) iff one n, c n :< [2..3] & " + body + " end & m = n & d = c\n",
+    cell("one_body", "proc @(m :> I, d :> I) iff one n, c n :< [0..3] & n > 1 & " + body + " end & m = n & d = c\n",
          "all m, d @(m, d)", first);
   }
   // A case on a subject of a range of 256 values or more takes a sparse table; on L and S labels.
@@ -125,29 +132,36 @@ std::vector<Cell> cells() {
   sparse.name = "case_sparse";
   sparse.group = "control";
   sparse.part = "proc @(n :< [0..999], c :> I) iff case n of 1 => c = 10; 500 => c = 20; 999 => c = 30; else c = n end\n";
-  sparse.query = "all n, c (n = 1 | n = 500 | n = 999 | n = 7) & @(n, c)";
-  sparse.want = {{"n = 1", "c = 10"}, {"n = 500", "c = 20"}, {"n = 999", "c = 30"}, {"n = 7", "c = 7"}};
+  sparse.query = "@(1, c1) & @(500, c2) & @(999, c3) & @(7, c4)";
+  sparse.want = {{"c1 = 10", "c2 = 20", "c3 = 30", "c4 = 7"}};
   all.push_back(sparse);
   Cell big = sparse;
   big.name = "case_L";
   big.part = "proc @(n :< L, c :> I) iff case n of 1 => c = 10; 100000000000000000000 => c = 20; else c = 30 end\n";
-  big.query = "all c (@(1, c) | @(100000000000000000000, c) | @(7, c))";
-  big.want = {{"c = 10"}, {"c = 20"}, {"c = 30"}};
+  big.query = "@(1, c1) & @(100000000000000000000, c2) & @(7, c3)";
+  big.want = {{"c1 = 10", "c2 = 20", "c3 = 30"}};
   all.push_back(big);
   Cell str = sparse;
   str.name = "case_S";
   str.part = "proc @(n :< S, c :> I) iff case n of 'a' => c = 10; 'bc' => c = 20; else c = 30 end\n";
-  str.query = "all c (@('a', c) | @('bc', c) | @('b', c))";
-  str.want = {{"c = 10"}, {"c = 20"}, {"c = 30"}};
+  str.query = "@('a', c1) & @('bc', c2) & @('b', c3)";
+  str.want = {{"c1 = 10", "c2 = 20", "c3 = 30"}};
   all.push_back(str);
   Cell en = sparse;
   en.name = "case_enumeration";
   en.alone = true;
   en.head = "Col = Red | Green | Blue\n";
   en.part = "proc @(n :< Col, c :> I) iff case n of Red => c = 10; Green => c = 20; Blue => c = 30 end\n";
-  en.query = "all c (@(Red, c) | @(Green, c) | @(Blue, c))";
-  en.want = {{"c = 10"}, {"c = 20"}, {"c = 30"}};
+  en.query = "@(Red, c1) & @(Green, c2) & @(Blue, c3)";
+  en.want = {{"c1 = 10", "c2 = 20", "c3 = 30"}};
   all.push_back(en);
+  // A disjunction of calls in a query, each assigning the same query variable.
+  Cell calls = sparse;
+  calls.name = "or_of_calls_query";
+  calls.part = "proc @(n :< I, c :> I) iff c = n\n";
+  calls.query = "all c (@(7, c) | @(1, c) | @(2, c))";
+  calls.want = {{"c = 7"}, {"c = 1"}, {"c = 2"}};
+  all.push_back(calls);
   // Refusals of case.
   auto refused = [&](const char* name, const std::string& module, int error, const std::string& text) {
     Cell c;
@@ -172,7 +186,14 @@ std::vector<Cell> cells() {
           "Unsupported variable type for \"case\"");
   refused("collector_in_pred", "pred @(n :< I, c :> I) iff all x in l x :< [0..1] end & c = n\n", 442,
           "\"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"");
-  return table::grouped(all);
+  const char* later = "(if_else|if_elsif|if_nested|case_else|case_labels|case_reads_subject|or)";
+  static std::string body = std::string(later) + "_(all_body|one_body)|not_condition_all_body";
+  static std::string end = std::string(later) + "_(query_end|query_one_end)|not_condition_query_end|or_of_calls_query";
+  return table::finish(all, {
+                                {body.c_str(), "A9"},
+                                {end.c_str(), "A4"},
+                                {"case_.*_pred_logical", "B5"},
+                            });
 }
 
 class Control : public ::testing::TestWithParam<Cell> {};

@@ -91,7 +91,10 @@ std::vector<Cell> cells() {
         c->error = 440, c->text = "undefined variable or illegal use of backtracking variables (allowed in \"pred\" only)";
     }
   }
-  return table::grouped(all);
+  return table::finish(all, {
+                                 // x = y with x an i/o value: error 421 "operation not supported".
+                                 {".*_eq_io", "N1"},
+                             });
 }
 
 class Relations : public ::testing::TestWithParam<Cell> {};
