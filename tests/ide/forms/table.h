@@ -35,7 +35,9 @@ struct Cell {
   std::vector<Row> want;  // the solutions, in any order (a query without solutions: none)
   int error = 0;       // a cell the compiler refuses: the error's number ...
   std::string text;    // ... and its text
+  std::string notSaid;  // a refused cell: words the message must not be (a reason left out)
   std::string known;   // a fault the cell shows today ("A1", "N3"): the cell is skipped, naming it
+  std::string printed;  // text the results console must show (what Print wrote)
   bool runOnly = false;  // the query's solutions are not compared (only that it runs and ends)
 };
 
@@ -201,10 +203,12 @@ inline void check(const Cell& c) {
       if (c.error) {
         std::string said = "error " + errorCode(c.error) + ": " + c.text;
         EXPECT_TRUE(r.said(said)) << "expected \"" << said << "\"\n" << context;
+        if (!c.notSaid.empty()) EXPECT_FALSE(r.said(said + c.notSaid)) << "a message without its reason\n" << context;
         continue;
       }
       EXPECT_EQ(r.exitCode, 0) << context;
       EXPECT_EQ(r.err.find(": error"), std::string::npos) << context;
+      if (!c.printed.empty()) EXPECT_TRUE(r.has(c.printed)) << "expected the output to show \"" << c.printed << "\"\n" << context;
       if (c.runOnly) continue;
       std::vector<Row> got = sorted(solutionsOf(r)), want = sorted(c.want);
       EXPECT_EQ(got, want) << "expected\n" << show(want) << "got\n" << show(got) << context;
