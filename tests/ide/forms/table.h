@@ -38,7 +38,11 @@ struct Cell {
   std::string notSaid;  // a refused cell: words the message must not be (a reason left out)
   std::string known;   // a fault the cell shows today ("A1", "N3"): the cell is skipped, naming it
   std::string printed;  // text the results console must show (what Print wrote)
-  bool runOnly = false;  // the query's solutions are not compared (only that it runs and ends)
+  bool runOnly = false;
+  // Files of the cell's folder made before each run: each written with its text (an empty text
+  // removes the file), then the setup query run (it fills data files the cell reads).
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string setup;  // the query's solutions are not compared (only that it runs and ends)
 };
 
 inline void PrintTo(const Cell& c, std::ostream* os) { *os << c.name; }
@@ -198,6 +202,15 @@ inline void check(const Cell& c) {
     if (&module != &c.module) cachedModule(dir, module);
     for (bool standalone : {false, true}) {
       SCOPED_TRACE(standalone ? "standalone (-x)" : "in-process");
+      for (auto& f : c.files) {
+        std::error_code ec;
+        if (f.second.empty()) std::filesystem::remove(dir.path() / f.first, ec);
+        else dir.write(f.first, f.second);
+      }
+      if (!c.setup.empty()) {
+        forms::Run s = forms::run(dir, module, c.setup + "\n");
+        EXPECT_EQ(s.exitCode, 0) << "the setup query " << c.setup << "\n" << forms::show(s);
+      }
       forms::Run r = forms::run(dir, module, c.query + "\n", standalone);
       std::string context = "--- module (the cell's part)\n" + c.own + "--- query\n" + c.query + "\n" + forms::show(r);
       if (c.error) {
