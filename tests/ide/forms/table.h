@@ -35,7 +35,7 @@ struct Cell {
   std::vector<Row> want;  // the solutions, in any order (a query without solutions: none)
   int error = 0;       // a cell the compiler refuses: the error's number ...
   std::string text;    // ... and its text
-  std::string notSaid;  // a refused cell: words the message must not be (a reason left out)
+  std::string notSaid;  // words the build messages must not hold (a wrong warning, a reason left out)
   std::string known;   // a fault the cell shows today ("A1", "N3"): the cell is skipped, naming it
   std::string printed;  // text the results console must show (what Print wrote)
   bool runOnly = false;
@@ -198,7 +198,9 @@ inline void check(const Cell& c) {
     zqtest::TempFolder dir("table");
     parent = dir.path().parent_path();
     // A group's module that some other cell keeps from compiling: this cell runs alone.
-    const std::string& module = c.error || cachedModule(dir, c.module) ? c.module : c.own;
+    // A cell that reads the module's build messages compiles the module itself.
+    bool messages = c.error || !c.notSaid.empty();
+    const std::string& module = messages || cachedModule(dir, c.module) ? c.module : c.own;
     if (&module != &c.module) cachedModule(dir, module);
     for (bool standalone : {false, true}) {
       SCOPED_TRACE(standalone ? "standalone (-x)" : "in-process");
@@ -212,11 +214,11 @@ inline void check(const Cell& c) {
         EXPECT_EQ(s.exitCode, 0) << "the setup query " << c.setup << "\n" << forms::show(s);
       }
       forms::Run r = forms::run(dir, module, c.query + "\n", standalone);
+      if (!c.notSaid.empty()) EXPECT_FALSE(r.said(c.notSaid)) << "the messages must not say \"" << c.notSaid << "\"\n" << r.err;
       std::string context = "--- module (the cell's part)\n" + c.own + "--- query\n" + c.query + "\n" + forms::show(r);
       if (c.error) {
         std::string said = "error " + errorCode(c.error) + ": " + c.text;
         EXPECT_TRUE(r.said(said)) << "expected \"" << said << "\"\n" << context;
-        if (!c.notSaid.empty()) EXPECT_FALSE(r.said(said + c.notSaid)) << "a message without its reason\n" << context;
         continue;
       }
       EXPECT_EQ(r.exitCode, 0) << context;

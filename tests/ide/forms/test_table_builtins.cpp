@@ -77,7 +77,7 @@ std::vector<Cell> cells() {
   add("len_logical_array_fixes", "pred @(a :: [0..] -> D3) iff Len(a, 2) & a(0) = 1 & a(1) = 2\n", "all a @(a)",
       {one({"a = [1,2]"})});
   Cell* lf = add("len_function_logical_list", "pred @(a :: LI, n :> I) iff a = 1, Nil & Len(a) = n\n", "all n @(a, n)", {});
-  lf->error = 419, lf->notSaid = "Fatal error.";  // refused, with its reason
+  lf->error = 419, lf->notSaid = "error 01A3: Fatal error.";  // refused, with its reason
   refused("len_of_I", "proc @(r :> I) iff Len(5, r)\n", 412, "invalid type of \"Len\" argument");
   refused("len_missing", "proc @(r :> I) iff r = 1 & Len()\n", 409, "missing arguments for \"Len\" ");
 
@@ -267,10 +267,47 @@ std::vector<Cell> cells() {
   refused("convert_logical", "pred @(r :> R) iff x :: D3 & x = 1 & r = x : R\n", 432, "type conversion of logical variables not allowed");
   refused("convert_R_constant_fraction", "proc @(r :> I) iff r = 2.5 : I\n", 432, "conversion R->I not possible");
 
+  // Constants and the analysis of constant terms.
+  auto constant = [&](const std::string& name, const std::string& head, const std::string& part, const std::string& query,
+                      std::vector<Row> want) {
+    Cell* c = add(name, part, query, want, "constants_" + name);
+    c->head = head;
+    c->alone = true;
+    return c;
+  };
+  constant("string_constant_join", "K :< S = 'a' + 'b'\n", "proc @(r :> S) iff r = K\n", "all r @(r)", {{"r = ab"}});
+  constant("string_constant_join_named", "KS :< S = 'xy'\nK2 :< S = KS + 'z'\n", "proc @(r :> S) iff r = K2\n", "all r @(r)",
+           {{"r = xyz"}});
+  Cell* fw = constant("forward_type", "K :< T = 5\nT = [1..9]\n", "proc @(r :> I) iff r = K\n", "all r @(r)", {});
+  fw->error = 400, fw->text = "invalid type identifier or unsupported forward reference";
+  // Bytes compare signed at run time: the folding of a constant comparison agrees with the test.
+  bool less = (signed char)'a' < (signed char)'\xE9';
+  Cell* sc = constant("string_constant_compare", "", "proc @(r :> I) iff if 'a' < '\xE9' then r = 1 else r = 2 end\n", "all r @(r)",
+                      {{less ? "r = 1" : "r = 2"}});
+  sc->notSaid = less ? "expression is always false" : "expression is always true";
+  // Long chains of one operator.
+  for (int n : {5000, 20000}) {
+    std::string sum = "1", conj = "x = 1";
+    for (int i = 1; i < n; i++) sum += " + 1", conj += " & x = 1";
+    constant("sum_of_" + std::to_string(n), "", "proc @(r :> I) iff r = " + sum + "\n", "all r @(r)", {{"r = " + std::to_string(n)}});
+    constant("conjunction_of_" + std::to_string(n), "", "proc @(r :> I) iff x = 1 & " + conj + " & r = x\n", "all r @(r)", {{"r = 1"}});
+  }
+  // A string's characters by index (from 0; past the end fails), as signed bytes.
+  {
+    std::vector<Row> w;
+    std::string text = "ab\xE9";
+    for (int i = 0; i <= 3; i++)
+      if (i < 3) w.push_back({"i = " + num(i), "c = " + num((signed char)text[i])});
+    add("string_index", "proc @(s :< S, i :< I, c :> I) iff c = s(i)\n", "all i, c i :< [0..3] & @('ab\xE9', i, c)", w);
+  }
   return table::finish(all, {
                                 {"convert_string_constant_.*", "A7"},
                                 {"len_logical_(list_fixed|list_logical|list_bound|array_open)|len_function_logical_list", "A2"},
                                 {"append_splits_.*", "A3"},
+                                {"string_constant_join.*", "B4"},
+                                {"forward_type", "B6"},
+                                {"string_constant_compare", "B7"},
+                                {"(sum|conjunction)_of_.*", "B8"},
                             });
 }
 

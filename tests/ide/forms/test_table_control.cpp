@@ -162,6 +162,25 @@ std::vector<Cell> cells() {
   calls.query = "all c (@(7, c) | @(1, c) | @(2, c))";
   calls.want = {{"c = 7"}, {"c = 1"}, {"c = 2"}};
   all.push_back(calls);
+  // A case over a local set from a constant (or an expression) in the same body.
+  auto local = [&](const char* name, const std::string& part, const std::string& query, std::vector<Row> want) {
+    Cell c;
+    c.name = name;
+    c.group = "control";
+    c.part = part;
+    c.query = query;
+    c.want = want;
+    all.push_back(c);
+  };
+  const std::string arms = "(case n of 1 => c = 10; 2 => c = 20; else c = 30 end)";
+  local("case_constant_local_proc", "proc @(c :> I) iff n = 2 & " + arms + "\n", "all c @(c)", {{"c = 20"}});
+  local("case_constant_local_subr", "subr @(c :> I) iff n = 2 & " + arms + "\n", "@(c)", {{"c = 20"}});
+  local("case_constant_local_else_reads", "proc @(c :> I) iff n = 3 & (case n of 1 => c = 10; else c = n + 100 end)\n",
+        "all c @(c)", {{"c = 103"}});
+  local("case_expression_local_pred", "pred @(k :< [0..2], c :> I) iff n = k + 1 & " + arms + "\n", "all k, c k :< [0..2] & @(k, c)",
+        {{"k = 0", "c = 10"}, {"k = 1", "c = 20"}, {"k = 2", "c = 30"}});
+  local("case_expression_local_proc", "proc @(k :< [0..2], c :> I) iff n = k + 1 & " + arms + "\n", "all k, c k :< [0..2] & @(k, c)",
+        {{"k = 0", "c = 10"}, {"k = 1", "c = 20"}, {"k = 2", "c = 30"}});
   // Refusals of case.
   auto refused = [&](const char* name, const std::string& module, int error, const std::string& text) {
     Cell c;
@@ -193,6 +212,7 @@ std::vector<Cell> cells() {
                                 {body.c_str(), "A9"},
                                 {end.c_str(), "A4"},
                                 {"case_.*_pred_logical", "B5"},
+                                {"case_(constant|expression)_local_.*", "A8"},
                             });
 }
 
