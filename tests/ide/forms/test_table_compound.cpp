@@ -66,6 +66,8 @@ std::vector<Cell> cells() {
            "pred @(i :< " + N + ", j :< " + N + ") iff Vx(i, a) & Vx(j, b) & x :: " + T + " & y :: " + T +
                " & x = a & y = b & x" + o + "y\n",
            ij, want);
+      cell(w + "_io",
+           "proc @(i :< " + N + ", j :< " + N + ") iff Vx(i, a) & x :. " + T + " & x := a & Vx(j, y) & x" + o + "y\n", ij, want);
       cell(w + "_logical_value",
            "pred @(i :< " + N + ", j :< " + N + ") iff Vx(i, a) & Vx(j, y) & x :: " + T + " & x = a & x" + o + "y\n", ij, want);
     }
@@ -278,6 +280,7 @@ std::vector<Cell> cells() {
   }
   return table::finish(all, {
                                 {"(list|tuple|union|array|open_array)_output_eq_logical", "A1"},
+                                {"(list|tuple|union|array|open_array)_eq_io", "N1"},  // x = y, x an i/o value: 421
                                 {"outlog_(I|tuple|list|list_head|union|structure_argument)", "A1"},
                                 {"array_in_output", "A6"},  // the unbound output is generated over I
                                 {"record_value_in_list|record_parameter_in_list", "B3"},

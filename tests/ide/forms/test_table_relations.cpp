@@ -64,6 +64,20 @@ std::vector<Cell> cells() {
       cell("io",
            "proc @(i :< " + N + ", j :< " + N + ") iff Vx(i, a) & x :. " + t.type + " & x := a & Vx(j, y) & x" + o + "y\n",
            ij + "@(i, j)", byIndex);
+      if (std::string(op.word) == "eq") {
+        // An unbound output meeting a logical variable that holds a value: the output takes it.
+        std::vector<Row> same;
+        for (int i = 0; i < t.n(); i++) same.push_back({table::line("i", num(i)), table::line("r", t.shown[i])});
+        cell("output_logical",
+             "pred @(i :< " + N + ", r :> " + t.type + ") iff Vx(i, a) & x :: " + t.type + " & x = a & x = r\n",
+             "all i, r i :< " + N + " & @(i, r)", same);
+        cell("logical_output",
+             "pred @(i :< " + N + ", r :> " + t.type + ") iff Vx(i, a) & x :: " + t.type + " & x = a & r = x\n",
+             "all i, r i :< " + N + " & @(i, r)", same);
+        cell("io_output",
+             "proc @(i :< " + N + ", r :> " + t.type + ") iff Vx(i, a) & z :. " + t.type + " & z := a & z = k & r = k\n",
+             "all i, r i :< " + N + " & @(i, r)", same);
+      }
       // A typed constant and a literal on the right.
       std::vector<Row> toConst;
       for (int i = 0; i < t.n(); i++)
@@ -94,6 +108,8 @@ std::vector<Cell> cells() {
   return table::finish(all, {
                                  // x = y with x an i/o value: error 421 "operation not supported".
                                  {".*_eq_io", "N1"},
+                                 // x = r with x logical and r an unbound output; z = k with z an i/o value.
+                                 {".*_eq_output_logical|.*_eq_io_output", "A1"},
                              });
 }
 
