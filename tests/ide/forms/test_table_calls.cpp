@@ -47,6 +47,11 @@ std::vector<Cell> cells() {
     cell("output_to_field", "proc @(i :< " + N + ") iff Vx(i, x) & p = x, 0 & Give(p.@F)\n", qi, only2);
     all.back().part = "Pf = (f : " + T + ", g : I)\nproc @(i :< " + N + ") iff Vx(i, x) & p = (x, 0) : Pf & Give(p.f)\n";
     cell("query_call", "", "all r Give(r)", {{table::line("r", t.shown[2])}});
+    // A proc call negated, and a pred call negated (a pred cannot run inside a condition).
+    std::vector<Row> onlyK = {{table::line("i", "1")}};
+    cell("not_proc_call", "proc @(i :< " + N + ") iff Vx(i, x) & ~ Take(x)\n", qi, onlyK);
+    Cell* np = cell("not_pred_call", "pred @(i :< " + N + ") iff Vx(i, x) & ~ Lg(x)\n", qi, onlyK);
+    np->error = 475, np->text = "logical operation not allowed";
     if (!t.dom.empty()) {
       std::string D = t.dom;
       cell("in_from_logical", "pred @(x :: " + D + ") iff Take(x)\n", "all r @(r)", notK);

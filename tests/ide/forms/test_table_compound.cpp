@@ -137,6 +137,8 @@ std::vector<Cell> cells() {
     for (int i = 0; i < list.n(); i++) lc.push_back({table::line("i", num(i)), table::line("c", num(list.elems[i].empty() ? 0 : list.elems[i][0]))});
     cell(list, "case", "proc @(i :< " + list.range() + ", c :> I) iff Vx(i, l) & (case l of Nil => c = 0; h, t => c = h end)\n",
          "all i, c i :< " + list.range() + " & @(i, c)", lc);
+    cell(list, "case_logical", "pred @(i :< " + list.range() + ", c :> I) iff Vx(i, a) & l :: LI & l = a & (case l of Nil => c = 0; h, t => c = h end)\n",
+         "all i, c i :< " + list.range() + " & @(i, c)", lc);
     cell(list, "case_pair_first", "proc @(i :< " + list.range() + ", c :> I) iff Vx(i, l) & (case l of h, t => c = h; Nil => c = 0 end)\n",
          "all i, c i :< " + list.range() + " & @(i, c)", lc);
     for (int a = 3; a <= 4; a++) {
@@ -284,7 +286,7 @@ std::vector<Cell> cells() {
                                 {"outlog_(I|tuple|list|list_head|union|structure_argument)", "A1"},
                                 {"array_in_output", "A6"},  // the unbound output is generated over I
                                 {"record_value_in_list|record_parameter_in_list", "B3"},
-                                {"union_case_logical", "B5"},
+                                {"(union|list)_case_logical", "B5"},
                             });
 }
 
