@@ -202,6 +202,7 @@ inline void check(const Cell& c) {
     bool messages = c.error || !c.notSaid.empty();
     const std::string& module = messages || cachedModule(dir, c.module) ? c.module : c.own;
     if (&module != &c.module) cachedModule(dir, module);
+    if (!std::filesystem::exists(dir.path() / "m.zq")) dir.write("m.zq", module);  // also an empty module
     for (bool standalone : {false, true}) {
       SCOPED_TRACE(standalone ? "standalone (-x)" : "in-process");
       for (auto& f : c.files) {

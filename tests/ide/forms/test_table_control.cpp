@@ -207,7 +207,8 @@ std::vector<Cell> cells() {
           "\"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"");
   const char* later = "(if_else|if_elsif|if_nested|case_else|case_labels|case_reads_subject|or)";
   static std::string body = std::string(later) + "_(all_body|one_body)|not_condition_all_body";
-  static std::string end = std::string(later) + "_(query_end|query_one_end)|not_condition_query_end|or_of_calls_query";
+  static std::string end = std::string(later) + "_query_end|not_condition_query_end|or_of_calls_query|" +
+                           "(if_else|if_elsif|if_nested|case_else|case_reads_subject|or)_query_one_end";
   return table::finish(all, {
                                 {body.c_str(), "A9"},
                                 {end.c_str(), "A4"},
