@@ -322,10 +322,6 @@ std::vector<Cell> assignment() {
   q.want = {{table::line("y", "9")}};
   all.push_back(q);
   return table::finish(all, {
-                                {".*_assign_query(_read)?", "A1"},  // r = y, y an i/o value, r an output
-                                {"read_unassigned|assign_from_unassigned", "A5"},
-                                {"assign_in_condition|assign_in_all", "B2"},
-                                {"query_assignments", "B10"},
                             });
 }
 

@@ -301,13 +301,6 @@ std::vector<Cell> cells() {
     add("string_index", "proc @(s :< S, i :< I, c :> I) iff c = s(i)\n", "all i, c i :< [0..3] & @('ab\xE9', i, c)", w);
   }
   return table::finish(all, {
-                                {"convert_string_constant_.*", "A7"},
-                                {"len_logical_(list_fixed|list_logical|list_bound|array_open)|len_function_logical_list", "A2"},
-                                {"append_splits_.*", "A3"},
-                                {"string_constant_join.*", "B4"},
-                                {"forward_type", "B6"},
-                                {"string_constant_compare", "B7"},
-                                {"(sum|conjunction)_of_.*", "B8"},
                             });
 }
 

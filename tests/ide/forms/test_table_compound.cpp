@@ -254,7 +254,7 @@ std::vector<Cell> cells() {
     std::string ab = "all a, b a :< [0..3] & b :< [0..3] & @(a, b)";
     rec("record_in_list", "proc @(a :< I, b :< I) iff Kl(l) & (a, b) in l\n", ab, in);
     rec("record_not_in_list", "proc @(a :< I, b :< I) iff Kl(l) & ~ (a, b) in l\n", ab, out);
-    rec("record_value_in_list", "proc @(a :< I, b :< I) iff Kl(l) & p = a, b & p in l\n", ab, in);
+    rec("record_value_in_list", "proc @(a :< I, b :< I) iff Kl(l) & p = (a, b) : Pt & p in l\n", ab, in);
     rec("record_parameter_in_list", "proc Has(p :< Pt) iff Kl(l) & p in l\nproc @(a :< I, b :< I) iff Has((a, b))\n", ab, in);
     rec("record_enumerated", "pred @(a :> I, b :> I) iff Kl(l) & (a, b) in l\n", "all a, b @(a, b)", every);
     rec("record_logical_list", "pred @(a :: [0..3], b :: [0..3]) iff Kl(k) & l :: list Pt & l = k & (a, b) in l\n",
@@ -281,11 +281,7 @@ std::vector<Cell> cells() {
     str("string_in_string_logical", "pred @(i :< [0..3], j :< [0..3]) iff Vx(i, a) & Vx(j, b) & t :: S & t = b & a in t\n", in);
   }
   return table::finish(all, {
-                                {"(list|tuple|union|array|open_array)_output_eq_logical", "A1"},
                                 {"(list|tuple|union|array|open_array)_eq_io", "N1"},  // x = y, x an i/o value: 421
-                                {"outlog_(I|tuple|list|list_head|union|structure_argument)", "A1"},
-                                {"array_in_output", "A6"},  // the unbound output is generated over I
-                                {"record_value_in_list|record_parameter_in_list", "B3"},
                                 {"(union|list)_case_logical", "B5"},
                             });
 }

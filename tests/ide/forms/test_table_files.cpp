@@ -90,9 +90,6 @@ std::vector<Cell> cells() {
   refused("eof_as_function", "subr @(f :. Rows) iff e = DbEof(f) & e = 1\n", 419, "invalid function call");
   refused("file_field", "subr @(f :. Rows) iff x = f.a & x = 1\n", 404, "unsupported use of index file");
   return table::finish(all, {
-                                {"member_outputs", "A6"},
-                                {"member_record_value", "B3"},
-                                {"walk_to_eof|read_until_get_fails|text_lines_until_get_fails", "B1"},
                             });
 }
 

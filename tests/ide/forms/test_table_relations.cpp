@@ -108,8 +108,6 @@ std::vector<Cell> cells() {
   return table::finish(all, {
                                  // x = y with x an i/o value: error 421 "operation not supported".
                                  {".*_eq_io", "N1"},
-                                 // x = r with x logical and r an unbound output; z = k with z an i/o value.
-                                 {".*_eq_output_logical|.*_eq_io_output", "A1"},
                              });
 }
 
