@@ -1,6 +1,6 @@
 #!/bin/sh
 # Our programs beside GNU Prolog's (the peer, `bench/peers/*.pl` built with `gplc`), whole
-# processes side by side in one run on one processor (taskset), the runs of the sides
+# processes side by side in one run on one processor, the runs of the sides
 # alternating (which side goes first changes from run to run), each figure the least
 # user+system CPU time of RUNS runs (3 by default), to the microsecond (bench/cputime.py).
 # The rows:
@@ -50,8 +50,7 @@ builds="b1${b2:+ b2}"
 bin() { [ "$1" = b1 ] && echo "$b1" || echo "$b2"; }
 work=$(mktemp -d /tmp/peer_compare.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-pin="taskset -c $cpu"
-cputime="python3 $top/bench/cputime.py"
+cputime="python3 $top/bench/cputime.py -c $cpu"
 
 # The peer.
 peer=peer
@@ -122,7 +121,7 @@ run() {
     esac
   fi
   (cd "$d" && rm -f solutions.txt squares.txt magic.txt money.txt &&
-    $pin $cputime out.txt "$@" >time.txt) || echo "a run of $row on $side ended with an error" >&2
+    $cputime out.txt "$@" >time.txt) || echo "a run of $row on $side ended with an error" >&2
   cat "$d/time.txt" >>"$work/$row.$side"
   if [ "$side" = peer ]; then
     case $row in
