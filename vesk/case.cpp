@@ -103,12 +103,7 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
   }
   if (!hadElse && rows < size) veskError(447, node, "Not all case values are specified, \"else\" missing");
   if (hadElse && rows == size) veskWarning(554, node, "\"else\" never reached");
-  VeskCtCase* c = (VeskCtCase*)veskNewCtree(VeskCtStmtCase, 20 + 8 * rows);
-  c->h.attr = VeskCaseKeyInt;
-  c->selector = subject.tree;
-  c->defaultList = elseList;
-  c->count = (DWORD)rows;
-  c->dataBase = (DWORD)(ULONG_PTR)sm.dataBase;
+  VeskCtCase* c = veskSparseTable(VeskCaseKeyInt, subject.tree, elseList, rows);
   for (int i = 0; i < rows; i++) {
     c->arms[i].key = (DWORD)(ULONG_PTR)veskCtConstI(keys[i]);
     c->arms[i].list = lists[i];
@@ -159,12 +154,7 @@ void caseString(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
   if (!hadElse) veskError(447, node, "\"else\" missing");
   VeskCtree* selector = subject.tree;
   if (selector->kind == VeskCtString) selector = veskStringOperand((const char*)(ULONG_PTR)selector->link);
-  VeskCtCase* c = (VeskCtCase*)veskNewCtree(VeskCtStmtCase, 20 + 8 * rows);
-  c->h.attr = VeskCaseKeyString;
-  c->selector = selector;
-  c->defaultList = elseList;
-  c->count = (DWORD)rows;
-  c->dataBase = (DWORD)(ULONG_PTR)sm.dataBase;
+  VeskCtCase* c = veskSparseTable(VeskCaseKeyString, selector, elseList, rows);
   for (int i = 0; i < rows; i++) {
     c->arms[i].key = (DWORD)(ULONG_PTR)keys[i];
     c->arms[i].list = lists[i];
@@ -293,5 +283,18 @@ VeskCtTable* veskDenseTable(VeskCtree* selector, int n) {
   VeskCtTable* t = (VeskCtTable*)veskNewCtree(VeskCtStmtTable, 8 + 4 * n);
   t->h.attr = (WORD)n;
   t->selector = selector;
+  veskRoutine.tableRelocs += (DWORD)n;  // each entry's code address
   return t;
+}
+
+VeskCtCase* veskSparseTable(int keyKind, VeskCtree* selector, VeskCtree* elseList, int rows) {
+  VeskCtCase* c = (VeskCtCase*)veskNewCtree(VeskCtStmtCase, 20 + 8 * rows);
+  c->h.attr = (WORD)keyKind;
+  c->selector = selector;
+  c->defaultList = elseList;
+  c->count = (DWORD)rows;
+  c->dataBase = (DWORD)(ULONG_PTR)sm.dataBase;
+  // Each row's code address, and the address of a key kept in the data image.
+  veskRoutine.tableRelocs += (DWORD)rows * (keyKind == VeskCaseKeyInt ? 1 : 2);
+  return c;
 }

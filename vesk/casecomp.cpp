@@ -135,12 +135,7 @@ void veskCaseL(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
   } else if (!hadElse) {
     veskError(447, node, "Not all case values are specified, \"else\" missing");
   }
-  VeskCtCase* c = (VeskCtCase*)veskNewCtree(VeskCtStmtCase, 20 + 8 * rows);
-  c->h.attr = VeskCaseKeyBig;
-  c->selector = subject.tree;
-  c->defaultList = elseList;
-  c->count = (DWORD)rows;
-  c->dataBase = (DWORD)(ULONG_PTR)sm.dataBase;
+  VeskCtCase* c = veskSparseTable(VeskCaseKeyBig, subject.tree, elseList, rows);
   for (int i = 0; i < rows; i++) {
     c->arms[i].key = (DWORD)(ULONG_PTR)keys[i];
     c->arms[i].list = lists[i];
