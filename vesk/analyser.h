@@ -355,7 +355,7 @@ VeskCtCase* veskSparseTable(int keyKind, VeskCtree* selector, VeskCtree* elseLis
 // The mark of a case table's arm that no label has filled yet.
 static VeskCtree* const veskUnfilledArm = (VeskCtree*)1;
 // Ends a case table: an arm no label filled is empty (447 once when the case has no else), the
-// table goes on the statement list and the case's scope is closed.
+// table goes on the statement list.
 void veskCaseTableEnd(VeskCtTable* t, BOOL hadElse, const SyntNode* node);
 
 // convert.cpp

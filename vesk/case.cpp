@@ -27,8 +27,6 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
       sel = veskArith(SYNT_MINUS, subject, lo, node);
       if (!sel.tree) return;
     }
-    VeskScope s;
-    veskScopeOpen(&s, node);
     VeskCtTable* t = veskDenseTable(sel.tree, n);
     for (int i = 0; i < n; i++) t->arms[i] = veskUnfilledArm;
     BOOL hadElse = FALSE;
@@ -216,14 +214,19 @@ void veskCase(const SyntNode* node) {
   if (!subject.tree) return;
   if (subject.mode == VeskModeLogical) subject = veskLabel(subject, node);
   const SyntNode* arms = SyntNodeField(node, 1);
+  // Every form translates its arms in the case's own scope: an arm opened in the enclosing one
+  // would take the enclosing statements and end-of-scope work for its own.
+  VeskScope s;
+  veskScopeOpen(&s, node);
   switch (veskKind(subject.type)) {
-    case RtlKindI: caseInt(node, subject, arms); return;
-    case RtlKindS: caseString(node, subject, arms); return;
-    case RtlKindL: veskCaseL(node, subject, arms); return;
-    case RtlKindUnion: veskCaseUnion(node, subject, arms); return;
-    case RtlKindList: veskCaseList(node, subject, arms); return;
-    default: veskError(412, node, "Unsupported variable type for \"case\""); return;
+    case RtlKindI: caseInt(node, subject, arms); break;
+    case RtlKindS: caseString(node, subject, arms); break;
+    case RtlKindL: veskCaseL(node, subject, arms); break;
+    case RtlKindUnion: veskCaseUnion(node, subject, arms); break;
+    case RtlKindList: veskCaseList(node, subject, arms); break;
+    default: veskError(412, node, "Unsupported variable type for \"case\""); break;
   }
+  veskScopeClose(veskBuild.statements);
 }
 
 void veskChoiceOr(const SyntNode* node) {
@@ -276,7 +279,6 @@ void veskCaseTableEnd(VeskCtTable* t, BOOL hadElse, const SyntNode* node) {
       t->arms[i] = nullptr;
     }
   veskPush(&t->h);
-  veskScopeClose(veskBuild.statements);
 }
 
 VeskCtTable* veskDenseTable(VeskCtree* selector, int n) {

@@ -147,8 +147,6 @@ void veskCaseUnion(const SyntNode* node, VeskTerm subject, const SyntNode* arms)
   const RtlTypeDesc* type = subject.type;
   int n = rtlUnionCount(type);
   int mode = veskMirror(subject.mode == VeskModeFile ? VeskModeIn : subject.mode);
-  VeskScope s;
-  veskScopeOpen(&s, node);
   VeskCtTable* t = veskDenseTable(veskLoadValue(subject.tree, veskTypeI), n);
   for (int i = 0; i < n; i++) t->arms[i] = veskUnfilledArm;
   BOOL hadElse = FALSE;
@@ -239,8 +237,6 @@ void veskCaseList(const SyntNode* node, VeskTerm subject, const SyntNode* arms) 
   int mode = veskMirror(subject.mode == VeskModeFile ? VeskModeIn : subject.mode);
   LONG end = veskNewLabel();
   LONG other = veskNewLabel();
-  VeskScope s;
-  veskScopeOpen(&s, node);
   {
     LONG saved = veskBuild.failLabel;
     veskBuild.failLabel = other;
@@ -273,6 +269,5 @@ void veskCaseList(const SyntNode* node, VeskTerm subject, const SyntNode* arms) 
       veskLabelStatement(VeskCtStmtLabel, other);
     }
   }
-  veskScopeClose(veskBuild.statements);
   veskLabelStatement(VeskCtStmtLabel, end);
 }
