@@ -198,6 +198,8 @@ typedef struct VeskRoutineState {
   const VeskSymbNode* self; // the routine's symbol
   int conditionDepth;       // depth of the scope of the condition being translated, or -1
   int collectorDepth;       // depth + 1 of the innermost collector body's scope, 0 outside one
+  BOOL caseSubject;         // translating the subject of a case outside a condition: logical
+                            // variables are read there (the subject is labelled)
   DWORD tableRelocs;        // relocation records the code generator takes for the tables built
   // The named files opened for the calls being built (innermost last): handle slot, the label
   // of the statements that close it on failure, and the failure label before it was opened.

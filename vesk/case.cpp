@@ -208,9 +208,14 @@ VeskCtree* veskArmList(const SyntNode* formula) {
 
 void veskCase(const SyntNode* node) {
   DWORD flags = sm.routineFlags;
+  BOOL caseSubject = veskRoutine.caseSubject;
+  // A logical subject is labelled, its values enumerated with choice points: that needs a place
+  // outside every condition.
+  veskRoutine.caseSubject = !veskInCondition();
   sm.routineFlags |= 0x20;
   VeskTerm subject = veskTerm(SyntNodeField(node, 0));
   sm.routineFlags = flags;
+  veskRoutine.caseSubject = caseSubject;
   if (!subject.tree) return;
   if (subject.mode == VeskModeLogical) subject = veskLabel(subject, node);
   const SyntNode* arms = SyntNodeField(node, 1);

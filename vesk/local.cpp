@@ -237,7 +237,7 @@ VeskTerm veskVariableUse(const SyntNode* node) {
   BOOL file = veskKind(t.type) == RtlKindFile;
   if (veskInCondition() && mode != VeskModeIn && (mode != VeskModeFile || file)) {
     if (mode == VeskModeLogical) {
-      veskError(458, v, "logical variables not allowed within \"if\" statement");
+      if (!veskRoutine.caseSubject) veskError(458, v, "logical variables not allowed within \"if\" statement");
     } else if (veskRoutine.conditionDepth >= 0) {
       for (VeskScope* s = veskRoutine.scope; s; s = s->outer)
         if (s->node && s->node == v->scope && s->depth < veskRoutine.conditionDepth) {
