@@ -153,6 +153,7 @@ enum SyntKind {
 // Flag byte B of a variable occurrence.
 #define SYNT_VAR_TESTED     0x01  // the occurrence that must assign the variable
 #define SYNT_VAR_UNASSIGNED 0x08  // the variable may stay unassigned on some path
+#define SYNT_VAR_COLLECTED  0x10  // the scoping pass's own use of a collected variable (no tree node)
 
 // Most parameters of one routine.
 #define SYNT_MAX_PARAMS 39

@@ -350,6 +350,7 @@ SyntNode* parseCollector() {
     syntSetPos(keyLine, keyColumn);
     syntFatal(328, "the destination of \"all\" occurs in its own body");
   }
+  syntCollectedUse(node, from, n);
   syntCloseScope(from);
   // The destination occurrences belong to the enclosing scope: scan the list again.
   syntSetPosition(keyLine, keyColumn);
@@ -695,6 +696,9 @@ void closeEntry(SyntNameEntry* entry) {
       o = o->prev;
     }
     list = o;
+    // The collector's own use (the newest, after the body) has placed the group at the
+    // collector's level; it is no occurrence of the tree and leaves the group.
+    if (size > 1 && (group[size - 1]->flagB & SYNT_VAR_COLLECTED)) size--;
     for (int i = 0; i < size; i++) {
       group[i]->prev = i + 1 < size ? group[i + 1] : nullptr;
       group[i]->scope = s;
@@ -771,6 +775,17 @@ int syntDeclareVariables(int from) {
     next();
   }
   return n;
+}
+
+void syntCollectedUse(SyntNode* collector, int from, int n) {
+  for (int i = from; i < from + n && i < sy.nameCount; i++) {
+    if (!sy.names[i].occurrences) continue;
+    SyntVarNode* use = reinterpret_cast<SyntVarNode*>(syntNewOccurrence(i));
+    use->h.line = collector->line;
+    use->h.column = collector->column;
+    use->h.parent = collector;
+    use->flagB = SYNT_VAR_COLLECTED;
+  }
 }
 
 void syntCloseScope(int from) {

@@ -574,6 +574,7 @@ SyntNode* syntParseQuery(void) {
     while (o && o->prev) o = o->prev;
     c->vars[i] = o ? &o->h : nullptr;
   }
+  syntCollectedUse(node, 0, count);
   syntCloseScope(0);
   if (tok() != SYNT_EOD) syntError(331, "unexpected character");
   return node;

@@ -113,6 +113,10 @@ SyntNode* syntNewOccurrence(int index);
 SyntNode* syntVariable(void);
 int syntDeclareVariables(int from);
 void syntCloseScope(int from);
+// The use of the n variables of a collector or query from name entry `from` on by the collector
+// node itself, after its body: the scoping pass makes each one variable of the collector's level,
+// whichever arms of the body assign it.
+void syntCollectedUse(SyntNode* collector, int from, int n);
 // Position of the variable that added name entry i (for diagnostics on declaration lists).
 void syntNamePosition(int index, LONG* line, LONG* column);
 

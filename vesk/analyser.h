@@ -201,6 +201,9 @@ typedef struct VeskRoutineState {
   const VeskSymbNode* self; // the routine's symbol
   int conditionDepth;       // depth of the scope of the condition being translated, or -1
   int collectorDepth;       // depth + 1 of the innermost collector body's scope, 0 outside one
+  BOOL caseSubject;         // translating the subject of a case outside a condition: logical
+                            // variables are read there (the subject is labelled)
+  DWORD tableRelocs;        // relocation records the code generator takes for the tables built
   // The named files opened for the calls being built (innermost last): handle slot, the label
   // of the statements that close it on failure, and the failure label before it was opened.
   VeskCtree* openFiles[8];
@@ -381,10 +384,13 @@ VeskCtree* veskArmList(const SyntNode* formula);
 int veskCaseLabels(const SyntNode* label, const SyntNode** out, int most);
 // A case table of n arms indexed by the selector's value.
 VeskCtTable* veskDenseTable(VeskCtree* selector, int n);
+// A case table of `rows` rows of keys of the kind (VeskCaseKey*) and their arms, for the caller
+// to fill, with the else list.
+VeskCtCase* veskSparseTable(int keyKind, VeskCtree* selector, VeskCtree* elseList, int rows);
 // The mark of a case table's arm that no label has filled yet.
 static VeskCtree* const veskUnfilledArm = (VeskCtree*)1;
 // Ends a case table: an arm no label filled is empty (447 once when the case has no else), the
-// table goes on the statement list and the case's scope is closed.
+// table goes on the statement list.
 void veskCaseTableEnd(VeskCtTable* t, BOOL hadElse, const SyntNode* node);
 
 // convert.cpp

@@ -229,7 +229,8 @@ void veskAssignCheck(const SyntVarNode* v, int mode) {
   if (!(flags & 0x20)) return;
   // A condition leaves no binding behind.
   if (mode == VeskModeLogical) {
-    veskError(458, v, "logical variables not allowed within \"if\" statement");
+    // A case subject is labelled right after it is read: it leaves no binding behind.
+    if (!veskRoutine.caseSubject) veskError(458, v, "logical variables not allowed within \"if\" statement");
   } else if (owner && veskRoutine.conditionDepth >= 0 && owner->depth < veskRoutine.conditionDepth) {
     if (veskKind(veskVarType(v)) == RtlKindFile)
       veskError(469, v, "potential side-effect: file variable not allowed within \"if\" statement.");

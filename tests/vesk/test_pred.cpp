@@ -257,6 +257,30 @@ TEST(RoutineFrames, HeapMarkOnlyWhenNoHeapValueLeaves) {
   }
 }
 
+// The code generator takes the relocation records of a routine's case tables from the heap once
+// the analysis is done, and cannot have the unit compiled again: whatever the heap's first size,
+// a routine whose analysis succeeded leaves room for them.
+TEST(RoutineFrames, AnalysedTablesLeaveRoomForTheirRelocations) {
+  // A dense table of 10 entries, a sparse one of 3 rows over I and one of 2 rows over S (a row
+  // over a key kept in the data image takes two records).
+  const char* text =
+      "proc Pk(n :< I, s :< S, r :> I) iff case n : [0..9] of 0 | 1 => t = 1; else t = 2 end & "
+      "(case n of 1 => u = 10; 2 | 3 => u = 20; else u = 30 end) & "
+      "(case s of 'a' => r = t + u; 'b' => r = t; else r = u end)\n";
+  const int records = 10 + 3 + 2 * 2;
+  for (DWORD size = 256; size < 2048; size += 8) {
+    VeskTerminateHeap();
+    veskSetTableSizes(size, 0);
+    vant::Compile compile;
+    vant::Unit u = compile.module(text);
+    ASSERT_EQ(u.messages, "") << size;
+    ASSERT_TRUE(u.find("Pk") && u.find("Pk")->result) << size;
+    for (int i = 0; i < records; i++) ASSERT_NE(VeskNewReloc(), nullptr) << size << " record " << i;
+  }
+  VeskTerminateHeap();
+  veskSetTableSizes(0, 0);
+}
+
 TEST(RoutineFrames, CompactionOfStringOutputsWithOptionBit3) {
   vant::Compile compile;
   compile.veskflags = VeskOptHeapRecalc;

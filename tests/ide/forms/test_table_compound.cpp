@@ -282,7 +282,6 @@ std::vector<Cell> cells() {
   }
   return table::finish(all, {
                                 {"(list|tuple|union|array|open_array)_eq_io", "N1"},  // x = y, x an i/o value: 421
-                                {"(union|list)_case_logical", "B5"},
                             });
 }
 

@@ -113,7 +113,9 @@ std::vector<Cell> cells() {
     cell("query_middle", "", "all n, c n :< " + N + " & " + body + " & c > 0", positive);
     std::vector<Row> three = rowsOf(f, true, 3, 3);
     if (three.size() > 1) three.resize(1);  // a query of one solution prints the first
+    // A query that is neither all nor one is a subr: its disjunction is a condition there too.
     Cell* one = cell("query_one_end", "", "n = 3 & " + body, three);
+    deterministic(one);
     // n = 3 makes n an I: a case without else over it is incomplete.
     if (std::string(f.word) == "case_labels") one->error = 447, one->text = "Not all case values are specified, \"else\" missing";
     // The body of a collector in a proc: everything the body gives, n after n.
@@ -205,16 +207,7 @@ std::vector<Cell> cells() {
           "Unsupported variable type for \"case\"");
   refused("collector_in_pred", "pred @(n :< I, c :> I) iff all x in l x :< [0..1] end & c = n\n", 442,
           "\"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"");
-  const char* later = "(if_else|if_elsif|if_nested|case_else|case_labels|case_reads_subject|or)";
-  static std::string body = std::string(later) + "_(all_body|one_body)|not_condition_all_body";
-  static std::string end = std::string(later) + "_query_end|not_condition_query_end|or_of_calls_query|" +
-                           "(if_else|if_elsif|if_nested|case_else|case_reads_subject|or)_query_one_end";
-  return table::finish(all, {
-                                {body.c_str(), "A9"},
-                                {end.c_str(), "A4"},
-                                {"case_.*_pred_logical", "B5"},
-                                {"case_(constant|expression)_local_.*", "A8"},
-                            });
+  return table::finish(all, {});
 }
 
 class Control : public ::testing::TestWithParam<Cell> {};
