@@ -81,6 +81,10 @@ std::vector<Cell> cells() {
     cell("output_eq_logical", "pred @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & x :: " + T + " & x = a & x = r\n", ir, same);
     cell("logical_eq_output", "pred @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & x :: " + T + " & x = a & r = x\n", ir, same);
     cell("output_eq_value", "proc @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & r = a\n", ir, same);
+    cell("io_eq_output", "proc @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & z :. " + T + " & z := a & z = r\n", ir, same);
+    cell("io_eq_io_unset",
+         "proc @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & z :. " + T + " & z := a & w :. " + T + " & z = w & r = w\n", ir,
+         same);
     cell("query_copy", "", "all i, r i :< " + N + " & Vx(i, a) & r = a", same);
     // Passed on to a logical parameter and back.
     cell("logical_param", "pred Lg(x :: " + T + ", r :> " + T + ") iff r = x\npred @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & Lg(a, r)\n",
@@ -281,7 +285,6 @@ std::vector<Cell> cells() {
     str("string_in_string_logical", "pred @(i :< [0..3], j :< [0..3]) iff Vx(i, a) & Vx(j, b) & t :: S & t = b & a in t\n", in);
   }
   return table::finish(all, {
-                                {"(list|tuple|union|array|open_array)_eq_io", "N1"},  // x = y, x an i/o value: 421
                                 {"(union|list)_case_logical", "B5"},
                             });
 }
