@@ -389,6 +389,10 @@ void veskCaseTableEnd(VeskCtTable* t, BOOL hadElse, const SyntNode* node);
 
 // convert.cpp
 VeskTerm veskConvert(VeskTerm term, const RtlTypeDesc* target, DWORD ignore, const SyntNode* node);
+// A logical variable that becomes a value of the target type (labelled into it): a target range of
+// the variable's own kind narrows its domain first, so that only the target's values are
+// enumerated.  Any other term is left as it is (it is converted once it is a value).
+VeskTerm veskNarrowBeforeLabel(VeskTerm term, const RtlTypeDesc* target, const SyntNode* node);
 // The run-time conversion of a value to the target type (cnvtype, as a test on the failure
 // label); the term becomes the converted value.
 VeskTerm veskConvertCall(VeskTerm value, const RtlTypeDesc* target);

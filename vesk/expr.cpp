@@ -403,7 +403,7 @@ VeskTerm veskTermValue(VeskTerm t, const RtlTypeDesc* type, const SyntNode* node
   if (!t.tree) return t;
   if (t.mode == VeskModeOut) t = veskGenerate(t, node);
   if (t.mode == VeskModeLogical) {
-    t = veskLabel(t, node);
+    t = veskLabel(veskNarrowBeforeLabel(t, type, node), node);
   } else if (t.mode == VeskModeFile) {
     t.mode = VeskModeIn;
   }
