@@ -319,6 +319,12 @@ DWORD veskMatchArgument(int mode, const RtlTypeDesc* type, const SyntNode* argum
 enum { VeskModeByKind = -1 };
 int veskMatchFields(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** operands,
                     LONG* bytes, const SyntNode* node);
+// The fields of a record taken from a structure term (a value or a logical variable) of the same
+// fields, each at its offset in the structure's own type and matched with its mode; the bytes of
+// the values are added to *bytes.  Returns the field count, or -1 after an error (412 when the
+// term is no structure of those fields).
+int veskMatchStructure(const RtlFieldListHead* fields, int modeSpec, VeskTerm structure, VeskCtree** operands,
+                       LONG* bytes, const SyntNode* element);
 // An unbound output takes the value of a logical variable: the variable is labelled into it, after
 // the call while a call's arguments are matched.
 void veskOutputTakes(VeskTerm output, VeskTerm logical, const SyntNode* node);
