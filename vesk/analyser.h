@@ -322,6 +322,12 @@ DWORD veskMatchArgument(int mode, const RtlTypeDesc* type, const SyntNode* argum
 enum { VeskModeByKind = -1 };
 int veskMatchFields(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** operands,
                     LONG* bytes, const SyntNode* node);
+// The fields of a record taken from a structure term (a value or a logical variable) of the same
+// fields, each at its offset in the structure's own type and matched with its mode; the bytes of
+// the values are added to *bytes.  Returns the field count, or -1 after an error (412 when the
+// term is no structure of those fields).
+int veskMatchStructure(const RtlFieldListHead* fields, int modeSpec, VeskTerm structure, VeskCtree** operands,
+                       LONG* bytes, const SyntNode* element);
 // An unbound output takes the value of a logical variable: the variable is labelled into it, after
 // the call while a call's arguments are matched.
 void veskOutputTakes(VeskTerm output, VeskTerm logical, const SyntNode* node);
@@ -395,6 +401,10 @@ void veskCaseTableEnd(VeskCtTable* t, BOOL hadElse, const SyntNode* node);
 
 // convert.cpp
 VeskTerm veskConvert(VeskTerm term, const RtlTypeDesc* target, DWORD ignore, const SyntNode* node);
+// A logical variable that becomes a value of the target type (labelled into it): a target range of
+// the variable's own kind narrows its domain first, so that only the target's values are
+// enumerated.  Any other term is left as it is (it is converted once it is a value).
+VeskTerm veskNarrowBeforeLabel(VeskTerm term, const RtlTypeDesc* target, const SyntNode* node);
 // The run-time conversion of a value to the target type (cnvtype, as a test on the failure
 // label); the term becomes the converted value.
 VeskTerm veskConvertCall(VeskTerm value, const RtlTypeDesc* target);

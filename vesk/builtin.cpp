@@ -573,29 +573,14 @@ void closeFile(VeskCtree* handle) {
   veskPush(veskRtlCall(RtlOrd_dbclose, 1, &h));
 }
 
-// The record's fields from a comma list (or one structure value) as inputs behind an empty
-// operand; returns the operand count and the bytes they take.
-int recordInputs(const RtlFieldListHead* fields, const SyntNode* fieldArgs, VeskCtree** out, LONG* bytes,
+// The record's fields of a file routine, matched from its arguments (a comma list, or one
+// structure for the whole record) with the mode; -1 after an error.  A surplus argument is an
+// error of its own.
+int recordFields(const RtlFieldListHead* fields, int mode, const SyntNode* fieldArgs, VeskCtree** out,
                  const SyntNode* node) {
   const SyntNode* list[SYNT_MAX_NAMES];
   int n = fieldArgs ? items(fieldArgs, list, SYNT_MAX_NAMES) : 0;
-  *bytes = (LONG)fields->size;
-  if (n == 1 && fields->count > 1) {
-    VeskTerm t = valueOf(list[0]);
-    if (!t.tree) return -1;
-    if (veskKind(t.type) != RtlKindTuple || rtlTypeFields(t.type)->count != fields->count) {
-      veskError(412, list[0], "incompatible type, structure expected");
-      return -1;
-    }
-    LONG offset = 0;
-    for (int i = 0; i < fields->count; i++) {
-      const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-      out[i] = veskLoadValue(veskOffset(t.tree, offset), ft);
-      offset += (LONG)veskSlotBytes(VeskModeIn, ft);
-    }
-    return fields->count;
-  }
-  if (n < fields->count) {
+  if (n == 0) {
     veskError(409, node, "argument(s) missing");
     return -1;
   }
@@ -603,72 +588,41 @@ int recordInputs(const RtlFieldListHead* fields, const SyntNode* fieldArgs, Vesk
     veskError(410, list[fields->count], "too many arguments");
     return -1;
   }
-  for (int i = 0; i < n; i++) {
-    VeskTerm t = veskTermAs(veskFieldType(rtlFieldAt(fields, i)), VeskModeIn, nullptr, list[i]);
-    if (!t.tree) return -1;
-    out[i] = operand(t);
-  }
-  return n;
+  LONG bytes = 0;
+  return veskMatchFields(fields, mode, fieldArgs, out, &bytes, node);
 }
 
-// DbGet, DbAccess: the record is read into a buffer; its fields then flow into the arguments.
+// DbPut, DbInsert: the fields as inputs behind an empty operand; returns the operand count and
+// the bytes they take.
+int recordInputs(const RtlFieldListHead* fields, const SyntNode* fieldArgs, VeskCtree** out, LONG* bytes,
+                 const SyntNode* node) {
+  *bytes = (LONG)fields->size;
+  return recordFields(fields, VeskModeIn, fieldArgs, out, node);
+}
+
+// DbGet, DbAccess: the record is read into a buffer; its fields then go into the arguments,
+// matched as outputs (each into its own output, or into a slot whose value the statements after
+// the read give to the argument).
 void recordOutputs(int ordinal, VeskCtree* handle, const RtlFieldListHead* fields, const SyntNode* fieldArgs,
                    const SyntNode* node) {
-  const SyntNode* list[SYNT_MAX_NAMES];
-  int n = fieldArgs ? items(fieldArgs, list, SYNT_MAX_NAMES) : 0;
-  if (n < fields->count && !(n == 1 && fields->count > 1)) {
-    veskError(409, node, "argument(s) missing");
+  VeskCtree* saved = veskRoutine.afterCall;
+  veskRoutine.afterCall = nullptr;
+  VeskCtree* out[SYNT_MAX_NAMES];
+  int d = recordFields(fields, VeskModeOut, fieldArgs, out, node);
+  if (d < 0) {
+    veskRoutine.afterCall = saved;
     return;
-  }
-  if (n > fields->count) {
-    veskError(410, list[fields->count], "too many arguments");
-    return;
-  }
-  // One argument for several fields receives the whole record as a structure value: of its own
-  // tuple type with as many fields, or (undeclared) of a tuple of the record's fields.
-  const RtlTypeDesc* whole = nullptr;
-  if (n == 1 && fields->count > 1) {
-    const SyntNode* arg = list[0];
-    const SyntVarNode* v = arg && arg->kind == SYNT_VARIABLE ? (const SyntVarNode*)arg : nullptr;
-    if (v && v->flagA) {
-      whole = veskVarType(v);
-      if (veskKind(whole) != RtlKindTuple || rtlTypeFields(whole)->count != fields->count ||
-          rtlTypeFields(whole)->size != fields->size) {
-        veskError(412, arg, "incompatible type, structure expected");
-        return;
-      }
-    } else if (v) {
-      whole = veskTupleType(fields, arg);
-    } else {
-      veskError(412, arg, "incompatible type, structure expected");
-      return;
-    }
   }
   VeskCtree* buffer = veskNewSlot(fields->size < 4 ? 4 : fields->size);
   VeskCtree* a[2] = {handle, buffer};
   veskBranch(veskRtlCall(ordinal, 2, a), 0, veskBuild.failLabel);
-  if (whole) {
-    // A new structure value, filled from the buffer.
-    VeskCtree* slot = veskNewSlot(4);
-    VeskCtree* c[2] = {veskTypeOperand(whole), slot};
-    veskPush(veskRtlCall(RtlOrd_cinitv, 2, c));
-    LONG offset = 0;
-    for (int i = 0; i < fields->count; i++) {
-      const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-      veskPush(veskAssignNode(veskOffset(veskDeref(slot), offset), veskLoadValue(veskOffset(buffer, offset), ft)));
-      offset += (LONG)veskSlotBytes(VeskModeIn, ft);
-    }
-    VeskTerm value = valueTerm(veskLoadValue(slot, whole), whole);
-    veskTermAs(whole, VeskModeOut, &value, list[0]);
-    return;
-  }
   LONG offset = 0;
-  for (int i = 0; i < n; i++) {
+  for (int i = 0; i < d; i++) {
     const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-    VeskTerm v = valueTerm(veskLoadValue(veskOffset(buffer, offset), ft), ft);
+    if (out[i]) veskPush(veskAssignNode(out[i], veskLoadValue(veskOffset(buffer, offset), ft)));
     offset += (LONG)veskSlotBytes(VeskModeIn, ft);
-    veskTermAs(ft, VeskModeOut, &v, list[i]);
   }
+  veskSpliceAfterCall(saved);
 }
 
 // The key word of DbSeek's first argument: f (the first index) or f.name (the index on that

@@ -145,21 +145,14 @@ int fieldsIntoOutput(const RtlFieldListHead* fields, int modeSpec, SyntVarNode* 
   return d;
 }
 
+}  // namespace
+
 // The fields of a record from a structure (a value or a logical variable) of the same fields,
-// taken at their offsets: an input field as a value, a logical field as a logical variable, an
-// output field through a new slot compared with the structure's field after the call.
-int fieldsOfStructure(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** ops,
-                      LONG* bytes, const SyntNode* node) {
+// taken at their offsets in its own type: an input field as a value, a logical field as a logical
+// variable, an output field through a new slot compared with the structure's field after the call.
+int veskMatchStructure(const RtlFieldListHead* fields, int modeSpec, VeskTerm t, VeskCtree** ops, LONG* bytes,
+                       const SyntNode* element) {
   int d = fields->count;
-  BOOL inputs = FALSE;
-  for (int i = 0; i < d; i++) inputs |= fieldMode(modeSpec, veskFieldType(rtlFieldAt(fields, i))) == VeskModeIn;
-  if (element->kind == SYNT_VARIABLE && !inputs) {
-    // A new variable, or an unbound output, receives the record.
-    SyntVarNode* v = (SyntVarNode*)element;
-    if (!v->flagA) veskImplicitDeclare(veskTupleType(fields, element), VeskModeOut, v);
-    if (v->flagA == VeskModeOut) return fieldsIntoOutput(fields, modeSpec, v, ops, bytes, node);
-  }
-  VeskTerm t = veskTerm(element);
   if (!t.tree) return -1;
   if (t.mode == VeskModeFile) t.mode = VeskModeIn;
   if (!veskTupleOfFields(t.type, fields)) {
@@ -195,6 +188,27 @@ int fieldsOfStructure(const RtlFieldListHead* fields, int modeSpec, const SyntNo
     }
   }
   return d;
+}
+
+namespace {
+
+// The fields of a record from one term for the whole record: a new variable, an unbound output or
+// an i/o variable not yet assigned receives the record (when no field is an input); any other term
+// is a structure of the same fields.
+int fieldsOfStructure(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** ops,
+                      LONG* bytes, const SyntNode* node) {
+  int d = fields->count;
+  BOOL inputs = FALSE;
+  for (int i = 0; i < d; i++) inputs |= fieldMode(modeSpec, veskFieldType(rtlFieldAt(fields, i))) == VeskModeIn;
+  if (element->kind == SYNT_VARIABLE && !inputs) {
+    SyntVarNode* v = (SyntVarNode*)element;
+    if (!v->flagA) veskImplicitDeclare(veskTupleType(fields, element), VeskModeOut, v);
+    if (v->flagA == VeskModeOut || v->flagA == VeskModeIoUnset) {
+      veskAssignCheck(v, v->flagA);
+      return fieldsIntoOutput(fields, modeSpec, v, ops, bytes, node);
+    }
+  }
+  return veskMatchStructure(fields, modeSpec, veskTerm(element), ops, bytes, element);
 }
 
 }  // namespace

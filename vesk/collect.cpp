@@ -168,15 +168,9 @@ void collect(const SyntNode* node, const Destination* into) {
     if (!veskTupleOfFields(t.type, fields)) {
       veskError(412, nodes[0], "incompatible type");
     } else if (t.tree) {
-      t = veskTermValue(t, t.type, nodes[0]);
-      LONG offset = 0;
-      for (int i = 0; i < fields->count && t.tree; i++) {
-        const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-        args[2 + i] = veskLoadValue(veskOffset(t.tree, offset), ft);
-        offset += (LONG)veskSlotBytes(VeskModeIn, ft);
-      }
-      operands = fields->count;
-      bytes = (LONG)fields->size;
+      LONG values = 0;
+      int d = veskMatchStructure(fields, VeskModeIn, t, args + 2, &values, nodes[0]);
+      if (d > 0) operands = d, bytes = (LONG)fields->size;
     }
   } else {
     veskError(409, node, "list of results/results type mismatch (collecting too few variables)");

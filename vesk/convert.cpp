@@ -276,6 +276,13 @@ VeskTerm veskNarrow(VeskTerm t, int target, const SyntNode* node) {
 
 VeskTerm veskConvertCall(VeskTerm t, const RtlTypeDesc* target) { return convertCall(t, target); }
 
+VeskTerm veskNarrowBeforeLabel(VeskTerm t, const RtlTypeDesc* target, const SyntNode* node) {
+  if (!t.tree || t.mode != VeskModeLogical || !target) return t;
+  int k = veskKind(target);
+  if (k != veskKind(t.type) || (k != RtlKindI && k != RtlKindL32 && k != RtlKindL)) return t;
+  return veskConvert(t, target, 0, node);
+}
+
 VeskCtree* veskArrayCount(VeskTerm t) {
   // A value's first word; a logical array's record holds the array type in force 20 bytes in,
   // whose length is the count.

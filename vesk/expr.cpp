@@ -371,9 +371,9 @@ VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest, con
     case SYNT_VARIABLE: {
       SyntVarNode* v = (SyntVarNode*)node;
       if (!v->flagA) veskImplicitDeclare(type, mode, v);
-      // With mode 52 the destination's value flows into the variable; with 50 a logical
-      // destination's value does.
-      t = veskVariableUse(node, dest && (mode == VeskModeOut || mode == VeskModeLogical));
+      // With mode 52 the destination's value flows into the variable (also an i/o destination's,
+      // 53); with 50 a logical destination's value does.
+      t = veskVariableUse(node, dest && (mode == VeskModeOut || mode == VeskModeFile || mode == VeskModeLogical));
       break;
     }
     case SYNT_INDEX:
@@ -403,7 +403,7 @@ VeskTerm veskTermValue(VeskTerm t, const RtlTypeDesc* type, const SyntNode* node
   if (!t.tree) return t;
   if (t.mode == VeskModeOut) t = veskGenerate(t, node);
   if (t.mode == VeskModeLogical) {
-    t = veskLabel(t, node);
+    t = veskLabel(veskNarrowBeforeLabel(t, type, node), node);
   } else if (t.mode == VeskModeFile) {
     t.mode = VeskModeIn;
   }
@@ -458,7 +458,9 @@ void veskTermStore(VeskTerm t, int mode, const VeskTerm* dest, const SyntNode* n
       veskIoStore(type, mode, d.tree, t, node);
       return;
     case VeskModeOut:
-      // The destination's value flows into an i/o variable not yet assigned: its first value.
+    case VeskModeFile:
+      // The destination's value (an output's or an i/o variable's) flows into an i/o variable not
+      // yet assigned: its first value.
       if (t.mode == VeskModeIoUnset) {
         veskIoStore(t.type, VeskModeIoUnset, t.tree, veskTermValue(d, t.type, node), node);
         return;

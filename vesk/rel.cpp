@@ -274,6 +274,7 @@ void veskIoStore(const RtlTypeDesc* type, int destMode, VeskCtree* dest, VeskTer
   if (!dest || !source.tree) return;
   int k = veskKind(type);
   if (source.mode == VeskModeLogical) {
+    source = veskNarrowBeforeLabel(source, type, node);
     // Labelled straight into the destination when every value of the variable fits its type.
     if (destMode != VeskModeIoDest && k == RtlKindI && veskKind(source.type) == RtlKindI &&
         source.tree->kind != VeskCtIntAdd && withinRange(source.type, type)) {

@@ -58,6 +58,14 @@ std::vector<Cell> cells() {
       cell("in_from_output", "pred @(r :> " + D + ") iff Take(r)\n", "all r @(r)", notK);
       cell("logical_from_output", "pred @(r :> " + D + ") iff Lg(r)\n", "all r @(r)", notK);
       cell("logical_from_logical", "pred @(r :: " + D + ") iff Lg(r)\n", "all r @(r)", notK);
+      // A logical variable of the whole type becoming a value of the narrower domain: labelled over
+      // the domain only.
+      cell("logical_to_input_of_domain", "proc @In(v :< " + D + ") iff v <> " + K + "\npred @(x :: " + T + ") iff @In(x)\n",
+           "all r @(r)", notK);
+      cell("logical_to_output_of_domain", "pred @(r :> " + D + ") iff x :: " + T + " & x <> " + K + " & r = x\n", "all r @(r)",
+           notK);
+      cell("logical_to_io_of_domain",
+           "pred @(r :> " + T + ") iff x :: " + T + " & x <> " + K + " & y :. " + D + " & y := x & r = y\n", "all r @(r)", notK);
     }
     // Collectors over the type.
     std::string every;
@@ -136,11 +144,7 @@ std::vector<Cell> cells() {
           "incompatible type, expected \"list\", \"rel\" or file ID");
   refused("all_too_many", "proc @(r :> list I) iff all x, y in r x :< [0..1] & y = x end\n", 412,
           "list of results/results type mismatch (collecting too many variables)");
-  return table::finish(all, {
-                                // An unbound output of [-1..2] passed to a :: parameter of I: the new
-                                // logical variable is labelled over all of I ("Task aborted.").
-                                {"(I|L32|L)_logical_from_output", "N2"},
-                            });
+  return table::finish(all, {});
 }
 
 class Calls : public ::testing::TestWithParam<Cell> {};

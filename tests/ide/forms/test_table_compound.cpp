@@ -81,7 +81,23 @@ std::vector<Cell> cells() {
     cell("output_eq_logical", "pred @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & x :: " + T + " & x = a & x = r\n", ir, same);
     cell("logical_eq_output", "pred @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & x :: " + T + " & x = a & r = x\n", ir, same);
     cell("output_eq_value", "proc @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & r = a\n", ir, same);
+    cell("io_eq_output", "proc @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & z :. " + T + " & z := a & z = r\n", ir, same);
+    cell("io_eq_io_unset",
+         "proc @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & z :. " + T + " & z := a & w :. " + T + " & z = w & r = w\n", ir,
+         same);
     cell("query_copy", "", "all i, r i :< " + N + " & Vx(i, a) & r = a", same);
+    // Collectors of the family's values: all into an output list (its length, and every value
+    // found in it again), one into outputs of the enclosing scope.
+    cell("all_count", "proc @(n :> I) iff all x in l i :< " + N + " & Vx(i, x) end & Len(l, n)\n", "all n @(n)",
+         {{table::line("n", num(t.n()))}});
+    std::vector<Row> each;
+    for (int i = 0; i < t.n(); i++) each.push_back({table::line("i", num(i))});
+    cell("all_member", "proc @(i :< " + N + ") iff all x in l j :< " + N + " & Vx(j, x) end & Vx(i, y) & y in l\n",
+         "all i i :< " + N + " & @(i)", each);
+    cell("one", "proc @(r :> " + T + ") iff one x i :< " + N + " & i > 0 & Vx(i, x) end & r = x\n", "all r @(r)",
+         {{table::line("r", t.shown[1])}});
+    cell("one_pair", "proc @(r :> I, s :> " + T + ") iff one i, x i :< " + N + " & i > 0 & Vx(i, x) end & r = i & s = x\n",
+         "all r, s @(r, s)", {{table::line("r", "1"), table::line("s", t.shown[1])}});
     // Passed on to a logical parameter and back.
     cell("logical_param", "pred Lg(x :: " + T + ", r :> " + T + ") iff r = x\npred @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & Lg(a, r)\n",
          ir, same);
@@ -257,6 +273,16 @@ std::vector<Cell> cells() {
     rec("record_value_in_list", "proc @(a :< I, b :< I) iff Kl(l) & p = (a, b) : Pt & p in l\n", ab, in);
     rec("record_parameter_in_list", "proc Has(p :< Pt) iff Kl(l) & p in l\nproc @(a :< I, b :< I) iff Has((a, b))\n", ab, in);
     rec("record_enumerated", "pred @(a :> I, b :> I) iff Kl(l) & (a, b) in l\n", "all a, b @(a, b)", every);
+    rec("record_io_in_list", "proc @(a :< I, b :< I) iff Kl(l) & z :. Pt & z := (a, b) & z in l\n", ab, in);
+    rec("record_enumerated_into_io", "pred @(a :> I, b :> I) iff Kl(l) & z :. Pt & z in l & a = z.x & b = z.y\n",
+        "all a, b @(a, b)", every);
+    // One variable collected for the list's whole record: its own fields, converted to the
+    // record's (an R field into an I one).
+    rec("record_collected_of_other_layout",
+        "Pq = (u : R, v : I)\nproc @(l :> list Pt) iff all p in l i :< [1..2] & p = (i * 2.0, i) : Pq end\n", "all l @(l)",
+        {{"l = (2,1),(4,2),Nil"}});
+    rec("record_collected_logical", "pred Lp(p :: Pt, i :< I) iff p = (i, i + 1)\n"
+        "proc @(l :> list Pt) iff all p in l i :< [1..2] & p :: Pt & Lp(p, i) end\n", "all l @(l)", {{"l = (1,2),(2,3),Nil"}});
     rec("record_logical_list", "pred @(a :: [0..3], b :: [0..3]) iff Kl(k) & l :: list Pt & l = k & (a, b) in l\n",
         "all a, b @(a, b)", in);
   }
@@ -279,9 +305,17 @@ std::vector<Cell> cells() {
     };
     str("string_in_string", "proc @(i :< [0..3], j :< [0..3]) iff Vx(i, a) & Vx(j, b) & a in b\n", in);
     str("string_in_string_logical", "pred @(i :< [0..3], j :< [0..3]) iff Vx(i, a) & Vx(j, b) & t :: S & t = b & a in t\n", in);
+    // The element is a string value: an unbound output would have to be generated over all of S.
+    const std::pair<const char*, const char*> outputs[] = {
+        {"string_output_in_string", "pred @(k :> S) iff k in 'abc'\n"},
+        {"string_output_in_logical_string", "pred @(k :> S) iff t :: S & t = 'abc' & k in t\n"}};
+    for (auto& o : outputs) {
+      str(o.first, o.second, {});
+      all.back().query = "all k @(k)";
+      all.back().error = 452, all.back().text = "variable type does not allow backtracking";
+    }
   }
   return table::finish(all, {
-                                {"(list|tuple|union|array|open_array)_eq_io", "N1"},  // x = y, x an i/o value: 421
                             });
 }
 

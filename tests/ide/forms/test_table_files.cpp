@@ -19,8 +19,15 @@ const char* kHead =
     "F :< Rows = 'rows.db' : Rows\n"
     "G :< Keyed = 'keyed.db' : Keyed\n"
     "Tx :< Ascii = 'lines.txt' : Ascii\n"
+    "Sr = (s : S, r : R)\n"
+    "Srows = file Sr\n"
+    "H :< Srows = 'srows.db' : Srows\n"
+    "Pr = (u : I, v : I)\n"
+    "Pq = (u : R, v : I)\n"
+    "Two = [0..1] -> I\n"
     "subr Fill(f :. Rows) iff DbPut(f, 1, 3) & DbPut(f, 2, 2) & p = (3, 1) : Rec & DbPut(f, p)\n"
-    "subr FillKeyed(f :. Keyed) iff DbPut(f, 3, 1) & DbPut(f, 1, 3) & DbPut(f, 2, 2)\n";
+    "subr FillKeyed(f :. Keyed) iff DbPut(f, 3, 1) & DbPut(f, 1, 3) & DbPut(f, 2, 2)\n"
+    "subr FillS(f :. Srows) iff DbPut(f, 'x', 1.5) & DbPut(f, 'yy', 2.0)\n";
 
 std::vector<Cell> cells() {
   std::vector<Cell> all;
@@ -32,8 +39,8 @@ std::vector<Cell> cells() {
     c.part = part;
     c.query = query;
     c.want = want;
-    c.files = {{"rows.db", ""}, {"keyed.db", ""}, {"lines.txt", "ab\ncd\nefg\n"}};
-    c.setup = "Fill(F) & FillKeyed(G)";
+    c.files = {{"rows.db", ""}, {"keyed.db", ""}, {"srows.db", ""}, {"lines.txt", "ab\ncd\nefg\n"}};
+    c.setup = "Fill(F) & FillKeyed(G) & FillS(H)";
     all.push_back(c);
     return &all.back();
   };
@@ -64,6 +71,45 @@ std::vector<Cell> cells() {
   cell("seek_first_next", "subr @(f :. Keyed, a :> I, b :> I) iff DbSeekFirst(f) & DbSeekNext(f) & DbGet(f, a, b)\n",
        "@(G, x, y)", {{"x = 2", "y = 2"}});
   cell("seek_last", "subr @(f :. Keyed, a :> I, b :> I) iff DbSeekLast(f) & DbGet(f, a, b)\n", "@(G, x, y)", {{"x = 3", "y = 1"}});
+  // DbGet's fields matched as outputs: compared when they hold a value (a local, a constant, a
+  // field or element of a value, an i/o value), given their first value when not (an i/o variable
+  // not yet assigned), ignored as `_`; one variable for the whole record, of the record's type or
+  // of another tuple of the same fields.
+  std::vector<Row> b3 = {{"b = 3"}};
+  std::string fb = "@(F, b)";
+  cell("get_into_local", "subr @(f :. Rows, b :> I) iff DbRewind(f) & a = 1 & DbGet(f, a, b)\n", fb, b3);
+  cell("get_into_local_differs", "subr @(f :. Rows, b :> I) iff DbRewind(f) & a = 2 & DbGet(f, a, b)\n", fb, {});
+  cell("get_into_constant", "subr @(f :. Rows, b :> I) iff DbRewind(f) & DbGet(f, 1, b)\n", fb, b3);
+  cell("get_into_field", "subr @(f :. Rows, b :> I) iff DbRewind(f) & p = (1, 0) : Rec & DbGet(f, p.a, b)\n", fb, b3);
+  cell("get_into_field_differs", "subr @(f :. Rows, b :> I) iff DbRewind(f) & p = (0, 0) : Rec & DbGet(f, p.a, b)\n", fb, {});
+  cell("get_into_element", "subr @(f :. Rows, b :> I) iff DbRewind(f) & x = [1, 0] : Two & DbGet(f, x(0), b)\n", fb, b3);
+  cell("get_into_io_value", "subr @(f :. Rows, b :> I) iff DbRewind(f) & z :. I & z := 1 & DbGet(f, z, b)\n", fb, b3);
+  cell("get_into_io_unset", "subr @(f :. Rows, b :> I) iff DbRewind(f) & z :. I & DbGet(f, _, z) & b = z\n", fb, b3);
+  cell("get_anonymous", "subr @(f :. Rows, b :> I) iff DbRewind(f) & DbGet(f, _, b)\n", fb, b3);
+  cell("get_record_local", "subr @(f :. Rows, b :> I) iff DbRewind(f) & DbGet(f, p) & b = p.b\n", fb, b3);
+  cell("get_record_compared", "subr @(f :. Rows, b :> I) iff DbRewind(f) & q = (1, 3) : Rec & DbGet(f, q) & b = q.b\n", fb, b3);
+  cell("get_record_differs", "subr @(f :. Rows, b :> I) iff DbRewind(f) & q = (1, 2) : Rec & DbGet(f, q) & b = 3\n", fb, {});
+  cell("get_record_other_tuple", "subr @(f :. Rows, p :> Pr) iff DbRewind(f) & DbGet(f, p)\n", "@(F, p)", {{"p = 1,3"}});
+  cell("get_record_io_unset", "subr @(f :. Rows, b :> I) iff DbRewind(f) & z :. Rec & DbGet(f, z) & b = z.b\n", fb, b3);
+  cell("get_string_real", "subr @(f :. Srows, s :> S, r :> R) iff DbRewind(f) & DbSkip(f, 1) & DbGet(f, s, r)\n", "@(H, s, r)",
+       {{"s = yy", "r = 2."}});
+  cell("get_string_real_compared", "subr @(f :. Srows, s :> S) iff DbRewind(f) & DbGet(f, s, 1.5)\n", "@(H, s)", {{"s = x"}});
+  cell("access", "subr @(f :. Rows, b :> I) iff DbRewind(f) & DbAccess(f, a, b) & a = 1\n", fb, b3);
+  // DbPut and the collectors into a file: one structure for the whole record gives its own fields,
+  // converted to the record's (an R field into an I one).
+  std::string ab = "@(F, a, b)";
+  std::string again = " & DbRewind(f) & DbSkip(f, 1) & DbGet(f, a, b)\n";
+  cell("put_record_of_other_layout",
+       "subr @(f :. Rows, a :> I, b :> I) iff DbRewind(f) & DbTruncate(f) & p = (2.0, 5) : Pq & DbPut(f, p) & DbRewind(f) & DbGet(f, a, b)\n",
+       ab, {{"a = 2", "b = 5"}});
+  cell("collect_into_file", "subr @(f :. Rows, a :> I, b :> I) iff DbRewind(f) & DbTruncate(f) & all x, y in f i :< [1..2] & x = i & y = i * 10 end" + again,
+       ab, {{"a = 2", "b = 20"}});
+  cell("collect_record_into_file",
+       "subr @(f :. Rows, a :> I, b :> I) iff DbRewind(f) & DbTruncate(f) & all p in f i :< [1..2] & p = (i, i * 10) : Rec end" + again, ab,
+       {{"a = 2", "b = 20"}});
+  cell("collect_other_layout_into_file",
+       "subr @(f :. Rows, a :> I, b :> I) iff DbRewind(f) & DbTruncate(f) & all p in f i :< [1..2] & p = (i * 2.0, i) : Pq end" + again, ab,
+       {{"a = 4", "b = 2"}});
   // Reading until the end: DbEof as a condition, a file routine as a condition.
   int sum = 0;
   for (auto& r : kRecords) sum += r.first * r.second;
@@ -89,6 +135,12 @@ std::vector<Cell> cells() {
   refused("seek_undeclared_index", "subr @(f :. Keyed) iff DbSeek(f.b, 2)\n", 449, "invalid index");
   refused("eof_as_function", "subr @(f :. Rows) iff e = DbEof(f) & e = 1\n", 419, "invalid function call");
   refused("file_field", "subr @(f :. Rows) iff x = f.a & x = 1\n", 404, "unsupported use of index file");
+  refused("put_record_of_other_fields", "Ss = (s : S, t : S)\nsubr @(f :. Rows) iff p = ('q', 'r') : Ss & DbPut(f, p)\n", 412,
+          "incompatible type, structure expected");
+  refused("get_record_of_other_fields", "Ss = (s : S, t : S)\nsubr @(f :. Rows) iff DbRewind(f) & p = ('q', 'r') : Ss & DbGet(f, p)\n", 412,
+          "incompatible type, structure expected");
+  refused("put_too_many", "subr @(f :. Rows) iff DbPut(f, 1, 2, 3)\n", 410, "too many arguments");
+  refused("get_too_few", "subr @(f :. Rows) iff DbGet(f)\n", 409, "argument(s) missing");
   return table::finish(all, {
                             });
 }

@@ -77,6 +77,11 @@ std::vector<Cell> cells() {
         cell("io_output",
              "proc @(i :< " + N + ", r :> " + t.type + ") iff Vx(i, a) & z :. " + t.type + " & z := a & z = k & r = k\n",
              "all i, r i :< " + N + " & @(i, r)", same);
+        // An i/o variable not yet assigned takes its first value from an i/o value.
+        cell("io_io_unset",
+             "proc @(i :< " + N + ", r :> " + t.type + ") iff Vx(i, a) & z :. " + t.type + " & z := a & w :. " + t.type +
+                 " & z = w & r = w\n",
+             "all i, r i :< " + N + " & @(i, r)", same);
       }
       // A typed constant and a literal on the right.
       std::vector<Row> toConst;
@@ -105,10 +110,7 @@ std::vector<Cell> cells() {
         c->error = 440, c->text = "undefined variable or illegal use of backtracking variables (allowed in \"pred\" only)";
     }
   }
-  return table::finish(all, {
-                                 // x = y with x an i/o value: error 421 "operation not supported".
-                                 {".*_eq_io", "N1"},
-                             });
+  return table::finish(all, {});
 }
 
 class Relations : public ::testing::TestWithParam<Cell> {};
