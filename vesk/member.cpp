@@ -52,18 +52,6 @@ VeskCtCall* recordCall(int ordinal, const RtlTypeDesc* type, VeskCtree* containe
   return c;
 }
 
-// Splices the after-call list of the fields' matching behind the statement just pushed.
-void spliceAfter(VeskCtree* saved) {
-  VeskCtree* after = veskRoutine.afterCall;
-  veskRoutine.afterCall = saved;
-  VeskCtree* ordered = veskListReverse(after, nullptr);
-  while (ordered) {
-    VeskCtree* next = (VeskCtree*)(ULONG_PTR)ordered->link;
-    veskPush(ordered);
-    ordered = next;
-  }
-}
-
 void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const SyntNode* node) {
   int kind = veskKind(k.type);
   switch (kind) {
@@ -147,7 +135,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
         VeskCtCall* c = recordCall(file ? RtlOrd_filevi : RtlOrd_membvi, type, k.tree, d, ops, bytes);
         test(&c->h, positive);
       }
-      spliceAfter(saved);
+      veskSpliceAfterCall(saved);
       return;
     }
     default: veskError(412, node, "incompatible type"); return;
@@ -176,7 +164,7 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
         VeskCtCall* c = recordCall(positive ? RtlOrd_Zqpred_memberl : RtlOrd_Zqpred_nmemberl, k.type, k.tree, d, ops, -4 * d);
         veskPush(&c->h);
       }
-      spliceAfter(saved);
+      veskSpliceAfterCall(saved);
       return;
     }
     case RtlKindArray:
@@ -217,7 +205,7 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
         VeskTerm given = {ops[i], ft, VeskModeLogical};
         veskRelate(VeskRelEq, cell, given, node);
       }
-      spliceAfter(saved);
+      veskSpliceAfterCall(saved);
       return;
     }
     default: veskError(443, node, "type mismatch, failed to generate membership test"); return;
