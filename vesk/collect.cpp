@@ -50,7 +50,7 @@ Destination allDestination(const SyntNode* d) {
   if (!d || d->kind != SYNT_VARIABLE) return r;
   r.var = (SyntVarNode*)d;
   // The collection assigns it.
-  veskAssignCheck(r.var, r.var->flagA == VeskModeFile ? VeskModeIoUnset : r.var->flagA);
+  veskAssignCheck(r.var, r.var->flagA == VeskModeFile ? (int)VeskModeIoUnset : (int)r.var->flagA);
   if (!r.var->flagA) return r;  // declared from the built list type after the body
   const RtlTypeDesc* t = veskVarType(r.var);
   int mode = r.var->flagA;
