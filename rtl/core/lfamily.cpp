@@ -8,14 +8,15 @@
 //             not fit 32 bits raises the overflow exception, never wraps;
 // and the few rules where the families differ: which tags are pushed only once, the L32 "none"
 // bounds and the error of a missing bound (1000 for L32, 1016 for L), the parameter list, and
-// elimination (T::big): L eliminates over any coefficients and congruences and enumerates a small
-// solved variable with a large coefficient, L32 eliminates only shadows whose coefficients are
-// all 1 (error 1007 otherwise).
+// elimination (T::big): L eliminates over any coefficients and congruences, L32 eliminates only
+// shadows whose coefficients are all 1 (error 1007 otherwise).  Where every number fits 32 bits,
+// L32 posts, bounds, eliminates and chooses exactly as L does, with the same counts.
 //
 // Two congruences on one variable are combined into one (Chinese remainders); the newest
-// congruence of a variable is the one that counts.  L32 keeps them reduced modulo their modulus,
-// and says a congruence whose combination would need a modulus beyond 32 bits as an equation
-// over a parameter instead, so that the numbers the family derives for them always fit.
+// congruence of a variable is the one that counts.  L32 keeps a congruence as L does while its
+// numbers fit a record; one that does not fit is reduced modulo its modulus, and a congruence
+// whose combination would need a modulus beyond 32 bits is said as an equation over a parameter
+// instead.
 //
 // A variable whose solved equations come down to a number through leading coefficients of 1
 // (known()) stands for that number: substitution adds it to the constant, a value's wake decides
@@ -1248,7 +1249,7 @@ struct Solver {
   // merged: the variable whose congruences f already combines (no second merge on it).
   static void postCongruence(W m, F& f, const DWORD* merged) {
     substitute(f);
-    if (!T::big && !reduceCongruence(m, f)) return;
+    if (!T::big && !fitsRecords(m, f) && !reduceCongruence(m, f)) return;
     if (f.n == 0) {
       if (T::sgn(f.c) == 0 || T::isUnit(m) || T::divides(m, f.c)) return;
       Fail();
@@ -1275,11 +1276,20 @@ struct Solver {
     push(kCongruence, f, &m);
   }
 
-  // L32: m | f said with the smallest numbers, so that what the family derives stays within the
-  // 32 bits of its records: the constant and the coefficients taken modulo m (a term that comes
-  // to 0 goes), then m, the coefficients and the constant divided by h = gcd(m, coefficients),
-  // which must divide the constant as well (else no integer satisfies it: Fail).  False when
-  // nothing is left to say (the modulus came down to 1).
+  // Whether the modulus m and every number of f fit a record.
+  static bool fitsRecords(W m, const F& f) {
+    if (!T::fitsRecord(m) || !T::fitsRecord(f.c)) return false;
+    for (int i = 0; i < f.n; i++)
+      if (!T::fitsRecord(f.a[i])) return false;
+    return true;
+  }
+
+  // L32, for a congruence whose numbers do not all fit a record (L keeps every one as it comes,
+  // and so does L32 when they fit): m | f said with the smallest numbers, so that what the
+  // family derives stays within the 32 bits of its records: the constant and the coefficients
+  // taken modulo m (a term that comes to 0 goes), then m, the coefficients and the constant
+  // divided by h = gcd(m, coefficients), which must divide the constant as well (else no
+  // integer satisfies it: Fail).  False when nothing is left to say (the modulus came down to 1).
   static bool reduceCongruence(W& m, F& f) {
     f.c = T::rem(f.c, m);
     int n = 0;
@@ -1295,6 +1305,29 @@ struct Solver {
     m = T::divExact(m, h);
     divideAll(f, h);
     return !T::isOne(m);
+  }
+
+  // The combined congruence's form k1*w1 + k2*w2 with x's coefficient r*s*q (mergeCongruence)
+  // into comb when each of its numbers fits a record; false when one does not.
+  static bool combineFitting(const F& w1, const F& w2, W u, W v, W g1, W g2, W r, W s, W q, F& comb) {
+    W t, k1, k2, lead;
+    if (!T::productFits(u, g2, &t) || !T::productFits(t, r, &k1) || !T::productFits(v, g1, &t) ||
+        !T::productFits(t, s, &k2) || !T::productFits(r, s, &t) || !T::productFits(t, q, &lead))
+      return false;
+    W p1, p2;
+    if (!T::productFits(k1, w1.c, &p1) || !T::productFits(k2, w2.c, &p2)) return false;
+    comb.c = T::add(p1, p2);
+    comb.n = 0;
+    addTerm(comb, lead, w1.v[0]);
+    for (int i = 1; i < w1.n; i++) {
+      if (!T::productFits(k1, w1.a[i], &p1)) return false;
+      addTerm(comb, p1, w1.v[i]);
+    }
+    for (int i = 1; i < w2.n; i++) {
+      if (!T::productFits(k2, w2.a[i], &p2)) return false;
+      addTerm(comb, p2, w2.v[i]);
+    }
+    return fitsRecords(T::of(1), comb);
   }
 
   // a*b modulo m, for numbers that fit 32 bits once taken modulo m.
@@ -1339,9 +1372,14 @@ struct Solver {
     }
     W g2 = T::divExact(M2, g), g1 = T::divExact(M1, g);
     if (!T::big) {
-      // The combination taken modulo M (a 32-bit number), factor by factor.
-      W k1 = mulMod(mulMod(u, g2, M), r, M), k2 = mulMod(mulMod(v, g1, M), s, M);
+      // L32: the combination as L forms it when every number of it fits a record, else taken
+      // modulo M (a 32-bit number), factor by factor.
       F comb;
+      if (combineFitting(w1, w2, u, v, g1, g2, r, s, q, comb)) {
+        postCongruence(M, comb, w1.v[0]);
+        return;
+      }
+      W k1 = mulMod(mulMod(u, g2, M), r, M), k2 = mulMod(mulMod(v, g1, M), s, M);
       comb.c = T::rem(T::add(mulMod(k1, w1.c, M), mulMod(k2, w2.c, M)), M);
       comb.n = 0;
       addTerm(comb, mulMod(T::mul(r, s), q, M), w1.v[0]);
@@ -1827,7 +1865,7 @@ struct Labeller {
       F rest;
       W a;
       S::resolveSolved(r, rest, &a);
-      if (T::big && T::cmp(a, T::of(kSolvedCoefficient)) > 0) {
+      if (T::cmp(a, T::of(kSolvedCoefficient)) > 0) {
         W n, hi;
         bool hasHi;
         if (valueCount(x, &n, &hi, &hasHi) && T::cmp(n, T::of(kSmallCount)) < 0) return enumerate(s, st, x, false);

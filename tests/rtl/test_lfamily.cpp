@@ -710,8 +710,8 @@ TEST_F(LFamilyTest, Elimination) {
   }
 }
 
-// L elimination of a solved x = y / 17 (y in 0..17*(count-1)): below 32 values x is enumerated,
-// from 32 on the integrality congruence 17 | y is posted instead.  L32 never enumerates it.
+// Elimination of a solved x = y / 17 (y in 0..17*(count-1)): below 32 values x is enumerated,
+// from 32 on the integrality congruence 17 | y is posted instead, in L32 as in L.
 const void* elimFamily;
 int elimCount;
 void WINAPI setupSeventeen(DWORD*) {
@@ -732,7 +732,8 @@ TEST_F(LFamilyTest, EliminatingASolvedVariableWithALargeCoefficient) {
   } cases[] = {
       {"L, 31 values: enumerated", (void*)&Zqpred_ielim, 31, 31},
       {"L, 32 values: congruence", (void*)&Zqpred_ielim, 32, 1},
-      {"L32, 31 values: congruence", (void*)&Zqpred_l32elim, 31, 1},
+      {"L32, 31 values: enumerated", (void*)&Zqpred_l32elim, 31, 31},
+      {"L32, 32 values: congruence", (void*)&Zqpred_l32elim, 32, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
