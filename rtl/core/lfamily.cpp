@@ -154,20 +154,41 @@ struct N32 {
   static int cmp(W a, W b) { return a < b ? -1 : a > b; }
   static bool isOne(W a) { return a == 1; }
   static bool isUnit(W a) { return a == 1 || a == -1; }
+  // Quotients and remainders of 32-bit numbers take the processor's 32-bit division; only wider
+  // ones the 64-bit routine.  (A divisor of -1 never gets there: it would trap on -2^31.)
   static W divExact(W a, W b) {
     if (b == -1) return neg(a);
+    if (narrow(a) && narrow(b)) return (int)a / (int)b;
     return a / b;
   }
-  static bool divides(W d, W c) { return d == 1 || d == -1 || c % d == 0; }
+  static bool divides(W d, W c) { return d == 1 || d == -1 || rem(c, d) == 0; }
   static W floorDiv(W c, W a) {  // a > 0
+    if (narrow(c) && narrow(a)) {
+      const int q = (int)c / (int)a;
+      return (int)c % (int)a < 0 ? (W)q - 1 : q;
+    }
     W q = c / a;
     return (c % a < 0) ? q - 1 : q;
   }
   static W ceilDiv(W c, W a) {
+    if (narrow(c) && narrow(a)) {
+      const int q = (int)c / (int)a;
+      return (int)c % (int)a > 0 ? (W)q + 1 : q;
+    }
     W q = c / a;
     return (c % a > 0) ? q + 1 : q;
   }
-  static W rem(W a, W m) { return a % m; }
+  static W rem(W a, W m) {
+    if (m == -1) return 0;
+    if (narrow(a) && narrow(m)) return (int)a % (int)m;
+    return a % m;
+  }
+  // a*b into *p, true on overflow (as __builtin_mul_overflow): machine numbers of the family's
+  // records and values, 32 bits each nearly always, so that the product is one multiplication.
+  __attribute__((always_inline)) static bool mulOverflow(i64 a, i64 b, i64* p) {
+    if (narrow(a) && narrow(b)) return *p = (i64)(int)a * (int)b, false;
+    return __builtin_mul_overflow(a, b, p);
+  }
   static W gcd(W a, W b) { return gcd64(a, b); }
   static void extGcd(W a, W b, W* g, W* s, W* t) {
     // a*s + b*t = g > 0, with the usual Euclidean cofactors (|s| <= |b|, |t| <= |a|).
@@ -273,6 +294,7 @@ struct NBig {
     return false;
   }
   static bool fits(i64 r) { return r > -(i64)0x100000000LL && r < (i64)0x100000000LL; }
+  __attribute__((always_inline)) static bool mulOverflow(i64 a, i64 b, i64* p) { return __builtin_mul_overflow(a, b, p); }
   static W make(i64 r) {  // |r| < 2^32
     RtlBig* b = rtlBigNew();
     if (r != 0) {
@@ -384,7 +406,7 @@ inline DWORD* payload(const RtlConstraintRecord* r) { return (DWORD*)&((RtlConst
 inline DWORD* formWords(const RtlConstraintRecord* r) { return payload(r) + (tagOf(r) == kCongruence ? 1 : 0); }
 inline int termCount(const RtlConstraintRecord* r) { return (int)formWords(r)[1]; }
 inline bool isLinearTag(unsigned t) { return t == kSolved || t == kNotEqual || t == kUpper || t == kLower || t == kCongruence; }
-// After its pairs a record keeps seven words about its chain from itself down, set when it is
+// After its pairs a record keeps twelve words about its chain from itself down, set when it is
 // pushed (the chain below a record never changes while the record lives), over the chain's
 // solved, not-equal, upper and lower records of two or more terms:
 //   words 0 to 3: a filter of 128 bits, two bits per record from its tag, constant, variables
@@ -396,10 +418,18 @@ inline bool isLinearTag(unsigned t) { return t == kSolved || t == kNotEqual || t
 //     of another family below stands in for the rest of the chain);
 //   words 7, 8 and 9: the newest upper bound, lower bound and disequality of one term at or
 //     below this one (0 when there is none, kUnknownRecord when a record of another family lies
-//     below).
-// Looking for records with given terms then visits the chain only when a filter lets it, and
-// looking for records of one term visits only those.
-enum { kTailWords = 10, kTermsWord = 4, kOneTermWord = 6, kUpperWord = 7, kLowerWord = 8, kNotEqualWord = 9 };
+//     below);
+//   word 10: the newest record at or below this one that is not a disequality, of any number of
+//     terms (0 when there is none; a record of another family below stands in for the rest);
+//   word 11: the newest congruence at or below this one (0 when there is none, kUnknownRecord
+//     when a record of another family lies below).
+// Looking for records with given terms then visits the chain only when a filter lets it, looking
+// for records of one term visits only those, and looking for bounds passes over the
+// disequalities (most of a chain when variables are all different).
+enum {
+  kTailWords = 12, kTermsWord = 4, kOneTermWord = 6, kUpperWord = 7, kLowerWord = 8, kNotEqualWord = 9,
+  kOthersWord = 10, kCongruenceWord = 11
+};
 const DWORD kUnknownRecord = 1;
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
   DWORD* w = formWords(r);
@@ -409,6 +439,24 @@ inline DWORD* tailOf(const RtlConstraintRecord* r) {
 inline const RtlConstraintRecord* oneTermAt(const RtlConstraintRecord* r) {
   if (!r || !isLinearTag(tagOf(r))) return r;
   return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kOneTermWord];
+}
+// The newest record at r or below that is not a disequality (r itself when it is not the
+// family's).
+inline const RtlConstraintRecord* otherThanNotEqualAt(const RtlConstraintRecord* r) {
+  if (!r || !isLinearTag(tagOf(r))) return r;
+  return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kOthersWord];
+}
+// x's newest congruence record, 0 when it has none.
+inline const RtlConstraintRecord* newestCongruence(const DWORD* x) {
+  const RtlConstraintRecord* top = (const RtlConstraintRecord*)(ULONG_PTR)*x;
+  if (!top) return nullptr;
+  if (isLinearTag(tagOf(top))) {
+    const DWORD c = tailOf(top)[kCongruenceWord];
+    if (c != kUnknownRecord) return (const RtlConstraintRecord*)(ULONG_PTR)c;
+  }
+  for (const RtlConstraintRecord* r = top; r; r = (const RtlConstraintRecord*)(ULONG_PTR)r->older)
+    if (tagOf(r) == kCongruence) return r;
+  return nullptr;
 }
 inline unsigned filterBit(unsigned hash, int k) { return k ? (hash >> 18) & 127 : hash >> 25; }
 inline unsigned termsBit(unsigned hash) { return hash >> 26; }
@@ -651,7 +699,7 @@ struct Solver {
         const Known k = known(f.v[j]);
         extra += k.reach - 1;
         i64 a, p;
-        if (k.has && T::small(f.a[j], &a) && !__builtin_mul_overflow(a, (i64)k.value, &p) && p >= -(i64)INT_MAX &&
+        if (k.has && T::small(f.a[j], &a) && !T::mulOverflow(a, (i64)k.value, &p) && p >= -(i64)INT_MAX &&
             p <= (i64)INT_MAX && sum + p >= -(i64)INT_MAX && sum + p <= (i64)INT_MAX)
           take[j] = 1, folded++, sum += p;
         if (extra > RTL_L_MAX_TERMS) break;
@@ -777,7 +825,7 @@ struct Solver {
         const Known sub = knownAt(v, depth + 1);  // (a value is found there first)
         reach += sub.reach - 1;
         i64 p;
-        has = has && sub.has && T::small(T::load(w[2 + 2 * j]), &a) && !__builtin_mul_overflow(a, (i64)sub.value, &p) &&
+        has = has && sub.has && T::small(T::load(w[2 + 2 * j]), &a) && !T::mulOverflow(a, (i64)sub.value, &p) &&
               !__builtin_add_overflow(acc, p, &acc);
       }
       k.reach = reach < kReachCap ? reach : kReachCap;
@@ -865,8 +913,8 @@ struct Solver {
       for (int i = 0; i < kTailWords; i++) t[i] = 0;
     } else if (!isLinearTag(tagOf(top))) {
       for (int i = 0; i < kOneTermWord; i++) t[i] = ~0u;  // nothing known below
-      t[kOneTermWord] = (DWORD)(ULONG_PTR)top;
-      t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = kUnknownRecord;
+      t[kOneTermWord] = t[kOthersWord] = (DWORD)(ULONG_PTR)top;
+      t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
     } else {
       const DWORD* below = tailOf(top);
       for (int i = 0; i < kTailWords; i++) t[i] = below[i];
@@ -876,6 +924,8 @@ struct Solver {
       const unsigned b = termsBit(terms);
       t[kTermsWord + (b >> 5)] |= 1u << (b & 31);
     }
+    if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
+    if (tag == kCongruence) t[kCongruenceWord] = (DWORD)(ULONG_PTR)r;
     if (f.n == 1) {
       t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
       if (!modulus && (tag == kUpper || tag == kLower || tag == kNotEqual))
@@ -1012,17 +1062,22 @@ struct Solver {
     const DWORD* w = formWords(r);
     int n = (int)w[1];
     i64 v, a, p;
-    if (!T::small(T::load(w[0]), &v) || !T::small(T::load(w[2]), &a) || __builtin_mul_overflow(a, x, &p) ||
+    if (!T::small(T::load(w[0]), &v) || !T::small(T::load(w[2]), &a) || T::mulOverflow(a, x, &p) ||
         __builtin_add_overflow(v, p, &v))
       return false;
     int size = n - 1;
-    for (int j = 1; j < n; j++) {
-      DWORD* y = (DWORD*)(ULONG_PTR)w[3 + 2 * j];
-      if (!isSolved(y)) return false;
-      const Known k = known(y);
-      size += k.reach - 1;
-      if (!k.has || size > RTL_L_MAX_TERMS || !T::small(T::load(w[2 + 2 * j]), &a) ||
-          __builtin_mul_overflow(a, (i64)k.value, &p) || __builtin_add_overflow(v, p, &v))
+    const DWORD* pair = w + 4;  // term 1: coefficient, variable
+    for (int j = 1; j < n; j++, pair += 2) {
+      DWORD* y = (DWORD*)(ULONG_PTR)pair[1];
+      const RtlConstraintRecord* s = newest(y);
+      if (!s || tagOf(s) != kSolved) return false;
+      Known k;
+      if (!valueRecord(s, &k)) {  // (the usual case: y's own value)
+        k = known(y);
+        size += k.reach - 1;
+        if (!k.has || size > RTL_L_MAX_TERMS) return false;
+      }
+      if (!T::small(T::load(pair[0]), &a) || T::mulOverflow(a, (i64)k.value, &p) || __builtin_add_overflow(v, p, &v))
         return false;
     }
     *out = v;
@@ -1266,9 +1321,7 @@ struct Solver {
     }
     if (T::isOne(m)) return;
     DWORD* x = f.v[0];
-    const RtlConstraintRecord* old = nullptr;
-    for (const RtlConstraintRecord* r = newest(x); r && x != merged && !old; r = olderOf(r))
-      if (tagOf(r) == kCongruence) old = r;
+    const RtlConstraintRecord* old = x != merged ? newestCongruence(x) : nullptr;
     if (old) {
       mergeCongruence(m, f, old);
       return;
@@ -1473,7 +1526,7 @@ struct Solver {
       bool useUpper = upper ? aj < 0 : aj > 0;
       int got = bound64((DWORD*)(ULONG_PTR)w[3 + 2 * j], useUpper, &bj);
       if (got <= 0) return got;
-      if (__builtin_mul_overflow(aj, bj, &p) || __builtin_sub_overflow(acc, p, &acc)) return -1;
+      if (T::mulOverflow(aj, bj, &p) || __builtin_sub_overflow(acc, p, &acc)) return -1;
     }
     *out = upper ? N32::floorDiv(acc, a) : N32::ceilDiv(acc, a);
     return 1;
@@ -1486,7 +1539,7 @@ struct Solver {
     // L family makes one integer at the end rather than one per record.
     bool bestSmall = false;
     i64 best64 = 0;
-    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+    for (const RtlConstraintRecord* r = otherThanNotEqualAt(newest(x)); r; r = otherThanNotEqualAt(olderOf(r))) {
       unsigned tag = tagOf(r);
       F f;
       W a;
@@ -1802,12 +1855,6 @@ struct Labeller {
     S::addTerm(fy, T::neg(T::divExact(a, g)), p);
     S::addTerm(fy, T::neg(v), q);
     S::postEqual(fy);
-  }
-
-  static const RtlConstraintRecord* newestCongruence(DWORD* x) {
-    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r))
-      if (tagOf(r) == kCongruence) return r;
-    return nullptr;
   }
 
   static int forceFirst(RtlStep* s, LabelState* st, DWORD* x, int asc) {
