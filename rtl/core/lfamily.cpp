@@ -53,7 +53,7 @@ enum : unsigned { kSolved = 51, kNotEqual = 53, kUpper = 55, kLower = 57, kCongr
 
 const i64 kEnumWidth = 144;
 const i64 kWidest = 0x40000000;
-// L elimination enumerates a solved variable whose coefficient exceeds 16 when it has fewer than
+// Elimination enumerates a solved variable whose coefficient exceeds 16 when it has fewer than
 // 32 values; a solved equation of fewer than 6 terms has its other variables labelled first.
 const int kSolvedCoefficient = 16;
 const int kSmallCount = 32;
