@@ -8,10 +8,12 @@
 // follow from one-term records and one pass over each new multi-term inequality; congruences keep
 // what integrality needs.  L32 computes every sum and product in 64 bits (128 bits for the sums of
 // products of a bound), and a number that does not fit a record raises the processor's integer
-// overflow exception; nothing wraps.  Its congruences are kept reduced (coefficients below the
-// modulus, no factor common to all), and two on one variable whose combined modulus would leave
-// 32 bits stay apart, the newer one said as an equation over a parameter.  L works on immutable big integers: every operation makes a
-// new one on the run-time heap, so a value carried across a choice point is never changed.
+// overflow exception; nothing wraps.  Where every number fits 32 bits, L32 makes the
+// eliminations, bounds and choices of L.  A congruence whose numbers do not fit a record is kept
+// reduced (coefficients below the modulus, no factor common to all), and two on one variable
+// whose combined modulus would leave 32 bits stay apart, the newer one said as an equation over a
+// parameter.  L works on immutable big integers: every operation makes a new one on the run-time
+// heap, so a value carried across a choice point is never changed.
 #pragma once
 
 // The state each nondeterministic export of lfamily.S gets (lfamily.cpp checks that it fits).
