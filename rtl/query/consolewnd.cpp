@@ -71,6 +71,9 @@ const UINT kMsgTrayFollow = WM_APP + 5;
 const UINT kMsgShow = WM_APP + 6;
 const UINT kMsgTitle = WM_APP + 7;
 
+// The frame shown for a query that starts (a private value of kMsgShow's wParam).
+const int kShowForQuery = 16;
+
 // Console mode bits besides the grid's no-wrap bit.
 const DWORD kModeScrollDown = 0x2, kModeScrollUp = 0x4, kModeSelecting = 0x8, kModeSelection = 0x10;
 
@@ -878,6 +881,11 @@ void showFrame(int how) {
         SetForegroundWindow(g.frame);
       if (g.text) SetFocus(g.text);
       break;
+    case kShowForQuery:
+      // A console that the host's settings made and nobody has shown yet comes up as the
+      // record asks; one minimised, in the tray or asked for hidden stays so.
+      if (!IsWindowVisible(g.frame) && !IsIconic(g.frame) && !g.inTray && !g.hidden) ShowWindow(g.frame, g.show);
+      break;
     default: break;
   }
 }
@@ -1326,10 +1334,20 @@ static int openWindowless() {
   return 1;
 }
 
-int WINAPI rtlConsoleOpen(void) {
+// Whether the console's windows belong to another thread than this one.
+static bool frameOfAnotherThread(HWND f) { return f && GetWindowThreadProcessId(f, nullptr) != GetCurrentThreadId(); }
+
+// Opens the console: shown (a query prints into it), or kept off the screen and off the task
+// bar (made from the host's settings before any query ran).
+static int openConsole(bool shown) {
   rtlKeyFlush();
   if (g.frame) {
-    SetFocus(g.frame);
+    if (shown && frameOfAnotherThread(g.frame)) {
+      PostMessageA(g.frame, kMsgShow, kShowForQuery, 0);
+    } else if (shown) {
+      showFrame(kShowForQuery);
+      SetFocus(g.frame);
+    }
     return 1;
   }
   if (gWindowless) return openWindowless();
@@ -1362,13 +1380,15 @@ int WINAPI rtlConsoleOpen(void) {
   if (consoleFlags() & kFlagLog) openLog();
   applyTopmost();
   g.applying = true;
-  ShowWindow(f, g.hidden ? SW_HIDE : g.show);
+  ShowWindow(f, g.hidden || !shown ? SW_HIDE : g.show);
   g.applying = false;
   rtlConsoleSavePlacement();
   UpdateWindow(f);
   rtlConsoleRefreshCounters();
   return 1;
 }
+
+int WINAPI rtlConsoleOpen(void) { return openConsole(true); }
 
 void WINAPI rtlConsoleFitToWorkArea(RECT* r) {
   MONITORINFO mi{};
@@ -1443,8 +1463,6 @@ void WINAPI rtlConsoleSavePlacement(void) {
   if (wp.showCmd != SW_HIDE) rec->showCommand = wp.showCmd;
 }
 
-// Whether the console's windows belong to another thread than this one.
-static bool frameOfAnotherThread(HWND f) { return f && GetWindowThreadProcessId(f, nullptr) != GetCurrentThreadId(); }
 
 void WINAPI rtlConsoleTakeState(const RtlModuleStateRecord* s) {
   HWND f = g.frame;
@@ -1452,7 +1470,7 @@ void WINAPI rtlConsoleTakeState(const RtlModuleStateRecord* s) {
   rtlModuleStateSet(s, TRUE);
   // Closed meanwhile by its own thread, or never open: created here.
   if (!g.frame || frameOfAnotherThread(g.frame)) {
-    if (!g.frame) rtlConsoleOpen();
+    if (!g.frame) openConsole(false);
     return;
   }
   rtlConsoleApplyState();

@@ -106,13 +106,37 @@ class Desktop : public e2e::Fixture {
     ASSERT_TRUE(IsWindow(gIdeMainWindow));
   }
   std::string settings() { return shelltest::readFile(dir / "cfg/Zoquel IDE/Zq.ini"); }
+  // A project whose query prints the colourings of a small map and ends.
+  std::string coloursProject() {
+    dir.write("colour.zq", shelltest::readFile(std::string(ZQ_CORPUS_DIR) + "/colour.zq"));
+    dir.write("colours.zqq", shelltest::readFile(std::string(ZQ_CORPUS_DIR) + "/colours.zqq"));
+    return e2e::writeProject(dir.path().string(), "colours",
+                             {{"colour.zq", INFO_KIND_MODULE | INFO_KIND_ACTIVE, "", ""},
+                              {"colours.zqq", INFO_KIND_QUERY, "", ""}});
+  }
+  // Compile the Active Project File and Run Query, from the menu; until the query has ended.
+  void runColours() {
+    ASSERT_EQ(e2e::chooseMenu(40061), "");
+    ASSERT_TRUE(e2e::runUntil(
+        [] { return rtlRunShown() == RTL_SHOWN_STOPPED && !ideIsQueryRunning() && !buildIsRunning() &&
+                    e2e::consoleText().find("a = ") != std::string::npos; },
+        kCeilingMs))
+        << e2e::paneText() << e2e::consoleText();
+  }
+  // The results console that earlier cases showed is closed: the IDE starts as in a new process.
+  void closeConsole() {
+    if (HWND c = rtlConsoleFrame()) SendMessageA(c, WM_CLOSE, 0, 0);
+    w32RunUntilIdle();
+  }
 };
 
 // The main window, the results console and a dialog are windows of the desktop: listed by their
 // captions with the program's class, the dialog naming the main window as its owner.  The
-// console comes back over the IDE when the desktop activates it.
+// console (shown by a query) comes back over the IDE when the desktop activates it.
 TEST_F(Desktop, TheIdeItsConsoleAndItsDialogsAreWindowsOfTheDesktop) {
-  start();
+  start(coloursProject());
+  ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
+  runColours();
   HWND main = gIdeMainWindow, console = rtlConsoleFrame();
   ASSERT_TRUE(console);
   ASSERT_TRUE(listedAs(main, "Zoquel Compiler")) << XServer::tool("wmctrl -l -p -x");
@@ -359,6 +383,55 @@ TEST_F(Desktop, IconifiedAndRestoredByTheWindowManager) {
   std::string section = ini.substr(zq, ini.find('[', zq + 1) - zq);
   for (const char* key : {"w2l=150", "w2t=90", "w2r=1050", "w2b=730", "show=1"})
     EXPECT_NE(section.find(key), std::string::npos) << key << " in\n" << section;
+}
+
+}  // namespace
+
+namespace {
+
+// The results console the IDE makes at start is off the desktop (not shown, no task-bar entry)
+// while no query has run: a project opened from Recent Projects leaves the IDE in front and the
+// next click lands in the IDE.  A query shows the console, listed with its run state.
+TEST_F(Desktop, TheResultsConsoleStaysOffTheDesktopUntilAQueryRuns) {
+  std::string project = coloursProject();
+  closeConsole();
+  start();
+  HWND main = gIdeMainWindow, console = rtlConsoleFrame();
+  ASSERT_TRUE(console);
+  ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
+  EXPECT_FALSE(IsWindowVisible(console));
+  DWORD mainX = xid(main);
+  auto consoleListed = [&] {
+    DWORD id = w32X11WindowId(console);
+    return id && !listedLine(id).empty();
+  };
+  EXPECT_FALSE(consoleListed()) << XServer::tool("wmctrl -l -p -x");
+
+  // The project from File > Recent Projects: the console stays away, the IDE active in front.
+  ideRecentListPush(IDE_RECENT_PROJECTS, project.c_str(), 0);
+  ASSERT_EQ(e2e::chooseMenu(50006, 0), "");
+  ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
+  w32RunUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(console));
+  EXPECT_FALSE(consoleListed()) << XServer::tool("wmctrl -l -p -x");
+  EXPECT_TRUE(e2e::runUntil(
+      [&] { return GetActiveWindow() == main && activeOnServer().find(hex(mainX)) != std::string::npos; },
+      kCeilingMs))
+      << activeOnServer();
+  CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+  EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_console_hidden_at_start.png"));
+  RECT mr;
+  GetWindowRect(main, &mr);
+  POINT onIde = {(mr.left + mr.right) / 2, (mr.top + mr.bottom) / 2};
+  HWND under = WindowFromPoint(onIde);
+  EXPECT_TRUE(under == main || IsChild(main, under));
+
+  // A query shows the console, listed by its run state.
+  runColours();
+  ASSERT_TRUE(e2e::runUntil([&] { return rtlConsoleFrame() && IsWindowVisible(rtlConsoleFrame()); }, kCeilingMs));
+  EXPECT_TRUE(listedAs(rtlConsoleFrame(), "Stopped")) << XServer::tool("wmctrl -l -p -x");
+  w32RunUntilIdle();
+  EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_console_after_query.png"));
 }
 
 }  // namespace
