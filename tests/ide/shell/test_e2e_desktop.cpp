@@ -435,3 +435,100 @@ TEST_F(Desktop, TheResultsConsoleStaysOffTheDesktopUntilAQueryRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// What of the console's status bar does not show whole: a control that reaches under the size
+// grip or over its neighbour, a label or counter narrower than its text ("" when all fit).
+std::string statusCut(HWND status) {
+  const int row[] = {101, 102, 1145, 1140, 1141, 1142, 1143};
+  RECT grip;
+  GetWindowRect(GetDlgItem(status, 1146), &grip);
+  std::string out;
+  LONG previousRight = -100000;
+  for (int id : row) {
+    HWND c = GetDlgItem(status, id);
+    RECT r;
+    GetWindowRect(c, &r);
+    char text[64] = "";
+    GetWindowTextA(c, text, sizeof text);
+    HDC dc = GetDC(c);
+    HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(c, WM_GETFONT, 0, 0));
+    SIZE sz{};
+    // A counter has room for ten digits.
+    std::string measured = (id == 1141 || id == 1143) ? "0000000000" : text;
+    GetTextExtentPoint32A(dc, measured.c_str(), (int)measured.size(), &sz);
+    SelectObject(dc, old);
+    ReleaseDC(c, dc);
+    if (r.right > grip.left) out += std::string(text) + " reaches under the grip; ";
+    if (r.left < previousRight) out += std::string(text) + " overlaps its neighbour; ";
+    if (r.right - r.left < sz.cx) out += std::string(text) + " is cut (" + std::to_string(r.right - r.left) + " < " +
+                                         std::to_string(sz.cx) + "); ";
+    previousRight = r.right;
+  }
+  return out;
+}
+
+// The results console after Create New Project (the project's own small console) shows every
+// counter of its status bar whole; a console the user made larger keeps its size when the next
+// project is created.
+TEST_F(Desktop, TheConsoleOfANewProjectShowsEveryCounter) {
+  closeConsole();
+  start();
+  std::string parent = dir / "projects";
+  std::filesystem::create_directories(parent);
+  auto create = [&](const char* name) {
+    bool shown = e2e::inModalDialog(
+        "Create New Project", [] { ASSERT_EQ(e2e::chooseMenu(40010), ""); },
+        [&](HWND dialog) {
+          SetDlgItemTextA(dialog, 1101, parent.c_str());
+          SetDlgItemTextA(dialog, 1111, name);
+          CheckDlgButton(dialog, 1464, BST_CHECKED);
+          PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
+  };
+  create("First");
+  ASSERT_EQ(e2e::chooseMenu(40061), "");
+  ASSERT_TRUE(e2e::runUntil(
+      [] { return !buildIsRunning() && !ideIsQueryRunning() && e2e::consoleText().find("Hello world!") != std::string::npos; },
+      kCeilingMs))
+      << e2e::paneText() << e2e::consoleText();
+  HWND console = rtlConsoleFrame();
+  ASSERT_TRUE(console && IsWindowVisible(console));
+  ASSERT_TRUE(listedAs(console, "Stopped"));
+  w32RunUntilIdle();
+  EXPECT_EQ(statusCut(rtlConsoleStatusBar()), "");
+  CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+  EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_console_new_project.png"));
+
+  // Narrower than its counters it cannot be made; made larger by the user, it stays so.
+  std::string id = hex(xid(console));
+  XServer::tool("wmctrl -i -r " + id + " -e 0,200,150,200,300");
+  w32RunUntilIdle();
+  e2e::runUntil([] { return false; }, 300);  // the window manager's answer, if any
+  EXPECT_EQ(statusCut(rtlConsoleStatusBar()), "");
+  XServer::tool("wmctrl -i -r " + id + " -e 0,200,150,720,430");
+  RECT r{};
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        GetWindowRect(console, &r);
+        return r.right - r.left == 720 && r.bottom - r.top == 430;
+      },
+      kCeilingMs))
+      << rectText(r);
+  create("Second");
+  w32RunUntilIdle();
+  ASSERT_EQ(rtlConsoleFrame(), console);
+  GetWindowRect(console, &r);
+  EXPECT_GE(r.right - r.left, 720) << rectText(r);
+  EXPECT_GE(r.bottom - r.top, 430) << rectText(r);
+  EXPECT_EQ(statusCut(rtlConsoleStatusBar()), "");
+  XServer::tool("wmctrl -i -a " + id);
+  e2e::runUntil([&] { return GetActiveWindow() == console; }, kCeilingMs);
+  w32RunUntilIdle();
+  EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_console_user_sized.png"));
+}
+
+}  // namespace
