@@ -532,3 +532,44 @@ TEST_F(Desktop, TheConsoleOfANewProjectShowsEveryCounter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The X window of the desktop's window whose title is `title` and that another process shows
+// (0: none listed).
+DWORD otherProcessWindow(const std::string& title) {
+  std::istringstream in(XServer::tool("wmctrl -l -p"));
+  std::string line;
+  std::string self = " " + std::to_string(GetCurrentProcessId()) + " ";
+  while (std::getline(in, line))
+    if (line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0 &&
+        line.find(self) == std::string::npos)
+      return static_cast<DWORD>(std::strtoul(line.c_str(), nullptr, 16));
+  return 0;
+}
+
+// Help > Update Check with no server to be reached: the updater's box names the address it asked
+// and why it failed; answered, the IDE reports a failure, not a cancel.
+TEST_F(Desktop, AnUpdateCheckWithoutAServerReportsAFailure) {
+  // A port on this machine that nothing listens on: the connection is refused.
+  SetEnvironmentVariableA("ZQUPDATE_SERVER", "https://127.0.0.1:9");
+  setenv("ZQUPDATE_SERVER", "https://127.0.0.1:9", 1);
+  start();
+  ASSERT_EQ(e2e::chooseMenu(40429), "");
+  DWORD box = 0;
+  ASSERT_TRUE(e2e::runUntil([&] { return (box = otherProcessWindow("Zoquel Software Update")) != 0; }, kCeilingMs))
+      << XServer::tool("wmctrl -l -p");
+  e2e::runUntil([] { return false; }, 300);  // painted
+  CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+  EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_update_check_refused.png"));
+  XServer::tool("wmctrl -i -a " + hex(box));
+  EXPECT_TRUE(e2e::runUntil([&] { return activeOnServer().find(hex(box)) != std::string::npos; }, kCeilingMs));
+  w32X11FakeKey(VK_RETURN, TRUE);
+  w32X11FakeKey(VK_RETURN, FALSE);
+  EXPECT_TRUE(e2e::runUntil([] { return !updateIsRunning(); }, kCeilingMs));
+  EXPECT_EQ(gBoxes, std::vector<std::string>{"Update failed.\n"});
+  SetEnvironmentVariableA("ZQUPDATE_SERVER", NULL);
+  unsetenv("ZQUPDATE_SERVER");
+}
+
+}  // namespace
