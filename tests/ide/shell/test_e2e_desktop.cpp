@@ -573,3 +573,73 @@ TEST_F(Desktop, AnUpdateCheckWithoutAServerReportsAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+bool isCustomizeDialog(HWND d) { return d && GetDlgItem(d, 1300); }  // its page tab
+
+// Customize > Appearance > "Customize Buttons...": the toolbar's own dialog opens over the
+// Customize dialog, not in a corner of the screen.  Closed, it leaves Cancel gray (toolbar changes
+// are not undone) for that dialog only: the next Customize dialog offers Cancel again.
+TEST_F(Desktop, CustomizeToolbarOpensOverTheCustomizeDialog) {
+  start();
+  int phase = 0;
+  RECT customize{}, toolbarDialog{};
+  bool cancelAfter = true;
+  e2e::InLoop loop([&] {
+    HWND active = GetActiveWindow();
+    W32ToolbarCustomize tc;
+    if (phase == 0 && isCustomizeDialog(active)) {
+      GetWindowRect(active, &customize);
+      HWND tab = GetDlgItem(active, 1300);
+      RECT item;
+      TabCtrl_GetItemRect(tab, 2, &item);  // Appearance
+      POINT p = e2e::toScreen(tab, e2e::centre(item));
+      e2e::click(p.x, p.y);
+      phase = 1;
+    } else if (phase == 1 && isCustomizeDialog(active)) {
+      HWND button = NULL;
+      for (HWND c = GetWindow(active, GW_CHILD); c && !button; c = GetWindow(c, GW_HWNDNEXT))
+        if (IsWindowVisible(c) && GetDlgItem(c, 1173)) button = GetDlgItem(c, 1173);
+      if (!button) return false;
+      RECT r;
+      GetWindowRect(button, &r);
+      POINT p = e2e::centre(r);
+      e2e::click(p.x, p.y);
+      phase = 2;
+    } else if (phase == 2 && w32GetToolbarCustomize(0, &tc) && IsWindowVisible(tc.hDlg)) {
+      GetWindowRect(tc.hDlg, &toolbarDialog);
+      w32RunUntilIdle();
+      CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+      w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_customize_toolbar.png");
+      RECT r;
+      GetWindowRect(GetDlgItem(tc.hDlg, IDCANCEL), &r);  // "Close"
+      POINT p = e2e::centre(r);
+      e2e::click(p.x, p.y);
+      phase = 3;
+    } else if (phase == 3 && isCustomizeDialog(active)) {
+      cancelAfter = IsWindowEnabled(GetDlgItem(active, IDCANCEL)) != 0;
+      PostMessageA(active, WM_COMMAND, IDOK, 0);
+      phase = 4;
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(e2e::chooseMenu(105), "");
+  e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+  ASSERT_EQ(phase, 4);
+  RECT both;
+  EXPECT_TRUE(IntersectRect(&both, &customize, &toolbarDialog))
+      << "Customize " << rectText(customize) << ", Customize Toolbar " << rectText(toolbarDialog);
+  EXPECT_FALSE(cancelAfter);
+  bool cancelNext = false;
+  EXPECT_TRUE(e2e::inModalDialog(
+      "Customize", [] { ASSERT_EQ(e2e::chooseMenu(105), ""); },
+      [&](HWND d) {
+        cancelNext = IsWindowEnabled(GetDlgItem(d, IDCANCEL)) != 0;
+        PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+      }));
+  EXPECT_TRUE(cancelNext);
+}
+
+}  // namespace
