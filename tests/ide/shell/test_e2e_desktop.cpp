@@ -642,4 +642,67 @@ TEST_F(Desktop, CustomizeToolbarOpensOverTheCustomizeDialog) {
   EXPECT_TRUE(cancelNext);
 }
 
+
+// Pixels of a control, as the server shows its dialog, darker than the dialog's gray: its text.
+int darkPixels(const std::vector<DWORD>& pixels, int width, HWND dialog, HWND control) {
+  RECT d, c;
+  GetWindowRect(dialog, &d);
+  GetWindowRect(control, &c);
+  int n = 0;
+  for (LONG y = c.top; y < c.bottom; y++)
+    for (LONG x = c.left; x < c.right; x++) {
+      DWORD p = pixels[static_cast<size_t>((y - d.top) * width + (x - d.left))];
+      if ((p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && ((p >> 16) & 0xFF) < 0x60) n++;
+    }
+  return n;
+}
+
+// Project Settings, opened twice: the Installer tab chosen and a click into the field of the
+// tools' folder leave every label of the page drawn (the tab control, losing the focus, painted
+// its whole rectangle over the page: only the field stayed).
+TEST_F(Desktop, TheInstallerPageKeepsItsLabelsWhenItsFieldIsClicked) {
+  start(coloursProject());
+  for (int opening = 1; opening <= 2; opening++) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    int phase = 0;
+    std::string blank;
+    e2e::InLoop loop([&] {
+      HWND d = e2e::windowByCaption("Project Settings");
+      if (!d || GetActiveWindow() != d) return false;
+      HWND tab = GetDlgItem(d, 1049), field = NULL;
+      for (HWND c = GetWindow(d, GW_CHILD); c && !field; c = GetWindow(c, GW_HWNDNEXT))
+        if (IsWindowVisible(c) && GetDlgItem(c, 1432)) field = GetDlgItem(c, 1432);
+      if (phase == 0) {
+        RECT item;
+        TabCtrl_GetItemRect(tab, 3, &item);  // Installer
+        serverClick(e2e::toScreen(tab, e2e::centre(item)));
+        phase = 1;
+      } else if (phase == 1 && field) {
+        serverClick(centreOf(field));
+        phase = 2;
+      } else if (phase == 2 && field && GetFocus() == field) {
+        w32RunUntilIdle();
+        int w = 0, h = 0;
+        if (!w32CaptureX11Window(d, nullptr, &w, &h)) return false;
+        std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
+        if (!w32CaptureX11Window(d, pixels.data(), &w, &h)) return false;
+        HWND page = GetParent(field);
+        for (int id : {1424, 1436, 1433, 1434, 1425, 1426, 1429, 1435})
+          if (darkPixels(pixels, w, d, GetDlgItem(page, id)) == 0) blank += " " + std::to_string(id);
+        CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+        w32CaptureX11ScreenPng(
+            (std::string(ZQ_SCREENSHOTS "/desktop_installer_page_") + std::to_string(opening) + ".png").c_str());
+        PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        phase = 3;
+        return true;
+      }
+      return false;
+    });
+    ASSERT_EQ(e2e::chooseMenu(40054), "");
+    e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+    ASSERT_EQ(phase, 3);
+    EXPECT_EQ(blank, "") << "controls of the Installer page not drawn";
+  }
+}
+
 }  // namespace
