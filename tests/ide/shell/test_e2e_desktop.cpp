@@ -759,4 +759,68 @@ TEST_F(Desktop, EveryLineOfTheModuleListIsReadable) {
   EXPECT_EQ(unreadable, "") << "lines without legible text";
 }
 
+
+// The labels of a page that their text does not fit (in the font the label draws with).
+std::string cutLabels(HWND page) {
+  std::string cut;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32] = "", text[256] = "";
+    GetClassNameA(c, cls, sizeof cls);
+    GetWindowTextA(c, text, sizeof text);
+    if (lstrcmpiA(cls, "Static") != 0 || !text[0] || !IsWindowVisible(c)) continue;
+    if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) > SS_RIGHT) continue;
+    RECT r;
+    GetClientRect(c, &r);
+    HDC dc = GetDC(c);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0)));
+    SIZE size;
+    GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(c, dc);
+    if (size.cx > r.right) cut += std::string(" \"") + text + "\" (" + std::to_string(size.cx) + " > " + std::to_string(r.right) + ")";
+  }
+  return cut;
+}
+
+// Customize, every page chosen by a click on its tab: each label shows its whole text
+// ("Highlighted (Debug) Line" on the Editor page was cut).
+TEST_F(Desktop, EveryLabelOfTheCustomizeDialogShowsWhole) {
+  start();
+  int tab = 0, tabs = 0;
+  std::string cut;
+  e2e::InLoop loop([&] {
+    HWND d = GetActiveWindow();
+    if (!isCustomizeDialog(d)) return false;
+    HWND control = GetDlgItem(d, 1300);
+    tabs = TabCtrl_GetItemCount(control);
+    if (TabCtrl_GetCurSel(control) != tab) return false;
+    w32RunUntilIdle();
+    for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[32] = "";
+      GetClassNameA(c, cls, sizeof cls);
+      if (IsWindowVisible(c) && lstrcmpiA(cls, "#32770") == 0) {
+        std::string page = cutLabels(c);
+        if (!page.empty()) cut += "\n page " + std::to_string(tab) + ":" + page;
+      }
+    }
+    if (tab == 0) {
+      CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+      w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_customize_editor.png");
+    }
+    if (++tab >= tabs) {
+      PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    }
+    RECT item;
+    TabCtrl_GetItemRect(control, tab, &item);
+    serverClick(e2e::toScreen(control, e2e::centre(item)));
+    return false;
+  });
+  ASSERT_EQ(e2e::chooseMenu(105), "");
+  e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+  ASSERT_GT(tabs, 0);
+  EXPECT_EQ(tab, tabs);
+  EXPECT_EQ(cut, "");
+}
+
 }  // namespace
