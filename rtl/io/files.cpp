@@ -211,12 +211,22 @@ RtlCacheEntry* chooseEntry(int error) {
 RtlCacheEntry* rtlPageGet(RtlPageFile* f, DWORD page) {
   setupTables();
   ++useCounter;
+  // The entry of the last lookup first: a record's words, a page's links and its dirty mark
+  // come back to one page many times in a row.  No two entries hold the same page, so the
+  // entry found is the one the scan would find.
+  static RtlCacheEntry* last = nullptr;
+  if (last && last->owner == f && last->page == page && last->state == 0) {
+    last->stamp = useCounter;
+    return last;
+  }
   for (auto& e : cache)
     if (e.owner == f && e.page == page && e.state == 0) {
       e.stamp = useCounter;
+      last = &e;
       return &e;
     }
   RtlCacheEntry* e = chooseEntry(RTL_FILE_ERR_CACHE);
+  last = e;
   e->owner = nullptr;
   e->page = kNoPage;
   rtlPageRead(f, page, e->data, RTL_PAGE_BYTES);
