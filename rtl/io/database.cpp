@@ -1515,7 +1515,7 @@ struct ChainReader final : Reader {
   RtlFileRecord* f;
   DWORD page, idx, steps = 0;
   const DWORD* w = nullptr;  // page's words once looked up
-  ChainReader(RtlFileRecord* file, DWORD p, DWORD i) : f(file), page(p), idx(i) {}
+  ChainReader(RtlFileRecord* file, DWORD p, DWORD i, const DWORD* words = nullptr) : f(file), page(p), idx(i), w(words) {}
   DWORD next() override {
     if (w && idx < w[2]) return w[3 + idx++];
     return nextPage();
@@ -1534,10 +1534,14 @@ struct ChainReader final : Reader {
 };
 
 // Moves (page, word) over used-up pages to the next record's start; false at the end.
-bool normalise(RtlFileRecord* f, DWORD& page, DWORD& word) {
+// *words: the page's words (valid until the next lookup in the cache).
+bool normalise(RtlFileRecord* f, DWORD& page, DWORD& word, const DWORD** words = nullptr) {
   for (DWORD steps = 0;; steps++) {
     DWORD* w = dataPage(f, page);
-    if (word < w[2]) return true;
+    if (word < w[2]) {
+      if (words) *words = w;
+      return true;
+    }
     if (w[1] == kHead) return false;
     if (steps > f->pf.pages) rtlRaise(RTL_FILE_ERR_INVALID);
     page = w[1];
@@ -2303,8 +2307,9 @@ int rtlDbEofRecord(RtlFileHandle* h) {
 int rtlDbGetRecord(RtlFileHandle* h, void* out, int move) {
   RtlFileRecord* f = h->file;
   DWORD p = h->page, w = h->word;
-  if (!normalise(f, p, w)) return 0;
-  ChainReader r(f, p, w);
+  const DWORD* words;
+  if (!normalise(f, p, w, &words)) return 0;
+  ChainReader r(f, p, w, words);
   walkFields(f->db->fields, r, nullptr, (BYTE*)out, 0);
   if (move) {
     h->page = r.page;
@@ -2342,8 +2347,10 @@ int rtlDbSkipRecords(RtlFileHandle* h, int n) {
 int rtlDbPutRecord(RtlFileHandle* h, const void* record) {
   RtlFileRecord* f = h->file;
   Words enc;
+  enc.reserve(64);
   encodeFields(f->db->fields, (const BYTE*)record, enc, 0);
   std::vector<Words> keys;
+  keys.reserve((size_t)h->indexCount);
   for (int i = 0; i < h->indexCount; i++) {
     RtlIndexContext* c = h->index[i];
     keys.push_back(keyOf(c, f, enc));
