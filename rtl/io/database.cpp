@@ -906,9 +906,13 @@ int cmpKey(const KeySpec& k, const Words& a, const Words& b) { return cmpKeyWord
 int cmpKey(const KeySpec& k, const Words& a, const EntryRef& b) { return cmpKeyWords(k, a.data(), a.size(), b.key, b.keyWords); }
 int cmpKey(const KeySpec& k, const EntryRef& a, const Words& b) { return cmpKeyWords(k, a.key, a.keyWords, b.data(), b.size()); }
 // The search key against entry i of a page.
-int cmpKeyAt(const KeySpec& k, const Words& key, const IPage& p, int i) {
-  size_t s = p.at[i];
-  return cmpKeyWords(k, key.data(), key.size(), p.w.data() + s, p.tail(i) - s);
+inline int cmpKeyAt(const KeySpec& k, const Words& key, const IPage& p, int i) {
+  size_t s = p.at[i], n = p.tail(i) - s;
+  if (k.words == 1 && !key.empty() && n) {  // one signed word
+    int x = (int)key[0], y = (int)p.w[s];
+    return x < y ? -1 : x > y;
+  }
+  return cmpKeyWords(k, key.data(), key.size(), p.w.data() + s, n);
 }
 
 bool validIndexPage(RtlIndexContext* c, DWORD p) {
