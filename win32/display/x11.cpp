@@ -1039,7 +1039,7 @@ bool wmEvent(X11* x, XEvent& e) {
       if (answer && active != h) return true;
       HWND target = activationTarget(h);
       x->askedActive = target == h ? h : nullptr;
-      if (active != target) activate(target, false);
+      if (active != target) activateAsShown(target);
       return true;
     }
     case FocusOut:
@@ -1056,7 +1056,7 @@ bool wmEvent(X11* x, XEvent& e) {
         // A close from the desktop is the close box's: the program decides.  A window that a
         // modal dialog disables shows the dialog instead.
         HWND target = activationTarget(h);
-        if (target != h) x->askedActive = nullptr, activate(target, false);
+        if (target != h) x->askedActive = nullptr, activateAsShown(target);
         else PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
       } else if (static_cast<Atom>(e.xclient.data.l[0]) == a.ping) {
         // Answered for a thread that takes its messages; a hung one is left for the window
@@ -1095,7 +1095,7 @@ void focusWork(X11* x) {
   auto it = x->wins.find(active);
   if (active && it != x->wins.end() && it->second.managed) {
     x->askedActive = nullptr;
-    activate(nullptr, false);
+    activateAsShown(nullptr);
   }
 }
 
