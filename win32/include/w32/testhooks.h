@@ -246,3 +246,7 @@ W32_API BOOL w32X11DragFiles(int x, int y, const char* const* uris, int count);
 // debugger debugs the process.  A breakpoint trap with no debugger there is then an exception of
 // the process (EXCEPTION_BREAKPOINT), which a guard can catch.
 W32_API void w32SetDebuggerPresent(int present);
+// DebugActiveProcessStop asks the debuggee to hold on, once the detach is answered, until one of
+// its threads has reported its next event (or found that there is no debugger to report it to)
+// before it lets go: the order in which a thread that the detach let run reports again at once.
+W32_API void w32HoldDebugDetach(BOOL hold);
