@@ -123,7 +123,8 @@ W32_API int w32X11ReadClipboard(LPCSTR target, LPSTR buf, int n);
 // With the X11 display: the X window of a top-level window (0: none yet); whether the display
 // sees a window manager (one that names itself through _NET_SUPPORTING_WM_CHECK).  The other
 // client can play a window manager that never answers: it takes the root's substructure
-// redirection and names itself, and drops every request; stopping it lets the root go.
+// redirection (waiting a little for a window manager that was ended to let go of it; FALSE
+// when it could not) and names itself, and drops every request; stopping it lets the root go.
 W32_API DWORD w32X11WindowId(HWND hWnd);
 W32_API BOOL w32X11WindowManagerSeen(void);
 W32_API BOOL w32X11StartDeafWindowManager(void);
