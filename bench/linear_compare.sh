@@ -23,22 +23,12 @@ case $runs in *[!0-9]*) runs=5 ;; esac
 case $limit in *[!0-9]*) limit=1500 ;; esac
 work=$(mktemp -d /tmp/linear_compare.XXXXXX)
 bin() { [ "$1" = before ] && echo "$before" || echo "$after"; }
+. "$(dirname "$0")/compare_models.sh"
 
 for side in before after; do
   mkdir -p "$work/$side"
-  cat >"$work/$side/magic.zq" <<'EOF'
-{ Magic squares of order 4: every row, column and diagonal sums to 34. }
-
-Cell = L32[1..16]
-
-pred Magic(a::Cell, b::Cell, c::Cell, d::Cell, e::Cell, f::Cell, g::Cell, h::Cell,
-           i::Cell, j::Cell, k::Cell, l::Cell, m::Cell, n::Cell, o::Cell, p::Cell) iff
-  _AllDifferent(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p) &
-  a + b + c + d = 34 & e + f + g + h = 34 & i + j + k + l = 34 & m + n + o + p = 34 &
-  a + e + i + m = 34 & b + f + j + n = 34 & c + g + k + o = 34 & d + h + l + p = 34 &
-  a + f + k + p = 34 & d + g + j + m = 34
-EOF
-  echo "all a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p in 'magic.txt' Magic(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)" >"$work/$side/squares.zqq"
+  magic_module >"$work/$side/magic.zq"
+  magic_query magic.txt >"$work/$side/squares.zqq"
   (cd "$work/$side" && $wrap "$(bin $side)/zqc" -x magic.zq squares.zqq >/dev/null 2>&1) ||
     { echo "the magic square did not build with the $side build"; exit 1; }
 done

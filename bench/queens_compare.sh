@@ -21,33 +21,11 @@ wrap=qemu-i386
 work=$(mktemp -d /tmp/queens_compare.XXXXXX)
 bin() { [ "$1" = before ] && echo "$before" || echo "$after"; }
 
-# The module and query of queens_source.h.
-module() {
-  echo "Col = [1..$n]"
-  echo "local pred Apart(a::Col, b::Col, d:<I) iff a <> b + d & b <> a + d"
-  i=1 args= vars=
-  while [ $i -le "$n" ]; do
-    args="$args${vars:+, }c$i::Col" vars="$vars${vars:+, }c$i"
-    i=$((i + 1))
-  done
-  echo "pred Queens($args) iff"
-  printf '  _AllDifferent(%s)' "$vars"
-  i=1
-  while [ $i -le "$n" ]; do
-    j=$((i + 1))
-    while [ $j -le "$n" ]; do
-      printf ' &\n  Apart(c%d, c%d, %d)' $i $j $((j - i))
-      j=$((j + 1))
-    done
-    i=$((i + 1))
-  done
-  echo
-}
+. "$(dirname "$0")/compare_models.sh"
 for side in before after; do
   mkdir -p "$work/$side"
-  module >"$work/$side/queens.zq"
-  vars=$(sed -n 's/^pred Queens(\(.*\)) iff$/\1/p' "$work/$side/queens.zq" | sed 's/::Col//g')
-  echo "all $vars in 'solutions.txt' Queens($vars)" >"$work/$side/all.zqq"
+  queens_module "$n" >"$work/$side/queens.zq"
+  queens_query "$n" solutions.txt >"$work/$side/all.zqq"
   (cd "$work/$side" && $wrap "$(bin $side)/zqc" -x queens.zq all.zqq >/dev/null 2>&1) ||
     { echo "the program did not build with the $side build"; exit 1; }
 done

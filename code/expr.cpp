@@ -6,6 +6,8 @@
 // negation is followed by into.
 #include "codeint.h"
 
+#include <vector>
+
 namespace {
 
 const BYTE kRegs[6] = {EAX, ECX, EDX, EBX, ESI, EDI};
@@ -139,7 +141,9 @@ void entryAddress(const VeskCtEntry* e, int n) {
 
 bool powerOfTwo(DWORD v) { return v && !(v & (v - 1)); }
 
-void multiply(const VeskCtBinary* b, int n) {
+// The operands of a product in the order they are evaluated: the heavier (or the one that is no
+// constant) first.
+void productOrder(const VeskCtBinary* b, const VeskCtree** first, const VeskCtree** second) {
   const VeskCtree* l = CT(b->h.link);
   const VeskCtree* r = b->right;
   if (r->attr > l->attr || (isConst(l) && !isConst(r))) {
@@ -147,7 +151,15 @@ void multiply(const VeskCtBinary* b, int n) {
     l = r;
     r = t;
   }
-  codeExpr(l, n, ModeLoad);
+  *first = l;
+  *second = r;
+}
+
+// A product once its first operand is in register n.
+void multiply(const VeskCtBinary* b, int n) {
+  const VeskCtree* l;
+  const VeskCtree* r;
+  productOrder(b, &l, &r);
   if (b->h.kind == VeskCtIntMul && isConst(r)) {
     LONG v = (LONG)r->link;
     if (v == 1) return;
@@ -165,17 +177,17 @@ void multiply(const VeskCtBinary* b, int n) {
   applyRR(n, n + 1, ModeMul);
 }
 
+// A quotient or remainder once the dividend is in register n.
 void divide(const VeskCtBinary* b, int n, bool remainder) {
   const VeskCtree* r = b->right;
-  codeExpr(CT(b->h.link), n, ModeLoad);
   // The multiply-high sequence yields the quotient only; a remainder divides.
   if (!remainder && (c.codeflags & CODE_OPTIMIZE) && isConst(r) && codeDivConst(n, (LONG)r->link)) return;
   valueToNext(r, n);
   applyRR(n, n + 1, remainder ? ModeRem : ModeDiv);
 }
 
+// A range check once the value is in register n.
 void range(const VeskCtRange* t, int n) {
-  codeExpr(CT(t->h.link), n, ModeLoad);
   if (t->high != 0x7FFFFFFF) {
     eCmpImm(R(n), (LONG)t->high);
     codeFailJump(CondG, t->label);
@@ -183,6 +195,96 @@ void range(const VeskCtRange* t, int n) {
   if (t->low != 0x80000000) {
     eCmpImm(R(n), (LONG)t->low);
     codeFailJump(CondL, t->label);
+  }
+}
+
+// Operations whose value is built in the register of their first operand: the operand evaluated
+// first (nullptr for any other kind of tree).
+const VeskCtree* firstOperand(const VeskCtree* t) {
+  switch (t->kind) {
+    case VeskCtIntAdd:
+    case VeskCtL32Add: {
+      const VeskCtBinary* b = (const VeskCtBinary*)t;
+      const VeskCtree* l = CT(b->h.link);
+      const VeskCtree* r = b->right;
+      if (!l || !r) codeFail(CodeErrTree);
+      return r->attr > l->attr ? r : l;
+    }
+    case VeskCtIntMul:
+    case VeskCtL32Mul: {
+      if (!t->link || !((const VeskCtBinary*)t)->right) codeFail(CodeErrTree);
+      const VeskCtree* l;
+      const VeskCtree* r;
+      productOrder((const VeskCtBinary*)t, &l, &r);
+      return l;
+    }
+    case VeskCtIntSub:
+    case VeskCtL32Sub:
+    case VeskCtIntDiv:
+    case VeskCtL32Div:
+    case VeskCtIntMod:
+    case VeskCtL32Mod:
+      if (!t->link || !((const VeskCtBinary*)t)->right) codeFail(CodeErrTree);
+      return CT(t->link);
+    case VeskCtIntRange:
+    case VeskCtL32Range:
+    case VeskCtIntNeg:
+    case VeskCtL32Neg:
+    case VeskCtIntToL32:
+      if (!t->link) codeFail(CodeErrTree);
+      return CT(t->link);
+    default: return nullptr;
+  }
+}
+
+// The rest of such an operation once its first operand is in register n.
+void operationAfterFirst(const VeskCtree* t, int n) {
+  switch (t->kind) {
+    case VeskCtIntAdd:
+    case VeskCtL32Add: {
+      const VeskCtBinary* b = (const VeskCtBinary*)t;
+      const VeskCtree* r = b->right;
+      applyRight(firstOperand(t) == r ? CT(b->h.link) : r, n, ModeAdd);
+      return;
+    }
+    case VeskCtIntSub:
+    case VeskCtL32Sub: applyRight(((const VeskCtBinary*)t)->right, n, ModeSub); return;
+    case VeskCtIntMul:
+    case VeskCtL32Mul: multiply((const VeskCtBinary*)t, n); return;
+    case VeskCtIntDiv:
+    case VeskCtL32Div:
+    case VeskCtIntMod:
+    case VeskCtL32Mod:
+      divide((const VeskCtBinary*)t, n, t->kind == VeskCtIntMod || t->kind == VeskCtL32Mod);
+      return;
+    case VeskCtIntRange:
+    case VeskCtL32Range: range((const VeskCtRange*)t, n); return;
+    case VeskCtIntNeg:
+    case VeskCtL32Neg:
+      eNeg(R(n));
+      eInto();
+      return;
+    case VeskCtIntToL32:
+      if (n + 1 < 6) eMovRR(R(n + 1), R(n));
+      return;
+  }
+  codeFail(CodeErrTree);
+}
+
+// Such an operation whose first operand is another one, and so on: a sum or product of any length
+// is a chain of them (built to the left from the source, or to the right where the heavier
+// operand goes first), generated from its innermost operand out in a loop.  Only an operand
+// evaluated into another register recurses, one level per parenthesis of the source.
+void operationChain(const VeskCtree* t, int n) {
+  static std::vector<const VeskCtree*> chain;  // the operations of the chains being generated
+  size_t base = chain.size();
+  const VeskCtree* first = t;
+  for (const VeskCtree* next; (next = firstOperand(first)) != nullptr; first = next) chain.push_back(first);
+  codeExpr(first, n, ModeLoad);
+  while (chain.size() > base) {
+    const VeskCtree* x = chain.back();
+    chain.pop_back();
+    operationAfterFirst(x, n);
   }
 }
 
@@ -357,55 +459,9 @@ void codeExpr(const VeskCtree* t, int n, int mode) {
     case VeskCtSlotKind:
     case VeskCtDataKind: addressValue(t, n); return;
     case VeskCtEntryKind: entryAddress((const VeskCtEntry*)t, n); return;
-    case VeskCtIntAdd:
-    case VeskCtL32Add: {
-      const VeskCtBinary* b = (const VeskCtBinary*)t;
-      const VeskCtree* l = CT(b->h.link);
-      const VeskCtree* r = b->right;
-      if (!l || !r) codeFail(CodeErrTree);
-      if (r->attr > l->attr) {
-        const VeskCtree* s = l;
-        l = r;
-        r = s;
-      }
-      codeExpr(l, n, ModeLoad);
-      applyRight(r, n, ModeAdd);
-      return;
-    }
-    case VeskCtIntSub:
-    case VeskCtL32Sub: {
-      const VeskCtBinary* b = (const VeskCtBinary*)t;
-      if (!b->h.link || !b->right) codeFail(CodeErrTree);
-      codeExpr(CT(b->h.link), n, ModeLoad);
-      applyRight(b->right, n, ModeSub);
-      return;
-    }
-    case VeskCtIntMul:
-    case VeskCtL32Mul:
-      if (!t->link || !((const VeskCtBinary*)t)->right) codeFail(CodeErrTree);
-      multiply((const VeskCtBinary*)t, n);
-      return;
-    case VeskCtIntDiv:
-    case VeskCtL32Div:
-    case VeskCtIntMod:
-    case VeskCtL32Mod:
-      if (!t->link || !((const VeskCtBinary*)t)->right) codeFail(CodeErrTree);
-      divide((const VeskCtBinary*)t, n, k == VeskCtIntMod || k == VeskCtL32Mod);
-      return;
-    case VeskCtIntRange:
-    case VeskCtL32Range: range((const VeskCtRange*)t, n); return;
-    case VeskCtIntNeg:
-    case VeskCtL32Neg:
-      codeExpr(CT(t->link), n, ModeLoad);
-      eNeg(R(n));
-      eInto();
-      return;
-    case VeskCtIntToL32:
-      codeExpr(CT(t->link), n, ModeLoad);
-      if (n + 1 < 6) eMovRR(R(n + 1), R(n));
-      return;
   }
-  codeFail(CodeErrTree);
+  if (!firstOperand(t)) codeFail(CodeErrTree);
+  operationChain(t, n);
 }
 
 int codeDivConst(int n, LONG b) {

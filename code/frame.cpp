@@ -286,8 +286,11 @@ int __cdecl CodeInit(int noStub, const char* sourcePath) {
 
 namespace {
 
+// A full code image or work arena is a limit of the module, not a fault of the generator.
+bool moduleLimit(int code) { return code == CodeErrNoRoom && gFull != kNotFull; }
+
 void showInternalError(int code) {
-  if (code == CodeErrNoRoom && gFull != kNotFull) {
+  if (moduleLimit(code)) {
     // A limit of the module, not a fault: said at the routine that passes it.
     const char* file = sm.sourceName ? sm.sourceName : "";
     for (const char* p = file; *p; p++)
@@ -346,6 +349,9 @@ int __cdecl CodeGenerate(void) {
     MsgPrintf("\n\nInternal compiler error, compilation aborted.\n");
     return 0;
   }
+  // An internal error, printed above, is also shown in the error dialog (once the generator's
+  // guard is left).
+  if (!result && codeLastError && !moduleLimit(codeLastError)) HelpShowError(codeLastError);
   return (int)result;
 }
 

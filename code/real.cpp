@@ -8,6 +8,8 @@
 #include <orbin.h>
 #include "codeint.h"
 
+#include <vector>
+
 namespace {
 
 void need(int depth) {
@@ -96,6 +98,65 @@ void compareOnStack(void) {
   eStatusToFlags();
 }
 
+// Operations whose value is built in the x87 register of their left operand, which is evaluated
+// first at the same depth: that operand (nullptr for any other kind of tree).
+const VeskCtree* realFirstOperand(const VeskCtree* t) {
+  switch (t->kind) {
+    case VeskCtRealAdd:
+    case VeskCtRealMul:
+    case VeskCtRealSub:
+    case VeskCtRealDiv:
+    case VeskCtRealIntMul:
+    case VeskCtRealIntAdd:
+    case VeskCtRealIntSub:
+    case VeskCtRealIntDiv:
+    case VeskCtRealNeg:
+      if (!t->link) codeFail(CodeErrTree);
+      return CT(t->link);
+    default: return nullptr;
+  }
+}
+
+// The rest of such an operation once its left operand is on the x87 stack at depth.
+void realAfterFirst(const VeskCtree* t, int depth) {
+  int k = t->kind;
+  const VeskCtree* r = ((const VeskCtBinary*)t)->right;
+  switch (k) {
+    case VeskCtRealAdd:
+    case VeskCtRealMul:
+    case VeskCtRealSub:
+    case VeskCtRealDiv:
+      codeReal(r, depth + 1, ModeReal);
+      eFpu(k == VeskCtRealMul ? FpuFmulp : k == VeskCtRealAdd ? FpuFaddp : k == VeskCtRealSub ? FpuFsubp : FpuFdivp);
+      return;
+    case VeskCtRealIntMul:
+    case VeskCtRealIntAdd:
+    case VeskCtRealIntSub:
+    case VeskCtRealIntDiv:
+      intOnto(r, depth + 1);
+      eFpu(popOp(k - VeskCtRealIntMul));
+      return;
+    case VeskCtRealNeg: eFpu(FpuFchs); return;
+  }
+  codeFail(CodeErrRealKind);
+}
+
+// A chain of such operations (an R sum or product of any length, built to the left from the
+// source), generated from its innermost operand out in a loop: only a right operand recurses,
+// one level per parenthesis of the source.
+void realChain(const VeskCtree* t, int depth) {
+  static std::vector<const VeskCtree*> chain;  // the operations of the chains being generated
+  size_t base = chain.size();
+  const VeskCtree* first = t;
+  for (const VeskCtree* next; (next = realFirstOperand(first)) != nullptr; first = next) chain.push_back(first);
+  codeReal(first, depth, ModeReal);
+  while (chain.size() > base) {
+    const VeskCtree* x = chain.back();
+    chain.pop_back();
+    realAfterFirst(x, depth);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -143,16 +204,12 @@ void codeReal(const VeskCtree* t, int depth, int mode) {
     case VeskCtRealAdd:
     case VeskCtRealMul:
     case VeskCtRealSub:
-    case VeskCtRealDiv: {
-      codeReal(l, depth, ModeReal);
-      codeReal(r, depth + 1, ModeReal);
-      eFpu(k == VeskCtRealMul ? FpuFmulp : k == VeskCtRealAdd ? FpuFaddp : k == VeskCtRealSub ? FpuFsubp : FpuFdivp);
-      return;
-    }
+    case VeskCtRealDiv:
     case VeskCtRealNeg:
-      codeReal(l, depth, ModeReal);
-      eFpu(FpuFchs);
-      return;
+    case VeskCtRealIntMul:
+    case VeskCtRealIntAdd:
+    case VeskCtRealIntSub:
+    case VeskCtRealIntDiv: realChain(t, depth); return;
     case VeskCtIntToReal:
       intOnto(l, depth);
       return;
@@ -168,14 +225,6 @@ void codeReal(const VeskCtree* t, int depth, int mode) {
       intOnto(l, depth);
       codeReal(r, depth + 1, ModeReal);
       eFpu(popOp(k - VeskCtIntRealMul));
-      return;
-    case VeskCtRealIntMul:
-    case VeskCtRealIntAdd:
-    case VeskCtRealIntSub:
-    case VeskCtRealIntDiv:
-      codeReal(l, depth, ModeReal);
-      intOnto(r, depth + 1);
-      eFpu(popOp(k - VeskCtRealIntMul));
       return;
     case VeskCtBigRealMul:
     case VeskCtBigRealAdd:

@@ -173,6 +173,10 @@ ORBIN_API RECT* WINAPI ManUserAdjustEdiPos(RECT* rect);
 ORBIN_API void WINAPI ManUserResizeAll(int withPanes);
 
 // ---- error dialog, message box, utilities ---------------------------------------------------
+// The error dialog (the code generator's internal errors): the code as "%d", or the debugger's
+// "%s [%d] %s line:%d", shown modally on the calling thread and centred on the main window.  A
+// program that named no main window to HelpInit (the command-line compiler) has no one to show it
+// to: nothing is shown, and what the caller printed is the report.
 ORBIN_API void WINAPI HelpShowError(int code);
 ORBIN_API void WINAPI HelpDbgShowError(LPCSTR file, int number, LPCSTR text, int line);
 ORBIN_API BOOL WINAPI HelpCenterWindow(HWND window, HWND reference);

@@ -153,6 +153,7 @@ enum SyntKind {
 // Flag byte B of a variable occurrence.
 #define SYNT_VAR_TESTED     0x01  // the occurrence that must assign the variable
 #define SYNT_VAR_UNASSIGNED 0x08  // the variable may stay unassigned on some path
+#define SYNT_VAR_COLLECTED  0x10  // the scoping pass's own use of a collected variable (no tree node)
 
 // Most parameters of one routine.
 #define SYNT_MAX_PARAMS 39
@@ -163,15 +164,10 @@ enum SyntKind {
 // types, negations, if and case arms, collectors), and so do the analyser and the code generator
 // after them.  SYNT_NESTING_DEPTH is the deepest nesting the parsers take: deeper input is the
 // fatal error 345 "nesting too deep" at the token that opens the level too many.  Long chains
-// (comma lists, conjunctions, disjunctions, elsif arms) are no nesting.
+// (sums, products, comma lists, conjunctions, disjunctions, elsif arms) are no nesting: the
+// parsers build them in loops, and the analyser and the code generator walk sums, products and
+// conjunctions in loops too, so that these take no stack whatever their length.
 #define SYNT_NESTING_DEPTH 256
-// The operands of one chain of operators of a level (a sum or difference, a product, a
-// conjunction) the parsers take.  A chain is built in a loop, but the analyser and the code
-// generator recurse once per operand: a longer chain is the fatal error 345 ("sum too long (more
-// than 4000 terms)", and the like for products and conjunctions) at the operator that adds the
-// operand too many, so that the deepest nesting with the longest chain in it fits a build
-// thread's stack.
-#define SYNT_CHAIN_LENGTH 4000
 // Stack reservation, in bytes, for a thread that runs the compiler (the build threads): a
 // parenthesised formula takes about 470 bytes per level in the parser and the analyser and the
 // code generator take about as much again, so the deepest nesting needs well under a quarter of

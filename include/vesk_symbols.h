@@ -33,6 +33,7 @@ enum VeskSymbFlags {
   VeskSymbPublic = 0x01,
   VeskSymbHasPosition = 0x02,
   VeskSymbExternal = 0x04,
+  VeskSymbPlaceholder = 0x08,  // stands for an unknown routine name after its error
   VeskSymbReferenced = 0x80
 };
 

@@ -29,6 +29,7 @@ INT_PTR CALLBACK errorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void showError(LPCSTR text) {
+  if (!orbMainWindow.load()) return;  // a program without windows: its printed text reports
   HWND focus = GetFocus();
   DialogBoxParamA(orbModule(), MAKEINTRESOURCEA(kErrorDialog), NULL, errorProc, reinterpret_cast<LPARAM>(text));
   if (focus && IsWindow(focus)) SetFocus(focus);

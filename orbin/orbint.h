@@ -3,6 +3,7 @@
 #include <orbin.h>
 
 #include <atomic>
+#include <string>
 
 // The main window and the main thread, from HelpInit (0 before it).
 extern std::atomic<HWND> orbMainWindow;
@@ -59,6 +60,7 @@ struct PaneFrame {
   HANDLE thread;       // the animation thread
   HANDLE animate;      // manual-reset event, set while activities run: the thread waits on it
   std::atomic<long> frames;  // pictures the animation thread painted
+  std::string statusText;    // the status text the newest start or stop asked for (under the lock)
   int hot;             // tab under the mouse, -1 for none
   PaneTab* tabs;
 };

@@ -3,9 +3,10 @@
 //
 // The slots, the running count and the bar's state change only under the progress lock, and the
 // bar is painted only under it (by the animation thread, by a stop and on WM_PAINT), so the
-// idle bar is never painted over by a late picture.  The status text is set after the lock is
-// left: it is a send to the main thread when another thread sets it, and the main thread may
-// itself be waiting for the lock.  The animation thread is never suspended (it might be stopped
+// idle bar is never painted over by a late picture.  The status text is decided under the lock
+// and set after it is left: setting it is a send to the main thread when another thread sets it,
+// and the main thread may itself be waiting for the lock.  Whoever sets it sets the newest text
+// decided, so a send that arrives late cannot put back the text of an activity that has ended.  The animation thread is never suspended (it might be stopped
 // inside a drawing call): it waits on an event that is set while activities run.
 #include "orbint.h"
 
@@ -59,6 +60,21 @@ DWORD WINAPI animation(LPVOID param) {
   }
 }
 
+// Asks the status window's thread to show the newest text decided (kShowStatus).
+const UINT kShowStatus = WM_APP + 1;
+
+void showStatus(PaneFrame* f) {
+  DWORD owner = GetWindowThreadProcessId(f->hwndProgress, nullptr);
+  if (owner != GetCurrentThreadId()) {
+    SendMessageA(f->hwndProgress, kShowStatus, 0, 0);
+    return;
+  }
+  EnterCriticalSection(orbProgressLock());
+  std::string text = f->statusText;
+  LeaveCriticalSection(orbProgressLock());
+  SetWindowTextA(f->hwndStatus, text.c_str());
+}
+
 PaneActivity* slotOf(PaneFrame* f, HANDLE activity) {
   for (PaneActivity& s : f->slots)
     if (reinterpret_cast<HANDLE>(&s) == activity && s.busy) return &s;
@@ -109,6 +125,9 @@ LRESULT CALLBACK orbProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case kShowStatus:
+      if (f) showStatus(f);
+      return 0;
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
@@ -133,8 +152,9 @@ HANDLE WINAPI IDEMsgBarberPoleStart(LPCSTR text) {
     slot->started = orbNow();
     SetEvent(f->animate);
   }
+  f->statusText = text ? text : "";
   LeaveCriticalSection(orbProgressLock());
-  SetWindowTextA(f->hwndStatus, text ? text : "");
+  showStatus(f);
   return reinterpret_cast<HANDLE>(slot);
 }
 
@@ -159,8 +179,9 @@ void WINAPI IDEMsgBarberPoleStop(HANDLE activity, LPCSTR text) {
       paintNow(f);
     }
   }
+  f->statusText = show;
   LeaveCriticalSection(orbProgressLock());
-  SetWindowTextA(f->hwndStatus, show.c_str());
+  showStatus(f);
 }
 
 }  // extern "C"

@@ -6,6 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <unordered_map>
+#include <vector>
+
 SyntNameEntry syntNameTable[SYNT_MAX_NAMES];
 
 namespace {
@@ -264,14 +267,6 @@ SyntNode* parsePrimary() {
   }
 }
 
-// One more operand of a chain of operators; past SYNT_CHAIN_LENGTH a fatal error at the operator.
-static void chainOperand(int* operands, const char* chain, const char* operandsName) {
-  if (++*operands <= SYNT_CHAIN_LENGTH) return;
-  char text[96];
-  snprintf(text, sizeof text, "%s too long (more than %d %s)", chain, SYNT_CHAIN_LENGTH, operandsName);
-  syntError(SYNT_F345, text);
-}
-
 SyntNode* parseFactor() {
   SyntNode* term = parsePrimary();
   while (tok() == SYNT_COLON) {
@@ -286,9 +281,7 @@ SyntNode* parseFactor() {
 
 SyntNode* parseTerm() {
   SyntNode* left = parseFactor();
-  int operands = 1;
   while (tok() == SYNT_STAR || tok() == SYNT_SLASH || tok() == SYNT_MOD) {
-    chainOperand(&operands, "product", "factors");
     SyntNode* n = syntNewNode(tok(), 8);
     next();
     syntAttach(n, 0, left);
@@ -355,8 +348,9 @@ SyntNode* parseCollector() {
   }
   if (kind == SYNT_ALL && resolved >= 0 && sy.names[resolved].occurrences != resolvedHead) {
     syntSetPos(keyLine, keyColumn);
-    syntFatal(328);
+    syntFatal(328, "the destination of \"all\" occurs in its own body");
   }
+  syntCollectedUse(node, from, n);
   syntCloseScope(from);
   // The destination occurrences belong to the enclosing scope: scan the list again.
   syntSetPosition(keyLine, keyColumn);
@@ -515,7 +509,7 @@ SyntNode* parseNestedAtom() {
       n = syntNewNode(SYNT_CASE, 8);
       next();
       syntAttach(n, 0, syntParseExprList());
-      if (tok() != SYNT_OF) syntFatal(324);
+      if (tok() != SYNT_OF) syntFatal(324, "\"of\" expected");
       next();
       syntAttach(n, 1, parseArms(true, sy.line, sy.column));
       return n;
@@ -548,9 +542,7 @@ SyntNode* parseNestedAtom() {
 
 SyntNode* parseConj() {
   SyntNode* left = parseAtom();
-  int operands = 1;
   while (tok() == SYNT_AND) {
-    chainOperand(&operands, "conjunction", "conjuncts");
     SyntNode* n = syntNewNode(SYNT_AND, 8);
     next();
     syntAttach(n, 0, left);
@@ -568,9 +560,23 @@ constexpr BYTE kUnmarked = 0;
 // The mark of a node while the pass works on it (SYNT_MARK_PLAIN, SYNT_MARK_BRANCH or kUnmarked).
 inline BYTE& mark(SyntNode* n) { return n->pad[0]; }
 
-SyntNode* nearestMarked(SyntNode* o) {
+// The nearest marked ancestor of an occurrence.  Occurrences in one chain (a sum, a conjunction)
+// share their way up: every unmarked node walked is noted with the ancestor found, so that no
+// node is walked twice while the marks stay (known is emptied whenever they change).
+SyntNode* nearestMarked(SyntNode* o, std::unordered_map<SyntNode*, SyntNode*>& known) {
+  static std::vector<SyntNode*> way;
+  way.clear();
   SyntNode* a = o->parent;
-  while (a && mark(a) == kUnmarked) a = a->parent;
+  while (a && mark(a) == kUnmarked) {
+    auto k = known.find(a);
+    if (k != known.end()) {
+      a = k->second;
+      break;
+    }
+    way.push_back(a);
+    a = a->parent;
+  }
+  for (SyntNode* n : way) known.emplace(n, a);
   return a;
 }
 
@@ -652,7 +658,9 @@ constexpr int kNoAssigningOccurrence = -1;  // an output parameter that never oc
 // the entry's list.
 void closeEntry(SyntNameEntry* entry) {
   SyntVarNode* list = entry->occurrences;
+  std::unordered_map<SyntNode*, SyntNode*> known;
   while (list) {
+    known.clear();
     SyntVarNode* h = list;
     for (SyntNode* a = h->h.parent; a; a = a->parent) mark(a) = isBranch(a) ? SYNT_MARK_BRANCH : SYNT_MARK_PLAIN;
     // m: the meeting node of h with the oldest occurrence g that meets it below a plain node.
@@ -660,7 +668,7 @@ void closeEntry(SyntNameEntry* entry) {
     SyntVarNode* g = h;
     int size = 0;
     for (SyntVarNode* o = list; o; o = o->prev) {
-      SyntNode* a = nearestMarked(&o->h);
+      SyntNode* a = nearestMarked(&o->h, known);
       if (a && mark(a) == SYNT_MARK_PLAIN) {
         m = a;
         g = o;
@@ -688,6 +696,9 @@ void closeEntry(SyntNameEntry* entry) {
       o = o->prev;
     }
     list = o;
+    // The collector's own use (the newest, after the body) has placed the group at the
+    // collector's level; it is no occurrence of the tree and leaves the group.
+    if (size > 1 && (group[size - 1]->flagB & SYNT_VAR_COLLECTED)) size--;
     for (int i = 0; i < size; i++) {
       group[i]->prev = i + 1 < size ? group[i + 1] : nullptr;
       group[i]->scope = s;
@@ -766,6 +777,17 @@ int syntDeclareVariables(int from) {
   return n;
 }
 
+void syntCollectedUse(SyntNode* collector, int from, int n) {
+  for (int i = from; i < from + n && i < sy.nameCount; i++) {
+    if (!sy.names[i].occurrences) continue;
+    SyntVarNode* use = reinterpret_cast<SyntVarNode*>(syntNewOccurrence(i));
+    use->h.line = collector->line;
+    use->h.column = collector->column;
+    use->h.parent = collector;
+    use->flagB = SYNT_VAR_COLLECTED;
+  }
+}
+
 void syntCloseScope(int from) {
   for (int i = from < 0 ? 0 : from; i < sy.nameCount; i++) closeEntry(&sy.names[i]);
   sy.nameCount = from < 0 ? 0 : from;
@@ -813,9 +835,7 @@ static SyntNode* parseExpr() {
   } else {
     left = parseTerm();
   }
-  int operands = 1;
   while (tok() == SYNT_PLUS || tok() == SYNT_MINUS) {
-    chainOperand(&operands, "sum", "terms");
     SyntNode* n = syntNewNode(tok(), 8);
     next();
     syntAttach(n, 0, left);

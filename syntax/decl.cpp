@@ -349,7 +349,7 @@ SyntNode* syntParseAlternatives(void) {
   while (tok() == SYNT_OR) {
     SyntNode* n = syntNewNode(SYNT_OR, 12);
     next();
-    if (tok() == SYNT_VARIABLE) syntFatal(311);
+    if (tok() == SYNT_VARIABLE) syntFatal(311, "type expected");
     syntAttach(n, 0, left);
     syntAttach(n, 1, parseAlternative(false));
     left = n;
@@ -574,6 +574,7 @@ SyntNode* syntParseQuery(void) {
     while (o && o->prev) o = o->prev;
     c->vars[i] = o ? &o->h : nullptr;
   }
+  syntCollectedUse(node, 0, count);
   syntCloseScope(0);
   if (tok() != SYNT_EOD) syntError(331, "unexpected character");
   return node;

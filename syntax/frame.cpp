@@ -44,7 +44,7 @@ void arenaReset() {
   for (Chunk* c = gFirst; c; c = c->next) c->used = 0;
   if (!gFirst) {
     gFirst = newChunk(syntArenaChunkSize);
-    if (!gFirst) syntFatal(313);
+    if (!gFirst) syntFatal(313, "not enough memory for the parse tree");
   }
   gCurrent = gFirst;
 }
@@ -128,7 +128,7 @@ int syntParse(int line, int column, SyntNode* (*routine)(int*), int* argument) {
     // the document itself may be what faulted, so nothing of it is read.)
     if (fault.ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
       Shown at = shownPosition();
-      MsgPrintf("\n%s:%d:%d: error %04X: Fatal error", messageFileName(), at.line, at.column, fault.ExceptionCode);
+      MsgPrintf("\n%s:%d:%d: error %04X: nesting too deep", messageFileName(), at.line, at.column, fault.ExceptionCode);
     }
     MsgPrintf("\n\nFatal syntax error, compilation aborted.\n");
     sy.errorCount++;
@@ -160,7 +160,7 @@ void* syntArenaAlloc(DWORD bytes) {
     if (!next || next->size < bytes) {
       DWORD size = syntArenaChunkSize > bytes ? syntArenaChunkSize : bytes;
       Chunk* fresh = newChunk(size);
-      if (!fresh) syntFatal(313);
+      if (!fresh) syntFatal(313, "not enough memory for the parse tree");
       fresh->next = gCurrent->next;
       gCurrent->next = fresh;
       next = fresh;
@@ -220,11 +220,11 @@ void syntWarning(DWORD code, const char* text) {
   MsgPrintf("\n%s:%d:%d: warning %04X: %s", messageFileName(), at.line, at.column, code, text);
 }
 
-void syntFatal(DWORD code) {
+void syntFatal(DWORD code, const char* text) {
   if (code != static_cast<DWORD>(-1)) {
     sy.errorCount++;
     Shown at = shownPosition();
-    MsgPrintf("\n%s:%d:%d: error %04X: Fatal error", messageFileName(), at.line, at.column, code);
+    MsgPrintf("\n%s:%d:%d: error %04X: %s", messageFileName(), at.line, at.column, code, text);
   }
   syntLeave(static_cast<int>(code));
 }

@@ -50,7 +50,8 @@ SyntNode* syntNewNode(int kind, DWORD bytes);
 SyntNode* syntNewText(int kind);
 void syntError(DWORD code, const char* text);
 void syntWarning(DWORD code, const char* text);
-void syntFatal(DWORD code);
+// A fatal diagnostic with its reason (code -1: the parse restarts silently).
+void syntFatal(DWORD code, const char* text);
 // One level deeper / back out; syntParse starts every parse at level 0.
 extern int syntNestDepth;
 void syntNestIn(void);
@@ -112,6 +113,10 @@ SyntNode* syntNewOccurrence(int index);
 SyntNode* syntVariable(void);
 int syntDeclareVariables(int from);
 void syntCloseScope(int from);
+// The use of the n variables of a collector or query from name entry `from` on by the collector
+// node itself, after its body: the scoping pass makes each one variable of the collector's level,
+// whichever arms of the body assign it.
+void syntCollectedUse(SyntNode* collector, int from, int n);
 // Position of the variable that added name entry i (for diagnostics on declaration lists).
 void syntNamePosition(int index, LONG* line, LONG* column);
 

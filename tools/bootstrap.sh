@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Installs every system package the build and the tests need (Debian, i386 multiarch).
 # Safe to run again: it only installs what is missing and registers qemu-i386 once.
+#
+#   tools/bootstrap.sh [--bench]
+#
+# --bench also installs the peers that bench/peer_compare.sh runs beside our programs; neither
+# the build nor the tests need them.
 set -euo pipefail
+
+bench=0
+[ "${1:-}" = --bench ] && bench=1
 
 need_root() {
   if [ "$(id -u)" -ne 0 ]; then
@@ -26,7 +34,12 @@ PACKAGES=(
   libsqlite3-dev:i386
   nsis p7zip-full
   libcurl4-openssl-dev:i386 openssl
+  # memcheck of the i386 programs: valgrind starts them only with the C library's symbols
+  valgrind libc6-dbg:i386
 )
+# The peers of the comparison benchmarks: GNU Prolog's compiler (gplc) for bench/peers/*.pl.
+BENCH_PACKAGES=(gprolog)
+if [ "$bench" = 1 ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_root dpkg --add-architecture i386

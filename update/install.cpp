@@ -188,43 +188,75 @@ bool updateBaseAcceptable(const WString& base) {
 
 // ---- download ------------------------------------------------------------------------------------
 
+WString updateDownloadReason(DWORD error) {
+  switch (error) {
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return TEXT("the server's name could not be found (no network connection, or no such server)");
+    case ERROR_INTERNET_CANNOT_CONNECT: return TEXT("the server refused the connection or could not be reached");
+    case ERROR_INTERNET_TIMEOUT: return TEXT("the server did not answer in time");
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID: return TEXT("the server's certificate is not trusted");
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: return TEXT("no secure connection could be made with the server");
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+    case ERROR_INTERNET_CONNECTION_RESET: return TEXT("the connection was broken off");
+    case ERROR_INTERNET_INVALID_URL:
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: return TEXT("the address is not a valid one");
+    case ERROR_INTERNET_INTERNAL_ERROR: return TEXT("the Internet client could not be started");
+    default: return updateSystemError(error);
+  }
+}
+
 bool updateDownload(const UpdateConfig& cfg, const WCHAR* agent, const WString& path, ULONGLONG limit,
                     std::vector<BYTE>* body, UpdateUi& ui) {
   body->clear();
-  DWORD state = 0;
-  if (!InternetGetConnectedState(&state, 0)) {
-    if (!cfg.silent) ui.box(TEXT("Unable to access internet\n"), MB_OKCANCEL | MB_ICONERROR);
-    return false;
-  }
-  bool ok = false;
-  HINTERNET net = NULL, req = NULL;
   WString slashed = path;
   for (WCHAR& c : slashed)
     if (c == '\\') c = '/';
   WString url = cfg.base + TEXT("/") + urlPath(slashed);
-  if (updateBaseAcceptable(cfg.base)) {
+  DWORD state = 0;
+  if (!InternetGetConnectedState(&state, 0)) {
+    if (!cfg.silent)
+      ui.box(WString(TEXT("Unable to access internet\n")) + TEXT("The update server ") + cfg.base +
+                 TEXT(" cannot be reached: this computer has no network connection.\n"),
+             MB_OKCANCEL | MB_ICONERROR);
+    return false;
+  }
+  bool ok = false;
+  WString reason;
+  HINTERNET net = NULL, req = NULL;
+  if (!updateBaseAcceptable(cfg.base)) {
+    reason = TEXT("only a secure (https) address, or this computer's own server, is used");
+  } else {
     net = InternetOpenW(agent, (state & INTERNET_CONNECTION_PROXY) ? INTERNET_OPEN_TYPE_PRECONFIG : INTERNET_OPEN_TYPE_DIRECT,
                         NULL, NULL, 0);
+    if (!net) reason = updateDownloadReason(GetLastError());
   }
   if (net) {
     DWORD timeout = 5000;
     InternetSetOptionW(net, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
     req = InternetOpenUrlW(net, url.c_str(), TEXT("Accept: */*\r\n\r\n"), static_cast<DWORD>(-1),
                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0);
+    if (!req) reason = updateDownloadReason(GetLastError());
   }
   DWORD status = 0, length = 0, size = sizeof(DWORD);
-  if (req && HttpQueryInfoW(req, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, NULL) && status == 200) {
+  if (req && !(HttpQueryInfoW(req, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, NULL) && status == 200)) {
+    reason = TEXT("the server answered with the status ") + updateDec(status) + TEXT(" instead of the file");
+  } else if (req) {
     size = sizeof(DWORD);
     // The length the server announces is believed only up to the limit, and the body must
     // bring exactly that many bytes.
-    if (HttpQueryInfoW(req, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, NULL) && length <= limit) {
+    if (!HttpQueryInfoW(req, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, NULL)) {
+      reason = TEXT("the server did not say how long the file is");
+    } else if (length > limit) {
+      reason = TEXT("the file is larger than ") + updateDec(limit) + TEXT(" bytes");
+    } else {
       body->resize(length);
       DWORD have = 0;
-      bool readOk = true;
+      DWORD readError = 0;
       while (have < length) {
         DWORD got = 0;
         if (!InternetReadFile(req, body->data() + have, length - have, &got)) {
-          readOk = false;
+          readError = GetLastError();
           break;
         }
         if (got == 0) break;
@@ -232,14 +264,20 @@ bool updateDownload(const UpdateConfig& cfg, const WCHAR* agent, const WString& 
       }
       BYTE extra;
       DWORD more = 0;
-      if (readOk && have == length && InternetReadFile(req, &extra, 1, &more) && more == 0) ok = true;
+      if (readError) reason = updateDownloadReason(readError);
+      else if (have < length) reason = TEXT("the file ended after ") + updateDec(have) + TEXT(" of ") + updateDec(length) + TEXT(" bytes");
+      else if (!InternetReadFile(req, &extra, 1, &more) || more != 0) reason = TEXT("the server sent more than the file's length");
+      else ok = true;
     }
   }
   if (req) InternetCloseHandle(req);
   if (net) InternetCloseHandle(net);
   if (!ok) {
     body->clear();
-    if (!cfg.silent) ui.box(TEXT("Unable to download \"") + path + TEXT("\"\n"), MB_OKCANCEL | MB_ICONERROR);
+    if (!cfg.silent)
+      ui.box(TEXT("Unable to download \"") + path + TEXT("\"\n") + TEXT("from ") + url + TEXT(":\n") + reason +
+                 TEXT(".\n"),
+             MB_OKCANCEL | MB_ICONERROR);
   }
   return ok;
 }

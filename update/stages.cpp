@@ -237,7 +237,7 @@ void pressUpdate(Stage& s) {
     ok = false;
   }
   if (!ok) SetEvent(s.ide.failed);
-  quit(s, 0);
+  quit(s, ok ? 0 : kUpdExitFailed);
 }
 
 // ---- the main window --------------------------------------------------------------------------
@@ -313,7 +313,7 @@ LRESULT CALLBACK mainProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (!s) return 0;
       if (s->a.elevated) SetEvent(s->own.failed);
       else SetEvent(m == kMsgListFailed ? s->ide.failed : s->ide.none);
-      quit(*s, 0);
+      quit(*s, m == kMsgListFailed ? kUpdExitFailed : 0);
       return 0;
     case kMsgListReady:
       if (!s) return 0;
@@ -344,14 +344,14 @@ LRESULT CALLBACK mainProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         updateProgressStatus(s->progress, TEXT("Errors encountered"));
         SetEvent(s->own.failed);
         if (s->cfg.silent) {
-          quit(*s, 1);
+          quit(*s, kUpdExitFailed);
         } else if (s->progress) {
           // The failure stays on the screen until the user closes the window.
           ShowWindow(s->progress, SW_SHOW);
           SetWindowPos(s->progress, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
           SetForegroundWindow(s->progress);
         } else {
-          quit(*s, 1);
+          quit(*s, kUpdExitFailed);
         }
       }
       return 0;

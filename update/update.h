@@ -120,6 +120,14 @@ struct UpdateConfig {
   bool silent = false;
 };
 
+// The exit code of a stage whose update failed (a cancelled one and every other end give 0): the
+// IDE tells a failure from a cancel by it.
+enum { kUpdExitFailed = 1 };
+
+// Why a download failed, as a clause for the box: a WININET error (no connection, the name not
+// found, refused, time-out, a certificate not trusted...) or the system's text for another.
+WString updateDownloadReason(DWORD error);
+
 // The largest file the updater takes, and the largest update list.
 enum : ULONGLONG { kUpdMaxFile = 256ull << 20, kUpdMaxList = 4ull << 20 };
 
@@ -131,9 +139,9 @@ WString updateServerBase(bool local);
 bool updateBaseAcceptable(const WString& base);
 
 // Fetches base/path (backslashes become slashes) into body.  Fails (after the box "Unable to
-// download \"%s\"\n" unless silent) on any error: no connection, an address that is not
-// acceptable, a status other than 200, no Content-Length or one above limit, a body that does not
-// have exactly Content-Length bytes.
+// download \"%s\"\n" unless silent, followed by the address asked and the reason) on any error:
+// no connection, an address that is not acceptable, a status other than 200, no Content-Length or
+// one above limit, a body that does not have exactly Content-Length bytes.
 bool updateDownload(const UpdateConfig& cfg, const WCHAR* agent, const WString& path, ULONGLONG limit,
                     std::vector<BYTE>* body, UpdateUi& ui);
 

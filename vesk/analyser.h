@@ -20,8 +20,9 @@ extern "C" {
 // jump buffer.  The node gives the position (0: none).  Texts are complete (see veskFormat).
 void veskError(DWORD code, const void* node, const char* text);
 void veskWarning(DWORD code, const void* node, const char* text);
-// Prints "Fatal error.", stores the node in sm and returns through the jump buffer with the code.
-__attribute__((noreturn)) void veskFatal(DWORD code, const void* node);
+// Prints the reason (the text, or without one the code's own), then "Fatal error, compilation
+// aborted.", stores the node in sm and returns through the jump buffer with the code.
+__attribute__((noreturn)) void veskFatal(DWORD code, const void* node, const char* text = nullptr);
 // printf-style formatting of a diagnostic's text into a buffer of the analyser (valid until the
 // next call).
 const char* veskFormat(const char* format, ...);
@@ -142,6 +143,8 @@ int veskConstL32(const SyntNode* node, LONG* out);
 int veskConstR(const SyntNode* node, double* out);
 const void* veskConstL(const SyntNode* node);
 const char* veskConstString(const SyntNode* node);
+// Two string constants joined into one (a text of the heap table).
+const char* veskJoinStrings(const char* a, const char* b);
 // The sign of a - b for two big-integer records {limb count, signed size, limbs pointer, limbs}.
 int veskCompareBigRecords(const void* a, const void* b);
 
@@ -198,12 +201,18 @@ typedef struct VeskRoutineState {
   const VeskSymbNode* self; // the routine's symbol
   int conditionDepth;       // depth of the scope of the condition being translated, or -1
   int collectorDepth;       // depth + 1 of the innermost collector body's scope, 0 outside one
+  BOOL caseSubject;         // translating the subject of a case outside a condition: logical
+                            // variables are read there (the subject is labelled)
+  DWORD tableRelocs;        // relocation records the code generator takes for the tables built
   // The named files opened for the calls being built (innermost last): handle slot, the label
   // of the statements that close it on failure, and the failure label before it was opened.
   VeskCtree* openFiles[8];
   LONG openCloseLabel[8];
   LONG openFailLabel[8];
   int openFileCount;
+  // Above 0 while the arguments of a call (or the fields of a membership) are matched: a value
+  // that an unbound output takes from a logical variable is stored after the call.
+  int matching;
 } VeskRoutineState;
 extern VeskRoutineState veskRoutine;
 
@@ -229,6 +238,9 @@ void veskPushAfterCall(VeskCtree* statement);
 // Moves the statements collected since the list was set aside (`saved`) onto the after-call
 // list in the order they were made, and puts the set-aside list back.
 void veskAfterCallFrom(VeskCtree* saved);
+// Pushes the after-call list (the statements the arguments of the call just pushed left) behind
+// it in the order they were made, and puts back the list that was pending before (`saved`).
+void veskSpliceAfterCall(VeskCtree* saved);
 // Whether the routine runs deterministic code here (a proc or subr outside collector bodies).
 static inline BOOL veskDeterministic(void) { return (sm.routineFlags & 0x01) != 0; }
 static inline BOOL veskInCondition(void) { return (sm.routineFlags & 0x20) != 0; }
@@ -241,7 +253,13 @@ VeskTerm veskNewLogicalTemp(const RtlTypeDesc* type);
 void veskDeclareParameter(SyntVarNode* occurrence, int mode, const RtlTypeDesc* type);
 void veskDeclareLocal(SyntVarNode* occurrence, int mode, const RtlTypeDesc* type);
 void veskImplicitDeclare(const RtlTypeDesc* type, int mode, SyntVarNode* occurrence);
-VeskTerm veskVariableUse(const SyntNode* node);
+// receives: the occurrence is where a value is stored (an unassigned i/o variable may stand
+// there); anywhere else reading an unassigned i/o variable is error 426.
+VeskTerm veskVariableUse(const SyntNode* node, BOOL receives = FALSE);
+// The assignment-place rules for an occurrence that is assigned (mode 50, 52 or 54; an i/o value
+// being assigned counts as 54): errors 424, 425, 469 and 458 inside collector bodies and
+// conditions.
+void veskAssignCheck(const SyntVarNode* occurrence, int mode);
 void veskDeclarationStatement(const SyntNode* node);
 void veskQueryResult(SyntVarNode* occurrence);
 VeskCtree* veskLoadValue(VeskCtree* address, const RtlTypeDesc* type);
@@ -284,11 +302,35 @@ static inline VeskCtree* veskBinaryNode(int kind, VeskCtree* l, VeskCtree* r, in
 // call.cpp
 void veskCall(const SyntNode* arguments, const VeskSymbNode* symbol, const VeskTerm* destination, const SyntNode* node);
 void veskCallStatement(const SyntNode* node);
+// A `::` argument of the type: the cell to pass.  A new variable is declared logical; an unbound
+// output that occurs in none of the later arguments is passed as a new logical variable whose
+// value an after-call statement stores into it; any other term is made logical (a new variable
+// constrained equal to it when its tree is no cell).
+VeskCtree* veskLogicalArgument(const RtlTypeDesc* type, const SyntNode* argument, const SyntNode* later);
 VeskTerm veskLabel(VeskTerm logical, const SyntNode* node);
 VeskTerm veskGenerate(VeskTerm unbound, const SyntNode* node);
 VeskCtree* veskRtlCall(int ordinal, int n, VeskCtree* const* args);
 VeskCtree* veskTypeOperand(const RtlTypeDesc* type);
 const VeskSymbParam* veskRoutineParams(const VeskSymbNode* s, DWORD* convention, LONG* count);
+// One argument matched to a parameter of the mode and type (later: the arguments after it);
+// returns its byte count.
+DWORD veskMatchArgument(int mode, const RtlTypeDesc* type, const SyntNode* argument, const SyntNode* later,
+                        BOOL calleeDeterministic, VeskCtree** operand);
+// The fields of a record matched to an element (membership): a comma list, one item a field, or
+// a structure of the same fields; modeSpec is a mode for every field or VeskModeByKind.  Returns
+// the field count (the operands) and the bytes of the values, or -1 after an error.
+enum { VeskModeByKind = -1 };
+int veskMatchFields(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** operands,
+                    LONG* bytes, const SyntNode* node);
+// The fields of a record taken from a structure term (a value or a logical variable) of the same
+// fields, each at its offset in the structure's own type and matched with its mode; the bytes of
+// the values are added to *bytes.  Returns the field count, or -1 after an error (412 when the
+// term is no structure of those fields).
+int veskMatchStructure(const RtlFieldListHead* fields, int modeSpec, VeskTerm structure, VeskCtree** operands,
+                       LONG* bytes, const SyntNode* element);
+// An unbound output takes the value of a logical variable: the variable is labelled into it, after
+// the call while a call's arguments are matched.
+void veskOutputTakes(VeskTerm output, VeskTerm logical, const SyntNode* node);
 
 // rel.cpp
 void veskRelation(const SyntNode* node);
@@ -348,14 +390,26 @@ VeskCtree* veskArmList(const SyntNode* formula);
 int veskCaseLabels(const SyntNode* label, const SyntNode** out, int most);
 // A case table of n arms indexed by the selector's value.
 VeskCtTable* veskDenseTable(VeskCtree* selector, int n);
+// A case table of `rows` rows of keys of the kind (VeskCaseKey*) and their arms, for the caller
+// to fill, with the else list.
+VeskCtCase* veskSparseTable(int keyKind, VeskCtree* selector, VeskCtree* elseList, int rows);
 // The mark of a case table's arm that no label has filled yet.
 static VeskCtree* const veskUnfilledArm = (VeskCtree*)1;
 // Ends a case table: an arm no label filled is empty (447 once when the case has no else), the
-// table goes on the statement list and the case's scope is closed.
+// table goes on the statement list.
 void veskCaseTableEnd(VeskCtTable* t, BOOL hadElse, const SyntNode* node);
 
 // convert.cpp
 VeskTerm veskConvert(VeskTerm term, const RtlTypeDesc* target, DWORD ignore, const SyntNode* node);
+// A logical variable that becomes a value of the target type (labelled into it): a target range of
+// the variable's own kind narrows its domain first, so that only the target's values are
+// enumerated.  Any other term is left as it is (it is converted once it is a value).
+VeskTerm veskNarrowBeforeLabel(VeskTerm term, const RtlTypeDesc* target, const SyntNode* node);
+// The run-time conversion of a value to the target type (cnvtype, as a test on the failure
+// label); the term becomes the converted value.
+VeskTerm veskConvertCall(VeskTerm value, const RtlTypeDesc* target);
+// The element count of an array term (a value or a logical variable) as an I value tree.
+VeskCtree* veskArrayCount(VeskTerm array);
 VeskTerm veskWiden(VeskTerm term, int targetKind, const SyntNode* node);
 VeskTerm veskNarrow(VeskTerm term, int targetKind, const SyntNode* node);
 

@@ -89,20 +89,27 @@ void constraint(int row, const VeskSymbNode* s, const SyntNode* args, const Synt
   BOOL failed = FALSE;
   for (int i = 0; i < n; i++) {
     const SyntNode* a = list[i];
-    if (!a || a->kind != SYNT_VARIABLE) {
+    // A variable, or an element or field of one (a(0), p.x).
+    if (!veskIsVariableForm(a)) {
       if (n > 1) veskError(476, a ? a : node, veskFormat("logical variable expected in \"%s\" ", name));
       else veskError(409, node, veskFormat("missing arguments for \"%s\" ", name));
       failed = TRUE;
       continue;
     }
-    SyntVarNode* v = (SyntVarNode*)a;
-    if (!v->flagA && i > 0 && vars[0].tree) veskImplicitDeclare(vars[0].type, VeskModeLogical, v);
-    if (!v->flagA) {
-      veskError(476, a, veskFormat("logical variable expected in \"%s\" ", name));
+    if (a->kind == SYNT_VARIABLE) {
+      SyntVarNode* v = (SyntVarNode*)a;
+      if (!v->flagA && i > 0 && vars[0].tree) veskImplicitDeclare(vars[0].type, VeskModeLogical, v);
+      if (!v->flagA) {
+        veskError(476, a, veskFormat("logical variable expected in \"%s\" ", name));
+        failed = TRUE;
+        continue;
+      }
+    }
+    vars[i] = veskVariableUse(a);
+    if (!vars[i].tree) {
       failed = TRUE;
       continue;
     }
-    vars[i] = veskVariableUse(a);
     if (vars[i].mode != VeskModeLogical) {
       veskError(476, a, veskFormat("logical variable expected in \"%s\" ", name));
       failed = TRUE;
@@ -114,9 +121,7 @@ void constraint(int row, const VeskSymbNode* s, const SyntNode* args, const Synt
       failed = TRUE;
     }
     for (int j = 0; j < i; j++)
-      if (list[j] && list[j]->kind == SYNT_VARIABLE &&
-          std::strcmp(((const SyntVarNode*)list[j])->name, v->name) == 0 &&
-          ((const SyntVarNode*)list[j])->scope == v->scope)
+      if (veskSameSynt(list[j], a))
         veskWarning(562, a, veskFormat("identical elements detected in \"%s\" (arguments %d, %d)", name, j + 1, i + 1));
   }
   if (failed) return;
@@ -247,7 +252,8 @@ VeskTerm length(const SyntNode* args, BOOL function, const SyntNode* node) {
   if (x.mode == VeskModeFile) x.mode = VeskModeIn;
   int k = veskKind(x.type);
   BOOL logical = x.mode == VeskModeLogical;
-  if ((k == RtlKindS || k == RtlKindList) && logical && inCondition) veskFatal(458, list[0]);
+  if ((k == RtlKindS || k == RtlKindList) && logical && inCondition)
+    veskFatal(458, list[0], "logical variables not allowed within \"if\" statement");
   if (k == RtlKindS) {
     if (logical) x = veskLabel(x, list[0]);
     if (!x.tree) return noTerm();
@@ -259,15 +265,28 @@ VeskTerm length(const SyntNode* args, BOOL function, const SyntNode* node) {
     return deliverSlot(veskTypeI, slot, out);
   }
   if (k == RtlKindList) {
-    if (logical && function) veskFatal(419, node);
-    VeskCtree* slot = veskNewSlot(4);
+    if (logical && function)
+      veskFatal(419, node, "unsupported feature, please use syntax \"Len(x,n)\" instead of \"n = Len(x)\"");
     if (logical) {
-      VeskCtree* a[3] = {veskTypeOperand(x.type), x.tree, slot};
+      // The length is a logical I variable that the run-time routine constrains: the second
+      // argument is matched as a `::` argument before the call, so that what it says of the
+      // length bounds the enumeration of lengths.
+      VeskCtree* savedAfter = veskRoutine.afterCall;
+      veskRoutine.afterCall = nullptr;
+      VeskCtree* n = veskLogicalArgument(veskTypeI, out, nullptr);
+      if (!n) {
+        veskRoutine.afterCall = savedAfter;
+        return noTerm();
+      }
+      VeskCtree* a[3] = {veskTypeOperand(x.type), x.tree, n};
       emit(veskRtlCall(RtlOrd_Zqpred_llenl, 3, a), FALSE);
-    } else {
-      VeskCtree* a[2] = {x.tree, slot};
-      emit(veskRtlCall(RtlOrd_llenv, 2, a), FALSE);
+      veskSpliceAfterCall(savedAfter);
+      VeskTerm t = {n, veskTypeI, VeskModeLogical};
+      return t;
     }
+    VeskCtree* slot = veskNewSlot(4);
+    VeskCtree* a[2] = {x.tree, slot};
+    emit(veskRtlCall(RtlOrd_llenv, 2, a), FALSE);
     return deliverSlot(veskTypeI, slot, out);
   }
   if (isArrayKind(k)) {
@@ -286,9 +305,7 @@ VeskTerm length(const SyntNode* args, BOOL function, const SyntNode* node) {
         return n;
       }
     }
-    // The element count is the array record's first word (20 bytes in for a logical array).
-    VeskCtree* at = logical ? veskOffset(veskDeref(x.tree), 20) : x.tree;
-    return deliver(veskTypeI, veskLoadValue(at, veskTypeI), out);
+    return deliver(veskTypeI, veskArrayCount(x), out);
   }
   veskError(412, list[0], "invalid type of \"Len\" argument");
   return noTerm();
@@ -326,17 +343,27 @@ VeskTerm append(const SyntNode* args, BOOL function, const SyntNode* node, const
     logical = FALSE;
   }
   const RtlTypeDesc* type = x1.type;
-  VeskTerm x2 = veskTermAs(type, logical ? VeskModeLogical : VeskModeIn, nullptr, list[1]);
-  if (!x1.tree || !x2.tree) return noTerm();
+  if (!x1.tree) return noTerm();
   const SyntNode* out = function ? nullptr : list[2];
   if (logical) {
-    // Both lists and the result are logical: the result is a new logical list.
-    VeskTerm y = veskNewTemp(VeskModeLogical, type);
-    VeskCtree* a[4] = {veskTypeOperand(type), x1.tree, x2.tree, y.tree};
+    // The three lists are logical cells of the run-time routine, each matched as a `::` argument
+    // before the call: what is known of the result bounds the enumeration of the splits.
+    VeskCtree* savedAfter = veskRoutine.afterCall;
+    veskRoutine.afterCall = nullptr;
+    VeskCtree* x2 = veskLogicalArgument(type, list[1], out);
+    VeskCtree* y = x2 ? veskLogicalArgument(type, out, nullptr) : nullptr;
+    if (!y) {
+      veskRoutine.afterCall = savedAfter;
+      return noTerm();
+    }
+    VeskCtree* a[4] = {veskTypeOperand(type), x1.tree, x2, y};
     emit(veskRtlCall(RtlOrd_Zqpred_appendl, 4, a), FALSE);
-    if (out) veskTermAs(type, VeskModeLogical, &y, out);
-    return y;
+    veskSpliceAfterCall(savedAfter);
+    VeskTerm t = {y, type, VeskModeLogical};
+    return t;
   }
+  VeskTerm x2 = veskTermAs(type, VeskModeIn, nullptr, list[1]);
+  if (!x2.tree) return noTerm();
   VeskCtree* slot = veskNewSlot(4);
   if (k == RtlKindS) {
     VeskCtree* a[3] = {operand(x1), operand(x2), slot};
@@ -470,7 +497,7 @@ VeskCtree* fileArgument(const SyntNode* arg, const RtlTypeDesc* expected, const 
     veskError(450, arg, "file type input/output argument allowed in \"subr\" only");
     return nullptr;
   }
-  if (veskInCondition()) veskFatal(451, arg);
+  if (veskInCondition()) veskFatal(451, arg, "file type input/output argument allowed in \"subr\" only");
   // The file's descriptor and name.
   const RtlTypeDesc* desc = nullptr;
   VeskCtree* name = nullptr;
@@ -546,29 +573,14 @@ void closeFile(VeskCtree* handle) {
   veskPush(veskRtlCall(RtlOrd_dbclose, 1, &h));
 }
 
-// The record's fields from a comma list (or one structure value) as inputs behind an empty
-// operand; returns the operand count and the bytes they take.
-int recordInputs(const RtlFieldListHead* fields, const SyntNode* fieldArgs, VeskCtree** out, LONG* bytes,
+// The record's fields of a file routine, matched from its arguments (a comma list, or one
+// structure for the whole record) with the mode; -1 after an error.  A surplus argument is an
+// error of its own.
+int recordFields(const RtlFieldListHead* fields, int mode, const SyntNode* fieldArgs, VeskCtree** out,
                  const SyntNode* node) {
   const SyntNode* list[SYNT_MAX_NAMES];
   int n = fieldArgs ? items(fieldArgs, list, SYNT_MAX_NAMES) : 0;
-  *bytes = (LONG)fields->size;
-  if (n == 1 && fields->count > 1) {
-    VeskTerm t = valueOf(list[0]);
-    if (!t.tree) return -1;
-    if (veskKind(t.type) != RtlKindTuple || rtlTypeFields(t.type)->count != fields->count) {
-      veskError(412, list[0], "incompatible type, structure expected");
-      return -1;
-    }
-    LONG offset = 0;
-    for (int i = 0; i < fields->count; i++) {
-      const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-      out[i] = veskLoadValue(veskOffset(t.tree, offset), ft);
-      offset += (LONG)veskSlotBytes(VeskModeIn, ft);
-    }
-    return fields->count;
-  }
-  if (n < fields->count) {
+  if (n == 0) {
     veskError(409, node, "argument(s) missing");
     return -1;
   }
@@ -576,72 +588,41 @@ int recordInputs(const RtlFieldListHead* fields, const SyntNode* fieldArgs, Vesk
     veskError(410, list[fields->count], "too many arguments");
     return -1;
   }
-  for (int i = 0; i < n; i++) {
-    VeskTerm t = veskTermAs(veskFieldType(rtlFieldAt(fields, i)), VeskModeIn, nullptr, list[i]);
-    if (!t.tree) return -1;
-    out[i] = operand(t);
-  }
-  return n;
+  LONG bytes = 0;
+  return veskMatchFields(fields, mode, fieldArgs, out, &bytes, node);
 }
 
-// DbGet, DbAccess: the record is read into a buffer; its fields then flow into the arguments.
+// DbPut, DbInsert: the fields as inputs behind an empty operand; returns the operand count and
+// the bytes they take.
+int recordInputs(const RtlFieldListHead* fields, const SyntNode* fieldArgs, VeskCtree** out, LONG* bytes,
+                 const SyntNode* node) {
+  *bytes = (LONG)fields->size;
+  return recordFields(fields, VeskModeIn, fieldArgs, out, node);
+}
+
+// DbGet, DbAccess: the record is read into a buffer; its fields then go into the arguments,
+// matched as outputs (each into its own output, or into a slot whose value the statements after
+// the read give to the argument).
 void recordOutputs(int ordinal, VeskCtree* handle, const RtlFieldListHead* fields, const SyntNode* fieldArgs,
                    const SyntNode* node) {
-  const SyntNode* list[SYNT_MAX_NAMES];
-  int n = fieldArgs ? items(fieldArgs, list, SYNT_MAX_NAMES) : 0;
-  if (n < fields->count && !(n == 1 && fields->count > 1)) {
-    veskError(409, node, "argument(s) missing");
+  VeskCtree* saved = veskRoutine.afterCall;
+  veskRoutine.afterCall = nullptr;
+  VeskCtree* out[SYNT_MAX_NAMES];
+  int d = recordFields(fields, VeskModeOut, fieldArgs, out, node);
+  if (d < 0) {
+    veskRoutine.afterCall = saved;
     return;
-  }
-  if (n > fields->count) {
-    veskError(410, list[fields->count], "too many arguments");
-    return;
-  }
-  // One argument for several fields receives the whole record as a structure value: of its own
-  // tuple type with as many fields, or (undeclared) of a tuple of the record's fields.
-  const RtlTypeDesc* whole = nullptr;
-  if (n == 1 && fields->count > 1) {
-    const SyntNode* arg = list[0];
-    const SyntVarNode* v = arg && arg->kind == SYNT_VARIABLE ? (const SyntVarNode*)arg : nullptr;
-    if (v && v->flagA) {
-      whole = veskVarType(v);
-      if (veskKind(whole) != RtlKindTuple || rtlTypeFields(whole)->count != fields->count ||
-          rtlTypeFields(whole)->size != fields->size) {
-        veskError(412, arg, "incompatible type, structure expected");
-        return;
-      }
-    } else if (v) {
-      whole = veskTupleType(fields, arg);
-    } else {
-      veskError(412, arg, "incompatible type, structure expected");
-      return;
-    }
   }
   VeskCtree* buffer = veskNewSlot(fields->size < 4 ? 4 : fields->size);
   VeskCtree* a[2] = {handle, buffer};
   veskBranch(veskRtlCall(ordinal, 2, a), 0, veskBuild.failLabel);
-  if (whole) {
-    // A new structure value, filled from the buffer.
-    VeskCtree* slot = veskNewSlot(4);
-    VeskCtree* c[2] = {veskTypeOperand(whole), slot};
-    veskPush(veskRtlCall(RtlOrd_cinitv, 2, c));
-    LONG offset = 0;
-    for (int i = 0; i < fields->count; i++) {
-      const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-      veskPush(veskAssignNode(veskOffset(veskDeref(slot), offset), veskLoadValue(veskOffset(buffer, offset), ft)));
-      offset += (LONG)veskSlotBytes(VeskModeIn, ft);
-    }
-    VeskTerm value = valueTerm(veskLoadValue(slot, whole), whole);
-    veskTermAs(whole, VeskModeOut, &value, list[0]);
-    return;
-  }
   LONG offset = 0;
-  for (int i = 0; i < n; i++) {
+  for (int i = 0; i < d; i++) {
     const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-    VeskTerm v = valueTerm(veskLoadValue(veskOffset(buffer, offset), ft), ft);
+    if (out[i]) veskPush(veskAssignNode(out[i], veskLoadValue(veskOffset(buffer, offset), ft)));
     offset += (LONG)veskSlotBytes(VeskModeIn, ft);
-    veskTermAs(ft, VeskModeOut, &v, list[i]);
   }
+  veskSpliceAfterCall(saved);
 }
 
 // The key word of DbSeek's first argument: f (the first index) or f.name (the index on that

@@ -2,6 +2,7 @@
 // that run after the call, the test around deterministic callees, tail self-calls, and the small
 // calls that label logical variables and generate values.
 #include <cstring>
+#include <vector>
 
 #include "analyser.h"
 #include "veskint.h"
@@ -13,26 +14,38 @@ VeskTerm noneTerm(void) {
   return t;
 }
 
-// Whether a plain variable occurs in one of the later arguments.
+// Whether a plain variable occurs in one of the later arguments (walked with a list of the
+// operands still to look at: an argument may be a sum of any length).
 BOOL occursIn(const SyntVarNode* v, const SyntNode* n) {
-  if (!n) return FALSE;
-  if (n->kind == SYNT_VARIABLE) {
-    const SyntVarNode* w = (const SyntVarNode*)n;
-    return w->name && v->name && std::strcmp(w->name, v->name) == 0 && w->scope == v->scope;
-  }
-  switch (n->kind) {
-    case SYNT_COMMA:
-    case SYNT_PLUS:
-    case SYNT_MINUS:
-    case SYNT_SLASH:
-    case SYNT_STAR:
-    case SYNT_MOD:
-    case SYNT_INDEX:
-    case SYNT_COLON: return occursIn(v, SyntNodeField(n, 0)) || occursIn(v, SyntNodeField(n, 1));
-    case SYNT_NEGATE:
-    case SYNT_DOT: return occursIn(v, SyntNodeField(n, 0));
-    case SYNT_APPLY: return occursIn(v, SyntNodeField(n, 1));
-    default: return FALSE;
+  std::vector<const SyntNode*> later;
+  for (;;) {
+    if (n && n->kind == SYNT_VARIABLE) {
+      const SyntVarNode* w = (const SyntVarNode*)n;
+      if (w->name && v->name && std::strcmp(w->name, v->name) == 0 && w->scope == v->scope) return TRUE;
+      n = nullptr;
+    }
+    if (n) {
+      switch (n->kind) {
+        case SYNT_COMMA:
+        case SYNT_PLUS:
+        case SYNT_MINUS:
+        case SYNT_SLASH:
+        case SYNT_STAR:
+        case SYNT_MOD:
+        case SYNT_INDEX:
+        case SYNT_COLON:
+          later.push_back(SyntNodeField(n, 1));
+          n = SyntNodeField(n, 0);
+          continue;
+        case SYNT_NEGATE:
+        case SYNT_DOT: n = SyntNodeField(n, 0); continue;
+        case SYNT_APPLY: n = SyntNodeField(n, 1); continue;
+        default: break;
+      }
+    }
+    if (later.empty()) return FALSE;
+    n = later.back();
+    later.pop_back();
   }
 }
 
@@ -49,9 +62,159 @@ BOOL pastOutsideEntry(const VeskSymbNode* s) {
   return VeskSymbGetHiddenSymbolConst(m->symbols, VESK_OUTSIDE_ENTRY_SYMBOL, &bytes) && bytes == VESK_OUTSIDE_ENTRY_BYTES;
 }
 
-// One argument; returns its byte count.
-DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, const SyntNode* later,
-                    BOOL calleeDeterministic, VeskCtree** operand) {
+// The value of a logical variable labelled into an unbound output, converted to the output's type.
+void storeIntoOutput(VeskTerm output, VeskTerm logical, const SyntNode* node) {
+  veskIoStore(output.type, VeskModeIn, output.tree, logical, node);
+}
+
+// The same as a statement that runs after the call being built.
+void storeIntoOutputAfterCall(VeskTerm output, VeskTerm logical, const SyntNode* node) {
+  VeskCtree* saved = veskBuild.statements;
+  veskBuild.statements = nullptr;
+  storeIntoOutput(output, logical, node);
+  veskAfterCallFrom(saved);
+}
+
+// An unbound output variable where a logical variable of the type is expected (a `::` parameter,
+// a logical field of a record): a new logical variable is passed, and its value goes into the
+// output after the call.
+VeskTerm logicalForOutput(const RtlTypeDesc* type, const SyntVarNode* v, const SyntNode* arg) {
+  VeskTerm cell = veskNewLogicalTemp(type);
+  VeskTerm output = {veskVarAddress(v), veskVarType(v), VeskModeOut};
+  storeIntoOutputAfterCall(output, cell, arg);
+  return cell;
+}
+
+const int kMostFields = 40;
+
+int fieldMode(int modeSpec, const RtlTypeDesc* ft) {
+  if (modeSpec != VeskModeByKind) return modeSpec;
+  return veskKind(ft) < 6 ? VeskModeLogical : VeskModeOut;
+}
+
+// A logical operand: a variable's cell as it is, any other logical term through a new variable
+// constrained equal to it.
+VeskCtree* logicalOperand(VeskTerm t, const SyntNode* node) {
+  if (t.tree && t.mode == VeskModeLogical && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
+    VeskTerm cell = veskNewLogicalTemp(t.type);
+    veskRelate(VeskRelEq, cell, t, node);
+    t = cell;
+  }
+  return t.tree;
+}
+
+// The fields of a record from an unbound output that stands for the whole record: each field goes
+// into a new slot (an output field) or a new logical variable (a logical one); after the call a
+// new structure of their values is stored into the output.
+int fieldsIntoOutput(const RtlFieldListHead* fields, int modeSpec, SyntVarNode* v, VeskCtree** ops, LONG* bytes,
+                     const SyntNode* node) {
+  const RtlTypeDesc* type = veskVarType(v);
+  if (!veskTupleOfFields(type, fields)) {
+    veskError(412, &v->h, "incompatible type, structure expected");
+    return -1;
+  }
+  int d = fields->count;
+  VeskTerm parts[kMostFields];
+  for (int i = 0; i < d; i++) {
+    const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+    if (fieldMode(modeSpec, ft) == VeskModeLogical) {
+      parts[i] = veskNewLogicalTemp(ft);
+      ops[i] = parts[i].tree;
+    } else {
+      ops[i] = veskNewSlot(veskSlotBytes(VeskModeIn, ft));
+      parts[i] = {veskLoadValue(ops[i], ft), ft, VeskModeIn};
+    }
+    *bytes += 4;
+  }
+  VeskCtree* saved = veskBuild.statements;
+  veskBuild.statements = nullptr;
+  const RtlFieldListHead* own = rtlTypeFields(type);
+  VeskTerm record = veskNewTemp(VeskModeOut, type);
+  VeskCtree* args[2] = {veskTypeOperand(type), record.tree};
+  veskPush(veskRtlCall(RtlOrd_cinitv, 2, args));
+  LONG offset = 0;
+  for (int i = 0; i < d; i++) {
+    const RtlTypeDesc* ot = veskFieldType(rtlFieldAt(own, i));
+    VeskTerm value = veskTermValue(parts[i], ot, node);
+    if (value.tree) veskPush(veskAssignNode(veskOffset(veskDeref(record.tree), offset), value.tree));
+    offset += (LONG)veskSlotBytes(VeskModeIn, ot);
+  }
+  VeskTerm whole = {veskLoadValue(record.tree, type), type, VeskModeIn};
+  veskIoStore(type, VeskModeIn, veskVarAddress(v), whole, node);
+  veskAfterCallFrom(saved);
+  return d;
+}
+
+}  // namespace
+
+// The fields of a record from a structure (a value or a logical variable) of the same fields,
+// taken at their offsets in its own type: an input field as a value, a logical field as a logical
+// variable, an output field through a new slot compared with the structure's field after the call.
+int veskMatchStructure(const RtlFieldListHead* fields, int modeSpec, VeskTerm t, VeskCtree** ops, LONG* bytes,
+                       const SyntNode* element) {
+  int d = fields->count;
+  if (!t.tree) return -1;
+  if (t.mode == VeskModeFile) t.mode = VeskModeIn;
+  if (!veskTupleOfFields(t.type, fields)) {
+    veskError(412, element, "incompatible type, structure expected");
+    return -1;
+  }
+  BOOL logical = t.mode == VeskModeLogical;
+  VeskCtree* record = logical ? veskDeref(t.tree) : t.tree;
+  const RtlFieldListHead* own = rtlTypeFields(t.type);
+  LONG offset = logical ? 20 : 0;
+  for (int i = 0; i < d; i++) {
+    const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+    const RtlTypeDesc* ot = veskFieldType(rtlFieldAt(own, i));
+    VeskTerm f = {veskOffset(record, offset), ot, VeskModeLogical};
+    if (!logical) f = {veskLoadValue(f.tree, ot), ot, VeskModeIn};
+    offset += logical ? 4 : (LONG)veskSlotBytes(VeskModeIn, ot);
+    int m = fieldMode(modeSpec, ft);
+    if (m == VeskModeIn) {
+      f = veskTermValue(f, ft, element);
+      ops[i] = f.tree;
+      *bytes += (LONG)veskSlotBytes(VeskModeIn, ft);
+    } else if (m == VeskModeLogical) {
+      ops[i] = logicalOperand(veskTermLogical(f, ft, element), element);
+      *bytes += 4;
+    } else {
+      ops[i] = veskNewSlot(veskSlotBytes(VeskModeIn, ft));
+      VeskTerm got = {veskLoadValue(ops[i], ft), ft, VeskModeIn};
+      VeskCtree* saved = veskBuild.statements;
+      veskBuild.statements = nullptr;
+      veskRelate(VeskRelEq, f, got, element);
+      veskAfterCallFrom(saved);
+      *bytes += 4;
+    }
+  }
+  return d;
+}
+
+namespace {
+
+// The fields of a record from one term for the whole record: a new variable, an unbound output or
+// an i/o variable not yet assigned receives the record (when no field is an input); any other term
+// is a structure of the same fields.
+int fieldsOfStructure(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** ops,
+                      LONG* bytes, const SyntNode* node) {
+  int d = fields->count;
+  BOOL inputs = FALSE;
+  for (int i = 0; i < d; i++) inputs |= fieldMode(modeSpec, veskFieldType(rtlFieldAt(fields, i))) == VeskModeIn;
+  if (element->kind == SYNT_VARIABLE && !inputs) {
+    SyntVarNode* v = (SyntVarNode*)element;
+    if (!v->flagA) veskImplicitDeclare(veskTupleType(fields, element), VeskModeOut, v);
+    if (v->flagA == VeskModeOut || v->flagA == VeskModeIoUnset) {
+      veskAssignCheck(v, v->flagA);
+      return fieldsIntoOutput(fields, modeSpec, v, ops, bytes, node);
+    }
+  }
+  return veskMatchStructure(fields, modeSpec, veskTerm(element), ops, bytes, element);
+}
+
+}  // namespace
+
+DWORD veskMatchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, const SyntNode* later,
+                        BOOL calleeDeterministic, VeskCtree** operand) {
   *operand = nullptr;
   DWORD bytes = 4;
   switch (mode) {
@@ -70,6 +233,7 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
         if (!v->flagA) veskDeclareLocal(v, VeskModeOut, type);
         if (occursIn(v, later)) veskError(457, arg, "aliasing, currently not supported");
         if (v->flagA == VeskModeOut && !(veskTypeCompat(veskVarType(v), type) & ~0x100u)) {
+          veskAssignCheck(v, VeskModeOut);
           *operand = veskVarAddress(v);
           return bytes;
         }
@@ -84,29 +248,7 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
       veskAfterCallFrom(saved);
       return bytes;
     }
-    case VeskModeLogical: {
-      if (arg && arg->kind == SYNT_VARIABLE) {
-        SyntVarNode* v = (SyntVarNode*)arg;
-        if (!v->flagA) veskImplicitDeclare(type, VeskModeLogical, v);
-        if (v->flagA == VeskModeOut && !occursIn(v, later)) {
-          VeskTerm cell = veskNewLogicalTemp(type);
-          *operand = cell.tree;
-          VeskCtree* saved = veskBuild.statements;
-          veskBuild.statements = nullptr;
-          veskIoStore(type, VeskModeIn, veskVarAddress(v), cell, arg);
-          veskAfterCallFrom(saved);
-          return bytes;
-        }
-      }
-      VeskTerm t = veskTermAs(type, VeskModeLogical, nullptr, arg);
-      if (t.tree && t.mode == VeskModeLogical && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
-        VeskTerm cell = veskNewLogicalTemp(type);
-        veskRelate(VeskRelEq, cell, t, arg);
-        t = cell;
-      }
-      *operand = t.tree;
-      return bytes;
-    }
+    case VeskModeLogical: *operand = veskLogicalArgument(type, arg, later); return bytes;
     default: {
       if (!calleeDeterministic) {
       } else if (!veskDeterministic()) {
@@ -121,13 +263,16 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
         veskError(421, arg, "operation not supported");
         return bytes;
       }
-      VeskTerm t = veskVariableUse(arg);
+      VeskTerm t = veskVariableUse(arg, TRUE);
       if (t.mode == VeskModeIoUnset) {
         veskError(421, arg, "uninitialized i/o variable");
       } else if (t.mode != VeskModeFile) {
         veskError(421, arg, "i/o variable, operation not supported");
       } else if (t.type != type) {
         veskError(412, arg, "incompatible type");
+      } else if (arg->kind == SYNT_VARIABLE) {
+        // The callee may assign it: an i/o value passed on counts as one being assigned.
+        veskAssignCheck((const SyntVarNode*)arg, VeskModeIoUnset);
       }
       const SyntVarNode* v = (const SyntVarNode*)arg;
       *operand = arg->kind == SYNT_VARIABLE ? veskVarAddress(v) : nullptr;
@@ -135,6 +280,8 @@ DWORD matchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, cons
     }
   }
 }
+
+namespace {
 
 DWORD matchArguments(const SyntNode* args, const VeskSymbParam* params, LONG n, BOOL calleeDeterministic,
                      VeskCtree** operands, const SyntNode* node) {
@@ -163,12 +310,49 @@ DWORD matchArguments(const SyntNode* args, const VeskSymbParam* params, LONG n, 
     }
     const RtlTypeDesc* type;
     std::memcpy(&type, &params[i].type, sizeof type);
-    total += matchArgument((int)params[i].mode, type, arg, rest, calleeDeterministic, &operands[i]);
+    total += veskMatchArgument((int)params[i].mode, type, arg, rest, calleeDeterministic, &operands[i]);
   }
   return total;
 }
 
 }  // namespace
+
+int veskMatchFields(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** ops,
+                    LONG* bytes, const SyntNode* node) {
+  int d = fields->count;
+  if (d > kMostFields) veskFatal(444, node, veskFormat("too many fields (more than %d)", kMostFields));
+  *bytes = 0;
+  // One term for a record of several fields is a structure of those fields.
+  if (d >= 2 && element && element->kind != SYNT_COMMA && element->kind != SYNT_ANON)
+    return fieldsOfStructure(fields, modeSpec, element, ops, bytes, node);
+  const SyntNode* rest = element;
+  for (int i = 0; i < d; i++) {
+    const SyntNode* item;
+    if (element && element->kind == SYNT_ANON) {
+      item = element;  // `_` for the whole record: `_` for each field
+    } else if (i < d - 1) {
+      if (!rest || rest->kind != SYNT_COMMA) {
+        veskError(409, rest ? rest : node, "argument(s) missing");
+        return -1;
+      }
+      item = SyntNodeField(rest, 0);
+      rest = SyntNodeField(rest, 1);
+    } else {
+      item = rest;
+      rest = nullptr;
+    }
+    const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+    int m = fieldMode(modeSpec, ft);
+    // An output read again by a later field is compared after the call: fields do not alias.
+    *bytes += (LONG)veskMatchArgument(m, ft, item, m == VeskModeLogical ? rest : nullptr, FALSE, &ops[i]);
+  }
+  return d;
+}
+
+void veskOutputTakes(VeskTerm output, VeskTerm logical, const SyntNode* node) {
+  if (veskRoutine.matching > 0) storeIntoOutputAfterCall(output, logical, node);
+  else storeIntoOutput(output, logical, node);
+}
 
 const VeskSymbParam* veskRoutineParams(const VeskSymbNode* s, DWORD* convention, LONG* count) {
   const BYTE* p = (const BYTE*)s + 30;
@@ -176,6 +360,19 @@ const VeskSymbParam* veskRoutineParams(const VeskSymbNode* s, DWORD* convention,
   std::memcpy(count, p + 4, 4);
   if (*count < 0) *count = 0;
   return (const VeskSymbParam*)(p + 8);
+}
+
+VeskCtree* veskLogicalArgument(const RtlTypeDesc* type, const SyntNode* arg, const SyntNode* later) {
+  if (arg && arg->kind == SYNT_VARIABLE) {
+    SyntVarNode* v = (SyntVarNode*)arg;
+    if (!v->flagA) veskImplicitDeclare(type, VeskModeLogical, v);
+    if (v->flagA == VeskModeOut && !occursIn(v, later)) {
+      // An unbound output: a new logical variable, whose value is stored into it after the call.
+      veskAssignCheck(v, VeskModeOut);
+      return logicalForOutput(type, v, arg).tree;
+    }
+  }
+  return logicalOperand(veskTermAs(type, VeskModeLogical, nullptr, arg), arg);
 }
 
 VeskCtree* veskTypeOperand(const RtlTypeDesc* type) { return veskAddressOperand(type ? type : veskTypeI); }
@@ -207,7 +404,9 @@ void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest,
     matched = n - 1;
   }
   VeskCtree* operands[SYNT_MAX_PARAMS + 1] = {};
+  veskRoutine.matching++;
   DWORD total = matchArguments(args, params, matched, deterministic, operands, node);
+  veskRoutine.matching--;
   for (LONG i = 0; i < matched; i++) call->args[i] = operands[i] ? operands[i] : veskNewCtree(VeskCtStackKind, 4);
   if (s->flags & VeskSymbExternal) call->form = VeskCallImport;
   else if (pastOutsideEntry(s)) call->form = VeskCallPastEntry;
@@ -224,14 +423,7 @@ void veskCall(const SyntNode* args, const VeskSymbNode* s, const VeskTerm* dest,
     veskBranch(&call->h, 0, veskBuild.failLabel);
   }
   // The copies into the arguments, in the order they were made.
-  VeskCtree* after = veskRoutine.afterCall;
-  veskRoutine.afterCall = savedAfter;
-  VeskCtree* ordered = veskListReverse(after, nullptr);
-  while (ordered) {
-    VeskCtree* next = (VeskCtree*)(ULONG_PTR)ordered->link;
-    veskPush(ordered);
-    ordered = next;
-  }
+  veskSpliceAfterCall(savedAfter);
   // Named files opened for the arguments are closed on every way out of the call.
   veskCloseFiles(firstOpen);
 }
@@ -244,8 +436,11 @@ void veskCallStatement(const SyntNode* node) {
     veskError(415, name, veskFormat("unknown identifier \"%s\"", SyntNodeText(name)));
     VeskSymbNode* p = veskDefine(name, VeskSymbProc, 0, FALSE, 8);
     std::memset(veskPayload(p), 0, 8);
+    p->flags |= VeskSymbPlaceholder;
     return;
   }
+  // Later calls of that name, with or without arguments, report nothing more.
+  if (s->flags & VeskSymbPlaceholder) return;
   if (s->kind == VeskSymbNamedConst) {
     veskRelationMember(node, TRUE);
     return;
@@ -329,6 +524,17 @@ VeskTerm veskGenerate(VeskTerm t, const SyntNode* node) {
   }
   VeskTerm v = {veskLoadValue(t.tree, type), type, VeskModeIn};
   return v;
+}
+
+void veskSpliceAfterCall(VeskCtree* saved) {
+  VeskCtree* after = veskRoutine.afterCall;
+  veskRoutine.afterCall = saved;
+  VeskCtree* ordered = veskListReverse(after, nullptr);
+  while (ordered) {
+    VeskCtree* next = (VeskCtree*)(ULONG_PTR)ordered->link;
+    veskPush(ordered);
+    ordered = next;
+  }
 }
 
 void veskAfterCallFrom(VeskCtree* saved) {

@@ -27,8 +27,6 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
       sel = veskArith(SYNT_MINUS, subject, lo, node);
       if (!sel.tree) return;
     }
-    VeskScope s;
-    veskScopeOpen(&s, node);
     VeskCtTable* t = veskDenseTable(sel.tree, n);
     for (int i = 0; i < n; i++) t->arms[i] = veskUnfilledArm;
     BOOL hadElse = FALSE;
@@ -103,12 +101,7 @@ void caseInt(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
   }
   if (!hadElse && rows < size) veskError(447, node, "Not all case values are specified, \"else\" missing");
   if (hadElse && rows == size) veskWarning(554, node, "\"else\" never reached");
-  VeskCtCase* c = (VeskCtCase*)veskNewCtree(VeskCtStmtCase, 20 + 8 * rows);
-  c->h.attr = VeskCaseKeyInt;
-  c->selector = subject.tree;
-  c->defaultList = elseList;
-  c->count = (DWORD)rows;
-  c->dataBase = (DWORD)(ULONG_PTR)sm.dataBase;
+  VeskCtCase* c = veskSparseTable(VeskCaseKeyInt, subject.tree, elseList, rows);
   for (int i = 0; i < rows; i++) {
     c->arms[i].key = (DWORD)(ULONG_PTR)veskCtConstI(keys[i]);
     c->arms[i].list = lists[i];
@@ -159,12 +152,7 @@ void caseString(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
   if (!hadElse) veskError(447, node, "\"else\" missing");
   VeskCtree* selector = subject.tree;
   if (selector->kind == VeskCtString) selector = veskStringOperand((const char*)(ULONG_PTR)selector->link);
-  VeskCtCase* c = (VeskCtCase*)veskNewCtree(VeskCtStmtCase, 20 + 8 * rows);
-  c->h.attr = VeskCaseKeyString;
-  c->selector = selector;
-  c->defaultList = elseList;
-  c->count = (DWORD)rows;
-  c->dataBase = (DWORD)(ULONG_PTR)sm.dataBase;
+  VeskCtCase* c = veskSparseTable(VeskCaseKeyString, selector, elseList, rows);
   for (int i = 0; i < rows; i++) {
     c->arms[i].key = (DWORD)(ULONG_PTR)keys[i];
     c->arms[i].list = lists[i];
@@ -220,20 +208,30 @@ VeskCtree* veskArmList(const SyntNode* formula) {
 
 void veskCase(const SyntNode* node) {
   DWORD flags = sm.routineFlags;
+  BOOL caseSubject = veskRoutine.caseSubject;
+  // A logical subject is labelled, its values enumerated with choice points: that needs a place
+  // outside every condition.
+  veskRoutine.caseSubject = !veskInCondition();
   sm.routineFlags |= 0x20;
   VeskTerm subject = veskTerm(SyntNodeField(node, 0));
   sm.routineFlags = flags;
+  veskRoutine.caseSubject = caseSubject;
   if (!subject.tree) return;
   if (subject.mode == VeskModeLogical) subject = veskLabel(subject, node);
   const SyntNode* arms = SyntNodeField(node, 1);
+  // Every form translates its arms in the case's own scope: an arm opened in the enclosing one
+  // would take the enclosing statements and end-of-scope work for its own.
+  VeskScope s;
+  veskScopeOpen(&s, node);
   switch (veskKind(subject.type)) {
-    case RtlKindI: caseInt(node, subject, arms); return;
-    case RtlKindS: caseString(node, subject, arms); return;
-    case RtlKindL: veskCaseL(node, subject, arms); return;
-    case RtlKindUnion: veskCaseUnion(node, subject, arms); return;
-    case RtlKindList: veskCaseList(node, subject, arms); return;
-    default: veskError(412, node, "Unsupported variable type for \"case\""); return;
+    case RtlKindI: caseInt(node, subject, arms); break;
+    case RtlKindS: caseString(node, subject, arms); break;
+    case RtlKindL: veskCaseL(node, subject, arms); break;
+    case RtlKindUnion: veskCaseUnion(node, subject, arms); break;
+    case RtlKindList: veskCaseList(node, subject, arms); break;
+    default: veskError(412, node, "Unsupported variable type for \"case\""); break;
   }
+  veskScopeClose(veskBuild.statements);
 }
 
 void veskChoiceOr(const SyntNode* node) {
@@ -286,12 +284,24 @@ void veskCaseTableEnd(VeskCtTable* t, BOOL hadElse, const SyntNode* node) {
       t->arms[i] = nullptr;
     }
   veskPush(&t->h);
-  veskScopeClose(veskBuild.statements);
 }
 
 VeskCtTable* veskDenseTable(VeskCtree* selector, int n) {
   VeskCtTable* t = (VeskCtTable*)veskNewCtree(VeskCtStmtTable, 8 + 4 * n);
   t->h.attr = (WORD)n;
   t->selector = selector;
+  veskRoutine.tableRelocs += (DWORD)n;  // each entry's code address
   return t;
+}
+
+VeskCtCase* veskSparseTable(int keyKind, VeskCtree* selector, VeskCtree* elseList, int rows) {
+  VeskCtCase* c = (VeskCtCase*)veskNewCtree(VeskCtStmtCase, 20 + 8 * rows);
+  c->h.attr = (WORD)keyKind;
+  c->selector = selector;
+  c->defaultList = elseList;
+  c->count = (DWORD)rows;
+  c->dataBase = (DWORD)(ULONG_PTR)sm.dataBase;
+  // Each row's code address, and the address of a key kept in the data image.
+  veskRoutine.tableRelocs += (DWORD)rows * (keyKind == VeskCaseKeyInt ? 1 : 2);
+  return c;
 }

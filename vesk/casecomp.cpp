@@ -135,12 +135,7 @@ void veskCaseL(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
   } else if (!hadElse) {
     veskError(447, node, "Not all case values are specified, \"else\" missing");
   }
-  VeskCtCase* c = (VeskCtCase*)veskNewCtree(VeskCtStmtCase, 20 + 8 * rows);
-  c->h.attr = VeskCaseKeyBig;
-  c->selector = subject.tree;
-  c->defaultList = elseList;
-  c->count = (DWORD)rows;
-  c->dataBase = (DWORD)(ULONG_PTR)sm.dataBase;
+  VeskCtCase* c = veskSparseTable(VeskCaseKeyBig, subject.tree, elseList, rows);
   for (int i = 0; i < rows; i++) {
     c->arms[i].key = (DWORD)(ULONG_PTR)keys[i];
     c->arms[i].list = lists[i];
@@ -152,8 +147,6 @@ void veskCaseUnion(const SyntNode* node, VeskTerm subject, const SyntNode* arms)
   const RtlTypeDesc* type = subject.type;
   int n = rtlUnionCount(type);
   int mode = veskMirror(subject.mode == VeskModeFile ? VeskModeIn : subject.mode);
-  VeskScope s;
-  veskScopeOpen(&s, node);
   VeskCtTable* t = veskDenseTable(veskLoadValue(subject.tree, veskTypeI), n);
   for (int i = 0; i < n; i++) t->arms[i] = veskUnfilledArm;
   BOOL hadElse = FALSE;
@@ -211,7 +204,7 @@ void veskCaseUnion(const SyntNode* node, VeskTerm subject, const SyntNode* arms)
       veskArmClose(0);
       break;
     }
-    if (args && !payload) veskFatal(430, name);
+    if (args && !payload) veskFatal(430, name, "tag argument(s) not expected");
     if (args && args->kind != SYNT_NOARGS) {
       // The pattern's variables receive the payload's fields.
       DWORD flags = sm.routineFlags;
@@ -244,8 +237,6 @@ void veskCaseList(const SyntNode* node, VeskTerm subject, const SyntNode* arms) 
   int mode = veskMirror(subject.mode == VeskModeFile ? VeskModeIn : subject.mode);
   LONG end = veskNewLabel();
   LONG other = veskNewLabel();
-  VeskScope s;
-  veskScopeOpen(&s, node);
   {
     LONG saved = veskBuild.failLabel;
     veskBuild.failLabel = other;
@@ -278,6 +269,5 @@ void veskCaseList(const SyntNode* node, VeskTerm subject, const SyntNode* arms) 
       veskLabelStatement(VeskCtStmtLabel, other);
     }
   }
-  veskScopeClose(veskBuild.statements);
   veskLabelStatement(VeskCtStmtLabel, end);
 }

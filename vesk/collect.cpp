@@ -49,12 +49,15 @@ Destination allDestination(const SyntNode* d) {
   Destination r;
   if (!d || d->kind != SYNT_VARIABLE) return r;
   r.var = (SyntVarNode*)d;
+  // The collection assigns it.
+  veskAssignCheck(r.var, r.var->flagA == VeskModeFile ? (int)VeskModeIoUnset : (int)r.var->flagA);
   if (!r.var->flagA) return r;  // declared from the built list type after the body
   const RtlTypeDesc* t = veskVarType(r.var);
   int mode = r.var->flagA;
   int k = veskKind(t);
   if (k == RtlKindFile) {
-    if (mode != VeskModeFile && mode != VeskModeIoUnset && mode != VeskModeIoDest) veskFatal(411, d);
+    if (mode != VeskModeFile && mode != VeskModeIoUnset && mode != VeskModeIoDest)
+      veskFatal(411, d, "file type input/output argument expected");
     r.file = TRUE;
     r.type = t;
     return r;
@@ -135,7 +138,7 @@ void collect(const SyntNode* node, const Destination* into) {
     types[i] = v && v->flagA ? veskVarType(v) : nullptr;
     nodes[i] = v ? &v->h : node;
   }
-  if (n == 0) veskFatal(409, node);
+  if (n == 0) veskFatal(409, node, "list of results/results type mismatch (collecting too few variables)");
   const RtlTypeDesc* type = dest.type;
   if (!type) type = veskResultType(kind == SYNT_ALL ? (BYTE)RtlKindList : (BYTE)RtlKindTuple, n, names, types, nodes);
   if (kind == SYNT_ALL && dest.var && !dest.var->flagA) veskImplicitDeclare(type, VeskModeOut, dest.var);
@@ -165,15 +168,9 @@ void collect(const SyntNode* node, const Destination* into) {
     if (!veskTupleOfFields(t.type, fields)) {
       veskError(412, nodes[0], "incompatible type");
     } else if (t.tree) {
-      t = veskTermValue(t, t.type, nodes[0]);
-      LONG offset = 0;
-      for (int i = 0; i < fields->count && t.tree; i++) {
-        const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-        args[2 + i] = veskLoadValue(veskOffset(t.tree, offset), ft);
-        offset += (LONG)veskSlotBytes(VeskModeIn, ft);
-      }
-      operands = fields->count;
-      bytes = (LONG)fields->size;
+      LONG values = 0;
+      int d = veskMatchStructure(fields, VeskModeIn, t, args + 2, &values, nodes[0]);
+      if (d > 0) operands = d, bytes = (LONG)fields->size;
     }
   } else {
     veskError(409, node, "list of results/results type mismatch (collecting too few variables)");

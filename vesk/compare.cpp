@@ -160,6 +160,6 @@ BOOL veskSameType(const RtlTypeDesc* a, const RtlTypeDesc* b, BOOL typeSymbol) {
       return memcmp(rtlFileKeys(a), rtlFileKeys(b), 4 * (size_t)((const int*)a)[1]) == 0;
     }
     default:
-      veskFatal(454, NULL);
+      veskFatal(454, NULL, "unexpected argument");
   }
 }

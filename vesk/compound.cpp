@@ -2,6 +2,8 @@
 // indexing of arrays and strings, field selection, type casts, and the structural comparison of
 // parse trees that the warnings about repeated parts use.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "analyser.h"
 #include "veskint.h"
@@ -193,8 +195,15 @@ void listInto(const RtlTypeDesc* type, int mode, VeskTerm dest, const SyntNode* 
     if (mode == VeskModeLogical) {
       VeskCtree* record = logicalRecord();
       veskPush(call3(RtlOrd_ltestl, veskTypeOperand(type), at, record));
-      if (fields->count == 1) matchField(veskFieldType(rtlFieldAt(fields, 0)), veskOffset(veskDeref(record), 20), mode, head);
-      else matchFields(fields, veskDeref(record), 20, mode, head, head);
+      if (fields->count == 1) {
+        matchField(veskFieldType(rtlFieldAt(fields, 0)), veskOffset(veskDeref(record), 20), mode, head);
+      } else if (head && head->kind != SYNT_COMMA && head->kind != SYNT_ANON) {
+        // One term for the whole element: a structure of the element's fields.
+        VeskTerm whole = headRecord(fields, veskDeref(record), TRUE, head);
+        if (whole.tree) veskTermAs(whole.type, VeskModeLogical, &whole, head);
+      } else {
+        matchFields(fields, veskDeref(record), 20, mode, head, head);
+      }
       at = veskOffset(veskDeref(record), 20 + 4 * fields->count);
     } else if (valueFlowsIn(mode)) {
       veskPush(call2(RtlOrd_linitv, veskTypeOperand(type), at));
@@ -325,7 +334,7 @@ BOOL findTag(const VeskSymbNode* s, const RtlTypeDesc* expected, const SyntNode*
     veskError(409, name, "incomplete union tag");
     return FALSE;
   }
-  if (withArgs && !out->payload) veskFatal(430, name);
+  if (withArgs && !out->payload) veskFatal(430, name, "tag argument(s) not expected");
   (void)expected;
   return TRUE;
 }
@@ -359,27 +368,31 @@ void veskMatchRecord(const RtlFieldListHead* fields, VeskCtree* record, LONG fir
   matchFields(fields, record, first, mode, items, node);
 }
 
-BOOL veskSameSynt(const SyntNode* a, const SyntNode* b) {
-  if (a == b) return TRUE;
-  if (!a || !b || a->kind != b->kind) return FALSE;
+namespace {
+
+// Whether two nodes are alike apart from their operands: -1 when they differ, else the number of
+// their operands still to compare (fields 0 and 1).
+int sameNode(const SyntNode* a, const SyntNode* b) {
+  if (a == b) return 0;
+  if (!a || !b || a->kind != b->kind) return -1;
   switch (a->kind) {
     case SYNT_VARIABLE: {
       const SyntVarNode* x = (const SyntVarNode*)a;
       const SyntVarNode* y = (const SyntVarNode*)b;
-      return x->name && y->name && std::strcmp(x->name, y->name) == 0 && x->scope == y->scope;
+      return x->name && y->name && std::strcmp(x->name, y->name) == 0 && x->scope == y->scope ? 0 : -1;
     }
     case SYNT_NAME:
-    case SYNT_STRING: return std::strcmp(SyntNodeText(a), SyntNodeText(b)) == 0;
-    case SYNT_INTEGER: return SyntNodeWord(a, 0) == SyntNodeWord(b, 0);
-    case SYNT_REAL: return SyntNodeReal(a) == SyntNodeReal(b);
+    case SYNT_STRING: return std::strcmp(SyntNodeText(a), SyntNodeText(b)) == 0 ? 0 : -1;
+    case SYNT_INTEGER: return SyntNodeWord(a, 0) == SyntNodeWord(b, 0) ? 0 : -1;
+    case SYNT_REAL: return SyntNodeReal(a) == SyntNodeReal(b) ? 0 : -1;
     case SYNT_BIGINT: {
       const SyntBigNode* x = (const SyntBigNode*)a;
       const SyntBigNode* y = (const SyntBigNode*)b;
-      if (x->signedSize != y->signedSize) return FALSE;
+      if (x->signedSize != y->signedSize) return -1;
       LONG n = x->signedSize < 0 ? -x->signedSize : x->signedSize;
       for (LONG i = 0; i < n; i++)
-        if (x->limb[i] != y->limb[i]) return FALSE;
-      return TRUE;
+        if (x->limb[i] != y->limb[i]) return -1;
+      return 0;
     }
     case SYNT_TRUE:
     case SYNT_FALSE:
@@ -387,11 +400,11 @@ BOOL veskSameSynt(const SyntNode* a, const SyntNode* b) {
     case SYNT_NOARGS:
     case SYNT_LINECONST:
     case SYNT_FILECONST:
-    case SYNT_PREDCONST: return TRUE;
+    case SYNT_PREDCONST: return 0;
     case SYNT_NEGATE:
     case SYNT_NOT:
     case SYNT_LISTVAL:
-    case SYNT_ADDRESSOF: return veskSameSynt(SyntNodeField(a, 0), SyntNodeField(b, 0));
+    case SYNT_ADDRESSOF: return 1;
     case SYNT_IF:
     case SYNT_OR:
     case SYNT_AND:
@@ -416,9 +429,30 @@ BOOL veskSameSynt(const SyntNode* a, const SyntNode* b) {
     case SYNT_STAR:
     case SYNT_MOD:
     case SYNT_INDEX:
-    case SYNT_DOT:
-      return veskSameSynt(SyntNodeField(a, 0), SyntNodeField(b, 0)) && veskSameSynt(SyntNodeField(a, 1), SyntNodeField(b, 1));
-    default: return FALSE;  // collectors and case statements are never taken as equal
+    case SYNT_DOT: return 2;
+    default: return -1;  // collectors and case statements are never taken as equal
+  }
+}
+
+}  // namespace
+
+// The two trees are walked side by side with a list of the operand pairs still to compare, so
+// that chains of any length (sums, conjunctions, comma lists) take no stack.
+BOOL veskSameSynt(const SyntNode* a, const SyntNode* b) {
+  std::vector<std::pair<const SyntNode*, const SyntNode*>> later;
+  for (;;) {
+    int operands = sameNode(a, b);
+    if (operands < 0) return FALSE;
+    if (operands == 2) later.emplace_back(SyntNodeField(a, 1), SyntNodeField(b, 1));
+    if (operands > 0) {
+      a = SyntNodeField(a, 0);
+      b = SyntNodeField(b, 0);
+      continue;
+    }
+    if (later.empty()) return TRUE;
+    a = later.back().first;
+    b = later.back().second;
+    later.pop_back();
   }
 }
 
@@ -682,17 +716,7 @@ VeskTerm veskCast(const SyntNode* node) {
       return none();
     }
     // The run-time conversion between structured types, as a test.
-    VeskCtree* source = veskNewSlot(veskSlotBytes(VeskModeIn, t.type));
-    veskPush(veskAssignNode(source, t.tree));
-    VeskCtree* target = veskNewSlot(veskSlotBytes(VeskModeIn, type));
-    // The run-time library's order: source type, source, target type, target.
-    VeskCtCall* c = (VeskCtCall*)veskCallNode(0, RtlOrd_cnvtype, 4);
-    c->args[0] = veskTypeOperand(t.type);
-    c->args[1] = source;
-    c->args[2] = veskTypeOperand(type);
-    c->args[3] = target;
-    veskBranch(&c->h, 0, veskBuild.failLabel);
-    return term(veskLoadValue(target, type), type, VeskModeIn);
+    return veskConvertCall(t, type);
   }
   return veskConvert(t, type, 0x100, node);
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "analyser.h"
 #include "veskint.h"
@@ -120,15 +121,57 @@ bool fits(long long v, int kind, const SyntNode* at, LONG* out) {
   return true;
 }
 
+bool isOperator(const SyntNode* n) {
+  return n && (n->kind == SYNT_PLUS || n->kind == SYNT_MINUS || n->kind == SYNT_STAR || n->kind == SYNT_SLASH ||
+               n->kind == SYNT_MOD);
+}
+
+bool operation(const SyntNode* n, Value a, Value b, Value& out);
+
+// A chain of operators (the parser builds sums and products to the left, one node per operator),
+// folded from its innermost left operand up in a loop.
 bool binary(const SyntNode* n, Value& out) {
-  Value a = {}, b = {};
-  if (!eval(SyntNodeField(n, 0), a)) return false;
-  if (!eval(SyntNodeField(n, 1), b)) {
-    release(a);
+  static std::vector<const SyntNode*> chain;  // the operators of the chains being folded
+  size_t base = chain.size();
+  const SyntNode* at = n;
+  for (; isOperator(at); at = SyntNodeField(at, 0)) chain.push_back(at);
+  Value a = {};
+  if (!eval(at, a)) {
+    chain.resize(base);
     return false;
   }
+  while (chain.size() > base) {
+    const SyntNode* op = chain.back();
+    chain.pop_back();
+    Value b = {};
+    if (!eval(SyntNodeField(op, 1), b)) {
+      release(a);
+      chain.resize(base);
+      return false;
+    }
+    if (!operation(op, a, b, a)) {
+      chain.resize(base);
+      return false;
+    }
+  }
+  out = a;
+  return true;
+}
+
+// The operator n of the values a and b, which it releases.
+bool operation(const SyntNode* n, Value a, Value b, Value& out) {
   int op = n->kind;
   int ka = a.kind, kb = b.kind;
+  if (op == SYNT_PLUS && (ka == KindS || kb == KindS)) {
+    // Two string constants join into one; each other operand is no string constant.
+    release(a);
+    release(b);
+    if (ka != KindS) veskError(474, SyntNodeField(n, 0), "string identifier expected");
+    if (kb != KindS) veskError(474, SyntNodeField(n, 1), "string identifier expected");
+    if (ka != KindS || kb != KindS) return false;
+    out = Value{KindS, 0, 0, nullptr, veskJoinStrings(a.s, b.s)};
+    return true;
+  }
   bool numeric = ka >= KindI && ka <= KindR && kb >= KindI && kb <= KindR;
   if (!numeric || (ka == KindL32 && kb == KindR) || (ka == KindR && kb == KindL32)) {
     release(a);
@@ -398,6 +441,14 @@ const char* veskConstString(const SyntNode* node) {
     return veskPoolString("");
   }
   return veskPoolString(v.s);
+}
+
+const char* veskJoinStrings(const char* a, const char* b) {
+  DWORD na = (DWORD)std::strlen(a), nb = (DWORD)std::strlen(b);
+  char* joined = (char*)veskAllocHeap(na + nb + 1);
+  std::memcpy(joined, a, na);
+  std::memcpy(joined + na, b, nb + 1);
+  return joined;
 }
 
 int veskCompareBigRecords(const void* a, const void* b) {

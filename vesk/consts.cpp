@@ -138,7 +138,7 @@ int arrayValue(const RtlTypeDesc* type, const SyntNode* n, void* slot) {
     if (count < 4096) items[count] = c;
     count++;
   }
-  if (count > 4096) veskFatal(409, n);
+  if (count > 4096) veskFatal(409, n, "incomplete/incorrect initialization");
   const RtlTypeDescArray* a = (const RtlTypeDescArray*)type;
   if (a->length >= 0 && a->length != count)
     veskError(412, n, veskFormat("number of elements mismatch, expected %d, found %d", a->length, count));
@@ -220,7 +220,7 @@ int veskConstValue(const RtlTypeDesc* type, const SyntNode* n, void* slot) {
     }
     case RtlKindArray:
     case RtlKindInjArray: return arrayValue(type, n, slot);
-    default: veskFatal(429, n);
+    default: veskFatal(429, n, "constant term expression expected");
   }
 }
 
@@ -268,10 +268,11 @@ int veskConstFields(const RtlFieldListHead* fields, const SyntNode* n, void* des
 }
 
 void veskDefineConstant(const SyntNode* nameNode, BOOL isPublic, const SyntNode* typeNode, const SyntNode* valueNode) {
+  LONG noted = sy.errorCount;
   const RtlTypeDesc* type = veskBuildType(typeNode, FALSE);
   DWORD before = sm.dataSize;
   if (!type) {
-    veskError(415, valueNode, "unknown type");
+    if (sy.errorCount == noted) veskError(415, valueNode, "unknown type");
     return;
   }
   switch (type->kind) {

@@ -172,7 +172,7 @@ VeskTerm toU(VeskTerm t, const SyntNode* node) {
 
 // A U value read as R or S: its tag word (0 for R, 1 for S) is tested, the value taken 4 bytes in.
 VeskTerm fromU(VeskTerm t, const RtlTypeDesc* target, const SyntNode* node) {
-  if (t.mode == VeskModeLogical) veskFatal(432, node);
+  if (t.mode == VeskModeLogical) veskFatal(432, node, "type conversion of logical variables not allowed");
   int k = veskKind(target);
   if (k == RtlKindR || k == RtlKindS) {
     VeskTerm tag = as(t, veskLoadValue(t.tree, veskTypeI), veskTypeI);
@@ -274,6 +274,23 @@ VeskTerm veskNarrow(VeskTerm t, int target, const SyntNode* node) {
   return t;
 }
 
+VeskTerm veskConvertCall(VeskTerm t, const RtlTypeDesc* target) { return convertCall(t, target); }
+
+VeskTerm veskNarrowBeforeLabel(VeskTerm t, const RtlTypeDesc* target, const SyntNode* node) {
+  if (!t.tree || t.mode != VeskModeLogical || !target) return t;
+  int k = veskKind(target);
+  if (k != veskKind(t.type) || (k != RtlKindI && k != RtlKindL32 && k != RtlKindL)) return t;
+  return veskConvert(t, target, 0, node);
+}
+
+VeskCtree* veskArrayCount(VeskTerm t) {
+  // A value's first word; a logical array's record holds the array type in force 20 bytes in,
+  // whose length is the count.
+  if (t.mode != VeskModeLogical) return veskLoadValue(t.tree, veskTypeI);
+  VeskCtree* inForce = veskDeref(veskOffset(veskDeref(t.tree), 20));
+  return veskLoadValue(veskOffset(inForce, (LONG)offsetof(RtlTypeDescArray, length)), veskTypeI);
+}
+
 VeskTerm veskConvert(VeskTerm t, const RtlTypeDesc* target, DWORD ignore, const SyntNode* node) {
   if (!t.tree || !target) return t;
   DWORD v = veskTypeCompat(target, t.type) & ~ignore;
@@ -318,8 +335,7 @@ VeskTerm veskConvert(VeskTerm t, const RtlTypeDesc* target, DWORD ignore, const 
   }
   if (v & 8) {
     // An open array where a fixed length is expected: its element count is tested.
-    VeskCtree* at = t.mode == VeskModeLogical ? veskOffset(veskDeref(t.tree), 20) : t.tree;
-    VeskTerm count = as(t, veskLoadValue(at, veskTypeI), veskTypeI);
+    VeskTerm count = as(t, veskArrayCount(t), veskTypeI);
     VeskTerm want = as(t, veskCtConstI(((const RtlTypeDescArray*)target)->length), veskTypeI);
     VeskCtree* test = veskCompareNode(VeskRelEq, count, want, node);
     if (test) veskBranch(test, 0, veskBuild.failLabel);

@@ -1,6 +1,10 @@
 // Code-tree builders and the structural equality that lets the generator share case arms.
 #include <stddef.h>
 #include <string.h>
+
+#include <utility>
+#include <vector>
+
 #include <syntax.h>
 #include "veskint.h"
 
@@ -170,119 +174,141 @@ bool sameAsBinary(int k) {
          veskCtIsRealCompare(k) || veskCtIn(k, VeskCtRealAdd, VeskCtRealDiv);
 }
 
-int sameTree(const VeskCtree* a, const VeskCtree* b) {
-  for (;;) {
-    if (a == b) return 1;
-    if (!a || !b || a->kind != b->kind) return 0;
-    int k = a->kind;
-    switch (k) {
-      case VeskCtOffsetKind:
-        if (((const VeskCtOffset*)a)->displacement != ((const VeskCtOffset*)b)->displacement || a->attr != b->attr)
-          return 0;
-        break;
-      case VeskCtDerefKind:
-      case VeskCtBigUnary:
-      case VeskCtIntNeg:
-      case VeskCtIntLoad:
-      case VeskCtRealNeg:
-      case VeskCtIntToReal:
-      case VeskCtBigToReal:
-      case VeskCtRealLoad:
-        if (a->attr != b->attr) return 0;
-        break;
-      case VeskCtIndexKind: {
-        const VeskCtIndex* x = (const VeskCtIndex*)a;
-        const VeskCtIndex* y = (const VeskCtIndex*)b;
-        if (x->size != y->size || a->attr != b->attr || x->check != y->check) return 0;
-        if (x->check && x->label != y->label) return 0;
-        if (!sameTree(x->index, y->index)) return 0;
-        break;
-      }
-      case VeskCtSlotKind:
-        return a->link == b->link && ((const VeskCtSlot*)a)->scope == ((const VeskCtSlot*)b)->scope;
-      case VeskCtDataKind:
-        return a->link == b->link && ((const VeskCtData*)a)->ordinal == ((const VeskCtData*)b)->ordinal;
-      case VeskCtStackKind:
-      case VeskCtIntConst:
-        return a->link == b->link;
-      case VeskCtBigKind:
-        return sameBig((const DWORD*)(ULONG_PTR)a->link, (const DWORD*)(ULONG_PTR)b->link);
-      case VeskCtRealConst: {
-        double x = ((const VeskCtReal*)a)->value, y = ((const VeskCtReal*)b)->value;
-        return memcmp(&x, &y, sizeof x) == 0;
-      }
-      case VeskCtString: {
-        const char* x = (const char*)(ULONG_PTR)a->link;
-        const char* y = (const char*)(ULONG_PTR)b->link;
-        return x == y || (x && y && strcmp(x, y) == 0);
-      }
-      case VeskCtIntRange: {
-        const VeskCtRange* x = (const VeskCtRange*)a;
-        const VeskCtRange* y = (const VeskCtRange*)b;
-        if (a->attr != b->attr || x->high != y->high || x->low != y->low || x->label != y->label) return 0;
-        break;
-      }
-      case VeskCtStmtAssign: {
-        const VeskCtAssign* x = (const VeskCtAssign*)a;
-        const VeskCtAssign* y = (const VeskCtAssign*)b;
-        if (!sameTree(x->destination, y->destination) || !sameTree(x->source, y->source)) return 0;
-        break;
-      }
-      case VeskCtStmtCall: {
-        const VeskCtCall* x = (const VeskCtCall*)a;
-        const VeskCtCall* y = (const VeskCtCall*)b;
-        // The form and the stack adjustment change the code as much as the target does.
-        if (x->module != y->module || x->ordinal != y->ordinal || a->attr != b->attr || x->form != y->form ||
-            x->adjust != y->adjust)
-          return 0;
-        for (int i = 0; i < a->attr; i++)
-          if (!sameTree(x->args[i], y->args[i])) return 0;
-        break;
-      }
-      case VeskCtStmtTable: {
-        const VeskCtTable* x = (const VeskCtTable*)a;
-        const VeskCtTable* y = (const VeskCtTable*)b;
-        if (a->attr != b->attr || !sameTree(x->selector, y->selector)) return 0;
-        for (int i = 0; i < a->attr; i++)
-          if (!sameTree(x->arms[i], y->arms[i])) return 0;
-        break;
-      }
-      case VeskCtStmtBranch: {
-        const VeskCtBranch* x = (const VeskCtBranch*)a;
-        const VeskCtBranch* y = (const VeskCtBranch*)b;
-        if (x->sense != y->sense || !sameTree(x->condition, y->condition)) return 0;
-        break;
-      }
-      case VeskCtStmtReturn: {
-        const VeskCtReturn* x = (const VeskCtReturn*)a;
-        const VeskCtReturn* y = (const VeskCtReturn*)b;
-        if (x->label != y->label || !sameTree(x->heapMark, y->heapMark)) return 0;
-        break;
-      }
-      case VeskCtStmtJump:
-      case VeskCtStmtLabel:
-      case VeskCtStmtJumpBack:
-      case VeskCtStmtPosition:
-        break;
-      case VeskCtStmtScope: {
-        const VeskCtScope* x = (const VeskCtScope*)a;
-        const VeskCtScope* y = (const VeskCtScope*)b;
-        if (x->blockBytes != y->blockBytes || a->attr != b->attr || x->adjustment != y->adjustment ||
-            !sameTree(x->list, y->list))
-          return 0;
-        break;
-      }
-      default:
-        if (sameAsBinary(k)) {
-          if (a->attr != b->attr || !sameTree(PTR(a->link), PTR(b->link))) return 0;
-          a = ((const VeskCtBinary*)a)->right;
-          b = ((const VeskCtBinary*)b)->right;
-          continue;
-        }
-        return 0;  // among them 203, 209, 211, 213, 214, the mixed R kinds and the L32 kinds
+// Operand pairs still to compare.
+typedef std::vector<std::pair<const VeskCtree*, const VeskCtree*>> Pairs;
+
+// Whether two nodes are alike but for their operands: -1 when they differ, 0 when nothing more is
+// to compare (leaves, or the same node), 1 when their links (the first operands, or the next
+// statements) are compared next.  Their other operands are pushed on later.
+int sameNode(const VeskCtree* a, const VeskCtree* b, Pairs& later) {
+  if (a == b) return 0;
+  if (!a || !b || a->kind != b->kind) return -1;
+  int k = a->kind;
+  switch (k) {
+    case VeskCtOffsetKind:
+      if (((const VeskCtOffset*)a)->displacement != ((const VeskCtOffset*)b)->displacement || a->attr != b->attr)
+        return -1;
+      break;
+    case VeskCtDerefKind:
+    case VeskCtBigUnary:
+    case VeskCtIntNeg:
+    case VeskCtIntLoad:
+    case VeskCtRealNeg:
+    case VeskCtIntToReal:
+    case VeskCtBigToReal:
+    case VeskCtRealLoad:
+      if (a->attr != b->attr) return -1;
+      break;
+    case VeskCtIndexKind: {
+      const VeskCtIndex* x = (const VeskCtIndex*)a;
+      const VeskCtIndex* y = (const VeskCtIndex*)b;
+      if (x->size != y->size || a->attr != b->attr || x->check != y->check) return -1;
+      if (x->check && x->label != y->label) return -1;
+      later.emplace_back(x->index, y->index);
+      break;
     }
-    a = PTR(a->link);
-    b = PTR(b->link);
+    case VeskCtSlotKind:
+      return a->link == b->link && ((const VeskCtSlot*)a)->scope == ((const VeskCtSlot*)b)->scope ? 0 : -1;
+    case VeskCtDataKind:
+      return a->link == b->link && ((const VeskCtData*)a)->ordinal == ((const VeskCtData*)b)->ordinal ? 0 : -1;
+    case VeskCtStackKind:
+    case VeskCtIntConst:
+      return a->link == b->link ? 0 : -1;
+    case VeskCtBigKind:
+      return sameBig((const DWORD*)(ULONG_PTR)a->link, (const DWORD*)(ULONG_PTR)b->link) ? 0 : -1;
+    case VeskCtRealConst: {
+      double x = ((const VeskCtReal*)a)->value, y = ((const VeskCtReal*)b)->value;
+      return memcmp(&x, &y, sizeof x) == 0 ? 0 : -1;
+    }
+    case VeskCtString: {
+      const char* x = (const char*)(ULONG_PTR)a->link;
+      const char* y = (const char*)(ULONG_PTR)b->link;
+      return x == y || (x && y && strcmp(x, y) == 0) ? 0 : -1;
+    }
+    case VeskCtIntRange: {
+      const VeskCtRange* x = (const VeskCtRange*)a;
+      const VeskCtRange* y = (const VeskCtRange*)b;
+      if (a->attr != b->attr || x->high != y->high || x->low != y->low || x->label != y->label) return -1;
+      break;
+    }
+    case VeskCtStmtAssign: {
+      const VeskCtAssign* x = (const VeskCtAssign*)a;
+      const VeskCtAssign* y = (const VeskCtAssign*)b;
+      later.emplace_back(x->destination, y->destination);
+      later.emplace_back(x->source, y->source);
+      break;
+    }
+    case VeskCtStmtCall: {
+      const VeskCtCall* x = (const VeskCtCall*)a;
+      const VeskCtCall* y = (const VeskCtCall*)b;
+      // The form and the stack adjustment change the code as much as the target does.
+      if (x->module != y->module || x->ordinal != y->ordinal || a->attr != b->attr || x->form != y->form ||
+          x->adjust != y->adjust)
+        return -1;
+      for (int i = 0; i < a->attr; i++) later.emplace_back(x->args[i], y->args[i]);
+      break;
+    }
+    case VeskCtStmtTable: {
+      const VeskCtTable* x = (const VeskCtTable*)a;
+      const VeskCtTable* y = (const VeskCtTable*)b;
+      if (a->attr != b->attr) return -1;
+      later.emplace_back(x->selector, y->selector);
+      for (int i = 0; i < a->attr; i++) later.emplace_back(x->arms[i], y->arms[i]);
+      break;
+    }
+    case VeskCtStmtBranch: {
+      const VeskCtBranch* x = (const VeskCtBranch*)a;
+      const VeskCtBranch* y = (const VeskCtBranch*)b;
+      if (x->sense != y->sense) return -1;
+      later.emplace_back(x->condition, y->condition);
+      break;
+    }
+    case VeskCtStmtReturn: {
+      const VeskCtReturn* x = (const VeskCtReturn*)a;
+      const VeskCtReturn* y = (const VeskCtReturn*)b;
+      if (x->label != y->label) return -1;
+      later.emplace_back(x->heapMark, y->heapMark);
+      break;
+    }
+    case VeskCtStmtJump:
+    case VeskCtStmtLabel:
+    case VeskCtStmtJumpBack:
+    case VeskCtStmtPosition:
+      break;
+    case VeskCtStmtScope: {
+      const VeskCtScope* x = (const VeskCtScope*)a;
+      const VeskCtScope* y = (const VeskCtScope*)b;
+      if (x->blockBytes != y->blockBytes || a->attr != b->attr || x->adjustment != y->adjustment) return -1;
+      later.emplace_back(x->list, y->list);
+      break;
+    }
+    default:
+      if (sameAsBinary(k)) {
+        if (a->attr != b->attr) return -1;
+        later.emplace_back(((const VeskCtBinary*)a)->right, ((const VeskCtBinary*)b)->right);
+        break;
+      }
+      return -1;  // among them 203, 209, 211, 213, 214, the mixed R kinds and the L32 kinds
+  }
+  return 1;
+}
+
+// Trees and statement lists of any length are compared in a loop: the links are followed, the
+// other operands wait on a list.
+int sameTree(const VeskCtree* a, const VeskCtree* b) {
+  Pairs later;
+  for (;;) {
+    int next = sameNode(a, b, later);
+    if (next < 0) return 0;
+    if (next > 0) {
+      a = PTR(a->link);
+      b = PTR(b->link);
+      continue;
+    }
+    if (later.empty()) return 1;
+    a = later.back().first;
+    b = later.back().second;
+    later.pop_back();
   }
 }
 

@@ -87,7 +87,7 @@ int declBody(void) {
     }
     if (veskForwardsPending()) {
       // A name of the run that was used before its definition and never defined as a type.
-      veskFatal(400, run);
+      veskFatal(400, run, "invalid type identifier or unsupported forward reference");
     }
     if (!end) break;
     if (end->kind == SYNT_PRED || end->kind == SYNT_PROC || end->kind == SYNT_SUBR)

@@ -68,9 +68,37 @@ void veskWarning(DWORD code, const void* node, const char* text) {
   printDiagnostic("warning", code, node, text, text);
 }
 
-void veskFatal(DWORD code, const void* node) {
+// The reason a fatal diagnostic prints when its caller names none.
+static const char* fatalReason(DWORD code) {
+  switch (code) {
+    case 400: return "invalid type identifier or unsupported forward reference";
+    case 401: return "type identifier expected";
+    case 405: return "too many case alternatives";
+    case 407: return "illegal operation";
+    case 408: return "invalid type";
+    case 409: return "argument(s) missing";
+    case 411: return "file type input/output argument expected";
+    case 416: return "ambiguous variable type";
+    case 417: return "a term expression expected";
+    case 419: return "invalid function call";
+    case 421: return "operation not supported";
+    case 429: return "invalid type";
+    case 430: return "tag argument(s) not expected";
+    case 432: return "type conversion of logical variables not allowed";
+    case 434: return "input/output variable expected";
+    case 440: return "undefined variable or illegal use of backtracking variables (allowed in \"pred\" only)";
+    case 444: return "too many record fields";
+    case 451: return "file type input/output argument allowed in \"subr\" only";
+    case 454: return "unexpected argument";
+    case 458: return "illegal use of logical variables (allowed in \"pred\" only)";
+    default: return "Fatal error.";
+  }
+}
+
+void veskFatal(DWORD code, const void* node, const char* text) {
   sy.errorCount++;
-  printDiagnostic("error", code, node, "Fatal error.", "Fatal error");
+  if (!text) text = fatalReason(code);
+  printDiagnostic("error", code, node, text, text);
   MsgPrintf("\n\nFatal error, compilation aborted.\n");
   if (node) sm.input = const_cast<void*>(node);
   leave(code);

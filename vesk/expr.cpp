@@ -2,6 +2,7 @@
 // context or against an expected type and mode, made values or logical variables, and stored
 // into destinations.
 #include <cstring>
+#include <vector>
 
 #include "analyser.h"
 #include "veskint.h"
@@ -39,6 +40,7 @@ VeskTerm functionCall(const SyntNode* node, const RtlTypeDesc* expected) {
     veskError(415, name, veskFormat("unknown identifier \"%s\"", SyntNodeText(name)));
     return none();
   }
+  if (s->flags & VeskSymbPlaceholder) return none();
   if (s->kind == VeskSymbTypedConst) {
     // A(i) of an array constant indexes it in the module data.
     VeskTerm base = veskNamedConstant(s);
@@ -111,7 +113,9 @@ VeskTerm concatenate(VeskTerm l, VeskTerm r, const SyntNode* node) {
   if (r.mode == VeskModeFile) r.mode = VeskModeIn;
   if (text) {
     if (l.mode == VeskModeLogical) l = veskLabel(l, node);
-    if (r.mode == VeskModeLogical) veskFatal(419, SyntNodeField(node, 1));
+    if (r.mode == VeskModeLogical)
+      veskFatal(419, SyntNodeField(node, 1),
+                "unsupported feature, please use syntax \"Append(x1,x2,y)\" instead of \"y = x1 + x2\"");
     if (!l.tree) return none();
     VeskCtree* slot = veskNewSlot(4);
     VeskCtree* a[3] = {l.tree, r.tree, slot};
@@ -170,6 +174,67 @@ VeskTerm addressOf(const SyntNode* node) {
 }
 
 BOOL isNumericKind(int k, BOOL unary) { return unary ? k <= RtlKindR : (k <= RtlKindS || k == RtlKindList); }
+
+// A term as the operand of an arithmetic operator (a file as its value).
+VeskTerm numericOperand(VeskTerm t, const SyntNode* node, BOOL unary) {
+  if (t.mode == VeskModeFile) t.mode = VeskModeIn;
+  if (!t.tree) return t;
+  if (!isNumericKind(veskKind(t.type), unary)) {
+    veskError(420, node, "incompatible types (numeric type expected)");
+    t.tree = nullptr;
+  }
+  return t;
+}
+
+// One operator of a chain: the left operand l with the right operand r.
+VeskTerm operation(const SyntNode* node, VeskTerm l, VeskTerm r) {
+  if (node->kind == SYNT_PLUS && veskKind(l.type) == RtlKindS && veskKind(r.type) == RtlKindS) {
+    if (l.tree && r.tree && l.tree->kind == VeskCtString && r.tree->kind == VeskCtString) {
+      const char* a = (const char*)(ULONG_PTR)l.tree->link;
+      const char* b = (const char*)(ULONG_PTR)r.tree->link;
+      return value(veskCtConstString(veskJoinStrings(a, b)), veskTypeS);
+    }
+    return concatenate(l, r, node);
+  }
+  if (node->kind == SYNT_PLUS && (veskKind(l.type) == RtlKindS || veskKind(l.type) == RtlKindList)) {
+    const SyntNode* bad = veskKind(r.type) == veskKind(l.type) ? nullptr : SyntNodeField(node, 1);
+    if (bad) {
+      veskError(474, bad, veskKind(l.type) == RtlKindS ? "string identifier expected" : "list identifier expected");
+      return none();
+    }
+    return concatenate(l, r, node);
+  }
+  if (veskKind(l.type) > RtlKindR || veskKind(r.type) > RtlKindR) {
+    veskError(420, node, "incompatible types (numeric type expected)");
+    return none();
+  }
+  return veskArith(node->kind, l, r, node);
+}
+
+BOOL isOperator(const SyntNode* n) {
+  return n && (n->kind == SYNT_PLUS || n->kind == SYNT_MINUS || n->kind == SYNT_SLASH || n->kind == SYNT_STAR ||
+               n->kind == SYNT_MOD);
+}
+
+// A chain of arithmetic operators, from its innermost left operand up.  The parser builds a sum,
+// a difference or a product to the left, one node per operator of the source: the chain is
+// walked down once and its operators are translated in a loop (only an operand in parentheses,
+// one level of nesting, recurses).
+VeskTerm operatorChain(const SyntNode* node) {
+  static std::vector<const SyntNode*> chain;  // the operators of the chains being translated
+  size_t base = chain.size();
+  const SyntNode* n = node;
+  for (; isOperator(n); n = SyntNodeField(n, 0)) chain.push_back(n);
+  VeskTerm l = veskNumericOperand(n, FALSE);
+  for (;;) {
+    const SyntNode* op = chain.back();
+    chain.pop_back();
+    VeskTerm r = veskNumericOperand(SyntNodeField(op, 1), FALSE);
+    VeskTerm t = operation(op, l, r);
+    if (chain.size() == base) return t;
+    l = numericOperand(t, op, FALSE);  // the left operand of the next operator
+  }
+}
 
 }  // namespace
 
@@ -249,35 +314,7 @@ VeskTerm veskTerm(const SyntNode* node) {
     case SYNT_MINUS:
     case SYNT_SLASH:
     case SYNT_STAR:
-    case SYNT_MOD: {
-      VeskTerm l = veskNumericOperand(SyntNodeField(node, 0), FALSE);
-      VeskTerm r = veskNumericOperand(SyntNodeField(node, 1), FALSE);
-      if (node->kind == SYNT_PLUS && veskKind(l.type) == RtlKindS && veskKind(r.type) == RtlKindS) {
-        if (l.tree && r.tree && l.tree->kind == VeskCtString && r.tree->kind == VeskCtString) {
-          const char* a = (const char*)(ULONG_PTR)l.tree->link;
-          const char* b = (const char*)(ULONG_PTR)r.tree->link;
-          DWORD na = (DWORD)std::strlen(a), nb = (DWORD)std::strlen(b);
-          char* joined = (char*)veskAllocHeap(na + nb + 1);
-          std::memcpy(joined, a, na);
-          std::memcpy(joined + na, b, nb + 1);
-          return value(veskCtConstString(joined), veskTypeS);
-        }
-        return concatenate(l, r, node);
-      }
-      if (node->kind == SYNT_PLUS && (veskKind(l.type) == RtlKindS || veskKind(l.type) == RtlKindList)) {
-        const SyntNode* bad = veskKind(r.type) == veskKind(l.type) ? nullptr : SyntNodeField(node, 1);
-        if (bad) {
-          veskError(474, bad, veskKind(l.type) == RtlKindS ? "string identifier expected" : "list identifier expected");
-          return none();
-        }
-        return concatenate(l, r, node);
-      }
-      if (veskKind(l.type) > RtlKindR || veskKind(r.type) > RtlKindR) {
-        veskError(420, node, "incompatible types (numeric type expected)");
-        return none();
-      }
-      return veskArith(node->kind, l, r, node);
-    }
+    case SYNT_MOD: return operatorChain(node);
     case SYNT_NEGATE: {
       VeskTerm r = veskNumericOperand(SyntNodeField(node, 0), TRUE);
       int k = veskKind(r.type);
@@ -295,20 +332,11 @@ VeskTerm veskTerm(const SyntNode* node) {
     case SYNT_LISTVAL:
       veskError(416, node, "unresolved statement due to lack of context (ambiguous variable type?)");
       return none();
-    default: veskFatal(417, node);
+    default: veskFatal(417, node, "a term expression expected");
   }
 }
 
-VeskTerm veskNumericOperand(const SyntNode* node, BOOL unary) {
-  VeskTerm t = veskTerm(node);
-  if (t.mode == VeskModeFile) t.mode = VeskModeIn;
-  if (!t.tree) return t;
-  if (!isNumericKind(veskKind(t.type), unary)) {
-    veskError(420, node, "incompatible types (numeric type expected)");
-    t.tree = nullptr;
-  }
-  return t;
-}
+VeskTerm veskNumericOperand(const SyntNode* node, BOOL unary) { return numericOperand(veskTerm(node), node, unary); }
 
 VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest, const SyntNode* node) {
   if (!node) return none();
@@ -343,7 +371,9 @@ VeskTerm veskTermAs(const RtlTypeDesc* type, int mode, const VeskTerm* dest, con
     case SYNT_VARIABLE: {
       SyntVarNode* v = (SyntVarNode*)node;
       if (!v->flagA) veskImplicitDeclare(type, mode, v);
-      t = veskVariableUse(node);
+      // With mode 52 the destination's value flows into the variable (also an i/o destination's,
+      // 53); with 50 a logical destination's value does.
+      t = veskVariableUse(node, dest && (mode == VeskModeOut || mode == VeskModeFile || mode == VeskModeLogical));
       break;
     }
     case SYNT_INDEX:
@@ -373,7 +403,7 @@ VeskTerm veskTermValue(VeskTerm t, const RtlTypeDesc* type, const SyntNode* node
   if (!t.tree) return t;
   if (t.mode == VeskModeOut) t = veskGenerate(t, node);
   if (t.mode == VeskModeLogical) {
-    t = veskLabel(t, node);
+    t = veskLabel(veskNarrowBeforeLabel(t, type, node), node);
   } else if (t.mode == VeskModeFile) {
     t.mode = VeskModeIn;
   }
@@ -401,12 +431,18 @@ void veskTermStore(VeskTerm t, int mode, const VeskTerm* dest, const SyntNode* n
   if (t.mode == VeskModeOut) {
     if (mode == VeskModeIn || mode == VeskModeIoUnset || mode == VeskModeIoDest) {
       t = veskGenerate(t, node);
-    } else if (mode == VeskModeOut) {
-      // output = value: the value flows into the output.
+    } else {
+      // The output takes what the destination holds (a value, an i/o value or a logical
+      // variable's value): the two change places.
       VeskTerm swap = t;
       t = d;
       d = swap;
       mode = VeskModeIn;
+      if (t.mode == VeskModeLogical) {
+        veskOutputTakes(d, t, node);
+        return;
+      }
+      if (t.mode == VeskModeFile) t.mode = VeskModeIn;
     }
   }
   const RtlTypeDesc* type = d.type ? d.type : t.type;
@@ -422,10 +458,21 @@ void veskTermStore(VeskTerm t, int mode, const VeskTerm* dest, const SyntNode* n
       veskIoStore(type, mode, d.tree, t, node);
       return;
     case VeskModeOut:
+    case VeskModeFile:
+      // The destination's value (an output's or an i/o variable's) flows into an i/o variable not
+      // yet assigned: its first value.
+      if (t.mode == VeskModeIoUnset) {
+        veskIoStore(t.type, VeskModeIoUnset, t.tree, veskTermValue(d, t.type, node), node);
+        return;
+      }
       // The destination's value flows into a term that already has one: compared.
       veskRelate(VeskRelEq, d, t, node);
       return;
     case VeskModeLogical:
+      if (t.mode == VeskModeIoUnset) {
+        veskIoStore(t.type, VeskModeIoUnset, t.tree, d, node);
+        return;
+      }
       // A value is converted to the variable's type first (a U variable takes a number as U).
       if (t.mode != VeskModeLogical && d.type) t = veskConvert(t, d.type, 4, node);
       veskRelate(VeskRelEq, d, t, node);

@@ -3,7 +3,9 @@
 // the base library's big integers, the linear sums of logical L32 and L variables, the
 // variable-plus-value terms of logical R variables, and the constraints posted for them.
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "analyser.h"
 #include "veskint.h"
@@ -107,9 +109,12 @@ BOOL isZeroBig(const VeskCtree* t) {
 }
 
 // ---- linear forms ------------------------------------------------------------------------------
-// A logical L32 or L term is a plain cell (1 * x + 0) or a node 47 {sum chain, constant}; the
-// chain's nodes (667 / 33) hold a product (668 / 34) {coefficient, cell} and the next sum node.
-// None of these reaches the code generator: constraints take them apart, labelling computes them.
+// A logical L32 or L term is a plain cell (1 * x + 0) or a node 47 {view, constant}.  The terms
+// {coefficient, cell} of the sum are kept in a store that only grows: the view (a node of the
+// family's sum kind) names the store and how many of its first terms are the term's.  A sum joined
+// to the newest view of its store is appended to that store, so that a sum of any length is built
+// in time linear in its terms (a sum whose store has grown past it is copied first).  None of
+// these reaches the code generator: constraints take them apart, labelling computes them.
 
 struct Family {
   int kind;
@@ -128,12 +133,66 @@ Family familyOf(int kind) {
 
 VeskCtree* familyConst(const Family& f, LONG v) { return f.kind == RtlKindL32 ? veskCtConstL32(v) : veskCtConstLFromInt(v); }
 
-struct Form {
-  int n;
+// Inside a form, coefficients and constants of L that fit 32 bits are kept as I constants (trees
+// of no data); they become L constants of the module's data only where the form is given out
+// (emitted), so that the terms a sum is made of leave no constant behind in the module.
+VeskCtree* smallConst(const Family& f, LONG v) { return f.kind == RtlKindL32 ? veskCtConstL32(v) : veskCtConstI(v); }
+
+VeskCtree* emitted(VeskCtree* t, const Family& f) {
+  LONG v;
+  return f.kind == RtlKindL && isConst32(t, &v) ? veskCtConstLFromInt(v) : t;
+}
+
+struct Store {
+  int used, capacity;
   VeskCtree** coef;
   VeskCtree** cell;
-  VeskCtree* constant;
 };
+
+struct View {
+  VeskCtree h;  // the family's sum kind
+  Store* store;
+  LONG n;
+};
+
+// The terms store + 0 .. n-1 and a constant.
+struct Form {
+  Store* store;
+  int n;
+  VeskCtree* constant;
+  VeskCtree* coef(int i) const { return store->coef[i]; }
+  VeskCtree* cell(int i) const { return store->cell[i]; }
+};
+
+Store* newStore(int capacity) {
+  if (capacity < 4) capacity = 4;
+  Store* s = (Store*)veskAllocHeap(sizeof(Store));
+  s->used = 0;
+  s->capacity = capacity;
+  s->coef = (VeskCtree**)veskAllocHeap((DWORD)capacity * sizeof(VeskCtree*));
+  s->cell = (VeskCtree**)veskAllocHeap((DWORD)capacity * sizeof(VeskCtree*));
+  return s;
+}
+
+// Room for one more term (the arrays doubled when full).
+void reserve(Store* s, int n) {
+  if (n <= s->capacity) return;
+  int capacity = s->capacity * 2 > n ? s->capacity * 2 : n;
+  VeskCtree** coef = (VeskCtree**)veskAllocHeap((DWORD)capacity * sizeof(VeskCtree*));
+  VeskCtree** cell = (VeskCtree**)veskAllocHeap((DWORD)capacity * sizeof(VeskCtree*));
+  std::memcpy(coef, s->coef, (size_t)s->used * sizeof(VeskCtree*));
+  std::memcpy(cell, s->cell, (size_t)s->used * sizeof(VeskCtree*));
+  s->coef = coef;
+  s->cell = cell;
+  s->capacity = capacity;
+}
+
+void append(Store* s, VeskCtree* coef, VeskCtree* cell) {
+  reserve(s, s->used + 1);
+  s->coef[s->used] = coef;
+  s->cell[s->used] = cell;
+  s->used++;
+}
 
 BOOL isLinearTop(const VeskTerm& t) {
   return t.mode == VeskModeLogical && t.tree && t.tree->kind == VeskCtIntAdd;
@@ -148,65 +207,50 @@ VeskTerm widenTo(VeskTerm t, const Family& f, const SyntNode* node) {
   return t;
 }
 
-Form emptyForm(int capacity) {
-  Form r;
-  r.n = 0;
-  r.coef = (VeskCtree**)veskAllocHeap((DWORD)(capacity ? capacity : 1) * sizeof(VeskCtree*));
-  r.cell = (VeskCtree**)veskAllocHeap((DWORD)(capacity ? capacity : 1) * sizeof(VeskCtree*));
-  r.constant = nullptr;
-  return r;
-}
-
-int chainLength(const VeskCtree* chain) {
-  int n = 0;
-  for (; chain; chain = right(chain)) n++;
-  return n;
-}
-
 Form formOf(VeskTerm t, const Family& f, const SyntNode* node) {
   if (t.mode == VeskModeLogical && veskKind(t.type) != f.kind) t = veskLabel(t, node);
+  Form r = {nullptr, 0, nullptr};
   if (t.mode != VeskModeLogical) {
-    Form r = emptyForm(0);
     r.constant = widenTo(t, f, node).tree;
     return r;
   }
   if (!isLinearTop(t)) {
-    Form r = emptyForm(1);
+    r.store = newStore(1);
+    append(r.store, smallConst(f, 1), t.tree);
     r.n = 1;
-    r.coef[0] = familyConst(f, 1);
-    r.cell[0] = t.tree;
-    r.constant = familyConst(f, 0);
+    r.constant = smallConst(f, 0);
     return r;
   }
-  const VeskCtree* chain = left(t.tree);
-  Form r = emptyForm(chainLength(chain));
-  for (; chain; chain = right(chain)) {
-    const VeskCtree* p = left(chain);
-    r.coef[r.n] = left(p);
-    r.cell[r.n] = right(p);
-    r.n++;
-  }
+  const View* v = (const View*)left(t.tree);
+  r.store = v->store;
+  r.n = (int)v->n;
   r.constant = right(t.tree);
   return r;
 }
 
 VeskTerm termOf(const Form& form, const Family& f) {
-  if (form.n == 0) return veskValueTerm(form.constant, f.type);
+  if (form.n == 0) return veskValueTerm(emitted(form.constant, f), f.type);
   LONG one, zero;
-  if (form.n == 1 && isConst32(form.coef[0], &one) && one == 1 && isConst32(form.constant, &zero) && zero == 0) {
-    VeskTerm t = {form.cell[0], f.type, VeskModeLogical};
+  if (form.n == 1 && isConst32(form.coef(0), &one) && one == 1 && isConst32(form.constant, &zero) && zero == 0) {
+    VeskTerm t = {form.cell(0), f.type, VeskModeLogical};
     return t;
   }
-  VeskCtree* chain = nullptr;
-  for (int i = form.n - 1; i >= 0; i--)
-    chain = veskBinaryNode(f.sum, veskBinaryNode(f.product, form.coef[i], form.cell[i], 4), chain, 4);
-  VeskTerm t = {veskBinaryNode(VeskCtIntAdd, chain, form.constant, 4), f.type, VeskModeLogical};
+  View* v = (View*)veskNewCtree(f.sum, (int)sizeof(View) - 4);
+  v->store = form.store;
+  v->n = form.n;
+  VeskTerm t = {veskBinaryNode(VeskCtIntAdd, &v->h, form.constant, 4), f.type, VeskModeLogical};
   return t;
 }
 
-// a op b on two values of the family (folded where both are constants).
+// a op b (+ or *) on two values of the family (folded where both are constants: a small result
+// stays small).
 VeskCtree* combine(int op, VeskCtree* a, VeskCtree* b, const Family& f, const SyntNode* node) {
-  VeskTerm r = veskArith(op, veskValueTerm(a, f.type), veskValueTerm(b, f.type), node);
+  LONG x, y;
+  if (isConst32(a, &x) && isConst32(b, &y)) {
+    long long v = op == SYNT_PLUS ? (long long)x + y : (long long)x * y;
+    if (v >= INT_MIN && v <= INT_MAX) return smallConst(f, (LONG)v);
+  }
+  VeskTerm r = veskArith(op, veskValueTerm(emitted(a, f), f.type), veskValueTerm(emitted(b, f), f.type), node);
   if (!r.tree) return nullptr;
   return widenTo(r, f, node).tree;
 }
@@ -217,43 +261,119 @@ BOOL plainValue(const VeskCtree* t) {
          t->kind == VeskCtDerefKind;
 }
 
-// Every coefficient and the constant times a value (a computed value is stored once first).
+// Every coefficient and the constant times a value (a computed value is stored once first); the
+// terms go to a store of their own.
 BOOL scale(Form& form, VeskCtree* by, const Family& f, const SyntNode* node) {
   if (!plainValue(by)) {
     VeskCtree* slot = veskNewSlot(4);
     veskPush(veskAssignNode(slot, by));
     by = veskLoadValue(slot, f.type);
   }
+  Store* s = newStore(form.n);
   for (int i = 0; i < form.n; i++) {
-    form.coef[i] = combine(SYNT_STAR, form.coef[i], by, f, node);
-    if (!form.coef[i]) return FALSE;
+    VeskCtree* c = combine(SYNT_STAR, form.coef(i), by, f, node);
+    if (!c) return FALSE;
+    append(s, c, form.cell(i));
   }
+  form.store = s;
   form.constant = combine(SYNT_STAR, form.constant, by, f, node);
   return form.constant != nullptr;
 }
 
+// a + b: b's terms appended to a's store when a is its newest view, else to a copy of a's terms.
 Form join(const Form& a, const Form& b, const Family& f, const SyntNode* node) {
-  Form r = emptyForm(a.n + b.n);
-  for (int i = 0; i < a.n; i++) {
-    r.coef[r.n] = a.coef[i];
-    r.cell[r.n++] = a.cell[i];
+  Form r = {a.store, a.n + b.n, nullptr};
+  if (!a.store || a.store->used != a.n) {
+    r.store = newStore(a.n + b.n);
+    for (int i = 0; i < a.n; i++) append(r.store, a.coef(i), a.cell(i));
   }
-  for (int i = 0; i < b.n; i++) {
-    r.coef[r.n] = b.coef[i];
-    r.cell[r.n++] = b.cell[i];
-  }
+  reserve(r.store, a.n + b.n);
+  for (int i = 0; i < b.n; i++) append(r.store, b.coef(i), b.cell(i));  // b may be a's store
   r.constant = combine(SYNT_PLUS, a.constant, b.constant, f, node);
+  return r;
+}
+
+// The terms of a form with each cell once where all its coefficients are constants: a sum that
+// repeats its variables (a + a + ... + a) gives the form of its distinct variables, as the run
+// time's normalisation would, and its count of terms is what the run time takes.  The
+// coefficients of a cell are added here and its constant made once; an L32 cell whose
+// coefficients add up beyond L32, or a cell with a computed coefficient, keeps its terms for the
+// run time.
+Form merged(const Form& form, const Family& f) {
+  struct Cell {
+    int count;        // terms of the cell
+    bool constant;    // all their coefficients constants
+    long long small;  // the sum of those that fit 32 bits
+    BasBignum big;    // L: the sum of the others
+    VeskCtree* coef;  // the sum as one coefficient, when the terms are merged
+  };
+  static std::unordered_map<const VeskCtree*, Cell> cells;
+  cells.clear();
+  bool repeats = false;
+  for (int i = 0; i < form.n; i++) {
+    Cell& k = cells.emplace(form.cell(i), Cell{0, true, 0, nullptr, nullptr}).first->second;
+    repeats = repeats || k.count > 0;
+    k.count++;
+    LONG v;
+    if (!k.constant) continue;
+    if (isConst32(form.coef(i), &v)) {
+      k.small += v;  // fewer than 2^31 terms: no overflow
+      continue;
+    }
+    BasBignum b = f.kind == RtlKindL ? bigOf(form.coef(i)) : nullptr;
+    BasBignum sum = nullptr;
+    if (!b) {
+      k.constant = false;
+    } else if (!k.big) {
+      k.big = b;
+    } else {
+      if (!BasBignumAdd(&sum, k.big, b)) k.constant = false;
+      BasBignumFree(k.big);
+      BasBignumFree(b);
+      k.big = sum;
+    }
+  }
+  Form r = form;
+  if (repeats) {
+    for (auto& e : cells) {
+      Cell& k = e.second;
+      if (k.count < 2 || !k.constant) continue;
+      if (!k.big && k.small >= INT_MIN && k.small <= INT_MAX) {
+        k.coef = smallConst(f, (LONG)k.small);
+      } else if (f.kind == RtlKindL) {
+        BasBignum small = nullptr, total = nullptr;
+        char text[24];
+        std::snprintf(text, sizeof text, "%lld", k.small);
+        if (BasAsciiStringToBignum(text, 10, &small) && (!k.big || BasBignumAdd(&total, k.big, small)))
+          k.coef = bigConstant(k.big ? total : small);
+        BasBignumFree(small);
+        BasBignumFree(total);
+      }
+    }
+    r.store = newStore(form.n);
+    r.n = 0;
+    for (int i = 0; i < form.n; i++) {
+      Cell& k = cells.at(form.cell(i));
+      if (k.coef && k.count == 0) continue;  // merged into its first term
+      append(r.store, k.coef ? k.coef : form.coef(i), form.cell(i));
+      r.n++;
+      if (k.coef) k.count = 0;
+    }
+  }
+  for (auto& e : cells)
+    if (e.second.big) BasBignumFree(e.second.big);
+  cells.clear();
   return r;
 }
 
 // The value of a linear term: every variable labelled, the sum computed.
 VeskTerm labelForm(VeskTerm t, const Family& f, const SyntNode* node) {
-  Form form = formOf(t, f, node);
-  VeskTerm sum = veskValueTerm(form.constant, f.type);
+  Form form = merged(formOf(t, f, node), f);
+  VeskTerm sum = veskValueTerm(emitted(form.constant, f), f.type);
   for (int i = 0; i < form.n && sum.tree; i++) {
-    VeskTerm cell = {form.cell[i], f.type, VeskModeLogical};
+    VeskTerm cell = {form.cell(i), f.type, VeskModeLogical};
     VeskTerm x = veskLabel(cell, node);
-    VeskTerm product = veskArith(SYNT_STAR, veskValueTerm(form.coef[i], f.type), x, node);
+    VeskTerm product = veskArith(SYNT_STAR, veskValueTerm(emitted(form.coef(i), f), f.type), x, node);
     sum = veskArith(SYNT_PLUS, sum, product, node);
   }
   return sum;
@@ -473,7 +593,7 @@ VeskTerm veskLinearArith(int op, VeskTerm l, VeskTerm r, int kind, const SyntNod
     Form a = formOf(l, f, node);
     Form b = formOf(r, f, node);
     if (!a.constant || !b.constant) return veskNoTerm();
-    if (op == SYNT_MINUS && !scale(b, familyConst(f, -1), f, node)) return veskNoTerm();
+    if (op == SYNT_MINUS && !scale(b, smallConst(f, -1), f, node)) return veskNoTerm();
     Form s = join(a, b, f, node);
     if (!s.constant) return veskNoTerm();
     return termOf(s, f);
@@ -542,11 +662,12 @@ void veskConstraintLinear(int relation, VeskTerm l, VeskTerm r, int kind, const 
   Form a = formOf(reversed ? r : l, f, node);
   Form b = formOf(reversed ? l : r, f, node);
   if (!a.constant || !b.constant) return;
-  if (!scale(b, familyConst(f, -1), f, node)) return;
+  if (!scale(b, smallConst(f, -1), f, node)) return;
   Form s = join(a, b, f, node);
   if (!s.constant) return;
+  s = merged(s, f);
   if (relation == VeskRelLt || relation == VeskRelGt) {
-    s.constant = combine(SYNT_PLUS, s.constant, familyConst(f, 1), f, node);
+    s.constant = combine(SYNT_PLUS, s.constant, smallConst(f, 1), f, node);
     if (!s.constant) return;
   }
   int ord;
@@ -556,11 +677,11 @@ void veskConstraintLinear(int relation, VeskTerm l, VeskTerm r, int kind, const 
   int count = 3 + 2 * s.n;
   VeskCtree** args = (VeskCtree**)veskAllocHeap((DWORD)count * sizeof(VeskCtree*));
   args[0] = veskNewCtree(VeskCtStackKind, 4);
-  args[1] = s.constant;
+  args[1] = emitted(s.constant, f);
   args[2] = veskCtConstI(s.n);
   for (int i = 0; i < s.n; i++) {
-    args[3 + 2 * i] = s.coef[i];
-    args[4 + 2 * i] = s.cell[i];
+    args[3 + 2 * i] = emitted(s.coef(i), f);
+    args[4 + 2 * i] = s.cell(i);
   }
   VeskCtCall* call = (VeskCtCall*)veskRtlCall(ord, count, args);
   // The export takes the form's address; the form itself is the caller's to remove.

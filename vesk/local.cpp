@@ -130,7 +130,7 @@ VeskCtree* veskLoadValue(VeskCtree* address, const RtlTypeDesc* type) {
   if (!address) return nullptr;
   int k = veskKind(type);
   int kind = k == RtlKindI ? VeskCtIntLoad : k == RtlKindL32 ? VeskCtL32Load : k == RtlKindR ? VeskCtRealLoad : VeskCtDerefKind;
-  if (k == RtlKindWide) veskFatal(421, nullptr);
+  if (k == RtlKindWide) veskFatal(421, nullptr, "operation not supported");
   VeskCtree* t = veskNewCtree(kind, 4);
   t->link = (DWORD)(ULONG_PTR)address;
   t->attr = 1;
@@ -197,7 +197,8 @@ void veskImplicitDeclare(const RtlTypeDesc* type, int mode, SyntVarNode* v) {
     veskWarning(561, v, veskFormat("implicit declaration of a variable \"%s\", range ignored", v->name));
   }
   if (mode == VeskModeLogical) {
-    if (sm.routineFlags & 0x21) veskFatal(458, v);
+    if (sm.routineFlags & 0x01) veskFatal(458, v, "illegal use of logical variables (allowed in \"pred\" only)");
+    if (sm.routineFlags & 0x20) veskFatal(458, v, "logical variables not allowed within \"if\" statement");
     if (sm.veskflags & VeskOptWarnImplicitLogical)
       veskWarning(561, v, veskFormat("implicit declaration of a logical variable \"%s\"", v->name));
   } else {
@@ -212,7 +213,33 @@ BOOL veskIsVariableForm(const SyntNode* node) {
   return node && (node->kind == SYNT_VARIABLE || node->kind == SYNT_INDEX || node->kind == SYNT_DOT);
 }
 
-VeskTerm veskVariableUse(const SyntNode* node) {
+void veskAssignCheck(const SyntVarNode* v, int mode) {
+  DWORD flags = sm.routineFlags;
+  if (!(flags & 0x60) || mode == VeskModeIn || mode == VeskModeFile) return;
+  // The open scope the variable belongs to.
+  const VeskScope* owner = nullptr;
+  for (const VeskScope* s = veskRoutine.scope; s; s = s->outer)
+    if (s->node && s->node == v->scope) {
+      owner = s;
+      break;
+    }
+  // Inside a collector body only the body's own variables may be assigned.
+  if ((flags & 0x40) && veskRoutine.collectorDepth > 0 && owner && owner->depth < veskRoutine.collectorDepth - 1)
+    veskError(424, v, "assignment outside of \"all\" statement");
+  if (!(flags & 0x20)) return;
+  // A condition leaves no binding behind.
+  if (mode == VeskModeLogical) {
+    // A case subject is labelled right after it is read: it leaves no binding behind.
+    if (!veskRoutine.caseSubject) veskError(458, v, "logical variables not allowed within \"if\" statement");
+  } else if (owner && veskRoutine.conditionDepth >= 0 && owner->depth < veskRoutine.conditionDepth) {
+    if (veskKind(veskVarType(v)) == RtlKindFile)
+      veskError(469, v, "potential side-effect: file variable not allowed within \"if\" statement.");
+    else
+      veskError(425, v, "assignment to a non-local variable.");
+  }
+}
+
+VeskTerm veskVariableUse(const SyntNode* node, BOOL receives) {
   VeskTerm t = {nullptr, veskTypeI, VeskModeIn};
   if (!node) return t;
   if (node->kind == SYNT_INDEX) return veskIndexUse(node);
@@ -229,32 +256,12 @@ VeskTerm veskVariableUse(const SyntNode* node) {
   int mode = v->flagA;
   t.type = veskVarType(v);
   VeskCtree* address = veskVarAddress(v);
-  if (mode == VeskModeIoUnset && !(v->flagB & SYNT_VAR_TESTED))
+  // The occurrence that must give an i/o variable its first value, where it is read.
+  if (mode == VeskModeIoUnset && !receives) {
     veskError(426, v, "input/output variable has not been initialized");
-  // The assignment-place rules inside conditions.
-  // A file of an enclosing scope is changed by whatever a condition does with it (read, seek,
-  // write), also where it is only passed on: it is refused there.
-  BOOL file = veskKind(t.type) == RtlKindFile;
-  if (veskInCondition() && mode != VeskModeIn && (mode != VeskModeFile || file)) {
-    if (mode == VeskModeLogical) {
-      veskError(458, v, "logical variables not allowed within \"if\" statement");
-    } else if (veskRoutine.conditionDepth >= 0) {
-      for (VeskScope* s = veskRoutine.scope; s; s = s->outer)
-        if (s->node && s->node == v->scope && s->depth < veskRoutine.conditionDepth) {
-          if (file) veskError(469, v, "potential side-effect: file variable not allowed within \"if\" statement.");
-          else veskError(425, v, "assignment to a non-local variable.");
-          break;
-        }
-    }
+    return t;
   }
-  // Inside a collector body only the body's own variables may be assigned.
-  if ((sm.routineFlags & 0x40) && veskRoutine.collectorDepth > 0 && mode != VeskModeIn && mode != VeskModeFile) {
-    for (VeskScope* s = veskRoutine.scope; s; s = s->outer)
-      if (s->node && s->node == v->scope) {
-        if (s->depth < veskRoutine.collectorDepth - 1) veskError(424, v, "assignment outside of \"all\" statement");
-        break;
-      }
-  }
+  veskAssignCheck(v, mode);
   t.mode = mode;
   switch (mode) {
     case VeskModeLogical:
@@ -307,7 +314,8 @@ void veskQueryResult(SyntVarNode* v) {
   if (mode == VeskModeLogical) {
     VeskCtree* args[3] = {veskTypeOperand(type), name, address};
     call = veskRtlCall(RtlOrd_TpriresL, 3, args);
-  } else if (mode == VeskModeIn || mode == VeskModeOut || mode == VeskModeFile) {
+  } else if (mode == VeskModeIn || mode == VeskModeOut || mode == VeskModeFile || mode == VeskModeIoUnset) {
+    // An i/o variable is printed with the value its assignments left.
     VeskCtree* value = veskLoadValue(address, type);
     if (veskKind(type) == RtlKindR) {
       VeskCtree* args[2] = {name, value};

@@ -15,75 +15,26 @@ VeskCtree* stringOperand(VeskCtree* t) {
   return t;
 }
 
+// Whether the element is an unbound output variable (a new one is declared as an output of the
+// type).
+BOOL unboundOutput(const SyntNode* element, const RtlTypeDesc* type) {
+  if (!element || element->kind != SYNT_VARIABLE) return FALSE;
+  SyntVarNode* v = (SyntVarNode*)element;
+  if (!v->flagA) veskDeclareLocal(v, VeskModeOut, type);
+  return v->flagA == VeskModeOut;
+}
+
 void test(VeskCtree* call, BOOL positive) { veskBranch(call, positive ? 0 : 1, veskBuild.failLabel); }
 
 VeskCtree* call(int ordinal, int n, VeskCtree* const* args) { return veskRtlCall(ordinal, n, args); }
 
-// The items of an element matched to d fields (a comma list, the last taking the rest).
-int elementItems(const SyntNode* element, int d, const SyntNode** out, const SyntNode* node) {
-  const SyntNode* rest = element;
-  for (int i = 0; i < d; i++) {
-    if (i < d - 1) {
-      if (!rest || rest->kind != SYNT_COMMA) {
-        veskError(409, rest ? rest : node, "argument(s) missing");
-        return i;
-      }
-      out[i] = SyntNodeField(rest, 0);
-      rest = SyntNodeField(rest, 1);
-    } else {
-      out[i] = rest;
-    }
-  }
-  return d;
-}
-
-// An output operand for a field: an unbound output variable's own address, or a new slot whose
-// value is matched with the item after the call.
-VeskCtree* outputOperand(const RtlTypeDesc* ft, const SyntNode* item) {
-  if (item && item->kind == SYNT_VARIABLE) {
-    SyntVarNode* v = (SyntVarNode*)item;
-    if (!v->flagA) veskDeclareLocal(v, VeskModeOut, ft);
-    if (v->flagA == VeskModeOut && !(veskTypeCompat(veskVarType(v), ft) & ~0x100u)) return veskVarAddress(v);
-  }
-  if (item && item->kind == SYNT_ANON) return veskNewSlot(veskSlotBytes(VeskModeIn, ft));
-  VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, ft));
-  VeskCtree* saved = veskBuild.statements;
-  veskBuild.statements = nullptr;
-  VeskTerm value = {veskLoadValue(slot, ft), ft, VeskModeIn};
-  veskTermAs(ft, VeskModeOut, &value, item);
-  veskAfterCallFrom(saved);
-  return slot;
-}
-
-// The record operands of the list, relation and file forms; bytes: the values pushed.
-int fieldOperands(const RtlFieldListHead* fields, int mode, BOOL byKind, const SyntNode* element, VeskCtree** ops,
-                  LONG* bytes, const SyntNode* node) {
-  int d = fields->count;
-  const SyntNode* items[kMostFields];
-  if (elementItems(element, d, items, node) < d) return -1;
-  *bytes = 0;
-  for (int i = 0; i < d; i++) {
-    const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
-    int m = mode;
-    if (byKind) m = veskKind(ft) < 6 ? VeskModeLogical : VeskModeOut;
-    if (m == VeskModeIn) {
-      VeskTerm t = veskTermAs(ft, VeskModeIn, nullptr, items[i]);
-      ops[i] = stringOperand(t.tree);
-      *bytes += (LONG)veskSlotBytes(VeskModeIn, ft);
-    } else if (m == VeskModeLogical) {
-      VeskTerm t = veskTermAs(ft, VeskModeLogical, nullptr, items[i]);
-      if (t.tree && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
-        VeskTerm cell = veskNewLogicalTemp(ft);
-        veskRelate(VeskRelEq, cell, t, items[i]);
-        t = cell;
-      }
-      ops[i] = t.tree;
-      *bytes += 4;
-    } else {
-      ops[i] = outputOperand(ft, items[i]);
-      *bytes += 4;
-    }
-  }
+// The record operands of the list, relation and file forms (bytes: the values pushed); the
+// statements that must follow the call wait on the after-call list.
+int fieldOperands(const RtlFieldListHead* fields, int modeSpec, const SyntNode* element, VeskCtree** ops, LONG* bytes,
+                  const SyntNode* node) {
+  veskRoutine.matching++;
+  int d = veskMatchFields(fields, modeSpec, element, ops, bytes, node);
+  veskRoutine.matching--;
   return d;
 }
 
@@ -101,18 +52,6 @@ VeskCtCall* recordCall(int ordinal, const RtlTypeDesc* type, VeskCtree* containe
   return c;
 }
 
-// Splices the after-call list of the fields' matching behind the statement just pushed.
-void spliceAfter(VeskCtree* saved) {
-  VeskCtree* after = veskRoutine.afterCall;
-  veskRoutine.afterCall = saved;
-  VeskCtree* ordered = veskListReverse(after, nullptr);
-  while (ordered) {
-    VeskCtree* next = (VeskCtree*)(ULONG_PTR)ordered->link;
-    veskPush(ordered);
-    ordered = next;
-  }
-}
-
 void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const SyntNode* node) {
   int kind = veskKind(k.type);
   switch (kind) {
@@ -126,6 +65,18 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
     case RtlKindArray:
     case RtlKindInjArray: {
       const RtlTypeDesc* et = veskArrayElemType(k.type);
+      if (positive && !veskDeterministic() && unboundOutput(element, et)) {
+        // Every index in turn; the output takes the array's element there.
+        VeskTerm out = veskVariableUse(element);
+        VeskCtree* index = veskNewSlot(4);
+        VeskCtree* args[2] = {k.tree, index};
+        veskPush(call(RtlOrd_Zqpred_aixvtov, 2, args));
+        int s = (int)veskSlotBytes(VeskModeIn, et);
+        VeskCtree* at = veskIndex(veskOffset(k.tree, 4), veskLoadValue(index, veskTypeI), s, 0);
+        VeskTerm v = {veskLoadValue(at, et), et, VeskModeIn};
+        veskTermStore(v, VeskModeIn, &out, element);
+        return;
+      }
       VeskTerm e = veskTerm(element);
       if (!e.tree) return;
       if (e.mode == VeskModeLogical) {
@@ -163,15 +114,15 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
     case RtlKindRelation:
     case RtlKindFile: {
       const RtlFieldListHead* fields = rtlTypeFields(k.type);
-      if (fields->count > kMostFields) veskFatal(444, node);
       BOOL file = kind == RtlKindFile;
       BOOL enumerate = positive && !veskDeterministic();
-      if (enumerate && file && veskInCondition()) veskFatal(440, node);
+      if (enumerate && file && veskInCondition()) veskFatal(440, node, "logical variables not allowed");
       VeskCtree* saved = veskRoutine.afterCall;
       veskRoutine.afterCall = nullptr;
       VeskCtree* ops[kMostFields];
       LONG bytes = 0;
-      int d = fieldOperands(fields, enumerate ? VeskModeOut : VeskModeIn, enumerate && file, element, ops, &bytes, node);
+      int mode = !enumerate ? (int)VeskModeIn : file ? (int)VeskModeByKind : (int)VeskModeOut;
+      int d = fieldOperands(fields, mode, element, ops, &bytes, node);
       if (d < 0) {
         veskRoutine.afterCall = saved;
         return;
@@ -184,7 +135,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
         VeskCtCall* c = recordCall(file ? RtlOrd_filevi : RtlOrd_membvi, type, k.tree, d, ops, bytes);
         test(&c->h, positive);
       }
-      spliceAfter(saved);
+      veskSpliceAfterCall(saved);
       return;
     }
     default: veskError(412, node, "incompatible type"); return;
@@ -192,7 +143,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
 }
 
 void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const SyntNode* node) {
-  if (veskDeterministic()) veskFatal(440, node);
+  if (veskDeterministic()) veskFatal(440, node, "logical variables not allowed");
   int kind = veskKind(k.type);
   switch (kind) {
     case RtlKindS: {
@@ -204,17 +155,16 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
     }
     case RtlKindList: {
       const RtlFieldListHead* fields = rtlTypeFields(k.type);
-      if (fields->count > kMostFields) veskFatal(444, node);
       VeskCtree* saved = veskRoutine.afterCall;
       veskRoutine.afterCall = nullptr;
       VeskCtree* ops[kMostFields];
       LONG bytes = 0;
-      int d = fieldOperands(fields, VeskModeLogical, FALSE, element, ops, &bytes, node);
+      int d = fieldOperands(fields, VeskModeLogical, element, ops, &bytes, node);
       if (d >= 0) {
         VeskCtCall* c = recordCall(positive ? RtlOrd_Zqpred_memberl : RtlOrd_Zqpred_nmemberl, k.type, k.tree, d, ops, -4 * d);
         veskPush(&c->h);
       }
-      spliceAfter(saved);
+      veskSpliceAfterCall(saved);
       return;
     }
     case RtlKindArray:
@@ -241,11 +191,21 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
       // A new element record of the relation (in or not in it); its field cells, 20 bytes into
       // the record, are then made equal to the element's fields.
       const RtlFieldListHead* fields = rtlTypeFields(k.type);
-      if (fields->count > kMostFields) veskFatal(444, node);
       VeskCtree* record = veskNewSlot(4);
       VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, record};
       veskPush(call(positive ? RtlOrd_newrelt : RtlOrd_newrelf, 3, args));
-      veskMatchRecord(fields, veskDeref(record), 20, VeskModeLogical, element, node);
+      VeskCtree* saved = veskRoutine.afterCall;
+      veskRoutine.afterCall = nullptr;
+      VeskCtree* ops[kMostFields];
+      LONG bytes = 0;
+      int d = fieldOperands(fields, VeskModeLogical, element, ops, &bytes, node);
+      for (int i = 0; i < d; i++) {
+        const RtlTypeDesc* ft = veskFieldType(rtlFieldAt(fields, i));
+        VeskTerm cell = {veskOffset(veskDeref(record), 20 + 4 * i), ft, VeskModeLogical};
+        VeskTerm given = {ops[i], ft, VeskModeLogical};
+        veskRelate(VeskRelEq, cell, given, node);
+      }
+      veskSpliceAfterCall(saved);
       return;
     }
     default: veskError(443, node, "type mismatch, failed to generate membership test"); return;

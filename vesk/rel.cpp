@@ -2,6 +2,8 @@
 // comparisons, `:=` on i/o variables, and the store into a slot (trailed in a pred).
 #include <cstring>
 
+#include <rtl_values.h>
+
 #include "analyser.h"
 #include "veskint.h"
 
@@ -10,6 +12,14 @@ namespace {
 int relationOf(int syntKind) { return syntKind - SYNT_LT; }  // 35..40 -> VeskRelLt..VeskRelEq
 
 BOOL undeclaredVariable(const SyntNode* n) { return n && n->kind == SYNT_VARIABLE && !((const SyntVarNode*)n)->flagA; }
+
+// Whether every value of the I type `inner` is one of the I type `outer`.
+BOOL withinRange(const RtlTypeDesc* inner, const RtlTypeDesc* outer) {
+  if (!outer || outer == veskTypeI || inner == outer) return TRUE;
+  const RtlTypeDescI* a = (const RtlTypeDescI*)(inner ? inner : veskTypeI);
+  const RtlTypeDescI* b = (const RtlTypeDescI*)outer;
+  return b->low <= a->low && a->high <= b->high;
+}
 
 BOOL numericKind(int k) { return k == RtlKindI || k == RtlKindL32 || k == RtlKindL || k == RtlKindR; }
 
@@ -34,7 +44,7 @@ void relationTest(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
   }
   if (k == RtlKindS) {
     if (l.tree && r.tree && l.tree->kind == VeskCtString && r.tree->kind == VeskCtString) {
-      int c = std::strcmp((const char*)(ULONG_PTR)l.tree->link, (const char*)(ULONG_PTR)r.tree->link);
+      int c = rtlStrOrder((const char*)(ULONG_PTR)l.tree->link, (const char*)(ULONG_PTR)r.tree->link);
       veskFixedOutcome(relation, node, c < 0 ? -1 : c > 0);
     }
     VeskCtree* args[2] = {stringOperand(l.tree), stringOperand(r.tree)};
@@ -86,6 +96,14 @@ void relationLogical(int relation, VeskTerm l, VeskTerm r, const SyntNode* node)
 }
 
 
+// The first of the variable's later occurrences that lies in the term, or 0.
+const SyntVarNode* occurrenceIn(const SyntVarNode* v, const SyntNode* term) {
+  for (const SyntVarNode* o = v->prev; o; o = o->prev)
+    for (const SyntNode* a = &o->h; a; a = a->parent)
+      if (a == term) return o;
+  return nullptr;
+}
+
 // `v(i) := e` and `v.f := e`: the element or field of an i/o variable's value is replaced in
 // place (trailed in a pred).
 void assignPart(const SyntNode* left, const SyntNode* right, const SyntNode* node) {
@@ -105,6 +123,7 @@ void assignPart(const SyntNode* left, const SyntNode* right, const SyntNode* nod
     veskError(434, left, "input/output variable expected");
     return;
   }
+  veskAssignCheck((const SyntVarNode*)root, VeskModeIoUnset);
   if (left->kind == SYNT_INDEX) {
     const SyntVarNode* base = (const SyntVarNode*)SyntNodeField(left, 0);
     character = base && base->h.kind == SYNT_VARIABLE && veskKind(veskVarType(base)) == RtlKindS;
@@ -180,7 +199,7 @@ void veskRelation(const SyntNode* node) {
                                         ((const SyntVarNode*)left)->name));
         return;
       }
-      l = veskVariableUse(left);
+      l = veskVariableUse(left, TRUE);
     } else {
       l = veskTerm(left);
     }
@@ -224,17 +243,25 @@ void veskAssign(const SyntNode* node) {
     return;
   }
   SyntVarNode* v = (SyntVarNode*)left;
-  if (!v->flagA) {
+  int mode = v->flagA;
+  if (mode && mode != VeskModeFile && mode != VeskModeIoUnset) {
+    veskError(434, left, "input/output variable expected");
+    return;
+  }
+  // The first value cannot come from the variable itself.
+  if (const SyntVarNode* self = mode != VeskModeFile ? occurrenceIn(v, right) : nullptr) {
+    veskError(426, self, "attempt to initialize a variable with an uninitialized variable");
+    return;
+  }
+  // Where it may be assigned: an i/o value assigned again counts as one being assigned.
+  veskAssignCheck(v, VeskModeIoUnset);
+  if (!mode) {
+    // Declared by the assignment, with the right side's type.
     VeskTerm r = veskTerm(right);
     if (!r.tree) return;
     if (r.mode == VeskModeLogical) r = veskLabel(r, right);
     veskDeclareLocal(v, VeskModeFile, r.type);
     veskIoStore(r.type, VeskModeIoUnset, veskVarAddress(v), r, node);
-    return;
-  }
-  int mode = v->flagA;
-  if (mode != VeskModeFile && mode != VeskModeIoUnset) {
-    veskError(434, left, "input/output variable expected");
     return;
   }
   const RtlTypeDesc* type = veskVarType(v);
@@ -247,8 +274,10 @@ void veskIoStore(const RtlTypeDesc* type, int destMode, VeskCtree* dest, VeskTer
   if (!dest || !source.tree) return;
   int k = veskKind(type);
   if (source.mode == VeskModeLogical) {
+    source = veskNarrowBeforeLabel(source, type, node);
+    // Labelled straight into the destination when every value of the variable fits its type.
     if (destMode != VeskModeIoDest && k == RtlKindI && veskKind(source.type) == RtlKindI &&
-        source.tree->kind != VeskCtIntAdd) {
+        source.tree->kind != VeskCtIntAdd && withinRange(source.type, type)) {
       VeskCtree* args[2] = {source.tree, dest};
       veskPush(veskRtlCall(RtlOrd_Zqpred_hltov, 2, args));
       return;

@@ -212,6 +212,11 @@ void veskRoutineEnd(VeskCtree* mark) {
   sm.statements = veskReverseStatements(veskBuild.statements);
   veskBuild.statements = nullptr;
   sm.frameBytes = veskRoutine.total - sm.paramBytes - 8;
+  // The code generator takes the relocation records of the routine's tables from the heap, where
+  // it cannot restart the unit: they are made sure of here, where a full heap still restarts it.
+  DWORD heap = veskHeapMark();
+  veskAllocHeap(veskRoutine.tableRelocs * (DWORD)sizeof(VeskReloc));
+  veskHeapRelease(heap);
 }
 
 int veskHeapRecalc(VeskCtree* mark) {

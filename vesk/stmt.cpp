@@ -1,6 +1,7 @@
 // Statements and formulas: the dispatch on the formula's kind, scopes and their arms, labels,
 // conjunction, the ordered disjunction of deterministic code, negation and the if chain.
 #include <cstring>
+#include <vector>
 
 #include "analyser.h"
 #include "veskint.h"
@@ -142,6 +143,22 @@ void ifChain(const SyntNode* node) {
   repeatedParts(node);
 }
 
+// A conjunction, in source order.  The parser builds a chain of & to the left, as long as the
+// source has conjuncts: the chain is walked down once and its conjuncts are translated in a loop
+// (only a conjunct in parentheses, one level of nesting, recurses).
+void conjunction(const SyntNode* node) {
+  static std::vector<const SyntNode*> pending;  // the right conjuncts of the chains being walked
+  size_t base = pending.size();
+  const SyntNode* n = node;
+  for (; n && n->kind == SYNT_AND; n = SyntNodeField(n, 0)) pending.push_back(SyntNodeField(n, 1));
+  veskStatement(n);
+  while (pending.size() > base) {
+    const SyntNode* next = pending.back();
+    pending.pop_back();
+    veskStatement(next);
+  }
+}
+
 // The & node nearest above a node, or the routine head.
 const SyntNode* enclosingAnd(const SyntNode* node) {
   for (const SyntNode* p = node ? node->parent : nullptr; p; p = p->parent)
@@ -255,10 +272,7 @@ void veskStatement(const SyntNode* node) {
       if (sm.routineFlags & 0x21) orderedOr(node);
       else veskChoiceOr(node);
       return;
-    case SYNT_AND:
-      veskStatement(SyntNodeField(node, 0));
-      veskStatement(SyntNodeField(node, 1));
-      return;
+    case SYNT_AND: conjunction(node); return;
     case SYNT_LT:
     case SYNT_GT:
     case SYNT_LE:

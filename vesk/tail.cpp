@@ -2,6 +2,7 @@
 // arguments to the parameters and a jump back to a restart label, with the heap top reset when
 // no argument can hold a value built since the routine was entered.
 #include <cstring>
+#include <vector>
 
 #include "analyser.h"
 #include "veskint.h"
@@ -22,23 +23,45 @@ Form formOf(int kind) {
 
 VeskCtree* linkOf(const VeskCtree* t) { return (VeskCtree*)(ULONG_PTR)t->link; }
 
-// Whether a tree reads the frame slot at offset (a parameter's own slot).
+// Whether a tree reads the frame slot at offset (a parameter's own slot); walked with a list of
+// the operands still to look at, for an argument of any length.
 BOOL readsSlot(const VeskCtree* t, DWORD offset) {
-  if (!t) return FALSE;
-  switch (t->kind) {
-    case VeskCtSlotKind: return t->link == offset;
-    case VeskCtDataKind:
-    case VeskCtStackKind: return FALSE;
-    case VeskCtIndexKind: return readsSlot(linkOf(t), offset) || readsSlot(((const VeskCtIndex*)t)->index, offset);
-    case VeskCtOffsetKind:
-    case VeskCtDerefKind: return readsSlot(linkOf(t), offset);
-    default: break;
-  }
-  switch (formOf(t->kind)) {
-    case FormUNARY:
-    case FormRANGE: return readsSlot(linkOf(t), offset);
-    case FormBINARY: return readsSlot(linkOf(t), offset) || readsSlot(((const VeskCtBinary*)t)->right, offset);
-    default: return FALSE;
+  std::vector<const VeskCtree*> later;
+  for (;;) {
+    const VeskCtree* next = nullptr;
+    if (t) {
+      switch (t->kind) {
+        case VeskCtSlotKind:
+          if (t->link == offset) return TRUE;
+          break;
+        case VeskCtDataKind:
+        case VeskCtStackKind: break;
+        case VeskCtIndexKind:
+          later.push_back(((const VeskCtIndex*)t)->index);
+          next = linkOf(t);
+          break;
+        case VeskCtOffsetKind:
+        case VeskCtDerefKind: next = linkOf(t); break;
+        default:
+          switch (formOf(t->kind)) {
+            case FormUNARY:
+            case FormRANGE: next = linkOf(t); break;
+            case FormBINARY:
+              later.push_back(((const VeskCtBinary*)t)->right);
+              next = linkOf(t);
+              break;
+            default: break;
+          }
+          break;
+      }
+    }
+    if (next) {
+      t = next;
+      continue;
+    }
+    if (later.empty()) return FALSE;
+    t = later.back();
+    later.pop_back();
   }
 }
 

@@ -155,7 +155,8 @@ RtlTypeDesc* overFields(BYTE kind, const SyntNode* inner, DWORD prefix, DWORD su
   const SyntNode* items[kMostFields];
   if (inner && (inner->kind == SYNT_COMMA || inner->kind == SYNT_INDEX)) {
     int count = chainItems(inner, items, kMostFields);
-    if (count > kMostFields) veskFatal(408, inner);
+    if (count > kMostFields)
+      veskFatal(408, inner, veskFormat("too many fields (more than %d)", kMostFields));
     RtlTypeDesc* d = veskNewTypeDesc(kind, prefix + 8 + 12 * (DWORD)count + suffix);
     RtlFieldListHead* list = (RtlFieldListHead*)((BYTE*)(d + 1) + prefix);
     fieldList(items, count, list, flags);
@@ -329,7 +330,7 @@ RtlTypeDesc* fileType(const SyntNode* node) {
   if (inner && inner->kind == SYNT_KEYS) {
     const SyntNode* keys[256];
     int count = chainItems(SyntNodeField(inner, 1), keys, 256);
-    if (count > 256) veskFatal(408, inner);
+    if (count > 256) veskFatal(408, inner, "too many index keys (more than 256)");
     VeskSymbNode* pending;
     RtlTypeDesc* rec = component(SyntNodeField(inner, 0), &pending);
     const RtlFieldListHead* src = fieldsOf(rec);
@@ -405,7 +406,7 @@ RtlTypeDesc* listType(const SyntNode* node, BYTE kind) {
     }
     d->flags = f.flags;
   } else {
-    if (f.flags & RtlTypeNoCompare) veskFatal(407, node);
+    if (f.flags & RtlTypeNoCompare) veskFatal(407, node, "illegal operation");
     d->flags = (BYTE)((f.flags & 0xE4) | 0xC4);
   }
   return d;
@@ -419,15 +420,18 @@ RtlTypeDesc* tupleType(const SyntNode* node) {
   return d;
 }
 
-// The alternatives of a left-nested `|` chain, in source order.
+// The alternatives of a left-nested `|` chain, in source order (the first most of them placed);
+// the chain is walked in loops, once to count and once to place from the end.
 int alternatives(const SyntNode* n, const SyntNode** out, int most) {
-  if (n && n->kind == SYNT_OR) {
-    int count = alternatives(SyntNodeField(n, 0), out, most);
-    if (count < most) out[count] = SyntNodeField(n, 1);
-    return count + 1;
+  int count = 1;
+  for (const SyntNode* l = n; l && l->kind == SYNT_OR; l = SyntNodeField(l, 0)) count++;
+  int i = count;
+  for (const SyntNode* l = n;; l = SyntNodeField(l, 0)) {
+    bool more = l && l->kind == SYNT_OR;
+    if (--i < most) out[i] = more ? SyntNodeField(l, 1) : l;
+    if (!more) break;
   }
-  if (most > 0) out[0] = n;
-  return 1;
+  return count;
 }
 
 }  // namespace
@@ -452,9 +456,10 @@ RtlTypeDesc* veskBuildType(const SyntNode* node, BOOL listForward) {
       if (s->kind == VeskSymbType) {
         t = typeOf(s);
         if (!t) {
-          // A type of the current run not built yet.
-          if (!listForward) veskFatal(400, node);
-          gPendingSymbol = s;
+          // A type of the current run not built yet: a component of a compound is patched
+          // when it is defined; anywhere else it cannot be used yet.
+          if (!listForward) veskError(400, node, "invalid type identifier or unsupported forward reference");
+          else gPendingSymbol = s;
         }
       }
       break;
@@ -467,7 +472,7 @@ RtlTypeDesc* veskBuildType(const SyntNode* node, BOOL listForward) {
     case SYNT_DOTDOT: t = rangeType(node); break;
     case SYNT_ARROW:
     case SYNT_ARROW2: t = arrayType(node); break;
-    default: veskFatal(408, node);
+    default: veskFatal(408, node, "invalid type");
   }
   veskCurrentType = t;
   return t;
@@ -476,11 +481,11 @@ RtlTypeDesc* veskBuildType(const SyntNode* node, BOOL listForward) {
 RtlTypeDesc* veskUnionType(const SyntNode* node, BOOL isPublic) {
   const SyntNode* alts[256];
   int count = alternatives(node, alts, 256);
-  if (count > 255) veskFatal(405, alts[255]);
+  if (count > 255) veskFatal(405, alts[255], "too many case alternatives");
   bool allNames = true;
   for (int i = 0; i < count; i++) {
     const SyntNode* a = alts[i];
-    if (!a || (a->kind != SYNT_NAME && a->kind != SYNT_APPLY)) veskFatal(401, a ? a : node);
+    if (!a || (a->kind != SYNT_NAME && a->kind != SYNT_APPLY)) veskFatal(401, a ? a : node, "valid union tag expected");
     if (a->kind != SYNT_NAME) allNames = false;
   }
   if (allNames) {
@@ -523,7 +528,8 @@ RtlTypeDesc* veskUnionType(const SyntNode* node, BOOL isPublic) {
     if (!payload) {
       const SyntNode* items[kMostFields];
       int n = chainItems(args, items, kMostFields);
-      if (n > kMostFields) veskFatal(408, args);
+      if (n > kMostFields)
+        veskFatal(408, args, veskFormat("too many fields (more than %d)", kMostFields));
       RtlFieldListHead* list = (RtlFieldListHead*)veskAllocData(8 + 12 * (DWORD)n);
       FlagsRecord pf = {0x20};
       fieldList(items, n, list, &pf);
@@ -564,7 +570,8 @@ void veskDefineType(VeskSymbNode* typeSymbol, const SyntNode* typeNode) {
   for (Forward* f = gForwards; f; f = f->next)
     if (f->symbol == typeSymbol) pending = true;
   if (pending) {
-    if (t->kind <= RtlKindS) veskFatal(400, typeNode);
+    if (t->kind <= RtlKindS)
+      veskFatal(400, typeNode, "invalid type identifier or unsupported forward reference");
     t->flags |= RtlTypeRecursive;
     Forward** link = &gForwards;
     while (*link) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../rtl/query/ideinfo.h"
 #include "../../rtl/query/runner.h"
 #include "modfile.h"
 #include "modtable.h"
@@ -406,7 +407,12 @@ int compileQueryBody(DWORD* initFlags) {
     // A standalone query's records describe its program, not the slot's DLL.
     if (Q.standalone) debugOpenInfoFileOf(projectExePath());
     else debugOpenInfoFile(slot);
-    if (!CodeInit(Q.standalone ? 1 : 0, fullPathOf(Q.source).c_str())) break;
+    if (!CodeInit(Q.standalone ? 1 : 0, fullPathOf(Q.source).c_str())) {
+      // The code generator said why; the caret goes to the start and no totals follow.
+      debugCloseInfoFile();
+      EdiSetLineCol(Q.copy, 0, 0);
+      return 0;
+    }
     c.routineOffset += c.routineSize;
     c.routineSize = 0;
     Q.rows[1].address = c.routineOffset;
@@ -588,6 +594,7 @@ int buildModuleFile(EdiDoc* copy) {
   Options opt = optionsOf(source.c_str());
   int result = 0;
   if (cmdRunList(opt.s.preBuild)) {
+    HANDLE activity = IDEMsgBarberPoleStart("Compiling...");
     char dll[MAX_PATH];
     projectModuleDllPath(source.c_str(), dll);
     std::vector<std::string> dependants;
@@ -607,6 +614,7 @@ int buildModuleFile(EdiDoc* copy) {
     infoRefreshModules();
     if (result && (gIDEFlags & IdeFlagVerbose)) buildPrintElapsed(start);
     MsgPrintf("\n");
+    IDEMsgBarberPoleStop(activity, NULL);
     if (result) result = cmdRunList(opt.s.postBuild);
   }
   ideReleaseCompileCopy(copy);
@@ -712,6 +720,8 @@ int buildCompileQuery(LPCSTR path, int debug) {
           std::string folder = std::string(projectFolder()) + "Release";
           if (debugStartSession(commandLine.c_str(), folder.c_str())) ideOnQueryStart();
           else result = 0;
+          // The program has its own results console: the IDE's closes.
+          if (result) SetModuleState(NULL);
         } else {
           STARTUPINFOA si;
           PROCESS_INFORMATION pi;
@@ -722,6 +732,7 @@ int buildCompileQuery(LPCSTR path, int debug) {
           if (CreateProcessA(NULL, line.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
+            SetModuleState(NULL);  // the program has its own results console: the IDE's closes
           } else {
             MsgPrintf("\nERROR: Failed to start \"%s\" [%d]", exe ? exe : "", (int)GetLastError());
             result = 0;

@@ -850,10 +850,18 @@ int linkModule(ModuleTableEntry* entry, const BYTE* code, DWORD codeSize, VeskRe
   L.data.assign(data, data + dataSize);
   L.codeRelocs = codeRelocs;
   L.dataRelocs = dataRelocs;
-  int r = linkWriteModule();
+  // A fault outside the body's own guard (its set-up, the clean-up) ends the write as well.
+  DWORD r = 0;
+  EXCEPTION_RECORD record;
+  if (ZqGuardedCall([](void*) -> DWORD { return (DWORD)linkWriteModule(); }, nullptr, onFault, nullptr, &r, &record) != 0) {
+    MsgPrintf("\nERROR: Unexpected error creating \"%s\".\nPlease retry the operation. If the problem persists, please "
+              "file a bug report\n",
+              entry && entry->path ? entry->path : "");
+    r = 0;
+  }
   L.code.clear();
   L.data.clear();
-  return r;
+  return (int)r;
 }
 
 // ---- splitting names and reading written files ---------------------------------------------------

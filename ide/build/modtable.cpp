@@ -152,8 +152,10 @@ struct PeRead {
     return nullptr;
   }
   // The export directory's names: (name, ordinal + base); false when it is damaged or missing.
-  bool exports(std::vector<std::pair<std::string, DWORD>>* out) const {
-    DWORD dir = dirRva(0);
+  // The exported names with their ordinals; with forwards, per name the "DLL.name" its row
+  // forwards to ("" for a row of the module's own).
+  bool exports(std::vector<std::pair<std::string, DWORD>>* out, std::vector<std::string>* forwards = nullptr) const {
+    DWORD dir = dirRva(0), dirSize = u32(pe + 24 + 96 + 4);
     if (!dir) return false;
     DWORD d = at(dir, 40);
     if (!d) return false;
@@ -161,11 +163,18 @@ struct PeRead {
     if (names > 0x10000 || functions > 0x10000) return false;
     DWORD namePtrs = names ? at(u32(d + 32), 4 * names) : 0, ordinals = names ? at(u32(d + 36), 2 * names) : 0;
     if (names && (!namePtrs || !ordinals)) return false;
+    DWORD addresses = functions ? at(u32(d + 28), 4 * functions) : 0;
     for (DWORD i = 0; i < names; i++) {
       const char* n = text(u32(namePtrs + 4 * i));
       WORD o = u16(ordinals + 2 * i);
       if (!n || o >= functions) return false;
       out->push_back({n, o + base});
+      if (forwards) {
+        // A row whose address lies inside the export directory names its target instead.
+        DWORD rva = addresses ? u32(addresses + 4 * o) : 0;
+        const char* target = rva >= dir && rva - dir < dirSize ? text(rva) : nullptr;
+        forwards->push_back(target ? target : "");
+      }
     }
     return true;
   }
@@ -367,7 +376,8 @@ void fillRowLengths(ModuleTableEntry* e) {
 int moduleReadFile(ModuleTableEntry* e) {
   PeRead f;
   std::vector<std::pair<std::string, DWORD>> names;
-  if (!e->path || !e->handle || !f.load(e->path) || !f.exports(&names)) return 0;
+  std::vector<std::string> forwards;
+  if (!e->path || !e->handle || !f.load(e->path) || !f.exports(&names, &forwards)) return 0;
   BYTE* base = (BYTE*)e->handle;
   e->sourceFlags = f.section(".zqsrc").found ? 1 : 0;
   PeRead::Sec data = f.section(".data"), text = f.section(".text"), symtab = f.section(".symtab");
@@ -398,7 +408,12 @@ int moduleReadFile(ModuleTableEntry* e) {
     r.address = (DWORD)(ULONG_PTR)GetProcAddress(e->handle, r.exportName);
     e->entryCount = (LONG)i + 1;
     if (!r.address) {
-      MsgPrintf("\nError resolving %hs", r.exportName);
+      const std::string& to = forwards[i];
+      size_t dot = to.find('.');
+      if (dot != std::string::npos)
+        MsgPrintf("\nError resolving %hs:%s", to.substr(0, dot).c_str(), to.substr(dot + 1).c_str());
+      else
+        MsgPrintf("\nError resolving %hs", r.exportName);
       ok = 0;
       continue;
     }

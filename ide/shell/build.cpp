@@ -158,10 +158,11 @@ void freeModuleArg(void* arg) {
 }
 
 // A build of the main thread's command: marked as running before its thread starts, so that no
-// second command starts another one meanwhile; unmarked when the thread cannot be made.
+// second command starts another one meanwhile; unmarked when the thread cannot be made.  The
+// thread's stack is the compiler's reservation, whatever the program's default.
 bool startThread(LPTHREAD_START_ROUTINE routine, void* arg) {
   InterlockedExchange(&buildBuilding, 1);
-  HANDLE thread = CreateThread(NULL, 0, routine, arg, 0, NULL);
+  HANDLE thread = CreateThread(NULL, SYNT_THREAD_STACK_SIZE, routine, arg, STACK_SIZE_PARAM_IS_A_RESERVATION, NULL);
   if (!thread) {
     InterlockedExchange(&buildBuilding, 0);
     return false;
@@ -262,10 +263,17 @@ void buildDeleteFile(LPCSTR path) {
 
 }  // namespace
 
+// A build starts with its pane emptied and brought to the front (a Find Results pane in front
+// would hide every sign of it).
+static void clearAndShowBuildPane() {
+  IDEMsgClearWindow(MSG_PANE_BUILD);
+  IDEMsgShowWindow(MSG_PANE_BUILD);
+}
+
 // ---- the commands ---------------------------------------------------------------------------------
 int buildCompileFile(LPCSTR path, int runAfter) {
   InterlockedExchange(&buildRunAfter, runAfter ? 1 : 0);
-  IDEMsgClearWindow(MSG_PANE_BUILD);
+  clearAndShowBuildPane();
   ideUpdateBuildCommands(0);
   if (isQueryFile(path)) return buildCompileQuery(path, 0);
   if (isModuleSource(path)) return buildStartCompileThread(path);
@@ -310,7 +318,7 @@ int buildStartModuleBuild(LPCSTR path, int rebuild) {
     if (verbose()) MsgPrintf("Error: Cannot compile \"%s\"\n", path ? path : "");
     return 0;
   }
-  IDEMsgClearWindow(MSG_PANE_BUILD);
+  clearAndShowBuildPane();
   ModuleArg* arg = (ModuleArg*)BasClearAlloc(sizeof(ModuleArg), TRUE);
   if (!arg) return 0;
   arg->path = BasAllocAsciiString(path);
@@ -329,7 +337,7 @@ int buildActiveFile(int rebuild) {
 }
 
 int buildStartBuildAll(void) {
-  IDEMsgClearWindow(MSG_PANE_BUILD);
+  clearAndShowBuildPane();
   if (startThread(&buildAllThread, nullptr)) return 1;
   ideUpdateBuildCommands(1);
   return 0;

@@ -355,8 +355,10 @@ int updateIsRunning(void);
 // The thread routine (parameter: non-null for a silent check): starts the updater and waits for
 // its outcome; 1 when the updater asked the IDE to close, else 0.
 DWORD WINAPI updateThread(LPVOID silent);
-// Starts the updater with that command line; 1, or 0 after the box naming the failure.
-int updateLaunchUpdate(LPSTR commandLine);
+// Starts the updater with that command line; 1, or 0 after the box naming the failure.  Its
+// process, when asked for (the caller closes it), tells by its exit code whether an update that
+// it reports as not done failed or was cancelled.
+int updateLaunchUpdate(LPSTR commandLine, HANDLE* process = NULL);
 // A descriptor in the attributes whose list gives every user full access to an event; 1, or 0
 // after a box naming the failing call.  updateFreeEventSecurity releases it.
 int updateMakeEventSecurity(SECURITY_ATTRIBUTES* attributes);

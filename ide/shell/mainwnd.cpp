@@ -483,6 +483,7 @@ int ideDispatchCommand(HWND hwnd, int id, int, HWND) {
         return 1;
       }
       IDEMsgClearWindow(MSG_PANE_BUILD);
+      IDEMsgShowWindow(MSG_PANE_BUILD);
       ideUpdateBuildCommandsIde(0);
       buildCompileQuery(projectQueryFile(), 1);
       ideUpdateBuildCommandsIde(1);

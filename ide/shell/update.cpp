@@ -257,7 +257,7 @@ void updateFreeEventSecurity(SECURITY_ATTRIBUTES* attributes) {
   attributes->lpSecurityDescriptor = NULL;
 }
 
-int updateLaunchUpdate(LPSTR commandLine) {
+int updateLaunchUpdate(LPSTR commandLine, HANDLE* process) {
   STARTUPINFOA si;
   std::memset(&si, 0, sizeof si);
   si.cb = sizeof si;
@@ -272,9 +272,30 @@ int updateLaunchUpdate(LPSTR commandLine) {
     return 0;
   }
   CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (process)
+    *process = pi.hProcess;
+  else
+    CloseHandle(pi.hProcess);
   return 1;
 }
+
+namespace {
+
+// The updater's exit code for an update that failed (the download of its list, reading it, or
+// starting its next stage); a cancelled one ends with 0.
+const DWORD kUpdaterFailed = 1;
+
+// The Failed event says that the update was not done: by the user's choice, or because it failed.
+// The updater that set it ends at once; its exit code tells which (an updater that does not end
+// within the wait, or ended long before, as after Update was pressed, counts as cancelled).
+const char* notDoneText(HANDLE updater) {
+  DWORD code = 0;
+  bool failed = updater && WaitForSingleObject(updater, gUpdateWaitMs) == WAIT_OBJECT_0 &&
+                GetExitCodeProcess(updater, &code) && code == kUpdaterFailed;
+  return failed ? "Update failed.\n" : "Update cancelled.\n";
+}
+
+}  // namespace
 
 DWORD WINAPI updateThread(LPVOID parameter) {
   const int silent = parameter != NULL;
@@ -311,7 +332,8 @@ DWORD WINAPI updateThread(LPVOID parameter) {
     std::vector<char> writable(line.begin(), line.end());
     writable.push_back(0);
     // 5, 6. Started, then waited for.
-    if (updateLaunchUpdate(writable.data())) {
+    HANDLE process = NULL;
+    if (updateLaunchUpdate(writable.data(), &process)) {
       bool waiting = true;
       while (waiting) {
         DWORD r = gUpdateWait(kEventCount, events, FALSE, gUpdateWaitMs);
@@ -323,7 +345,7 @@ DWORD WINAPI updateThread(LPVOID parameter) {
           case WAIT_OBJECT_0 + kBusy:
             break;
           case WAIT_OBJECT_0 + kFailed:
-            ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "Update cancelled.\n");
+            ManAuxMsgBox(gIdeMainWindow, MB_OK | MB_ICONERROR, "%s", notDoneText(process));
             waiting = false;
             break;
           case WAIT_OBJECT_0 + kNone:
@@ -343,6 +365,7 @@ DWORD WINAPI updateThread(LPVOID parameter) {
             break;
         }
       }
+      CloseHandle(process);
     }
   }
   // 7. Everything closed; from here on no update runs.

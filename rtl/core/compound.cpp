@@ -686,6 +686,8 @@ struct SequenceState {
 static_assert(sizeof(SequenceState) <= RTL_COMPOUND_STEP_STATE_BYTES, "SequenceState");
 
 enum { kForce, kElim, kForceI, kElimI };
+// In a work list's order: the element is labelled by enumerating its values in ascending order.
+const int kAscending = (int)0x80000000;
 
 const void* cellType(const SequenceState* st, int i) {
   if (kindOf(st->arrayType) == RtlKindTuple) return rtlFieldType(rtlFieldAt(rtlTypeFields(st->arrayType), i));
@@ -732,9 +734,18 @@ int nextCall(RtlStep* s, SequenceState* st) {
     return rtlStepSetCall(s, c);
   }
   int i = st->order[st->next - st->indexCount];
+  bool ascending = (i & kAscending) != 0;
+  i &= ~kAscending;
   DWORD* cell = &st->cells[i];
   switch (st->routine) {
-    case kForce: *c = RtlStepCall{(const void*)&Zqpred_tforce, 2, {A(cellType(st, i)), A(cell)}}; break;
+    case kForce:
+      if (ascending) {
+        bool big = kindOf(cellType(st, i)) == RtlKindL;
+        *c = RtlStepCall{big ? (const void*)&rtlLEnumerate : (const void*)&rtlL32Enumerate, 1, {A(cell)}};
+      } else {
+        *c = RtlStepCall{(const void*)&Zqpred_tforce, 2, {A(cellType(st, i)), A(cell)}};
+      }
+      break;
     case kElim: *c = RtlStepCall{(const void*)&Zqpred_telim, 2, {A(cellType(st, i)), A(cell)}}; break;
     case kForceI: *c = RtlStepCall{(const void*)&Zqpred_hforce, 1, {A(cell)}}; break;
     default: *c = RtlStepCall{(const void*)&Zqpred_helim, 1, {A(cell)}}; break;
@@ -809,59 +820,84 @@ void indexCalls(SequenceState* st, RtlConstraintRecord* array, bool all) {
   st->indexCount = k;
 }
 
-// The labelling order of an array of I, L32 or L elements: the work list sorted by larger width,
-// then smaller upper bound, then smaller position, labelled from its end: the narrowest domain
-// first, among equal widths the larger upper bound and then the later position.  An element
-// without both bounds is as wide as can be; L widths are compared as doubles (the order is only
-// a heuristic), their upper bounds exactly.
-int* narrowestFirst(DWORD* cells, int n, unsigned kind) {
+// The labelling order of an array of I, L32 or L elements: a work list with one item per element,
+// sorted, and labelled from its end to its start, so that the narrowest domain comes first.  An
+// item's width is the number of values of an L32 or L element (without the holes its
+// disequalities leave; unbounded when a bound is missing) and the upper minus the lower bound of
+// an I one; its secondary measure the number of terms of an L32 or L element's solved equation
+// (0 unsolved, -1 unconstrained) and 1 for I; its last field the number of value segments of an
+// L32 element and 1 for I.  Sorted, I and L32 items: the larger width first, then the larger
+// secondary measure, the smaller upper bound, the larger last field, the smaller position; L
+// items: the larger width first, then the smaller upper bound, the larger secondary measure, the
+// smaller position.
+struct WorkItem {
+  int position;
+  bool bounded;             // the width is known
+  long long width;          // I and L32
+  const RtlBig* bigWidth;   // L
+  int secondary;
+  long long high;           // I and L32 (2147483647: no upper bound)
+  const RtlBig* bigHigh;    // L (NULL: no upper bound)
+  int last;
+};
+
+// <0, 0, >0 as item a sorts before, with or after b in the work list.
+int compareItems(const WorkItem& a, const WorkItem& b, unsigned kind) {
+  auto larger = [](long long x, long long y) { return x > y ? -1 : x < y ? 1 : 0; };
+  if (a.bounded != b.bounded) return a.bounded ? 1 : -1;  // unbounded: the widest
+  int c = 0;
+  if (a.bounded) c = kind == RtlKindL ? -rtlBigCompare(a.bigWidth, b.bigWidth) : larger(a.width, b.width);
+  if (c) return c;
+  if (kind == RtlKindL) {
+    if (!a.bigHigh != !b.bigHigh) return a.bigHigh ? -1 : 1;  // no upper bound: the greatest
+    if (a.bigHigh && (c = rtlBigCompare(a.bigHigh, b.bigHigh)) != 0) return c;
+    if ((c = larger(a.secondary, b.secondary)) != 0) return c;
+  } else {
+    if ((c = larger(a.secondary, b.secondary)) != 0) return c;
+    if ((c = -larger(a.high, b.high)) != 0) return c;
+    if ((c = larger(a.last, b.last)) != 0) return c;
+  }
+  return a.position - b.position;
+}
+
+// With `enumerable`, an unsolved L32 or L element of at most 511 values is marked kAscending:
+// it is labelled by enumerating its values in ascending order, a wider one through its solver.
+int* narrowestFirst(DWORD* cells, int n, unsigned kind, bool enumerable = false) {
   DWORD words = (DWORD)(n ? n : 1);
   int* order = (int*)(ULONG_PTR)rtlHeapAllocExact(4 * words);
-  double* width = (double*)(ULONG_PTR)rtlHeapAllocExact(8 * words);
-  double* high = (double*)(ULONG_PTR)rtlHeapAllocExact(8 * words);
-  const RtlBig** bigHigh = (const RtlBig**)(ULONG_PTR)rtlHeapAllocExact(4 * words);
-  const double wide = 1e300;
+  WorkItem* items = (WorkItem*)(ULONG_PTR)rtlHeapAllocExact((DWORD)sizeof(WorkItem) * words);
   for (int i = 0; i < n; i++) {
-    int lo = 0, hi = 0;
-    order[i] = i;
-    bigHigh[i] = nullptr;
+    WorkItem& w = items[i];
+    w = WorkItem{i, true, 0, nullptr, 1, 0, nullptr, 1};
     if (kind == RtlKindL) {
-      const RtlBig *l = nullptr, *h = nullptr;
-      int haveLow = rtlLowerBoundL(&cells[i], &l), haveHigh = rtlUpperBoundL(&cells[i], &h);
-      bigHigh[i] = haveHigh ? h : nullptr;
-      width[i] = haveLow && haveHigh ? BigToR(h) - BigToR(l) : wide;
-      if (!(width[i] < wide)) width[i] = wide;  // beyond the doubles (or inf - inf)
-      high[i] = haveHigh ? BigToR(h) : wide;
-      continue;
-    }
-    bool bounded = true;
-    if (kind == RtlKindL32) {
-      int haveLow = rtlLowerBound32(&cells[i], &lo), haveHigh = rtlUpperBound32(&cells[i], &hi);
-      bounded = haveLow && haveHigh;
-      if (!haveHigh) hi = 0x7FFFFFFF;
+      w.secondary = rtlSolvedTermCount(&cells[i]);
+      w.bounded = rtlValueCount(&cells[i], &w.bigWidth, &w.bigHigh) != 0;
+    } else if (kind == RtlKindL32) {
+      w.secondary = rtlSolvedTermCount32(&cells[i]);
+      int high;
+      w.bounded = rtlValueCount32(&cells[i], &w.width, &high, &w.last) != 0;
+      w.high = high;
     } else {
+      int lo, hi;
       rtlBoundsI(&cells[i], &lo, &hi);
+      w.width = (long long)hi - lo;
+      w.high = hi;
     }
-    width[i] = bounded ? (double)hi - lo : wide;
-    high[i] = hi;
   }
-  auto before = [&](int a, int b) {  // a is labelled before b
-    if (width[a] != width[b]) return width[a] < width[b];
-    if (bigHigh[a] && bigHigh[b]) {
-      int c = rtlBigCompare(bigHigh[a], bigHigh[b]);
-      if (c) return c > 0;
-    } else if (high[a] != high[b]) {
-      return high[a] > high[b];
-    }
-    return a > b;
-  };
-  for (int i = 1; i < n; i++) {  // insertion sort: stable, no allocation
-    int v = order[i], j = i;
-    while (j > 0 && before(v, order[j - 1])) {
-      order[j] = order[j - 1];
-      j--;
-    }
-    order[j] = v;
+  for (int i = 1; i < n; i++) {  // insertion sort: no allocation
+    WorkItem v = items[i];
+    int j = i;
+    for (; j > 0 && compareItems(v, items[j - 1], kind) < 0; j--) items[j] = items[j - 1];
+    items[j] = v;
+  }
+  for (int i = 0; i < n; i++) {
+    const WorkItem& w = items[n - 1 - i];
+    order[i] = w.position;
+    if (!enumerable || kind == RtlKindI || !w.bounded || w.secondary != 0) continue;
+    int width = 512;
+    if (kind == RtlKindL32 && w.width <= 511) width = (int)w.width;
+    if (kind == RtlKindL && !rtlBigToInt32(w.bigWidth, &width)) width = 512;
+    if (width <= 511) order[i] |= kAscending;
   }
   return order;
 }
@@ -884,7 +920,7 @@ int arrayStep(RtlStep* s, void* state, bool force, bool iOnly) {
   bool plain = (((const RtlTypeDesc*)type)->mark & 0x02) != 0;
   unsigned ek = kindOf(et);
   bool numeric = ek == RtlKindI || ek == RtlKindL32 || ek == RtlKindL;
-  int* order = (numeric && !plain) ? narrowestFirst(cells, n, ek) : nullptr;
+  int* order = (numeric && !plain) ? narrowestFirst(cells, n, ek, true) : nullptr;
   return sequenceStart(s, st, cell, type, cells, n, isI ? kForceI : kForce, order);
 }
 

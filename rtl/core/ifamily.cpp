@@ -1191,6 +1191,12 @@ void stepNotify(Task& t) {
       t.phase = 1;
     }
     RtlDependent* w = t.w;
+    // Watchers of variables fixed directly hear nothing (their own fixing decides their records
+    // towards x): passed over without coming back to the task.  A run never begins at one (its
+    // aliases would have been taken back with it).
+    for (const RtlIRecord* rz; w && sideOf(w)->runEnd == w && (w->tag & 0xFF) == RtlTagWatch &&
+                               (rz = newest((const DWORD*)w->cell)) && (((rz->head.tag & 0xFF) ^ RtlTagAlias) | rz->head.datum) == 0;)
+      w = (RtlDependent*)(ULONG_PTR)w->previous;
     if (!w) return done();
     t.w = (RtlDependent*)(ULONG_PTR)w->previous;
     if (const WatchSide* ws = sideOf(w); ws->runEnd != w && !rtlArrayIndexList && impliedFits(t.t, t.n + (i64)ws->runLow) &&

@@ -15,6 +15,8 @@
         RTL_NONDET rtlLDomainForce, rtlLDomainStep, 8, RTL_L_STEP_STATE_BYTES
         RTL_NONDET rtlL32ForceSolved, rtlL32ForceSolvedStep, 4, RTL_L_STEP_STATE_BYTES
         RTL_NONDET rtlLForceSolved, rtlLForceSolvedStep, 4, RTL_L_STEP_STATE_BYTES
+        RTL_NONDET rtlL32Enumerate, rtlL32EnumerateStep, 4, RTL_L_STEP_STATE_BYTES
+        RTL_NONDET rtlLEnumerate, rtlLEnumerateStep, 4, RTL_L_STEP_STATE_BYTES
         RTL_NONDET Zqpred_ForceParams, rtlForceParamsStep, 4, RTL_L_STEP_STATE_BYTES
 
         .section .note.GNU-stack,"",@progbits

@@ -8,14 +8,15 @@
 //             not fit 32 bits raises the overflow exception, never wraps;
 // and the few rules where the families differ: which tags are pushed only once, the L32 "none"
 // bounds and the error of a missing bound (1000 for L32, 1016 for L), the parameter list, and
-// elimination (T::big): L eliminates over any coefficients and congruences and enumerates a small
-// solved variable with a large coefficient, L32 eliminates only shadows whose coefficients are
-// all 1 (error 1007 otherwise).
+// elimination (T::big): L eliminates over any coefficients and congruences, L32 eliminates only
+// shadows whose coefficients are all 1 (error 1007 otherwise).  Where every number fits 32 bits,
+// L32 posts, bounds, eliminates and chooses exactly as L does, with the same counts.
 //
 // Two congruences on one variable are combined into one (Chinese remainders); the newest
-// congruence of a variable is the one that counts.  L32 keeps them reduced modulo their modulus,
-// and says a congruence whose combination would need a modulus beyond 32 bits as an equation
-// over a parameter instead, so that the numbers the family derives for them always fit.
+// congruence of a variable is the one that counts.  L32 keeps a congruence as L does while its
+// numbers fit a record; one that does not fit is reduced modulo its modulus, and a congruence
+// whose combination would need a modulus beyond 32 bits is said as an equation over a parameter
+// instead.
 //
 // A variable whose solved equations come down to a number through leading coefficients of 1
 // (known()) stands for that number: substitution adds it to the constant, a value's wake decides
@@ -37,6 +38,7 @@
 
 #include "bigint.h"
 #include "choice.h"
+#include "console.h"
 #include "heap.h"
 #include "rtl_errors.h"
 #include "runner.h"
@@ -51,7 +53,7 @@ enum : unsigned { kSolved = 51, kNotEqual = 53, kUpper = 55, kLower = 57, kCongr
 
 const i64 kEnumWidth = 144;
 const i64 kWidest = 0x40000000;
-// L elimination enumerates a solved variable whose coefficient exceeds 16 when it has fewer than
+// Elimination enumerates a solved variable whose coefficient exceeds 16 when it has fewer than
 // 32 values; a solved equation of fewer than 6 terms has its other variables labelled first.
 const int kSolvedCoefficient = 16;
 const int kSmallCount = 32;
@@ -152,20 +154,41 @@ struct N32 {
   static int cmp(W a, W b) { return a < b ? -1 : a > b; }
   static bool isOne(W a) { return a == 1; }
   static bool isUnit(W a) { return a == 1 || a == -1; }
+  // Quotients and remainders of 32-bit numbers take the processor's 32-bit division; only wider
+  // ones the 64-bit routine.  (A divisor of -1 never gets there: it would trap on -2^31.)
   static W divExact(W a, W b) {
     if (b == -1) return neg(a);
+    if (narrow(a) && narrow(b)) return (int)a / (int)b;
     return a / b;
   }
-  static bool divides(W d, W c) { return d == 1 || d == -1 || c % d == 0; }
+  static bool divides(W d, W c) { return d == 1 || d == -1 || rem(c, d) == 0; }
   static W floorDiv(W c, W a) {  // a > 0
+    if (narrow(c) && narrow(a)) {
+      const int q = (int)c / (int)a;
+      return (int)c % (int)a < 0 ? (W)q - 1 : q;
+    }
     W q = c / a;
     return (c % a < 0) ? q - 1 : q;
   }
   static W ceilDiv(W c, W a) {
+    if (narrow(c) && narrow(a)) {
+      const int q = (int)c / (int)a;
+      return (int)c % (int)a > 0 ? (W)q + 1 : q;
+    }
     W q = c / a;
     return (c % a > 0) ? q + 1 : q;
   }
-  static W rem(W a, W m) { return a % m; }
+  static W rem(W a, W m) {
+    if (m == -1) return 0;
+    if (narrow(a) && narrow(m)) return (int)a % (int)m;
+    return a % m;
+  }
+  // a*b into *p, true on overflow (as __builtin_mul_overflow): machine numbers of the family's
+  // records and values, 32 bits each nearly always, so that the product is one multiplication.
+  __attribute__((always_inline)) static bool mulOverflow(i64 a, i64 b, i64* p) {
+    if (narrow(a) && narrow(b)) return *p = (i64)(int)a * (int)b, false;
+    return __builtin_mul_overflow(a, b, p);
+  }
   static W gcd(W a, W b) { return gcd64(a, b); }
   static void extGcd(W a, W b, W* g, W* s, W* t) {
     // a*s + b*t = g > 0, with the usual Euclidean cofactors (|s| <= |b|, |t| <= |a|).
@@ -271,6 +294,7 @@ struct NBig {
     return false;
   }
   static bool fits(i64 r) { return r > -(i64)0x100000000LL && r < (i64)0x100000000LL; }
+  __attribute__((always_inline)) static bool mulOverflow(i64 a, i64 b, i64* p) { return __builtin_mul_overflow(a, b, p); }
   static W make(i64 r) {  // |r| < 2^32
     RtlBig* b = rtlBigNew();
     if (r != 0) {
@@ -382,7 +406,7 @@ inline DWORD* payload(const RtlConstraintRecord* r) { return (DWORD*)&((RtlConst
 inline DWORD* formWords(const RtlConstraintRecord* r) { return payload(r) + (tagOf(r) == kCongruence ? 1 : 0); }
 inline int termCount(const RtlConstraintRecord* r) { return (int)formWords(r)[1]; }
 inline bool isLinearTag(unsigned t) { return t == kSolved || t == kNotEqual || t == kUpper || t == kLower || t == kCongruence; }
-// After its pairs a record keeps seven words about its chain from itself down, set when it is
+// After its pairs a record keeps twelve words about its chain from itself down, set when it is
 // pushed (the chain below a record never changes while the record lives), over the chain's
 // solved, not-equal, upper and lower records of two or more terms:
 //   words 0 to 3: a filter of 128 bits, two bits per record from its tag, constant, variables
@@ -394,10 +418,18 @@ inline bool isLinearTag(unsigned t) { return t == kSolved || t == kNotEqual || t
 //     of another family below stands in for the rest of the chain);
 //   words 7, 8 and 9: the newest upper bound, lower bound and disequality of one term at or
 //     below this one (0 when there is none, kUnknownRecord when a record of another family lies
-//     below).
-// Looking for records with given terms then visits the chain only when a filter lets it, and
-// looking for records of one term visits only those.
-enum { kTailWords = 10, kTermsWord = 4, kOneTermWord = 6, kUpperWord = 7, kLowerWord = 8, kNotEqualWord = 9 };
+//     below);
+//   word 10: the newest record at or below this one that is not a disequality, of any number of
+//     terms (0 when there is none; a record of another family below stands in for the rest);
+//   word 11: the newest congruence at or below this one (0 when there is none, kUnknownRecord
+//     when a record of another family lies below).
+// Looking for records with given terms then visits the chain only when a filter lets it, looking
+// for records of one term visits only those, and looking for bounds passes over the
+// disequalities (most of a chain when variables are all different).
+enum {
+  kTailWords = 12, kTermsWord = 4, kOneTermWord = 6, kUpperWord = 7, kLowerWord = 8, kNotEqualWord = 9,
+  kOthersWord = 10, kCongruenceWord = 11
+};
 const DWORD kUnknownRecord = 1;
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
   DWORD* w = formWords(r);
@@ -407,6 +439,24 @@ inline DWORD* tailOf(const RtlConstraintRecord* r) {
 inline const RtlConstraintRecord* oneTermAt(const RtlConstraintRecord* r) {
   if (!r || !isLinearTag(tagOf(r))) return r;
   return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kOneTermWord];
+}
+// The newest record at r or below that is not a disequality (r itself when it is not the
+// family's).
+inline const RtlConstraintRecord* otherThanNotEqualAt(const RtlConstraintRecord* r) {
+  if (!r || !isLinearTag(tagOf(r))) return r;
+  return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kOthersWord];
+}
+// x's newest congruence record, 0 when it has none.
+inline const RtlConstraintRecord* newestCongruence(const DWORD* x) {
+  const RtlConstraintRecord* top = (const RtlConstraintRecord*)(ULONG_PTR)*x;
+  if (!top) return nullptr;
+  if (isLinearTag(tagOf(top))) {
+    const DWORD c = tailOf(top)[kCongruenceWord];
+    if (c != kUnknownRecord) return (const RtlConstraintRecord*)(ULONG_PTR)c;
+  }
+  for (const RtlConstraintRecord* r = top; r; r = (const RtlConstraintRecord*)(ULONG_PTR)r->older)
+    if (tagOf(r) == kCongruence) return r;
+  return nullptr;
 }
 inline unsigned filterBit(unsigned hash, int k) { return k ? (hash >> 18) & 127 : hash >> 25; }
 inline unsigned termsBit(unsigned hash) { return hash >> 26; }
@@ -649,7 +699,7 @@ struct Solver {
         const Known k = known(f.v[j]);
         extra += k.reach - 1;
         i64 a, p;
-        if (k.has && T::small(f.a[j], &a) && !__builtin_mul_overflow(a, (i64)k.value, &p) && p >= -(i64)INT_MAX &&
+        if (k.has && T::small(f.a[j], &a) && !T::mulOverflow(a, (i64)k.value, &p) && p >= -(i64)INT_MAX &&
             p <= (i64)INT_MAX && sum + p >= -(i64)INT_MAX && sum + p <= (i64)INT_MAX)
           take[j] = 1, folded++, sum += p;
         if (extra > RTL_L_MAX_TERMS) break;
@@ -775,7 +825,7 @@ struct Solver {
         const Known sub = knownAt(v, depth + 1);  // (a value is found there first)
         reach += sub.reach - 1;
         i64 p;
-        has = has && sub.has && T::small(T::load(w[2 + 2 * j]), &a) && !__builtin_mul_overflow(a, (i64)sub.value, &p) &&
+        has = has && sub.has && T::small(T::load(w[2 + 2 * j]), &a) && !T::mulOverflow(a, (i64)sub.value, &p) &&
               !__builtin_add_overflow(acc, p, &acc);
       }
       k.reach = reach < kReachCap ? reach : kReachCap;
@@ -863,8 +913,8 @@ struct Solver {
       for (int i = 0; i < kTailWords; i++) t[i] = 0;
     } else if (!isLinearTag(tagOf(top))) {
       for (int i = 0; i < kOneTermWord; i++) t[i] = ~0u;  // nothing known below
-      t[kOneTermWord] = (DWORD)(ULONG_PTR)top;
-      t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = kUnknownRecord;
+      t[kOneTermWord] = t[kOthersWord] = (DWORD)(ULONG_PTR)top;
+      t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
     } else {
       const DWORD* below = tailOf(top);
       for (int i = 0; i < kTailWords; i++) t[i] = below[i];
@@ -874,6 +924,8 @@ struct Solver {
       const unsigned b = termsBit(terms);
       t[kTermsWord + (b >> 5)] |= 1u << (b & 31);
     }
+    if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
+    if (tag == kCongruence) t[kCongruenceWord] = (DWORD)(ULONG_PTR)r;
     if (f.n == 1) {
       t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
       if (!modulus && (tag == kUpper || tag == kLower || tag == kNotEqual))
@@ -1010,17 +1062,22 @@ struct Solver {
     const DWORD* w = formWords(r);
     int n = (int)w[1];
     i64 v, a, p;
-    if (!T::small(T::load(w[0]), &v) || !T::small(T::load(w[2]), &a) || __builtin_mul_overflow(a, x, &p) ||
+    if (!T::small(T::load(w[0]), &v) || !T::small(T::load(w[2]), &a) || T::mulOverflow(a, x, &p) ||
         __builtin_add_overflow(v, p, &v))
       return false;
     int size = n - 1;
-    for (int j = 1; j < n; j++) {
-      DWORD* y = (DWORD*)(ULONG_PTR)w[3 + 2 * j];
-      if (!isSolved(y)) return false;
-      const Known k = known(y);
-      size += k.reach - 1;
-      if (!k.has || size > RTL_L_MAX_TERMS || !T::small(T::load(w[2 + 2 * j]), &a) ||
-          __builtin_mul_overflow(a, (i64)k.value, &p) || __builtin_add_overflow(v, p, &v))
+    const DWORD* pair = w + 4;  // term 1: coefficient, variable
+    for (int j = 1; j < n; j++, pair += 2) {
+      DWORD* y = (DWORD*)(ULONG_PTR)pair[1];
+      const RtlConstraintRecord* s = newest(y);
+      if (!s || tagOf(s) != kSolved) return false;
+      Known k;
+      if (!valueRecord(s, &k)) {  // (the usual case: y's own value)
+        k = known(y);
+        size += k.reach - 1;
+        if (!k.has || size > RTL_L_MAX_TERMS) return false;
+      }
+      if (!T::small(T::load(pair[0]), &a) || T::mulOverflow(a, (i64)k.value, &p) || __builtin_add_overflow(v, p, &v))
         return false;
     }
     *out = v;
@@ -1247,7 +1304,7 @@ struct Solver {
   // merged: the variable whose congruences f already combines (no second merge on it).
   static void postCongruence(W m, F& f, const DWORD* merged) {
     substitute(f);
-    if (!T::big && !reduceCongruence(m, f)) return;
+    if (!T::big && !fitsRecords(m, f) && !reduceCongruence(m, f)) return;
     if (f.n == 0) {
       if (T::sgn(f.c) == 0 || T::isUnit(m) || T::divides(m, f.c)) return;
       Fail();
@@ -1264,9 +1321,7 @@ struct Solver {
     }
     if (T::isOne(m)) return;
     DWORD* x = f.v[0];
-    const RtlConstraintRecord* old = nullptr;
-    for (const RtlConstraintRecord* r = newest(x); r && x != merged && !old; r = olderOf(r))
-      if (tagOf(r) == kCongruence) old = r;
+    const RtlConstraintRecord* old = x != merged ? newestCongruence(x) : nullptr;
     if (old) {
       mergeCongruence(m, f, old);
       return;
@@ -1274,11 +1329,20 @@ struct Solver {
     push(kCongruence, f, &m);
   }
 
-  // L32: m | f said with the smallest numbers, so that what the family derives stays within the
-  // 32 bits of its records: the constant and the coefficients taken modulo m (a term that comes
-  // to 0 goes), then m, the coefficients and the constant divided by h = gcd(m, coefficients),
-  // which must divide the constant as well (else no integer satisfies it: Fail).  False when
-  // nothing is left to say (the modulus came down to 1).
+  // Whether the modulus m and every number of f fit a record.
+  static bool fitsRecords(W m, const F& f) {
+    if (!T::fitsRecord(m) || !T::fitsRecord(f.c)) return false;
+    for (int i = 0; i < f.n; i++)
+      if (!T::fitsRecord(f.a[i])) return false;
+    return true;
+  }
+
+  // L32, for a congruence whose numbers do not all fit a record (L keeps every one as it comes,
+  // and so does L32 when they fit): m | f said with the smallest numbers, so that what the
+  // family derives stays within the 32 bits of its records: the constant and the coefficients
+  // taken modulo m (a term that comes to 0 goes), then m, the coefficients and the constant
+  // divided by h = gcd(m, coefficients), which must divide the constant as well (else no
+  // integer satisfies it: Fail).  False when nothing is left to say (the modulus came down to 1).
   static bool reduceCongruence(W& m, F& f) {
     f.c = T::rem(f.c, m);
     int n = 0;
@@ -1294,6 +1358,29 @@ struct Solver {
     m = T::divExact(m, h);
     divideAll(f, h);
     return !T::isOne(m);
+  }
+
+  // The combined congruence's form k1*w1 + k2*w2 with x's coefficient r*s*q (mergeCongruence)
+  // into comb when each of its numbers fits a record; false when one does not.
+  static bool combineFitting(const F& w1, const F& w2, W u, W v, W g1, W g2, W r, W s, W q, F& comb) {
+    W t, k1, k2, lead;
+    if (!T::productFits(u, g2, &t) || !T::productFits(t, r, &k1) || !T::productFits(v, g1, &t) ||
+        !T::productFits(t, s, &k2) || !T::productFits(r, s, &t) || !T::productFits(t, q, &lead))
+      return false;
+    W p1, p2;
+    if (!T::productFits(k1, w1.c, &p1) || !T::productFits(k2, w2.c, &p2)) return false;
+    comb.c = T::add(p1, p2);
+    comb.n = 0;
+    addTerm(comb, lead, w1.v[0]);
+    for (int i = 1; i < w1.n; i++) {
+      if (!T::productFits(k1, w1.a[i], &p1)) return false;
+      addTerm(comb, p1, w1.v[i]);
+    }
+    for (int i = 1; i < w2.n; i++) {
+      if (!T::productFits(k2, w2.a[i], &p2)) return false;
+      addTerm(comb, p2, w2.v[i]);
+    }
+    return fitsRecords(T::of(1), comb);
   }
 
   // a*b modulo m, for numbers that fit 32 bits once taken modulo m.
@@ -1338,9 +1425,14 @@ struct Solver {
     }
     W g2 = T::divExact(M2, g), g1 = T::divExact(M1, g);
     if (!T::big) {
-      // The combination taken modulo M (a 32-bit number), factor by factor.
-      W k1 = mulMod(mulMod(u, g2, M), r, M), k2 = mulMod(mulMod(v, g1, M), s, M);
+      // L32: the combination as L forms it when every number of it fits a record, else taken
+      // modulo M (a 32-bit number), factor by factor.
       F comb;
+      if (combineFitting(w1, w2, u, v, g1, g2, r, s, q, comb)) {
+        postCongruence(M, comb, w1.v[0]);
+        return;
+      }
+      W k1 = mulMod(mulMod(u, g2, M), r, M), k2 = mulMod(mulMod(v, g1, M), s, M);
       comb.c = T::rem(T::add(mulMod(k1, w1.c, M), mulMod(k2, w2.c, M)), M);
       comb.n = 0;
       addTerm(comb, mulMod(T::mul(r, s), q, M), w1.v[0]);
@@ -1434,7 +1526,7 @@ struct Solver {
       bool useUpper = upper ? aj < 0 : aj > 0;
       int got = bound64((DWORD*)(ULONG_PTR)w[3 + 2 * j], useUpper, &bj);
       if (got <= 0) return got;
-      if (__builtin_mul_overflow(aj, bj, &p) || __builtin_sub_overflow(acc, p, &acc)) return -1;
+      if (T::mulOverflow(aj, bj, &p) || __builtin_sub_overflow(acc, p, &acc)) return -1;
     }
     *out = upper ? N32::floorDiv(acc, a) : N32::ceilDiv(acc, a);
     return 1;
@@ -1447,7 +1539,7 @@ struct Solver {
     // L family makes one integer at the end rather than one per record.
     bool bestSmall = false;
     i64 best64 = 0;
-    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) {
+    for (const RtlConstraintRecord* r = otherThanNotEqualAt(newest(x)); r; r = otherThanNotEqualAt(olderOf(r))) {
       unsigned tag = tagOf(r);
       F f;
       W a;
@@ -1560,7 +1652,9 @@ void pairwise(int kind, int count, DWORD** cells) {
 
 // ---- labelling and elimination -------------------------------------------------------------
 
-enum Mode { FORCE, FORCE_ASC, ELIM, VALUE, FORCE_SOLVED };
+enum Mode { FORCE, FORCE_ASC, ELIM, VALUE, FORCE_SOLVED, ENUMERATE_UP };
+// The order of an enumeration's values (LabelState::asc).
+enum { kDescending = 0, kAscendingInSegments = 1, kAscending = 2 };
 enum Stage { START, SEGMENT, VALUES, SPLIT, LOWER, UPPER, OFFSET, OTHERS };
 
 struct Segment {
@@ -1607,9 +1701,10 @@ struct Labeller {
     return nullptr;
   }
 
-  // The number of values of v into *n when both of its bounds are known (else false: a count
-  // without bounds is unbounded), and its upper bound; Fail when it has no value.
-  static bool valueCount(DWORD* v, W* n, W* hi, bool* hasHi) {
+  // The number of values of v over its value segments into *n when both of its bounds are known
+  // (else false: a count without bounds is unbounded, also for a variable without records), its
+  // upper bound, and the number of segments; Fail when it has no value.
+  static bool valueCount(DWORD* v, W* n, W* hi, bool* hasHi, int* segmentCount = nullptr) {
     W lo;
     *hasHi = S::bound(v, true, hi);
     bool hasLo = S::bound(v, false, &lo);
@@ -1621,7 +1716,23 @@ struct Labeller {
       total = T::add(total, T::add(T::sub(T::load(seg->hi), T::load(seg->lo)), T::of(1)));
     if (T::sgn(total) == 0) Fail();
     *n = total;
+    if (segmentCount) *segmentCount = k;
     return true;
+  }
+
+  // The terms of x's resolved equation when x is solved, 0 when it is not; an unconstrained x
+  // says "???" on the console and gives -1.
+  static int solvedTermCount(DWORD* x) {
+    if (!*x) {
+      rtlConsolePrint("???\n");
+      return -1;
+    }
+    const RtlConstraintRecord* r = newest(x);
+    if (tagOf(r) != kSolved) return 0;
+    F rest;
+    W a;
+    S::resolveSolved(r, rest, &a);
+    return rest.n + 1;
   }
 
   // The value segments of x within [lo, hi], ascending, without its one-term disequalities.
@@ -1661,7 +1772,7 @@ struct Labeller {
     return first;
   }
 
-  static int enumerate(RtlStep* s, LabelState* st, DWORD* x, bool asc) {
+  static int enumerate(RtlStep* s, LabelState* st, DWORD* x, int asc) {
     W lo, hi;
     bool hasHi = S::bound(x, true, &hi);
     bool hasLo = S::bound(x, false, &lo);
@@ -1679,6 +1790,8 @@ struct Labeller {
   }
 
   static int chooseSegment(RtlStep* s, LabelState* st, DWORD* x, int index) {
+    // The alternatives come last index first: the lowest segment first when ascending throughout.
+    if (st->asc == kAscending) index = st->count - 1 - index;
     Segment* seg = st->segments;
     for (int i = 0; i < index; i++) seg = (Segment*)(ULONG_PTR)seg->next;
     W width = T::sub(T::load(seg->hi), T::load(seg->lo));
@@ -1693,7 +1806,7 @@ struct Labeller {
   }
 
   static int valueAlternative(RtlStep*, LabelState* st, DWORD* x, int k) {
-    W v = st->asc ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
+    W v = st->asc != kDescending ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
     postValue(x, v);
     if (st->out) *st->out = T::store(v);
     return RTL_STEP_SUCCEED;
@@ -1744,13 +1857,7 @@ struct Labeller {
     S::postEqual(fy);
   }
 
-  static const RtlConstraintRecord* newestCongruence(DWORD* x) {
-    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r))
-      if (tagOf(r) == kCongruence) return r;
-    return nullptr;
-  }
-
-  static int forceFirst(RtlStep* s, LabelState* st, DWORD* x, bool asc) {
+  static int forceFirst(RtlStep* s, LabelState* st, DWORD* x, int asc) {
     for (;;) {
       if (!*x) {
         if (InitFlags & RTL_INIT_SOLVER) rtlRaise(RTL_ERR_UNCONSTRAINED);
@@ -1805,7 +1912,7 @@ struct Labeller {
       F rest;
       W a;
       S::resolveSolved(r, rest, &a);
-      if (T::big && T::cmp(a, T::of(kSolvedCoefficient)) > 0) {
+      if (T::cmp(a, T::of(kSolvedCoefficient)) > 0) {
         W n, hi;
         bool hasHi;
         if (valueCount(x, &n, &hi, &hasHi) && T::cmp(n, T::of(kSmallCount)) < 0) return enumerate(s, st, x, false);
@@ -2162,8 +2269,9 @@ struct Labeller {
       return RTL_STEP_FAIL;
     }
     switch (mode) {
-      case FORCE: return forceFirst(s, st, x, false);
-      case FORCE_ASC: return forceFirst(s, st, x, true);
+      case FORCE: return forceFirst(s, st, x, kDescending);
+      case FORCE_ASC: return forceFirst(s, st, x, kAscendingInSegments);
+      case ENUMERATE_UP: return forceFirst(s, st, x, kAscending);
       case ELIM: return elimFirst(s, st, x);
       case VALUE: return valueFirst(s, st, x);
       case FORCE_SOLVED: return forceSolvedFirst(s, st, x);
@@ -2301,6 +2409,8 @@ L_STEP(rtlLForceAscStep, NBig, FORCE_ASC)
 L_STEP(rtlLElimStep, NBig, ELIM)
 L_STEP(rtlLValueStep, NBig, VALUE)
 L_STEP(rtlL32ForceSolvedStep, N32, FORCE_SOLVED)
+L_STEP(rtlL32EnumerateStep, N32, ENUMERATE_UP)
+L_STEP(rtlLEnumerateStep, NBig, ENUMERATE_UP)
 L_STEP(rtlLForceSolvedStep, NBig, FORCE_SOLVED)
 #undef L_STEP
 
@@ -2420,6 +2530,27 @@ int rtlLowerBound32(DWORD* x, int* out) {
 }
 int rtlUpperBoundL(DWORD* x, const RtlBig** out) { return SL::bound(x, true, out) ? 1 : 0; }
 int rtlLowerBoundL(DWORD* x, const RtlBig** out) { return SL::bound(x, false, out) ? 1 : 0; }
+
+int rtlValueCount32(DWORD* x, long long* count, int* high, int* segmentCount) {
+  i64 n = 0, hi = INT_MAX;
+  bool hasHi;
+  int k = 0;
+  bool counted = Labeller<N32>::valueCount(x, &n, &hi, &hasHi, &k);
+  *high = hasHi ? (int)hi : INT_MAX;
+  if (!counted) return 0;
+  *count = n;
+  if (segmentCount) *segmentCount = k;
+  return 1;
+}
+int rtlValueCount(DWORD* x, const RtlBig** count, const RtlBig** high) {
+  const RtlBig* hi = nullptr;
+  bool hasHi;
+  bool counted = Labeller<NBig>::valueCount(x, count, &hi, &hasHi);
+  *high = hasHi ? hi : nullptr;
+  return counted ? 1 : 0;
+}
+int rtlSolvedTermCount32(DWORD* x) { return Labeller<N32>::solvedTermCount(x); }
+int rtlSolvedTermCount(DWORD* x) { return Labeller<NBig>::solvedTermCount(x); }
 
 int rtlEqualityEntailedL(DWORD* x, DWORD* y) {
   const RtlBig *xl, *xh, *yl, *yh;

@@ -8,10 +8,12 @@
 // follow from one-term records and one pass over each new multi-term inequality; congruences keep
 // what integrality needs.  L32 computes every sum and product in 64 bits (128 bits for the sums of
 // products of a bound), and a number that does not fit a record raises the processor's integer
-// overflow exception; nothing wraps.  Its congruences are kept reduced (coefficients below the
-// modulus, no factor common to all), and two on one variable whose combined modulus would leave
-// 32 bits stay apart, the newer one said as an equation over a parameter.  L works on immutable big integers: every operation makes a
-// new one on the run-time heap, so a value carried across a choice point is never changed.
+// overflow exception; nothing wraps.  Where every number fits 32 bits, L32 makes the
+// eliminations, bounds and choices of L.  A congruence whose numbers do not fit a record is kept
+// reduced (coefficients below the modulus, no factor common to all), and two on one variable
+// whose combined modulus would leave 32 bits stay apart, the newer one said as an equation over a
+// parameter.  L works on immutable big integers: every operation makes a new one on the run-time
+// heap, so a value carried across a choice point is never changed.
 #pragma once
 
 // The state each nondeterministic export of lfamily.S gets (lfamily.cpp checks that it fits).
@@ -96,6 +98,10 @@ ZQRTL_API int WINAPI rtlLForceSolved(DWORD* cell);
 // Every value of the type's range posted on the variable, ascending (Zqpred_tforce of a narrow
 // range type).
 ZQRTL_API int WINAPI rtlL32DomainForce(const void* type, DWORD* cell);
+// As Zqpred_l32force_asc and Zqpred_iforce_asc, but the segments too are taken in ascending
+// order, so the values come in ascending order throughout.
+ZQRTL_API int WINAPI rtlL32Enumerate(DWORD* cell);
+ZQRTL_API int WINAPI rtlLEnumerate(DWORD* cell);
 ZQRTL_API int WINAPI rtlLDomainForce(const void* type, DWORD* cell);
 
 // ---- internal ------------------------------------------------------------------------------
@@ -111,6 +117,17 @@ ZQRTL_API int rtlUpperBound32(DWORD* x, int* out);
 ZQRTL_API int rtlLowerBound32(DWORD* x, int* out);
 ZQRTL_API int rtlUpperBoundL(DWORD* x, const RtlBig** out);
 ZQRTL_API int rtlLowerBoundL(DWORD* x, const RtlBig** out);
+// The measures of the array family's labelling order.  The number of values of x over its value
+// segments (the values between its bounds without those its one-term disequalities remove) into
+// *count, its upper bound into *high and (L32) the number of segments into *segmentCount: 1; 0
+// when a bound is missing, the count being unbounded then (*high is 2147483647, or NULL for L,
+// when the upper one is missing); Fail when x has no value left.
+ZQRTL_API int rtlValueCount32(DWORD* x, long long* count, int* high, int* segmentCount);
+ZQRTL_API int rtlValueCount(DWORD* x, const RtlBig** count, const RtlBig** high);
+// The number of terms of x's resolved equation when x is solved, 0 when it is not; a variable
+// without records prints "???" and a new line on the console and gives -1.
+ZQRTL_API int rtlSolvedTermCount32(DWORD* x);
+ZQRTL_API int rtlSolvedTermCount(DWORD* x);
 // 1 when the two L variables are certainly equal, 0 when certainly different, -1 otherwise.
 ZQRTL_API int rtlEqualityEntailedL(DWORD* x, DWORD* y);
 // The printed form of a variable whose newest record is a solved equation: its value, a sum

@@ -259,14 +259,22 @@ int compareEncoded(const RtlFieldListHead* list, const DWORD* a, const DWORD* b)
 }
 
 // A hash that equal records share: R values are left out (two doubles that compare equal need
-// not have equal bits), everything else is canonical.
+// not have equal bits), everything else is canonical.  Words are mixed whole; the last step
+// spreads every bit over the low ones, which pick the bucket.
 struct Hasher {
   DWORD h = 2166136261u;
   void mix(DWORD w) {
-    for (int i = 0; i < 4; i++) {
-      h ^= (w >> (8 * i)) & 0xFF;
-      h *= 16777619u;
-    }
+    h = (h ^ w) * 16777619u;
+    h ^= h >> 15;
+  }
+  DWORD done() const {
+    DWORD x = h;
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    x *= 0xC2B2AE35u;
+    x ^= x >> 16;
+    return x;
   }
   const DWORD* fields(const RtlFieldListHead* list, const DWORD* p) {
     for (int i = 0; i < list->count; i++) p = value(fieldType(list, i), p);
@@ -274,6 +282,9 @@ struct Hasher {
   }
   const DWORD* value(const void* t, const DWORD* p) {
     switch (rtlTypeKindOf(t)) {
+      case RtlKindI: case RtlKindL32:
+        mix(*p);
+        return p + 1;
       case RtlKindR: return p + 2;
       case RtlKindUnion: {
         mix(p[0]);
@@ -306,10 +317,147 @@ struct Hasher {
   }
 };
 
-DWORD hashEncoded(const RtlFieldListHead* list, const DWORD* p) {
+// ---- a record's layout, made once per table --------------------------------------------------
+
+// The record's fields as steps: a run of I and L32 fields is one step of signed words, an R
+// field a double, any other field a value of its type.
+enum StepOp : unsigned char { StepWords, StepReal, StepValue };
+struct Step {
+  StepOp op;
+  int words;         // StepWords: the run's length
+  DWORD offset;      // the first field's byte offset in the record
+  const void* type;  // StepValue
+};
+
+struct Layout {
+  int steps;
+  Step* step;
+  // Every field I, L32 or R: the encoding is the record's own words, `words` of them.
+  bool fixed;
+  // Every field I or L32: a record orders, hashes and equals as `words` signed words.
+  bool flat;
+  int words;
+};
+
+// The signed words' order, first word first.
+inline int compareWords(const DWORD* a, const DWORD* b, int n) {
+  for (int i = 0; i < n; i++)
+    if (a[i] != b[i]) return (int)a[i] < (int)b[i] ? -1 : 1;
+  return 0;
+}
+
+int compareSteps(const Layout& l, const DWORD* a, const DWORD* b) {
+  for (int s = 0; s < l.steps; s++) {
+    const Step& st = l.step[s];
+    switch (st.op) {
+      case StepWords: {
+        int r = compareWords(a, b, st.words);
+        if (r) return r;
+        a += st.words, b += st.words;
+        break;
+      }
+      case StepReal: {
+        double x = asDouble(a), y = asDouble(b);
+        if (x > y) return 1;
+        if (x < y) return -1;
+        a += 2, b += 2;
+        break;
+      }
+      default: {
+        int r = compareValue(st.type, a, b);
+        if (r) return r;
+      }
+    }
+  }
+  return 0;
+}
+
+inline int compareRecords(const Layout& l, const DWORD* a, const DWORD* b) {
+  return l.flat ? compareWords(a, b, l.words) : compareSteps(l, a, b);
+}
+
+DWORD hashRecord(const Layout& l, const DWORD* p) {
   Hasher h;
-  h.fields(list, p);
-  return h.h;
+  if (l.flat) {
+    for (int i = 0; i < l.words; i++) h.mix(p[i]);
+    return h.done();
+  }
+  for (int s = 0; s < l.steps; s++) {
+    const Step& st = l.step[s];
+    switch (st.op) {
+      case StepWords:
+        for (int i = 0; i < st.words; i++) h.mix(p[i]);
+        p += st.words;
+        break;
+      case StepReal: p += 2; break;
+      default: p = h.value(st.type, p);
+    }
+  }
+  return h.done();
+}
+
+// The quicksort itself, over any compare; rtlQuickSort and the table's own sort share it.
+void swapWords(DWORD* a, DWORD* b, int width) {
+  for (int i = 0; i < width; i++) {
+    DWORD w = a[i];
+    a[i] = b[i];
+    b[i] = w;
+  }
+}
+
+template <class Compare>
+void quickSort(DWORD* base, int count, int width, Compare compare) {
+  if (count < 2 || width == 0) return;
+  struct Range {
+    int lo, hi;  // inclusive
+  } stack[30];
+  int depth = 0;
+  int lo = 0, hi = count - 1;
+  auto at = [&](int i) { return base + (size_t)i * (size_t)width; };
+  for (;;) {
+    if (hi - lo + 1 <= 8) {
+      // Selection: the largest to the end, repeatedly.
+      for (int end = hi; end > lo; --end) {
+        int best = lo;
+        for (int i = lo + 1; i <= end; i++)
+          if (compare(at(i), at(best)) > 0) best = i;
+        if (best != end) swapWords(at(best), at(end), width);
+      }
+      if (depth == 0) return;
+      --depth;
+      lo = stack[depth].lo;
+      hi = stack[depth].hi;
+      continue;
+    }
+    int mid = lo + (hi - lo) / 2;
+    swapWords(at(lo), at(mid), width);
+    int i = lo + 1, j = hi;
+    for (;;) {
+      while (i <= j && compare(at(i), at(lo)) < 0) i++;
+      while (i <= j && compare(at(j), at(lo)) > 0) j--;
+      if (i >= j) break;
+      swapWords(at(i), at(j), width);
+      i++;
+      j--;
+    }
+    swapWords(at(lo), at(j), width);
+    // [lo, j-1] and [j+1, hi]: the larger waits on the stack, the smaller goes on.  The smaller
+    // part is at most half, so 30 ranges are never exceeded.
+    int leftLo = lo, leftHi = j - 1, rightLo = j + 1, rightHi = hi;
+    bool leftLarger = leftHi - leftLo > rightHi - rightLo;
+    Range larger = leftLarger ? Range{leftLo, leftHi} : Range{rightLo, rightHi};
+    Range smaller = leftLarger ? Range{rightLo, rightHi} : Range{leftLo, leftHi};
+    if (larger.hi > larger.lo) stack[depth++] = larger;
+    if (smaller.hi > smaller.lo) {
+      lo = smaller.lo;
+      hi = smaller.hi;
+    } else {
+      if (depth == 0) return;
+      --depth;
+      lo = stack[depth].lo;
+      hi = stack[depth].hi;
+    }
+  }
 }
 
 // Decoding into fresh run-time heap values.
@@ -402,6 +550,7 @@ struct RtlMemTable {
   PoolBlock* pool;  // newest block first; pool->size words, `used` of them taken
   DWORD used;
   const RtlFieldListHead* fields;
+  Layout layout;  // its steps in the same block as the table
   // Unsorted mode: open addressing over slot indexes + 1 (0 = empty), a power of two in size.
   DWORD* hash;
   DWORD hashSize;
@@ -411,6 +560,33 @@ struct RtlMemTable {
 namespace {
 
 RtlMemTable* openTables = nullptr;
+
+// The steps of a field list into `out` (room for one per field); the layout's flags and words.
+void makeLayout(const RtlFieldListHead* list, Layout* l, Step* out) {
+  l->steps = 0;
+  l->step = out;
+  l->fixed = l->flat = true;
+  l->words = 0;
+  DWORD offset = 0;
+  for (int i = 0; i < list->count; i++) {
+    const void* t = fieldType(list, i);
+    unsigned k = rtlTypeKindOf(t);
+    if (k == RtlKindI || k == RtlKindL32) {
+      if (l->steps && out[l->steps - 1].op == StepWords) out[l->steps - 1].words++;
+      else out[l->steps++] = Step{StepWords, 1, offset, nullptr};
+      l->words++;
+    } else if (k == RtlKindR) {
+      out[l->steps++] = Step{StepReal, 2, offset, nullptr};
+      l->words += 2;
+      l->flat = false;
+    } else {
+      out[l->steps++] = Step{StepValue, 0, offset, t};
+      l->fixed = l->flat = false;
+    }
+    offset += rtlValueWidth(t);
+  }
+  if (l->steps == 0) l->flat = false;  // no fields: the general path
+}
 
 DWORD* poolTake(RtlMemTable* t, DWORD words) {
   if (!t->pool || t->pool->size - t->used < words) {
@@ -427,6 +603,11 @@ DWORD* poolTake(RtlMemTable* t, DWORD words) {
 }
 
 DWORD* encode(RtlMemTable* t, const DWORD* record) {
+  if (t->layout.fixed && t->layout.words) {  // the record's words are its encoding
+    DWORD* p = poolTake(t, (DWORD)t->layout.words);
+    memcpy(p, record, (size_t)t->layout.words * 4);
+    return p;
+  }
   Encoder count{nullptr};
   count.fields(t->fields, record);
   DWORD* p = poolTake(t, count.n ? count.n : 1);
@@ -435,10 +616,16 @@ DWORD* encode(RtlMemTable* t, const DWORD* record) {
   return p;
 }
 
+void decode(const RtlMemTable* t, const DWORD* p, DWORD* out) {
+  if (t->layout.fixed) memcpy(out, p, (size_t)t->layout.words * 4);
+  else decodeFields(t->fields, p, (BYTE*)out);
+}
+
+inline int compare(const RtlMemTable* t, const DWORD* a, const DWORD* b) { return compareRecords(t->layout, a, b); }
+
 // Room for one more record: the slot array grows by 16384 slots when full; a table that grew
 // keeps arrival order from then on.
-void makeRoom(RtlMemTable* t) {
-  if (t->count + 1 < t->capacity) return;
+void growSlots(RtlMemTable* t) {
   DWORD** grown = (DWORD**)tableAlloc((DWORD)(t->capacity + kSlotGrowth) * sizeof(DWORD*));
   memcpy(grown, t->slots, (size_t)t->count * sizeof(DWORD*));
   tableFree(t->slots);
@@ -446,12 +633,15 @@ void makeRoom(RtlMemTable* t) {
   t->capacity += kSlotGrowth;
   t->unsorted = 1;
 }
+inline void makeRoom(RtlMemTable* t) {
+  if (t->count + 1 >= t->capacity) growSlots(t);
+}
 
 // ---- the duplicate hash of unsorted mode ----
 
 void hashPut(RtlMemTable* t, int slot) {
   DWORD mask = t->hashSize - 1;
-  DWORD i = hashEncoded(t->fields, t->slots[slot]) & mask;
+  DWORD i = hashRecord(t->layout, t->slots[slot]) & mask;
   while (t->hash[i]) i = (i + 1) & mask;
   t->hash[i] = (DWORD)slot + 1;
 }
@@ -464,26 +654,28 @@ void hashRebuild(RtlMemTable* t, DWORD size) {
   for (int i = 0; i < t->count; i++) hashPut(t, i);
 }
 
-// The slot of a stored record equal to the encoded one, or -1.
-int hashFind(RtlMemTable* t, const DWORD* enc) {
+// The slot of a stored record equal to the encoded one, or -1; `bucket` the first empty bucket
+// of its probe when none is.
+int hashFind(RtlMemTable* t, const DWORD* enc, DWORD* bucket) {
   DWORD mask = t->hashSize - 1;
-  for (DWORD i = hashEncoded(t->fields, enc) & mask; t->hash[i]; i = (i + 1) & mask) {
+  DWORD i = hashRecord(t->layout, enc) & mask;
+  for (; t->hash[i]; i = (i + 1) & mask) {
     int slot = (int)t->hash[i] - 1;
-    if (compareEncoded(t->fields, t->slots[slot], enc) == 0) return slot;
+    if (compare(t, t->slots[slot], enc) == 0) return slot;
   }
+  *bucket = i;
   return -1;
 }
 
-int compareSlots(void* context, const DWORD* a, const DWORD* b) {
-  const RtlFieldListHead* list = (const RtlFieldListHead*)context;
-  return compareEncoded(list, ptr(*a), ptr(*b));
-}
-
-void swapWords(DWORD* a, DWORD* b, int width) {
-  for (int i = 0; i < width; i++) {
-    DWORD w = a[i];
-    a[i] = b[i];
-    b[i] = w;
+// The slots sorted by their records.
+void sortSlots(RtlMemTable* t) {
+  const Layout& l = t->layout;
+  DWORD* base = (DWORD*)t->slots;
+  if (l.flat) {
+    int n = l.words;
+    quickSort(base, t->count, 1, [n](const DWORD* a, const DWORD* b) { return compareWords(ptr(*a), ptr(*b), n); });
+  } else {
+    quickSort(base, t->count, 1, [&l](const DWORD* a, const DWORD* b) { return compareSteps(l, ptr(*a), ptr(*b)); });
   }
 }
 
@@ -502,7 +694,7 @@ int keep(RtlMemTable* t, const DWORD* record, int better) {
   DWORD used = t->used;
   PoolBlock* block = t->pool;
   DWORD* enc = encode(t, record);
-  if (t->count > 0 && compareEncoded(t->fields, t->slots[0], enc) * better >= 0) {
+  if (t->count > 0 && compare(t, t->slots[0], enc) * better >= 0) {
     if (t->pool == block) t->used = used;  // the stored record stays: take the words back
     return 0;
   }
@@ -515,8 +707,10 @@ int keep(RtlMemTable* t, const DWORD* record, int better) {
 extern "C" {
 
 ZQRTL_API RtlMemTable* rtlMemTableOpen(const RtlFieldListHead* fields) {
-  RtlMemTable* t = (RtlMemTable*)tableAlloc(sizeof(RtlMemTable));
+  int n = fields->count > 0 ? fields->count : 0;
+  RtlMemTable* t = (RtlMemTable*)tableAlloc((DWORD)(sizeof(RtlMemTable) + (size_t)n * sizeof(Step)));
   memset(t, 0, sizeof *t);
+  makeLayout(fields, &t->layout, (Step*)(t + 1));
   t->capacity = kFirstSlots;
   t->slots = (DWORD**)tableAlloc(kFirstSlots * sizeof(DWORD*));
   t->fields = fields;
@@ -556,7 +750,8 @@ ZQRTL_API int rtlMemTableInsert(RtlMemTable* t, const DWORD* record) {
     DWORD used = t->used;
     PoolBlock* block = t->pool;
     DWORD* enc = encode(t, record);
-    if (hashFind(t, enc) >= 0) {
+    DWORD bucket = 0;
+    if (hashFind(t, enc, &bucket) >= 0) {
       if (t->pool == block) t->used = used;  // take the words back
       return 0;
     }
@@ -564,7 +759,7 @@ ZQRTL_API int rtlMemTableInsert(RtlMemTable* t, const DWORD* record) {
     t->found = t->count;
     t->slots[t->count++] = enc;
     if ((DWORD)t->count * 2 > t->hashSize) hashRebuild(t, t->hashSize * 2);
-    else hashPut(t, t->count - 1);
+    else t->hash[bucket] = (DWORD)t->count;  // where the search ended: the slot index + 1
     return 1;
   }
   // Sorted: binary search for the first record not below the new one, on the new record's
@@ -575,11 +770,11 @@ ZQRTL_API int rtlMemTableInsert(RtlMemTable* t, const DWORD* record) {
   int lo = 0, hi = t->count;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    if (compareEncoded(t->fields, t->slots[mid], enc) < 0) lo = mid + 1;
+    if (compare(t, t->slots[mid], enc) < 0) lo = mid + 1;
     else hi = mid;
   }
   t->found = lo;
-  if (lo < t->count && compareEncoded(t->fields, t->slots[lo], enc) == 0) {
+  if (lo < t->count && compare(t, t->slots[lo], enc) == 0) {
     if (t->pool == block) t->used = used;
     return 0;
   }
@@ -595,7 +790,7 @@ ZQRTL_API int rtlMemTableKeepMax(RtlMemTable* t, const DWORD* record) { return k
 ZQRTL_API int rtlMemTableKeepMin(RtlMemTable* t, const DWORD* record) { return keep(t, record, -1); }
 
 ZQRTL_API void rtlMemTableRewind(RtlMemTable* t) {
-  if (t->unsorted) rtlQuickSort((DWORD*)t->slots, t->count, 1, (void*)t->fields, &compareSlots);
+  if (t->unsorted) sortSlots(t);
   t->cursor = 0;
 }
 
@@ -604,11 +799,11 @@ ZQRTL_API int rtlMemTableEof(const RtlMemTable* t) { return t->cursor >= t->coun
 ZQRTL_API int rtlMemTableRead(RtlMemTable* t, DWORD* out) {
   if (t->unsorted) {
     // Of a run of equal records only the last is read.
-    while (t->cursor + 1 < t->count && compareEncoded(t->fields, t->slots[t->cursor], t->slots[t->cursor + 1]) == 0)
+    while (t->cursor + 1 < t->count && compare(t, t->slots[t->cursor], t->slots[t->cursor + 1]) == 0)
       t->cursor++;
   }
   if (t->cursor >= t->count) return 0;
-  decodeFields(t->fields, t->slots[t->cursor], (BYTE*)out);
+  decode(t, t->slots[t->cursor], out);
   t->cursor++;
   return 1;
 }
@@ -625,7 +820,7 @@ ZQRTL_API void rtlMemTableTruncate(RtlMemTable* t) {
 ZQRTL_API int rtlMemTableSorted(const RtlMemTable* t) { return !t->unsorted; }
 
 ZQRTL_API DWORD rtlMemTableBytes(const RtlMemTable* t) {
-  DWORD n = (DWORD)sizeof *t + (DWORD)t->capacity * 4 + t->hashSize * 4;
+  DWORD n = (DWORD)(sizeof *t + (size_t)t->layout.steps * sizeof(Step)) + (DWORD)t->capacity * 4 + t->hashSize * 4;
   for (const PoolBlock* b = t->pool; b; b = b->next) n += (DWORD)offsetof(PoolBlock, words) + b->size * 4;
   return n;
 }
@@ -644,57 +839,7 @@ ZQRTL_API int rtlCompareRecords(const RtlFieldListHead* fields, const DWORD* a, 
 }
 
 ZQRTL_API void rtlQuickSort(DWORD* base, int count, int width, void* context, RtlSortCompare compare) {
-  if (count < 2 || width == 0) return;
-  struct Range {
-    int lo, hi;  // inclusive
-  } stack[30];
-  int depth = 0;
-  int lo = 0, hi = count - 1;
-  auto at = [&](int i) { return base + (size_t)i * (size_t)width; };
-  for (;;) {
-    if (hi - lo + 1 <= 8) {
-      // Selection: the largest to the end, repeatedly.
-      for (int end = hi; end > lo; --end) {
-        int best = lo;
-        for (int i = lo + 1; i <= end; i++)
-          if (compare(context, at(i), at(best)) > 0) best = i;
-        if (best != end) swapWords(at(best), at(end), width);
-      }
-      if (depth == 0) return;
-      --depth;
-      lo = stack[depth].lo;
-      hi = stack[depth].hi;
-      continue;
-    }
-    int mid = lo + (hi - lo) / 2;
-    swapWords(at(lo), at(mid), width);
-    int i = lo + 1, j = hi;
-    for (;;) {
-      while (i <= j && compare(context, at(i), at(lo)) < 0) i++;
-      while (i <= j && compare(context, at(j), at(lo)) > 0) j--;
-      if (i >= j) break;
-      swapWords(at(i), at(j), width);
-      i++;
-      j--;
-    }
-    swapWords(at(lo), at(j), width);
-    // [lo, j-1] and [j+1, hi]: the larger waits on the stack, the smaller goes on.  The smaller
-    // part is at most half, so 30 ranges are never exceeded.
-    int leftLo = lo, leftHi = j - 1, rightLo = j + 1, rightHi = hi;
-    bool leftLarger = leftHi - leftLo > rightHi - rightLo;
-    Range larger = leftLarger ? Range{leftLo, leftHi} : Range{rightLo, rightHi};
-    Range smaller = leftLarger ? Range{rightLo, rightHi} : Range{leftLo, leftHi};
-    if (larger.hi > larger.lo) stack[depth++] = larger;
-    if (smaller.hi > smaller.lo) {
-      lo = smaller.lo;
-      hi = smaller.hi;
-    } else {
-      if (depth == 0) return;
-      --depth;
-      lo = stack[depth].lo;
-      hi = stack[depth].hi;
-    }
-  }
+  quickSort(base, count, width, [context, compare](const DWORD* a, const DWORD* b) { return compare(context, a, b); });
 }
 
 }  // extern "C"

@@ -60,8 +60,8 @@ ZQRTL_API int WINAPI rtlCrashText(const EXCEPTION_POINTERS* pointers, LPSTR buf,
 // The crash report's mail form: writes the form with the crash text to path; FALSE on failure.
 ZQRTL_API BOOL WINAPI rtlWriteMailForm(LPCSTR path, LPCSTR crashText);
 // The crash dialog's "Report error by e-mail": writes "zqGPFbugform.html" in the current folder
-// (an error box when it cannot); opening it with the shell verb "open" waits for the layer's
-// shell services.  FALSE when the file could not be written.
+// and opens it with the shell verb "open" (an error box, and nothing opened, when it cannot be
+// written).  FALSE when the file could not be written.
 ZQRTL_API BOOL WINAPI rtlReportCrashByMail(HWND owner, LPCSTR crashText);
 // A message box "Support Debug Message" with the formatted text.
 ZQRTL_API void WINAPIV rtlShowSupportMessage(LPCSTR format, ...);

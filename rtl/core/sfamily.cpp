@@ -16,13 +16,7 @@ inline const char* text(const RtlConstraintRecord* r) { return (const char*)(ULO
 inline DWORD* cellOf(const RtlConstraintRecord* r) { return (DWORD*)(ULONG_PTR)r->datum; }
 inline DWORD word(const void* p) { return (DWORD)(ULONG_PTR)p; }
 
-// Signed-byte order: negative, 0 or positive.
-int order(const char* a, const char* b) {
-  const signed char* x = (const signed char*)a;
-  const signed char* y = (const signed char*)b;
-  while (*x && *x == *y) ++x, ++y;
-  return (int)*x - (int)*y;
-}
+inline int order(const char* a, const char* b) { return rtlStrOrder(a, b); }
 
 // The variable a chain of aliases ends at.
 DWORD* deref(DWORD* x) {

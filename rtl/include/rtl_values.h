@@ -135,6 +135,17 @@ typedef struct RtlRRecord {
   double offset;
 } RtlRRecord;
 
+// The order of S values: bytewise with the bytes compared as signed values (bytes 0x80 to 0xFF
+// before plain ASCII), a string that ends first being smaller; negative, 0 or positive.  The
+// string relations of the run time and the compiler's folding of constant comparisons both use
+// it.
+static inline int rtlStrOrder(const char* a, const char* b) {
+  const signed char* x = (const signed char*)a;
+  const signed char* y = (const signed char*)b;
+  while (*x && *x == *y) ++x, ++y;
+  return (int)*x - (int)*y;
+}
+
 // A record with one word of payload, as rtlRecordPush and rtlRecordInsert build it.
 ZQRTL_API RtlConstraintRecord* rtlRecordPush(RtlWord* cell, RtlWord tag, RtlWord datum);
 ZQRTL_API RtlConstraintRecord* rtlRecordInsert(RtlWord* cell, RtlWord tag, RtlWord datum);

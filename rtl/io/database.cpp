@@ -81,7 +81,7 @@ struct Reader {
   virtual ~Reader() {}
 };
 
-struct VecReader : Reader {
+struct VecReader final : Reader {
   const DWORD* w;
   size_t n, i = 0;
   int error;
@@ -104,15 +104,22 @@ const unsigned kMaxCount = 1u << 24;  // no stored count is larger: a larger one
 
 // Walks one encoded value of type t, copying its words to out (when given) and building the
 // value at slot (when given) on the run-time heap.
-void walkFields(const RtlFieldListHead* list, Reader& r, Words* out, BYTE* storage, int depth);
+// R is the reader's own type, so that its next() is called directly.
+template <class R>
+void walkFields(const RtlFieldListHead* list, R& r, Words* out, BYTE* storage, int depth);
 
-DWORD take(Reader& r, Words* out) {
+template <class R>
+inline DWORD take(R& r, Words* out) {
   DWORD w = r.next();
   if (out) out->push_back(w);
   return w;
 }
 
-void walkType(const void* t, Reader& r, Words* out, BYTE* slot, int depth) {
+// A word of four bytes none of which is 0.
+inline bool noZeroByte(DWORD w) { return ((w - 0x01010101u) & ~w & 0x80808080u) == 0; }
+
+template <class R>
+void walkType(const void* t, R& r, Words* out, BYTE* slot, int depth) {
   if (depth > 64) rtlRaise(RTL_FILE_ERR_INVALID);
   unsigned kind = rtlTypeKindOf(t);
   checkStorable(kind);
@@ -158,10 +165,14 @@ void walkType(const void* t, Reader& r, Words* out, BYTE* slot, int depth) {
       // that takes in the words of the next record meets their NULs.
       for (DWORD i = 0; i < words; i++) {
         DWORD w = take(r, out);
-        BYTE b[4];
-        memcpy(b, &w, 4);
-        for (DWORD k = 0; k < 4 && 4 * i + k < len; k++)
-          if ((b[k] == 0) != (4 * i + k == len - 1)) rtlRaise(RTL_FILE_ERR_INVALID);
+        if (4 * i + 4 < len) {  // a word before the NUL's: no byte of it is 0
+          if (!noZeroByte(w)) rtlRaise(RTL_FILE_ERR_INVALID);
+        } else {
+          BYTE b[4];
+          memcpy(b, &w, 4);
+          for (DWORD k = 0; k < 4 && 4 * i + k < len; k++)
+            if ((b[k] == 0) != (4 * i + k == len - 1)) rtlRaise(RTL_FILE_ERR_INVALID);
+        }
         if (s) memcpy(s + 4 * i, &w, 4);
       }
       if (s) *(char**)slot = s;
@@ -229,7 +240,8 @@ void walkType(const void* t, Reader& r, Words* out, BYTE* slot, int depth) {
   rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
 }
 
-void walkFields(const RtlFieldListHead* list, Reader& r, Words* out, BYTE* storage, int depth) {
+template <class R>
+void walkFields(const RtlFieldListHead* list, R& r, Words* out, BYTE* storage, int depth) {
   unsigned off = 0;
   for (int i = 0; i < list->count; i++) {
     const void* t = fieldType(list, i);
@@ -406,7 +418,28 @@ int cmpFields(const RtlFieldListHead* list, VecReader& a, VecReader& b) {
 struct KeySpec {
   const void* type = nullptr;              // a field's type
   const RtlFieldListHead* fields = nullptr;  // the whole record
+  int words = 0;  // a key of I fields only (tuples of them included): its word count, else 0
 };
+
+// The word count of a value made of I fields only, or 0.
+int iWordsOfFields(const RtlFieldListHead* list, int depth);
+int iWordsOf(const void* t, int depth) {
+  if (depth > 64) return 0;
+  switch (rtlTypeKindOf(t)) {
+    case RtlKindI: return 1;
+    case RtlKindTuple: return iWordsOfFields(rtlTypeFields(t), depth + 1);
+    default: return 0;
+  }
+}
+int iWordsOfFields(const RtlFieldListHead* list, int depth) {
+  int n = 0;
+  for (int i = 0; i < list->count; i++) {
+    int w = iWordsOf(fieldType(list, i), depth);
+    if (!w) return 0;
+    n += w;
+  }
+  return n;
+}
 
 bool findKeyField(const RtlFieldListHead* list, int& k, const void** type, std::vector<int>* route) {
   for (int i = 0; i < list->count; i++) {
@@ -761,18 +794,76 @@ DWORD checkHeader(RtlPageFile* pf, const std::vector<BYTE>& sig, bool index, DWO
 
 // ---- the B-tree ------------------------------------------------------------------------------------
 namespace {
+// An entry on its own: one being inserted, or one moving to another page.
 struct Entry {
   Words key;
   DWORD left = 0, right = 0, dpage = 0, dword = 0;
-  size_t words() const { return key.size() + 4; }
 };
+// An entry as its page holds it: the key's words stay in the page.
+struct EntryRef {
+  const DWORD* key;
+  size_t keyWords;
+  DWORD left, right, dpage, dword;
+  Words words() const { return Words(key, key + keyWords); }
+};
+
+// A decoded index page: the entry words as the page holds them (each entry its key's words,
+// then its left child, right child, data page and data word) and where each entry begins, so
+// that an insertion moves words instead of entries.
 struct IPage {
   DWORD no = 0;
-  std::vector<Entry> e;
-  size_t used() const {
-    size_t n = 0;
-    for (auto& x : e) n += x.words();
-    return n;
+  Words w;
+  std::vector<DWORD> at;
+  int count() const { return (int)at.size(); }
+  bool empty() const { return at.empty(); }
+  size_t used() const { return w.size(); }
+  size_t end(int i) const { return i + 1 < count() ? at[i + 1] : w.size(); }
+  size_t tail(int i) const { return end(i) - 4; }  // entry i's four words after its key
+  DWORD& left(int i) { return w[tail(i)]; }
+  DWORD& right(int i) { return w[tail(i) + 1]; }
+  DWORD& dpage(int i) { return w[tail(i) + 2]; }
+  DWORD& dword(int i) { return w[tail(i) + 3]; }
+  DWORD left(int i) const { return w[tail(i)]; }
+  DWORD right(int i) const { return w[tail(i) + 1]; }
+  EntryRef ref(int i) const {
+    size_t t = tail(i);
+    return EntryRef{w.data() + at[i], t - at[i], w[t], w[t + 1], w[t + 2], w[t + 3]};
+  }
+  Entry entry(int i) const {
+    EntryRef r = ref(i);
+    Entry e;
+    e.key = r.words();
+    e.left = r.left;
+    e.right = r.right;
+    e.dpage = r.dpage;
+    e.dword = r.dword;
+    return e;
+  }
+  void insert(int i, const Entry& e) {
+    size_t pos = i < count() ? at[i] : w.size();
+    size_t n = e.key.size() + 4;
+    w.insert(w.begin() + (std::ptrdiff_t)pos, n, 0);
+    if (!e.key.empty()) memcpy(&w[pos], e.key.data(), e.key.size() * 4);
+    DWORD* t = &w[pos + e.key.size()];
+    t[0] = e.left;
+    t[1] = e.right;
+    t[2] = e.dpage;
+    t[3] = e.dword;
+    at.insert(at.begin() + i, (DWORD)pos);
+    for (int j = i + 1; j < count(); j++) at[j] += (DWORD)n;
+  }
+  void erase(int i) {
+    size_t pos = at[i], n = end(i) - pos;
+    w.erase(w.begin() + (std::ptrdiff_t)pos, w.begin() + (std::ptrdiff_t)(pos + n));
+    at.erase(at.begin() + i);
+    for (int j = i; j < count(); j++) at[j] -= (DWORD)n;
+  }
+  // The entries [a, b) of another page.
+  void assign(const IPage& from, int a, int b) {
+    size_t s = a < b ? from.at[a] : 0, t = a < b ? from.end(b - 1) : 0;
+    w.assign(from.w.begin() + (std::ptrdiff_t)s, from.w.begin() + (std::ptrdiff_t)t);
+    at.clear();
+    for (int j = a; j < b; j++) at.push_back(from.at[j] - (DWORD)s);
   }
 };
 }  // namespace
@@ -796,14 +887,32 @@ struct RtlIndexContext {
 
 namespace {
 
-void skipKey(const KeySpec& k, Reader& r) {
+void skipKey(const KeySpec& k, VecReader& r) {
   if (k.fields) walkFields(k.fields, r, nullptr, nullptr, 0);
   else walkType(k.type, r, nullptr, nullptr, 0);
 }
 
-int cmpKey(const KeySpec& k, const Words& a, const Words& b) {
-  VecReader ra(a.data(), a.size(), RTL_FILE_ERR_INDEX), rb(b.data(), b.size(), RTL_FILE_ERR_INDEX);
+int cmpKeyWords(const KeySpec& k, const DWORD* a, size_t na, const DWORD* b, size_t nb) {
+  if (k.words) {  // signed words, first to last
+    if (na < (size_t)k.words || nb < (size_t)k.words) rtlRaise(RTL_FILE_ERR_INDEX);
+    for (int i = 0; i < k.words; i++)
+      if (a[i] != b[i]) return (int)a[i] < (int)b[i] ? -1 : 1;
+    return 0;
+  }
+  VecReader ra(a, na, RTL_FILE_ERR_INDEX), rb(b, nb, RTL_FILE_ERR_INDEX);
   return k.fields ? cmpFields(k.fields, ra, rb) : cmpType(k.type, ra, rb);
+}
+int cmpKey(const KeySpec& k, const Words& a, const Words& b) { return cmpKeyWords(k, a.data(), a.size(), b.data(), b.size()); }
+int cmpKey(const KeySpec& k, const Words& a, const EntryRef& b) { return cmpKeyWords(k, a.data(), a.size(), b.key, b.keyWords); }
+int cmpKey(const KeySpec& k, const EntryRef& a, const Words& b) { return cmpKeyWords(k, a.key, a.keyWords, b.data(), b.size()); }
+// The search key against entry i of a page.
+inline int cmpKeyAt(const KeySpec& k, const Words& key, const IPage& p, int i) {
+  size_t s = p.at[i], n = p.tail(i) - s;
+  if (k.words == 1 && !key.empty() && n) {  // one signed word
+    int x = (int)key[0], y = (int)p.w[s];
+    return x < y ? -1 : x > y;
+  }
+  return cmpKeyWords(k, key.data(), key.size(), p.w.data() + s, n);
 }
 
 bool validIndexPage(RtlIndexContext* c, DWORD p) {
@@ -821,21 +930,18 @@ const IPage& readPage(RtlIndexContext* c, DWORD no) {
   DWORD count = w[0], used = w[2];
   if (w[1] != no || used > RTL_PAGE_WORDS || count > used / 4) rtlRaise(RTL_FILE_ERR_INDEX);
   VecReader r(w + 3, used, RTL_FILE_ERR_INDEX);
-  p.e.resize(count);
+  p.at.resize(count);
   for (DWORD i = 0; i < count; i++) {
-    size_t start = r.i;
+    p.at[i] = (DWORD)r.i;
     // Damaged keys are index damage: the walk's own content errors become 2007 by the bounds.
     skipKey(c->key, r);
-    Entry& e = p.e[i];
-    e.key.assign(r.w + start, r.w + r.i);
-    e.left = r.next();
-    e.right = r.next();
-    e.dpage = r.next();
-    e.dword = r.next();
-    if ((e.left && !validIndexPage(c, e.left)) || (e.right && !validIndexPage(c, e.right)))
-      rtlRaise(RTL_FILE_ERR_INDEX);
+    DWORD left = r.next(), right = r.next();
+    r.next();
+    r.next();
+    if ((left && !validIndexPage(c, left)) || (right && !validIndexPage(c, right))) rtlRaise(RTL_FILE_ERR_INDEX);
   }
   if (r.i != used) rtlRaise(RTL_FILE_ERR_INDEX);
+  p.w.assign(w + 3, w + 3 + used);
   return c->pages[no] = std::move(p);
 }
 
@@ -849,18 +955,10 @@ void flushIndexPages(RtlIndexContext* c) {
   for (DWORD no : c->dirty) {
     const IPage& p = c->pages[no];
     memset(w, 0, sizeof w);
-    w[0] = (DWORD)p.e.size();
+    w[0] = (DWORD)p.count();
     w[1] = p.no;
     w[2] = (DWORD)p.used();
-    DWORD* o = w + 3;
-    for (auto& e : p.e) {
-      memcpy(o, e.key.data(), e.key.size() * 4);
-      o += e.key.size();
-      *o++ = e.left;
-      *o++ = e.right;
-      *o++ = e.dpage;
-      *o++ = e.dword;
-    }
+    if (p.used()) memcpy(w + 3, p.w.data(), p.used() * 4);
     rtlPageWrite(&c->pf, p.no, w, RTL_PAGE_BYTES);
   }
   c->dirty.clear();
@@ -904,11 +1002,11 @@ int indexSearch(RtlIndexContext* c, const Words& key, bool stopEqual) {
   DWORD pg = c->root;
   for (;;) {
     const IPage& p = readPage(c, pg);
-    int n = (int)p.e.size();
+    int n = p.count();
     int i = 0;
     if (stopEqual) {
       for (; i < n; i++) {
-        int cmp = cmpKey(c->key, key, p.e[i].key);
+        int cmp = cmpKeyAt(c->key, key, p, i);
         if (cmp == 0) {
           c->curPage = pg;
           c->curIdx = i;
@@ -920,11 +1018,11 @@ int indexSearch(RtlIndexContext* c, const Words& key, bool stopEqual) {
       int hi = n;  // the first entry above key, by halves: the entries are in order
       while (i < hi) {
         int mid = i + (hi - i) / 2;
-        if (cmpKey(c->key, key, p.e[mid].key) < 0) hi = mid;
+        if (cmpKeyAt(c->key, key, p, mid) < 0) hi = mid;
         else i = mid + 1;
       }
     }
-    DWORD child = n == 0 ? 0 : i < n ? p.e[i].left : p.e[n - 1].right;
+    DWORD child = n == 0 ? 0 : i < n ? p.left(i) : p.right(n - 1);
     if (!child) {
       c->curPage = pg;
       c->curIdx = i;
@@ -939,9 +1037,9 @@ int indexSearch(RtlIndexContext* c, const Words& key, bool stopEqual) {
 void descend(RtlIndexContext* c, DWORD pg, bool leftmost) {
   for (;;) {
     const IPage& p = readPage(c, pg);
-    int n = (int)p.e.size();
+    int n = p.count();
     if (n == 0) rtlRaise(RTL_FILE_ERR_INDEX);  // only the root may be empty
-    DWORD child = leftmost ? p.e[0].left : p.e[n - 1].right;
+    DWORD child = leftmost ? p.left(0) : p.right(n - 1);
     if (!child) {
       c->curPage = pg;
       c->curIdx = leftmost ? 0 : n - 1;
@@ -954,7 +1052,7 @@ void descend(RtlIndexContext* c, DWORD pg, bool leftmost) {
 
 int indexFirst(RtlIndexContext* c, bool first) {
   c->path.clear();
-  if (readPage(c, c->root).e.empty()) {
+  if (readPage(c, c->root).empty()) {
     c->positioned = 0;
     return 0;
   }
@@ -967,20 +1065,20 @@ int indexFirst(RtlIndexContext* c, bool first) {
 // entry.
 int indexNext(RtlIndexContext* c) {
   const IPage& p = readPage(c, c->curPage);
-  if (c->curIdx >= (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
-  DWORD child = p.e[c->curIdx].right;
+  if (c->curIdx >= p.count()) rtlRaise(RTL_FILE_ERR_INDEX);
+  DWORD child = p.right(c->curIdx);
   if (child) {
     pushPath(c, p.no, c->curIdx + 1);
     descend(c, child, true);
     return 1;
   }
-  if (c->curIdx + 1 < (int)p.e.size()) {
+  if (c->curIdx + 1 < p.count()) {
     c->curIdx++;
     return 1;
   }
   for (size_t d = c->path.size(); d-- > 0;) {
     auto up = c->path[d];
-    if (up.second < (int)readPage(c, up.first).e.size()) {
+    if (up.second < readPage(c, up.first).count()) {
       c->path.resize(d);
       c->curPage = up.first;
       c->curIdx = up.second;
@@ -992,8 +1090,8 @@ int indexNext(RtlIndexContext* c) {
 
 int indexPrev(RtlIndexContext* c) {
   const IPage& p = readPage(c, c->curPage);
-  if (c->curIdx >= (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
-  DWORD child = p.e[c->curIdx].left;
+  if (c->curIdx >= p.count()) rtlRaise(RTL_FILE_ERR_INDEX);
+  DWORD child = p.left(c->curIdx);
   if (child) {
     pushPath(c, p.no, c->curIdx);
     descend(c, child, false);
@@ -1022,21 +1120,21 @@ int indexLowerBound(RtlIndexContext* c, const Words& key) {
   DWORD pg = c->root;
   for (;;) {
     const IPage& p = readPage(c, pg);
-    int n = (int)p.e.size();
+    int n = p.count();
     int i = 0, hi = n;  // the first entry not below key, by halves: the entries are in order
     while (i < hi) {
       int mid = i + (hi - i) / 2;
-      if (cmpKey(c->key, key, p.e[mid].key) > 0) i = mid + 1;
+      if (cmpKeyAt(c->key, key, p, mid) > 0) i = mid + 1;
       else hi = mid;
     }
-    DWORD child = n == 0 ? 0 : i < n ? p.e[i].left : p.e[n - 1].right;
+    DWORD child = n == 0 ? 0 : i < n ? p.left(i) : p.right(n - 1);
     if (!child) {
       c->curPage = pg;
       c->curIdx = i;
       if (i < n) return 1;
       for (size_t d = c->path.size(); d-- > 0;) {
         auto up = c->path[d];
-        if (up.second < (int)readPage(c, up.first).e.size()) {
+        if (up.second < readPage(c, up.first).count()) {
           c->path.resize(d);
           c->curPage = up.first;
           c->curIdx = up.second;
@@ -1050,10 +1148,10 @@ int indexLowerBound(RtlIndexContext* c, const Words& key) {
   }
 }
 
-const Entry& currentEntry(RtlIndexContext* c) {
+EntryRef currentEntry(RtlIndexContext* c) {
   const IPage& p = readPage(c, c->curPage);
-  if (c->curIdx >= (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
-  return p.e[c->curIdx];
+  if (c->curIdx >= p.count()) rtlRaise(RTL_FILE_ERR_INDEX);
+  return p.ref(c->curIdx);
 }
 
 // Inserts e at slot i of page pg (the path leads to pg), splitting upwards as needed.
@@ -1062,10 +1160,10 @@ void insertAt(RtlIndexContext* c, DWORD pg, int i, Entry e) {
     // The decoded page itself is changed (a page that is not written is one that failed).
     readPage(c, pg);
     IPage& p = c->pages[pg];
-    if (i > (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
-    p.e.insert(p.e.begin() + i, e);
-    if (i > 0) p.e[i - 1].right = e.left;
-    if (i + 1 < (int)p.e.size()) p.e[i + 1].left = e.right;
+    if (i > p.count()) rtlRaise(RTL_FILE_ERR_INDEX);
+    p.insert(i, e);
+    if (i > 0) p.right(i - 1) = e.left;
+    if (i + 1 < p.count()) p.left(i + 1) = e.right;
     if (p.used() <= RTL_PAGE_WORDS) {
       writePage(c, p);
       return;
@@ -1074,13 +1172,11 @@ void insertAt(RtlIndexContext* c, DWORD pg, int i, Entry e) {
     // whose both sides fit a page: the best balance alone can leave one side overfull (three
     // big entries, a small one, a big one, many small ones).  Such an entry always exists: the
     // last entry whose left side fits leaves less than a page to its right.
-    int n = (int)p.e.size();
-    std::vector<size_t> pre(n + 1, 0);
-    for (int k = 0; k < n; k++) pre[k + 1] = pre[k] + p.e[k].words();
+    int n = p.count();
     long long best = 2042;
     int mid = 0;
     for (int m = 1; m < n; m++) {
-      long long leftW = (long long)pre[m], rightW = (long long)(pre[n] - pre[m + 1]);
+      long long leftW = (long long)p.at[m], rightW = (long long)(p.used() - p.end(m));
       if (leftW > RTL_PAGE_WORDS) break;
       if (rightW > RTL_PAGE_WORDS) continue;
       long long d = leftW > rightW ? leftW - rightW : rightW - leftW;
@@ -1090,15 +1186,15 @@ void insertAt(RtlIndexContext* c, DWORD pg, int i, Entry e) {
       }
     }
     if (mid == 0) rtlRaise(RTL_FILE_ERR_INDEX);  // entries larger than the page allows
-    Entry middle = p.e[mid];
+    Entry middle = p.entry(mid);
     IPage leftPage;
     leftPage.no = pg;
-    leftPage.e.assign(p.e.begin(), p.e.begin() + mid);
-    leftPage.e.back().right = middle.left;
+    leftPage.assign(p, 0, mid);
+    leftPage.right(mid - 1) = middle.left;
     if (mid + 1 < n) {
       IPage rightPage;
       rightPage.no = allocIndexPage(c);
-      rightPage.e.assign(p.e.begin() + mid + 1, p.e.end());
+      rightPage.assign(p, mid + 1, n);
       writePage(c, rightPage);
       middle.right = rightPage.no;
     }
@@ -1108,7 +1204,7 @@ void insertAt(RtlIndexContext* c, DWORD pg, int i, Entry e) {
     if (c->path.empty()) {
       IPage root;
       root.no = allocIndexPage(c);
-      root.e.push_back(middle);
+      root.insert(0, middle);
       writePage(c, root);
       c->root = root.no;
       return;
@@ -1117,7 +1213,7 @@ void insertAt(RtlIndexContext* c, DWORD pg, int i, Entry e) {
     c->path.pop_back();
     pg = up.first;
     i = up.second;
-    e = middle;
+    e = std::move(middle);
   }
 }
 
@@ -1129,7 +1225,7 @@ void indexInsert(RtlIndexContext* c, const Words& key, DWORD dpage, DWORD dword)
   e.key = key;
   e.dpage = dpage;
   e.dword = dword;
-  insertAt(c, c->curPage, c->curIdx, e);
+  insertAt(c, c->curPage, c->curIdx, std::move(e));
   c->positioned = 0;
 }
 
@@ -1138,8 +1234,8 @@ void indexInsert(RtlIndexContext* c, const Words& key, DWORD dpage, DWORD dword)
 bool findEntry(RtlIndexContext* c, const Words& key, DWORD dpage, DWORD dword, DWORD inPage = 0) {
   if (!indexLowerBound(c, key)) return false;
   for (;;) {
-    const Entry& e = currentEntry(c);
-    if (cmpKey(c->key, e.key, key) != 0) return false;
+    EntryRef e = currentEntry(c);
+    if (cmpKey(c->key, e, key) != 0) return false;
     if (e.dpage == dpage && e.dword == dword && (!inPage || c->curPage == inPage)) return true;
     if (!indexNext(c)) return false;
   }
@@ -1149,18 +1245,18 @@ void deleteCurrent(RtlIndexContext* c, int depth) {
   if (depth > RTL_MAX_PATH_DEPTH) rtlRaise(RTL_FILE_ERR_INDEX);
   IPage p = readPage(c, c->curPage);
   int i = c->curIdx;
-  if (i >= (int)p.e.size()) rtlRaise(RTL_FILE_ERR_INDEX);
-  DWORD L = p.e[i].left;
-  DWORD R = i + 1 < (int)p.e.size() ? p.e[i + 1].left : p.e[i].right;
+  if (i >= p.count()) rtlRaise(RTL_FILE_ERR_INDEX);
+  DWORD L = p.left(i);
+  DWORD R = i + 1 < p.count() ? p.left(i + 1) : p.right(i);
   if (R == 0) {
-    p.e.erase(p.e.begin() + i);
-    if (L && !p.e.empty()) {
-      if (i == (int)p.e.size()) p.e[i - 1].right = L;
-      else p.e[i].left = L;
+    p.erase(i);
+    if (L && !p.empty()) {
+      if (i == p.count()) p.right(i - 1) = L;
+      else p.left(i) = L;
     }
     bool isRoot = p.no == c->root;
-    if (!p.e.empty() || isRoot) writePage(c, p);
-    if (!p.e.empty()) return;
+    if (!p.empty() || isRoot) writePage(c, p);
+    if (!p.empty()) return;
     if (isRoot) {
       if (L) {
         c->root = L;
@@ -1171,29 +1267,27 @@ void deleteCurrent(RtlIndexContext* c, int depth) {
     freeIndexPage(c, p.no);
     if (c->path.empty()) rtlRaise(RTL_FILE_ERR_INDEX);
     IPage parent = readPage(c, c->path.back().first);
-    for (auto& x : parent.e) {
-      if (x.left == p.no) x.left = L;
-      if (x.right == p.no) x.right = L;
+    for (int k = 0; k < parent.count(); k++) {
+      if (parent.left(k) == p.no) parent.left(k) = L;
+      if (parent.right(k) == p.no) parent.right(k) = L;
     }
     writePage(c, parent);
     return;
   }
   // Replace the entry by its in-order successor, then delete the successor from its place.
-  Entry removed = p.e[i];
   auto path = c->path;
   c->path.push_back({p.no, i + 1});
   descend(c, R, true);
-  Entry succ = currentEntry(c);
+  Entry succ = readPage(c, c->curPage).entry(c->curIdx);
   DWORD succPage = c->curPage;
   Entry copy = succ;
   copy.left = L;
   copy.right = R;
   c->path = path;
-  p.e.erase(p.e.begin() + i);
+  p.erase(i);
   writePage(c, p);
-  insertAt(c, p.no, i, copy);
+  insertAt(c, p.no, i, std::move(copy));
   if (!findEntry(c, succ.key, succ.dpage, succ.dword, succPage)) rtlRaise(RTL_FILE_ERR_INDEX);
-  (void)removed;
   deleteCurrent(c, depth + 1);
 }
 
@@ -1214,13 +1308,14 @@ bool indexMoveAll(RtlIndexContext* c, const Words& key, const std::map<std::pair
   if (!indexLowerBound(c, key)) return false;
   size_t found = 0;
   for (;;) {
-    const Entry& e = currentEntry(c);
-    if (e.key != key && cmpKey(c->key, e.key, key) != 0) break;  // the same words are the same key
+    EntryRef e = currentEntry(c);
+    bool sameWords = e.keyWords == key.size() && (key.empty() || memcmp(e.key, key.data(), key.size() * 4) == 0);
+    if (!sameWords && cmpKey(c->key, e, key) != 0) break;  // the same words are the same key
     auto m = moves.find({e.dpage, e.dword});
     if (m != moves.end()) {
-      Entry& x = c->pages[c->curPage].e[c->curIdx];
-      x.dpage = m->second.first;
-      x.dword = m->second.second;
+      IPage& pg = c->pages[c->curPage];
+      pg.dpage(c->curIdx) = m->second.first;
+      pg.dword(c->curIdx) = m->second.second;
       if (std::find(touched.begin(), touched.end(), c->curPage) == touched.end()) touched.push_back(c->curPage);
       if (++found == moves.size()) break;
     }
@@ -1418,27 +1513,39 @@ void beginChange(RtlFileHandle* h) {
   db->changing = 1;
 }
 
-struct ChainReader : Reader {
+// Reads the words of the chain from (page, word).  The page in hand is looked up and checked
+// once: nothing else goes to the cache while a reader walks one value.
+struct ChainReader final : Reader {
   RtlFileRecord* f;
   DWORD page, idx, steps = 0;
-  ChainReader(RtlFileRecord* file, DWORD p, DWORD i) : f(file), page(p), idx(i) {}
+  const DWORD* w = nullptr;  // page's words once looked up
+  ChainReader(RtlFileRecord* file, DWORD p, DWORD i, const DWORD* words = nullptr) : f(file), page(p), idx(i), w(words) {}
   DWORD next() override {
+    if (w && idx < w[2]) return w[3 + idx++];
+    return nextPage();
+  }
+  DWORD nextPage() {
     for (;;) {
-      DWORD* w = dataPage(f, page);
+      if (!w) w = dataPage(f, page);
       if (idx < w[2]) return w[3 + idx++];
       if (w[1] == kHead) rtlRaise(RTL_FILE_ERR_FORMAT);  // a record runs past the last page
       if (++steps > f->pf.pages) rtlRaise(RTL_FILE_ERR_INVALID);
       page = w[1];
       idx = 0;
+      w = nullptr;
     }
   }
 };
 
 // Moves (page, word) over used-up pages to the next record's start; false at the end.
-bool normalise(RtlFileRecord* f, DWORD& page, DWORD& word) {
+// *words: the page's words (valid until the next lookup in the cache).
+bool normalise(RtlFileRecord* f, DWORD& page, DWORD& word, const DWORD** words = nullptr) {
   for (DWORD steps = 0;; steps++) {
     DWORD* w = dataPage(f, page);
-    if (word < w[2]) return true;
+    if (word < w[2]) {
+      if (words) *words = w;
+      return true;
+    }
     if (w[1] == kHead) return false;
     if (steps > f->pf.pages) rtlRaise(RTL_FILE_ERR_INVALID);
     page = w[1];
@@ -1607,6 +1714,7 @@ RtlIndexContext* openIndex(RtlFileRecord* f, int keyNo) {
   c->keyNo = keyNo;
   if (keyNo < 0) {
     c->key.fields = f->db->fields;
+    c->key.words = iWordsOfFields(c->key.fields, 0);
   } else {
     int k = keyNo;
     const void* t = nullptr;
@@ -1615,6 +1723,7 @@ RtlIndexContext* openIndex(RtlFileRecord* f, int keyNo) {
       rtlRaise(RTL_FILE_ERR_UNSUPPORTED);
     }
     c->key.type = t;
+    c->key.words = iWordsOf(t, 0);
   }
   c->sigPages = f->db->sigPages;
   c->pf.pageSize = RTL_PAGE_BYTES;
@@ -1717,7 +1826,7 @@ struct ChainScan {
   std::vector<DWORD> unmarked;  // chain pages that their bitmap does not mark
 };
 
-struct ViewChainReader : Reader {
+struct ViewChainReader final : Reader {
   const PageView& v;
   const std::vector<DWORD>& chain;
   size_t ci = 0;
@@ -1806,9 +1915,9 @@ DWORD checkIndexEntries(void* arg) {
   std::unordered_set<DWORD> pages{c->root};
   if (indexFirst(c, true)) {
     for (;;) {
-      const Entry& e = currentEntry(c);
-      if (!got.empty() && cmpKey(c->key, got.back().key, e.key) > 0) return 0;
-      got.push_back({e.key, e.dpage, e.dword});
+      EntryRef e = currentEntry(c);
+      if (!got.empty() && cmpKey(c->key, got.back().key, e) > 0) return 0;
+      got.push_back({e.words(), e.dpage, e.dword});
       if (got.size() > x->expect->size()) return 0;
       pages.insert(c->curPage);
       if (!indexNext(c)) break;
@@ -2202,8 +2311,9 @@ int rtlDbEofRecord(RtlFileHandle* h) {
 int rtlDbGetRecord(RtlFileHandle* h, void* out, int move) {
   RtlFileRecord* f = h->file;
   DWORD p = h->page, w = h->word;
-  if (!normalise(f, p, w)) return 0;
-  ChainReader r(f, p, w);
+  const DWORD* words;
+  if (!normalise(f, p, w, &words)) return 0;
+  ChainReader r(f, p, w, words);
   walkFields(f->db->fields, r, nullptr, (BYTE*)out, 0);
   if (move) {
     h->page = r.page;
@@ -2241,8 +2351,10 @@ int rtlDbSkipRecords(RtlFileHandle* h, int n) {
 int rtlDbPutRecord(RtlFileHandle* h, const void* record) {
   RtlFileRecord* f = h->file;
   Words enc;
+  enc.reserve(64);
   encodeFields(f->db->fields, (const BYTE*)record, enc, 0);
   std::vector<Words> keys;
+  keys.reserve((size_t)h->indexCount);
   for (int i = 0; i < h->indexCount; i++) {
     RtlIndexContext* c = h->index[i];
     keys.push_back(keyOf(c, f, enc));
@@ -2303,13 +2415,16 @@ int rtlDbPutRecord(RtlFileHandle* h, const void* record) {
   }
   // 2. The record's words, page after page.
   DWORD startPage = C, startWord = k;
-  for (DWORD x : enc) {
+  for (size_t done = 0; done < enc.size();) {
     if (k >= kDataUsedMax) {
       C = newPageAfter(f, C);
       k = 0;
     }
+    DWORD n = (DWORD)std::min(enc.size() - done, (size_t)(kDataUsedMax - k));
     DWORD* w = dataPage(f, C);
-    w[3 + k++] = x;
+    memcpy(w + 3 + k, enc.data() + done, n * 4);
+    k += n;
+    done += n;
     w[2] = k;
     dirty(f, C);
   }
@@ -2374,8 +2489,8 @@ int rtlDbCollectRecord(RtlFileHandle* h, const void* record) {
   if (key.size() > RTL_MAX_KEY_WORDS) rtlRaise(RTL_FILE_ERR_KEY_LONG);
   if (indexLowerBound(c, key)) {
     for (;;) {
-      Entry e = currentEntry(c);
-      if (cmpKey(c->key, e.key, key) != 0) break;
+      EntryRef e = currentEntry(c);
+      if (cmpKey(c->key, e, key) != 0) break;
       DWORD ep, ew;
       if (recordWords(f, e.dpage, e.dword, &ep, &ew) == enc) {
         c->positioned = 0;
@@ -2486,7 +2601,7 @@ int rtlDbIndexOp(RtlFileHandle* h, int index, int op, const void* key) {
   trimPages(c);
   RtlFileRecord* f = h->file;
   auto toRecord = [&]() {
-    Entry e = currentEntry(c);
+    EntryRef e = currentEntry(c);
     h->page = e.dpage;
     h->word = e.dword;
     h->pending = 0;
@@ -2502,7 +2617,7 @@ int rtlDbIndexOp(RtlFileHandle* h, int index, int op, const void* key) {
       if (c->key.fields) encodeFields(c->key.fields, (const BYTE*)key, k, 0);
       else encodeType(c->key.type, (const BYTE*)key, k, 0);
       if (k.size() > RTL_MAX_KEY_WORDS) rtlRaise(RTL_FILE_ERR_KEY_LONG);
-      if (!indexLowerBound(c, k) || cmpKey(c->key, currentEntry(c).key, k) != 0) {
+      if (!indexLowerBound(c, k) || cmpKey(c->key, currentEntry(c), k) != 0) {
         c->positioned = 0;
         return toEnd();
       }
@@ -2519,13 +2634,13 @@ int rtlDbIndexOp(RtlFileHandle* h, int index, int op, const void* key) {
     }
     default: {
       if (!c->positioned) return toEnd();
-      Words cur = currentEntry(c).key;
+      Words cur = currentEntry(c).words();
       bool forward = op == 121 || op == 127;
       bool wantEqual = op == 127 || op == 128;
       for (;;) {
         int moved = forward ? indexNext(c) : indexPrev(c);
         if (!moved) return toEnd();
-        int same = cmpKey(c->key, currentEntry(c).key, cur) == 0;
+        int same = cmpKey(c->key, currentEntry(c), cur) == 0;
         if (wantEqual) return same ? toRecord() : toEnd();
         if (!same) return toRecord();
       }

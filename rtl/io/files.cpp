@@ -208,15 +208,38 @@ RtlCacheEntry* chooseEntry(int error) {
 }
 }  // namespace
 
+namespace {
+// The entries of the last few lookups, the latest first: a record's words, a page's links and
+// its dirty mark, the chain's head and its last page come back many times in a row.
+const int kRecent = 4;
+RtlCacheEntry* recent[kRecent];
+void toFront(RtlCacheEntry* e) {
+  int i = 0;
+  while (i < kRecent - 1 && recent[i] != e) i++;  // e's place, or the last
+  for (; i > 0; i--) recent[i] = recent[i - 1];
+  recent[0] = e;
+}
+}  // namespace
+
 RtlCacheEntry* rtlPageGet(RtlPageFile* f, DWORD page) {
   setupTables();
   ++useCounter;
+  // No two entries hold the same page, so an entry found among the recent ones is the one the
+  // scan would find.
+  for (RtlCacheEntry* e : recent)
+    if (e && e->owner == f && e->page == page && e->state == 0) {
+      e->stamp = useCounter;
+      toFront(e);
+      return e;
+    }
   for (auto& e : cache)
     if (e.owner == f && e.page == page && e.state == 0) {
       e.stamp = useCounter;
+      toFront(&e);
       return &e;
     }
   RtlCacheEntry* e = chooseEntry(RTL_FILE_ERR_CACHE);
+  toFront(e);
   e->owner = nullptr;
   e->page = kNoPage;
   rtlPageRead(f, page, e->data, RTL_PAGE_BYTES);

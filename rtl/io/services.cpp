@@ -43,9 +43,7 @@ mpz_srcptr Z(const RtlBig* b) { return (mpz_srcptr)b; }
 // A new big integer on the run-time heap set from text in radix; false when GMP refuses it.
 bool bigFromText(const char* text, int radix, RtlBig** out) {
   if (!text) return false;
-  // GMP accepts white space between digits; a number of the language has none.
-  for (const char* p = text; *p; p++)
-    if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') return false;
+  // GMP's reading: white space before the number and between its digits is skipped.
   mpz_t z;
   mpz_init(z);
   int bad = mpz_set_str(z, text, radix);

@@ -25,6 +25,14 @@ Locks& locks() {
 // Screen state.  Everything below is guarded by the output lock.
 char* grid = nullptr;
 int width = 0, height = 0;
+// The grid is a ring of rows: row 0 (the top of the screen) is stored at row gridTop, so that a
+// scroll moves no characters.
+int gridTop = 0;
+char* gridRow(int r) {
+  int at = gridTop + r;
+  if (at >= height) at -= height;
+  return grid + (size_t)at * width;
+}
 int tabSize = 8;
 bool noWrap = false;
 bool minimised = false;
@@ -100,8 +108,8 @@ void lineFeed() {
     ++row;
     return;
   }
-  std::memmove(grid, grid + width, (size_t)width * (height - 1));
-  std::memset(grid + (size_t)width * (height - 1), ' ', width);
+  std::memset(gridRow(0), ' ', width);  // the top row comes in again as the bottom row
+  if (++gridTop == height) gridTop = 0;
   ++gridMoves;
   if (selection.active) {
     selection.startRow = selection.startRow > 0 ? selection.startRow - 1 : 0;
@@ -113,7 +121,7 @@ void lineFeed() {
 void printable(unsigned char c) {
   logBytes((const char*)&c, 1);
   if (!grid || pendingError) return;  // a failed log write raises before the character shows
-  grid[(size_t)row * width + column] = (char)c;
+  gridRow(row)[column] = (char)c;
   invalidateCell(row, column);
   if (column < width - 1)
     ++column;
@@ -144,7 +152,7 @@ void putChar(unsigned char c) {
         column = width - 1;
         logBytes(" ", 1);
         if (pendingError) break;
-        grid[(size_t)row * width + column] = ' ';
+        gridRow(row)[column] = ' ';
         invalidateCell(row, column);
       }
       break;
@@ -254,6 +262,7 @@ void WINAPI rtlConsoleClear(void) {
   OutputLock lock;
   if (!grid) return;
   std::memset(grid, ' ', (size_t)width * height);
+  gridTop = 0;
   column = 0;
   row = height - 1;
   ++gridMoves;
@@ -306,6 +315,7 @@ BOOL WINAPI rtlConsoleSetup(int w, int h, int tabs, BOOL nowrap) {
   OutputLock lock;
   if (grid) HeapFree(GetProcessHeap(), 0, grid);
   grid = (char*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)w * h);
+  gridTop = 0;
   tabSize = tabs < 1 ? 1 : tabs > 32 ? 32 : tabs;
   noWrap = nowrap != FALSE;
   ++gridMoves;
@@ -327,7 +337,7 @@ void WINAPI rtlConsoleRelease(void) {
   OutputLock lock;
   if (grid) HeapFree(GetProcessHeap(), 0, grid);
   grid = nullptr;
-  width = height = column = row = 0;
+  width = height = column = row = gridTop = 0;
   ++gridMoves;
   selection = RtlConsoleSelection{};
 }
@@ -371,7 +381,7 @@ BOOL WINAPI rtlConsoleReadRow(int r, LPSTR buf, int size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::memcpy(buf, grid + (size_t)r * width, width);
+  std::memcpy(buf, gridRow(r), width);
   buf[width] = 0;
   return TRUE;
 }
@@ -395,7 +405,7 @@ BOOL WINAPI rtlConsoleReadRows(int first, int count, LPSTR buf, int size, RtlCon
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::memcpy(buf, grid + (size_t)first * width, (size_t)count * width);
+  for (int i = 0; i < count; i++) std::memcpy(buf + (size_t)i * width, gridRow(first + i), width);
   return TRUE;
 }
 

@@ -71,6 +71,9 @@ const UINT kMsgTrayFollow = WM_APP + 5;
 const UINT kMsgShow = WM_APP + 6;
 const UINT kMsgTitle = WM_APP + 7;
 
+// The frame shown for a query that starts (a private value of kMsgShow's wParam).
+const int kShowForQuery = 16;
+
 // Console mode bits besides the grid's no-wrap bit.
 const DWORD kModeScrollDown = 0x2, kModeScrollUp = 0x4, kModeSelecting = 0x8, kModeSelection = 0x10;
 
@@ -95,6 +98,9 @@ struct State {
   int show = SW_SHOWNORMAL;
   bool hidden = false;
   bool applying = false;  // the frame follows the record: nothing to save back meanwhile
+  bool userSized = false;  // the frame took a size that neither the record nor the console gave it
+  // The status bar's row as its template lays it out (status bar coordinates), left to right.
+  RECT statusTemplate[7] = {};
   int iconShown = -1;     // the run state whose icons the frame has (an RtlRunShown)
   // The notification area: the icon is there, its balloon shows, the mouse rested on it since
   // the last tick, the tray menu is open; the frame's timer ticks.
@@ -542,10 +548,6 @@ std::string folderOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
 }
 
-void openWithShell(const std::string& file) {
-  HINSTANCE r = ShellExecuteA(g.frame, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(r) <= 32) MessageBeep(MB_ICONEXCLAMATION);
-}
 
 // "New Log File...": the chosen file becomes the log path and the log is opened again.
 void chooseLogFile() {
@@ -778,8 +780,11 @@ void nudgeFrame() {
   RECT r;
   GetWindowRect(g.frame, &r);
   UINT how = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  bool was = g.applying;
+  g.applying = true;
   SetWindowPos(g.frame, nullptr, 0, 0, r.right - r.left + 1, r.bottom - r.top, how);
   SetWindowPos(g.frame, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, how);
+  g.applying = was;
 }
 
 // ---- icons and the notification area --------------------------------------------------------
@@ -882,6 +887,11 @@ void showFrame(int how) {
         SetForegroundWindow(g.frame);
       if (g.text) SetFocus(g.text);
       break;
+    case kShowForQuery:
+      // A console that the host's settings made and nobody has shown yet comes up as the
+      // record asks; one minimised, in the tray or asked for hidden stays so.
+      if (!IsWindowVisible(g.frame) && !IsIconic(g.frame) && !g.inTray && !g.hidden) ShowWindow(g.frame, g.show);
+      break;
     default: break;
   }
 }
@@ -983,6 +993,95 @@ void showStateIcon(int shown) {
 
 // ---- frame --------------------------------------------------------------------------------
 
+// The status bar's row, left to right, and the texts its cells must hold at the least: the
+// longer of the Pause button's two texts, the elapsed time, the labels, ten digits a counter.
+const int kStatusRow[7] = {IdPause, IdAbort, IdTime, 1140, IdSolutions, 1142, IdBacktracks};
+const char* const kStatusMinText[7] = {"Resume", "Abort", "00:00:00", "Solutions:", "0000000000", "Backtracks:",
+                                       "0000000000"};
+const int kStatusGap = 2;
+
+void rememberStatusTemplate() {
+  for (int i = 0; i < 7; i++) {
+    RECT& r = g.statusTemplate[i];
+    GetWindowRect(GetDlgItem(g.status, kStatusRow[i]), &r);
+    MapWindowPoints(nullptr, g.status, reinterpret_cast<POINT*>(&r), 2);
+  }
+}
+
+int statusGripWidth() {
+  RECT r{};
+  if (HWND grip = GetDlgItem(g.status, 1146)) GetWindowRect(grip, &r);
+  return r.right - r.left;
+}
+
+// The least width of each cell of the row: its text in the bar's font, with room for a
+// button's or a sunken field's frame.
+void statusLeastWidths(int out[7]) {
+  HDC dc = GetDC(g.status);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(g.status, WM_GETFONT, 0, 0)));
+  for (int i = 0; i < 7; i++) {
+    SIZE sz{};
+    GetTextExtentPoint32A(dc, kStatusMinText[i], static_cast<int>(std::strlen(kStatusMinText[i])), &sz);
+    out[i] = static_cast<int>(sz.cx) + (i < 2 ? 10 : (i == 3 || i == 5) ? 1 : 6);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(g.status, dc);
+}
+
+// The width of the narrowest status bar that shows every cell whole.
+int statusMinWidth() {
+  int w[7];
+  statusLeastWidths(w);
+  int total = g.statusTemplate[0].left + statusGripWidth() + 6 * kStatusGap;
+  for (int x : w) total += x;
+  return total;
+}
+
+// The row in a bar `width` wide: as the template has it when that fits before the size grip,
+// else with small gaps, the labels and fields as narrow as their texts, and the counters sharing
+// what is left.
+void layoutStatus(int width) {
+  int grip = statusGripWidth();
+  const RECT* t = g.statusTemplate;
+  if (t[6].right <= width - grip) {
+    for (int i = 0; i < 7; i++)
+      MoveWindow(GetDlgItem(g.status, kStatusRow[i]), t[i].left, t[i].top, t[i].right - t[i].left,
+                 t[i].bottom - t[i].top, TRUE);
+    return;
+  }
+  int w[7];
+  statusLeastWidths(w);
+  int used = t[0].left + grip + 6 * kStatusGap;
+  for (int i = 0; i < 7; i++) used += w[i];
+  // What is left goes to the counters, up to their template widths.
+  int spare = std::max(width - used, 0);
+  for (int i : {4, 6}) {
+    int more = std::min(spare / 2, std::max(static_cast<int>(t[i].right - t[i].left) - w[i], 0));
+    w[i] += more;
+  }
+  int x = t[0].left;
+  for (int i = 0; i < 7; i++) {
+    MoveWindow(GetDlgItem(g.status, kStatusRow[i]), x, t[i].top, w[i], t[i].bottom - t[i].top, TRUE);
+    x += w[i] + kStatusGap;
+  }
+}
+
+// The frame as wide as its status bar needs at the least (a console made at a smaller place, as
+// the record may ask, is widened; the record keeps its rectangle until the frame is saved).
+void widenToStatusBar() {
+  if (!g.status || IsIconic(g.frame) || IsZoomed(g.frame)) return;
+  RECT need = {0, 0, statusMinWidth(), 0};
+  AdjustWindowRectEx(&need, WS_OVERLAPPEDWINDOW, TRUE, 0);
+  RECT r;
+  GetWindowRect(g.frame, &r);
+  if (r.right - r.left >= need.right - need.left) return;
+  bool was = g.applying;
+  g.applying = true;
+  SetWindowPos(g.frame, nullptr, 0, 0, need.right - need.left, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  g.applying = was;
+}
+
 void layout() {
   RECT c;
   GetClientRect(g.frame, &c);
@@ -998,6 +1097,7 @@ void layout() {
       GetWindowRect(grip, &r);
       MoveWindow(grip, c.right - (r.right - r.left), sh - (r.bottom - r.top), r.right - r.left, r.bottom - r.top, TRUE);
     }
+    layoutStatus(c.right);
   }
   if (g.text) MoveWindow(g.text, 0, 0, c.right, std::max(0, static_cast<int>(c.bottom) - sh), TRUE);
 }
@@ -1108,9 +1208,9 @@ void command(UINT id) {
       break;
     case CmdViewLog:
       rtlConsoleFlushLog();  // the log as far as it goes
-      openWithShell(logPath());
+      rtlOpenWithShell(g.frame, logPath().c_str());
       break;
-    case CmdLogFolder: openWithShell(folderOf(logPath())); break;
+    case CmdLogFolder: rtlOpenWithShell(g.frame, folderOf(logPath()).c_str()); break;
     case CmdNewLog: chooseLogFile(); break;
     case CmdTrayRestore: restoreFrame(); break;
     case CmdTrayExit: {
@@ -1133,16 +1233,20 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       g.text = CreateWindowExA(0, kTextClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 10, 10, h,
                                nullptr, self(), nullptr);
       if (!g.text) {
-        MessageBoxA(nullptr, "\nCan't Create TTY Child Window\n", kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+        rtlShowSupportMessage("\nCan't Create TTY Child Window\n");
         return -1;
       }
       g.status = CreateDialogParamA(self(), MAKEINTRESOURCEA(191), h, statusProc, 0);
+      if (g.status) rememberStatusTemplate();
+      g.userSized = false;
       SetTimer(h, 1, 1000, nullptr);
       layout();
       return 0;
     }
     case WM_SIZE:
       rtlConsoleSetMinimised(wp == SIZE_MINIMIZED);
+      // A size that the console did not give itself is the user's (or the desktop's for them).
+      if (!g.applying && wp == SIZE_RESTORED && IsWindowVisible(h)) g.userSized = true;
       layout();
       rtlConsoleSavePlacement();
       // Once the frame is minimised (or back): into the notification area or out of it.
@@ -1165,6 +1269,13 @@ LRESULT CALLBACK frameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, TRUE, 0);
       mm->ptMaxTrackSize = {r.right - r.left, r.bottom - r.top};
+      // At least as wide as the status bar's counters need.
+      if (g.status) {
+        RECT need = {0, 0, statusMinWidth(), 0};
+        AdjustWindowRectEx(&need, WS_OVERLAPPEDWINDOW, TRUE, 0);
+        mm->ptMinTrackSize.x = std::max(mm->ptMinTrackSize.x, need.right - need.left);
+        mm->ptMaxTrackSize.x = std::max(mm->ptMaxTrackSize.x, mm->ptMinTrackSize.x);
+      }
       return 0;
     }
     case WM_INITMENUPOPUP: initMenu(reinterpret_cast<HMENU>(wp)); return 0;
@@ -1246,11 +1357,7 @@ bool registerClasses() {
   return true;
 }
 
-void errorBox(DWORD code) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Error [%lx]", static_cast<unsigned long>(code));
-  MessageBoxA(nullptr, text, kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
-}
+void errorBox(DWORD code) { rtlShowSupportMessage("Error [%x]", code); }
 
 // ---- crash report -------------------------------------------------------------------------
 
@@ -1298,6 +1405,11 @@ INT_PTR CALLBACK crashProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 extern "C" {
 
+void WINAPI rtlOpenWithShell(HWND owner, LPCSTR file) {
+  HINSTANCE r = ShellExecuteA(owner, "open", file, nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(r) <= 32) MessageBeep(MB_ICONEXCLAMATION);
+}
+
 int WINAPI rtlCrashDialog(HWND owner, LPCSTR crashText) {
   // The frame owns the dialog only on its own thread: a dialog of another thread (the query's)
   // must not disable a window whose thread goes on running it.
@@ -1329,10 +1441,20 @@ static int openWindowless() {
   return 1;
 }
 
-int WINAPI rtlConsoleOpen(void) {
+// Whether the console's windows belong to another thread than this one.
+static bool frameOfAnotherThread(HWND f) { return f && GetWindowThreadProcessId(f, nullptr) != GetCurrentThreadId(); }
+
+// Opens the console: shown (a query prints into it), or kept off the screen and off the task
+// bar (made from the host's settings before any query ran).
+static int openConsole(bool shown) {
   rtlKeyFlush();
   if (g.frame) {
-    SetFocus(g.frame);
+    if (shown && frameOfAnotherThread(g.frame)) {
+      PostMessageA(g.frame, kMsgShow, kShowForQuery, 0);
+    } else if (shown) {
+      showFrame(kShowForQuery);
+      SetFocus(g.frame);
+    }
     return 1;
   }
   if (gWindowless) return openWindowless();
@@ -1355,7 +1477,7 @@ int WINAPI rtlConsoleOpen(void) {
                            p.right - p.left, p.bottom - p.top, nullptr, nullptr, self(), nullptr);
   g.applying = false;
   if (!f) {
-    MessageBoxA(nullptr, "Cannot create TTY window", kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+    rtlShowSupportMessage("Cannot create TTY window");
     return 0;
   }
   // The view starts at the bottom of the grid, where the cursor is.
@@ -1364,14 +1486,17 @@ int WINAPI rtlConsoleOpen(void) {
   // A log that the host gave the console before it opened stays until the user switches logging.
   if (consoleFlags() & kFlagLog) openLog();
   applyTopmost();
+  widenToStatusBar();
   g.applying = true;
-  ShowWindow(f, g.hidden ? SW_HIDE : g.show);
+  ShowWindow(f, g.hidden || !shown ? SW_HIDE : g.show);
   g.applying = false;
   rtlConsoleSavePlacement();
   UpdateWindow(f);
   rtlConsoleRefreshCounters();
   return 1;
 }
+
+int WINAPI rtlConsoleOpen(void) { return openConsole(true); }
 
 void WINAPI rtlConsoleFitToWorkArea(RECT* r) {
   MONITORINFO mi{};
@@ -1394,6 +1519,12 @@ void WINAPI rtlConsoleApplyState(void) {
   RECT r = cs.frame;
   // An empty or inside-out rectangle keeps nothing to fit: the library's default size at its corner.
   if (r.right - r.left <= 0 || r.bottom - r.top <= 0) r = RECT{r.left, r.top, r.left + 540, r.top + 300};
+  // An open console that the user sized is never made smaller by the settings given to it.
+  RECT now;
+  if (g.frame && g.userSized && !IsIconic(g.frame) && !IsZoomed(g.frame) && GetWindowRect(g.frame, &now)) {
+    r.right = r.left + std::max(r.right - r.left, now.right - now.left);
+    r.bottom = r.top + std::max(r.bottom - r.top, now.bottom - now.top);
+  }
   rtlConsoleFitToWorkArea(&r);
   g.place = r;
   g.show = cs.showCommand == 0 ? SW_SHOWNORMAL : static_cast<int>(cs.showCommand);
@@ -1420,6 +1551,7 @@ void WINAPI rtlConsoleApplyState(void) {
   else wp.showCmd = SW_SHOWNOACTIVATE;
   SetWindowPlacement(g.frame, &wp);
   g.applying = false;
+  widenToStatusBar();
   // A new blank grid of the record's size, viewed from its end; the layout follows the font.
   if (!rtlConsoleSetup(cs.width, cs.height, cs.tabSize, cs.noWrap)) errorBox(GetLastError());
   openLog();
@@ -1446,8 +1578,6 @@ void WINAPI rtlConsoleSavePlacement(void) {
   if (wp.showCmd != SW_HIDE) rec->showCommand = wp.showCmd;
 }
 
-// Whether the console's windows belong to another thread than this one.
-static bool frameOfAnotherThread(HWND f) { return f && GetWindowThreadProcessId(f, nullptr) != GetCurrentThreadId(); }
 
 void WINAPI rtlConsoleTakeState(const RtlModuleStateRecord* s) {
   HWND f = g.frame;
@@ -1455,7 +1585,7 @@ void WINAPI rtlConsoleTakeState(const RtlModuleStateRecord* s) {
   rtlModuleStateSet(s, TRUE);
   // Closed meanwhile by its own thread, or never open: created here.
   if (!g.frame || frameOfAnotherThread(g.frame)) {
-    if (!g.frame) rtlConsoleOpen();
+    if (!g.frame) openConsole(false);
     return;
   }
   rtlConsoleApplyState();
@@ -1501,6 +1631,11 @@ HWND WINAPI rtlConsoleFrame(void) { return g.frame; }
 HWND WINAPI rtlConsoleTextWindow(void) { return g.text; }
 HWND WINAPI rtlConsoleStatusBar(void) { return g.status; }
 
+void WINAPI rtlConsoleDetach(void) {
+  HWND f = g.frame;
+  if (f && !frameOfAnotherThread(f)) SendMessageA(f, WM_DESTROY, 0, 0);
+}
+
 void WINAPI rtlConsoleRefreshCounters(void) {
   if (!g.frame) return;
   char title[128];
@@ -1530,3 +1665,10 @@ void WINAPI rtlConsoleRefreshCounters(void) {
 }
 
 }  // extern "C"
+
+namespace {
+// The library leaving the process (or unloaded): what its entry point does at process detach.
+struct ProcessDetach {
+  ~ProcessDetach() { rtlConsoleDetach(); }
+} processDetach;
+}  // namespace

@@ -21,6 +21,11 @@ ZQRTL_API void WINAPI rtlConsoleSetWindowless(BOOL windowless);
 ZQRTL_API HWND WINAPI rtlConsoleFrame(void);
 ZQRTL_API HWND WINAPI rtlConsoleTextWindow(void);
 ZQRTL_API HWND WINAPI rtlConsoleStatusBar(void);
+// The library leaving the process: a console frame of this thread is sent WM_DESTROY, which frees
+// the icon of the notification area, the grid, the font and the title.  A frame of another
+// thread is left to it: at the end of a process that thread's windows are gone with it, and one
+// that still runs need not answer.
+ZQRTL_API void WINAPI rtlConsoleDetach(void);
 // Brings the title, the close box, the buttons, the elapsed time and the counters up to date
 // (the frame's timer does it every second).
 ZQRTL_API void WINAPI rtlConsoleRefreshCounters(void);
@@ -55,9 +60,12 @@ ZQRTL_API void WINAPI rtlConsoleFitToWorkArea(RECT* rect);
 
 // The crash report dialog (resource 108), modal on the calling thread and owned by owner (the
 // console frame when NULL): the crash text in the fixed-pitch font, "Copy to clipboard",
-// "Report error by e-mail" (writes the mail form; the dialog stays) and Cancel.  Returns when the
+// "Report error by e-mail" (writes the mail form and opens it; the dialog stays) and Cancel.  Returns when the
 // dialog is closed: 1, or 0 when it could not be shown.
 ZQRTL_API int WINAPI rtlCrashDialog(HWND owner, LPCSTR crashText);
+// Opens a file or folder with the shell verb "open" (the log, its folder, the crash report's mail
+// form); a beep when the shell cannot.
+ZQRTL_API void WINAPI rtlOpenWithShell(HWND owner, LPCSTR file);
 
 #ifdef __cplusplus
 }

@@ -11,6 +11,7 @@
 namespace {
 
 const char kRevision[] = " $Revision: 92 $";
+const char kMailFormFile[] = "zqGPFbugform.html";  // in the current folder
 
 // The report of the last error; it stays until the next one.
 char reportText[256];
@@ -173,11 +174,11 @@ BOOL WINAPI rtlWriteMailForm(LPCSTR path, LPCSTR crashText) {
 }
 
 BOOL WINAPI rtlReportCrashByMail(HWND owner, LPCSTR crashText) {
-  if (!rtlWriteMailForm("zqGPFbugform.html", crashText)) {
+  if (!rtlWriteMailForm(kMailFormFile, crashText)) {
     MessageBoxA(owner, "ERROR: Failed to create error report file", "Error", MB_OK | MB_ICONERROR | MB_TOPMOST);
     return FALSE;
   }
-  // Opening the form with the shell verb "open" comes with the shell services of the layer.
+  rtlOpenWithShell(owner, kMailFormFile);
   return TRUE;
 }
 
@@ -233,7 +234,7 @@ int WINAPI rtlReportException(DWORD code, EXCEPTION_POINTERS* ep) {
   if (n == EXCEPTION_STACK_OVERFLOW)
     rtlConsolePrint(reportText);  // no box: the stack is short
   else
-    MessageBoxA(nullptr, reportText, "Runtime error", MB_OK | MB_TOPMOST);
+    MessageBoxA(GetFocus(), reportText, "Runtime error", MB_OK | MB_TOPMOST);
   rtlConsoleNewLine();
   rtlConsolePrint("Task aborted.");
   return 1;

@@ -25,9 +25,8 @@ namespace {
 void out(const char* s) { rtlConsolePrint(s); }
 
 void outInt(long long v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%lld", v);
-  out(b);
+  char b[24];
+  out(rtlDecimalText(v, b + sizeof b - 1));
 }
 
 void outBig(const RtlBig* b) {
@@ -334,9 +333,64 @@ void printLogical(const void* type, DWORD* cell, bool inside) {
   }
 }
 
+// A result's line, "\n" NAME " = " VALUE, put out by one print where it fits the buffer: the
+// pieces would go out one after the other as the same characters.  (Nothing in it needs a
+// destructor: a print may raise.)
+class ResultLine {
+ public:
+  explicit ResultLine(LPCSTR name) : name_(name), length_(std::strlen(name) + 5) {
+    if (length_ + 24 > sizeof text_) return;  // a long name goes out piece by piece
+    text_[0] = '\n';
+    std::memcpy(text_ + 1, name, length_ - 5);
+    std::memcpy(text_ + length_ - 4, " = ", 4);
+  }
+  // The whole line with an I or L32 value (its enumeration name when it has one); false, with
+  // nothing printed, when it does not fit.
+  bool value(const char* enumeration, int v) {
+    if (length_ + 24 > sizeof text_) return false;
+    if (enumeration) {
+      size_t n = std::strlen(enumeration);
+      if (length_ + n > sizeof text_) return false;
+      std::memcpy(text_ + length_ - 1, enumeration, n + 1);
+    } else {
+      char digits[12];
+      const char* d = rtlDecimalText(v, digits + sizeof digits - 1);
+      std::memcpy(text_ + length_ - 1, d, (size_t)(digits + sizeof digits - d));
+    }
+    out(text_);
+    return true;
+  }
+  // The line up to its value, which the caller prints after it.
+  void prefix() {
+    if (length_ + 24 <= sizeof text_) {
+      out(text_);
+      return;
+    }
+    rtlConsoleNewLine();
+    out(name_);
+    out(" = ");
+  }
+
+ private:
+  LPCSTR name_;
+  size_t length_;  // "\n", the name and " = ", with the terminating zero
+  char text_[128];
+};
+
 }  // namespace
 
 extern "C" {
+
+char* rtlDecimalText(long long v, char* end) {
+  unsigned long long u = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v;
+  *end = 0;
+  for (; u > 0xFFFFFFFFULL; u /= 10) *--end = (char)('0' + u % 10);
+  unsigned w = (unsigned)u;
+  do *--end = (char)('0' + w % 10);
+  while (w /= 10);
+  if (v < 0) *--end = '-';
+  return end;
+}
 
 void rtlFormatReal(double x, char* buf, int size) {
   if (!std::isfinite(x)) {
@@ -373,16 +427,27 @@ int WINAPI tprintl(const void* type, DWORD* cell) {
 }
 
 int WINAPI TpriresV(const void* type, LPCSTR name, DWORD value) {
-  rtlConsoleNewLine();
-  out(name);
-  out(" = ");
+  ResultLine line(name);
+  unsigned k = rtlTypeKindOf(type);
+  if (k == RtlKindI || k == RtlKindL32) {
+    const char* n = k == RtlKindI ? enumName(type, (int)value) : nullptr;
+    if (line.value(n, (int)value)) return 1;
+  }
+  line.prefix();
   return TprintV(type, value);
 }
 
 int WINAPI TpriresL(const void* type, LPCSTR name, DWORD* cell) {
-  rtlConsoleNewLine();
-  out(name);
-  out(" = ");
+  ResultLine line(name);
+  if (InitFlags & RTL_INIT_HIDE_VARS) {
+    line.prefix();
+    return 1;
+  }
+  if (rtlTypeKindOf(type) == RtlKindI) {
+    long long sum = 0;
+    if (!rtlResolveI(cell, &sum) && line.value(enumName(type, (int)sum), (int)sum)) return 1;
+  }
+  line.prefix();
   return tprintl(type, cell);
 }
 

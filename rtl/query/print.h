@@ -18,6 +18,11 @@ ZQRTL_API int WINAPI priresrv(LPCSTR name, double x);                          /
 ZQRTL_API int WINAPI resredir(LPCSTR fileName);                                // 37
 ZQRTL_API int WINAPI printl64v(long long v);                                   // 39
 
+// The decimal text of v, as "%lld" prints it, ending at end (which gets the terminating zero;
+// 20 characters before it are room enough); returns its first character.  The digits of a value
+// that fits in 32 bits are made without 64-bit divisions.
+char* rtlDecimalText(long long v, char* end);
+
 // The text of a real as the printers show it (buf of at least 40 characters): 16 significant
 // digits without trailing zeros, from GMP's floats.
 ZQRTL_API void rtlFormatReal(double x, char* buf, int size);

@@ -15,6 +15,7 @@
 #include "fileio.h"
 #include "heap.h"
 #include "ideinfo.h"
+#include "print.h"
 #include "rtl_errors.h"
 #include "skeleton.h"
 #include "sysservices.h"
@@ -147,20 +148,34 @@ int successStep() {
     backtracksAtStop = rtlBacktrackCount;
     return 0;
   }
-  std::string banner = "\n___ Solution: " + std::to_string((long long)rtlSolutionCount);
+  // Put together in place: a program that writes many solutions prints a banner for each.
+  char banner[128], digits[24];
+  char* at = banner;
+  auto put = [&at](const char* text) {
+    size_t n = std::strlen(text);
+    std::memcpy(at, text, n + 1);
+    at += n;
+  };
+  put("\n___ Solution: ");
+  put(rtlDecimalText((long long)rtlSolutionCount, digits + sizeof digits - 1));
   if (consoleFlags & RTL_CON_STAMP_TIME) {
     refreshElapsed();
-    banner += std::string(" ___ [") + elapsed + "] __";
+    put(" ___ [");
+    put(elapsed);
+    put("] __");
   } else {
-    banner += " _________________";
+    put(" _________________");
   }
-  if (consoleFlags & RTL_CON_STAMP_BACKTRACKS)
-    banner += " [Backtracks: " + std::to_string((long long)(rtlBacktrackCount - (rtlSolutionCount - 1))) + "] ____\n";
-  else
-    banner += "_________________\n";
-  print(banner);
+  if (consoleFlags & RTL_CON_STAMP_BACKTRACKS) {
+    put(" [Backtracks: ");
+    put(rtlDecimalText((long long)(rtlBacktrackCount - (rtlSolutionCount - 1)), digits + sizeof digits - 1));
+    put("] ____\n");
+  } else {
+    put("_________________\n");
+  }
+  rtlConsolePrint(banner);
   if (consoleFlags & RTL_CON_BEEP) MessageBeep(MB_OK);
-  if (rtlConsoleGetRedirection() == INVALID_HANDLE_VALUE && (consoleFlags & RTL_CON_PAUSE_EACH)) rtlTogglePause();
+  if ((consoleFlags & RTL_CON_PAUSE_EACH) && rtlConsoleGetRedirection() == INVALID_HANDLE_VALUE) rtlTogglePause();
   if (rtlSolutionLimit > 0 && rtlSolutionCount >= (unsigned long long)rtlSolutionLimit) {
     backtracksAtStop = rtlBacktrackCount;
     return 0;

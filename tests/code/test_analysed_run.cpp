@@ -331,44 +331,75 @@ TEST_F(AnalysedTest, CorpusBigIntegersCompareWithTypedConstants) {
 
 }  // namespace
 
-// The longest chains the parser takes (a sum, a product, a conjunction of SYNT_CHAIN_LENGTH
-// operands), inside the deepest nesting, are parsed, analysed and generated on a thread with a
-// build thread's stack.
-TEST_F(AnalysedTest, LongestChainsInTheDeepestNestingFitABuildThreadsStack) {
+// Chains of 100 000 operands (sums and differences, products and quotients, conjunctions), in
+// the deepest nesting and in a chain at every level of it, are parsed, analysed and generated on
+// a thread with a build thread's stack, and compute what the chain computes.  (A conjunction of
+// 100 000 tests is more code than the code image holds: 60 000 of them.)
+TEST_F(AnalysedTest, LongChainsInTheDeepestNestingFitABuildThreadsStack) {
   const int depth = SYNT_NESTING_DEPTH - 6;
-  auto chain = [](const std::string& operand, const std::string& op) {
-    std::string s = operand;
-    for (int i = 1; i < SYNT_CHAIN_LENGTH; i++) s += (i % 20 == 0 ? "\n" : "") + op + operand;
+  // operands x joined by the operators in turn, 20 a line.
+  auto chain = [](int operands, const std::vector<std::string>& ops, const std::string& x) {
+    std::string s = x;
+    for (int i = 1; i < operands; i++) s += (i % 20 == 0 ? "\n" : "") + ops[(i - 1) % ops.size()] + x;
     return s;
   };
   auto nest = [&](const std::string& inner) { return std::string(depth, '(') + inner + std::string(depth, ')'); };
-  std::string text = "proc Sum(x:<I, y:>I) iff y = " + nest(chain("x", " + ")) + "\n" +
-                     "proc Product(x:<I, y:>I) iff y = " + nest(chain("x", " * ")) + "\n" +
-                     "pred Conj(x::I) iff " + nest(chain("x > 0", " & ")) + "\n";
-  using Self = std::remove_pointer_t<decltype(this)>;
-  struct Job {
-    Self* test;
+  // A chain at every level: x - x + ... - (x - x + ... - ( ... )), each level 400 operands.
+  std::string levels = "x";
+  for (int i = 0; i < depth; i++) levels = chain(400, {" - ", " + "}, "x") + " - (" + levels + ")";
+  // The values of the chains, computed here in the order they are written (x = 3).
+  auto fold = [](int operands, const std::vector<char>& ops, long long x) {
+    long long v = x;
+    for (int i = 1; i < operands; i++) {
+      char op = ops[(i - 1) % ops.size()];
+      v = op == '+' ? v + x : op == '-' ? v - x : op == '*' ? v * x : v / x;
+    }
+    return v;
+  };
+  long long levelsValue = 3;
+  for (int i = 0; i < depth; i++) levelsValue = fold(400, {'-', '+'}, 3) - levelsValue;
+  const int n = 100000;
+  struct Case {
+    const char* what;
     std::string text;
-  } job{this, text};
-  HANDLE t = CreateThread(
-      NULL, SYNT_THREAD_STACK_SIZE,
-      [](LPVOID p) WINAPI -> DWORD {
-        Job* j = (Job*)p;
-        j->test->build(j->text, nullptr);
-        return 0;
-      },
-      &job, 0, NULL);
-  ASSERT_NE(t, (HANDLE)NULL);
-  ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
-  CloseHandle(t);
-  if (HasFatalFailure()) return;
-  DWORD x = 1, y = 0;
-  Outcome o = run(entry("Sum"), {x, W(&y)}, {&y});
-  ASSERT_EQ(o.exception, 0u);
-  EXPECT_EQ(y, (DWORD)SYNT_CHAIN_LENGTH);
-  o = run(entry("Product"), {x, W(&y)}, {&y});
-  ASSERT_EQ(o.exception, 0u);
-  EXPECT_EQ(y, 1u);
+    long long y;  // for x = 3
+  } cases[] = {
+      {"a sum and difference of 100 000 terms", "proc F(x:<I, y:>I) iff y = " + nest(chain(n, {" + ", " - ", " + "}, "x")),
+       fold(n, {'+', '-', '+'}, 3)},
+      {"a product and quotient of 100 000 factors", "proc F(x:<I, y:>I) iff y = " + nest(chain(n, {" * ", " / "}, "x")),
+       fold(n, {'*', '/'}, 3)},
+      {"a chain of 400 terms at each of 250 levels", "proc F(x:<I, y:>I) iff y = " + levels, levelsValue},
+      {"a conjunction of 60 000 tests", "proc F(x:<I, y:>I) iff " + nest(chain(60000, {" & "}, "x = x")) + " & y = x", 3},
+      {"a conjunction of 100 000 conjuncts", "proc F(x:<I, y:>I) iff " + nest(chain(n, {" & "}, "true")) + " & y = x", 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    startModule();
+    Linked fresh;
+    using Self = std::remove_pointer_t<decltype(this)>;
+    struct Job {
+      Self* test;
+      const std::string* text;
+      Linked* into;
+    } job{this, &k.text, &fresh};
+    HANDLE t = CreateThread(
+        NULL, SYNT_THREAD_STACK_SIZE,
+        [](LPVOID p) WINAPI -> DWORD {
+          Job* j = (Job*)p;
+          j->test->buildInto(*j->text, *j->into, nullptr);
+          return 0;
+        },
+        &job, STACK_SIZE_PARAM_IS_A_RESERVATION, NULL);
+    ASSERT_NE(t, (HANDLE)NULL);
+    ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(t);
+    if (HasFatalFailure()) return;
+    DWORD x = 3, y = 0;
+    Outcome o = run(fresh.at(at.at("F")), {x, W(&y)}, {&y});
+    ASSERT_EQ(o.exception, 0u);
+    ASSERT_EQ(o.results.size(), 1u);
+    EXPECT_EQ((LONG)y, (LONG)k.y);
+  }
 }
 
 // Nesting up to the parser's limit (256 levels) is parsed, analysed and generated on a thread

@@ -3,6 +3,8 @@
 #include "code_test.h"
 #include <orbin.h>
 
+#include <functional>
+
 using namespace ct;
 
 namespace {
@@ -650,6 +652,103 @@ TEST_F(StatementTest, CodeBeyondTheImageIsAnErrorAtTheRoutineThatPassesIt) {
             std::string::npos)
       << said;
   EXPECT_EQ(said.find("Internal compiler error"), std::string::npos) << said;
+}
+
+// The main window of these tests: it prints what other threads post to the panes, as the IDE's
+// does.
+LRESULT CALLBACK printingWindow(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_IDE_PRINTPANE) return MsgPrintPosted(wp, lp);
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+// An internal error of the generator is printed and shown in the error dialog with its code, on
+// the thread that generates (the IDE's build thread); a program that has no main window (the
+// command-line compiler) only prints it.  A full code image is an error of the module: printed,
+// no dialog.
+TEST_F(StatementTest, InternalErrorsAreShownInTheErrorDialogWhereThereIsAMainWindow) {
+  static bool panes = IDEMsgInitPanes(&noDoubleClick, 0);
+  ASSERT_TRUE(panes);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = printingWindow;
+  wc.lpszClassName = "InternalErrorMain";
+  RegisterClassA(&wc);
+  HWND main = CreateWindowExA(0, "InternalErrorMain", "", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 80, 600, 400, NULL,
+                              NULL, NULL, NULL);
+  ASSERT_NE(main, (HWND)NULL);
+  // A statement kind the generator does not handle (702); an R sum nested to the right deeper
+  // than the x87 stack (708); 140 000 assignments, more code than the image holds (709).
+  auto unknownStatement = [] { return veskNewCtree(VeskCtStmtNop + 1000, 4); };
+  auto deepRealSum = [] {
+    VeskCtree* t = RK(1.0);
+    for (int i = 0; i < 8; i++) t = Bin(VeskCtRealAdd, RK(1.0), t);
+    return Assign(Slot(8), t);
+  };
+  auto tooMuchCode = [] {
+    List body;
+    for (int i = 0; i < 140000; i++) body.add(Assign(Slot(8), K(5)));
+    return body.first;
+  };
+  struct Case {
+    const char* what;
+    std::function<VeskCtree*()> body;
+    bool mainWindow;
+    int code;
+    const char* printed;
+    const char* dialog;  // nullptr: none
+  } cases[] = {
+      {"702 in the IDE", unknownStatement, true, 702, "Internal compiler error 702, compilation aborted.", "702"},
+      {"708 in the IDE", deepRealSum, true, 708, "Internal compiler error 708, compilation aborted.", "708"},
+      {"702 without a main window", unknownStatement, false, 702, "Internal compiler error 702, compilation aborted.",
+       nullptr},
+      {"a full code image in the IDE", tooMuchCode, true, 709, "the module's code is larger than the code image", nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    HelpInit(k.mainWindow ? main : NULL);
+    IDEMsgClearWindow(MSG_PANE_BUILD);
+    startModule();
+    Routine r{.frame = 16, .body = k.body()};
+    struct Job {
+      const Routine* routine;
+      LONG at = 0;
+      std::vector<std::string> dialogs;  // the texts of the dialogs shown
+    } job{&r};
+    HANDLE thread = CreateThread(
+        NULL, 0,
+        [](LPVOID p) WINAPI -> DWORD {
+          Job* j = (Job*)p;
+          zqtest::ModalDriver driver([j](HWND dialog) {
+            if (!dialog) return false;
+            char text[64] = "";
+            GetDlgItemTextA(dialog, 40000, text, sizeof text);
+            j->dialogs.push_back(text);
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            return true;
+          });
+          j->at = generate(*j->routine);
+          return 0;
+        },
+        &job, 0, NULL);
+    ASSERT_NE(thread, (HANDLE)NULL);
+    // The generating thread's prints come to this thread's main window.
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      MSG m;
+      while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+    CloseHandle(thread);
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    MsgPrintQueued();
+    EXPECT_EQ(job.at, -1);
+    EXPECT_EQ(codeLastError, k.code);
+    std::string said;
+    EdiDoc* pane = IDEMsgGetEditor(MSG_PANE_BUILD);
+    for (EdiLine* n = pane ? pane->head.next : nullptr; n; n = n->next) said += std::string(n->text, n->length) + "\n";
+    EXPECT_NE(said.find(k.printed), std::string::npos) << said;
+    EXPECT_EQ(job.dialogs, k.dialog ? std::vector<std::string>{k.dialog} : std::vector<std::string>{});
+  }
+  HelpInit(NULL);
+  DestroyWindow(main);
 }
 
 }  // namespace

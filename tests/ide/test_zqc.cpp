@@ -300,6 +300,20 @@ TEST(Zqc, FailedCompileLeavesNoModuleFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "Release/m.dll"));
 }
 
+// An internal error of the code generator (an R expression nested deeper than the x87 stack
+// holds) is printed on standard error with the summary, and the compile ends with exit code 1 and
+// no module file: the command line has no error dialog to wait on.
+TEST(Zqc, InternalErrorIsPrintedAndEndsTheCompile) {
+  zqtest::TempFolder dir("zqc");
+  dir.write("m.zq", "proc Rr(a:<R, x:>R) iff x = a * (a + (a * (a + (a * (a + (a * (a + (a * a))))))))\n");
+  Outcome r = zqc(dir, "m.zq");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Internal compiler error 708, compilation aborted."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Compiler errors:   1"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("----"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "Release/m.dll"));
+}
+
 // The summary the results console ends with, for each kind of query; a query that finds nothing
 // still ran (exit code 0); a query that does not compile prints its diagnostic in the Build
 // pane's form on standard error and exits with 1.
@@ -917,7 +931,9 @@ TEST(Zqc, RefusesAWrongCommandLineSayingWhy) {
 }
 
 // The compiler's limits are diagnostics with a line and a column: the alternatives of a pred's
-// disjunction (one table of at most 1023 arms) and nesting (256 levels); below them it compiles.
+// disjunction (one table of at most 1023 arms), nesting (256 levels), the routines of a module
+// and the code image and work arena of the code generator; below them it compiles.  Chains are
+// no nesting: a sum, a product or a conjunction of any length compiles as far as its code fits.
 TEST(Zqc, CompilerLimitsAreDiagnostics) {
   auto alternatives = [](int n) {
     std::string s = "pred Alt(x:>I) iff x = 0\n";
@@ -963,13 +979,17 @@ TEST(Zqc, CompilerLimitsAreDiagnostics) {
       {"100 000 parentheses", "proc N(x:>I) iff x = " + nested("(", "7", ")", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
       {"100 000 negations", "proc N(x:>I) iff " + nested("~", "x = 1", "", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
       {"100 000 list types", "T = " + nested("list", "I", "", 100000), "", 1, std::string("m.zq:257:1") + tooDeep},
-      {"a sum of 4000 terms", chain("proc Sum(x:>I) iff x = ", "1", "+", 4000), "Sum(x)\n", 0, "x = 4000"},
-      {"a sum of 50 000 terms", chain("proc Sum(x:>I) iff x = ", "1", "+", 50000), "", 1,
-       "m.zq:4001:3: error 80000159: sum too long (more than 4000 terms)"},
-      {"a product of 4001 factors", chain("proc Prod(x:>I) iff x = ", "1", "*", 4001), "", 1,
-       "m.zq:4001:3: error 80000159: product too long (more than 4000 factors)"},
-      {"a conjunction of 100 000 terms", chain("pred C(x::I) iff ", "x <> 0", "&", 100000), "", 1,
-       "m.zq:4001:3: error 80000159: conjunction too long (more than 4000 conjuncts)"},
+      {"a sum of 100 000 terms", chain("proc Sum(x:>I) iff x = ", "1", "+", 100000), "Sum(x)\n", 0, "x = 100000"},
+      {"a product of 100 000 factors", chain("proc Prod(x:>I) iff x = ", "1", "*", 100000), "Prod(x)\n", 0, "x = 1"},
+      {"a conjunction of 40 000 constraints", chain("pred C(x::[-1..1]) iff ", "x <> 0", "&", 40000), "all x C(x)\n", 0,
+       "Number of solutions: 2 "},
+      // Every constraint is a call of the run-time library: each takes a code relocation.
+      {"a conjunction of 100 000 constraints", chain("pred C(x::[-1..1]) iff ", "x <> 0", "&", 100000), "", 1,
+       "m.zq:1:1: error 02C5: the module's labels and code relocations are more than the code generator's work arena "
+       "holds, whose size is fixed at 1024 KB. Split the module."},
+      {"a conjunction of 100 000 tests", chain("proc C(x:<I) iff ", "x = x", "&", 100000), "", 1,
+       "m.zq:1:1: error 02C5: the module's code is larger than the code image, whose size is fixed at 1024 KB. Split "
+       "the module."},
       {"255 routines", routines(255), "R255(x)\n", 0, "x = 255"},
       {"256 routines", routines(256), "", 1,
        "m.zq:256:1:  Too many routines for one module (more than 255: a module file's entry table has at most 256 "

@@ -282,6 +282,77 @@ TEST_F(TableTest, PastTheFirstSlotsEveryRecordIsStillKeptOnce) {
   EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
 }
 
+TEST_F(TableTest, EveryRecordShapeKeepsItsOrderAndUniquenessPastTheFirstSlots) {
+  // Records of integers only, integers with reals, and fields of every sort mixed: 30 000 of
+  // them in no order, a third of them repeating an earlier one, and reals -0.0 beside 0.0
+  // (equal, with other bits).  Read back they are the distinct records in the order of rtlCompareRecords.
+  FieldList<3> ints = fieldList<3>({&tInt, &T_L32, &tInt});
+  FieldList<2> intReal = fieldList<2>({&tInt, &T_R});
+  FieldList<3> realInts = fieldList<3>({&T_R, &tInt, &T_L32});
+  FieldList<3> mixed = fieldList<3>({&tInt, &T_S, &T_R});
+  const RtlFieldListHead* shapes[] = {&ints.head, &intReal.head, &realInts.head, &mixed.head};
+  const double reals[] = {-0.0, 0.0, 1.5, -2.25};
+  const char* strings[] = {"", "b", "ab"};
+  for (const RtlFieldListHead* fields : shapes) {
+    SCOPED_TRACE(fields == &ints.head ? "ints" : fields == &intReal.head ? "int, real" : fields == &realInts.head ? "real, ints" : "mixed");
+    std::mt19937 rng(11);
+    DWORD mark = rtlHeapGetTop();
+    std::vector<std::vector<DWORD>> records;
+    for (int i = 0; i < 30000; i++) {
+      if (i % 3 == 2) {  // a record seen before
+        records.push_back(records[rng() % records.size()]);
+        continue;
+      }
+      std::vector<DWORD> rec;
+      for (int f = 0; f < fields->count; f++) {
+        const void* type = rtlFieldType(rtlFieldAt(fields, f));
+        if (rtlTypeKindOf(type) == RtlKindR) {
+          double d = reals[rng() % 4];
+          DWORD w[2];
+          memcpy(w, &d, 8);
+          rec.push_back(w[0]);
+          rec.push_back(w[1]);
+        } else if (rtlTypeKindOf(type) == RtlKindS) {
+          rec.push_back(str(strings[rng() % 3]));
+        } else {
+          rec.push_back((DWORD)((int)(rng() % 20001) - 10000) * 0x01000001u);  // signs and high bits
+        }
+      }
+      records.push_back(rec);
+    }
+    auto less = [&](const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+      return rtlCompareRecords(fields, a.data(), b.data()) < 0;
+    };
+    std::vector<std::vector<DWORD>> want = records;
+    std::stable_sort(want.begin(), want.end(), less);
+    want.erase(std::unique(want.begin(), want.end(),
+                           [&](const std::vector<DWORD>& a, const std::vector<DWORD>& b) { return !less(a, b) && !less(b, a); }),
+               want.end());
+    RtlMemTable* t = rtlMemTableOpen(fields);
+    int stored = 0;
+    for (const std::vector<DWORD>& r : records) stored += rtlMemTableInsert(t, r.data());
+    EXPECT_EQ(rtlMemTableSorted(t), 0);
+    EXPECT_EQ(stored, (int)want.size());
+    // Every record again: each is refused.
+    int again = 0;
+    for (const std::vector<DWORD>& r : records) again += rtlMemTableInsert(t, r.data());
+    EXPECT_EQ(again, 0);
+    rtlMemTableRewind(t);
+    DWORD readMark = rtlHeapGetTop();
+    size_t n = 0;
+    std::vector<DWORD> out(want.empty() ? 1 : want[0].size());
+    while (rtlMemTableRead(t, out.data())) {
+      ASSERT_LT(n, want.size());
+      ASSERT_EQ(rtlCompareRecords(fields, out.data(), want[n].data()), 0) << n;
+      n++;
+      rtlHeapSetTop(readMark);
+    }
+    EXPECT_EQ(n, want.size());
+    rtlMemTableClose(t);
+    rtlHeapSetTop(mark);
+  }
+}
+
 TEST_F(TableTest, KeepMinAndKeepMaxHoldTheBestRecord) {
   FieldList<2> f = fieldList<2>({&tInt, &tInt});
   struct Case {

@@ -13,7 +13,9 @@
 #include "heap.h"
 #include "lfamily.h"
 #include "sfamily.h"
+#include "rtl_test_console.h"
 #include "rtl_test_solver.h"
+#include "runner.h"
 
 using namespace rtltest;
 
@@ -962,6 +964,142 @@ TEST_F(CompoundTest, ArrayLabellingTakesTheNarrowestDomainFirst) {
         EXPECT_EQ(order, want);
       }
     }
+}
+
+}  // namespace
+namespace {
+
+// The labelling order of arrays of L32 and L elements counts the values of each element (the
+// holes its disequalities leave are not counted), then takes the number of terms of a solved
+// element's equation, the upper bound and (L32) the number of value segments.  Every element has
+// a narrow type, so each is labelled by its values ascending: the solutions are the nested loops
+// over the elements in labelling order, the first labelled outermost, without the rows the
+// constraints exclude.
+TEST_F(CompoundTest, ArrayLabellingCountsValuesThenSolvedTerms) {
+  struct Elem {
+    int lo, hi;
+    std::vector<int> holes;
+    int equals = -1, offset = 0;  // the element = element `equals` + offset (its domain lo .. hi)
+  };
+  struct Case {
+    const char* name;
+    unsigned kind;  // 0: both families
+    std::vector<Elem> elems;
+    std::vector<int> labelled;  // positions, first labelled first
+  } cases[] = {
+      // Upper minus lower bound would take element 1 first.
+      {"holes are not counted", 0, {{0, 3, {1, 2}}, {0, 2, {}}}, {0, 1}},
+      // Equal counts and upper bounds: the solved element (two terms) sorts before the others
+      // and is labelled last; then the position decides.
+      {"a solved element last", 0, {{0, 1, {}}, {0, 1, {}}, {0, 1, {}, 0, 0}}, {1, 0, 2}},
+      // Element 2 is solved and has the greater upper bound: L32 sorts by the terms before the
+      // upper bound, L after it.
+      {"terms before the upper bound (L32)", RtlKindL32, {{0, 1, {}}, {0, 1, {}}, {2, 3, {}, 0, 2}}, {1, 0, 2}},
+      {"terms after the upper bound (L)", RtlKindL, {{0, 1, {}}, {0, 1, {}}, {2, 3, {}, 0, 2}}, {2, 1, 0}},
+      // Equal counts, terms and upper bounds: more segments sort first, and are labelled later.
+      {"more segments later (L32)", RtlKindL32, {{1, 4, {}}, {0, 4, {2}}}, {0, 1}},
+  };
+  static RtlTypeDescL32 range32 = {{RtlKindL32, 0, 0, 0}, 0, 9};
+  static RtlTypeDescArray array32 = {{RtlKindArray, 0, 0, 0}, 0, &rtlTypeIndex, &range32};
+  static RtlTypeDescL rangeBig;
+  rangeBig = {{RtlKindL, 0, 0, 0}, rtlBigFromInt(0), rtlBigFromInt(9)};
+  static RtlTypeDescArray arrayBig = {{RtlKindArray, 0, 0, 0}, 0, &rtlTypeIndex, &rangeBig};
+  for (unsigned kind : {RtlKindL32, RtlKindL})
+    for (const Case& c : cases) {
+      if (c.kind && c.kind != kind) continue;
+      SCOPED_TRACE(testing::Message() << c.name << " (kind " << kind << ")");
+      static const Case* now;
+      static unsigned ek;
+      static std::vector<Row> order;
+      now = &c;
+      ek = kind;
+      order.clear();
+      array32.length = arrayBig.length = (int)c.elems.size();
+      Problem p;
+      p.post = [] {
+        tinitl(ek == RtlKindL ? (const void*)&arrayBig : (const void*)&array32, &arrayCell);
+        for (size_t i = 0; i < now->elems.size(); i++) {
+          const Elem& e = now->elems[i];
+          DWORD* x = element((int)i);
+          if (e.equals >= 0) {  // x - y - offset = 0 solves x, the younger
+            DWORD* y = element(e.equals);
+            if (ek == RtlKindL32) rtlL32Relate(0, x, y, -e.offset);
+            else rtlLRelate(0, x, y, rtlBigFromInt(-e.offset));
+            EXPECT_EQ(ek == RtlKindL32 ? rtlSolvedTermCount32(x) : rtlSolvedTermCount(x), 2);
+            continue;
+          }
+          if (ek == RtlKindL32) {
+            rtlL32Relate(2, nullptr, x, e.lo);  // lo - x <= 0
+            rtlL32Relate(2, x, nullptr, -e.hi);
+            for (int v : e.holes) rtlL32Relate(1, x, nullptr, -v);
+          } else {
+            rtlLRelate(2, nullptr, x, rtlBigFromInt(e.lo));
+            rtlLRelate(2, x, nullptr, rtlBigFromInt(-e.hi));
+            for (int v : e.holes) rtlLRelate(1, x, nullptr, rtlBigFromInt(-v));
+          }
+          EXPECT_EQ(ek == RtlKindL32 ? rtlSolvedTermCount32(x) : rtlSolvedTermCount(x), 0);
+        }
+      };
+      p.label = RtlStepCall{(const void*)&Zqpred_aforce, 1, {A(&arrayCell)}};
+      p.read = [] {
+        Row r;
+        for (size_t i = 0; i < now->elems.size(); i++) {
+          int v = -1;
+          if (ek == RtlKindL32) {
+            EXPECT_EQ(rtlLowerBound32(element((int)i), &v), 1);
+          } else {
+            const RtlBig* b = nullptr;
+            EXPECT_EQ(rtlLowerBoundL(element((int)i), &b), 1);
+            if (b) rtlBigToInt32(b, &v);
+          }
+          r.push_back(v);
+        }
+        order.push_back(r);
+        return r;
+      };
+      solve(p);
+      size_t n = c.elems.size();
+      std::vector<Row> want;
+      Row v(n);
+      std::function<void(size_t)> nest = [&](size_t depth) {
+        if (depth == n) {
+          for (size_t i = 0; i < n; i++)
+            if (c.elems[i].equals >= 0 && v[i] != v[c.elems[i].equals] + c.elems[i].offset) return;
+          want.push_back(v);
+          return;
+        }
+        int pos = c.labelled[depth];
+        const Elem& e = c.elems[pos];
+        for (int x = e.lo; x <= e.hi; x++)
+          if (std::find(e.holes.begin(), e.holes.end(), x) == e.holes.end()) {
+            v[pos] = x;
+            nest(depth + 1);
+          }
+      };
+      nest(0);
+      EXPECT_EQ(order, want);
+    }
+}
+
+// An element without records has no solved equation to count: the array family says so on the
+// console ("???") when it builds the labelling order, and labels it as its family does.
+TEST_F(CompoundTest, ArrayLabellingOfAnUnconstrainedElementSaysSo) {
+  static RtlTypeDescL32 any32 = {{RtlKindL32, 0, 0, 0}, -2147483647 - 1, 2147483647};
+  static RtlTypeDescArray array32 = {{RtlKindArray, 0, 0, 0}, 2, &rtlTypeIndex, &any32};
+  ASSERT_TRUE(rtlConsoleSetup(40, 4, 8, FALSE));
+  Problem p;
+  p.post = [] {
+    tinitl(&array32, &arrayCell);
+    rtlL32Relate(2, nullptr, element(0), 0);
+    rtlL32Relate(2, element(0), nullptr, -1);
+  };
+  p.label = RtlStepCall{(const void*)&Zqpred_aforce, 1, {A(&arrayCell)}};
+  p.read = [] { return Row{}; };
+  InitFlags &= ~RTL_INIT_SOLVER;  // elimination: the unconstrained element stays as it is
+  solve(p);
+  EXPECT_EQ(p.count, 2);
+  EXPECT_EQ(consoleText("|"), "???|");
+  rtlConsoleRelease();
 }
 
 }  // namespace

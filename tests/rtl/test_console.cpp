@@ -147,6 +147,36 @@ TEST_F(Console, LineFeedsScrollTheFirstLineOut) {
   EXPECT_EQ(cursor(), std::make_pair(1, H - 1));
 }
 
+// Scrolling any number of times keeps the rows in order for every reader (a row, a run of rows,
+// a backspace into the row above), and a clear starts the screen over.
+TEST_F(Console, RowsStayInOrderThroughManyScrolls) {
+  auto padded = [](const std::string& t) { return t + std::string(W - t.size(), ' '); };
+  for (int n = 1; n <= 3 * H + 1; n++) {
+    rtlConsolePrint(("\n" + std::to_string(n)).c_str());
+    std::string want;
+    for (int r = 0; r < H; r++) {
+      int line = n - (H - 1) + r;
+      std::string t = line >= 1 ? std::to_string(line) : "";
+      EXPECT_EQ(text(r), t) << "after " << n << " lines, row " << r;
+      want += padded(t);
+    }
+    char rows[W * H];
+    RtlConsoleRows info{};
+    ASSERT_TRUE(rtlConsoleReadRows(0, H, rows, sizeof rows, &info));
+    EXPECT_EQ(std::string(rows, sizeof rows), want) << "after " << n << " lines";
+    ASSERT_TRUE(rtlConsoleReadRows(1, 2, rows, sizeof rows, &info));
+    EXPECT_EQ(std::string(rows, 2 * W), want.substr(W, 2 * W)) << "after " << n << " lines";
+  }
+  rtlConsolePrint("\nxxxxxxxxxZ\b");  // wraps at the last cell; the backspace blanks it in the row above
+  EXPECT_EQ(text(H - 2), "xxxxxxxxx");
+  EXPECT_EQ(cursor(), std::make_pair(W - 1, H - 2));
+  rtlConsoleClear();
+  for (int r = 0; r < H; r++) EXPECT_EQ(text(r), "") << r;
+  rtlConsolePrint("a\nb");
+  EXPECT_EQ(text(H - 2), "a");
+  EXPECT_EQ(text(H - 1), "b");
+}
+
 TEST_F(Console, ScrollMovesTheSelectionUpAndDropsItAtTheTop) {
   RtlConsoleSelection sel = {TRUE, 0, 2, 1, 5};
   rtlConsoleSetSelection(&sel);

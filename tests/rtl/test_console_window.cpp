@@ -1043,6 +1043,43 @@ TEST_F(ConsoleWindow, LogFollowsTheRecord) {
   w32SetMessageBoxHook(nullptr);
 }
 
+// A window of the console that cannot be made is reported through the support box, and the
+// console stays closed.
+const char* gRefusedClass = nullptr;
+LRESULT CALLBACK refuseClass(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    const char* cls = reinterpret_cast<CBT_CREATEWNDA*>(lp)->lpcs->lpszClass;
+    if (HIWORD(reinterpret_cast<ULONG_PTR>(cls)) && std::strcmp(cls, gRefusedClass) == 0) return 1;
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST_F(ConsoleWindow, WindowsThatCannotBeMadeAreReportedThroughTheSupportBox) {
+  struct Case {
+    const char* refused;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"FrameTextOutClass", {"Support Debug Message: Cannot create TTY window"}},
+      {"TextOutClass",
+       {"Support Debug Message: \nCan't Create TTY Child Window\n", "Support Debug Message: Cannot create TTY window"}},
+  };
+  w32SetMessageBoxHook(&recordBox);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    SendMessageA(rtlConsoleFrame(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(rtlConsoleFrame(), nullptr);
+    gBoxes.clear();
+    gRefusedClass = c.refused;
+    HHOOK hook = SetWindowsHookExA(WH_CBT, &refuseClass, nullptr, GetCurrentThreadId());
+    EXPECT_EQ(rtlConsoleOpen(), 0);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(rtlConsoleFrame(), nullptr);
+    EXPECT_EQ(gBoxes, c.boxes);
+    ASSERT_EQ(rtlConsoleOpen(), 1);
+  }
+  w32SetMessageBoxHook(nullptr);
+}
+
 std::vector<std::string> gShellCalls;
 HINSTANCE WINAPI recordShell(LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT) {
   gShellCalls.push_back(std::string(verb ? verb : "(null)") + " " + (file ? file : "(null)"));
@@ -1403,6 +1440,33 @@ std::vector<std::string> trayMenuNow() {
 // With "Hide in tray when minimized" a minimised frame leaves the screen for an icon of the
 // notification area (its callback message, the run state's small icon); the icon's callbacks
 // show the counters balloon, open the tray menu and bring the frame back.
+// The library leaving the process sends the console frame WM_DESTROY: the icon of the
+// notification area, the grid and the font are let go and the windows forgotten.
+TEST_F(ConsoleWindow, LeavingTheProcessLetsTheConsoleGo) {
+  RecordRestorer restore;
+  HWND f = rtlConsoleFrame();
+  SendMessageA(f, WM_COMMAND, 40016, 0);  // hide in the tray when minimised
+  ShowWindow(f, SW_MINIMIZE);
+  w32RunUntilIdle();
+  bool there = false;
+  trayIcon(&there);
+  ASSERT_TRUE(there);
+  int w = 0, h = 0;
+  rtlConsoleGetSize(&w, &h);
+  ASSERT_GT(w, 0);
+  int objects = w32GdiObjectCount();
+  rtlConsoleDetach();
+  EXPECT_EQ(rtlConsoleFrame(), nullptr);
+  EXPECT_EQ(rtlConsoleTextWindow(), nullptr);
+  W32TrayIcon t{};
+  EXPECT_FALSE(w32GetTrayIcon(f, 1, &t));
+  rtlConsoleGetSize(&w, &h);
+  EXPECT_EQ(w, 0);
+  EXPECT_LT(w32GdiObjectCount(), objects);  // the font
+  DestroyWindow(f);  // the window itself goes with the process
+  w32RunUntilIdle();
+}
+
 TEST_F(ConsoleWindow, HidesInTheTrayWhenMinimised) {
   RecordRestorer restore;
   HWND f = rtlConsoleFrame();

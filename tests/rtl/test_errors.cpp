@@ -25,10 +25,11 @@ namespace {
 struct Box {
   std::string text, caption;
   UINT type;
+  HWND owner;
 };
 std::vector<Box> boxes;
-int boxHook(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-  boxes.push_back({text, caption, type});
+int boxHook(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  boxes.push_back({text, caption, type, owner});
   return IDOK;
 }
 
@@ -129,6 +130,22 @@ TEST_F(Errors, RuntimeErrorMessages) {
     EXPECT_EQ(rtlErrorReportText(), boxes[0].text);
     EXPECT_EQ(lastRows(3), "\n\nTask aborted.");
   }
+}
+
+// The error box belongs to the window that has the focus, or to none when no window has it.
+TEST_F(Errors, TheErrorBoxIsOwnedByTheWindowWithTheFocus) {
+  HWND w = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetFocus(w);
+  ASSERT_EQ(GetFocus(), w);
+  EXPECT_EQ(report(raiseError(1000)), 1);
+  SetFocus(nullptr);
+  EXPECT_EQ(report(raiseError(1001)), 1);
+  DestroyWindow(w);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].owner, w);
+  EXPECT_EQ(boxes[1].owner, nullptr);
 }
 
 TEST_F(Errors, AbortPrintsItsMessageWithoutABox) {
@@ -378,17 +395,31 @@ TEST_F(MailForm, TheSupportAddressIsASetting) {
   }
 }
 
-TEST_F(MailForm, ReportByMailWritesTheFormInTheCurrentFolder) {
+std::vector<std::string> shellCalls;
+HINSTANCE WINAPI recordShell(LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT) {
+  shellCalls.push_back(std::string(verb ? verb : "(null)") + " " + (file ? file : "(null)"));
+  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+// The form is written in the current folder and opened with the shell; a form that cannot be
+// written is reported and not opened.
+TEST_F(MailForm, ReportByMailWritesTheFormInTheCurrentFolderAndOpensIt) {
   char old[MAX_PATH];
   GetCurrentDirectoryA(sizeof old, old);
   ASSERT_TRUE(SetCurrentDirectoryA(dir.string().c_str()));
+  shellCalls.clear();
+  w32SetShellExecuteHook(reinterpret_cast<W32ShellExecuteHook>(&recordShell));
   EXPECT_TRUE(rtlReportCrashByMail(nullptr, kCrash));
   EXPECT_TRUE(fs::exists(dir / "zqGPFbugform.html"));
   EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(shellCalls, std::vector<std::string>{"open zqGPFbugform.html"});
   // A folder in the way: the file cannot be created.
   fs::remove(dir / "zqGPFbugform.html");
   fs::create_directory(dir / "zqGPFbugform.html");
+  shellCalls.clear();
   EXPECT_FALSE(rtlReportCrashByMail(nullptr, kCrash));
+  EXPECT_TRUE(shellCalls.empty());
+  w32SetShellExecuteHook(nullptr);
   SetCurrentDirectoryA(old);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "ERROR: Failed to create error report file");

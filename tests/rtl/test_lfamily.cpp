@@ -518,6 +518,7 @@ DWORD* const cw = &cell[0];
 DWORD* const cu = &cell[1];
 DWORD* const cx = &cell[2];
 DWORD* const cy = &cell[3];
+DWORD* const cz = &cell[4];
 bool congruenceBig;
 void post2(long long c, std::vector<Term> t) { congruenceBig ? (void)ieqll(fl(c, t)) : (void)ieqll32(f32((int)c, t)); }
 void range2(DWORD* v, int lo, int hi) { congruenceBig ? rangeL(v, lo, hi) : range32(v, lo, hi); }
@@ -592,6 +593,66 @@ TEST_F(LFamilyTest, CongruencesOnOneVariableCombine) {
       EXPECT_EQ(newestTag, 59u);
       EXPECT_EQ(c.big ? dec((const RtlBig*)(ULONG_PTR)newestModulus) : std::to_string(newestModulus), c.modulus);
     }
+  }
+}
+
+// While its numbers fit 32 bits an L32 congruence says what the L one says, term for term: the
+// integrality of an eliminated variable keeps a term whose coefficient the modulus divides, and
+// two congruences on one variable are combined with the numbers L combines them with (x's record
+// after the eliminations of w and u).
+std::string congruenceText;
+void WINAPI readCongruence(DWORD*) {
+  congruenceText.clear();
+  for (DWORD a = *cx; a; a = ((const RtlConstraintRecord*)(ULONG_PTR)a)->older) {
+    const RtlConstraintRecord* r = (const RtlConstraintRecord*)(ULONG_PTR)a;
+    if ((r->tag & 0xFF) != 59) continue;
+    const DWORD* w = &r->datum;
+    auto num = [](DWORD d) { return congruenceBig ? dec((const RtlBig*)(ULONG_PTR)d) : std::to_string((int)d); };
+    congruenceText = num(w[0]) + " | " + num(w[1]);
+    for (DWORD i = 0; i < w[2]; i++)
+      congruenceText += " + " + num(w[3 + 2 * i]) + "*c" + std::to_string((DWORD*)(ULONG_PTR)w[4 + 2 * i] - cell);
+    return;
+  }
+}
+void WINAPI setupMultipleOfModulus(DWORD*) {
+  post2(0, {{10, cw}, {-1, cx}, {-10, cy}, {-2, cz}});  // 10w = x + 10y + 2z
+}
+void WINAPI setupOddSum(DWORD*) {
+  post2(-1, {{2, cw}, {-1, cx}, {-3, cy}});  // 2w = x + 3y - 1
+  post2(0, {{5, cu}, {-3, cx}, {-1, cy}});   // 5u = 3x + y
+}
+void WINAPI setupTwoSumsAgain(DWORD*) {
+  post2(0, {{4, cw}, {-3, cx}, {-1, cy}, {-6, cz}});  // 4w = 3x + y + 6z
+  post2(0, {{6, cu}, {-5, cx}, {-2, cy}});            // 6u = 5x + 2y
+}
+TEST_F(LFamilyTest, CongruencesInL32AsInL) {
+  struct Case {
+    const char* name;
+    const void* setup;
+  } cases[] = {
+      {"a term the modulus divides", (void*)&setupMultipleOfModulus},
+      {"x odd over y, 5 | 3x + y", (void*)&setupOddSum},
+      {"4 | 3x + y + 6z, 6 | 5x + 2y", (void*)&setupTwoSumsAgain},
+      {"x odd, 3 | x", (void*)&setupOddTriple},
+      {"2 | x + y, 3 | x + 2y", (void*)&setupTwoSums},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text[2];
+    for (bool b : {true, false}) {
+      congruenceBig = b;
+      memset(cell, 0, sizeof cell);
+      const void* elim = b ? (void*)&Zqpred_ielim : (void*)&Zqpred_l32elim;
+      Code code;
+      Pred p(code);
+      p.call(c.setup, {0}).call(elim, {A(cw)}).call(elim, {A(cu)}).call((void*)&readCongruence, {0});
+      Solutions s;
+      EXPECT_EQ(runPred(p.end(), s), 0u);
+      EXPECT_EQ(s.rows.size(), 1u);
+      text[b ? 0 : 1] = congruenceText;
+    }
+    EXPECT_NE(text[0], "");
+    EXPECT_EQ(text[1], text[0]);
   }
 }
 
@@ -710,8 +771,8 @@ TEST_F(LFamilyTest, Elimination) {
   }
 }
 
-// L elimination of a solved x = y / 17 (y in 0..17*(count-1)): below 32 values x is enumerated,
-// from 32 on the integrality congruence 17 | y is posted instead.  L32 never enumerates it.
+// Elimination of a solved x = y / 17 (y in 0..17*(count-1)): below 32 values x is enumerated,
+// from 32 on the integrality congruence 17 | y is posted instead, in L32 as in L.
 const void* elimFamily;
 int elimCount;
 void WINAPI setupSeventeen(DWORD*) {
@@ -732,7 +793,8 @@ TEST_F(LFamilyTest, EliminatingASolvedVariableWithALargeCoefficient) {
   } cases[] = {
       {"L, 31 values: enumerated", (void*)&Zqpred_ielim, 31, 31},
       {"L, 32 values: congruence", (void*)&Zqpred_ielim, 32, 1},
-      {"L32, 31 values: congruence", (void*)&Zqpred_l32elim, 31, 1},
+      {"L32, 31 values: enumerated", (void*)&Zqpred_l32elim, 31, 31},
+      {"L32, 32 values: congruence", (void*)&Zqpred_l32elim, 32, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

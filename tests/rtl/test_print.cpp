@@ -191,6 +191,54 @@ TEST_F(PrintTest, ValuesOfEveryKind) {
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
 
+// A result's line goes out whole where the name and value fit, else piece by piece: the same
+// text either way, at the ends of the 32- and 64-bit ranges and past the line's buffer (a long
+// name, a long enumeration name); with RTL_INIT_HIDE_VARS a variable's line ends at " = ".
+TEST_F(PrintTest, ResultLinesAtTheEndsOfTheirRanges) {
+  static const std::string longName(300, 'n');
+  static const std::string longEnum(200, 'e');
+  static const char* const longNames[] = {"short", longEnum.c_str()};
+  static RtlTypeDescI longEnumType = {{RtlKindI, 0, 0, 0}, 0, 1, longNames};
+  static DWORD x;
+  struct Case {
+    const char* name;
+    std::function<void()> print;
+    std::string text;
+  } cases[] = {
+      {"zero", [] { TpriresV(&T_H, "X", 0); }, "\nX = 0"},
+      {"-1", [] { TpriresV(&T_H, "X", (DWORD)-1); }, "\nX = -1"},
+      {"the least I", [] { TpriresV(&T_H, "X", 0x80000000u); }, "\nX = -2147483648"},
+      {"the greatest I", [] { TpriresV(&T_H, "X", 0x7FFFFFFFu); }, "\nX = 2147483647"},
+      {"an L32 value", [] { TpriresV(&T_L32, "Y", (DWORD)-70000); }, "\nY = -70000"},
+      {"an enumeration", [] { TpriresV(&colour, "C", 2); }, "\nC = blue"},
+      {"a long enumeration name", [] { TpriresV(&longEnumType, "C", 1); }, "\nC = " + longEnum},
+      {"a long name", [] { TpriresV(&T_H, longName.c_str(), 12); }, "\n" + longName + " = 12"},
+      {"a fixed variable", [] {
+         x = 0;
+         heqlabs(&x, -2147483647 - 1);
+         TpriresL(&T_H, "V", &x);
+       }, "\nV = -2147483648"},
+      {"a fixed variable, long name", [] {
+         x = 0;
+         heqlabs(&x, 3);
+         TpriresL(&T_H, longName.c_str(), &x);
+       }, "\n" + longName + " = 3"},
+      {"64-bit, least", [] { printl64v(std::numeric_limits<long long>::min()); }, "-9223372036854775808"},
+      {"64-bit, greatest", [] { printl64v(std::numeric_limits<long long>::max()); }, "9223372036854775807"},
+      {"64-bit, past 32 bits", [] { printl64v(4294967296LL); }, "4294967296"},
+      {"64-bit, 32 bits", [] { printl64v(4294967295LL); }, "4294967295"},
+      {"64-bit, negative past 32 bits", [] { printl64v(-4294967296LL); }, "-4294967296"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printed(c.print), c.text) << c.name;
+  InitFlags |= RTL_INIT_HIDE_VARS;
+  EXPECT_EQ(printed([] {
+              x = 0;
+              heqlabs(&x, 1);
+              TpriresL(&T_H, "V", &x);
+            }),
+            "\nV = ");
+}
+
 std::string anon(const DWORD* cell) {
   char b[16];
   snprintf(b, sizeof b, "_%08x", (unsigned)(ULONG_PTR)cell);

@@ -49,6 +49,7 @@ std::string screen() {
   std::string all;
   char buf[W + 1];
   for (int r = 0; r < H; ++r) {
+    buf[0] = 0;  // a row that cannot be read shows as empty
     EXPECT_TRUE(rtlConsoleReadRow(r, buf, sizeof buf));
     all += std::string(buf) + "\n";
   }
@@ -313,7 +314,12 @@ TEST_F(Runner, AbortOfARunningQuery) {
 // A host that shows the console nowhere runs its queries on the grid and the log alone: no
 // window is made, yet what is printed, the summary, the log and an abort are as with windows.
 TEST_F(Runner, WindowlessConsoleRunsQueriesWithoutWindows) {
-  if (HWND before = rtlConsoleFrame()) SendMessageA(before, WM_CLOSE, 0, 0);
+  // A console that an earlier case left open: closing it lets its grid go, after which the
+  // windowless console would make the record's grid (132 wide), not this one's.
+  if (HWND before = rtlConsoleFrame()) {
+    SendMessageA(before, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(rtlConsoleSetup(W, H, 8, FALSE));
+  }
   ASSERT_EQ(rtlConsoleFrame(), nullptr);
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);

@@ -104,7 +104,7 @@ TEST_F(ServicesTest, TextConversionsFollowGmp) {
     int ok;
     const char* decimal;
   } cases[] = {{"ff", 16, 1, "255"},  {"-101", 2, 1, "-5"},  {"zz", 36, 1, "1295"}, {"12a", 10, 0, nullptr},
-               {"", 10, 0, nullptr},  {"1 2", 10, 0, nullptr}, {"5", 1, 0, nullptr},  {"5", 37, 0, nullptr},
+               {"", 10, 0, nullptr},  {"5", 1, 0, nullptr},  {"5", 37, 0, nullptr},
                {"123456789012345678901234567890", 10, 1, "123456789012345678901234567890"}};
   for (auto& c : cases) {
     RtlBig* b = nullptr;
@@ -128,6 +128,28 @@ TEST_F(ServicesTest, TextConversionsFollowGmp) {
   EXPECT_EQ(LtoSx(b255, 37, &s), 0);
   RtlBig* b = nullptr;
   EXPECT_EQ(StoL("12x", &b), 0);
+  // White space as GMP reads it: skipped before the number and between digits, not after a sign.
+  for (const char* text : {" 5", "1 2", "\t-7\n", "  42  ", " ", "- 5", "\n"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    mpz_t z;
+    mpz_init(z);
+    bool gmp = mpz_set_str(z, text, 10) == 0;
+    RtlBig* w = nullptr;
+    ASSERT_EQ(StoL(text, &w), gmp ? 1 : 0);
+    if (gmp) {
+      char* got = nullptr;
+      LtoS(w, &got);
+      std::vector<char> want(mpz_sizeinbase(z, 10) + 2);
+      mpz_get_str(want.data(), 10, z);
+      EXPECT_STREQ(got, want.data());
+    } else {
+      EXPECT_EQ(w, nullptr);
+    }
+    mpz_clear(z);
+  }
+  RtlBig* five = nullptr;
+  ASSERT_EQ(StoL(" 5", &five), 1);
+  EXPECT_EQ(rtlBigCompare(five, rtlBigFromInt(5)), 0);
   char* up = nullptr;
   char* low = nullptr;
   StoUpper("aZ9-q\xe4", &up);

@@ -113,7 +113,7 @@ TEST_F(SyntFrame, EveryExitLeavesTheLibraryUsable) {
     const char* tail;  // the end of the messages
   } cases[] = {
       {"fatal lexer error", "pred P() iff x = 'open\n", 10, "\n\nFatal error, compilation aborted.\n"},
-      {"fatal parser error", "T = A | x : I\n", 10, "error 0137: Fatal error"},
+      {"fatal parser error", "T = A | x : I\n", 10, "error 0137: type expected"},
       {"error limit", "Foo\nBar\nBaz\n", 2, "\n\nError count reached or exceeded 2, compilation aborted.\n"},
       {"fatal in a body", "pred P() iff x = (\n", 10, "\n\nFatal error, compilation aborted.\n"},
   };

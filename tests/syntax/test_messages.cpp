@@ -29,7 +29,7 @@ const Case kCases[] = {
     {"collector destination not a variable", true, "Q(l) & all y in 5 P(y) end\n",
      "\nm.zqq:1:17: error 8000012D: \"in\" destination: single variable expected"},
     {"field access by a name", true, "P(x.Y)\n", "\nm.zqq:1:5: error 012F: illegal field name"},
-    {"case without of", true, "case n 1 => a end\n", "\nm.zqq:1:8: error 0144: Fatal error"},
+    {"case without of", true, "case n 1 => a end\n", "\nm.zqq:1:8: error 0144: \"of\" expected"},
     {"if without then", true, "if a b end\n", "\nm.zqq:1:6: error 0145: \"then\" expected"},
     {"address of without parentheses", true, "P(_addressof Q)\n",
      "\nm.zqq:1:14: error 0140: \"(\" expected"

@@ -125,21 +125,28 @@ TEST_F(Release, TheBackupLeavesItselfOut) {
 
 // Each failure rolls back: every byte and mode as before, added files and folders gone.  The
 // rules hit the last file of the list, after the other three (one of them in a folder the download
-// had to make) are written.
+// had to make) are written.  The box names the file, the address asked and why it failed.
 struct Failure {
   const char* what;
   const char* rule;
   bool badCert;
   bool serverGone;
   size_t failedRow;
+  const char* file;     // the one whose download failed, as the box names it
+  const char* address;  // where it was asked for, after the server's address
+  const char* reason;   // the box's last line
 };
 const Failure kFailures[] = {
-    {"NotFound", "upd/bin/Zoquel.exe 404", false, false, 3},
-    {"BodyShorterThanContentLength", "upd/bin/Zoquel.exe short", false, false, 3},
-    {"NoContentLength", "upd/bin/Zoquel.exe nolength", false, false, 3},
-    {"ContentLengthAboveTheListsSize", "upd/bin/Zoquel.exe huge", false, false, 3},
-    {"CertificateDoesNotVerify", "", true, false, 0},
-    {"ServerWentAway", "", false, true, 0},
+    {"NotFound", "upd/bin/Zoquel.exe 404", false, false, 3, "bin\\Zoquel.exe", "upd/bin/Zoquel.exe",
+     "the server answered with the status 404 instead of the file."},
+    {"BodyShorterThanContentLength", "upd/bin/Zoquel.exe short", false, false, 3, "bin\\Zoquel.exe", "upd/bin/Zoquel.exe",
+     "the file is larger than 1036 bytes."},  // the length announced is above the list's
+    {"NoContentLength", "upd/bin/Zoquel.exe nolength", false, false, 3, "bin\\Zoquel.exe", "upd/bin/Zoquel.exe",
+     "the server did not say how long the file is."},
+    {"ContentLengthAboveTheListsSize", "upd/bin/Zoquel.exe huge", false, false, 3, "bin\\Zoquel.exe", "upd/bin/Zoquel.exe",
+     "the file is larger than 1036 bytes."},
+    {"CertificateDoesNotVerify", "", true, false, 0, "doc\\readme.txt", "upd/doc/readme.txt", "the server's certificate is not trusted."},
+    {"ServerWentAway", "", false, true, 0, "doc\\readme.txt", "upd/doc/readme.txt", "the server refused the connection or could not be reached."},
 };
 
 void PrintTo(const Failure& f, std::ostream* os) { *os << f.what; }
@@ -171,7 +178,8 @@ TEST_P(ReleaseFailure, LeavesTheInstallationAsItWas) {
   EXPECT_EQ(failing.rows[c.failedRow], "ERROR");
   EXPECT_EQ(failing.rows.size(), c.failedRow + 1);
   ASSERT_FALSE(failing.boxes.empty());
-  EXPECT_EQ(failing.boxes[0].compare(0, 19, "Unable to download "), 0) << failing.boxes[0];
+  std::string url = U(cfg.base) + "/" + c.address;
+  EXPECT_EQ(failing.boxes[0], "Unable to download \"upd/" + std::string(c.file) + "\"\nfrom " + url + ":\n" + c.reason + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReleaseFailure, ::testing::ValuesIn(kFailures),
@@ -237,7 +245,9 @@ TEST_F(Release, OnlyHttpsOrThisMachine) {
   std::vector<BYTE> body;
   EXPECT_FALSE(updateDownload(cfg, TEXT("ZQUPDATE"), W("upd/update_incr.txt"), kUpdMaxList, &body, ui));
   ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0], "Unable to download \"upd/update_incr.txt\"\n");
+  EXPECT_EQ(ui.boxes[0],
+            "Unable to download \"upd/update_incr.txt\"\nfrom http://update.example.org/upd/update_incr.txt:\n"
+            "only a secure (https) address, or this computer's own server, is used.\n");
   // Silent: no box.
   cfg.silent = true;
   EXPECT_FALSE(updateDownload(cfg, TEXT("ZQUPDATE"), W("upd/update_incr.txt"), kUpdMaxList, &body, ui));

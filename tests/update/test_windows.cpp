@@ -268,9 +268,14 @@ TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
     if (c.action == kNothingNeeded || c.action == kNoList || c.action == kBadList) {
       ASSERT_TRUE(st.join());
       EXPECT_EQ(WaitForSingleObject(c.action == kNothingNeeded ? ide.none : ide.failed, 0), WAIT_OBJECT_0);
+      // The IDE tells a failed update from a cancelled one by the stage's exit code.
+      EXPECT_EQ(st.code, c.action == kNothingNeeded ? 0 : (int)kUpdExitFailed);
       EXPECT_EQ(WaitForSingleObject(st.run.shown, 0), (DWORD)WAIT_TIMEOUT);  // no window came up
       std::vector<std::string> want;
-      if (c.action == kNoList && !c.silent) want.push_back("Zoquel Software Update|Unable to download \"upd/update_incr.txt\"\n");
+      if (c.action == kNoList && !c.silent)
+        want.push_back("Zoquel Software Update|Unable to download \"upd/update_incr.txt\"\nfrom http://127.0.0.1:" +
+                       std::to_string(server.port) +
+                       "/upd/update_incr.txt:\nthe server answered with the status 404 instead of the file.\n");
       if (c.action == kBadList) want.push_back("Zoquel Software Update|Invalid update information.\n");
       EXPECT_EQ(gBoxes, want);
     } else {
@@ -307,6 +312,7 @@ TEST(FirstStage, ShowsItsListAndWaitsForUpdateOrClose) {
       } else {
         EXPECT_EQ(WaitForSingleObject(ide.failed, 0), WAIT_OBJECT_0);
         EXPECT_EQ(access(copy.c_str(), F_OK), -1);
+        EXPECT_EQ(st.code, 0);  // cancelled, not failed
       }
     }
     EXPECT_EQ(FindWindowW(kClass, NULL), (HWND)NULL);
@@ -389,7 +395,9 @@ TEST(ElevatedStage, AFailureStaysOnTheScreenUntilClosed) {
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, 1217)));
   EXPECT_EQ(U(itemText(GetDlgItem(main, 1062), 0, 0)), "ERROR");
   EXPECT_TRUE(w32CaptureWindowPng(progress, FALSE, screenshot("zqupdate_progress_failed.png").c_str()));
-  std::vector<std::string> boxes = {"Zoquel Software Update|Unable to download \"upd/bin\\readme.txt\"\n"};
+  std::vector<std::string> boxes = {"Zoquel Software Update|Unable to download \"upd/bin\\readme.txt\"\nfrom http://127.0.0.1:" +
+                                    std::to_string(server.port) +
+                                    "/upd/bin/readme.txt:\nthe server answered with the status 404 instead of the file.\n"};
   EXPECT_EQ(gBoxes, boxes);
   // The user closes it: the stage ends and the installed program removes the stage's file.
   PostMessageW(progress, WM_CLOSE, 0, 0);

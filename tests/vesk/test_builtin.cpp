@@ -42,6 +42,11 @@ const Snippet kSnippets[] = {
      "\nm.zq:1:20: error 0199: missing arguments for \"_AllDifferent\" "},
     {"pred Tst(y::I) iff _AllDifferent(y)",
      "\nm.zq:1:20: error 0199: missing arguments for \"_AllDifferent\" "},
+    // Elements of a logical array are the same when written the same.
+    {"A3 = [0..2] -> [1..3]\npred Tst(a::A3) iff _AllAscending(a(0), a(1), a(0))",
+     "\nm.zq:2:49: warning 0232: identical elements detected in \"_AllAscending\" (arguments 1, 3)"},
+    {"pred Tst(a::I) iff _AllDifferent(a, a + 1)",
+     "\nm.zq:1:39: error 01DC: logical variable expected in \"_AllDifferent\" "},
     // An undeclared first variable has no type to give the others.
     {"pred Tst() iff _AllDifferent(a, b, c)",
      "\nm.zq:1:30: error 01DC: logical variable expected in \"_AllDifferent\" "
@@ -62,9 +67,9 @@ const Snippet kSnippets[] = {
      "\nm.zq:1:24: error 01A3: invalid function call"},
     // A logical list has no length as a function, and none inside a condition.
     {"pred Tst(l::list I, y:>I) iff y = Len(l)",
-     "\nm.zq:1:35: error 01A3: Fatal error.\n\nFatal error, compilation aborted.\n"},
+     "\nm.zq:1:35: error 01A3: unsupported feature, please use syntax \"Len(x,n)\" instead of \"n = Len(x)\"\n\nFatal error, compilation aborted.\n"},
     {"pred Tst(l::list I, y:>I) iff if Len(l, 2) then y = 1 else y = 2 end",
-     "\nm.zq:1:38: error 01CA: Fatal error.\n\nFatal error, compilation aborted.\n"},
+     "\nm.zq:1:38: error 01CA: logical variables not allowed within \"if\" statement\n\nFatal error, compilation aborted.\n"},
     {"proc Tst(y:>S) iff y = 'a' + 3",
      "\nm.zq:1:30: error 01DA: string identifier expected"},
     {"Nums = list I\nproc Tst(a:<Nums, y:>Nums) iff y = a + 'b'",
@@ -87,6 +92,9 @@ const Snippet kSnippets[] = {
      "\nm.zq:2:32: error 01B1: i/o file arguments not allowed in predicates"},
     {"Rows = file (a : I, b : I)\nproc Tst(y:>I) iff DbGet('x.db' : Rows, y, z)",
      "\nm.zq:2:33: error 01C2: file type input/output argument allowed in \"subr\" only"},
+    // A named file is opened for the call: not inside a condition (a fatal error, with its reason).
+    {"Rows = file (a : I, b : I)\nsubr Tst(y:>I) iff if DbEof('x.db' : Rows) then y = 1 else y = 0 end",
+     "\nm.zq:2:36: error 01C3: file type input/output argument allowed in \"subr\" only\n\nFatal error, compilation aborted.\n"},
     {"subr Tst(n:<I) iff DbRewind(n)",
      "\nm.zq:1:29: error 019B: file type input/output argument expected"},
     {"subr Tst(n:<I) iff DbRewind('x.db' : I) & n > 0",

@@ -388,9 +388,11 @@ struct DiagCase {
 };
 
 const DiagCase kDiagnostics[] = {
-    {"400 forward reference to a simple type", "A = list (v : B)\nB = [1..5]\n", "\nm.zq:2:5: error 0190: Fatal error.", true},
+    {"400 forward reference to a simple type", "A = list (v : B)\nB = [1..5]\n", "\nm.zq:2:5: error 0190: invalid type identifier or unsupported forward reference", true},
+    {"400 a constant of a type defined after it", "K :< T = 5\nT = [1..9]\n",
+     "\nm.zq:1:6: error 0190: invalid type identifier or unsupported forward reference", false},
     {"401 a constant as a type", "C :< I = 1\nA = list C\n", "\nm.zq:2:10: error 0191: \"C\" is not a type identifier", false},
-    {"401 an alternative that is no name", "A = B | [1..2]\n", "\nm.zq:1:9: error 0191: Fatal error.", true},
+    {"401 an alternative that is no name", "A = B | [1..2]\n", "\nm.zq:1:9: error 0191: valid union tag expected", true},
     {"402 low above high", "A = [5..1]\n", "\nm.zq:1:5: error 0192: Invalid range (low > high)", false},
     {"402 a range of S", "A = S[1..2]\n", "\nm.zq:1:5: error 0192: type does not support range construct", false},
     {"402 an array from 1", "A = [1..9] -> I\n", "\nm.zq:1:5: error 0192: Invalid array range", false},
@@ -403,8 +405,8 @@ const DiagCase kDiagnostics[] = {
      "\nm.zq:1:11: error 0196: Reserved field name:\"h\" and \"t\" are reserved for list (head and tail).", false},
     {"407 an injective array of files", "A = [0..3] ->> Ascii\n",
      "\nm.zq:1:12: error 0197: comparison not defined for given array element type", false},
-    {"407 a relation of files", "A = rel Ascii\n", "\nm.zq:1:5: error 0197: Fatal error.", true},
-    {"408 a union alternative inside a list", "A = list Foo(x : I)\n", "\nm.zq:1:10: error 0198: Fatal error.", true},
+    {"407 a relation of files", "A = rel Ascii\n", "\nm.zq:1:5: error 0197: illegal operation", true},
+    {"408 a union alternative inside a list", "A = list Foo(x : I)\n", "\nm.zq:1:10: error 0198: invalid type", true},
     {"409 too few structure initializers", "P2 = x : I, y : I\nC :< P2 = 1\n",
      "\nm.zq:2:11: error 0199: missing structure initializers", false},
     {"409 a tag without its payload", "Sh = Ci(r : R) | No\nC :< Sh = Ci\n",
@@ -432,7 +434,9 @@ const DiagCase kDiagnostics[] = {
     {"415 an unknown tag", "C :< U = Nope(1)\n", "\nm.zq:1:10: error 019F: unknown identifier", false},
     {"415 an unknown file type", "C :< Ascii = 'x' : Nope\n", "\nm.zq:1:20: error 019F: unknown identifier \"Nope\"", false},
     {"421 a real modulus", "C :< R = 2.5 mod 1.0\n", "\nm.zq:1:14: error 01A5: \"mod\" operation not supported", false},
-    {"421 arithmetic on a string", "C :< I = 'a' + 1\n", "\nm.zq:1:14: error 01A5: unsupported type for arithmetic operations", false},
+    {"421 arithmetic on a string", "C :< I = 'a' * 1\n", "\nm.zq:1:14: error 01A5: unsupported type for arithmetic operations", false},
+    {"474 a number joined to a string", "C :< S = 'a' + 1\n", "\nm.zq:1:16: error 01DA: string identifier expected", false},
+    {"474 a string joined to a number", "C :< S = 2 + 'a'\n", "\nm.zq:1:10: error 01DA: string identifier expected", false},
     {"429 a string for I", "C :< I = 'abc'\n", "\nm.zq:1:10: error 01AD: I constant expected", false},
     {"429 a string for L32", "C :< L32 = 'abc'\n", "\nm.zq:1:12: error 01AD: L32 constant expected", false},
     {"429 a number for S", "C :< S = 5\n", "\nm.zq:1:10: error 01AD: string constant expected", false},
@@ -494,7 +498,7 @@ TEST_F(DeclTest, TooManyAlternativesIsFatal) {
   vtest::Result r = declare(text + "\n");
   EXPECT_EQ(r.result, 0);
   // Reported at the 256th alternative.
-  EXPECT_EQ(r.messages, std::string("\nm.zq:26:39: error 0195: Fatal error.") + kFatalTail);
+  EXPECT_EQ(r.messages, std::string("\nm.zq:26:39: error 0195: too many case alternatives") + kFatalTail);
   // 255 alternatives are allowed.
   text = "A = N0";
   for (int i = 1; i < 255; i++) text += std::string(i % 10 ? "" : "\n") + " | N" + std::to_string(i);

@@ -57,7 +57,7 @@ DWORD faultBody(void) {
 }
 
 int faulting(void) { return (int)faultBody(); }
-int fatalWithoutPosition(void) { veskFatal(400, nullptr); }
+int fatalWithoutPosition(void) { veskFatal(400, nullptr, "invalid type identifier or unsupported forward reference"); }
 int errorAtWideColumn(void) {
   SyntNode n{};
   n.column = 512;
@@ -82,7 +82,7 @@ TEST_F(FrameTest, EntryRunsAndDiagnosticsWithoutPosition) {
             "\nm.zq:1:4: warning 022B: unused local symbol \"Y\"");
   void* input = sm.input;
   EXPECT_EQ(veskRunEntry(fatalWithoutPosition, 1), 0);
-  EXPECT_EQ(vtest::takeMessages(), "\nm.zq: error 0190: Fatal error\n\nFatal error, compilation aborted.\n");
+  EXPECT_EQ(vtest::takeMessages(), "\nm.zq: error 0190: invalid type identifier or unsupported forward reference\n\nFatal error, compilation aborted.\n");
   EXPECT_EQ(sm.input, input);
   sy.errorCount = 0;
   EXPECT_EQ(veskRunEntry(faulting, 1), 0);

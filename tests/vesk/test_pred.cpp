@@ -33,6 +33,9 @@ const Snippet kSnippets[] = {
      "\nm.zq:1:25: warning 0230: expression is always false"},
     {"proc Tst(y:>I) iff y = 1 & Undefined(y)",
      "\nm.zq:1:28: error 019F: unknown identifier \"Undefined\""},
+    // The name stands for a routine after its error: later calls, with other arguments, say nothing.
+    {"proc Tst(y:>I) iff y = 1 & Undefined(y) & Undefined(y, 2) & Undefined()",
+     "\nm.zq:1:28: error 019F: unknown identifier \"Undefined\""},
     {"pred Qq(y:>I) iff y = 1\nproc Tst(y:>I) iff Qq(y)",
      "\nm.zq:2:20: error 01B8: a \"pred\" can only be called from a \"pred\""},
     {"subr Sb(y:>I) iff y = 1\nproc Tst(y:>I) iff Sb(y)",
@@ -51,6 +54,13 @@ const Snippet kSnippets[] = {
      "\nm.zq:1:23: error 01CA: logical variables not allowed within \"if\" statement"},
     {"proc Tst(y:>I) iff x :: I & y = 1",
      "\nm.zq:1:22: error 01CA: illegal use of logical variables (allowed in \"pred\" only)"},
+    // A logical variable declared at its first occurrence where none may be is fatal, with its reason.
+    {"pred Qq(a::I) iff a = 1\nproc Tst(y:>I) iff Qq(z) & y = 1",
+     "\nm.zq:2:20: error 01B8: a \"pred\" can only be called from a \"pred\""
+     "\nm.zq:2:23: error 01CA: illegal use of logical variables (allowed in \"pred\" only)\n\nFatal error, compilation aborted.\n"},
+    {"pred Tst(x::[1..2], y:>I) iff if _AllDifferent(x, z) then y = 1 else y = 2 end",
+     "\nm.zq:1:48: error 01CA: logical variables not allowed within \"if\" statement"
+     "\nm.zq:1:51: error 01CA: logical variables not allowed within \"if\" statement\n\nFatal error, compilation aborted.\n"},
     {"proc Tst(y:>I) iff y = 1 & Name",
      "\nm.zq:1:28: error 01B5: Arguments (formula) expected"},
     {"proc Tst(y:>I) iff y = 1 & _AllDifferent(y, 3)",
@@ -144,8 +154,41 @@ const Snippet kSnippets[] = {
      "\nm.zq:2:24: error 01A3: \"Pp\" is not a function"},
     {"Pt = (x : I, y : I)\nOrigin :< Pt = 1, 2\nproc Tst(y:>I) iff y = Origin(1)",
      "\nm.zq:3:24: error 01A3: \"Origin\" is not a function"},
-    {"Rows = file (a : I, b : I)\nsubr Tst(f:.Rows, y:>I) iff if DbEof(f) then y = 1 else y = 0 end",
-     "\nm.zq:2:38: error 01D5: potential side-effect: file variable not allowed within \"if\" statement."},
+    // A file routine reads or moves a file of the enclosing scope inside a condition: every
+    // file routine call is a test, and reading to the end is done so.
+    {"Rows = file (a : I, b : I)\nsubr Tst(f:.Rows, y:>I) iff if DbEof(f) then y = 1 else y = 0 end", ""},
+    {"Rows = file (a : I, b : I)\nsubr Tst(f:.Rows, y:>I) iff if DbGet(f, a, b) then y = a else y = 0 end", ""},
+    {"Rows = file (a : I, b : I)\nsubr Rd(f:.Rows, a:>I) iff DbGet(f, a, b)\n"
+     "subr Tst(f:.Rows, y:>I) iff if Rd(f, a) then y = a else y = 0 end", ""},
+    // A file variable assigned inside a condition.
+    {"Rows = file (a : I, b : I)\nsubr Tst(f:.Rows, y:>I) iff g := f & (if g := f then y = 1 else y = 0 end)",
+     "\nm.zq:2:42: error 01D5: potential side-effect: file variable not allowed within \"if\" statement."},
+    // An i/o variable read before its first assignment.
+    {"proc Tst(y:>I) iff v :. I & y = v",
+     "\nm.zq:1:33: error 01AA: input/output variable has not been initialized"},
+    {"proc Tst(y:>I) iff v :. I & v := v + 1 & y = v",
+     "\nm.zq:1:34: error 01AA: attempt to initialize a variable with an uninitialized variable"},
+    {"proc Tst(y:>I) iff v := v + 1 & y = v",
+     "\nm.zq:1:25: error 01AA: attempt to initialize a variable with an uninitialized variable"},
+    {"proc Tst(y:>I) iff v :. I & y = v + 1 & v := 1",
+     "\nm.zq:1:33: error 01AA: input/output variable has not been initialized"},
+    {"proc Tst(a:<I, y:>I) iff v :. I & a = v & y = v", ""},
+    // Assignments inside a condition or a collector body, by := and by the callee of a call.
+    {"proc Tst(y:>I) iff z := 0 & (if z := 5 then y = 1 else y = 2 end)",
+     "\nm.zq:1:33: error 01A9: assignment to a non-local variable."},
+    {"proc Tst(y:>I) iff z := 0 & (if ~ (z := 5) then y = 1 else y = 2 end)",
+     "\nm.zq:1:36: error 01A9: assignment to a non-local variable."},
+    {"proc Tst(y:>I) iff z := 0 & all x in l x :< [1..3] & z := z + x end & y = z",
+     "\nm.zq:1:54: error 01A8: assignment outside of \"all\" statement"},
+    {"proc Tst(y:>I) iff z := 0 & (if w := 5 & w > z then y = w else y = 2 end)", ""},
+    {"proc Qq(x:.I) iff x := x + 1\nproc Tst(y:>I) iff z := 0 & (if Qq(z) then y = z else y = 0 end)",
+     "\nm.zq:2:36: error 01A9: assignment to a non-local variable."},
+    {"proc Qq(x:>I) iff x = 1\nproc Tst(y:>I) iff if Qq(y) then true else y = 0 end",
+     "\nm.zq:2:26: error 01A9: assignment to a non-local variable."},
+    {"proc Qq(x:>I) iff x = 1\nproc Tst(y:>I) iff all x in l x :< [1..3] & Qq(y) end",
+     "\nm.zq:2:48: error 01A8: assignment outside of \"all\" statement"},
+    {"proc Tst(r:>list I) iff if all x in r x :< [1..3] end then true else r = Nil end",
+     "\nm.zq:1:37: error 01A9: assignment to a non-local variable."},
     {"Limit :< I = x + 1\nproc Tst(y:>I) iff y = Limit",
      "\nm.zq:1:14: error 01D9: constant term expression expected"},
     {"proc Tst(l:<list I, y:>list I) iff y = RtlSortAscending()",
@@ -212,6 +255,30 @@ TEST(RoutineFrames, HeapMarkOnlyWhenNoHeapValueLeaves) {
     ASSERT_EQ(s->kind, VeskCtStmtLabel);
     EXPECT_EQ(((const VeskCtLabel*)s)->label, 2);
   }
+}
+
+// The code generator takes the relocation records of a routine's case tables from the heap once
+// the analysis is done, and cannot have the unit compiled again: whatever the heap's first size,
+// a routine whose analysis succeeded leaves room for them.
+TEST(RoutineFrames, AnalysedTablesLeaveRoomForTheirRelocations) {
+  // A dense table of 10 entries, a sparse one of 3 rows over I and one of 2 rows over S (a row
+  // over a key kept in the data image takes two records).
+  const char* text =
+      "proc Pk(n :< I, s :< S, r :> I) iff case n : [0..9] of 0 | 1 => t = 1; else t = 2 end & "
+      "(case n of 1 => u = 10; 2 | 3 => u = 20; else u = 30 end) & "
+      "(case s of 'a' => r = t + u; 'b' => r = t; else r = u end)\n";
+  const int records = 10 + 3 + 2 * 2;
+  for (DWORD size = 256; size < 2048; size += 8) {
+    VeskTerminateHeap();
+    veskSetTableSizes(size, 0);
+    vant::Compile compile;
+    vant::Unit u = compile.module(text);
+    ASSERT_EQ(u.messages, "") << size;
+    ASSERT_TRUE(u.find("Pk") && u.find("Pk")->result) << size;
+    for (int i = 0; i < records; i++) ASSERT_NE(VeskNewReloc(), nullptr) << size << " record " << i;
+  }
+  VeskTerminateHeap();
+  veskSetTableSizes(0, 0);
 }
 
 TEST(RoutineFrames, CompactionOfStringOutputsWithOptionBit3) {

@@ -3,6 +3,7 @@
 // ending the session.  The program is pe/dbg_target.c (its Twice routine's bytes are known); the
 // last two tests debug queries compiled into standalone programs.
 #include <windows.h>
+#include <w32/testhooks.h>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -424,15 +425,21 @@ TEST(Debug, BreaksDuringStartUp) {
 }
 
 // Ending a session: TerminateProcess reports the end and leaves no process; after
-// DebugActiveProcessStop the program runs on undebugged to its own end.
+// DebugActiveProcessStop the program runs on undebugged to its own end, also when a thread the
+// detach let run reports its next event before the debuggee has let go (its first thread starts
+// another right after the loader's breakpoint), or the detach comes while the program runs.
 TEST(Debug, SessionEnds) {
   struct Case {
     const char* what;
     bool detach;
+    bool hold;     // the debuggee holds on after the detach until a thread reported again
+    bool running;  // the breakpoint continued first
     DWORD exitCode;
   } cases[] = {
-      {"terminated while stopped", false, 3},
-      {"detached at the loader's breakpoint", true, 41},
+      {"terminated while stopped", false, false, false, 3},
+      {"detached at the loader's breakpoint", true, false, false, 41},
+      {"detached at the loader's breakpoint, a thread reporting at once", true, true, false, 41},
+      {"detached while it runs, a thread reporting at once", true, true, true, 41},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -440,9 +447,14 @@ TEST(Debug, SessionEnds) {
     ASSERT_TRUE(d.start(fixture("dbg_target.exe"), "run"));
     ASSERT_TRUE(isBreakpoint(d.until(isBreakpoint)));
     if (c.detach) {
+      if (c.running) d.go();
+      w32HoldDebugDetach(c.hold);
       ASSERT_TRUE(DebugActiveProcessStop(d.pi.dwProcessId)) << GetLastError();
+      w32HoldDebugDetach(FALSE);
       d.forget();
-      EXPECT_EQ(WaitForSingleObject(d.pi.hProcess, kCeiling), WAIT_OBJECT_0);
+      bool ended = WaitForSingleObject(d.pi.hProcess, kCeiling) == WAIT_OBJECT_0;
+      EXPECT_TRUE(ended) << "the program did not run on";
+      if (!ended) TerminateProcess(d.pi.hProcess, 1);
       DEBUG_EVENT none;
       EXPECT_FALSE(WaitForDebugEvent(&none, 0));
       EXPECT_FALSE(DebugActiveProcessStop(d.pi.dwProcessId));

@@ -409,6 +409,70 @@ TEST(Desktop, ALateAnswerToAnActivationActivatesNothing) {
   DestroyWindow(a);
 }
 
+// A child that takes the focus itself when clicked, as an editor does on its first click.
+LRESULT CALLBACK focusTakerProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_MOUSEACTIVATE) {
+    SetFocus(h);
+    return MA_NOACTIVATEANDEAT;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+// A click on the active window that its thread takes only after the window manager activated
+// another window (the user went on from the desktop meanwhile) activates its window no more: the
+// window manager's later activation stands, whether the click would activate the window or a
+// child clicked takes the focus itself.
+TEST(Desktop, AClickTakenAfterTheWindowManagerActivatedAnotherWindowActivatesNothing) {
+  NEED_DESKTOP();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = focusTakerProc;
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = "ZqDesktopFocusTaker";
+  RegisterClassA(&wc);
+  struct Case {
+    const char* what;
+    bool child;
+  } cases[] = {{"the click's own activation", false}, {"a child that takes the focus", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // b first: the window manager gives a window it maps the focus, and a is to have it.
+    HWND b = makeWindow("Zq Desktop Gone To", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 200, 400, 300);
+    DWORD bx = xidOf(b);
+    ASSERT_TRUE(isListed(bx));
+    HWND a = makeWindow("Zq Desktop Clicked", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 400, 300);
+    HWND child = c.child ? CreateWindowExA(0, "ZqDesktopFocusTaker", NULL, WS_CHILD | WS_VISIBLE, 10, 10, 200, 150, a,
+                                           NULL, NULL, NULL)
+                         : NULL;
+    DWORD ax = xidOf(a);
+    ASSERT_TRUE(isListed(ax));
+    SetForegroundWindow(a);
+    ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(ax)) != std::string::npos; }));
+    w32DisplayFlush();
+    w32DisplayFlush();
+    w32RunUntilIdle();
+    ASSERT_EQ(GetActiveWindow(), a);
+    // The click comes while a is active; before the thread takes it, the window manager gives b
+    // the focus.
+    POINT p = {50, 50};
+    ClientToScreen(a, &p);
+    w32InjectMouse(WM_LBUTTONDOWN, p.x, p.y, 0);
+    w32InjectMouse(WM_LBUTTONUP, p.x, p.y, 0);
+    ASSERT_TRUE(w32X11SendFocusIn(b));
+    for (int i = 0; i < 500 && GetActiveWindow() != b; i++) w32DisplayFlush();
+    ASSERT_EQ(GetActiveWindow(), b);
+    w32RunUntilIdle();
+    w32DisplayFlush();
+    w32DisplayFlush();
+    w32RunUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), b) << "the click taken late activated its window again";
+    HWND focus = GetFocus();
+    EXPECT_TRUE(focus != a && !IsChild(a, focus));
+    if (child) DestroyWindow(child);
+    DestroyWindow(b);
+    DestroyWindow(a);
+  }
+}
+
 // A window whose thread takes no messages (a program stopped in a debugger) is still moved by the
 // window manager; the layer catches up once the thread runs again.
 struct Stopped {

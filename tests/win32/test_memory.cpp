@@ -145,6 +145,11 @@ TEST(VirtualMemory, RunsOfPagesAndRecommitKeepsContents) {
     EXPECT_EQ(mbi.State, r.state) << "run at page " << r.page;
     EXPECT_EQ(mbi.Protect, r.protect) << "run at page " << r.page;
   }
+  // Decommitted at the end of what was committed: one reserved run from there to the end.
+  EXPECT_TRUE(VirtualFree(base + 5 * kPage, 5 * kPage, MEM_DECOMMIT));
+  mbi = query(base + 5 * kPage);
+  EXPECT_EQ(mbi.RegionSize, 59 * kPage);
+  EXPECT_EQ(mbi.State, (DWORD)MEM_RESERVE);
   EXPECT_TRUE(VirtualFree(base, 0, MEM_RELEASE));
 }
 

@@ -280,6 +280,13 @@ TEST_F(PathTest, TempPathAndTempFileNames) {
   EXPECT_EQ(GetTempFileNameA(d.c_str(), "ab", 0x1A2B, buf), 0x1A2Bu);
   EXPECT_EQ(std::string(buf), d + "/ab1A2B.tmp");
   EXPECT_FALSE(fs::exists(buf));  // a given number only makes the name
+  // The folder is found without regard to case; the file is made in it.
+  fs::create_directory(dir_ / "Sub");
+  UINT u3 = GetTempFileNameA((d + "/SUB").c_str(), "zqtest", 0, buf);
+  ASSERT_NE(u3, 0u);
+  snprintf(hex, sizeof hex, "%X", u3);
+  EXPECT_EQ(std::string(buf), d + "/SUB/zqt" + hex + ".tmp");
+  EXPECT_TRUE(fs::exists(dir_ / "Sub" / ("zqt" + std::string(hex) + ".tmp")));
   EXPECT_EQ(GetTempFileNameA((d + "/missing").c_str(), "ab", 0, buf), 0u);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
 }

@@ -6,11 +6,19 @@
 #include <gtest/gtest.h>
 #include "xvfb_server.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -779,6 +787,133 @@ TEST(X11Display, OnABareServerTheFocusIsTakenNotFoughtFor) {
 // The server goes away while a window shows: the program goes on without a display (its next
 // writes to the connection are no signal that ends it).  It ends the server of the program, so
 // it comes last.
+// A display of its own in front of the test's server that hangs up on its first client at once,
+// as a server does while it starts or resets (an X server resets when its last client leaves);
+// every later connection is passed through to the server.
+class TurnsTheFirstAway {
+ public:
+  // Takes the first free display number from 950 on; false when none could be had.
+  bool open(const std::string& serverSocket) {
+    server_ = serverSocket;
+    for (int n = 950; n < 1000 && fd_ < 0; n++) {
+      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      int l = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+      if (l < 0) continue;
+      char pid[16];
+      int len = snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+      if (write(l, pid, len) != len) {}
+      ::close(l);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 8) == 0) {
+        fd_ = fd;
+        lock_ = lock;
+        path_ = path;
+        display = ":" + std::to_string(n);
+      } else {
+        if (fd >= 0) ::close(fd);
+        unlink(lock.c_str());
+      }
+    }
+    if (fd_ < 0) return false;
+    accepting_ = std::thread([this] { acceptAll(); });
+    return true;
+  }
+  ~TurnsTheFirstAway() {
+    if (fd_ < 0) return;
+    shutdown(fd_, SHUT_RDWR);
+    accepting_.join();
+    for (std::thread& t : relays_) t.join();
+    ::close(fd_);
+    unlink(path_.c_str());
+    unlink(lock_.c_str());
+  }
+  std::string display;
+  std::atomic<int> accepted{0};
+
+ private:
+  void acceptAll() {
+    for (;;) {
+      int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      if (accepted++ == 0) {
+        ::close(c);
+        continue;
+      }
+      relays_.emplace_back([this, c] { relay(c); });
+    }
+  }
+  void relay(int c) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "%s", server_.c_str());
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      char buf[65536];
+      for (bool open = true; open;) {
+        pollfd p[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) break;
+        for (int i = 0; i < 2 && open; i++) {
+          if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+          ssize_t n = read(p[i].fd, buf, sizeof buf);
+          open = n > 0 && write(p[1 - i].fd, buf, static_cast<size_t>(n)) == n;
+        }
+      }
+    }
+    if (s >= 0) ::close(s);
+    ::close(c);
+  }
+  int fd_ = -1;
+  std::string server_, path_, lock_;
+  std::thread accepting_;
+  std::vector<std::thread> relays_;
+};
+
+// A program that starts while its server hangs up on new clients for a moment (it resets: its
+// last client just left) waits for it and shows its windows there, not headless.
+TEST(X11Display, AServerThatTurnsTheFirstConnectionAwayIsTriedAgain) {
+  if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
+  char name[64] = "";
+  GetEnvironmentVariableA("DISPLAY", name, sizeof name);
+  ASSERT_EQ(name[0], ':');
+  TurnsTheFirstAway front;
+  ASSERT_TRUE(front.open("/tmp/.X11-unix/X" + std::string(name + 1)));
+  char self[MAX_PATH];
+  GetModuleFileNameA(NULL, self, sizeof self);
+  std::string line = "\"" + std::string(self) + "\" --child display";
+  SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+  HANDLE r, w;
+  ASSERT_TRUE(CreatePipe(&r, &w, &sa, 0));
+  SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = w;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  SetEnvironmentVariableA("DISPLAY", front.display.c_str());
+  BOOL started = CreateProcessA(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+  SetEnvironmentVariableA("DISPLAY", name);
+  CloseHandle(w);
+  ASSERT_TRUE(started);
+  std::string out;
+  char buf[256];
+  DWORD got;
+  while (ReadFile(r, buf, sizeof buf, &got, NULL) && got) out.append(buf, got);
+  CloseHandle(r);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  EXPECT_EQ(out, "x11 shown");
+  EXPECT_EQ(code, 0u);
+  EXPECT_GE(front.accepted.load(), 2);
+}
+
 TEST(X11Display, ZzTheProgramOutlivesItsServer) {
   if (!XServer::running) GTEST_SKIP() << "Xvfb is not installed";
   WNDCLASSA wc{};
@@ -809,3 +944,19 @@ TEST(X11Display, ZzTheProgramOutlivesItsServer) {
 }
 
 }  // namespace
+
+// Started with "--child display": the display the layer found ("x11" or "headless"), and
+// "shown" once a window of its own is on the server.
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--child") == 0 && std::strcmp(argv[2], "display") == 0) {
+    std::string said = w32DisplayKind();
+    HWND h = CreateWindowExA(0, "STATIC", "Child", WS_POPUP | WS_VISIBLE, 10, 10, 50, 40, NULL, NULL, NULL, NULL);
+    w32RunUntilIdle();
+    if (h && w32DisplayFlush() && w32X11WindowId(h)) said += " shown";
+    DWORD n;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), said.data(), static_cast<DWORD>(said.size()), &n, NULL);
+    return 0;
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -239,6 +239,9 @@ void toolbarCustomize(HWND tb) {
   t.add("Button", "&Help", W32_TBCUSTOMIZE_HELP, kButton, 278, 40, 52, 14);
   t.add("Button", "Move &Up", W32_TBCUSTOMIZE_MOVEUP, kButton, 278, 64, 52, 14);
   t.add("Button", "Move &Down", W32_TBCUSTOMIZE_MOVEDOWN, kButton, 278, 82, 52, 14);
+  // Centred over the toolbar's window, where the user asked for it (at the template's place it
+  // would open in the window's corner, far from a dialog that asked for it).
+  t.setStyle(t.style() | DS_CENTER);
   HWND owner = GetAncestor(tb, GA_ROOT);
   w32::cdlg::runDialog(t, owner, customizeProc, &c);
   if (IsWindow(tb)) toolbarNotify(tb, TBN_ENDADJUST, &nm);

@@ -40,12 +40,15 @@
 #endif
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -1040,7 +1043,7 @@ bool wmEvent(X11* x, XEvent& e) {
       if (answer && active != h) return true;
       HWND target = activationTarget(h);
       x->askedActive = target == h ? h : nullptr;
-      if (active != target) activate(target, false);
+      if (active != target) activateAsShown(target);
       return true;
     }
     case FocusOut:
@@ -1057,7 +1060,7 @@ bool wmEvent(X11* x, XEvent& e) {
         // A close from the desktop is the close box's: the program decides.  A window that a
         // modal dialog disables shows the dialog instead.
         HWND target = activationTarget(h);
-        if (target != h) x->askedActive = nullptr, activate(target, false);
+        if (target != h) x->askedActive = nullptr, activateAsShown(target);
         else PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
       } else if (static_cast<Atom>(e.xclient.data.l[0]) == a.ping) {
         // Answered for a thread that takes its messages; a hung one is left for the window
@@ -1576,6 +1579,42 @@ void run(X11* x) {
   }
 }
 
+// Whether something takes connections where a display of this machine (":0", "unix:0.1") is
+// served: its socket, abstract or named.  False for a display of another machine.
+bool localServerListens(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  if (!colon || !(colon == name || (colon - name == 4 && std::strncmp(name, "unix", 4) == 0))) return false;
+  char* end = nullptr;
+  long n = std::strtol(colon + 1, &end, 10);
+  if (end == colon + 1 || n < 0 || (*end && *end != '.')) return false;
+  std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+  for (bool abstract : {true, false}) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+    socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool taken = connect(fd, reinterpret_cast<sockaddr*>(&a), len) == 0;
+    close(fd);
+    if (taken) return true;
+  }
+  return false;
+}
+
+// A connection to the server DISPLAY names.  A server that resets (as it does when its last
+// client leaves) takes new clients and hangs up on them for a moment: a server of this machine
+// that takes connections is tried again, for up to five seconds.  Where nothing listens there is
+// no server, and no waiting.
+Display* connectToServer(const char* name) {
+  auto until = Clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    if (Display* d = XOpenDisplay(name)) return d;
+    if (Clock::now() > until || !localServerListens(name)) return nullptr;
+    Sleep(20);
+  }
+}
+
 void start() {
   char name[256];
   if (!GetEnvironmentVariableA("DISPLAY", name, sizeof name) || !name[0]) return;
@@ -1583,7 +1622,7 @@ void start() {
   // connection's next write fail: Xlib's error handler takes it, not a signal.
   w32::ignoreSigpipe();
   XInitThreads();
-  Display* d = XOpenDisplay(name);
+  Display* d = connectToServer(name);
   if (!d) return;
   int scr = DefaultScreen(d);
   if (DefaultDepth(d, scr) != 24 && DefaultDepth(d, scr) != 32) {
@@ -1817,8 +1856,8 @@ bool dragSourceEvent(Other* o, const XEvent& e) {
 }
 
 Other* theOther() {
-  // Made on first use; a connection the server refused (a loaded server can turn one away for a
-  // moment) is tried again, now and at later calls, rather than lost for the program's life.
+  // Made on first use; a connection the server refused is tried again at later calls, rather than
+  // lost for the program's life.
   static std::mutex made;
   static Other* o = nullptr;
   std::lock_guard<std::mutex> once(made);
@@ -1827,11 +1866,7 @@ Other* theOther() {
     X11* x = gX;
     char name[256];
     if (!x || !GetEnvironmentVariableA("DISPLAY", name, sizeof name)) return static_cast<Other*>(nullptr);
-    Display* d = XOpenDisplay(name);
-    for (int i = 0; !d && i < 50; i++) {
-      Sleep(100);
-      d = XOpenDisplay(name);
-    }
+    Display* d = connectToServer(name);
     if (!d) return static_cast<Other*>(nullptr);
     Other* other = new Other;
     other->dpy = d;
@@ -2176,8 +2211,17 @@ BOOL w32X11StartDeafWindowManager(void) {
   std::lock_guard<std::mutex> g(o->lock);
   if (gDeafCheck) return TRUE;
   Window root = DefaultRootWindow(o->dpy);
-  XSelectInput(o->dpy, root, SubstructureRedirectMask);
-  XSync(o->dpy, False);
+  // Only one client at a time has the redirection: a window manager that was ended lets go once
+  // the server has seen its connection close.
+  auto until = Clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    XSelectInput(o->dpy, root, SubstructureRedirectMask);
+    XWindowAttributes wa{};
+    XSync(o->dpy, False);
+    if (XGetWindowAttributes(o->dpy, root, &wa) && (wa.your_event_mask & SubstructureRedirectMask)) break;
+    if (Clock::now() > until) return FALSE;
+    Sleep(20);
+  }
   gDeafCheck = XCreateWindow(o->dpy, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
   Atom check = XInternAtom(o->dpy, "_NET_SUPPORTING_WM_CHECK", False);
   long id = static_cast<long>(gDeafCheck);

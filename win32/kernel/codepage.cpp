@@ -184,6 +184,14 @@ bool Utf8Names::active() { return utf8NamesDepth > 0; }
 bool equalNoCase(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    // Two ASCII characters (most of a directory's names) without decoding: foldCase maps no
+    // other character to an ASCII one.
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+    if ((x | y) < 0x80) {
+      if (x != y && foldCase(x) != foldCase(y)) return false;
+      i++, j++;
+      continue;
+    }
     if (foldCase(decodeUtf8(a, &i)) != foldCase(decodeUtf8(b, &j))) return false;
   }
   return i == a.size() && j == b.size();

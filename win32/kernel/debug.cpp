@@ -26,6 +26,7 @@
 // reports no exception (a thread, module or debug string event).
 #include "debug_internal.h"
 #include "debug_wire.h"
+#include "w32/testhooks.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -83,6 +85,7 @@ std::mutex gDebugLock;
 std::condition_variable gDebugCond;
 std::vector<SessionPtr> gSessions;
 thread_local bool tKillOnExit = true;
+std::atomic<bool> gHoldDetach{false};  // w32HoldDebugDetach
 
 // A thread of a debuggee, behind a handle of the debugger's.
 struct RemoteThread : Object {
@@ -467,7 +470,8 @@ BOOL WINAPI DebugActiveProcessStop(DWORD pid) {
     }
   }
   std::vector<uint8_t> r;
-  bool ok = request(s.get(), wire::kDetach, nullptr, 0, nullptr, 0, &r);
+  uint32_t hold = gHoldDetach.load() ? 1 : 0;
+  bool ok = request(s.get(), wire::kDetach, &hold, sizeof hold, nullptr, 0, &r);
   std::lock_guard<std::mutex> g(gDebugLock);
   s->detached = true;
   endSession(s);
@@ -477,6 +481,8 @@ BOOL WINAPI DebugActiveProcessStop(DWORD pid) {
   }
   return TRUE;
 }
+
+void w32HoldDebugDetach(BOOL hold) { gHoldDetach.store(hold != FALSE); }
 
 BOOL WINAPI DebugSetProcessKillOnExit(BOOL kill) {
   tKillOnExit = kill != FALSE;

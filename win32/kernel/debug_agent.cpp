@@ -31,7 +31,9 @@
 // The agent takes no lock a stopped thread may hold and allocates nothing while threads are
 // stopped: its buffers are static, and it talks to the kernel directly.  When the debugger goes
 // away (its end of the socket closes) the process ends, unless the debugger asked otherwise
-// (DebugSetProcessKillOnExit); after DebugActiveProcessStop it runs on undebugged.
+// (DebugSetProcessKillOnExit); after DebugActiveProcessStop it runs on undebugged.  Either way
+// the event out is continued, and a thread that reports an event the debugger never had (it
+// found the agent serving just before) goes on as without a debugger.
 #include "debug_internal.h"
 #include "w32/testhooks.h"
 #include "debug_wire.h"
@@ -51,6 +53,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -62,8 +65,8 @@ namespace {
 
 constexpr uintptr_t kPage = 4096;
 
-long futex(std::atomic<int>* w, int op, int val) {
-  return syscall(SYS_futex, reinterpret_cast<int*>(w), op, val, nullptr, nullptr, 0);
+long futex(std::atomic<int>* w, int op, int val, const timespec* timeout = nullptr) {
+  return syscall(SYS_futex, reinterpret_cast<int*>(w), op, val, timeout, nullptr, 0);
 }
 
 struct Agent {
@@ -104,9 +107,35 @@ struct Slot {
   CONTEXT captured;        // ... when it reports no exception
   bool contextChanged = false;
   DWORD status = DBG_CONTINUE;
-  std::atomic<int> state{0};  // 0 nothing, 1 posted, 2 answered
+  std::atomic<int> state{0};  // kIdle, kPosted, kAnswered, kClosed
 };
 Slot gSlot;
+// Idle: free for the next event; posted: an event waits for the debugger; answered: its verdict
+// is in status.  Closed: the agent serves no more events (the debugger detached or went away),
+// and an event posted was never served.
+constexpr int kIdle = 0, kPosted = 1, kAnswered = 2, kClosed = 3;
+
+// Gives the reporting thread the debugger's verdict on its event.
+void answer(DWORD status) {
+  gSlot.status = status;
+  gSlot.state.store(kAnswered);
+  futex(&gSlot.state, FUTEX_WAKE_PRIVATE, INT_MAX);
+}
+
+// The agent serves no more events: from now on every report finds no debugger.  A thread that
+// found the agent active just before may have posted its event meanwhile, or may post it still:
+// it is answered as without a debugger, never left waiting.  An answer not yet taken is left to
+// its thread, which holds the gate: no other thread can be about to post.
+void closeSlot() {
+  gAgent.active.store(false);
+  int s = gSlot.state.load();
+  while (s == kIdle || s == kPosted) {
+    if (gSlot.state.compare_exchange_weak(s, kClosed)) {
+      if (s == kPosted) futex(&gSlot.state, FUTEX_WAKE_PRIVATE, INT_MAX);
+      return;
+    }
+  }
+}
 
 // The agent's own buffers.
 StoppedThreads gStopped;
@@ -272,16 +301,42 @@ bool gInEvent = false;
 bool gBreakPending = false;
 bool gDetached = false;
 
+// For w32HoldDebugDetach: the reports made so far (posted, or given up for want of a debugger),
+// and whether the detach holds on until the next one, counted from the detach.
+std::atomic<int> gReportsMade{0};
+bool gHoldDetach = false;
+int gReportsAtDetach = 0;
+
+void reportMade() {
+  gReportsMade.fetch_add(1);
+  futex(&gReportsMade, FUTEX_WAKE_PRIVATE, INT_MAX);
+}
+
+// Holds on (for at most 10 s) until a report was made after the detach, when the debugger asked.
+void holdAfterDetach() {
+  if (!gHoldDetach) return;
+  timespec end;
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  end.tv_sec += 10;
+  for (int made; (made = gReportsMade.load()) == gReportsAtDetach;) {
+    timespec now, left;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    left.tv_sec = end.tv_sec - now.tv_sec;
+    left.tv_nsec = end.tv_nsec - now.tv_nsec;
+    if (left.tv_nsec < 0) left.tv_sec--, left.tv_nsec += 1000000000L;
+    if (left.tv_sec < 0) return;
+    futex(&gReportsMade, FUTEX_WAIT_PRIVATE, made, &left);
+  }
+}
+
 [[noreturn]] void debuggerGone() {
   if (gAgent.killOnExit) _exit(1);
-  // Run on undebugged: whoever waits for an answer gets "continue".
+  // Run on undebugged: the event the debugger had is continued, one it never had goes on as
+  // without a debugger.
   gAgent.active.store(false);
   if (gInEvent) resumeThreadsFor(&gStopped);
-  if (gSlot.state.load() == 1) {
-    gSlot.status = DBG_CONTINUE;
-    gSlot.state.store(2);
-    futex(&gSlot.state, FUTEX_WAKE_PRIVATE, INT_MAX);
-  }
+  if (gInEvent && gReporter) answer(DBG_CONTINUE);
+  closeSlot();
   close(gAgent.sock);
   pthread_exit(nullptr);
 }
@@ -343,11 +398,16 @@ bool serve(const wire::Header& h, DWORD* status) {
       else
         serveBreak();
       return false;
-    case wire::kDetach:
+    case wire::kDetach: {
+      uint32_t hold = 0;
+      if (h.size >= sizeof hold) std::memcpy(&hold, gIn, sizeof hold);
+      gHoldDetach = hold != 0;
+      gReportsAtDetach = gReportsMade.load();
       gDetached = true;
       *status = DBG_CONTINUE;
       if (!sendMessage(wire::kReply, nullptr, 0)) debuggerGone();
       return true;
+    }
     case wire::kKillOnExit: {
       uint32_t v = 1;
       if (h.size >= sizeof v) std::memcpy(&v, gIn, sizeof v);
@@ -360,7 +420,8 @@ bool serve(const wire::Header& h, DWORD* status) {
 }
 
 void afterDetach() {
-  gAgent.active.store(false);
+  holdAfterDetach();
+  closeSlot();
   shutdown(gAgent.sock, SHUT_RDWR);
   close(gAgent.sock);
   gAgent.sock = -1;
@@ -421,11 +482,8 @@ void* agentMain(void*) {
       char b[16];
       ssize_t r = read(gAgent.wakeR, b, sizeof b);
       (void)r;
-      if (gSlot.state.load() == 1) {
-        DWORD status = serveEvent(gSlot.ev, gSlot.path, gSlot.pathLength, gSlot.ev.tid);
-        gSlot.status = status;
-        gSlot.state.store(2);
-        futex(&gSlot.state, FUTEX_WAKE_PRIVATE, INT_MAX);
+      if (gSlot.state.load() == kPosted) {
+        answer(serveEvent(gSlot.ev, gSlot.path, gSlot.pathLength, gSlot.ev.tid));
         if (gDetached) {
           afterDetach();
           return nullptr;
@@ -458,6 +516,7 @@ DWORD report(wire::Event* ev, const char* path, size_t pathLength, CONTEXT* ctx,
   gateLock();
   if (!gAgent.active.load()) {
     gateUnlock();
+    reportMade();
     return DBG_EXCEPTION_NOT_HANDLED;
   }
   ev->tid = GetCurrentThreadId();
@@ -472,17 +531,27 @@ DWORD report(wire::Event* ev, const char* path, size_t pathLength, CONTEXT* ctx,
   }
   gSlot.ctx = ctx;
   gSlot.contextChanged = false;
-  gSlot.state.store(1);
+  int idle = kIdle;
+  if (!gSlot.state.compare_exchange_strong(idle, kPosted)) {  // closed meanwhile: no debugger
+    gateUnlock();
+    reportMade();
+    return DBG_EXCEPTION_NOT_HANDLED;
+  }
   char b = 1;
   ssize_t w;
   do {
     w = write(gAgent.wakeW, &b, 1);
   } while (w < 0 && errno == EINTR);
+  reportMade();
   int s;
-  while ((s = gSlot.state.load()) != 2) futex(&gSlot.state, FUTEX_WAIT_PRIVATE, s);
+  while ((s = gSlot.state.load()) == kPosted) futex(&gSlot.state, FUTEX_WAIT_PRIVATE, kPosted);
+  if (s == kClosed) {  // never served
+    gateUnlock();
+    return DBG_EXCEPTION_NOT_HANDLED;
+  }
   DWORD status = gSlot.status;
   if (changed) *changed = gSlot.contextChanged;
-  gSlot.state.store(0);
+  gSlot.state.store(kIdle);  // the agent closes only an idle or posted slot
   gateUnlock();
   return status;
 }

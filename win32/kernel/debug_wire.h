@@ -26,7 +26,8 @@ enum Kind : uint32_t {
   kSetContext = 13, // ContextMessage; reply: ContextMessage (ok)
   kContinue = 14,   // ContinueRequest
   kBreak = 15,      // nothing: stop the process with a breakpoint event
-  kDetach = 16,     // nothing; reply: nothing.  The agent lets the process go and stops reporting
+  kDetach = 16,     // a uint32_t: hold (w32HoldDebugDetach); reply: nothing.  The agent lets the
+                    // process go and stops reporting
   kKillOnExit = 17, // a uint32_t: whether the process ends when the debugger goes away (default 1)
 };
 

@@ -1204,12 +1204,13 @@ UINT WINAPI GetTempFileNameA(LPCSTR dirName, LPCSTR prefix, UINT unique, LPSTR o
   std::string base(dirName);
   if (!base.empty() && base.back() != '/' && base.back() != '\\')
     base += (base.find('\\') != std::string::npos && base.find('/') == std::string::npos) ? '\\' : '/';
-  if (prefix) base += std::string(prefix).substr(0, 3);
-  auto nameFor = [&](UINT u) {
+  const std::string start = prefix ? std::string(prefix).substr(0, 3) : std::string();
+  auto fileName = [&](UINT u) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%X", u);
-    return base + hex + ".tmp";
+    return start + hex + ".tmp";
   };
+  auto nameFor = [&](UINT u) { return base + fileName(u); };
   unique &= 0xFFFF;
   if (unique != 0) {
     std::string n = nameFor(unique);
@@ -1230,14 +1231,21 @@ UINT WINAPI GetTempFileNameA(LPCSTR dirName, LPCSTR prefix, UINT unique, LPSTR o
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
       return 0;
     }
-    HANDLE h = CreateFileA(n.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
+    // The name is made here and new in its exact spelling: it is created in the folder found
+    // above without looking for other spellings of it, which would read the whole folder (the
+    // temporary folder may hold thousands of names).
+    std::string host = hp.path + (hp.path == "/" ? "" : "/") + ansiToUtf8(fileName(u));
+    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
       std::memcpy(out, n.c_str(), n.size() + 1);
       SetLastError(NO_ERROR);
       return u;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) return 0;
+    if (errno != EEXIST) {
+      SetLastError(errnoToError(errno));
+      return 0;
+    }
   }
   SetLastError(ERROR_FILE_EXISTS);
   return 0;

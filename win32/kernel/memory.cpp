@@ -37,11 +37,47 @@ uintptr_t roundDown(uintptr_t v, uintptr_t a) { return v & ~(a - 1); }
 
 // ---- virtual memory -------------------------------------------------------------------------
 
+// The state of each page of a reservation: 0 reserved, otherwise the protection of the committed
+// page.  Only the pages up to the highest one ever committed are stored, the rest read as 0: a
+// large reservation (the run-time library's heap reserves a gigabyte) costs no table until it is
+// used.
+class PageStates {
+ public:
+  void reset(size_t count) {
+    count_ = count;
+    known_.clear();
+  }
+  size_t size() const { return count_; }
+  uint16_t operator[](size_t i) const { return i < known_.size() ? known_[i] : 0; }
+  void set(size_t i, uint16_t state) {
+    if (i >= known_.size()) {
+      if (state == 0) return;
+      known_.resize(std::max(i + 1, std::min(count_, known_.size() * 2)), 0);
+    }
+    known_[i] = state;
+  }
+  void set(size_t first, size_t last, uint16_t state) {
+    if (state == 0) last = std::min(last, known_.size());
+    for (size_t i = first; i < last; i++) set(i, state);
+  }
+  // The end of the run of pages from i that have the state of page i.
+  size_t runEnd(size_t i) const {
+    uint16_t state = (*this)[i];
+    size_t j = i;
+    while (j < known_.size() && known_[j] == state) j++;
+    return j < known_.size() || state != 0 ? j : count_;
+  }
+
+ private:
+  size_t count_ = 0;
+  std::vector<uint16_t> known_;
+};
+
 struct Region {
   uintptr_t base;
   size_t size;
   DWORD allocProtect;
-  std::vector<uint16_t> pages;  // 0: reserved; otherwise the protection of the committed page
+  PageStates pages;
 };
 
 std::mutex gVmLock;
@@ -274,7 +310,7 @@ LPVOID reserve(uintptr_t want, size_t len, DWORD protect) {
   r.base = base;
   r.size = len;
   r.allocProtect = protect;
-  r.pages.assign(len / kPage, 0);
+  r.pages.reset(len / kPage);
   gRegions.emplace(base, std::move(r));
   return reinterpret_cast<LPVOID>(base);
 }
@@ -284,7 +320,7 @@ bool commit(Region& r, uintptr_t start, uintptr_t end, DWORD protect) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
-  for (uintptr_t a = start; a < end; a += kPage) r.pages[(a - r.base) / kPage] = static_cast<uint16_t>(protect);
+  r.pages.set((start - r.base) / kPage, (end - r.base) / kPage, static_cast<uint16_t>(protect));
   return true;
 }
 
@@ -523,7 +559,7 @@ BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
     return FALSE;
   }
   dropPages(start, end - start);
-  for (uintptr_t p = start; p < end; p += kPage) r->pages[(p - r->base) / kPage] = 0;
+  r->pages.set((start - r->base) / kPage, (end - r->base) / kPage, 0);
   return TRUE;
 }
 
@@ -572,7 +608,7 @@ BOOL WINAPI VirtualProtect(LPVOID lpAddress, SIZE_T dwSize, DWORD flNewProtect, 
     SetLastError(ERROR_INVALID_ADDRESS);
     return FALSE;
   }
-  for (size_t i = first; i < last; i++) r->pages[i] = static_cast<uint16_t>(protect);
+  r->pages.set(first, last, static_cast<uint16_t>(protect));
   *lpflOldProtect = old;
   return TRUE;
 }
@@ -589,9 +625,8 @@ SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer
     queryForeign(page, lpBuffer);
     return sizeof(MEMORY_BASIC_INFORMATION);
   }
-  size_t i = (page - r->base) / kPage, n = r->pages.size(), j = i;
+  size_t i = (page - r->base) / kPage, j = r->pages.runEnd(i);
   uint16_t state = r->pages[i];
-  while (j < n && r->pages[j] == state) j++;
   lpBuffer->BaseAddress = reinterpret_cast<PVOID>(page);
   lpBuffer->AllocationBase = reinterpret_cast<PVOID>(r->base);
   lpBuffer->AllocationProtect = r->allocProtect;

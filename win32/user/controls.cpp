@@ -1298,7 +1298,8 @@ void lbDrawItem(HWND h, ListBox* l, HDC dc, int i, UINT action, bool focus) {
     return;
   }
   HBRUSH br = parentBrush(h, dc, WM_CTLCOLORLISTBOX);
-  COLORREF ink = IsWindowEnabled(h) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
+  COLORREF given = GetTextColor(dc);
+  COLORREF ink = IsWindowEnabled(h) ? given : GetSysColor(COLOR_GRAYTEXT);
   HGDIOBJ old = SelectObject(dc, fontOr(l->font));
   SetBkMode(dc, TRANSPARENT);
   if (it.selected) {
@@ -1314,6 +1315,9 @@ void lbDrawItem(HWND h, ListBox* l, HDC dc, int i, UINT action, bool focus) {
                                             ((styleOf(h) & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0));
   if (state & ODS_FOCUS) DrawFocusRect(dc, &row);
   SelectObject(dc, old);
+  // The items painted after this one in the same DC get the colour the parent gave, not the
+  // selection's.
+  SetTextColor(dc, given);
 }
 
 // Draws item i again at once (a change of its selection or focus), when it can be seen.

@@ -45,6 +45,10 @@ struct InputState {
   bool clipChanged = false;  // emptied or set since it was opened
   bool clipTaken = false;    // another program of the display took it while it was open
   HGLOBAL borrowed = nullptr;  // the text of another program of the display, last read
+  // Input events are numbered as they come; movedAt is the number of the last one that came
+  // before the display last moved the activation (activateAsShown).
+  uint64_t inputCount = 0;
+  uint64_t movedAt = 0;
 };
 InputState gIn;
 
@@ -285,7 +289,7 @@ void deliverKey(bool isDown, UINT vk, DWORD time) {
     lp = static_cast<LPARAM>(l);
     Wnd* w = find(target);
     if (!w || !w->q) return;
-    w->q->input.push_back(MSG{target, msg, vk, lp, time, gIn.cursor});
+    w->q->input.push_back(Queue::Input{MSG{target, msg, vk, lp, time, gIn.cursor}, ++gIn.inputCount});
     w->q->refresh();
   }
   wake();
@@ -319,8 +323,9 @@ void deliverMouse(UINT msg, POINT pt, short wheel, DWORD time) {
     Wnd* w = find(target);
     if (!w || !w->q) return;
     // The raw event: screen position, and the wheel delta; the thread cooks it.
-    w->q->input.push_back(MSG{target, msg, static_cast<WPARAM>(static_cast<WORD>(wheel)),
-                              static_cast<LPARAM>(mouseKeys()), time, pt});
+    w->q->input.push_back(Queue::Input{MSG{target, msg, static_cast<WPARAM>(static_cast<WORD>(wheel)),
+                                           static_cast<LPARAM>(mouseKeys()), time, pt},
+                                       ++gIn.inputCount});
     w->q->refresh();
   }
   wake();
@@ -333,14 +338,16 @@ using namespace w32::ui;
 
 namespace {
 
-// The raw event goes on to a window of another thread, which cooks it when it takes it.
+// The raw event goes on to a window of another thread, which cooks it when it takes it: it keeps
+// its number.
 void passOn(HWND to, MSG raw) {
+  uint64_t serial = currentQueue()->handling;
   {
     LayerLock g(userLock());
     Wnd* w = find(to);
     if (!w || !w->q) return;
     raw.hwnd = to;
-    w->q->input.push_back(raw);
+    w->q->input.push_back(Queue::Input{raw, serial});
     w->q->refresh();
   }
   wake();
@@ -452,8 +459,11 @@ bool w32::ui::cookMouse(MSG* m) {
   return true;
 }
 
+namespace {
+
 // Makes a top-level window the active one: the old one learns first.  Returns the old one.
-HWND w32::ui::activate(HWND h, bool mouse) {
+// shown: the display moves the activation as the desktop did.
+HWND activateWindow(HWND h, bool mouse, bool shown) {
   HWND old;
   {
     LayerLock g(userLock());
@@ -461,6 +471,17 @@ HWND w32::ui::activate(HWND h, bool mouse) {
     if (old == h) return old;
     // A disabled window (the owner of a modal dialog) is not activated: the dialog stays active.
     if (h && !takesInput(find(h))) return old;
+    if (shown) {
+      gIn.movedAt = gIn.inputCount;
+    } else if (h) {
+      // The thread handles input that came before the display moved the activation: a click
+      // or a key the user gave before going on to another window (the thread took it late).
+      // What it would activate is over before it happens; the later activation stands, unless
+      // its window is going away.
+      Queue* q = queueOfThread(GetCurrentThreadId());
+      Wnd* a = old ? find(old) : nullptr;
+      if (q && q->handling && q->handling <= gIn.movedAt && (!a || (a->style & WS_VISIBLE))) return old;
+    }
   }
   CBTACTIVATESTRUCT cas{mouse, old};
   bool hooked;
@@ -503,6 +524,12 @@ HWND w32::ui::activate(HWND h, bool mouse) {
   return old;
 }
 
+}  // namespace
+
+HWND w32::ui::activate(HWND h, bool mouse) { return activateWindow(h, mouse, false); }
+
+HWND w32::ui::activateAsShown(HWND h) { return activateWindow(h, false, true); }
+
 void w32::ui::visibilityChanged(HWND h, bool shown, bool act) {
   bool top = GetAncestor(h, GA_ROOT) == h && !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD);
   if (shown) {
@@ -534,7 +561,7 @@ void w32::ui::visibilityChanged(HWND h, bool shown, bool act) {
 HWND w32::ui::activeWindowUnlocked() { return gIn.active; }
 
 void w32::ui::otherProgramActive() {
-  activate(nullptr, false);
+  activateAsShown(nullptr);
   LayerLock g(userLock());
   if (!gIn.active) gIn.background = true;
 }

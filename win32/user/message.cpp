@@ -106,7 +106,8 @@ void Queue::refresh() {
   if (!posted.empty()) b |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   if (quit) b |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   if (!incoming.empty() || !answered.empty()) b |= QS_SENDMESSAGE;
-  for (const MSG& m : input) b |= (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ? QS_KEY : QS_MOUSEBUTTON;
+  for (const Input& i : input)
+    b |= (i.m.message >= WM_KEYFIRST && i.m.message <= WM_KEYLAST) ? QS_KEY : QS_MOUSEBUTTON;
   if (paintCount > 0) b |= QS_PAINT;
   bits.store(b);
 }
@@ -410,10 +411,12 @@ bool peek(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
   Queue* q = currentQueue();
   bool remove = flags & PM_REMOVE;
   for (;;) {
+    q->handling = 0;  // the thread is done with the input it took last
     while (handleOneIncoming(q)) {
     }
     HWND paintWnd = nullptr;
     bool ncOnly = false, raw = false;
+    uint64_t rawSerial = 0;
     Clock::time_point due;
     {
       LayerLock g(userLock());
@@ -430,11 +433,14 @@ bool peek(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
       }
       // Input: mouse events are raw until the thread takes them (their message may change).
       for (auto it = q->input.begin(); it != q->input.end(); ++it) {
-        bool mouse = it->message >= WM_MOUSEFIRST && it->message <= WM_MOUSELAST;
-        if (!windowMatches(filter, it->hwnd) || (!mouse && !rangeMatches(lo, hi, it->message))) continue;
-        if (mouse && !rangeMatches(lo, hi, it->message) && !rangeMatches(lo, hi, WM_NCMOUSEMOVE)) continue;
-        *out = *it;
+        const MSG& m = it->m;
+        bool mouse = m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST;
+        if (!windowMatches(filter, m.hwnd) || (!mouse && !rangeMatches(lo, hi, m.message))) continue;
+        if (mouse && !rangeMatches(lo, hi, m.message) && !rangeMatches(lo, hi, WM_NCMOUSEMOVE)) continue;
+        *out = m;
         if (remove || mouse) {
+          rawSerial = it->serial;
+          q->handling = it->serial;
           q->input.erase(it);
           q->refresh();
         }
@@ -477,7 +483,7 @@ bool peek(LPMSG out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
       if (!remove) {
         // Looked at only: it stays first in the queue, raw.
         LayerLock g(userLock());
-        q->input.push_front(rawMsg);
+        q->input.push_front(Queue::Input{rawMsg, rawSerial});
         q->refresh();
       }
       if (!rangeMatches(lo, hi, out->message)) continue;

@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
@@ -125,7 +126,15 @@ struct Queue : Object {
   DWORD tid = 0;
   bool alive = true;
   std::deque<MSG> posted;
-  std::deque<MSG> input;
+  // Raw input, each event with its number in the order input came in (see activate).
+  struct Input {
+    MSG m;
+    uint64_t serial;
+  };
+  std::deque<Input> input;
+  // The number of the input event the thread handles: the message it took last, until it looks
+  // for the next one (0: no input).
+  uint64_t handling = 0;
   std::deque<SendRec*> incoming;
   std::deque<SendRec*> answered;  // SendMessageCallback results to call back
   bool quit = false;
@@ -205,8 +214,13 @@ bool cookMouse(MSG* m);
 // itself and its children), passing over the windows in skip (they answered HTTRANSPARENT) for
 // what lies beneath them.  NULL when there is none.
 HWND windowUnder(POINT pt, const std::vector<HWND>& skip);
-// Makes a top-level window the active one; returns the one that was.
+// Makes a top-level window the active one; returns the one that was.  An activation a thread
+// asks while it handles input that came before the display last moved the activation is
+// refused: the user went on meanwhile, and the later activation stands (see activateAsShown).
 HWND activate(HWND h, bool mouse);
+// The display moves the activation as the desktop did (its window manager gave another window
+// the focus, or another program took it).
+HWND activateAsShown(HWND h);
 // Another program took the keyboard: no window of ours is active, and SetFocus activates none
 // until one of ours is activated again (by the desktop or by the program's own activation).
 void otherProgramActive();

@@ -5,7 +5,8 @@
 //   AppTerminate, Failed, Busy, None  set that event of the IDE, then wait until the test sets
 //                                     the event $ZQ_FAKE_UPDATER_ACK (the IDE has woken);
 //   Wait                              wait until the test sets the event $ZQ_FAKE_UPDATER_GO.
-// Then it sets the event $ZQ_FAKE_UPDATER_END (from now on it says nothing) and ends with 0.
+// Then it sets the event $ZQ_FAKE_UPDATER_END (from now on it says nothing) and ends with the exit
+// code $ZQ_FAKE_UPDATER_EXIT (0 when not set), as the updater tells a failure from a cancel.
 // Exit codes: 2 the IDE's events cannot be opened, 3 the test never answered (a minute).
 #include <windows.h>
 
@@ -74,5 +75,6 @@ int main() {
     SetEvent(end);
     CloseHandle(end);
   }
-  return 0;
+  const char* code = std::getenv("ZQ_FAKE_UPDATER_EXIT");
+  return code && *code ? std::atoi(code) : 0;
 }

@@ -261,6 +261,23 @@ TEST_F(Build, BuildAllCompilesUsedModulesFirstThenOnlyWhatChanged) {
   (void)user, (void)dep;
 }
 
+// An internal error of the code generator (an R expression nested deeper than the x87 stack
+// holds) stops the module's build with the error dialog, shown by the build thread with the
+// error's code, as well as the text in the Build pane. Without a display nobody answers it: it
+// is printed and cancelled, and the build goes on to its end.
+TEST_F(Build, AnInternalErrorIsShownInTheErrorDialog) {
+  if (std::string(w32DisplayKind()) != "headless") GTEST_SKIP() << "a display: a user answers";
+  file("deep", "proc Rr(a:<R, x:>R) iff x = a * (a + (a * (a + (a * (a + (a * (a + (a * a))))))))\n");
+  testing::internal::CaptureStderr();
+  command(40064);
+  std::string pane = waitBuild();
+  std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("---- Error ----\n708\n  -> Cancel\n"), std::string::npos) << printed;
+  EXPECT_NE(pane.find("Internal compiler error 708, compilation aborted."), std::string::npos) << pane;
+  EXPECT_FALSE(exists(dll("deep")));
+  EXPECT_FALSE(buildIsRunning());
+}
+
 // Projects that cannot be built end the build with a message, and nothing is left half done.
 TEST_F(Build, ProjectsThatCannotBeBuiltStopWithAMessage) {
   struct Case {

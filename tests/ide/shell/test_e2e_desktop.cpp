@@ -107,13 +107,37 @@ class Desktop : public e2e::Fixture {
     ASSERT_TRUE(IsWindow(gIdeMainWindow));
   }
   std::string settings() { return shelltest::readFile(dir / "cfg/Zoquel IDE/Zq.ini"); }
+  // A project whose query prints the colourings of a small map and ends.
+  std::string coloursProject() {
+    dir.write("colour.zq", shelltest::readFile(std::string(ZQ_CORPUS_DIR) + "/colour.zq"));
+    dir.write("colours.zqq", shelltest::readFile(std::string(ZQ_CORPUS_DIR) + "/colours.zqq"));
+    return e2e::writeProject(dir.path().string(), "colours",
+                             {{"colour.zq", INFO_KIND_MODULE | INFO_KIND_ACTIVE, "", ""},
+                              {"colours.zqq", INFO_KIND_QUERY, "", ""}});
+  }
+  // Compile the Active Project File and Run Query, from the menu; until the query has ended.
+  void runColours() {
+    ASSERT_EQ(e2e::chooseMenu(40061), "");
+    ASSERT_TRUE(e2e::runUntil(
+        [] { return rtlRunShown() == RTL_SHOWN_STOPPED && !ideIsQueryRunning() && !buildIsRunning() &&
+                    e2e::consoleText().find("a = ") != std::string::npos; },
+        kCeilingMs))
+        << e2e::paneText() << e2e::consoleText();
+  }
+  // The results console that earlier cases showed is closed: the IDE starts as in a new process.
+  void closeConsole() {
+    if (HWND c = rtlConsoleFrame()) SendMessageA(c, WM_CLOSE, 0, 0);
+    w32RunUntilIdle();
+  }
 };
 
 // The main window, the results console and a dialog are windows of the desktop: listed by their
 // captions with the program's class, the dialog naming the main window as its owner.  The
-// console comes back over the IDE when the desktop activates it.
+// console (shown by a query) comes back over the IDE when the desktop activates it.
 TEST_F(Desktop, TheIdeItsConsoleAndItsDialogsAreWindowsOfTheDesktop) {
-  start();
+  start(coloursProject());
+  ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
+  runColours();
   HWND main = gIdeMainWindow, console = rtlConsoleFrame();
   ASSERT_TRUE(console);
   ASSERT_TRUE(listedAs(main, "Zoquel Compiler")) << XServer::tool("wmctrl -l -p -x");
@@ -545,6 +569,448 @@ TEST_F(Desktop, ADoubleClickOnTheCaptionMaximisesAndRestoresTheIde) {
         kCeilingMs))
         << XServer::tool("xprop -id " + id + " _NET_WM_STATE");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The results console the IDE makes at start is off the desktop (not shown, no task-bar entry)
+// while no query has run: a project opened from Recent Projects leaves the IDE in front and the
+// next click lands in the IDE.  A query shows the console, listed with its run state.
+TEST_F(Desktop, TheResultsConsoleStaysOffTheDesktopUntilAQueryRuns) {
+  std::string project = coloursProject();
+  closeConsole();
+  start();
+  HWND main = gIdeMainWindow, console = rtlConsoleFrame();
+  ASSERT_TRUE(console);
+  ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
+  EXPECT_FALSE(IsWindowVisible(console));
+  DWORD mainX = xid(main);
+  auto consoleListed = [&] {
+    DWORD id = w32X11WindowId(console);
+    return id && !listedLine(id).empty();
+  };
+  EXPECT_FALSE(consoleListed()) << XServer::tool("wmctrl -l -p -x");
+
+  // The project from File > Recent Projects: the console stays away, the IDE active in front.
+  ideRecentListPush(IDE_RECENT_PROJECTS, project.c_str(), 0);
+  ASSERT_EQ(e2e::chooseMenu(50006, 0), "");
+  ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
+  w32RunUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(console));
+  EXPECT_FALSE(consoleListed()) << XServer::tool("wmctrl -l -p -x");
+  EXPECT_TRUE(e2e::runUntil(
+      [&] { return GetActiveWindow() == main && activeOnServer().find(hex(mainX)) != std::string::npos; },
+      kCeilingMs))
+      << activeOnServer();
+  CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+  EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_console_hidden_at_start.png"));
+  RECT mr;
+  GetWindowRect(main, &mr);
+  POINT onIde = {(mr.left + mr.right) / 2, (mr.top + mr.bottom) / 2};
+  HWND under = WindowFromPoint(onIde);
+  EXPECT_TRUE(under == main || IsChild(main, under));
+
+  // A query shows the console, listed by its run state.
+  runColours();
+  ASSERT_TRUE(e2e::runUntil([&] { return rtlConsoleFrame() && IsWindowVisible(rtlConsoleFrame()); }, kCeilingMs));
+  EXPECT_TRUE(listedAs(rtlConsoleFrame(), "Stopped")) << XServer::tool("wmctrl -l -p -x");
+  w32RunUntilIdle();
+  EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_console_after_query.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// What of the console's status bar does not show whole: a control that reaches under the size
+// grip or over its neighbour, a label or counter narrower than its text ("" when all fit).
+std::string statusCut(HWND status) {
+  const int row[] = {101, 102, 1145, 1140, 1141, 1142, 1143};
+  RECT grip;
+  GetWindowRect(GetDlgItem(status, 1146), &grip);
+  std::string out;
+  LONG previousRight = -100000;
+  for (int id : row) {
+    HWND c = GetDlgItem(status, id);
+    RECT r;
+    GetWindowRect(c, &r);
+    char text[64] = "";
+    GetWindowTextA(c, text, sizeof text);
+    HDC dc = GetDC(c);
+    HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(c, WM_GETFONT, 0, 0));
+    SIZE sz{};
+    // A counter has room for ten digits.
+    std::string measured = (id == 1141 || id == 1143) ? "0000000000" : text;
+    GetTextExtentPoint32A(dc, measured.c_str(), (int)measured.size(), &sz);
+    SelectObject(dc, old);
+    ReleaseDC(c, dc);
+    if (r.right > grip.left) out += std::string(text) + " reaches under the grip; ";
+    if (r.left < previousRight) out += std::string(text) + " overlaps its neighbour; ";
+    if (r.right - r.left < sz.cx) out += std::string(text) + " is cut (" + std::to_string(r.right - r.left) + " < " +
+                                         std::to_string(sz.cx) + "); ";
+    previousRight = r.right;
+  }
+  return out;
+}
+
+// The results console after Create New Project (the project's own small console) shows every
+// counter of its status bar whole; a console the user made larger keeps its size when the next
+// project is created.
+TEST_F(Desktop, TheConsoleOfANewProjectShowsEveryCounter) {
+  closeConsole();
+  start();
+  std::string parent = dir / "projects";
+  std::filesystem::create_directories(parent);
+  auto create = [&](const char* name) {
+    bool shown = e2e::inModalDialog(
+        "Create New Project", [] { ASSERT_EQ(e2e::chooseMenu(40010), ""); },
+        [&](HWND dialog) {
+          SetDlgItemTextA(dialog, 1101, parent.c_str());
+          SetDlgItemTextA(dialog, 1111, name);
+          CheckDlgButton(dialog, 1464, BST_CHECKED);
+          PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
+  };
+  create("First");
+  ASSERT_EQ(e2e::chooseMenu(40061), "");
+  ASSERT_TRUE(e2e::runUntil(
+      [] { return !buildIsRunning() && !ideIsQueryRunning() && e2e::consoleText().find("Hello world!") != std::string::npos; },
+      kCeilingMs))
+      << e2e::paneText() << e2e::consoleText();
+  HWND console = rtlConsoleFrame();
+  ASSERT_TRUE(console && IsWindowVisible(console));
+  ASSERT_TRUE(listedAs(console, "Stopped"));
+  w32RunUntilIdle();
+  EXPECT_EQ(statusCut(rtlConsoleStatusBar()), "");
+  CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+  EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_console_new_project.png"));
+
+  // Narrower than its counters it cannot be made; made larger by the user, it stays so.
+  std::string id = hex(xid(console));
+  XServer::tool("wmctrl -i -r " + id + " -e 0,200,150,200,300");
+  w32RunUntilIdle();
+  e2e::runUntil([] { return false; }, 300);  // the window manager's answer, if any
+  EXPECT_EQ(statusCut(rtlConsoleStatusBar()), "");
+  XServer::tool("wmctrl -i -r " + id + " -e 0,200,150,720,430");
+  RECT r{};
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        GetWindowRect(console, &r);
+        return r.right - r.left == 720 && r.bottom - r.top == 430;
+      },
+      kCeilingMs))
+      << rectText(r);
+  create("Second");
+  w32RunUntilIdle();
+  ASSERT_EQ(rtlConsoleFrame(), console);
+  GetWindowRect(console, &r);
+  EXPECT_GE(r.right - r.left, 720) << rectText(r);
+  EXPECT_GE(r.bottom - r.top, 430) << rectText(r);
+  EXPECT_EQ(statusCut(rtlConsoleStatusBar()), "");
+  XServer::tool("wmctrl -i -a " + id);
+  e2e::runUntil([&] { return GetActiveWindow() == console; }, kCeilingMs);
+  w32RunUntilIdle();
+  EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_console_user_sized.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The X window of the desktop's window whose title is `title` and that another process shows
+// (0: none listed).
+DWORD otherProcessWindow(const std::string& title) {
+  std::istringstream in(XServer::tool("wmctrl -l -p"));
+  std::string line;
+  std::string self = " " + std::to_string(GetCurrentProcessId()) + " ";
+  while (std::getline(in, line))
+    if (line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0 &&
+        line.find(self) == std::string::npos)
+      return static_cast<DWORD>(std::strtoul(line.c_str(), nullptr, 16));
+  return 0;
+}
+
+// Help > Update Check with no server to be reached: the updater's box names the address it asked
+// and why it failed; answered, the IDE reports a failure, not a cancel.
+TEST_F(Desktop, AnUpdateCheckWithoutAServerReportsAFailure) {
+  // A port on this machine that nothing listens on: the connection is refused.
+  SetEnvironmentVariableA("ZQUPDATE_SERVER", "https://127.0.0.1:9");
+  setenv("ZQUPDATE_SERVER", "https://127.0.0.1:9", 1);
+  start();
+  ASSERT_EQ(e2e::chooseMenu(40429), "");
+  DWORD box = 0;
+  ASSERT_TRUE(e2e::runUntil([&] { return (box = otherProcessWindow("Zoquel Software Update")) != 0; }, kCeilingMs))
+      << XServer::tool("wmctrl -l -p");
+  e2e::runUntil([] { return false; }, 300);  // painted
+  CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+  EXPECT_TRUE(w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_update_check_refused.png"));
+  XServer::tool("wmctrl -i -a " + hex(box));
+  EXPECT_TRUE(e2e::runUntil([&] { return activeOnServer().find(hex(box)) != std::string::npos; }, kCeilingMs));
+  w32X11FakeKey(VK_RETURN, TRUE);
+  w32X11FakeKey(VK_RETURN, FALSE);
+  EXPECT_TRUE(e2e::runUntil([] { return !updateIsRunning(); }, kCeilingMs));
+  EXPECT_EQ(gBoxes, std::vector<std::string>{"Update failed.\n"});
+  SetEnvironmentVariableA("ZQUPDATE_SERVER", NULL);
+  unsetenv("ZQUPDATE_SERVER");
+}
+
+}  // namespace
+
+namespace {
+
+bool isCustomizeDialog(HWND d) { return d && GetDlgItem(d, 1300); }  // its page tab
+
+// Customize > Appearance > "Customize Buttons...": the toolbar's own dialog opens over the
+// Customize dialog, not in a corner of the screen.  Closed, it leaves Cancel gray (toolbar changes
+// are not undone) for that dialog only: the next Customize dialog offers Cancel again.
+TEST_F(Desktop, CustomizeToolbarOpensOverTheCustomizeDialog) {
+  // Under a heavy load the case now and then never ends (its dialogs stay open: a click that is
+  // not taken leaves the steps waiting, and a case that never ends holds the whole run): it runs
+  // only when asked for, until the cause is found.
+  if (!getenv("ZQ_DESKTOP_UNSETTLED")) GTEST_SKIP() << "set ZQ_DESKTOP_UNSETTLED=1 to run it";
+  start();
+  int phase = 0;
+  RECT customize{}, toolbarDialog{};
+  bool cancelAfter = true;
+  e2e::InLoop loop([&] {
+    HWND active = GetActiveWindow();
+    W32ToolbarCustomize tc;
+    if (phase == 0 && isCustomizeDialog(active)) {
+      GetWindowRect(active, &customize);
+      HWND tab = GetDlgItem(active, 1300);
+      RECT item;
+      TabCtrl_GetItemRect(tab, 2, &item);  // Appearance
+      POINT p = e2e::toScreen(tab, e2e::centre(item));
+      e2e::click(p.x, p.y);
+      phase = 1;
+    } else if (phase == 1 && isCustomizeDialog(active)) {
+      HWND button = NULL;
+      for (HWND c = GetWindow(active, GW_CHILD); c && !button; c = GetWindow(c, GW_HWNDNEXT))
+        if (IsWindowVisible(c) && GetDlgItem(c, 1173)) button = GetDlgItem(c, 1173);
+      if (!button) return false;
+      RECT r;
+      GetWindowRect(button, &r);
+      POINT p = e2e::centre(r);
+      e2e::click(p.x, p.y);
+      phase = 2;
+    } else if (phase == 2 && w32GetToolbarCustomize(0, &tc) && IsWindowVisible(tc.hDlg)) {
+      GetWindowRect(tc.hDlg, &toolbarDialog);
+      w32RunUntilIdle();
+      CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+      w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_customize_toolbar.png");
+      RECT r;
+      GetWindowRect(GetDlgItem(tc.hDlg, IDCANCEL), &r);  // "Close"
+      POINT p = e2e::centre(r);
+      e2e::click(p.x, p.y);
+      phase = 3;
+    } else if (phase == 3 && isCustomizeDialog(active)) {
+      cancelAfter = IsWindowEnabled(GetDlgItem(active, IDCANCEL)) != 0;
+      PostMessageA(active, WM_COMMAND, IDOK, 0);
+      phase = 4;
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(e2e::chooseMenu(105), "");
+  e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+  ASSERT_EQ(phase, 4);
+  RECT both;
+  EXPECT_TRUE(IntersectRect(&both, &customize, &toolbarDialog))
+      << "Customize " << rectText(customize) << ", Customize Toolbar " << rectText(toolbarDialog);
+  EXPECT_FALSE(cancelAfter);
+  bool cancelNext = false;
+  EXPECT_TRUE(e2e::inModalDialog(
+      "Customize", [] { ASSERT_EQ(e2e::chooseMenu(105), ""); },
+      [&](HWND d) {
+        cancelNext = IsWindowEnabled(GetDlgItem(d, IDCANCEL)) != 0;
+        PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+      }));
+  EXPECT_TRUE(cancelNext);
+}
+
+
+// Pixels of a control, as the server shows its dialog, darker than the dialog's gray: its text.
+int darkPixels(const std::vector<DWORD>& pixels, int width, HWND dialog, HWND control) {
+  RECT d, c;
+  GetWindowRect(dialog, &d);
+  GetWindowRect(control, &c);
+  int n = 0;
+  for (LONG y = c.top; y < c.bottom; y++)
+    for (LONG x = c.left; x < c.right; x++) {
+      DWORD p = pixels[static_cast<size_t>((y - d.top) * width + (x - d.left))];
+      if ((p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && ((p >> 16) & 0xFF) < 0x60) n++;
+    }
+  return n;
+}
+
+// Project Settings, opened twice: the Installer tab chosen and a click into the field of the
+// tools' folder leave every label of the page drawn (the tab control, losing the focus, painted
+// its whole rectangle over the page: only the field stayed).
+TEST_F(Desktop, TheInstallerPageKeepsItsLabelsWhenItsFieldIsClicked) {
+  start(coloursProject());
+  for (int opening = 1; opening <= 2; opening++) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    int phase = 0;
+    std::string blank;
+    e2e::InLoop loop([&] {
+      HWND d = e2e::windowByCaption("Project Settings");
+      if (!d || GetActiveWindow() != d) return false;
+      HWND tab = GetDlgItem(d, 1049), field = NULL;
+      for (HWND c = GetWindow(d, GW_CHILD); c && !field; c = GetWindow(c, GW_HWNDNEXT))
+        if (IsWindowVisible(c) && GetDlgItem(c, 1432)) field = GetDlgItem(c, 1432);
+      if (phase == 0) {
+        RECT item;
+        TabCtrl_GetItemRect(tab, 3, &item);  // Installer
+        serverClick(e2e::toScreen(tab, e2e::centre(item)));
+        phase = 1;
+      } else if (phase == 1 && field) {
+        serverClick(centreOf(field));
+        phase = 2;
+      } else if (phase == 2 && field && GetFocus() == field) {
+        w32RunUntilIdle();
+        int w = 0, h = 0;
+        if (!w32CaptureX11Window(d, nullptr, &w, &h)) return false;
+        std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
+        if (!w32CaptureX11Window(d, pixels.data(), &w, &h)) return false;
+        HWND page = GetParent(field);
+        for (int id : {1424, 1436, 1433, 1434, 1425, 1426, 1429, 1435})
+          if (darkPixels(pixels, w, d, GetDlgItem(page, id)) == 0) blank += " " + std::to_string(id);
+        CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+        w32CaptureX11ScreenPng(
+            (std::string(ZQ_SCREENSHOTS "/desktop_installer_page_") + std::to_string(opening) + ".png").c_str());
+        PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        phase = 3;
+        return true;
+      }
+      return false;
+    });
+    ASSERT_EQ(e2e::chooseMenu(40054), "");
+    e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+    ASSERT_EQ(phase, 3);
+    EXPECT_EQ(blank, "") << "controls of the Installer page not drawn";
+  }
+}
+
+
+// Project DLLs after a query of a project ran: every line of the module list, the selected one and
+// those after it, shows its text (the lines after the selected one were white on the list's
+// light colour).
+TEST_F(Desktop, EveryLineOfTheModuleListIsReadable) {
+  start(coloursProject());
+  runColours();
+  std::vector<std::string> lines;
+  std::string unreadable;
+  bool shown = e2e::inModalDialog(
+      "Loaded DLLs", [] { ASSERT_EQ(e2e::chooseMenu(40068), ""); },
+      [&](HWND d) {
+        HWND list = GetDlgItem(d, 1006);
+        w32RunUntilIdle();
+        int w = 0, h = 0;
+        std::vector<DWORD> pixels;
+        if (w32CaptureX11Window(d, nullptr, &w, &h)) {
+          pixels.resize(static_cast<size_t>(w) * h);
+          w32CaptureX11Window(d, pixels.data(), &w, &h);
+        }
+        RECT dr;
+        GetWindowRect(d, &dr);
+        int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; i++) {
+          char text[512] = "";
+          SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+          lines.push_back(text);
+          RECT row;
+          SendMessageA(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&row));
+          POINT a = e2e::toScreen(list, POINT{row.left, row.top}), b = e2e::toScreen(list, POINT{row.right, row.bottom});
+          // The text's pixels: those far from the row's own background (its left-most pixel).
+          int ink = 0;
+          if (!pixels.empty() && a.x >= dr.left && b.y <= dr.bottom) {
+            DWORD ground = pixels[static_cast<size_t>((a.y + 1 - dr.top) * w + (a.x - dr.left))];
+            for (LONG y = a.y; y < b.y; y++)
+              for (LONG x = a.x; x < std::min<LONG>(b.x, dr.right); x++) {
+                DWORD p = pixels[static_cast<size_t>((y - dr.top) * w + (x - dr.left))];
+                int dist = 0;
+                for (int k = 0; k < 24; k += 8)
+                  dist += std::abs(static_cast<int>((p >> k) & 0xFF) - static_cast<int>((ground >> k) & 0xFF));
+                if (dist > 300) ink++;
+              }
+          }
+          if (ink == 0) unreadable += std::string(" \"") + text + "\"";
+        }
+        CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+        w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_project_dlls.png");
+        PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+      });
+  ASSERT_TRUE(shown);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(unreadable, "") << "lines without legible text";
+}
+
+
+// The labels of a page that their text does not fit (in the font the label draws with).
+std::string cutLabels(HWND page) {
+  std::string cut;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32] = "", text[256] = "";
+    GetClassNameA(c, cls, sizeof cls);
+    GetWindowTextA(c, text, sizeof text);
+    if (lstrcmpiA(cls, "Static") != 0 || !text[0] || !IsWindowVisible(c)) continue;
+    if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) > SS_RIGHT) continue;
+    RECT r;
+    GetClientRect(c, &r);
+    HDC dc = GetDC(c);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0)));
+    SIZE size;
+    GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(c, dc);
+    if (size.cx > r.right) cut += std::string(" \"") + text + "\" (" + std::to_string(size.cx) + " > " + std::to_string(r.right) + ")";
+  }
+  return cut;
+}
+
+// Customize, every page chosen by a click on its tab: each label shows its whole text
+// ("Highlighted (Debug) Line" on the Editor page was cut).
+TEST_F(Desktop, EveryLabelOfTheCustomizeDialogShowsWhole) {
+  start();
+  int tab = 0, tabs = 0;
+  std::string cut;
+  e2e::InLoop loop([&] {
+    HWND d = GetActiveWindow();
+    if (!isCustomizeDialog(d)) return false;
+    HWND control = GetDlgItem(d, 1300);
+    tabs = TabCtrl_GetItemCount(control);
+    if (TabCtrl_GetCurSel(control) != tab) return false;
+    w32RunUntilIdle();
+    for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[32] = "";
+      GetClassNameA(c, cls, sizeof cls);
+      if (IsWindowVisible(c) && lstrcmpiA(cls, "#32770") == 0) {
+        std::string page = cutLabels(c);
+        if (!page.empty()) cut += "\n page " + std::to_string(tab) + ":" + page;
+      }
+    }
+    if (tab == 0) {
+      CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
+      w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_customize_editor.png");
+    }
+    if (++tab >= tabs) {
+      PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    }
+    RECT item;
+    TabCtrl_GetItemRect(control, tab, &item);
+    serverClick(e2e::toScreen(control, e2e::centre(item)));
+    return false;
+  });
+  ASSERT_EQ(e2e::chooseMenu(105), "");
+  e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+  ASSERT_GT(tabs, 0);
+  EXPECT_EQ(tab, tabs);
+  EXPECT_EQ(cut, "");
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ class UpdateCheck : public ::testing::Test {
     gUpdateWait = WaitForMultipleObjects;
     gUpdateWaitMs = 10000;
     gUpdateProgramFolder[0] = 0;
+    SetEnvironmentVariableA("ZQ_FAKE_UPDATER_EXIT", NULL);
     w32SetMessageBoxHook(nullptr);
     if (gIdeMenu) DestroyMenu(gIdeMenu);
     gIdeMenu = nullptr;
@@ -204,20 +205,23 @@ TEST_F(UpdateCheck, OutcomesOfTheUpdater) {
               kNone = WAIT_OBJECT_0 + 3;
   struct Case {
     const char* script;
+    const char* exitCode;      // the updater's: 1 when the update failed, 0 when it was cancelled
     std::vector<DWORD> waits;  // what the waits gave the thread
     const char* box;
     size_t closes;             // WM_CLOSE posted to the main window
   } cases[] = {
-      {"None", {kNone}, "No new updates available\n", 0},
-      {"Failed", {kFailed}, "Update cancelled.\n", 0},
-      {"Busy,Busy,Busy", {kBusy, kBusy, kBusy, WAIT_TIMEOUT}, "Timed-out waiting for update to finish\n", 0},
-      {"AppTerminate,Failed", {kTerminate, kFailed}, "Update cancelled.\n", 1},
-      {"Busy,AppTerminate,Busy,None", {kBusy, kTerminate, kBusy, kNone}, "No new updates available\n", 1},
+      {"None", "0", {kNone}, "No new updates available\n", 0},
+      {"Failed", "0", {kFailed}, "Update cancelled.\n", 0},
+      {"Failed", "1", {kFailed}, "Update failed.\n", 0},
+      {"Busy,Busy,Busy", "0", {kBusy, kBusy, kBusy, WAIT_TIMEOUT}, "Timed-out waiting for update to finish\n", 0},
+      {"AppTerminate,Failed", "0", {kTerminate, kFailed}, "Update cancelled.\n", 1},
+      {"Busy,AppTerminate,Busy,None", "0", {kBusy, kTerminate, kBusy, kNone}, "No new updates available\n", 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
+    SCOPED_TRACE(std::string(c.script) + " exit " + c.exitCode);
     reset();
     installUpdater(c.script);
+    SetEnvironmentVariableA("ZQ_FAKE_UPDATER_EXIT", c.exitCode);
     // The thread's routine run here: its result says whether the IDE was asked to close.
     DWORD result = updateThread((LPVOID)1);
     EXPECT_EQ(result, c.closes ? 1u : 0u);

@@ -123,7 +123,8 @@ W32_API int w32X11ReadClipboard(LPCSTR target, LPSTR buf, int n);
 // With the X11 display: the X window of a top-level window (0: none yet); whether the display
 // sees a window manager (one that names itself through _NET_SUPPORTING_WM_CHECK).  The other
 // client can play a window manager that never answers: it takes the root's substructure
-// redirection and names itself, and drops every request; stopping it lets the root go.
+// redirection (waiting a little for a window manager that was ended to let go of it; FALSE
+// when it could not) and names itself, and drops every request; stopping it lets the root go.
 W32_API DWORD w32X11WindowId(HWND hWnd);
 W32_API BOOL w32X11WindowManagerSeen(void);
 W32_API BOOL w32X11StartDeafWindowManager(void);
@@ -246,3 +247,7 @@ W32_API BOOL w32X11DragFiles(int x, int y, const char* const* uris, int count);
 // debugger debugs the process.  A breakpoint trap with no debugger there is then an exception of
 // the process (EXCEPTION_BREAKPOINT), which a guard can catch.
 W32_API void w32SetDebuggerPresent(int present);
+// DebugActiveProcessStop asks the debuggee to hold on, once the detach is answered, until one of
+// its threads has reported its next event (or found that there is no debugger to report it to)
+// before it lets go: the order in which a thread that the detach let run reports again at once.
+W32_API void w32HoldDebugDetach(BOOL hold);
