@@ -1,5 +1,5 @@
 // Line marks (bookmarks, found lines, breakpoints of listings) and the debugger's breakpoint
-// glyphs drawn over source lines.
+// glyphs drawn in the gutter of source lines.
 #include "edint.h"
 
 namespace {
@@ -47,12 +47,6 @@ class KeepCurrent {
   EdiLine* node_;
   LONG line_;
 };
-
-// Repaints columns column - 1 to column + 1 of an existing line.
-void repaintAround(EdiDoc* doc, int line, int column) {
-  EdiGoLine(doc, line);
-  ediRepaintColumns(doc, column > 0 ? column - 1 : 0, column < 0 ? 1 : column + 1);
-}
 
 // The step of a search: to the next line (after the last to line 0) or to the previous one
 // (before line 0 to the last).
@@ -163,23 +157,22 @@ int WINAPI EdiGetMarksCurrentLine(EdiDoc* doc, DWORD* marks) {
 int WINAPI EdiDrawSrcBreakpoint(EdiDoc* doc, int line, int column, int type) {
   int cell = type == 1 ? 0 : type == 2 ? 1 : type == 4 ? 4 : -1;
   if (!doc || cell < 0 || line < 0 || line >= doc->lineCount) return 0;
+  (void)column;  // the glyph tells the line; the caret and the debugger tell the column
   {
     KeepCurrent keep(doc);
-    // The owner redraws its glyphs when told that lines were painted: not for this repaint.  What
-    // waits to be painted is painted first, with the owner told, so that this repaint does not
-    // take along the glyphs of other lines.
+    // The owner redraws its glyphs when told that lines were painted: not for this drawing.  What
+    // waits to be painted is painted first, with the owner told, so that a paint after the glyph
+    // does not take it away.
     HWND text = doc->hwndText;
     if (text) UpdateWindow(text);
     EdiScreenUpdatedCallback owner = doc->onScreenUpdated;
     doc->onScreenUpdated = nullptr;
     if (text) HideCaret(text);
-    repaintAround(doc, line, column);  // takes away an older glyph there
-    if (text && column >= doc->firstCol && column - doc->firstCol <= EDI_MAX_LINE && line >= doc->firstLine &&
-        line <= doc->lastLine) {
-      int width = ediCharWidth();
-      int x = ediGutterWidth(doc) + (column - doc->firstCol) * width - width / 2;
-      ediDrawMarginCell(doc, cell, x, (line - doc->firstLine) * ediLineHeight());
-    }
+    // In the gutter beside the line, where no text is: glyphs of one line (a breakpoint and the
+    // execution position) are drawn over one another (the cells are drawn with AND, so each shows
+    // through the other), and the erase repaints the gutter under all of them.
+    if (text && line >= doc->firstLine && line <= doc->lastLine)
+      ediDrawMarginCell(doc, cell, 0, (line - doc->firstLine) * ediLineHeight());
     doc->onScreenUpdated = owner;
     if (text) ShowCaret(text);
   }
@@ -188,8 +181,11 @@ int WINAPI EdiDrawSrcBreakpoint(EdiDoc* doc, int line, int column, int type) {
 
 int WINAPI EdiEraseSrcBreakpoint(EdiDoc* doc, int line, int column) {
   if (!doc || line < 0 || line >= doc->lineCount) return 0;
+  (void)column;
   KeepCurrent keep(doc);
-  repaintAround(doc, line, column);
+  // The line's row, gutter included: the owner, told of the paint, draws the glyphs that remain.
+  EdiGoLine(doc, line);
+  ediRepaintRow(doc);
   return 1;
 }
 

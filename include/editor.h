@@ -348,7 +348,9 @@ EDI_API int WINAPI EdiMarkCount(EdiDoc* doc, DWORD marks);
 EDI_API int WINAPI EdiMarkFindNext(EdiDoc* doc, DWORD marks);
 EDI_API int WINAPI EdiMarkFindPrev(EdiDoc* doc, DWORD marks);
 EDI_API int WINAPI EdiGetMarksCurrentLine(EdiDoc* doc, DWORD* marks);
-// Breakpoint glyph types: 1 margin cell 0, 2 margin cell 1, 4 the cell at x 64.
+// Breakpoint glyph types: 1 margin cell 0, 2 margin cell 1, 4 the cell at x 64; drawn in the
+// line's gutter cell.  The erase repaints the line's row (its glyphs are drawn again by the
+// owner's screen-updated callback).
 EDI_API int WINAPI EdiDrawSrcBreakpoint(EdiDoc* doc, int line, int column, int type);
 EDI_API int WINAPI EdiEraseSrcBreakpoint(EdiDoc* doc, int line, int column);
 

@@ -684,8 +684,13 @@ int buildCompileQuery(LPCSTR path, int debug) {
   Q.opt = optionsOf(Q.source.c_str());
   Q.standalone = (Q.opt.bldflags & PROJECT_BLD_STANDALONE) != 0;
   if (debug == 1 && !Q.standalone) {
+    // Built as a program of its own for the debugger: standalone, source embedded, time and
+    // backtracks shown, normal priority.  Its console is kept above other windows only when the
+    // query's own settings ask for it: above everything it would hide the source, the debug
+    // windows and the IDE's own dialogs for the whole session.
+    const DWORD kAlwaysOnTop = 0x800000;
     Q.standalone = true;
-    Q.opt.bldflags = 0x867000;
+    Q.opt.bldflags = 0x067000 | (Q.opt.bldflags & kAlwaysOnTop);
   }
   // Step 3: the query's pre-build commands (their result does not count).
   cmdRunList(Q.opt.s.preBuild);

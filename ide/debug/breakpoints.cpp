@@ -67,19 +67,42 @@ std::string fileText(const Breakpoint* bp) {
   return text;
 }
 
-void setTexts(int row, const Breakpoint* bp) {
-  char address[16], hits[16];
+// The code columns of a breakpoint that has no code yet (a source position before the session
+// has loaded its module) are empty: an address of 0 and "???" would read as a place and a fault.
+std::string addressText(const Breakpoint* bp) {
+  if (!bp->address) return "";
+  char address[16];
   std::snprintf(address, sizeof address, "%08X", (unsigned)bp->address);
+  return address;
+}
+
+std::string codeText(const Breakpoint* bp, LPCSTR text) {
+  if (!bp->address) return "";
+  return text ? text : "???";
+}
+
+// A column is widened to show its widest text whole (a file's full path), never narrowed: a width
+// the user gave stays.
+void fitColumn(int column) {
+  int now = ListView_GetColumnWidth(gList, column);
+  ListView_SetColumnWidth(gList, column, LVSCW_AUTOSIZE);
+  if (ListView_GetColumnWidth(gList, column) < now) ListView_SetColumnWidth(gList, column, now);
+}
+
+void setTexts(int row, const Breakpoint* bp) {
+  char hits[16];
   std::snprintf(hits, sizeof hits, "%d", (int)bp->hits);
-  std::string file = fileText(bp);
-  ListView_SetItemText(gList, row, 0, address);
+  std::string address = addressText(bp), file = fileText(bp), location = codeText(bp, bp->location),
+              dll = codeText(bp, bp->dll);
+  ListView_SetItemText(gList, row, 0, (LPSTR)address.c_str());
   ListView_SetItemText(gList, row, 1, hits);
   ListView_SetItemText(gList, row, 2, (LPSTR)file.c_str());
-  ListView_SetItemText(gList, row, 3, bp->location ? bp->location : (LPSTR) "???");
-  ListView_SetItemText(gList, row, 4, bp->dll ? bp->dll : (LPSTR) "???");
+  ListView_SetItemText(gList, row, 3, (LPSTR)location.c_str());
+  ListView_SetItemText(gList, row, 4, (LPSTR)dll.c_str());
   gFilling++;
   ListView_SetCheckState(gList, row, (bp->flags & ZQDBG_BP_ENABLED) ? TRUE : FALSE);
   gFilling--;
+  for (int column : {2, 3, 4}) fitColumn(column);
 }
 
 void fill() {
@@ -271,6 +294,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       gWindow = hwnd;
       gDirection = 1;
       createList(hwnd);
+      fill();  // the rows are there when the window takes its first size
       return FALSE;
     case WM_SIZE:
       if (gList) MoveWindow(gList, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
@@ -369,7 +393,7 @@ HMENU bpContextMenu(void) {
 int debugShowBreakpoints(void) {
   if (!(gDebug.debugFlags & DBG_FLAG_BOUND)) return 0;
   if (!dbgRegisterClass(kClass, windowProc, COLOR_WINDOW)) return 0;
-  if (!dbgOpenWindow(&gWindow, kDialog, kSection)) return 0;
+  if (!dbgOpenWindow(&gWindow, kDialog, kSection, 5)) return 0;
   gDebug.debugFlags |= DBG_FLAG_BREAKPOINTS;
   fill();
   return 1;
@@ -383,13 +407,12 @@ void bpWindowUpdate(Breakpoint* bp) {
     return;
   }
   if (row < 0) {
-    char address[16];
-    std::snprintf(address, sizeof address, "%08X", (unsigned)bp->address);
+    std::string address = addressText(bp);
     LVITEMA item;
     std::memset(&item, 0, sizeof item);
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = ListView_GetItemCount(gList);
-    item.pszText = address;
+    item.pszText = (LPSTR)address.c_str();
     item.lParam = (LPARAM)bp;
     row = ListView_InsertItem(gList, &item);
     if (row < 0) return;

@@ -28,5 +28,7 @@ int dbgListRowWidth(HWND list);
 // The widest the window may be: a row of its list, the window's frame and 5 pixels.
 int dbgMaxWindowWidth(HWND window, HWND list);
 // A debug window made from its template at the rectangle kept in the section, or the window
-// already open restored and activated; NULL when it cannot be made.
-HWND dbgOpenWindow(HWND* window, int resource, LPCSTR section);
+// already open restored and activated; NULL when it cannot be made.  A window whose section keeps
+// no place yet opens with its list showing every column and firstRows rows (with room for a
+// scroll bar when the list holds more: moreRows), beside the source (see dbgwindow.cpp).
+HWND dbgOpenWindow(HWND* window, int resource, LPCSTR section, int firstRows = 8, bool moreRows = true);

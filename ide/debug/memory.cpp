@@ -103,10 +103,14 @@ void readHalf(int half) {
   gMem.valid[half] = true;
 }
 
+void tipFollowsValue();
+void hideTip();
+
 void readView() {
   readHalf(0);
   readHalf(1);
   if (gMem.list) InvalidateRect(gMem.list, NULL, FALSE);
+  tipFollowsValue();
 }
 
 void showAddressRow() {
@@ -344,6 +348,7 @@ void editCell(int row, int column) {
   int offset = row * rowBytes(unit) + (column - 1) * unit;
   if (unitState(offset, unit) == kUnreadable) return;
   EditValue e = {viewBase() + (DWORD)offset, unit, MEM_FORMAT_HEX};
+  hideTip();  // not over the dialog, nor with the value it had before
   if (DialogBoxParamA(gIdeInstance, MAKEINTRESOURCEA(kEditDialog), gMem.window, editProc, (LPARAM)&e) == IDOK)
     readView();
 }
@@ -372,6 +377,28 @@ std::string tipText(int row, int column) {
   return text;
 }
 
+// The tooltip's text for the cell it shows, as the view holds it now.
+void setTipText(int row, int column) {
+  std::string text = tipText(row, column);
+  TOOLINFOA ti;
+  std::memset(&ti, 0, sizeof ti);
+  ti.cbSize = sizeof ti;
+  ti.hwnd = gMem.window;
+  ti.uId = 1;
+  ti.lpszText = (LPSTR)text.c_str();
+  SendMessageA(gMem.tip, TTM_UPDATETIPTEXTA, 0, (LPARAM)&ti);
+}
+
+// The view was read again (a stop, a value written): a tooltip showing tells the value now there.
+void tipFollowsValue() {
+  if (!gMem.tip || gMem.tipRow < 0 || gMem.tipColumn < 1) return;
+  if (gMem.tipRow >= rowCount(gMem.unit) || gMem.tipColumn > perRow(gMem.unit)) {
+    hideTip();
+    return;
+  }
+  setTipText(gMem.tipRow, gMem.tipColumn);
+}
+
 void mouseOver(POINT p) {
   LVHITTESTINFO hit;
   std::memset(&hit, 0, sizeof hit);
@@ -390,14 +417,12 @@ void mouseOver(POINT p) {
   if (!ListView_GetSubItemRect(gMem.list, row, column, LVIR_BOUNDS, &cell)) return;
   POINT at = {cell.left + 16, cell.top + 16};
   ClientToScreen(gMem.list, &at);
-  std::string text = tipText(row, column);
+  setTipText(row, column);
   TOOLINFOA ti;
   std::memset(&ti, 0, sizeof ti);
   ti.cbSize = sizeof ti;
   ti.hwnd = gMem.window;
   ti.uId = 1;
-  ti.lpszText = (LPSTR)text.c_str();
-  SendMessageA(gMem.tip, TTM_UPDATETIPTEXTA, 0, (LPARAM)&ti);
   SendMessageA(gMem.tip, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y));
   SendMessageA(gMem.tip, TTM_TRACKACTIVATE, TRUE, (LPARAM)&ti);
   SetTimer(gMem.window, kHideTimer, kHideMs, NULL);
@@ -419,6 +444,12 @@ LRESULT CALLBACK listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   if (message == WM_MOUSEMOVE && hwnd == gMem.list) {
     POINT p = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
     mouseOver(p);
+  } else if (hwnd == gMem.list && (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN ||
+                                   message == WM_LBUTTONDBLCLK || message == WM_MOUSEWHEEL ||
+                                   message == WM_VSCROLL || message == WM_KEYDOWN)) {
+    // A click, a scroll or a key: the tooltip goes (the next move shows it again), as a tooltip
+    // goes when its tool is used.
+    hideTip();
   } else if (message == WM_NCDESTROY) {
     RemovePropA(hwnd, kPropWndProc);
     if (old) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)old);
@@ -506,6 +537,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   switch (message) {
     case WM_INITDIALOG: setUp(hwnd); return FALSE;
     case WM_SIZE: layOut(hwnd); return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE && hwnd == gMem.window) hideTip();  // not over other windows
+      break;
     case WM_NOTIFY: return onNotify((NMHDR*)lParam);
     case WM_TIMER:
       if (wParam == kHideTimer && hwnd == gMem.window) {
@@ -628,7 +662,7 @@ HMENU memContextMenu(void) {
 int debugShowMemory(void) {
   if (!(gDebug.debugFlags & DBG_FLAG_BOUND)) return 0;
   if (!dbgRegisterClass(kClass, windowProc, COLOR_BTNFACE)) return 0;
-  if (!dbgOpenWindow(&gMem.window, kDialog, kSection)) return 0;
+  if (!dbgOpenWindow(&gMem.window, kDialog, kSection, 12)) return 0;
   gDebug.debugFlags |= DBG_FLAG_MEMORY;
   memRefresh();
   return 1;

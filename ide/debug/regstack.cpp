@@ -509,7 +509,7 @@ HWND varWindow(void) { return gVars; }
 int debugShowRegisters(void) {
   if (!(gDebug.debugFlags & DBG_FLAG_BOUND)) return 0;
   if (!dbgRegisterClass(kRegsClass, regsProc, COLOR_WINDOW)) return 0;
-  if (!dbgOpenWindow(&gRegs, kRegsDialog, kRegsSection)) return 0;
+  if (!dbgOpenWindow(&gRegs, kRegsDialog, kRegsSection, 16, false)) return 0;  // every register
   gDebug.debugFlags |= DBG_FLAG_REGISTERS;
   regRefresh();
   return 1;
@@ -557,7 +557,7 @@ int regWrite(int row, DWORD value) {
 int debugShowCallStack(void) {
   if (!(gDebug.debugFlags & DBG_FLAG_BOUND)) return 0;
   if (!dbgRegisterClass(kStackClass, stackProc, COLOR_WINDOW)) return 0;
-  if (!dbgOpenWindow(&gStack, kStackDialog, kStackSection)) return 0;
+  if (!dbgOpenWindow(&gStack, kStackDialog, kStackSection, 8)) return 0;
   gDebug.debugFlags |= DBG_FLAG_CALLSTACK;
   return 1;
 }

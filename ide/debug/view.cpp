@@ -263,6 +263,9 @@ void debugShowStop(const DebugStopInfo* stop) {
     if (line >= 0) EdiShowLine(listing, line);
     return;
   }
+  // The stopped line shows as the listing's does (on the mark-line colour), with the execution
+  // glyph in its gutter.
+  EdiShowLine(source, stop->line);
   gDebugDrawGlyph(source, stop->line, stop->column, kGlyphExecution);
   EdiSetLineCol(source, stop->line, stop->column);
   EdiFlashCurrentLine(source, 1);
@@ -276,7 +279,10 @@ void debugEraseStop(void) {
   if (!gDebug.stopHasFile) return;
   // The stop is forgotten even when its file is not in front, so no later paint shows it.
   gDebug.stopHasFile = 0;
-  if (EdiDoc* doc = ideFindEditor(gDebug.stopFile)) EdiEraseSrcBreakpoint(doc, gDebug.stopLine, gDebug.stopColumn);
+  if (EdiDoc* doc = ideFindEditor(gDebug.stopFile)) {
+    if (doc->shownLine == gDebug.stopLine) EdiUnShowLine(doc);
+    EdiEraseSrcBreakpoint(doc, gDebug.stopLine, gDebug.stopColumn);
+  }
   gDebug.stopFile[0] = 0;
 }
 

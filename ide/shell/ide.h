@@ -135,6 +135,9 @@ void settingsSave(void);
 void settingsClipRect(RECT* rect, int mode);
 // An integer setting by section and key (as the table names them); 0 when there is none.
 int* settingsInt(LPCSTR section, LPCSTR key);
+// 1 when the window rectangle of the section ("w2l" ... "w2b") is still the table's default: no
+// place of the window was ever kept.
+int settingsRectIsDefault(LPCSTR section);
 // A colour of [Customize] ("colorhottrack", "colortreeview", "colorlistview", ...).
 COLORREF settingsColour(LPCSTR key);
 
@@ -785,8 +788,9 @@ void toolbarResetButtons(ToolbarBand* band);
 void toolbarFitBand(HWND toolbar);
 // The six toolbar sections in the rebar's band order.
 void toolbarWriteSettings(std::string& out);
-// WM_IDE_MENUDROPDOWN: drops the main menu's pop-up of the menu band's button down.
-void toolbarMenuDropDown(HWND toolbar, int command);
+// WM_IDE_MENUDROPDOWN: drops the main menu's pop-up of the menu band's button down; dropped by
+// its key (byKey), the pop-up starts on its first item.
+void toolbarMenuDropDown(HWND toolbar, int command, int byKey = 0);
 // Alt and a character while the menu band stands for the menu (WM_SYSCOMMAND SC_KEYMENU): drops
 // the pop-up whose caption has that mnemonic down; 1 when it did.
 int toolbarMenuKey(int character);

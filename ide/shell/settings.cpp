@@ -553,6 +553,18 @@ int* settingsInt(LPCSTR section, LPCSTR key) {
   return i ? &i->value : nullptr;
 }
 
+int settingsRectIsDefault(LPCSTR section) {
+  static const char* const keys[] = {"w2l", "w2t", "w2r", "w2b"};
+  IniInt* side[4];
+  for (int k = 0; k < 4; k++)
+    if (!(side[k] = section ? findInt(section, keys[k]) : nullptr)) return 0;
+  RECT def = {side[0]->def, side[1]->def, side[2]->def, side[3]->def};
+  RECT now = {side[0]->value, side[1]->value, side[2]->value, side[3]->value};
+  if (EqualRect(&now, &def)) return 1;
+  settingsClipRect(&def, 2);  // as the defaults were kept on the work area at start-up
+  return EqualRect(&now, &def) ? 1 : 0;
+}
+
 COLORREF settingsColour(LPCSTR key) {
   int* c = settingsInt("Customize", key);
   return c ? (COLORREF)*c : 0;

@@ -533,7 +533,7 @@ void toolbarWriteSettings(std::string& out) {
 }
 
 // ---- the menu band ------------------------------------------------------------------------------------------
-void toolbarMenuDropDown(HWND toolbar, int command) {
+void toolbarMenuDropDown(HWND toolbar, int command, int byKey) {
   menuUpdateMainMenu();
   HMENU menu = gIdeMenu ? gIdeMenu : GetMenu(gIdeMainWindow);
   if (!toolbar || !menu || gDrop.toolbar) return;
@@ -552,7 +552,12 @@ void toolbarMenuDropDown(HWND toolbar, int command) {
     TPMPARAMS params;
     params.cbSize = sizeof params;
     params.rcExclude = r;
-    if (HMENU popup = GetSubMenu(menu, position))
+    HMENU popup = GetSubMenu(menu, position);
+    // Dropped by its key, a pop-up starts on its first item, as a menu bar's does: the menu loop
+    // takes the Down key posted before it as its first key.
+    if (popup && byKey) PostMessageA(gIdeMainWindow, WM_KEYDOWN, VK_DOWN, 0);
+    byKey = 0;
+    if (popup)
       TrackPopupMenuEx(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_VERTICAL | TPM_RIGHTBUTTON, r.left, r.bottom,
                        gIdeMainWindow, &params);
     if (hook) UnhookWindowsHookEx(hook);
@@ -569,7 +574,7 @@ int toolbarMenuKey(int character) {
   UINT command = 0;
   if (!SendMessageA(band->toolbar, TB_MAPACCELERATOR, (WPARAM)character, (LPARAM)&command)) return 0;
   if (!SendMessageA(band->toolbar, TB_ISBUTTONENABLED, (WPARAM)command, 0)) return 0;
-  toolbarMenuDropDown(band->toolbar, (int)command);
+  toolbarMenuDropDown(band->toolbar, (int)command, 1);
   return 1;
 }
 

@@ -1,6 +1,6 @@
 // Line marks on documents without windows: the export bits and the line flags they set, marks
 // that are ignored, counting and searching with wrap-around; breakpoint glyphs by type, and on a
-// real editor the glyph's repaint that does not call the owner back.
+// real editor the glyph's repaint that does not call the owner back, and its place in the gutter.
 #include "edint.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace {
 
@@ -197,6 +198,62 @@ TEST(EdiMarksWindow, DrawingAGlyphDoesNotCallTheScreenUpdatedCallback) {
   EXPECT_EQ(gFirst, d->firstLine);
   EXPECT_GT(gEnd, 5);
   EXPECT_EQ(d->onScreenUpdated, onUpdated);
+  EdiFileClose(d);
+  DestroyWindow(host);
+}
+
+
+// A glyph is drawn in the gutter beside its line, whatever its column and however far the text is
+// scrolled sideways, and leaves the text as it was; its erase gives the row back as it was.
+TEST(EdiMarksWindow, AGlyphIsDrawnInTheGutterBesideItsLineAndItsEraseGivesTheRowBack) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ZqMarksGutterHost";
+  RegisterClassA(&wc);
+  HWND host = CreateWindowExA(0, "ZqMarksGutterHost", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(EdiInitEditor(host), 0);
+  EdiDoc* d = EdiOpenWindow("gutter", host, nullptr);
+  ASSERT_TRUE(d);
+  for (int i = 0; i < 30; i++) ediInsertLine(d, 16, "abcdefgh = i, j &");
+  MoveWindow(d->hwndFrame, 0, 0, 500, 300, TRUE);
+  EdiSetLineCol(d, 0, 0);
+  w32RunUntilIdle();
+  auto capture = [&] {
+    w32RunUntilIdle();
+    int w = 0, h = 0;
+    EXPECT_TRUE(w32CaptureWindow(d->hwndText, TRUE, nullptr, &w, &h));
+    std::vector<DWORD> px(static_cast<size_t>(w) * h);
+    EXPECT_TRUE(w32CaptureWindow(d->hwndText, TRUE, px.data(), &w, &h));
+    return std::make_pair(w, px);
+  };
+  // Pixels of a view row that differ between two captures, in the gutter and right of it.
+  auto changed = [&](const std::vector<DWORD>& a, const std::vector<DWORD>& b, int w, int row, int* gutter,
+                     int* text) {
+    *gutter = *text = 0;
+    for (int y = row * ediLineHeight(); y < (row + 1) * ediLineHeight(); y++)
+      for (int x = 0; x < w; x++)
+        if (a[static_cast<size_t>(y) * w + x] != b[static_cast<size_t>(y) * w + x])
+          ++*(x < ediGutterWidth(d) ? gutter : text);
+  };
+  struct Case {
+    int scrolled, line, column, type;
+  } cases[] = {{0, 5, 6, 4}, {0, 5, 1, 1}, {3, 6, 6, 4}, {3, 7, 1, 2}, {0, 0, 0, 4}};
+  for (const Case& c : cases) {
+    ediScrollH(d->hwndText, SB_THUMBTRACK, c.scrolled);
+    auto [w, before] = capture();
+    int row = c.line - d->firstLine;
+    EXPECT_EQ(EdiDrawSrcBreakpoint(d, c.line, c.column, c.type), 1);
+    auto [w2, drawn] = capture();
+    int gutter = 0, text = 0;
+    changed(before, drawn, w, row, &gutter, &text);
+    EXPECT_GT(gutter, 10) << "line " << c.line << " column " << c.column << " scrolled " << c.scrolled;
+    EXPECT_EQ(text, 0) << "line " << c.line << " column " << c.column << " scrolled " << c.scrolled;
+    EXPECT_EQ(EdiEraseSrcBreakpoint(d, c.line, c.column), 1);
+    auto [w3, erased] = capture();
+    changed(before, erased, w, row, &gutter, &text);
+    EXPECT_EQ(gutter + text, 0) << "line " << c.line;
+  }
   EdiFileClose(d);
   DestroyWindow(host);
 }

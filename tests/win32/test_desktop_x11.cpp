@@ -512,6 +512,82 @@ TEST(Desktop, AWindowWhoseThreadIsStoppedIsMovedByTheWindowManager) {
   CloseHandle(t);
 }
 
+// A window whose thread takes no input (suspended, as a program stopped in a debugger is, or
+// hung) is still dragged by its caption and sized by its frame, as a person drags any window: the
+// window manager does it for the thread, and the thread follows when it runs again.
+DWORD WINAPI loopingThread(LPVOID p) {
+  auto* s = static_cast<Stopped*>(p);
+  s->h = makeWindow("Zq Desktop Dragged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 150, 120, 360, 260);
+  SetEvent(s->made);
+  MSG m;
+  while (GetMessageA(&m, NULL, 0, 0)) DispatchMessageA(&m);
+  DestroyWindow(s->h);
+  return 0;
+}
+
+TEST(Desktop, AStoppedThreadsWindowIsDraggedByItsCaptionAndSizedByItsFrame) {
+  NEED_DESKTOP();
+  struct Case {
+    const char* what;
+    bool suspend;  // else hung: blocked outside its message loop for longer than a hung window's time
+    bool size;     // dragged by its right edge, else by its caption
+  } cases[] = {{"suspended, moved", true, false}, {"suspended, sized", true, true}, {"hung, moved", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stopped s;
+    DWORD tid = 0;
+    HANDLE t = CreateThread(NULL, 0, c.suspend ? loopingThread : stoppedThread, &s, 0, &tid);
+    ASSERT_EQ(WaitForSingleObject(s.made, 90000), WAIT_OBJECT_0);
+    DWORD id = xidOf(s.h);
+    ASSERT_TRUE(isListed(id));
+    ASSERT_TRUE(pumpUntil([&] { return mapped(id); }));
+    RECT start{};
+    ASSERT_TRUE(pumpUntil([&] {
+      GetWindowRect(s.h, &start);
+      return rectText(start) == rectText(serverRect(id));
+    })) << rectText(serverRect(id)) << " " << rectText(start);
+    if (c.suspend) {
+      ASSERT_TRUE(w32WaitThreadIdle(tid, 20000));
+      ASSERT_EQ(SuspendThread(t), 0u);
+    } else {
+      w32AgeThreadQueue(tid, 10000);
+      ASSERT_TRUE(IsHungAppWindow(s.h));
+    }
+    // A point of the caption, or of the right edge, where the layer's frame has it.
+    RECT r;
+    GetWindowRect(s.h, &r);
+    POINT from = c.size ? POINT{r.right - 2, (r.top + r.bottom) / 2} : POINT{(r.left + r.right) / 2, r.top + 10};
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, from.x, from.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, from.x, from.y, 0));
+    // The pointer goes on moving until the window manager has the window where it points: the
+    // window manager takes the drag over once it has heard of it.
+    const int dx = 120, dy = c.size ? 0 : 90;
+    int step = 0;
+    auto arrived = [&] {
+      RECT now = serverRect(id);
+      return c.size ? now.right - now.left == start.right - start.left + dx
+                    : now.left == start.left + dx && now.top == start.top + dy;
+    };
+    EXPECT_TRUE(pumpUntil([&] {
+      w32X11FakeMouse(WM_MOUSEMOVE, from.x + dx - (step++ % 2), from.y + dy, 0);
+      w32X11FakeMouse(WM_MOUSEMOVE, from.x + dx, from.y + dy, 0);
+      return arrived();
+    })) << rectText(serverRect(id));
+    w32X11FakeMouse(WM_LBUTTONUP, from.x + dx, from.y + dy, 0);
+    RECT moved = serverRect(id);
+    if (c.suspend) ResumeThread(t);
+    else SetEvent(s.go);
+    EXPECT_TRUE(pumpUntil([&] {
+      RECT l;
+      GetWindowRect(s.h, &l);
+      return rectText(l) == rectText(moved);
+    })) << rectText(moved);
+    PostThreadMessageA(tid, WM_QUIT, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(t, 20000), WAIT_OBJECT_0);
+    CloseHandle(t);
+  }
+}
+
 // The display has read every event the server sent it so far (a round that began after the call
 // asked the server for an answer, events come before it, and the round after it read them), and
 // the window manager has carried out every request the display made before: it carries out
@@ -998,6 +1074,186 @@ TEST(Desktop, AWindowShownMaximisedIsRestoredByTheWindowManagerToItsRestoredPlac
   }
   for (const RECT& at : gSeen.restored) EXPECT_EQ(rectText(at), rectText(placed)) << "restored elsewhere";
   DestroyWindow(h);
+}
+
+// Keys and the keys' state as a person leaves them going from program to program.
+struct KeySeen {
+  HWND h;
+  UINT msg;
+  WPARAM wp;
+};
+std::vector<KeySeen> gKeys;
+LRESULT CALLBACK keyProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if ((m >= WM_KEYFIRST && m <= WM_KEYLAST) || m == WM_MOUSEWHEEL) gKeys.push_back({h, m, wp});
+  if (m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_SYSCHAR) return 0;  // no menu loop
+  return DefWindowProcA(h, m, wp, lp);
+}
+HWND keyWindow(const char* title, DWORD style, int x, int y, HWND parent = NULL) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = keyProc;
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.lpszClassName = "ZqDesktopKeys";
+    RegisterClassA(&wc);
+    registered = true;
+  }
+  return CreateWindowExA(0, "ZqDesktopKeys", title, style, x, y, parent ? 120 : 400, parent ? 80 : 300, parent, NULL,
+                         NULL, NULL);
+}
+bool heardKey(HWND h, UINT msg, WPARAM wp) {
+  for (const KeySeen& k : gKeys)
+    if (k.h == h && k.msg == msg && k.wp == wp) return true;
+  return false;
+}
+bool heardAnyKey(HWND h) {
+  for (const KeySeen& k : gKeys)
+    if (k.h == h && k.msg != WM_MOUSEWHEEL) return true;
+  return false;
+}
+
+// Activated by the window manager (a click on its task bar entry, a restore from its icon) a
+// window takes the keys at once: a focus another thread's window had, or that a hidden window
+// took, keeps none of them.
+struct OtherWindow {
+  HWND frame = NULL, child = NULL;
+  bool shown;
+  HANDLE made = CreateEventA(NULL, TRUE, FALSE, NULL);
+};
+DWORD WINAPI otherWindowThread(LPVOID p) {
+  auto* o = static_cast<OtherWindow*>(p);
+  o->frame = keyWindow("Zq Desktop Other Thread", WS_OVERLAPPEDWINDOW | (o->shown ? WS_VISIBLE : 0), 700, 100);
+  o->child = keyWindow("", WS_CHILD | WS_VISIBLE, 10, 10, o->frame);
+  SetEvent(o->made);
+  MSG m;
+  while (GetMessageA(&m, NULL, 0, 0)) DispatchMessageA(&m);
+  DestroyWindow(o->frame);
+  return 0;
+}
+
+TEST(Desktop, KeysGoToTheWindowTheWindowManagerActivated) {
+  NEED_DESKTOP();
+  struct Case {
+    const char* what;
+    bool otherShown;  // the other thread's window shows (else it is hidden)
+    bool iconify;     // the main window goes to its icon and back, else it is activated by the desktop
+  } cases[] = {{"activated", true, false}, {"restored from its icon", true, true}, {"a hidden window", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND main = keyWindow("Zq Desktop Keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 150, 100);
+    DWORD id = xidOf(main);
+    ASSERT_TRUE(isListed(id));
+    SetForegroundWindow(main);
+    ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == main && w32X11InputFocus() == id; }));
+    OtherWindow o;
+    o.shown = c.otherShown;
+    DWORD tid = 0;
+    HANDLE t = CreateThread(NULL, 0, otherWindowThread, &o, 0, &tid);
+    ASSERT_EQ(WaitForSingleObject(o.made, 90000), WAIT_OBJECT_0);
+    // The focus goes to the other thread's window (as the IDE's thread focused its console).
+    SetFocus(o.child);
+    if (c.otherShown) {
+      // Active on the desktop too: the window manager has done what the display asked for it,
+      // and does what it is asked next.
+      ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == o.frame && w32X11InputFocus() == xidOf(o.frame); }));
+      if (c.iconify) {
+        // An icon activated takes no focus (WM_ACTIVATE of a minimised window): the focus comes
+        // with its restore.
+        XServer::tool("xdotool windowminimize " + std::to_string(id));
+        ASSERT_TRUE(pumpUntil([&] { return IsIconic(main) != FALSE; }));
+        SetActiveWindow(main);
+        ASSERT_TRUE(IsIconic(main));
+      }
+      XServer::tool("wmctrl -i -a " + hex(id));
+      ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == main && !IsIconic(main) && w32X11InputFocus() == id; }))
+          << GetActiveWindow() << " " << w32X11InputFocus();
+      // The window takes the focus when it hears of its activation.
+      EXPECT_TRUE(pumpUntil([&] {
+        HWND f = GetFocus();
+        return f && (f == main || IsChild(main, f));
+      })) << "the focus stayed in the other window";
+    }
+    // Alt+F, as the person types it.
+    gKeys.clear();
+    w32X11FakeKey(VK_MENU, TRUE);
+    w32X11FakeKey('F', TRUE);
+    w32X11FakeKey('F', FALSE);
+    w32X11FakeKey(VK_MENU, FALSE);
+    EXPECT_TRUE(pumpUntil([&] { return heardKey(main, WM_SYSKEYDOWN, 'F') && heardKey(main, WM_SYSKEYUP, VK_MENU); }));
+    EXPECT_FALSE(heardAnyKey(o.child));
+    EXPECT_FALSE(heardAnyKey(o.frame));
+    EXPECT_EQ(GetActiveWindow(), main);
+    PostThreadMessageA(tid, WM_QUIT, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(t, 20000), WAIT_OBJECT_0);
+    CloseHandle(t);
+    DestroyWindow(main);
+    w32RunUntilIdle();
+  }
+}
+
+// A modifier key let go while another program had the keyboard (its release went there) is up
+// for the program at its next pointer event: the wheel scrolls as it does without the key.
+// A program whose window lost the keyboard to another program sets the focus in it (as a late
+// WM_ACTIVATE does, taken after the user went elsewhere): the window stays in the background and
+// the other program keeps the keyboard.  Once the user comes back, the focus is set as asked.
+TEST(Desktop, SettingTheFocusInTheBackgroundTakesTheKeyboardFromNoOne) {
+  NEED_DESKTOP();
+  HWND h = keyWindow("Zq Desktop Background", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 220, 160);
+  HWND child = keyWindow("", WS_CHILD | WS_VISIBLE, 10, 10, h);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(isListed(id));
+  SetForegroundWindow(h);
+  ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == h && w32X11InputFocus() == id; }));
+  DWORD other = w32X11OtherTakesFocus(TRUE);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(pumpUntil([&] { return w32X11InputFocus() == other && GetActiveWindow() == NULL; }));
+  EXPECT_EQ(SetFocus(child), (HWND)NULL);
+  EXPECT_EQ(GetActiveWindow(), (HWND)NULL);
+  everythingAskedIsDone(id);
+  EXPECT_EQ(w32X11InputFocus(), other) << "the window took the keyboard back: " << activeOnServer();
+  w32X11OtherTakesFocus(FALSE);
+  XServer::tool("wmctrl -i -a " + hex(id));
+  ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == h && w32X11InputFocus() == id; }));
+  SetFocus(child);
+  EXPECT_EQ(GetFocus(), child);
+  DestroyWindow(h);
+  w32RunUntilIdle();
+}
+
+TEST(Desktop, AModifierLetGoInAnotherProgramIsUpAtTheNextPointerEvent) {
+  NEED_DESKTOP();
+  for (UINT vk : {(UINT)VK_CONTROL, (UINT)VK_SHIFT}) {
+    SCOPED_TRACE(vk);
+    HWND h = keyWindow("Zq Desktop Wheel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 150);
+    DWORD id = xidOf(h);
+    ASSERT_TRUE(isListed(id));
+    SetForegroundWindow(h);
+    ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == h && w32X11InputFocus() == id; }));
+    gKeys.clear();
+    ASSERT_TRUE(w32X11FakeKey(vk, TRUE));
+    ASSERT_TRUE(pumpUntil([&] { return heardKey(h, WM_KEYDOWN, vk); }));
+    // Another program takes the keyboard; the key is let go there.
+    DWORD other = w32X11OtherTakesFocus(TRUE);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(pumpUntil([&] { return w32X11InputFocus() == other; }));
+    w32X11FakeKey(vk, FALSE);
+    w32X11OtherTakesFocus(FALSE);
+    XServer::tool("wmctrl -i -a " + hex(id));
+    ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == h && w32X11InputFocus() == id; }));
+    EXPECT_FALSE(heardKey(h, WM_KEYUP, vk));
+    RECT r;
+    GetClientRect(h, &r);
+    MapWindowPoints(h, NULL, reinterpret_cast<POINT*>(&r), 2);
+    POINT c = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    gKeys.clear();
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEWHEEL, c.x, c.y, -WHEEL_DELTA));
+    ASSERT_TRUE(pumpUntil([&] { return !gKeys.empty() && gKeys.back().msg == WM_MOUSEWHEEL; }));
+    EXPECT_EQ(LOWORD(gKeys.back().wp) & (MK_CONTROL | MK_SHIFT), 0) << "the key is still down";
+    EXPECT_FALSE(GetKeyState(vk) & 0x8000);
+    EXPECT_FALSE(GetAsyncKeyState(vk) & 0x8000);
+    DestroyWindow(h);
+    w32RunUntilIdle();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The list view: items and sub-items with texts kept or asked for, columns through the header
 // (their order dragged or set), selection and focus by clicks and keys with their notifications,
 // check boxes, activation, sorting, hit tests, the search messages, deleting, owner data, custom
-// drawing per item and sub-item, and label editing.
+// drawing per item and sub-item, label editing, and the view's size with the scroll bars it needs.
 #include "comctl_fixture.h"
 
 #include <algorithm>
@@ -284,6 +284,51 @@ TEST_F(ListView, ColumnsFollowTheirOrderAndTheHeaderDragsThemOnlyWithHeaderDragD
     EXPECT_EQ(c.iSubItem, 2);
     DestroyWindow(lv);
   }
+}
+
+// The size the items need (LVM_APPROXIMATEVIEWRECT: the columns side by side, the header over
+// the rows), and the scroll bars of a list sized to it or about it: a bar only for what does not
+// fit beside the other, whatever bars the list had before (a list that grows from a size that
+// needed both loses both when everything fits).
+TEST_F(ListView, TheViewRectAndTheScrollBarsFollowWhatFits) {
+  std::vector<std::string> rows(10, "a|b|c");
+  HWND lv = list(0, 0, rows);
+  HWND header = ListView_GetHeader(lv);
+  RECT hr, row;
+  GetWindowRect(header, &hr);
+  ASSERT_TRUE(ListView_GetItemRect(lv, 0, &row, LVIR_BOUNDS));
+  const int headerHeight = hr.bottom - hr.top, rowHeight = row.bottom - row.top;
+  DWORD need = ListView_ApproximateViewRect(lv, -1, -1, -1);
+  EXPECT_EQ(LOWORD(need), 300);
+  EXPECT_EQ(HIWORD(need), headerHeight + 10 * rowHeight);
+  EXPECT_EQ(HIWORD(ListView_ApproximateViewRect(lv, -1, -1, 4)), headerHeight + 4 * rowHeight);
+  const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  struct Case {
+    const char* what;
+    int width, height;
+    bool horizontal, vertical;
+  } cases[] = {
+      {"everything fits", 300, headerHeight + 10 * rowHeight, false, false},
+      {"a row short", 300, headerHeight + 9 * rowHeight, true, true},
+      {"a row short, room for the bar", 300 + cx, headerHeight + 9 * rowHeight, false, true},
+      {"a pixel narrow", 299, headerHeight + 10 * rowHeight, true, true},
+      {"a pixel narrow, room for the bar", 299, headerHeight + 10 * rowHeight + cy, true, false},
+      {"everything fits, more room", 400, headerHeight + 12 * rowHeight, false, false},
+  };
+  for (const Case& c : cases) {
+    // From a size that needs both bars.
+    MoveWindow(lv, 10, 10, 100, headerHeight + 2 * rowHeight, TRUE);
+    w32RunUntilIdle();
+    ASSERT_TRUE(GetWindowLongA(lv, GWL_STYLE) & WS_HSCROLL) << c.what;
+    ASSERT_TRUE(GetWindowLongA(lv, GWL_STYLE) & WS_VSCROLL) << c.what;
+    MoveWindow(lv, 10, 10, c.width, c.height, TRUE);
+    w32RunUntilIdle();
+    DWORD style = static_cast<DWORD>(GetWindowLongA(lv, GWL_STYLE));
+    EXPECT_EQ((style & WS_HSCROLL) != 0, c.horizontal) << c.what;
+    EXPECT_EQ((style & WS_VSCROLL) != 0, c.vertical) << c.what;
+    if (!c.vertical) EXPECT_GE(ListView_GetCountPerPage(lv), 10) << c.what;
+  }
+  DestroyWindow(lv);
 }
 
 TEST_F(ListView, AClickOnATitleIsAColumnClickUnlessTheHeaderDoesNotSort) {

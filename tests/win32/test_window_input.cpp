@@ -212,6 +212,41 @@ TEST_F(Input, ClicksArriveInClientCoordinatesAndDoubleClicksNeedTheClassStyle) {
   }
 }
 
+// A double click on a caption maximises the window and the next restores it, whatever the class
+// style: the frame's double clicks are every window's (CS_DBLCLKS is about the client area).
+TEST_F(Input, ADoubleClickOnTheCaptionMaximisesAndRestores) {
+  // A point of the caption, as the window is placed now.
+  auto captionPoint = [](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    for (int y = r.top; y < r.bottom; y++)
+      if (SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(r.left + 50, y)) == HTCAPTION) return POINT{r.left + 50, y + 3};
+    return POINT{-1, -1};
+  };
+  for (const char* cls : {"ZqInput", "ZqInputDbl"}) {
+    SCOPED_TRACE(cls);
+    HWND h = window(cls);
+    for (bool maximised : {true, false}) {
+      SCOPED_TRACE(maximised ? "maximised" : "restored");
+      POINT caption = captionPoint(h);
+      ASSERT_GE(caption.y, 0);
+      gSeen.clear();
+      const DWORD t0 = GetTickCount();
+      for (DWORD at : {t0, t0 + 20}) {
+        w32InjectMouseAt(WM_LBUTTONDOWN, caption.x, caption.y, 0, at);
+        w32InjectMouseAt(WM_LBUTTONUP, caption.x, caption.y, 0, at + 5);
+      }
+      w32RunUntilIdle();
+      auto dbls = take(WM_NCLBUTTONDBLCLK);
+      ASSERT_EQ(dbls.size(), 1u);
+      EXPECT_EQ(dbls[0].wp, (WPARAM)HTCAPTION);
+      EXPECT_EQ(IsZoomed(h) != FALSE, maximised);
+    }
+    DestroyWindow(h);
+    made.pop_back();
+  }
+}
+
 // A timer that is due as the click is taken from the queue comes too; neither takes the other's
 // place (the menus and dialogs of the programs run timers of 10 ms while they are clicked).
 int gTicks = 0;

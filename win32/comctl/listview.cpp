@@ -412,18 +412,35 @@ void invalidateRow(HWND h, ListView* d, int i) {
   InvalidateRect(h, &r, TRUE);
 }
 
+// The bars are chosen for the list's whole client area as it is without them: a bar is there
+// only when what it scrolls does not fit beside the other (judged from the client area as it is
+// now, a list that fits exactly would keep a bar it does not need: each bar's coming and going
+// makes the other needed and not in turn).
 void updateScrollBars(HWND h, ListView* d) {
-  if (styleOf(h) & LVS_NOSCROLL) return;
-  RECT a = listArea(h, d);
+  DWORD style = styleOf(h);
+  if (style & LVS_NOSCROLL) return;
+  RECT cr;
+  GetClientRect(h, &cr);
+  const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  const int fullWidth = cr.right + ((style & WS_VSCROLL) ? cx : 0);
+  const int fullHeight = cr.bottom + ((style & WS_HSCROLL) ? cy : 0);
+  const int rows = count(h, d), wide = report(h) ? totalWidth(h, d) : 0, head = headerHeight(h, d);
+  auto page = [&](int height) { return std::max(1, (height - head) / rowHeight(d)); };
+  bool horizontal = wide > fullWidth;
+  bool vertical = rows > page(fullHeight - (horizontal ? cy : 0));
+  if (vertical && !horizontal && wide > fullWidth - cx) {
+    horizontal = true;
+    vertical = rows > page(fullHeight - cy);
+  }
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  si.nMax = std::max(0, count(h, d) - 1);
-  si.nPage = static_cast<UINT>(perPage(h, d));
+  si.nMax = std::max(0, rows - 1);
+  si.nPage = static_cast<UINT>(page(fullHeight - (horizontal ? cy : 0)));
   si.nPos = d->top;
   SetScrollInfo(h, SB_VERT, &si, TRUE);
-  si.nMax = report(h) ? std::max(0, totalWidth(h, d) - 1) : 0;
-  si.nPage = static_cast<UINT>(std::max<LONG>(0, a.right - a.left));
+  si.nMax = std::max(0, wide - 1);
+  si.nPage = static_cast<UINT>(std::max(0, fullWidth - (vertical ? cx : 0)));
   si.nPos = d->xOrigin;
   SetScrollInfo(h, SB_HORZ, &si, TRUE);
 }
@@ -1788,6 +1805,14 @@ LRESULT CALLBACK listViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_GETHEADER: return reinterpret_cast<LRESULT>(d->header);
     case LVM_GETTOPINDEX: return d->top;
     case LVM_GETCOUNTPERPAGE: return perPage(h, d);
+    case LVM_APPROXIMATEVIEWRECT: {
+      // The size the items need (wParam of them, -1: as many as there are): in report view the
+      // columns side by side and the header over the rows; otherwise one column of rows.
+      int n = static_cast<int>(wp) < 0 ? count(h, d) : static_cast<int>(wp);
+      int width = 0;
+      for (int c = 0; c < columnCount(h, d); c++) width += columnWidth(h, d, c);
+      return MAKELONG(width, headerHeight(h, d) + n * rowHeight(d));
+    }
     case LVM_SETITEMSTATE: {
       auto* it = reinterpret_cast<const LVITEMA*>(lp);
       if (!it) return FALSE;

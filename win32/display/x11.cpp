@@ -160,7 +160,7 @@ struct ClipRequests {
 struct WmAtoms {
   Atom protocols, deleteWindow, wmState, changeState, netName, utf8, pid, ping, type, typeNormal, typeDialog,
       typePopupMenu, typeDropdownMenu, typeTooltip, typeCombo, state, maxVert, maxHorz, stateAbove, attention,
-      active, check, workarea, desktop, icon, motif, clientList;
+      active, check, workarea, desktop, icon, motif, clientList, moveResize;
   void intern(Display* d) {
     struct {
       Atom* to;
@@ -191,7 +191,8 @@ struct WmAtoms {
                  {&desktop, "_NET_CURRENT_DESKTOP"},
                  {&icon, "_NET_WM_ICON"},
                  {&motif, "_MOTIF_WM_HINTS"},
-                 {&clientList, "_NET_CLIENT_LIST"}};
+                 {&clientList, "_NET_CLIENT_LIST"},
+                 {&moveResize, "_NET_WM_MOVERESIZE"}};
     for (auto& n : names) *n.to = XInternAtom(d, n.name, False);
   }
 };
@@ -1098,7 +1099,7 @@ void focusWork(X11* x) {
   auto it = x->wins.find(active);
   if (active && it != x->wins.end() && it->second.managed) {
     x->askedActive = nullptr;
-    activateAsShown(nullptr);
+    otherProgramActive();
   }
 }
 
@@ -1117,12 +1118,73 @@ DWORD eventTick(X11* x, Time stamp) {
   return s + x->clockOffset;
 }
 
+// The modifier keys the server has down at an input event (the state before it): a release
+// the layer did not see (the keyboard was another program's then) is taken from it.
+void followModifiers(unsigned state) {
+  serverModifiers((state & ShiftMask) != 0, (state & ControlMask) != 0, (state & Mod1Mask) != 0);
+}
+
+// Keys come from the server for the X window that has the keyboard.  The layer's active window
+// is that window's, unless the program activated one the desktop cannot show (a hidden window):
+// then the window the keys are for is active again, and the keys go to its focus.
+void keysFor(X11* x, Window xw) {
+  HWND h = hwndOf(x, xw);
+  if (!h) return;
+  auto it = x->wins.find(h);
+  if (it == x->wins.end() || !it->second.managed) return;
+  HWND active;
+  {
+    LayerLock g(userLock());
+    active = activeWindowUnlocked();
+    Wnd* a = active ? find(active) : nullptr;
+    if (active == h || (a && (a->style & WS_VISIBLE))) return;
+  }
+  HWND target = activationTarget(h);
+  x->askedActive = target == h ? h : nullptr;
+  activate(target, false);
+}
+
+// A press on the frame of a window whose thread takes no input now (suspended, as a program
+// stopped in a debugger is, or hung): the thread cannot run its own moving and sizing loop, so
+// the window manager moves or sizes the window (_NET_WM_MOVERESIZE), as the layer follows it
+// however busy the thread.  The press is then the window manager's, not the thread's.  Whether
+// it was so taken.
+bool moveStoppedWindow(X11* x, const XButtonEvent& b) {
+  if (!x->wm || b.button != 1) return false;
+  HWND h = hwndOf(x, b.window);
+  auto it = h ? x->wins.find(h) : x->wins.end();
+  if (it == x->wins.end() || !it->second.managed) return false;
+  DWORD tid = GetWindowThreadProcessId(h, nullptr);
+  if (!tid || (!threadIsSuspended(tid) && !IsHungAppWindow(h))) return false;
+  if (IsZoomed(h) || !IsWindowEnabled(h)) return false;
+  // Directions of _NET_WM_MOVERESIZE by hit-test code: sizing edges, then moving (8).
+  long direction;
+  switch (defaultHitTest(h, POINT{b.x_root, b.y_root})) {
+    case HTCAPTION: direction = 8; break;
+    case HTTOPLEFT: direction = 0; break;
+    case HTTOP: direction = 1; break;
+    case HTTOPRIGHT: direction = 2; break;
+    case HTRIGHT: direction = 3; break;
+    case HTBOTTOMRIGHT: direction = 4; break;
+    case HTBOTTOM: direction = 5; break;
+    case HTBOTTOMLEFT: direction = 6; break;
+    case HTLEFT: direction = 7; break;
+    default: return false;
+  }
+  // The press's implicit grab is let go first, so that the window manager can take the pointer.
+  XUngrabPointer(x->dpy, b.time);
+  sendToRoot(x, it->second.x, x->wa.moveResize, b.x_root, b.y_root, direction, 1, 1);
+  return true;
+}
+
 void handleEvent(X11* x, XEvent& e) {
   switch (e.type) {
     case ButtonPress:
     case ButtonRelease: {
       x->lastTime = e.xbutton.time;
+      followModifiers(e.xbutton.state);
       bool down = e.type == ButtonPress;
+      if (down && moveStoppedWindow(x, e.xbutton)) break;
       POINT p = {e.xbutton.x_root, e.xbutton.y_root};
       DWORD t = eventTick(x, e.xbutton.time);
       switch (e.xbutton.button) {
@@ -1136,11 +1198,14 @@ void handleEvent(X11* x, XEvent& e) {
       break;
     }
     case MotionNotify:
+      followModifiers(e.xmotion.state);
       deliverMouse(WM_MOUSEMOVE, POINT{e.xmotion.x_root, e.xmotion.y_root}, 0, eventTick(x, e.xmotion.time));
       break;
     case KeyPress:
     case KeyRelease: {
       x->lastTime = e.xkey.time;
+      followModifiers(e.xkey.state);
+      if (e.type == KeyPress) keysFor(x, e.xkey.window);
       KeySym k = XLookupKeysym(&e.xkey, 0);
       if (UINT vk = vkOf(k)) deliverKey(e.type == KeyPress, vk, eventTick(x, e.xkey.time));
       break;

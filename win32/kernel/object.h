@@ -80,6 +80,10 @@ struct Ref {
 Object* currentThreadObject();
 Object* currentProcessObject();
 
+// Whether the thread with this id is suspended (SuspendThread, or stopped for a debugger's
+// event); defined by the thread services.
+bool threadIsSuspended(DWORD tid);
+
 // Wait for the given objects (references held by the caller).  Returns a WAIT_* code.
 DWORD waitFor(Object* const* objs, DWORD n, bool all, DWORD ms);
 

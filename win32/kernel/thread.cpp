@@ -594,6 +594,17 @@ bool stoppedThreadContext(StoppedThreads* s, DWORD tid, CONTEXT* c, bool set) {
   return false;
 }
 
+bool threadIsSuspended(DWORD tid) {
+  NoSuspendScope ns;
+  std::lock_guard<std::mutex> g(gLiveLock);
+  for (Thread* t = gLiveFirst; t; t = t->nextLive) {
+    if (static_cast<DWORD>(t->tid) != tid) continue;
+    std::lock_guard<std::mutex> l(t->lock);
+    return t->suspendCount > 0;
+  }
+  return false;
+}
+
 DWORD firstThreadId() {
   NoSuspendScope ns;
   std::lock_guard<std::mutex> g(gLiveLock);

@@ -354,6 +354,8 @@ static LRESULT hitTest(HWND h, POINT screen) {
   return HTBORDER;
 }
 
+LRESULT defaultHitTest(HWND h, POINT screen) { return hitTest(h, screen); }
+
 LRESULT nonClientDefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
   *handled = true;
   switch (msg) {

@@ -18,6 +18,9 @@ namespace {
 
 struct InputState {
   HWND active = nullptr, focus = nullptr, capture = nullptr;
+  // Another program took the keyboard: none of ours is active, and setting the focus does not
+  // activate one (a program in the background does not take the foreground by it).
+  bool background = false;
   BYTE keys[256] = {};  // bit 7: down; bit 0: toggled
   POINT cursor = {0, 0};
   HCURSOR cursorShape = nullptr;
@@ -220,6 +223,32 @@ void trackKeys(Queue* q, const MSG& m) {
     case WM_MBUTTONUP: set(VK_MBUTTON, false); break;
     default: break;
   }
+  // A raw mouse event carries the Shift and Ctrl keys as they were (MK_SHIFT, MK_CONTROL): a key
+  // the thread still holds down but the event says is up was let go where the thread did not
+  // hear it.
+  if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) {
+    static const struct {
+      WPARAM bit;
+      UINT vks[3];
+    } mods[] = {{MK_SHIFT, {VK_SHIFT, VK_LSHIFT, VK_RSHIFT}}, {MK_CONTROL, {VK_CONTROL, VK_LCONTROL, VK_RCONTROL}}};
+    for (const auto& mod : mods)
+      if (!(static_cast<WPARAM>(m.lParam) & mod.bit))
+        for (UINT vk : mod.vks) q->keys[vk] &= ~0x80;
+  }
+}
+
+// The display says which modifier keys are down at an input event: one the layer holds down
+// that is up was released while another program had the keyboard (its release went there), and
+// is up again.  Keys the layer holds up stay up: their presses went elsewhere.
+void serverModifiers(bool shift, bool control, bool alt) {
+  static const struct {
+    UINT vks[3];
+  } mods[] = {{{VK_SHIFT, VK_LSHIFT, VK_RSHIFT}}, {{VK_CONTROL, VK_LCONTROL, VK_RCONTROL}}, {{VK_MENU, VK_LMENU, VK_RMENU}}};
+  const bool isDown[] = {shift, control, alt};
+  LayerLock g(userLock());
+  for (int i = 0; i < 3; i++)
+    if (!isDown[i])
+      for (UINT vk : mods[i].vks) gIn.keys[vk] &= ~0x80;
 }
 
 void deliverKey(bool isDown, UINT vk, DWORD time) {
@@ -238,7 +267,14 @@ void deliverKey(bool isDown, UINT vk, DWORD time) {
     UINT generic = vk == VK_LSHIFT || vk == VK_RSHIFT ? VK_SHIFT : vk == VK_LCONTROL || vk == VK_RCONTROL ? VK_CONTROL
                  : vk == VK_LMENU || vk == VK_RMENU ? VK_MENU : 0;
     if (generic) gIn.keys[generic] = gIn.keys[vk];
+    // Keys go to the focus when it lies in the active window; a focus left in another window
+    // (one of another thread, or a window that lost activation) takes none: they go to the
+    // active window itself.
     target = gIn.focus;
+    if (target && gIn.active) {
+      Wnd* f = find(target);
+      if (!f || topLevelOf(f)->h != gIn.active) target = nullptr;
+    }
     bool alt = down(VK_MENU);
     bool sys = (alt && !down(VK_CONTROL)) || vk == VK_F10 || vk == VK_MENU || !target;
     if (!target) target = gIn.active;
@@ -371,7 +407,8 @@ bool w32::ui::cookMouse(MSG* m) {
   }
   bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
   // Double clicks: a second press of the same button on the same window within the double-click
-  // time and inside the double-click rectangle around the first, for classes that want them.
+  // time and inside the double-click rectangle around the first, for classes that want them in
+  // the client area, for every window in its frame (a double click on a caption maximises).
   // Told apart before mouse activation, which is asked with the message made: a press eaten by
   // activation still counts as the first of a double click.
   if (press) {
@@ -382,7 +419,7 @@ bool w32::ui::cookMouse(MSG* m) {
       LayerLock g(userLock());
       Wnd* w = find(h);
       DWORD t = m->time;
-      dbl = w && (w->cls->style & CS_DBLCLKS) && gIn.lastButton == msg && gIn.lastWnd == h &&
+      dbl = w && (hit != HTCLIENT || (w->cls->style & CS_DBLCLKS)) && gIn.lastButton == msg && gIn.lastWnd == h &&
             t - gIn.lastTime <= interval && std::abs(pt.x - gIn.lastPt.x) <= dx && std::abs(pt.y - gIn.lastPt.y) <= dy;
       if (dbl) {
         gIn.lastButton = 0;
@@ -461,18 +498,21 @@ HWND activateWindow(HWND h, bool mouse, bool shown) {
     if (old) sendOrNotify(old, WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(newTid));
     if (h) sendOrNotify(h, WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(oldTid));
   }
+  HWND lostFocus = nullptr;
   {
     LayerLock g(userLock());
     gIn.active = h && find(h) ? h : nullptr;
+    if (gIn.active) gIn.background = false;
     if (Wnd* w = gIn.active ? find(gIn.active) : nullptr) w->attention = false;  // it has it now
-    if (!gIn.active) {
-      HWND f = gIn.focus;
+    // The focus leaves with the activation: it stays only inside the window now active, which
+    // takes it when it hears of its activation (WM_ACTIVATE).
+    Wnd* f = gIn.focus ? find(gIn.focus) : nullptr;
+    if (gIn.focus && (!gIn.active || !f || topLevelOf(f)->h != gIn.active)) {
+      lostFocus = f ? gIn.focus : nullptr;
       gIn.focus = nullptr;
-      if (f) {
-        // Focus leaves with the activation.
-      }
     }
   }
+  if (lostFocus) sendOrNotify(lostFocus, WM_KILLFOCUS, 0, 0);
   if (h) {
     // A window of another thread is raised by its own thread (activation never waits for a
     // thread that is not taking messages).
@@ -519,6 +559,12 @@ void w32::ui::visibilityChanged(HWND h, bool shown, bool act) {
 }
 
 HWND w32::ui::activeWindowUnlocked() { return gIn.active; }
+
+void w32::ui::otherProgramActive() {
+  activateAsShown(nullptr);
+  LayerLock g(userLock());
+  if (!gIn.active) gIn.background = true;
+}
 
 extern "C" {
 
@@ -577,11 +623,23 @@ HWND WINAPI SetFocus(HWND h) {
     return nullptr;
   if (h) {
     HWND top = GetAncestor(h, GA_ROOT);
-    if (top != GetActiveWindow()) activate(top, false);
+    if (top != GetActiveWindow()) {
+      // Only the thread of the active window (or, with none active, the program in front)
+      // activates another window by setting the focus.  A thread in the background, as one that
+      // takes a late WM_ACTIVATE after the user went to another window (of another thread, or
+      // of another program), does not take the activation back: its focus waits for the user.
+      Queue* mine = currentQueue();
+      {
+        LayerLock g(userLock());
+        Wnd* a = gIn.active ? find(gIn.active) : nullptr;
+        if (a ? a->q != mine : gIn.background) return nullptr;
+      }
+      activate(top, false);
+    }
     {
       LayerLock g(userLock());
       if (gIn.focus == h) return old;  // the activation gave it the focus
-      if (gIn.active != top) return nullptr;  // its window was not activated
+      if (gIn.active != top) return nullptr;  // its window could not be activated
     }
   }
   {

@@ -199,6 +199,8 @@ bool takeTimer(DWORD tid, HWND filter, UINT lo, UINT hi, bool remove, MSG* out);
 // time stamp the message carries (GetMessageTime; double clicks are told by it).
 void deliverMouse(UINT msg, POINT screen, short wheel, DWORD time);
 void deliverKey(bool down, UINT vk, DWORD time);
+// The modifier keys as the display has them down at an input event (see input.cpp).
+void serverModifiers(bool shift, bool control, bool alt);
 
 // Painting hides the caret of window h and shows it again (as HideCaret and ShowCaret, but its
 // blink goes on undisturbed).
@@ -219,6 +221,9 @@ HWND activate(HWND h, bool mouse);
 // The display moves the activation as the desktop did (its window manager gave another window
 // the focus, or another program took it).
 HWND activateAsShown(HWND h);
+// Another program took the keyboard: no window of ours is active, and SetFocus activates none
+// until one of ours is activated again (by the desktop or by the program's own activation).
+void otherProgramActive();
 // A private SetWindowPos flag: the raise that comes with an activation (no request of the
 // program's to restack the window on the desktop).
 constexpr UINT kSwpActivationRaise = 0x80000000u;
@@ -291,6 +296,9 @@ void menuBarLoop(HWND h, char key, int clicked);
 int menuBarItemAt(HWND h, POINT screen);
 // Draws the non-client area of a window (the layer's classic frame).
 void drawNonClient(HWND h);
+// What DefWindowProc answers WM_NCHITTEST with, asked without the window's thread (the layer's
+// frame of its style and rectangle).
+LRESULT defaultHitTest(HWND h, POINT screen);
 // Default message handling of the non-client area; *handled false when not such a message.
 LRESULT nonClientDefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool* handled);
 

@@ -1316,6 +1316,13 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
   }
   if (!activate) flags |= SWP_NOACTIVATE;
   SetWindowPos(h, nullptr, 0, 0, 0, 0, flags);
+  // An active window restored from its icon takes the focus, which it had none of while it was
+  // an icon (WM_ACTIVATE gives none to a minimised window).
+  if (!child && (style & WS_MINIMIZE) && !IsIconic(h) && IsWindowVisible(h) && GetActiveWindow() == h &&
+      GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) {
+    HWND f = GetFocus();
+    if (!f || (f != h && !IsChild(h, f))) SetFocus(h);
+  }
   return was;
 }
 

@@ -227,6 +227,7 @@ TEST_F(View, StopShownInItsSourceOrInTheListing) {
     } else {
       ASSERT_EQ(active, source) << c.name;
       EXPECT_EQ(source->curLine, 2) << c.name;
+      EXPECT_EQ(source->shownLine, 2) << c.name << ": the stopped line is shown as the listing's is";
       ASSERT_FALSE(gGlyphs.empty()) << c.name;
       EXPECT_EQ(gGlyphs.front(), (Glyph{source, 2, 1, 4})) << c.name;
     }
@@ -256,9 +257,11 @@ TEST_F(View, ExecutionMarkErasedWhereverTheCaretIs) {
   bp->flags |= ZQDBG_BP_CURRENT;
   ASSERT_EQ(ideGetActiveEditor(), a);
   // The user looks at another file, then lets the program go on.
+  ASSERT_EQ(a->shownLine, 1);
   ideActivateEditor(b);
   SendMessageA(gIdeMainWindow, WM_COMMAND, IDC_DBG_GO, 0);
   EXPECT_FALSE(bp->flags & ZQDBG_BP_CURRENT);
+  EXPECT_EQ(a->shownLine, -1) << "the stopped line is shown no more";
   gGlyphs.clear();
   a->onScreenUpdated(a, 0, 3);
   EXPECT_EQ(gGlyphs, (std::vector<Glyph>{{a, 1, 0, 1}})) << "the breakpoint, no execution mark";

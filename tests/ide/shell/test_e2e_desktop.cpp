@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "../../win32/xvfb_server.h"
@@ -383,6 +384,191 @@ TEST_F(Desktop, IconifiedAndRestoredByTheWindowManager) {
   std::string section = ini.substr(zq, ini.find('[', zq + 1) - zq);
   for (const char* key : {"w2l=150", "w2t=90", "w2r=1050", "w2b=730", "show=1"})
     EXPECT_NE(section.find(key), std::string::npos) << key << " in\n" << section;
+}
+
+// What the main window hears of its menus: the items selected (WM_MENUSELECT), in order.
+std::vector<std::pair<UINT, UINT>> gMenuSelects;  // (item, flags)
+LRESULT CALLBACK menuSelectRecorder(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_MENUSELECT && lp) gMenuSelects.push_back({LOWORD(wp), HIWORD(wp)});
+  return CallWindowProcA(gMainProc, h, m, wp, lp);
+}
+
+// The main menu's File pop-up shows (a pop-up menu window holding it).
+bool fileMenuShows() {
+  HMENU file = GetSubMenu(gIdeMenu ? gIdeMenu : GetMenu(gIdeMainWindow), 0);
+  for (HWND p : e2e::topWindowsOfClass("#32768"))
+    if ((HMENU)SendMessageA(p, MN_GETHMENU, 0, 0) == file) return true;
+  return false;
+}
+bool firstItemSelected() {
+  for (const auto& s : gMenuSelects)
+    if (s.first == 40000 && (s.second & MF_HILITE)) return true;
+  return false;
+}
+
+// Alt+F typed where the desktop has the keyboard: the IDE's File pop-up opens on its first item
+// (the console's menu does not open).  Inside the menu's loop, `then` decides what comes next
+// (the keys it types); whether the pop-up opened on its first item.
+bool altF(const std::function<void()>& then) {
+  gMenuSelects.clear();
+  bool opened = false;
+  e2e::InLoop loop([&] {
+    if (!fileMenuShows() || !firstItemSelected()) return false;
+    opened = true;
+    then();
+    return true;
+  });
+  w32X11FakeKey(VK_MENU, TRUE);
+  w32X11FakeKey('F', TRUE);
+  w32X11FakeKey('F', FALSE);
+  w32X11FakeKey(VK_MENU, FALSE);
+  e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+  e2e::runUntil([] { return !fileMenuShows(); }, kCeilingMs);
+  return opened;
+}
+void press(UINT vk) {
+  w32X11FakeKey(vk, TRUE);
+  w32X11FakeKey(vk, FALSE);
+}
+
+// The IDE's menus as a person uses them after start: the first click on File opens it; Alt+F
+// opens it on its first item (Enter chooses it); and that holds after projects are opened, the
+// IDE is iconified from the desktop and restored (the console's window took the focus on the
+// way, and kept it once the IDE was active again: Alt+F opened the console's own File menu).
+TEST_F(Desktop, TheMenusTakeTheKeysAfterProjectsAreSwitchedAndTheIdeIsIconified) {
+  std::string a = e2e::writeProject(dir.path().string(), "first", {{"first.zq", INFO_KIND_MODULE | INFO_KIND_ACTIVE, "", ""}});
+  dir.write("first.zq", shelltest::readFile(std::string(ZQ_CORPUS_DIR) + "/nqueens.zq"));
+  CreateDirectoryA((dir / "other").c_str(), NULL);
+  dir.write("other/second.zq", shelltest::readFile(std::string(ZQ_CORPUS_DIR) + "/colour.zq"));
+  std::string b = e2e::writeProject(dir / "other", "second", {{"second.zq", INFO_KIND_MODULE | INFO_KIND_ACTIVE, "", ""}});
+  start(a);
+  HWND main = gIdeMainWindow;
+  ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
+  std::string id = hex(xid(main));
+  XServer::tool("wmctrl -i -a " + id);
+  ASSERT_TRUE(e2e::runUntil([&] { return activeOnServer().find(id) != std::string::npos && GetActiveWindow() == main; },
+                            kCeilingMs));
+  gMainProc = reinterpret_cast<WNDPROC>(SetWindowLongA(main, GWL_WNDPROC, reinterpret_cast<LONG>(menuSelectRecorder)));
+
+  // The first click on File, where the server shows it.
+  POINT file;
+  ASSERT_TRUE(e2e::menuTitlePoint(0, &file));
+  bool clicked = false;
+  {
+    e2e::InLoop loop([&] {
+      if (!fileMenuShows()) return false;
+      clicked = true;
+      press(VK_ESCAPE);
+      return true;
+    });
+    serverClick(file);
+    e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+  }
+  EXPECT_TRUE(clicked) << "the first click on File did not open it";
+  e2e::runUntil([] { return !fileMenuShows(); }, kCeilingMs);
+  EXPECT_FALSE(firstItemSelected()) << "a pop-up opened by the mouse starts on no item";
+
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(projectOpen((round % 2 ? a : b).c_str(), 1)) << e2e::paneText();
+    XServer::tool("xdotool windowminimize " + std::to_string(xid(main)));
+    ASSERT_TRUE(e2e::runUntil([&] { return IsIconic(main) != FALSE; }, kCeilingMs));
+    XServer::tool("wmctrl -i -a " + id);
+    ASSERT_TRUE(e2e::runUntil(
+        [&] { return !IsIconic(main) && GetActiveWindow() == main && activeOnServer().find(id) != std::string::npos; },
+        kCeilingMs));
+    w32RunUntilIdle();
+    HWND focus = GetFocus();
+    EXPECT_TRUE(focus == main || IsChild(main, focus)) << "the focus is outside the IDE";
+    ASSERT_TRUE(altF([] { press(VK_ESCAPE); }));
+  }
+  // Enter chooses the first item: File > New opens an editor.
+  EdiDoc* before = ideGetActiveEditor();
+  EXPECT_TRUE(altF([] { press(VK_RETURN); }));
+  EXPECT_TRUE(e2e::runUntil([&] { return ideGetActiveEditor() && ideGetActiveEditor() != before; }, kCeilingMs));
+  SetWindowLongA(main, GWL_WNDPROC, reinterpret_cast<LONG>(gMainProc));
+}
+
+// The wheel over an editor's text scrolls it after Ctrl (as of Ctrl+F5) or Shift was let go while
+// another program had the keyboard (the program just started took it): the IDE never heard the
+// key go up, and took every wheel notch for a Ctrl or Shift one, which the editor leaves alone.
+TEST_F(Desktop, TheWheelScrollsTheEditorAfterAKeyWasLetGoInAnotherProgram) {
+  std::string text;
+  for (int i = 0; i < 300; i++) text += "// line " + std::to_string(i) + "\n";
+  dir.write("long.zq", text);
+  start();
+  HWND main = gIdeMainWindow;
+  ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
+  DWORD id = xid(main);
+  EdiDoc* doc = ideOpenFile((dir / "long.zq").c_str(), 0, 0);
+  ASSERT_NE(doc, nullptr);
+  for (UINT vk : {(UINT)VK_CONTROL, (UINT)VK_SHIFT}) {
+    SCOPED_TRACE(vk);
+    XServer::tool("xdotool windowactivate " + std::to_string(id));
+    ASSERT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == main && w32X11InputFocus() == id; }, kCeilingMs));
+    EdiSetFocus(doc);
+    EdiSetLineCol(doc, 0, 0);
+    w32RunUntilIdle();
+    ASSERT_EQ(doc->firstLine, 0);
+    ASSERT_TRUE(w32X11FakeKey(vk, TRUE));
+    ASSERT_TRUE(e2e::runUntil([&] { return (GetKeyState(vk) & 0x8000) != 0; }, kCeilingMs));
+    DWORD other = w32X11OtherTakesFocus(TRUE);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(e2e::runUntil([&] { return w32X11InputFocus() == other; }, kCeilingMs));
+    w32X11FakeKey(vk, FALSE);
+    w32X11OtherTakesFocus(FALSE);
+    XServer::tool("xdotool windowactivate " + std::to_string(id));
+    ASSERT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == main && w32X11InputFocus() == id; }, kCeilingMs));
+    POINT over = centreOf(doc->hwndText);
+    int notches = 0;
+    EXPECT_TRUE(e2e::runUntil(
+        [&] {
+          if (doc->firstLine > 0) return true;
+          if (notches < 10) w32X11FakeMouse(WM_MOUSEWHEEL, over.x, over.y, -WHEEL_DELTA), notches++;
+          return false;
+        },
+        kCeilingMs))
+        << notches << " notches did not scroll the editor";
+  }
+}
+
+// A double click on the IDE's caption maximises it, the next one restores it.
+TEST_F(Desktop, ADoubleClickOnTheCaptionMaximisesAndRestoresTheIde) {
+  start();
+  HWND main = gIdeMainWindow;
+  ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
+  std::string id = hex(xid(main));
+  if (IsZoomed(main)) {
+    XServer::tool("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz");
+    ASSERT_TRUE(e2e::runUntil([&] { return !IsZoomed(main); }, kCeilingMs));
+  }
+  XServer::tool("wmctrl -i -r " + id + " -e 0,150,90,900,640");
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        RECT r;
+        GetWindowRect(main, &r);
+        return rectText(r) == "(150,90)-(1050,730)";
+      },
+      kCeilingMs));
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  for (bool maximised : {true, false}) {
+    SCOPED_TRACE(maximised ? "maximised" : "restored");
+    RECT r;
+    GetWindowRect(main, &r);
+    POINT caption = {(r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_EQ(SendMessageA(main, WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)), HTCAPTION);
+    serverClick(caption);
+    serverClick(caption);
+    EXPECT_TRUE(e2e::runUntil(
+        [&] {
+          RECT now;
+          GetWindowRect(main, &now);
+          return maximised ? IsZoomed(main) && EqualRect(&now, &work) : !IsZoomed(main) && rectText(now) == "(150,90)-(1050,730)";
+        },
+        kCeilingMs))
+        << XServer::tool("xprop -id " + id + " _NET_WM_STATE");
+  }
 }
 
 }  // namespace

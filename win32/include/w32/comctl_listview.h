@@ -278,6 +278,7 @@ typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 #define LVM_GETCOLUMNORDERARRAY      (LVM_FIRST + 59)
 #define LVM_SETHOTITEM               (LVM_FIRST + 60)
 #define LVM_GETHOTITEM               (LVM_FIRST + 61)
+#define LVM_APPROXIMATEVIEWRECT      (LVM_FIRST + 64)
 #define LVM_GETSELECTIONMARK         (LVM_FIRST + 66)
 #define LVM_SETSELECTIONMARK         (LVM_FIRST + 67)
 #define LVM_SETHOVERTIME             (LVM_FIRST + 71)
@@ -468,6 +469,8 @@ typedef struct tagNMLVCUSTOMDRAW {
 #define ListView_GetViewRect(hwnd, prc) (BOOL)SendMessageA((hwnd), LVM_GETVIEWRECT, 0, (LPARAM)(RECT*)(prc))
 #define ListView_GetTopIndex(hwndLV) (int)SendMessageA((hwndLV), LVM_GETTOPINDEX, 0, 0)
 #define ListView_GetCountPerPage(hwndLV) (int)SendMessageA((hwndLV), LVM_GETCOUNTPERPAGE, 0, 0)
+#define ListView_ApproximateViewRect(hwnd, iWidth, iHeight, iCount) \
+  (DWORD)SendMessageA((hwnd), LVM_APPROXIMATEVIEWRECT, (WPARAM)(iCount), MAKELPARAM(iWidth, iHeight))
 #define ListView_GetOrigin(hwndLV, ppt) (BOOL)SendMessageA((hwndLV), LVM_GETORIGIN, (WPARAM)0, (LPARAM)(POINT*)(ppt))
 #define ListView_Update(hwndLV, i) (BOOL)SendMessageA((hwndLV), LVM_UPDATE, (WPARAM)(i), 0L)
 #define ListView_SetItemState(hwndLV, i, data, mask) \

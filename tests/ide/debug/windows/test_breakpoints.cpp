@@ -69,6 +69,26 @@ TEST_F(Breakpoints, RowsShowTheListedRecordsWithTheirTextsColoursAndCheckBoxes) 
   fakedbg::capture(bpWindow(), "breakpoints.png");
 }
 
+// Breakpoints set in a source before the session has loaded its code have no address yet: their
+// address, location and DLL are empty (not 00000000 and "???"), and the file column is widened
+// to show the whole path; once the code is known the row shows it.
+TEST_F(Breakpoints, ABreakpointWithoutCodeYetShowsEmptyCodeColumnsAndItsWholeFile) {
+  const std::string longPath = "C:\\Users\\someone\\Documents\\Zoquel projects\\eight queens\\nqueens.zq";
+  Breakpoint* early = lib.add(longPath.c_str(), 6, 1, 0, ZQDBG_BP_ENABLED, 0);
+  HWND l = open();
+  ASSERT_EQ(ListView_GetItemCount(l), 1);
+  const std::string file = longPath + ":7:2";
+  const char* texts[5] = {"", "0", file.c_str(), "", ""};
+  for (int col = 0; col < 5; col++) EXPECT_EQ(text(l, 0, col), texts[col]) << "column " << col;
+  EXPECT_GE(ListView_GetColumnWidth(l, 2), ListView_GetStringWidth(l, file.c_str()) + 6) << "the path is cut";
+  early->address = 0x401020;
+  early->location = lib.dup("Safe+25");
+  early->dll = lib.dup("nqueens.dll");
+  bpWindowUpdate(early);
+  const char* bound[5] = {"00401020", "0", file.c_str(), "Safe+25", "nqueens.dll"};
+  for (int col = 0; col < 5; col++) EXPECT_EQ(text(l, 0, col), bound[col]) << "column " << col;
+}
+
 TEST_F(Breakpoints, HeaderClicksSortAscendingThenDescending) {
   threeBreakpoints();
   HWND l = open();

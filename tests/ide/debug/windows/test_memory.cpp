@@ -263,6 +263,44 @@ TEST_F(Memory, TooltipShowsTheAddressAndValueUnderTheMouse) {
   EXPECT_FALSE(IsWindowVisible(tip));
 }
 
+// A tooltip showing tells the value the view holds now: after a stop read the memory again it
+// does not keep the old one.  Using the list (a click, the wheel, a key) or leaving the window
+// takes it away, so it never stays over the grid or over another window.
+TEST_F(Memory, TheTooltipFollowsTheValueAndGoesWhenTheListIsUsed) {
+  for (DWORD a = 0x1004; a < 0x1008; a++) lib.bytes[a] = a == 0x1004 ? 0x01 : 0x00;
+  HWND l = open();
+  enter("0x1000");
+  HWND tip = shelltest::ownedTooltip(memWindow());
+  ASSERT_TRUE(tip);
+  POINT p = fakedbg::cellPoint(l, 0, 2);
+  auto over = [&] {
+    SendMessageA(l, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    return shelltest::toolText(tip, memWindow(), 1);
+  };
+  ASSERT_EQ(over(), "[0x00001004]=0x00000001 (1)");
+  lib.bytes[0x1004] = 0x02;
+  ASSERT_EQ(memRefresh(), 1);  // the program stopped again
+  w32RunUntilIdle();
+  EXPECT_EQ(shelltest::toolText(tip, memWindow(), 1), "[0x00001004]=0x00000002 (2)");
+  EXPECT_TRUE(IsWindowVisible(tip));
+  const std::pair<const char*, std::function<void()>> uses[] = {
+      {"a click", [&] { SendMessageA(l, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+                        SendMessageA(l, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y)); }},
+      {"the wheel", [&] { SendMessageA(l, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(p.x, p.y)); }},
+      {"a key", [&] { SendMessageA(l, WM_KEYDOWN, VK_DOWN, 0); }},
+      {"another window active", [&] { SendMessageA(memWindow(), WM_ACTIVATE, WA_INACTIVE, 0); }},
+  };
+  for (const auto& [name, use] : uses) {
+    ListView_EnsureVisible(l, 0, FALSE);
+    p = fakedbg::cellPoint(l, 0, 2);
+    over();
+    ASSERT_TRUE(IsWindowVisible(tip)) << name;
+    use();
+    w32RunUntilIdle();
+    EXPECT_FALSE(IsWindowVisible(tip)) << name;
+  }
+}
+
 TEST_F(Memory, ValuesTypedForAUnitMustFitIt) {
   struct Case {
     int unit, format;

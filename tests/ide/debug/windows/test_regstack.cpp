@@ -4,10 +4,23 @@
 // the row texts and colours, the kept widths and translucency.
 #include "fakedbg.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
 namespace {
+
+// The width of a column's title in the list's font.
+int titleWidth(HWND list, int column) {
+  char title[64] = "";
+  LVCOLUMNA col;
+  std::memset(&col, 0, sizeof col);
+  col.mask = LVCF_TEXT;
+  col.pszText = title;
+  col.cchTextMax = sizeof title;
+  ListView_GetColumn(list, column, &col);
+  return ListView_GetStringWidth(list, title);
+}
 
 using fakedbg::text;
 
@@ -78,7 +91,17 @@ TEST_F(Registers, WindowIsNoLargerThanItsSixteenRows) {
   GetClientRect(regWindow(), &c);
   ListView_GetItemRect(l, 0, &row, LVIR_BOUNDS);
   GetWindowRect(ListView_GetHeader(l), &header);
-  EXPECT_EQ(m.ptMaxTrackSize.x, 60 + 116 + (w.right - w.left) - c.right + 5);
+  // The columns are 60 and 116 wide, or wider where their titles need it (in the fixed font
+  // "Register" needs more than 60): the window is no wider than they are.
+  const int defaults[] = {60, 116};
+  int widths = 0;
+  for (int k = 0; k < 2; k++) {
+    int width = ListView_GetColumnWidth(l, k);
+    EXPECT_GE(width, defaults[k]) << k;
+    EXPECT_GE(width, titleWidth(l, k) + 8) << k << ": the title is cut";
+    widths += width;
+  }
+  EXPECT_EQ(m.ptMaxTrackSize.x, widths + (w.right - w.left) - c.right + 5);
   EXPECT_EQ(m.ptMaxTrackSize.y,
             (header.bottom - header.top) + (w.bottom - w.top) - c.bottom + 16 * (row.bottom - row.top) + 17);
 }
@@ -299,8 +322,10 @@ TEST_F(CallStack, WindowKeepsItsWidthsAndTranslucency) {
   EXPECT_EQ(stackFill(nullptr), 0);  // not open
   HWND l = open();
   EXPECT_TRUE(gDebug.debugFlags & DBG_FLAG_CALLSTACK);
+  // The default widths; "Count" is wider than 40 to show its title whole.
   const int defaults[] = {40, 80, 180, 280};
-  for (int c = 0; c < 4; c++) EXPECT_EQ(ListView_GetColumnWidth(l, c), defaults[c]) << c;
+  EXPECT_GE(ListView_GetColumnWidth(l, 0), std::max(defaults[0], titleWidth(l, 0) + 8));
+  for (int c = 1; c < 4; c++) EXPECT_EQ(ListView_GetColumnWidth(l, c), defaults[c]) << c;
   EXPECT_EQ((int)(INT_PTR)GetPropA(stackWindow(), "PROP_TRANSLUCENCY"), 255);
   ListView_SetColumnWidth(l, 2, 222);
   SetPropA(stackWindow(), "PROP_TRANSLUCENCY", (HANDLE)(INT_PTR)128);
