@@ -153,7 +153,9 @@ class DebugDesktop : public e2e::Fixture {
                               {"queens.zqq", INFO_KIND_QUERY, "", ""}});
   }
   void command(int id) {
-    if (!e2e::pressAccelerator(id)) ASSERT_EQ(e2e::chooseMenu(id), "") << id;
+    if (!e2e::pressAccelerator(id)) {
+      ASSERT_EQ(e2e::chooseMenu(id), "") << id;
+    }
   }
   // Builds every module and sets a breakpoint at the line and column of the module's source,
   // with F9 where the caret is.
@@ -251,35 +253,42 @@ TEST_F(DebugDesktop, AStopShowsItsLineAndTheDebugWindowsOpenBesideTheSource) {
   ASSERT_TRUE(e2e::runUntil([&] { return isAbove(main, console.id); }, kCeilingMs))
       << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
 
-  // The source: the band of the stopped line, the glyphs in the gutter.
-  w32RunUntilIdle();
-  ASSERT_TRUE(w32DisplayFlush());
+  // The source: the band of the stopped line, the glyphs in the gutter.  The server shows the
+  // raised window once its exposed parts are painted, which can come after the program is idle:
+  // the picture is taken again until the band shows.
   int cx = 0, cy = 0;
   HWND text = source->hwndText;
-  ASSERT_TRUE(w32CaptureX11Window(GetAncestor(text, GA_ROOT), nullptr, &cx, &cy));
-  std::vector<DWORD> px(static_cast<size_t>(cx) * cy);
-  ASSERT_TRUE(w32CaptureX11Window(GetAncestor(text, GA_ROOT), px.data(), &cx, &cy));
-  RECT tr, root;
-  GetWindowRect(text, &tr);
-  GetWindowRect(GetAncestor(text, GA_ROOT), &root);
+  std::vector<DWORD> px;
+  RECT tr, root, client;
   auto at = [&](int x, int y) {  // a pixel of the text window's client area
     POINT p = {x, y};
     ClientToScreen(text, &p);
     return px[static_cast<size_t>(p.y - root.top) * cx + (p.x - root.left)] & 0xFFFFFF;
   };
-  RECT client;
-  GetClientRect(text, &client);
   const COLORREF mark = EdiGetColorMarkLine();
   const DWORD markPixel = (GetRValue(mark) << 16) | (GetGValue(mark) << 8) | GetBValue(mark);
   int bandTop = -1, bandBottom = -1;
-  for (int y = 0; y < client.bottom; y++) {
-    int marked = 0;
-    for (int x = 0; x < client.right; x++) marked += at(x, y) == markPixel;
-    if (marked > client.right / 2) {
-      if (bandTop < 0) bandTop = y;
-      bandBottom = y + 1;
-    }
-  }
+  e2e::runUntil(
+      [&] {
+        w32RunUntilIdle();
+        if (!w32DisplayFlush() || !w32CaptureX11Window(GetAncestor(text, GA_ROOT), nullptr, &cx, &cy)) return false;
+        px.assign(static_cast<size_t>(cx) * cy, 0);
+        if (!w32CaptureX11Window(GetAncestor(text, GA_ROOT), px.data(), &cx, &cy)) return false;
+        GetWindowRect(text, &tr);
+        GetWindowRect(GetAncestor(text, GA_ROOT), &root);
+        GetClientRect(text, &client);
+        bandTop = bandBottom = -1;
+        for (int y = 0; y < client.bottom; y++) {
+          int marked = 0;
+          for (int x = 0; x < client.right; x++) marked += at(x, y) == markPixel;
+          if (marked > client.right / 2) {
+            if (bandTop < 0) bandTop = y;
+            bandBottom = y + 1;
+          }
+        }
+        return bandTop >= 0;
+      },
+      kCeilingMs);
   ASSERT_GE(bandTop, 0) << "no line is shown";
   const int lineHeight = bandBottom - bandTop;
   ASSERT_GT(lineHeight, 8);
