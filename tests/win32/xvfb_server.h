@@ -28,8 +28,7 @@ class XServer : public testing::Environment {
           GetFileAttributesA(sock.c_str()) != INVALID_FILE_ATTRIBUTES)
         continue;
       std::string cmd = std::string(xvfb) + " :" + num + " -screen 0 " + screen_ + " -nolisten tcp";
-      STARTUPINFOA si{};
-      si.cb = sizeof si;
+      STARTUPINFOA si = quietStartup();
       if (!CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return;
       for (int i = 0; i < 500 && GetFileAttributesA(sock.c_str()) == INVALID_FILE_ATTRIBUTES &&
                       WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT;
@@ -52,6 +51,15 @@ class XServer : public testing::Environment {
     }
     if (running && wantWm_) startWindowManager();
   }
+  // The server and the window manager write to no output of the test's: a test program that is
+  // killed (its time is up) leaves them behind, and an output they held would keep the test runner
+  // waiting for its end.
+  static STARTUPINFOA quietStartup() {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;  // no handles: the null device
+    return si;
+  }
   // Starts openbox on the server and waits (with a generous bound) until it names itself on the
   // root window; whether it runs.
   bool startWindowManager() {
@@ -61,8 +69,7 @@ class XServer : public testing::Environment {
     // ends at once): it is started again.
     for (int attempt = 0; attempt < 10; attempt++) {
       std::string cmd = std::string(openbox) + " --sm-disable";
-      STARTUPINFOA si{};
-      si.cb = sizeof si;
+      STARTUPINFOA si = quietStartup();
       if (!CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &wm_)) return false;
       bool ended = false;
       for (int i = 0; i < 1200 && !ended; i++) {
