@@ -2098,7 +2098,9 @@ DWORD checkOrRecover(void* arg) {
 }
 
 // A new database: the index files, then the data file under a passing name, moved to its own
-// name once it is whole, so that a writer killed meanwhile leaves no data file behind.
+// name once it is whole, so that a writer killed meanwhile leaves no data file behind.  Then the
+// folder is forced, so that the new names (the data file's and the index files') are on the disk
+// before anything is written to the file under its name.
 void createDatabase(const void* fileType, const std::vector<BYTE>& sig, const char* name) {
   const int* keys = rtlFileKeys(fileType);
   for (int i = 0; i < ((const int*)fileType)[1]; i++) {
@@ -2124,6 +2126,7 @@ void createDatabase(const void* fileType, const std::vector<BYTE>& sig, const ch
   forceToDisk(&tpf);
   CloseHandle(th);
   if (!MoveFileExA(tmp.c_str(), name, 0)) DeleteFileA(tmp.c_str());  // made meanwhile: that one is opened
+  forceFolderOf(name);
 }
 
 }  // namespace

@@ -444,6 +444,34 @@ TEST_F(DbDamageTest, ACopyTakenInsideASessionOpensAsItsLastFlush) {
 std::vector<std::pair<DWORD, std::string>> changeCalls;
 void noteChange(DWORD call, LPCSTR path) { changeCalls.push_back({call, path}); }
 
+// The same folder, written with or without a closing separator.
+bool sameFolder(std::string a, std::string b) {
+  while (a.size() > 1 && a.back() == '/') a.pop_back();
+  while (b.size() > 1 && b.back() == '/') b.pop_back();
+  return a == b;
+}
+
+// A new database is made under a passing name and moved to its own: the opening forces the
+// folder after the move, so that a crash after it (before any change) keeps the new file.
+TEST_F(DbDamageTest, ANewFileIsInItsFolderOnTheDiskWhenItIsOpen) {
+  std::string f = path("fresh");
+  changeCalls.clear();
+  w32SetFileChangeHook(&noteChange);
+  RtlFileHandle* h = nullptr;
+  dbopen(fileValue(&peopleType(), f), 0, 0, &h);
+  w32SetFileChangeHook(nullptr);
+  dbclose(h);
+  size_t moved = SIZE_MAX, forced = SIZE_MAX;
+  for (size_t i = 0; i < changeCalls.size(); i++) {
+    const auto& c = changeCalls[i];
+    if (c.first == W32_FILE_CHANGE_MOVE && c.second == f + ".new") moved = i;
+    if (c.first == W32_FILE_CHANGE_FLUSH && sameFolder(c.second, dir_.string())) forced = i;
+  }
+  ASSERT_NE(moved, SIZE_MAX) << "the move into place";
+  ASSERT_NE(forced, SIZE_MAX) << "a force of the folder";
+  EXPECT_GT(forced, moved);
+}
+
 // The journal's name reaches the disk before the mark does: the folder is forced once, after the
 // journal's header and before the data file's first write, and not again while the journal
 // stays (a DbFlush starts it again in the same file).
@@ -459,11 +487,7 @@ TEST_F(DbDamageTest, TheFolderIsForcedOnceTheJournalIsMade) {
   dbput(h, &p);
   dbclose(h);
   w32SetFileChangeHook(nullptr);
-  auto same = [](std::string a, std::string b) {
-    while (a.size() > 1 && a.back() == '/') a.pop_back();
-    while (b.size() > 1 && b.back() == '/') b.pop_back();
-    return a == b;
-  };
+  auto same = sameFolder;
   std::vector<size_t> folder;
   size_t journalForced = SIZE_MAX, dataWritten = SIZE_MAX;
   for (size_t i = 0; i < changeCalls.size(); i++) {
