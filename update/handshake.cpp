@@ -131,10 +131,11 @@ bool updateProgramRunning(const WString& path) {
   return false;
 }
 
-bool updateWaitForCaller(const UpdateArgs& a, HANDLE appTerminate, UpdateUi& ui) {
+bool updateWaitForCaller(const UpdateArgs& a, HANDLE appTerminate, UpdateUi& ui, bool* cancelled) {
   int row = ui.line(kStrWaiting, kMarkBusy, -1);
   HANDLE ide = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, a.pid);
-  bool ok = ide != NULL;
+  const bool opened = ide != NULL;
+  bool ok = opened;
   while (ok) {
     SetEvent(appTerminate);
     // A second for the IDE to close, then three more, ended as soon as it has.
@@ -150,6 +151,8 @@ bool updateWaitForCaller(const UpdateArgs& a, HANDLE appTerminate, UpdateUi& ui)
                 MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
   }
   ui.line(0, ok ? kMarkDone : kMarkFailed, row);
+  // Once the caller could be waited for, only the user ends a wait that does not succeed.
+  if (cancelled) *cancelled = opened && !ok;
   return ok;
 }
 

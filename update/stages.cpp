@@ -58,6 +58,7 @@ struct Stage {
   HWND main = NULL, progress = NULL;
   std::vector<UpdateEntry> needed;
   HANDLE worker = NULL;
+  HANDLE copy = NULL;  // the first stage: the user copy it started
   bool quitting = false;
   WindowUi ui{*this};
 };
@@ -81,14 +82,18 @@ void WindowUi::rowStatus(size_t row, const WString& text) {
 }
 bool WindowUi::rowChecked(size_t row) { return SendMessageW(s.main, kMsgRowChecked, row, 0) != 0; }
 
-bool startProcess(const WString& line) {
+// Starts a process; *process (when asked for) keeps its handle.
+bool startProcess(const WString& line, HANDLE* process = nullptr) {
   WString l = line;
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(NULL, &l[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return false;
   CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (process)
+    *process = pi.hProcess;
+  else
+    CloseHandle(pi.hProcess);
   return true;
 }
 
@@ -183,9 +188,12 @@ DWORD WINAPI relayThread(LPVOID p) {
   std::vector<UpdateEntry> none;
   UpdateInstall inst(s.cfg, none, s.ui);
   ULONGLONG need = 2 * updateFolderSize(s.cfg.root, inst.backupFolder().substr(s.cfg.root.size() + 1));
-  if (!inst.checkDiskSpace(need) || !updateWaitForCaller(s.a, s.ide.appTerminate, s.ui)) {
+  // The IDE hears that the update was not done; this process's exit code, which the first stage
+  // passes on, tells a failure from the user's cancel.
+  bool cancelled = false;
+  if (!inst.checkDiskSpace(need) || !updateWaitForCaller(s.a, s.ide.appTerminate, s.ui, &cancelled)) {
     SetEvent(s.ide.failed);
-    PostMessageW(s.main, kMsgQuit, 0, 0);
+    PostMessageW(s.main, kMsgQuit, cancelled ? 0 : kUpdExitFailed, 0);
     return 0;
   }
   RECT r = {};
@@ -223,6 +231,23 @@ void startWorker(Stage& s, LPTHREAD_START_ROUTINE fn) { s.worker = CreateThread(
 
 // ---- the first stage's Update -----------------------------------------------------------------
 
+// The first stage after Update: the IDE waits for the outcome on the process it started, this
+// one.  While the IDE is there to hear it, the user copy can only end without the update (it
+// ends with the outcome once the IDE has closed): this stage then ends with the copy's exit code,
+// so that a failure of the copy is a failure for the IDE, and its cancel a cancel.  Once the IDE
+// has ended nobody waits for this stage, and it ends (before anything is installed over it).
+DWORD WINAPI handOverThread(LPVOID p) {
+  Stage& s = *static_cast<Stage*>(p);
+  HANDLE ide = OpenProcess(SYNCHRONIZE, FALSE, s.a.pid);
+  HANDLE waits[2] = {s.copy, ide};
+  DWORD w = WaitForMultipleObjects(ide ? 2 : 1, waits, FALSE, INFINITE);
+  DWORD code = 0;
+  bool failed = w == WAIT_FAILED || (w == WAIT_OBJECT_0 && GetExitCodeProcess(s.copy, &code) && code == kUpdExitFailed);
+  if (ide) CloseHandle(ide);
+  PostMessageW(s.main, kMsgQuit, failed ? kUpdExitFailed : 0, 0);
+  return 0;
+}
+
 // A copy of the program in the local application-data folder runs the rest.  When the copy
 // cannot be made or started the IDE hears that the update failed.
 void pressUpdate(Stage& s) {
@@ -232,12 +257,20 @@ void pressUpdate(Stage& s) {
     copy = WString(dataDir) + TEXT("\\ZqUpdate") + updateDec(GetCurrentProcessId()) + TEXT(".exe");
   bool ok = !copy.empty() && GetFileAttributesW(copy.c_str()) == INVALID_FILE_ATTRIBUTES &&
             CopyFileW(s.run.self.c_str(), copy.c_str(), TRUE);
-  if (ok && !startProcess(updateUserCopyLine(copy, s.line))) {
+  if (ok && !startProcess(updateUserCopyLine(copy, s.line), &s.copy)) {
     DeleteFileW(copy.c_str());
     ok = false;
   }
-  if (!ok) SetEvent(s.ide.failed);
-  quit(s, ok ? 0 : kUpdExitFailed);
+  HANDLE handOver = ok ? CreateThread(NULL, 0, handOverThread, &s, 0, NULL) : NULL;
+  if (!handOver) {
+    // Without its watch this stage cannot pass the copy's outcome on: it ends as before, and only
+    // its own failure is one.
+    if (!ok) SetEvent(s.ide.failed);
+    quit(s, ok ? 0 : kUpdExitFailed);
+    return;
+  }
+  CloseHandle(handOver);
+  ShowWindow(s.main, SW_HIDE);
 }
 
 // ---- the main window --------------------------------------------------------------------------

@@ -237,8 +237,10 @@ void updateCloseEvents(StageEvents* ev);
 // Whether a running process runs the program at path (compared without regard to case).
 bool updateProgramRunning(const WString& path);
 // Asks the caller to close (its AppTerminate event) and waits for its process to end, then for
-// no process to run the program to restart; the user may retry or cancel each wait.
-bool updateWaitForCaller(const UpdateArgs& a, HANDLE appTerminate, UpdateUi& ui);
+// no process to run the program to restart; the user may retry or cancel each wait.  false when
+// the caller is still there; *cancelled (when asked for) tells whether the user cancelled (else
+// the wait failed).
+bool updateWaitForCaller(const UpdateArgs& a, HANDLE appTerminate, UpdateUi& ui, bool* cancelled = nullptr);
 // Starts the restart program with its arguments and sets restartOk.
 bool updateRestartCaller(const UpdateArgs& a, HANDLE restartOk, UpdateUi& ui);
 

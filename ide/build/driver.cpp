@@ -74,8 +74,6 @@ const char* fileNameOf(const char* path) {
   return name;
 }
 
-LONGLONG secondsNow() { return (LONGLONG)std::time(nullptr); }
-
 struct RoutineRow {
   LONG line, column;
   VeskSymbNode* symbol;
@@ -301,17 +299,20 @@ int compileModuleBody() {
   VeskSymbAddHiddenSymbolConst(entry->symbols, VESK_OUTSIDE_ENTRY_SYMBOL, VESK_OUTSIDE_ENTRY_BYTES);
   entry->symbols = VeskSymbReverseSymbols(entry->symbols);
   bool changed = !VeskSymbCompareSymbols(entry, &M.saved);
-  LONGLONG now = secondsNow();
+  LONGLONG now = linkSecondsNow();
+  int waitForNextSecond = 0;
   if (changed) {
     if (gIDEFlags & IdeFlagVerbose) MsgPrintf("\nModule exports updated.");
-    entry->stampLow = (DWORD)now;
-    entry->stampHigh = (LONG)(now >> 32);
+    LONGLONG stamp = moduleInterfaceStamp(entry->path, now, &waitForNextSecond);
+    entry->stampLow = (DWORD)stamp;
+    entry->stampHigh = (LONG)(stamp >> 32);
   }
   if (!linkModule(entry, c.codeBase, c.routineOffset, c.relocs, sm.dataBase, sm.dataSize, sm.dataRelocs, 0))
     return failModule();
-  // Stamps and file time stamps are whole seconds: a module written later in the second of an
-  // interface change could not be told from one written before it.  That second ends first.
-  while (changed && secondsNow() == now) Sleep(20);
+  // Stamps and file time stamps are whole seconds: when a module that uses this one was written
+  // in this second before the change, one written after it in the same second could not be told
+  // from it.  Only then does this second end first.
+  while (waitForNextSecond && linkSecondsNow() == now) Sleep(20);
   freeEntryTable(entry);
   std::string path = entry->path;
   moduleUnload(entry);

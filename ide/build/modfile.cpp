@@ -21,6 +21,13 @@
 
 LinkServices linkServices = {};
 
+namespace {
+LONGLONG (*gClock)(void) = nullptr;
+}  // namespace
+
+LONGLONG linkSecondsNow(void) { return gClock ? gClock() : (LONGLONG)std::time(nullptr); }
+void linkSetClock(LONGLONG (*clock)(void)) { gClock = clock; }
+
 // The program resource tree of a standalone program (made by windres from program.rc at build
 // time); its data entries' offsets are relative to the section.
 extern "C" const BYTE linkProgramResource[];
@@ -750,7 +757,7 @@ DWORD writeBody(void*) {
   L.dataRelocs = sortRelocs(L.dataRelocs);
   if (L.data.empty()) L.data.push_back(0);
   L.sections = 0;
-  L.timeStamp = (DWORD)time(nullptr);
+  L.timeStamp = (DWORD)linkSecondsNow();
   L.rvaText = 0x1000;
   L.rvaData = 0x1000 + alignUp((DWORD)L.code.size(), kSectionAlign);
   L.rvaIdata = L.rvaData + alignUp((DWORD)L.data.size(), kSectionAlign);
@@ -977,6 +984,18 @@ int linkReadFileImportNames(LPCSTR path, LPSTR* names, DWORD* count) {
   *count = 0;
   PeFile f;
   if (!path || !readFile(path, &f)) return 0;
+  *names = importNames(f, count);
+  if (!*names) *count = 0;
+  return 1;
+}
+
+int linkReadStampAndImports(LPCSTR path, DWORD* timeStamp, LPSTR* names, DWORD* count) {
+  *timeStamp = 0;
+  *names = nullptr;
+  *count = 0;
+  PeFile f;
+  if (!path || !readFile(path, &f)) return 0;
+  *timeStamp = f.timeStamp();
   *names = importNames(f, count);
   if (!*names) *count = 0;
   return 1;

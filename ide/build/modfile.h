@@ -40,6 +40,12 @@ extern LinkServices linkServices;
 int linkModule(ModuleTableEntry* entry, const BYTE* code, DWORD codeSize, VeskReloc* codeRelocs, const BYTE* data,
                DWORD dataSize, VeskReloc* dataRelocs, int exe);
 
+// The time of writing in whole seconds since 1970: a module file's time stamps and the interface
+// stamp of a change are read from this one clock.  A test may set its own clock (NULL: the
+// system's).
+LONGLONG linkSecondsNow(void);
+void linkSetClock(LONGLONG (*clock)(void));
+
 // A name with '@' loses one leading '_' and everything from '@' on; the number after '@' goes
 // to *argBytes and the result is 1.  Any other name is copied unchanged, 0 bytes, result 0.
 int linkSplitDecoratedName(LPCSTR name, LPSTR out, DWORD outSize, DWORD* argBytes);
@@ -54,6 +60,9 @@ int linkReadFileImportNames(LPCSTR path, LPSTR* names, DWORD* count);
 // of all its import descriptors (BasAlloc block as above, NULL when count is NULL) and the COFF
 // time stamp.  0 when the file has no .symtab or it counts no module.
 int linkReadModuleUses(LPCSTR path, LPSTR* names, DWORD* nameCount, ULONGLONG* timeStamp);
+// A PE file's COFF time stamp and the names of all its import descriptors (as
+// linkReadFileImportNames), without a word to the Build pane; 0 when it cannot be read as one.
+int linkReadStampAndImports(LPCSTR path, DWORD* timeStamp, LPSTR* names, DWORD* count);
 // 1 when the file is a PE file with a ".symtab" section, as every module file of this system
 // has (damaged or not); 0 for any other file, and when it cannot be read.
 int linkIsModuleFile(LPCSTR path);

@@ -199,12 +199,37 @@ ModuleTableEntry* findByFile(LPCSTR dll) {
 LONGLONG stampOf(const ModuleTableEntry* e) { return ((LONGLONG)e->stampHigh << 32) | e->stampLow; }
 
 // 1 when the module file written at coffStamp (its COFF time stamp) may predate the last interface
-// change of the used module u.  Both are whole seconds; the build driver lets the second of an
-// interface change end before anything else is written, so a file of that same second was
-// written before the change.
+// change of the used module u.  Both are whole seconds, and the stamp of a change is a second in
+// which no module file was written after the change (moduleInterfaceStamp): a file of the
+// stamp's second, or of one before, was written before the change.
 bool olderThanInterface(DWORD coffStamp, const ModuleTableEntry* u) {
   LONGLONG stamp = stampOf(u);
   return stamp != 0 && stamp >= (LONGLONG)coffStamp;
+}
+
+// 1 when a module file in the folder of dll, other than dll, uses it (imports it) and was
+// written in the second `now` or later.
+bool usedByFileOf(LPCSTR dll, LONGLONG now) {
+  std::string path = dll;
+  size_t cut = path.find_last_of("\\/");
+  std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  WIN32_FIND_DATAA fd;
+  HANDLE find = FindFirstFileA((folder + "*.dll").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (lstrcmpiA(fd.cFileName, fileNameOf(dll)) == 0) continue;
+    DWORD stamp = 0, count = 0;
+    LPSTR names = nullptr;
+    if (linkReadStampAndImports((folder + fd.cFileName).c_str(), &stamp, &names, &count) && (LONGLONG)stamp >= now) {
+      const char* p = names;
+      for (DWORD k = 0; p && k < count && !found; p += std::strlen(p) + 1, k++) found = sameFileName(p, dll);
+    }
+    BasFree(names);
+  } while (!found && FindNextFileA(find, &fd));
+  FindClose(find);
+  return found;
 }
 
 bool contains(ModuleTableEntry* holder, ModuleTableEntry* e) {
@@ -259,6 +284,13 @@ int moduleTableCount(void) { return gNext; }
 void moduleSetMainWindow(HWND window) {
   gMainWindow = window;
   gMainThread = GetCurrentThreadId();
+}
+
+LONGLONG moduleInterfaceStamp(LPCSTR dll, LONGLONG now, int* waitForNextSecond) {
+  // Every module that uses it and was written before the change is of an earlier second: the
+  // second before this one tells them from every module written after the change, at once.
+  *waitForNextSecond = usedByFileOf(dll, now) ? 1 : 0;
+  return *waitForNextSecond ? now : now - 1;
 }
 
 ULONGLONG moduleFileTime(LPCSTR path) {

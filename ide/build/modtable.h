@@ -85,5 +85,14 @@ ModuleTableEntry* moduleFindByName(LPCSTR path);
 // cleared, flags 8.
 void moduleSetQuerySlot(EdiDoc* query);
 
+// The interface stamp of a change of the interface of the module file dll made in the second
+// `now` (seconds since 1970).  A module file written in the stamp's second or before is older
+// than the change (the loader makes a module that uses it stale), one written later is newer.
+// The stamp is the second before this one, so that every module written after the change is
+// newer at once; but when a module file that uses dll was written in this second already (before
+// the change), it is this second, and *waitForNextSecond is set: nothing may be written after
+// the change until the clock has passed it.
+LONGLONG moduleInterfaceStamp(LPCSTR dll, LONGLONG now, int* waitForNextSecond);
+
 // The time of a file's last write in 100-nanosecond units since 1601; 0 when it has none.
 ULONGLONG moduleFileTime(LPCSTR path);

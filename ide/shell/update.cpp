@@ -281,13 +281,15 @@ int updateLaunchUpdate(LPSTR commandLine, HANDLE* process) {
 
 namespace {
 
-// The updater's exit code for an update that failed (the download of its list, reading it, or
-// starting its next stage); a cancelled one ends with 0.
+// The updater's exit code for an update that failed (the download of its list, reading it,
+// starting its next stage, or that stage failing while the IDE waits); a cancelled one ends
+// with 0.
 const DWORD kUpdaterFailed = 1;
 
 // The Failed event says that the update was not done: by the user's choice, or because it failed.
-// The updater that set it ends at once; its exit code tells which (an updater that does not end
-// within the wait, or ended long before, as after Update was pressed, counts as cancelled).
+// The updater that set it ends at once, and after Update the updater we started stays until the
+// copy that carries on has ended, with its exit code: the exit code tells which (an updater that
+// does not end within the wait counts as cancelled).
 const char* notDoneText(HANDLE updater) {
   DWORD code = 0;
   bool failed = updater && WaitForSingleObject(updater, gUpdateWaitMs) == WAIT_OBJECT_0 &&

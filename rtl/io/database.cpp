@@ -1538,12 +1538,14 @@ struct ChainReader final : Reader {
 };
 
 // Moves (page, word) over used-up pages to the next record's start; false at the end.
-// *words: the page's words (valid until the next lookup in the cache).
-bool normalise(RtlFileRecord* f, DWORD& page, DWORD& word, const DWORD** words = nullptr) {
+// *words: the page's words (valid until the next lookup in the cache); *passed: the pages gone
+// on over.
+bool normalise(RtlFileRecord* f, DWORD& page, DWORD& word, const DWORD** words = nullptr, DWORD* passed = nullptr) {
   for (DWORD steps = 0;; steps++) {
     DWORD* w = dataPage(f, page);
     if (word < w[2]) {
       if (words) *words = w;
+      if (passed) *passed = steps;
       return true;
     }
     if (w[1] == kHead) return false;
@@ -1553,14 +1555,26 @@ bool normalise(RtlFileRecord* f, DWORD& page, DWORD& word, const DWORD** words =
   }
 }
 
-// The words of the record at (page, word); the position behind it.
-Words recordWords(RtlFileRecord* f, DWORD page, DWORD word, DWORD* endPage, DWORD* endWord) {
+// The words of the record at (page, word); the position behind it (and the pages gone on over to
+// reach it).
+Words recordWords(RtlFileRecord* f, DWORD page, DWORD word, DWORD* endPage, DWORD* endWord, DWORD* passed = nullptr) {
   ChainReader r(f, page, word);
   Words out;
   walkFields(f->db->fields, r, &out, nullptr, 0);
   *endPage = r.page;
   *endWord = r.idx;
+  if (passed) *passed = r.steps;
   return out;
+}
+
+// The cursor went on over `pages` more pages of the chain.  Going on from wherever it was placed,
+// a cursor on a sound chain reaches the chain's end before it has passed as many pages as the
+// file has; one that passes more has come back to pages it passed (the chain loops), and the
+// file is damaged.  Every placement that is not a step on (rewind, a seek, the end, a change)
+// begins the count again.
+void walkOn(RtlFileHandle* h, DWORD pages) {
+  h->walked += pages;
+  if (h->walked > h->file->pf.pages) rtlRaise(RTL_FILE_ERR_INVALID);
 }
 
 Words keyWords(const RtlDbFile* db, int keyNo, const Words& rec) {
@@ -1705,8 +1719,10 @@ void tidy(RtlFileHandle* h) {
   }
 }
 
+// After a change: the indexes' positions are gone, and the cursor was placed anew.
 void clearPositions(RtlFileHandle* h) {
   for (int i = 0; i < h->indexCount; i++) h->index[i]->positioned = 0;
+  h->walked = 0;
 }
 
 RtlIndexContext* openIndex(RtlFileRecord* f, int keyNo) {
@@ -2082,7 +2098,9 @@ DWORD checkOrRecover(void* arg) {
 }
 
 // A new database: the index files, then the data file under a passing name, moved to its own
-// name once it is whole, so that a writer killed meanwhile leaves no data file behind.
+// name once it is whole, so that a writer killed meanwhile leaves no data file behind.  Then the
+// folder is forced, so that the new names (the data file's and the index files') are on the disk
+// before anything is written to the file under its name.
 void createDatabase(const void* fileType, const std::vector<BYTE>& sig, const char* name) {
   const int* keys = rtlFileKeys(fileType);
   for (int i = 0; i < ((const int*)fileType)[1]; i++) {
@@ -2108,6 +2126,7 @@ void createDatabase(const void* fileType, const std::vector<BYTE>& sig, const ch
   forceToDisk(&tpf);
   CloseHandle(th);
   if (!MoveFileExA(tmp.c_str(), name, 0)) DeleteFileA(tmp.c_str());  // made meanwhile: that one is opened
+  forceFolderOf(name);
 }
 
 }  // namespace
@@ -2286,6 +2305,7 @@ void rtlDbRewindRecord(RtlFileHandle* h) {
   h->page = headPage(h->file)[1];
   h->word = 0;
   h->pending = 0;
+  h->walked = 0;
   dataPage(h->file, h->page);
 }
 
@@ -2294,12 +2314,14 @@ void rtlDbSetCursor(RtlFileHandle* h, DWORD page, DWORD word) {
   h->page = page;
   h->word = word < w[2] ? word : w[2];
   h->pending = 0;
+  h->walked = 0;
 }
 
 void rtlDbEofSetRecord(RtlFileHandle* h) {
   h->page = headPage(h->file)[0];
   h->word = dataPage(h->file, h->page)[2];
   h->pending = 0;
+  h->walked = 0;
 }
 
 int rtlDbEofRecord(RtlFileHandle* h) {
@@ -2312,10 +2334,13 @@ int rtlDbGetRecord(RtlFileHandle* h, void* out, int move) {
   RtlFileRecord* f = h->file;
   DWORD p = h->page, w = h->word;
   const DWORD* words;
-  if (!normalise(f, p, w, &words)) return 0;
+  DWORD passed = 0;
+  if (!normalise(f, p, w, &words, &passed)) return 0;
+  walkOn(h, passed);
   ChainReader r(f, p, w, words);
   walkFields(f->db->fields, r, nullptr, (BYTE*)out, 0);
   if (move) {
+    walkOn(h, r.steps);
     h->page = r.page;
     h->word = r.idx;
     h->pending = 0;
@@ -2325,6 +2350,7 @@ int rtlDbGetRecord(RtlFileHandle* h, void* out, int move) {
     h->pending = 1;
     h->pendingPage = r.page;
     h->pendingWord = r.idx;
+    h->pendingPassed = r.steps;
   }
   return 1;
 }
@@ -2332,16 +2358,19 @@ int rtlDbGetRecord(RtlFileHandle* h, void* out, int move) {
 int rtlDbSkipRecords(RtlFileHandle* h, int n) {
   RtlFileRecord* f = h->file;
   if (h->pending) {
+    walkOn(h, h->pendingPassed);
     h->page = h->pendingPage;
     h->word = h->pendingWord;
     h->pending = 0;
     n--;
   }
   while (n-- > 0) {
-    DWORD p = h->page, w = h->word;
-    if (!normalise(f, p, w)) break;
+    DWORD p = h->page, w = h->word, passed = 0;
+    if (!normalise(f, p, w, nullptr, &passed)) break;
+    walkOn(h, passed);
     ChainReader r(f, p, w);
     walkFields(f->db->fields, r, nullptr, nullptr, 0);
+    walkOn(h, r.steps);
     h->page = r.page;
     h->word = r.idx;
   }
@@ -2450,11 +2479,13 @@ int insertInOrder(RtlFileHandle* h, const void* record) {
   Words enc;
   encodeFields(f->db->fields, (const BYTE*)record, enc, 0);
   rtlDbRewindRecord(h);
-  for (DWORD guard = 0;; guard++) {
-    DWORD p = h->page, w = h->word;
-    if (!normalise(f, p, w)) break;
+  for (;;) {
+    DWORD p = h->page, w = h->word, passed = 0;
+    if (!normalise(f, p, w, nullptr, &passed)) break;
+    walkOn(h, passed);
     DWORD ep, ew;
-    Words rec = recordWords(f, p, w, &ep, &ew);
+    Words rec = recordWords(f, p, w, &ep, &ew, &passed);
+    walkOn(h, passed);
     VecReader a(enc.data(), enc.size(), RTL_FILE_ERR_INVALID), b(rec.data(), rec.size(), RTL_FILE_ERR_INVALID);
     int c = cmpFields(f->db->fields, a, b);
     if (c == 0) return 0;
@@ -2605,6 +2636,7 @@ int rtlDbIndexOp(RtlFileHandle* h, int index, int op, const void* key) {
     h->page = e.dpage;
     h->word = e.dword;
     h->pending = 0;
+    h->walked = 0;
     return 1;
   };
   auto toEnd = [&]() {

@@ -103,6 +103,8 @@ struct RtlFileHandle {
   int pending;                  // a last access is pending
   unsigned long long pendingPos;
   DWORD pendingPage, pendingWord;
+  DWORD pendingPassed;          // database: the pages the pending access went on over
+  DWORD walked;                 // database: the pages the cursor went on over since it was placed
   int indexCount;
   int keys[32];
   RtlIndexContext* index[32];

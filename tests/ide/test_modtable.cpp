@@ -20,6 +20,7 @@
 #include "../support/zqtest.h"
 #include "build_pane.h"
 #include "driver.h"
+#include "modfile.h"
 #include "modtable.h"
 #include "project.h"
 
@@ -317,6 +318,76 @@ TEST_F(ModTableTest, DependantIsStaleOnlyAfterAnInterfaceChange) {
     EXPECT_EQ(upper->state, c.upperState);
     EXPECT_EQ(upper->modules[1], entry("lower"));
     // Loaded afresh, the file says the same.
+    moduleUnloadAll();
+    ModuleTableEntry* again = moduleLoad(dll("upper").c_str());
+    ASSERT_NE(again, nullptr) << takePane();
+    EXPECT_EQ(again->state, c.upperState);
+    takePane();
+  }
+}
+
+// A clock that stands still in one second.  Read again and again, as by a wait for the next
+// second, it lets that second come after a while (so that the wait ends) and notes the wait.
+LONGLONG gStillSecond = 0;
+int gReadsInTheSecond = 0;
+bool gWaitedForTheClock = false;
+LONGLONG stillClock() {
+  if (++gReadsInTheSecond > 20) {
+    gWaitedForTheClock = true;
+    gStillSecond++;
+    gReadsInTheSecond = 0;
+  }
+  return gStillSecond;
+}
+struct StillClock {
+  explicit StillClock(LONGLONG second) {
+    gStillSecond = second;
+    gReadsInTheSecond = 0;
+    gWaitedForTheClock = false;
+    linkSetClock(stillClock);
+  }
+  ~StillClock() { linkSetClock(nullptr); }
+};
+
+// Builds in one second of the clock: a module built after the interface change of a module it
+// uses is current at once (no build waits for the clock to pass the change); one built before the
+// change in that same second is stale, and only then does the build of the change wait for the
+// next second, so that the module built again after it is current.
+TEST_F(ModTableTest, BuildsInOneSecondTellTheInterfaceChangeWithoutWaiting) {
+  const char* one = "proc One(x:>I) iff x = 1\n";
+  const char* two = "proc One(x:>I) iff x = 1\nproc Two(x:>I) iff x = 2\n";
+  const char* upper = "use 'lower'\nproc Uses(x:>I) iff One(x)\n";
+  struct Step {
+    const char* name;
+    const char* text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    LONG upperState;
+    bool waited;
+  } cases[] = {
+      {"built after the change", {{"lower", one}, {"upper", upper}}, (LONG)ModuleLoaded, false},
+      {"built before the change", {{"lower", one}, {"upper", upper}, {"lower", two}}, (LONG)ModuleNotUsable, true},
+      {"built again after the change", {{"lower", one}, {"upper", upper}, {"lower", two}, {"upper", upper}},
+       (LONG)ModuleLoaded, true},
+  };
+  LONGLONG second = 1900000000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    moduleUnloadAll();
+    std::filesystem::remove(dll("lower"));
+    std::filesystem::remove(dll("upper"));
+    StillClock clock(second += 100);
+    for (const Step& s : c.steps) build(s.name, s.text);
+    EXPECT_EQ(gWaitedForTheClock, c.waited);
+    ModuleTableEntry* e = entry("upper");
+    ASSERT_NE(e, nullptr) << takePane();
+    EXPECT_EQ(e->state, c.upperState);
+    ULONGLONG written = 0;
+    ASSERT_GT(linkReadModuleUses(dll("upper").c_str(), nullptr, nullptr, &written), 0);
+    if (!c.waited) EXPECT_EQ((LONGLONG)written, second) << "written in the clock's one second";
+    // Loaded afresh, the files say the same.
     moduleUnloadAll();
     ModuleTableEntry* again = moduleLoad(dll("upper").c_str());
     ASSERT_NE(again, nullptr) << takePane();

@@ -3,6 +3,8 @@
 // finish, which open again as they were at their writer's last commit, their indexes in step.
 #include <w32/testhooks.h>
 
+#include <functional>
+
 #include "test_db_support.h"
 #include "bigint.h"
 #include "rtl_test_console.h"
@@ -132,27 +134,85 @@ TEST_F(DbDamageTest, EachDamagedFileIsRefusedWithItsError) {
   }
 }
 
-TEST_F(DbDamageTest, ACyclicChainEnds) {
-  std::string f = (dir_ / "cycle").string();
+// A data chain that comes back to a page it passed: every walk along it (reading record after
+// record, skipping, looking at each record before skipping it, the search for an insertion's
+// place) ends with "Invalid database file" once it has passed more pages than the file holds,
+// and nothing is written.  Each record fills a page exactly, so the records read along the loop
+// are whole and sound: only the walk's length tells the loop.
+TEST_F(DbDamageTest, AChainThatLoopsEndsEveryWalkAsDamaged) {
+  std::string made = (dir_ / "chain").string();
   RtlFileHandle* h = nullptr;
-  dbopen(fileValue(&plainPeopleType(), f), 0, 0, &h);
-  std::string longName(3000, 'n');
-  for (int i = 0; i < 6; i++) {
-    Person p{i, longName.c_str()};
+  dbopen(fileValue(&plainPeopleType(), made), 0, 0, &h);
+  std::string pageName(4072, 'n');  // id, length and 1019 words of text: 1021 words
+  for (int i = 0; i < 3; i++) {
+    Person p{i, pageName.c_str()};
     dbput(h, &p);
   }
   dbclose(h);
-  // Data pages 2, 3, ...: let page 4 point back to page 3.
-  patchWord(f, 4 * 4096 + 4, 3);
-  patchWord(f, 3 * 4096 + 0, 4);
-  DWORD e = raisedBy([&] {
-    RtlFileHandle* g = nullptr;
-    dbopen(fileValue(&plainPeopleType(), f), 0, 0, &g);
-    Person p;
-    for (int i = 0; i < 1000 && dbget(g, &p); i++) {
+  // The chain's pages, in order, from the header.
+  std::string bytes = readAll(made);
+  auto word = [&](size_t page, size_t w) {
+    DWORD v;
+    memcpy(&v, &bytes[page * 4096 + 4 * w], 4);
+    return v;
+  };
+  std::vector<DWORD> chain;
+  for (DWORD pg = word(1, 1); pg != 1 && chain.size() < 16; pg = word(pg, 1)) chain.push_back(pg);
+  ASSERT_GE(chain.size(), 3u);
+  for (DWORD pg : chain) ASSERT_TRUE(word(pg, 2) == 0 || word(pg, 2) == 1021) << pg;
+  struct Loop {
+    const char* what;
+    DWORD from, to;
+  } loops[] = {
+      {"the last page back to the first", chain.back(), chain.front()},
+      {"the second page back to the first", chain[1], chain.front()},
+  };
+  struct Walk {
+    const char* what;
+    std::function<void(RtlFileHandle*)> run;
+  } walks[] = {
+      {"DbGet record after record",
+       [](RtlFileHandle* g) {
+         Person p;
+         for (int i = 0; i < 1000 && dbget(g, &p); i++) {
+         }
+       }},
+      {"DbSkip to the end",
+       [](RtlFileHandle* g) {
+         for (int i = 0; i < 1000 && !dbeof(g); i++) dbskip(g, 1);
+       }},
+      {"DbAccess, then DbSkip",
+       [](RtlFileHandle* g) {
+         Person p;
+         for (int i = 0; i < 1000 && !dbeof(g); i++) {
+           dbaccess(g, &p);
+           dbskip(g, 1);
+         }
+       }},
+      {"DbInsert after every record",
+       [](RtlFileHandle* g) {
+         Person p{99, "last"};
+         dbinsert(g, &p);
+       }},
+  };
+  int n = 0;
+  for (const Loop& l : loops)
+    for (const Walk& w : walks) {
+      SCOPED_TRACE(std::string(l.what) + ", " + w.what);
+      std::string f = (dir_ / ("loop" + std::to_string(n++))).string();
+      fs::copy_file(made, f);
+      patchWord(f, l.from * 4096 + 4, l.to);
+      std::string before = readAll(f);
+      DWORD e = raisedBy([&] {
+        RtlFileHandle* g = nullptr;
+        dbopen(fileValue(&plainPeopleType(), f), 0, 0, &g);
+        w.run(g);
+      });
+      rtlCloseAllFiles();
+      EXPECT_EQ(e, errorCode(2006)) << std::hex << e;
+      EXPECT_TRUE(readAll(f) == before) << "the file was written";
+      EXPECT_FALSE(fs::exists(f + ".jnl"));
     }
-  });
-  EXPECT_TRUE(e == errorCode(2006) || e == errorCode(2002)) << std::hex << e;
 }
 
 TEST_F(DbDamageTest, AllKindsRoundTrip) {
@@ -384,6 +444,34 @@ TEST_F(DbDamageTest, ACopyTakenInsideASessionOpensAsItsLastFlush) {
 std::vector<std::pair<DWORD, std::string>> changeCalls;
 void noteChange(DWORD call, LPCSTR path) { changeCalls.push_back({call, path}); }
 
+// The same folder, written with or without a closing separator.
+bool sameFolder(std::string a, std::string b) {
+  while (a.size() > 1 && a.back() == '/') a.pop_back();
+  while (b.size() > 1 && b.back() == '/') b.pop_back();
+  return a == b;
+}
+
+// A new database is made under a passing name and moved to its own: the opening forces the
+// folder after the move, so that a crash after it (before any change) keeps the new file.
+TEST_F(DbDamageTest, ANewFileIsInItsFolderOnTheDiskWhenItIsOpen) {
+  std::string f = path("fresh");
+  changeCalls.clear();
+  w32SetFileChangeHook(&noteChange);
+  RtlFileHandle* h = nullptr;
+  dbopen(fileValue(&peopleType(), f), 0, 0, &h);
+  w32SetFileChangeHook(nullptr);
+  dbclose(h);
+  size_t moved = SIZE_MAX, forced = SIZE_MAX;
+  for (size_t i = 0; i < changeCalls.size(); i++) {
+    const auto& c = changeCalls[i];
+    if (c.first == W32_FILE_CHANGE_MOVE && c.second == f + ".new") moved = i;
+    if (c.first == W32_FILE_CHANGE_FLUSH && sameFolder(c.second, dir_.string())) forced = i;
+  }
+  ASSERT_NE(moved, SIZE_MAX) << "the move into place";
+  ASSERT_NE(forced, SIZE_MAX) << "a force of the folder";
+  EXPECT_GT(forced, moved);
+}
+
 // The journal's name reaches the disk before the mark does: the folder is forced once, after the
 // journal's header and before the data file's first write, and not again while the journal
 // stays (a DbFlush starts it again in the same file).
@@ -399,11 +487,7 @@ TEST_F(DbDamageTest, TheFolderIsForcedOnceTheJournalIsMade) {
   dbput(h, &p);
   dbclose(h);
   w32SetFileChangeHook(nullptr);
-  auto same = [](std::string a, std::string b) {
-    while (a.size() > 1 && a.back() == '/') a.pop_back();
-    while (b.size() > 1 && b.back() == '/') b.pop_back();
-    return a == b;
-  };
+  auto same = sameFolder;
   std::vector<size_t> folder;
   size_t journalForced = SIZE_MAX, dataWritten = SIZE_MAX;
   for (size_t i = 0; i < changeCalls.size(); i++) {

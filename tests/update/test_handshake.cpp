@@ -107,7 +107,9 @@ TEST_F(Handshake, AnIdeThatStaysIsLeftWhenTheUserCancels) {
   CallerEvents ev;
   ASSERT_TRUE(updateOpenCallerEvents(pid, &ev));
   ui.answer = IDCANCEL;
-  EXPECT_FALSE(updateWaitForCaller(a, ev.appTerminate, ui));
+  bool cancelled = false;
+  EXPECT_FALSE(updateWaitForCaller(a, ev.appTerminate, ui, &cancelled));
+  EXPECT_TRUE(cancelled);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].compare(0, 41, "The calling application is still active!\n"), 0) << ui.boxes[0];
   EXPECT_EQ(ui.lines.back().second, kMarkFailed);
@@ -117,6 +119,10 @@ TEST_F(Handshake, AnIdeThatStaysIsLeftWhenTheUserCancels) {
   updateCloseEvents(&ev);
   // No IDE, no events: the stages cannot talk to it.
   EXPECT_FALSE(updateOpenCallerEvents(pid, &ev));
+  // An IDE that cannot be waited for is no cancel: the wait failed.
+  cancelled = true;
+  EXPECT_FALSE(updateWaitForCaller(a, NULL, ui, &cancelled));
+  EXPECT_FALSE(cancelled);
 }
 
 
