@@ -507,11 +507,25 @@ void protectImage(PeModule* m, const Layout& L) {
     VirtualProtect(m->base, m->size, PAGE_READONLY, &old);
     return;
   }
-  VirtualProtect(m->base, roundUp(L.opt.sizeOfHeaders, kPage), PAGE_READONLY, &old);
+  // Headers, then each section in turn; a run of sections that follow each other with the same
+  // protection takes one call (a call per section was most of the mapping's system calls).
+  uint8_t* runAt = m->base;
+  uint32_t runSize = roundUp(L.opt.sizeOfHeaders, kPage);
+  DWORD runProtect = PAGE_READONLY;
   for (const SectionHeader& s : L.sections) {
     uint32_t vsize = s.virtualSize ? s.virtualSize : s.sizeOfRawData;
-    if (vsize) VirtualProtect(m->base + s.virtualAddress, roundUp(vsize, kPage), sectionProtect(s.characteristics), &old);
+    if (!vsize) continue;
+    uint8_t* at = m->base + s.virtualAddress;
+    uint32_t size = roundUp(vsize, kPage);
+    DWORD protect = sectionProtect(s.characteristics);
+    if (at == runAt + runSize && protect == runProtect) {
+      runSize += size;
+      continue;
+    }
+    VirtualProtect(runAt, runSize, runProtect, &old);
+    runAt = at, runSize = size, runProtect = protect;
   }
+  VirtualProtect(runAt, runSize, runProtect, &old);
 }
 
 void destroy(PeModule* m) {
