@@ -593,7 +593,8 @@ bool initialThreadStack(uintptr_t* low, uintptr_t* high) {
   uintptr_t end = (reinterpret_cast<uintptr_t>(name) + std::strlen(name) + 1 + kPage - 1) & ~(kPage - 1);
   uintptr_t size = static_cast<uintptr_t>(limit.rlim_cur) & ~(kPage - 1);
   uintptr_t frames = (reinterpret_cast<uintptr_t>(__libc_stack_end) & ~(kPage - 1)) + kPage;
-  if (size > end || frames > end || end - size >= frames) return false;
+  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (size > end || frames > end || end - size >= frames || here <= end - size || here >= frames) return false;
   *low = end - size;
   *high = frames;
   return true;
