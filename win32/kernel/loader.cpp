@@ -508,10 +508,17 @@ void protectImage(PeModule* m, const Layout& L) {
     return;
   }
   // Headers, then each section in turn; a run of sections that follow each other with the same
-  // protection takes one call (a call per section was most of the mapping's system calls).
+  // protection takes one call (a call per section was most of the mapping's system calls), and
+  // none when it is read/write and lies above every run protected so far: the image was
+  // committed read/write.
   uint8_t* runAt = m->base;
   uint32_t runSize = roundUp(L.opt.sizeOfHeaders, kPage);
   DWORD runProtect = PAGE_READONLY;
+  uint8_t* protectedEnd = m->base;
+  auto protectRun = [&] {
+    if (runProtect != PAGE_READWRITE || runAt < protectedEnd) VirtualProtect(runAt, runSize, runProtect, &old);
+    protectedEnd = std::max(protectedEnd, runAt + runSize);
+  };
   for (const SectionHeader& s : L.sections) {
     uint32_t vsize = s.virtualSize ? s.virtualSize : s.sizeOfRawData;
     if (!vsize) continue;
@@ -522,10 +529,10 @@ void protectImage(PeModule* m, const Layout& L) {
       runSize += size;
       continue;
     }
-    VirtualProtect(runAt, runSize, runProtect, &old);
+    protectRun();
     runAt = at, runSize = size, runProtect = protect;
   }
-  VirtualProtect(runAt, runSize, runProtect, &old);
+  protectRun();
 }
 
 void destroy(PeModule* m) {
