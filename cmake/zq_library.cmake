@@ -46,6 +46,11 @@ function(zq_library name)
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
   target_include_directories(${name} PUBLIC ${public_includes})
+  # Its calls of its own exported functions go straight to them rather than through the
+  # dynamic linker's table (nothing replaces them: no process holds a second copy).
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  endif()
   target_link_libraries(${name} PUBLIC ${L_LINK} PRIVATE ${L_PRIVATE_LINK})
   if(L_LAZY_LINK)
     set(lazy ${CMAKE_CURRENT_BINARY_DIR}/${name}_lazy)
