@@ -4,7 +4,8 @@
 # as a standalone program (`zqc -x`) run again by `zqrun`, and the query's fixed cost above a bare
 # start, and every solution of SEND+MORE=MONEY compiled as a standalone program (its work is
 # mostly the start-up).  Each figure is the least user+system CPU time of N runs (the machine's load changes wall
-# times, much less CPU times); the runs of the two builds alternate.  The answers (the eight
+# times, much less CPU times), from the rusage of the process (bench/cputime.py: /usr/bin/time
+# rounds to 10 ms, more than these programs take); the runs of the two builds alternate.  The answers (the eight
 # columns and "Success") must be the same in every run, else the script says so and fails.
 # Also prints how many shared libraries each program loads.  Not a test.
 #
@@ -48,7 +49,7 @@ cpu() {
   shift 2
   dir=$work/$side
   [ "$what" = money ] && dir=$work/$side/money
-  (cd "$dir" && /usr/bin/time -o time.txt -f '%U %S' "$@" >out.txt 2>/dev/null)
+  (cd "$dir" && python3 "$top/bench/cputime.py" out.txt "$@" >time.txt)
   if [ "$what" = money ]; then
     grep -v '^Elapsed time' "$work/$side/money/money.txt" | cmp -s - "$work/$side/money/want.txt" ||
       { echo "the $side build solved SEND+MORE differently in a run" >&2; echo -1; return; }
@@ -56,7 +57,7 @@ cpu() {
     grep -E '^c[1-8] = |^Success' "$work/$side/out.txt" | cmp -s - "$work/$side/want.txt" ||
       { echo "the $side build answered differently in a run of $what" >&2; echo -1; return; }
   fi
-  awk 'END { printf "%.3f\n", $1 + $2 }' "$dir/time.txt"
+  awk 'END { printf "%.4f\n", $1 }' "$dir/time.txt"
 }
 least() { sort -n | head -1; }
 
@@ -87,7 +88,7 @@ for what in bare query zqrun money; do
   esac
   printf '%-44s %10s %10s\n' "$label" "$(least <"$work/before.$what")" "$(least <"$work/after.$what")"
 done
-fixed() { echo "$(least <"$work/$1.query") $(least <"$work/$1.bare")" | awk '{ printf "%.3f", $1 - $2 }'; }
+fixed() { echo "$(least <"$work/$1.query") $(least <"$work/$1.bare")" | awk '{ printf "%.4f", $1 - $2 }'; }
 printf '%-44s %10s %10s\n' "the query's fixed cost above a bare start" "$(fixed before)" "$(fixed after)"
 libs() { (cd "$work/$1" && LD_DEBUG=files "$(bin $1)/$2" $3 2>&1 >/dev/null | grep -c 'calling init:'); }
 printf '%-44s %10s %10s\n' "shared libraries initialised by the query" "$(libs before zqc 'nqueens.zq one.zqq')" \

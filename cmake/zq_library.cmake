@@ -15,7 +15,8 @@
 # library whose tests also reach another library's internals links that one's archive).
 # LAZY_LINK: imported libraries whose headers the sources use and which the internal archive
 # links, but which the shared library does not name as needed: it calls their functions through
-# stand-ins that load each library on the first call of one of its functions (win32/lazylink).
+# stand-ins that load each library on the first call of one of its functions (win32/lazylink),
+# compiled as NAME_lazy (objects), which a program linking NAME_objects itself links too.
 # Nothing is made when no source exists yet.
 function(zq_library name)
   cmake_parse_arguments(L "" "SWITCH"
@@ -45,6 +46,11 @@ function(zq_library name)
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
   target_include_directories(${name} PUBLIC ${public_includes})
+  # Its calls of its own exported functions go straight to them rather than through the
+  # dynamic linker's table (nothing replaces them: no process holds a second copy).
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  endif()
   target_link_libraries(${name} PUBLIC ${L_LINK} PRIVATE ${L_PRIVATE_LINK})
   if(L_LAZY_LINK)
     set(lazy ${CMAKE_CURRENT_BINARY_DIR}/${name}_lazy)
@@ -60,9 +66,11 @@ function(zq_library name)
       COMMAND ${Python3_EXECUTABLE} ${ZQ_LAZY_STUBS} ${CMAKE_NM} ${CMAKE_OBJDUMP} ${lazy}/stubs.S ${lazy}/objects.txt ${lazy_libs}
       DEPENDS ${ZQ_LAZY_STUBS} $<TARGET_OBJECTS:${name}_objects> ${lazy}/objects.txt
       COMMAND_EXPAND_LISTS VERBATIM)
-    target_sources(${name} PRIVATE ${lazy}/stubs.S ${ZQ_LAZY_LOADER})
     set_source_files_properties(${lazy}/stubs.S PROPERTIES LANGUAGE ASM)
-    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+    # The stand-ins and their loader, also for a program that links the objects themselves.
+    add_library(${name}_lazy OBJECT ${lazy}/stubs.S ${ZQ_LAZY_LOADER})
+    set_target_properties(${name}_lazy PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:${name}_lazy>)
     target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
   endif()
 

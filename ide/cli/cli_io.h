@@ -34,7 +34,9 @@ class ConsoleLog {
     char dir[MAX_PATH];
     if (!GetTempPathA(MAX_PATH, dir) || !GetTempFileNameA(dir, prefix, 0, path_)) return INVALID_HANDLE_VALUE;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    writer_ = CreateFileA(path_, GENERIC_READ | GENERIC_WRITE, share, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL);
+    // GetTempFileName made the file, empty: opened as it is (truncating it would make some file
+    // systems write it out as it is closed).
+    writer_ = CreateFileA(path_, GENERIC_READ | GENERIC_WRITE, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY, NULL);
     if (writer_ != INVALID_HANDLE_VALUE)
       reader_ = CreateFileA(path_, GENERIC_READ, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY, NULL);
     if (reader_ == INVALID_HANDLE_VALUE && writer_ != INVALID_HANDLE_VALUE) {

@@ -13,6 +13,15 @@
 namespace {
 
 RtlCacheEntry cache[RTL_CACHE_SIZE];
+// The entries from cacheUsed on were never taken since the cache was last cleared (all free):
+// the scans stop there, so that a program opening no file never touches the cache's 128 KB
+// (a page fault for each of its pages).
+int cacheUsed = 0;
+struct UsedEntries {
+  RtlCacheEntry* begin() const { return cache; }
+  RtlCacheEntry* end() const { return cache + cacheUsed; }
+};
+UsedEntries usedEntries() { return {}; }
 DWORD useCounter = 0;
 
 RtlFileRecord records[RTL_MAX_FILES];
@@ -28,7 +37,6 @@ void setupTables() {
   if (freeCount >= 0) return;
   for (int i = 0; i < RTL_MAX_FILES; i++) freeHandles[i] = &handles[RTL_MAX_FILES - 1 - i];
   freeCount = RTL_MAX_FILES;
-  for (auto& e : cache) e.page = kNoPage;
 }
 
 void seekTo(RtlPageFile* f, unsigned long long offset) {
@@ -147,7 +155,7 @@ HANDLE rtlWriterDetach(RtlPageWriter* w, bool* ok) {
 
 // ---- the cache -----------------------------------------------------------------------------
 void rtlCacheForget(RtlPageFile* f) {
-  for (auto& e : cache) {
+  for (auto& e : usedEntries()) {
     if (e.owner != f) continue;
     e.owner = nullptr;
     e.page = kNoPage;
@@ -158,12 +166,13 @@ void rtlCacheForget(RtlPageFile* f) {
 
 void rtlCacheClear(void) {
   setupTables();
-  for (auto& e : cache) {
+  for (auto& e : usedEntries()) {
     e.owner = nullptr;
     e.page = kNoPage;
     e.dirty = 0;
     e.pins = 0;
   }
+  cacheUsed = 0;
 }
 
 void rtlPageWriteBack(RtlCacheEntry* e) {
@@ -182,7 +191,7 @@ namespace {
 void journalDirtyPages(RtlPageFile* f) {
   if (!f->journal) return;
   bool any = false;
-  for (auto& e : cache)
+  for (auto& e : usedEntries())
     if (e.owner == f && e.dirty && e.page != kNoPage && e.state == 0) {
       rtlJournalSave(f, e.page);
       any = true;
@@ -193,10 +202,11 @@ void journalDirtyPages(RtlPageFile* f) {
 // The entry to take for a new page: a free one, else the least recently used unpinned one.
 RtlCacheEntry* chooseEntry(int error) {
   RtlCacheEntry* pick = nullptr;
-  for (auto& e : cache)
+  for (auto& e : usedEntries())
     if (!e.owner) pick = &e;
+  if (!pick && cacheUsed < RTL_CACHE_SIZE) pick = &cache[cacheUsed++];
   if (!pick) {
-    for (auto& e : cache)
+    for (auto& e : usedEntries())
       if (e.pins == 0 && (!pick || e.stamp < pick->stamp)) pick = &e;
   }
   if (!pick) rtlRaise(error);
@@ -232,7 +242,7 @@ RtlCacheEntry* rtlPageGet(RtlPageFile* f, DWORD page) {
       toFront(e);
       return e;
     }
-  for (auto& e : cache)
+  for (auto& e : usedEntries())
     if (e.owner == f && e.page == page && e.state == 0) {
       e.stamp = useCounter;
       toFront(&e);
@@ -267,7 +277,7 @@ RtlCacheEntry* rtlSeqBufferOpen(RtlPageFile* f) {
 
 void rtlFlushFile(RtlPageFile* f, int forget) {
   journalDirtyPages(f);
-  for (auto& e : cache) {
+  for (auto& e : usedEntries()) {
     if (e.owner != f) continue;
     if (e.dirty) rtlPageWriteBack(&e);
     if (forget) {

@@ -146,3 +146,15 @@ const void* WINAPI w32HostBindByOrdinal(unsigned ordinal) { return ZqRtlLookupEx
 #endif
 
 }  // extern "C"
+
+#ifndef _WIN32
+namespace {
+// The library names itself to the loader as it is loaded, and takes its name back as it goes:
+// compiled modules' imports of ZqRTL then bind to this copy, also where a program carries the
+// library linked into it rather than loading libZqRTL.so.
+struct NamedToLoader {
+  NamedToLoader() { w32HostLibraryBinds("ZqRTL.dll", kExports, &w32HostBindByName, &w32HostBindByOrdinal); }
+  ~NamedToLoader() { w32HostLibraryBinds("ZqRTL.dll", kExports, nullptr, nullptr); }
+} gNamedToLoader;
+}  // namespace
+#endif

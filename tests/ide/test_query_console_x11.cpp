@@ -174,7 +174,7 @@ TEST(QueryConsoleX11, AStandaloneProgramOpensTheDisplayOnlyWhenItsConsoleShows) 
     std::string out = dir.read("out.txt"), loaded = dir.read("loaded.txt");
     EXPECT_NE(out.find("x = 7"), std::string::npos) << out;
     EXPECT_NE(out.find("\nSuccess"), std::string::npos) << out;
-    EXPECT_NE(loaded.find("libZqRTL"), std::string::npos) << "no record of the loaded libraries";
+    EXPECT_NE(loaded.find("libc.so"), std::string::npos) << "no record of the loaded libraries";
     for (const char* lib : {"libX11", "libcairo", "libfontconfig"})
       EXPECT_EQ(loaded.find(lib) != std::string::npos, p.display) << lib;
   }

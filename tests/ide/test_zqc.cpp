@@ -1191,7 +1191,8 @@ TEST(Zqc, StandaloneProgramRunsThroughTheHost) {
 
 // A query run from the command line without a display, by zqc or as a standalone program under
 // the host, loads none of the display libraries (the dynamic loader's record of what it loads):
-// nothing is shown, so nothing is drawn.
+// nothing is shown, so nothing is drawn.  The host loads no library of the system either: it
+// carries them.
 TEST(Zqc, CommandLineQueriesLoadNoDisplayLibrary) {
   zqtest::TempFolder dir("zqc");
   dir.write("nqueens.zq", corpus("nqueens.zq"));
@@ -1201,9 +1202,10 @@ TEST(Zqc, CommandLineQueriesLoadNoDisplayLibrary) {
   const struct {
     const char* what;
     const char* command;
+    bool carriesLibraries;  // the layer, the run-time library and the C++ library linked into it
   } runs[] = {
-      {"zqc", "'" ZQ_ZQC "' nqueens.zq one.zqq"},
-      {"zqrun", "'" ZQ_ZQRUN "' Release/one.exe"},
+      {"zqc", "'" ZQ_ZQC "' nqueens.zq one.zqq", false},
+      {"zqrun", "'" ZQ_ZQRUN "' Release/one.exe", true},
   };
   for (const auto& run : runs) {
     SCOPED_TRACE(run.what);
@@ -1214,9 +1216,13 @@ TEST(Zqc, CommandLineQueriesLoadNoDisplayLibrary) {
     std::string out = dir.read("out.txt"), loaded = dir.read("loaded.txt");
     EXPECT_NE(out.find("c8 = 1"), std::string::npos) << out;
     EXPECT_NE(out.find("\nSuccess"), std::string::npos) << out;
-    EXPECT_NE(loaded.find("libZqRTL"), std::string::npos) << "no record of the loaded libraries";
+    EXPECT_NE(loaded.find("libc.so"), std::string::npos) << "no record of the loaded libraries";
     for (const char* lib : {"libX11", "libcairo", "libfontconfig", "libfreetype", "libpixman", "libpng"})
       EXPECT_EQ(loaded.find(lib), std::string::npos) << lib << " was loaded";
+    // The host's copy of the run-time library is the one the program binds to: a second one
+    // loaded from libZqRTL.so would have its own heap and handle tables.
+    for (const char* lib : {"libZqRTL", "libzqw32", "libstdc++"})
+      EXPECT_EQ(loaded.find(lib) == std::string::npos, run.carriesLibraries) << lib;
   }
 }
 

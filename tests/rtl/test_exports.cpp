@@ -140,6 +140,26 @@ TEST(Exports, HostBindingByNameAndHintOrByOrdinal) {
   EXPECT_EQ(w32HostBindByOrdinal(0), nullptr);
 }
 
+// A program that carries the library linked into it (as this test does, and the standalone
+// programs' host) binds compiled modules' imports of ZqRTL to its own copy: the loader takes the
+// library that named itself, never loading libZqRTL.so beside it (a second heap, second handle
+// tables).
+TEST(Exports, AProgramCarryingTheLibraryBindsToItsOwnCopy) {
+  HMODULE self = GetModuleHandleA(nullptr);
+  for (const char* name : {"ZqRTL.dll", "zqrtl.DLL", "ZqRTL"}) {
+    SCOPED_TRACE(name);
+    HMODULE h = LoadLibraryA(name);
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_EQ(h, self);
+    EXPECT_EQ(GetModuleHandleA(name), self);
+    EXPECT_EQ((const void*)GetProcAddress(h, "ZqRTLGetBuildNumber"), (const void*)&ZqRTLGetBuildNumber);
+    EXPECT_EQ((const void*)GetProcAddress(h, "Setchoice"), (const void*)&Setchoice);
+    EXPECT_EQ((const void*)GetProcAddress(h, MAKEINTRESOURCEA(330)), (const void*)&T_L32);
+    EXPECT_TRUE(FreeLibrary(h));
+  }
+  EXPECT_EQ(GetModuleHandleA("libZqRTL.so"), nullptr) << "a second copy was loaded";
+}
+
 TEST(Exports, AddressesAreTheLibrarysSymbols) {
   EXPECT_EQ(ZqRtlLookupExport(1), &T_H);
   EXPECT_EQ(ZqRtlLookupExport(330), &T_L32);

@@ -485,9 +485,10 @@ std::string compileQuery(const zqtest::TempFolder& dir, const std::string& args,
   return dir / ("Release/" + args.substr(args.rfind(' ') + 1, args.rfind('.') - args.rfind(' ') - 1) + ".exe");
 }
 
-// The real target: a query compiled into a standalone program.  Its run-time library is reported
-// as a DLL, an int3 at the exported routine stops the program's thread there, and once the byte is
-// back the program finds its 92 solutions.  The routine is the query's entry, the program's.
+// The real target: a query compiled into a standalone program.  Its run-time library is the one
+// its host carries, an int3 at the exported routine stops the program's thread there, and once
+// the byte is back the program finds its 92 solutions.  The routine is the query's entry, the
+// program's.
 TEST(Debug, CompiledQuery) {
   zqtest::TempFolder dir("dbg");
   for (const char* f : {"nqueens.zq", "queens.zqq"}) {
@@ -502,9 +503,8 @@ TEST(Debug, CompiledQuery) {
   DEBUG_EVENT created = d.next();
   ASSERT_EQ(created.dwDebugEventCode, (DWORD)CREATE_PROCESS_DEBUG_EVENT);
   ASSERT_TRUE(isBreakpoint(d.until(isBreakpoint)));
-  bool rtl = false;
-  for (const std::string& n : d.dlls) rtl |= fileName(n).find("ZqRTL") != std::string::npos;
-  EXPECT_TRUE(rtl) << "the run-time library is reported";
+  // The host carries the run-time library: no second copy is loaded for the program's imports.
+  for (const std::string& n : d.dlls) EXPECT_EQ(fileName(n).find("ZqRTL"), std::string::npos) << n;
   uintptr_t queens = d.exportOf(d.base, "QueryEntryPoint");
   ASSERT_NE(queens, 0u);
   EXPECT_EQ((uintptr_t)created.u.CreateProcessInfo.lpStartAddress, queens) << "the program's entry";

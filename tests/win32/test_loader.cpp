@@ -1,6 +1,7 @@
 // The module loader: PE DLLs built by the MinGW cross compiler (pe/), mapped, relocated, bound to
 // each other and to the run-time library; data-file mapping; damaged files; file views.
 #include <windows.h>
+#include <w32/hostlib.h>
 #include <imagehlp.h>
 #include <gtest/gtest.h>
 #include <rtl_exports.h>
@@ -347,6 +348,45 @@ TEST_F(Loader, BindsTheRunTimeLibrary) {
 
 // A host library's symbols carry no stdcall decoration: a decorated name "_Name@N" (N decimal
 // digits) that the library lacks is looked up as Name; anything else is looked up as given.
+// A library that binds its own exports names itself to the loader; linked into a program, the
+// program is the module of that name.  The first to name itself keeps the name (another module
+// can neither take it nor give it back); once given back the name is unknown again.
+const int kCarriedAnswer = 42, kOtherAnswer = 7;
+const void* WINAPI carriedByName(const char* name, unsigned) {
+  return std::strcmp(name, "Answer") == 0 ? &kCarriedAnswer : nullptr;
+}
+const void* WINAPI carriedByOrdinal(unsigned ordinal) { return ordinal == 1 ? &kCarriedAnswer : nullptr; }
+const void* WINAPI otherByName(const char*, unsigned) { return &kOtherAnswer; }
+const void* WINAPI otherByOrdinal(unsigned) { return &kOtherAnswer; }
+
+TEST_F(Loader, ACarriedLibraryAnswersToItsName) {
+  HMODULE self = GetModuleHandleA(nullptr);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryA("Carried.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+  w32HostLibraryBinds("Carried.dll", &kCarriedAnswer, &carriedByName, &carriedByOrdinal);
+  // Another module (the layer) naming itself so neither takes the name nor gives it back.
+  w32HostLibraryBinds("Carried.dll", (const void*)&LoadLibraryA, &otherByName, &otherByOrdinal);
+  w32HostLibraryBinds("Carried.dll", (const void*)&LoadLibraryA, nullptr, nullptr);
+  for (const char* name : {"Carried.dll", "CARRIED.DLL", "carried"}) {
+    SCOPED_TRACE(name);
+    HMODULE h = LoadLibraryA(name);
+    ASSERT_EQ(h, self) << GetLastError();
+    EXPECT_EQ(GetModuleHandleA(name), self);
+    EXPECT_EQ((const void*)GetProcAddress(h, "Answer"), (const void*)&kCarriedAnswer);
+    EXPECT_EQ((const void*)GetProcAddress(h, MAKEINTRESOURCEA(1)), (const void*)&kCarriedAnswer);
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(h, "Question"), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+    EXPECT_TRUE(FreeLibrary(h));
+  }
+  w32HostLibraryBinds("Carried.dll", &kCarriedAnswer, nullptr, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryA("Carried.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(GetModuleHandleA("Carried.dll"), nullptr);
+}
+
 TEST_F(Loader, HostLibraryAnswersDecoratedNames) {
   HMODULE h = LoadLibraryA("w32_host_plain");
   ASSERT_NE(h, nullptr) << GetLastError();

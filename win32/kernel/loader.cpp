@@ -507,11 +507,32 @@ void protectImage(PeModule* m, const Layout& L) {
     VirtualProtect(m->base, m->size, PAGE_READONLY, &old);
     return;
   }
-  VirtualProtect(m->base, roundUp(L.opt.sizeOfHeaders, kPage), PAGE_READONLY, &old);
+  // Headers, then each section in turn; a run of sections that follow each other with the same
+  // protection takes one call (a call per section was most of the mapping's system calls), and
+  // none when it is read/write and lies above every run protected so far: the image was
+  // committed read/write.
+  uint8_t* runAt = m->base;
+  uint32_t runSize = roundUp(L.opt.sizeOfHeaders, kPage);
+  DWORD runProtect = PAGE_READONLY;
+  uint8_t* protectedEnd = m->base;
+  auto protectRun = [&] {
+    if (runProtect != PAGE_READWRITE || runAt < protectedEnd) VirtualProtect(runAt, runSize, runProtect, &old);
+    protectedEnd = std::max(protectedEnd, runAt + runSize);
+  };
   for (const SectionHeader& s : L.sections) {
     uint32_t vsize = s.virtualSize ? s.virtualSize : s.sizeOfRawData;
-    if (vsize) VirtualProtect(m->base + s.virtualAddress, roundUp(vsize, kPage), sectionProtect(s.characteristics), &old);
+    if (!vsize) continue;
+    uint8_t* at = m->base + s.virtualAddress;
+    uint32_t size = roundUp(vsize, kPage);
+    DWORD protect = sectionProtect(s.characteristics);
+    if (at == runAt + runSize && protect == runProtect) {
+      runSize += size;
+      continue;
+    }
+    protectRun();
+    runAt = at, runSize = size, runProtect = protect;
   }
+  protectRun();
 }
 
 void destroy(PeModule* m) {
@@ -541,9 +562,57 @@ bool isHostLibrary(HMODULE h) {
   return false;
 }
 
+// The host libraries that named themselves with their binding (w32HostLibraryBinds), in the
+// order they did: the Windows name, the module (a library's link map, or the program's when the
+// program carries the library) and the two functions.
+struct BindingLibrary {
+  std::string name;
+  HMODULE module;
+  W32HostBindByNameFn byName;
+  W32HostBindByOrdinalFn byOrdinal;
+};
+std::vector<BindingLibrary>& bindingLibraries() {
+  static std::vector<BindingLibrary> all;
+  return all;
+}
+// Its own lock: a library names itself from within the dynamic linker, which may be loading it
+// for another thread than the one holding the loader's lock.
+std::mutex& bindingLock() {
+  static std::mutex m;
+  return m;
+}
+bool bindingOf(HMODULE h, BindingLibrary* out) {
+  std::lock_guard<std::mutex> g(bindingLock());
+  for (const BindingLibrary& b : bindingLibraries())
+    if (b.module == h) {
+      *out = b;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+HMODULE boundHostModule(const std::string& dllName) {
+  std::lock_guard<std::mutex> g(bindingLock());
+  for (const BindingLibrary& b : bindingLibraries())
+    if (equalNoCase(b.name, dllName)) return b.module;
+  return nullptr;
+}
+
+namespace {
+
+// A new reference to a host module: a library by its name, the program by dlopen's NULL.
+HMODULE referenceHost(HMODULE h) {
+  const struct link_map* lm = reinterpret_cast<const struct link_map*>(h);
+  if (lm->l_name && *lm->l_name) return static_cast<HMODULE>(dlopen(lm->l_name, RTLD_NOW | RTLD_NOLOAD));
+  return static_cast<HMODULE>(dlopen(nullptr, RTLD_NOW));
+}
+
 // A host library for a Windows module name (no folder), with a new reference; NULL if none.
 // onlyLoaded: take one that is already in the process, never load one.
 HMODULE hostLibrary(const std::string& name, bool onlyLoaded) {
+  if (HMODULE named = boundHostModule(name)) return referenceHost(named);
   std::string stem = name;
   if (stem.size() > 4 && equalNoCase(stem.substr(stem.size() - 4), ".dll")) stem.resize(stem.size() - 4);
   const std::string forms[] = {"lib" + stem + ".so", stem + ".so", name};
@@ -593,7 +662,10 @@ std::string undecoratedName(const char* name) {
 
 FARPROC hostExport(HMODULE h, const char* name, uint32_t ordinal, uint32_t hint) {
   const void* p = nullptr;
-  if (auto byName = reinterpret_cast<W32HostBindByNameFn>(ownSymbol(h, W32_HOST_BIND_BY_NAME))) {
+  BindingLibrary b;
+  if (bindingOf(h, &b)) {
+    p = name ? b.byName(name, hint) : b.byOrdinal(ordinal);
+  } else if (auto byName = reinterpret_cast<W32HostBindByNameFn>(ownSymbol(h, W32_HOST_BIND_BY_NAME))) {
     if (name) {
       p = byName(name, hint);
     } else if (auto byOrdinal = reinterpret_cast<W32HostBindByOrdinalFn>(ownSymbol(h, W32_HOST_BIND_BY_ORDINAL))) {
@@ -1135,6 +1207,22 @@ W32_REALIGN HMODULE WINAPI LoadLibraryExA(LPCSTR name, HANDLE hFile, DWORD flags
 }
 
 W32_REALIGN HMODULE WINAPI LoadLibraryA(LPCSTR name) { return LoadLibraryExA(name, nullptr, 0); }
+
+void WINAPI w32HostLibraryBinds(const char* dllName, const void* within, W32HostBindByNameFn byName,
+                                W32HostBindByOrdinalFn byOrdinal) {
+  Dl_info info;
+  struct link_map* map = nullptr;
+  if (!dllName || !within || !dladdr1(within, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return;
+  HMODULE module = reinterpret_cast<HMODULE>(map);
+  std::lock_guard<std::mutex> g(bindingLock());
+  std::vector<BindingLibrary>& all = bindingLibraries();
+  auto named = std::find_if(all.begin(), all.end(), [&](const BindingLibrary& b) { return equalNoCase(b.name, dllName); });
+  if (!byName || !byOrdinal) {
+    if (named != all.end() && named->module == module) all.erase(named);
+  } else if (named == all.end()) {
+    all.push_back(BindingLibrary{dllName, module, byName, byOrdinal});
+  }
+}
 
 PIMAGE_NT_HEADERS WINAPI CheckSumMappedFile(PVOID base, DWORD length, PDWORD headerSum, PDWORD checkSum) {
   if (!base || !headerSum || !checkSum) {

@@ -22,6 +22,11 @@ bool peModulePath(HMODULE h, std::string* path);
 // section's RVA and size, checked to lie inside the image; false when h is none or it has none.
 bool peModuleResources(HMODULE h, const uint8_t** image, uint32_t* imageSize, uint32_t* rva, uint32_t* size);
 
+// The host module that named itself to the loader with its binding for a Windows name given
+// with its extension ("ZqRTL.dll"; w32HostLibraryBinds), compared without regard to case: a
+// library's link map, or the program's when the program carries the library.  NULL when none.
+HMODULE boundHostModule(const std::string& dllName);
+
 // True when the file at the host path is a PE image; *host is then the host program that starts
 // it (empty when there is none).
 bool peProgramHost(const std::string& path, std::string* host);

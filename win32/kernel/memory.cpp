@@ -268,7 +268,10 @@ DWORD foreignProtect(uintptr_t page, uintptr_t end, bool* whole) {
   return prot;
 }
 
-LPVOID reserve(uintptr_t want, size_t len, DWORD protect) {
+// commitWith: a protection to commit the whole range with as it is mapped (one system call
+// instead of two), or 0 to leave it reserved.
+LPVOID reserve(uintptr_t want, size_t len, DWORD protect, DWORD commitWith) {
+  const int prot = commitWith ? hostProt(commitWith) : PROT_NONE;
   void* p;
   uintptr_t base;
   if (want) {
@@ -276,7 +279,7 @@ LPVOID reserve(uintptr_t want, size_t len, DWORD protect) {
       SetLastError(ERROR_INVALID_ADDRESS);
       return nullptr;
     }
-    p = mmap(reinterpret_cast<void*>(want), len, PROT_NONE,
+    p = mmap(reinterpret_cast<void*>(want), len, prot,
              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
     if (p == MAP_FAILED) {
       SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_ADDRESS);
@@ -296,7 +299,7 @@ LPVOID reserve(uintptr_t want, size_t len, DWORD protect) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
-    p = mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    p = mmap(nullptr, total, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
@@ -311,6 +314,7 @@ LPVOID reserve(uintptr_t want, size_t len, DWORD protect) {
   r.size = len;
   r.allocProtect = protect;
   r.pages.reset(len / kPage);
+  if (commitWith) r.pages.set(0, len / kPage, static_cast<uint16_t>(commitWith));
   gRegions.emplace(base, std::move(r));
   return reinterpret_cast<LPVOID>(base);
 }
@@ -507,16 +511,7 @@ LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationTy
       }
       len = roundDown(dwSize + kPage - 1, kPage);
     }
-    LPVOID base = reserve(want, len, protect);
-    if (base && (type & MEM_COMMIT)) {
-      Region& r = gRegions.at(reinterpret_cast<uintptr_t>(base));
-      if (!commit(r, r.base, r.base + r.size, protect)) {
-        munmap(base, len);
-        gRegions.erase(r.base);
-        return nullptr;
-      }
-    }
-    return base;
+    return reserve(want, len, protect, (type & MEM_COMMIT) ? protect : 0);
   }
 
   uintptr_t start, end;

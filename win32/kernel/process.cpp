@@ -1015,6 +1015,8 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
   if (!name) return reinterpret_cast<HMODULE>(mainMap());
   if (HMODULE pe = peModuleHandle(name)) return pe;  // a mapped PE image
   std::string n = ansiToUtf8(name);
+  // A library that binds its own exports, perhaps carried by the program itself.
+  if (HMODULE bound = boundHostModule(n.find('.') == std::string::npos ? n + ".dll" : n)) return bound;
   void* h = dlopen(n.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (h) {
     dlclose(h);  // loaded by someone else: stays

@@ -25,7 +25,9 @@
 #include <signal.h>
 #include <stdio.h>
 #include <linux/futex.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <climits>
 #include <unistd.h>
@@ -573,9 +575,39 @@ void sehInstallHandlers() {
   });
 }
 
+}  // namespace w32
+extern "C" void* __libc_stack_end;  // the C library's: where the initial thread's frames start
+namespace w32 {
+
+bool initialThreadStack(uintptr_t* low, uintptr_t* high) {
+  // Below this limit the C library finds no mapping to clip by: the kernel keeps the mappings
+  // of a process at least that far below its stack.
+  constexpr rlim_t kLargestLimit = 64u << 20;
+  if (syscall(SYS_gettid) != getpid()) return false;
+  const char* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  struct rlimit limit;
+  if (!name || getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kLargestLimit)
+    return false;
+  // The C library's figures: the low end is the limit below the mapping's end; the high end
+  // is the page above the start of the program's stack frames.
+  uintptr_t end = (reinterpret_cast<uintptr_t>(name) + std::strlen(name) + 1 + kPage - 1) & ~(kPage - 1);
+  uintptr_t size = static_cast<uintptr_t>(limit.rlim_cur) & ~(kPage - 1);
+  uintptr_t frames = (reinterpret_cast<uintptr_t>(__libc_stack_end) & ~(kPage - 1)) + kPage;
+  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (size > end || frames > end || end - size >= frames || here <= end - size || here >= frames) return false;
+  *low = end - size;
+  *high = frames;
+  return true;
+}
+
 void sehSetupThread(SehStacks* s, size_t knownGuard) {
   pthread_attr_t a;
-  if (pthread_getattr_np(pthread_self(), &a) == 0) {
+  uintptr_t low, high;
+  if (!knownGuard && initialThreadStack(&low, &high)) {
+    s->stackLow = low;
+    s->stackHigh = high;
+    s->guardLow = low - kPage;  // the C library reports no guard for it
+  } else if (pthread_getattr_np(pthread_self(), &a) == 0) {
     void* base = nullptr;
     size_t size = 0, guard = 0;
     pthread_attr_getstack(&a, &base, &size);

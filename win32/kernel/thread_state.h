@@ -31,6 +31,13 @@ void sehInstallHandlers();
 // and makes it the calling thread's tStacks.  guard: the size of the guard area below the stack
 // when the caller knows it (0: as the C library says).
 void sehSetupThread(SehStacks* s, size_t guard = 0);
+// The initial thread's stack, [*low, *high), as the C library tells it but without its reading
+// of the process's whole memory map: the mapping ends at the page end above the program's file
+// name, which the kernel writes at the very top of that stack, and the stack reaches the limit
+// below that end.  False on
+// any other thread, or where the C library would clip the limit by the mapping below the stack
+// (no limit or a large one), or the name is unknown.
+bool initialThreadStack(uintptr_t* low, uintptr_t* high);
 // Undoes sehSetupThread; called by the thread itself when it ends.
 void sehTeardownThread(SehStacks* s);
 

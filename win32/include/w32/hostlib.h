@@ -19,6 +19,15 @@ typedef const void*(WINAPI* W32HostBindByNameFn)(const char* name, unsigned hint
 // The address of the export of that ordinal, or NULL.
 typedef const void*(WINAPI* W32HostBindByOrdinalFn)(unsigned ordinal);
 
+// Such a library also names itself to the loader as it is loaded (its static initialisation):
+// its Windows name ("ZqRTL.dll"), an address within it (which tells the loader whose it is: the
+// library's own, or the program's when the program carries the library linked into it) and its
+// two binding functions; as it is unloaded it calls again with NULL functions.  The loader then
+// takes that library for the name before any other and binds through the functions given.  The
+// first library to name itself keeps the name.
+W32_API void WINAPI w32HostLibraryBinds(const char* dllName, const void* within, W32HostBindByNameFn byName,
+                                        W32HostBindByOrdinalFn byOrdinal);
+
 #ifdef __cplusplus
 extern "C" {
 #endif
