@@ -30,11 +30,12 @@ std::string readBytes(const std::string& path) {
 
 template <class F>
 F proc(HMODULE h, const char* name) {
-  return reinterpret_cast<F>(GetProcAddress(h, name));
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h, name)));
 }
 template <class F>
 F procOrdinal(HMODULE h, WORD ordinal) {
-  return reinterpret_cast<F>(GetProcAddress(h, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal))));
+  return reinterpret_cast<F>(
+      reinterpret_cast<void*>(GetProcAddress(h, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal)))));
 }
 
 using StdFn = int(WINAPI*)(int, int);
@@ -779,7 +780,9 @@ TEST_F(Loader, ChecksumIsCheckedBeforeMapping) {
   f.b[damages[0].at] = static_cast<char>(f.b[damages[0].at] ^ damages[0].bits);
   HMODULE h = LoadLibraryExA(dir.write("pe_nosum.dll", f.unchecked()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   EXPECT_NE(h, nullptr) << GetLastError();
-  if (h) EXPECT_TRUE(FreeLibrary(h));
+  if (h) {
+    EXPECT_TRUE(FreeLibrary(h));
+  }
 }
 
 // The sum over buffers of every length around the four-word steps, with the PE headers at even
