@@ -1003,16 +1003,84 @@ struct Solver {
     *fa = ka;
   }
 
+  // What x's records come to while x takes one value after another, the alternatives of one
+  // choice point made just after the table (so that every other variable keeps what it has at
+  // the choice point): for each record of x's chain, newest first, lead * x + rest when
+  // evaluate() finds every other variable's value.  An entry is filled by the first wake that
+  // reaches its record while nothing but x's value has been posted (what it finds is then what
+  // the choice point has), where the sums stay far within 64 bits, so that evaluate() gives the
+  // same number.
+  struct WakeEntry {
+    i64 rest;
+    int lead;
+    int state;  // 0 not filled, 1 known, 2 evaluate() when x has its value
+  };
+  struct WakeTable {
+    const RtlConstraintRecord* top;
+    int n;
+    WakeEntry e[1];
+  };
+  static WakeTable* wakeTable(DWORD* x) {
+    int n = 0;
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) n++;
+    WakeTable* t = (WakeTable*)(ULONG_PTR)rtlHeapAlloc(sizeof(WakeTable) + sizeof(WakeEntry) * (DWORD)n);
+    t->top = newest(x);
+    t->n = n;
+    for (int i = 0; i < n; i++) t->e[i].state = 0;
+    return t;
+  }
+  static void fillEntry(const RtlConstraintRecord* r, unsigned tag, WakeEntry* e) {
+    i64 a;
+    e->state = 2;
+    if ((tag != kNotEqual && tag != kUpper && tag != kLower) || !T::small(T::load(formWords(r)[2]), &a) ||
+        a < -(i64)INT_MAX || a > (i64)INT_MAX)
+      return;
+    i64 v;
+    if (!evaluateRest(r, &v)) return;
+    e->rest = v, e->lead = (int)a, e->state = 1;
+  }
+  // evaluate(r, 0) with every partial sum within 2^61 (so that adding lead * x in any order
+  // cannot leave 64 bits).
+  static bool evaluateRest(const RtlConstraintRecord* r, i64* out) {
+    const i64 kFar = (i64)1 << 61;
+    const DWORD* w = formWords(r);
+    int n = (int)w[1];
+    i64 v, a, p;
+    if (!T::small(T::load(w[0]), &v) || v < -kFar || v > kFar) return false;
+    int size = n - 1;
+    const DWORD* pair = w + 4;
+    for (int j = 1; j < n; j++, pair += 2) {
+      DWORD* y = (DWORD*)(ULONG_PTR)pair[1];
+      const RtlConstraintRecord* s = newest(y);
+      if (!s || tagOf(s) != kSolved) return false;
+      Known k;
+      if (!valueRecord(s, &k)) {
+        k = known(y);
+        size += k.reach - 1;
+        if (!k.has || size > RTL_L_MAX_TERMS) return false;
+      }
+      if (!T::small(T::load(pair[0]), &a) || T::mulOverflow(a, (i64)k.value, &p) || __builtin_add_overflow(v, p, &v) ||
+          v < -kFar || v > kFar)
+        return false;
+    }
+    *out = v;
+    return true;
+  }
+
   // w normalised, substituted, leading coefficient > 0: w's leading variable is solved by it.
-  static void solveAndWake(F& w) {
+  // table: wakeTable() of w's variable, for a value of it.
+  static void solveAndWake(F& w, const WakeTable* table = nullptr) {
     DWORD* x = w.v[0];
     RtlConstraintRecord* before = newest(x);
     push(kSolved, w);
     bool congruenceSeen = false;
-    i64 xValue;
+    i64 xValue = 0;
     const bool valued =
         w.n == 1 && T::isOne(w.a[0]) && T::small(w.c, &xValue) && xValue >= -(i64)INT_MAX && xValue <= (i64)INT_MAX;
-    for (RtlConstraintRecord* r = before; r; r = olderOf(r)) {
+    if (!valued || (table && table->top != before)) table = nullptr;
+    WakeEntry* entry = table ? (WakeEntry*)table->e : nullptr;
+    bool pristine = true;  // nothing posted yet but x's value
+    for (RtlConstraintRecord* r = before; r; r = olderOf(r), entry = entry ? entry + 1 : nullptr) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower && tag != kCongruence) continue;
       if (tag == kCongruence) {
@@ -1020,6 +1088,14 @@ struct Solver {
         congruenceSeen = true;
       }
       i64 v, m = 0;
+      if (entry) {
+        if (entry->state == 0 && pristine) fillEntry(r, tag, entry);
+        if (entry->state == 1) {
+          v = entry->rest - (i64)entry->lead * (i64)(int)xValue;  // (one 32-bit product)
+          if (tag == kNotEqual ? v == 0 : tag == kUpper ? v > 0 : v < 0) Fail();
+          continue;
+        }
+      }
       if (valued && (tag != kCongruence || T::small(T::load(payload(r)[0]), &m)) && evaluate(r, -xValue, &v)) {
         // What re-posting it would come to: a relation between numbers.
         switch (tag) {
@@ -1038,6 +1114,7 @@ struct Solver {
         }
         continue;
       }
+      pristine = false;
       F g, out;
       load(r, g);
       W fa;
@@ -1681,6 +1758,7 @@ struct LabelState {
   int index, others;
   DWORD* vars[kDirectTerms - 1];
   DWORD scratch;
+  const void* wake;  // enumeration: the wake table of the variable (Solver::wakeTable)
   RtlStepCall call;
 };
 static_assert(sizeof(LabelState) <= RTL_L_STEP_STATE_BYTES, "the state lfamily.S gives each step");
@@ -1781,6 +1859,8 @@ struct Labeller {
     st->asc = asc;
     st->segments = segments(x, lo, hi, &st->count);
     if (!st->segments) return RTL_STEP_FAIL;
+    // More than one value: the alternatives' wakes read x's records from a table.
+    st->wake = st->count > 1 || T::cmp(hi, lo) > 0 ? S::wakeTable(x) : nullptr;
     if (st->count > 1) {
       setStage(st, SEGMENT);
       s->choices = st->count - 1;
@@ -1807,7 +1887,18 @@ struct Labeller {
 
   static int valueAlternative(RtlStep*, LabelState* st, DWORD* x, int k) {
     W v = st->asc != kDescending ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
-    postValue(x, v);
+    if (st->wake && !isSolved(x)) {
+      // x = v as postValue() posts it (x is not solved: nothing to substitute), its records
+      // read from the table.
+      F f;
+      f.c = T::neg(v);
+      f.n = 1;
+      f.a[0] = T::of(1);
+      f.v[0] = x;
+      S::solveAndWake(f, (const typename S::WakeTable*)st->wake);
+    } else {
+      postValue(x, v);
+    }
     if (st->out) *st->out = T::store(v);
     return RTL_STEP_SUCCEED;
   }
