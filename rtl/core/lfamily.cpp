@@ -406,29 +406,31 @@ inline DWORD* payload(const RtlConstraintRecord* r) { return (DWORD*)&((RtlConst
 inline DWORD* formWords(const RtlConstraintRecord* r) { return payload(r) + (tagOf(r) == kCongruence ? 1 : 0); }
 inline int termCount(const RtlConstraintRecord* r) { return (int)formWords(r)[1]; }
 inline bool isLinearTag(unsigned t) { return t == kSolved || t == kNotEqual || t == kUpper || t == kLower || t == kCongruence; }
-// After its pairs a record keeps twelve words about its chain from itself down, set when it is
+// After its pairs a record keeps eighteen words about its chain from itself down, set when it is
 // pushed (the chain below a record never changes while the record lives), over the chain's
 // solved, not-equal, upper and lower records of two or more terms:
 //   words 0 to 3: a filter of 128 bits, two bits per record from its tag, constant, variables
 //     and coefficients (recordHash), so that a clear bit says that the chain holds no equal
 //     record;
-//   words 4 and 5: a filter of 64 bits, one bit per record from its variables and coefficients
-//     alone (termsHash): a clear bit says that no record of the chain has those terms;
-//   word 6: the newest record of one term at or below this one, 0 when there is none (a record
+//   words 4 to 11: for each of eight classes of such records by their variables and
+//     coefficients alone (termsClass of termsHash), the newest record of the class at or below
+//     this one, 0 when there is none (a record of another family below stands in for the rest
+//     of the chain): records with given terms are found by following one class;
+//   word 12: the newest record of one term at or below this one, 0 when there is none (a record
 //     of another family below stands in for the rest of the chain);
-//   words 7, 8 and 9: the newest upper bound, lower bound and disequality of one term at or
+//   words 13, 14 and 15: the newest upper bound, lower bound and disequality of one term at or
 //     below this one (0 when there is none, kUnknownRecord when a record of another family lies
 //     below);
-//   word 10: the newest record at or below this one that is not a disequality, of any number of
+//   word 16: the newest record at or below this one that is not a disequality, of any number of
 //     terms (0 when there is none; a record of another family below stands in for the rest);
-//   word 11: the newest congruence at or below this one (0 when there is none, kUnknownRecord
+//   word 17: the newest congruence at or below this one (0 when there is none, kUnknownRecord
 //     when a record of another family lies below).
-// Looking for records with given terms then visits the chain only when a filter lets it, looking
+// Looking for records with given terms then visits only the records of their class, looking
 // for records of one term visits only those, and looking for bounds passes over the
 // disequalities (most of a chain when variables are all different).
 enum {
-  kTailWords = 12, kTermsWord = 4, kOneTermWord = 6, kUpperWord = 7, kLowerWord = 8, kNotEqualWord = 9,
-  kOthersWord = 10, kCongruenceWord = 11
+  kTailWords = 18, kTermsWord = 4, kTermsClasses = 8, kOneTermWord = 12, kUpperWord = 13, kLowerWord = 14,
+  kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17
 };
 const DWORD kUnknownRecord = 1;
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
@@ -459,7 +461,7 @@ inline const RtlConstraintRecord* newestCongruence(const DWORD* x) {
   return nullptr;
 }
 inline unsigned filterBit(unsigned hash, int k) { return k ? (hash >> 18) & 127 : hash >> 25; }
-inline unsigned termsBit(unsigned hash) { return hash >> 26; }
+inline unsigned termsClass(unsigned hash) { return hash >> 29; }
 // Whether the chain whose newest record is r may hold a record of two or more terms equal to
 // the one of recordHash.
 inline bool mayHoldRecord(const RtlConstraintRecord* r, unsigned hash) {
@@ -469,12 +471,11 @@ inline bool mayHoldRecord(const RtlConstraintRecord* r, unsigned hash) {
   const unsigned a = filterBit(hash, 0), b = filterBit(hash, 1);
   return ((t[a >> 5] >> (a & 31)) & (t[b >> 5] >> (b & 31)) & 1) != 0;
 }
-// Whether it may hold a record of two or more terms with the terms of termsHash.
-inline bool mayHoldTerms(const RtlConstraintRecord* r, unsigned hash) {
-  if (!r) return false;
-  if (!isLinearTag(tagOf(r))) return true;
-  const unsigned a = termsBit(hash);
-  return (tailOf(r)[kTermsWord + (a >> 5)] >> (a & 31)) & 1;
+// The newest record of two or more terms at r or below whose terms are of the class of
+// termsHash (r itself when it is not the family's).
+inline const RtlConstraintRecord* termsClassAt(const RtlConstraintRecord* r, unsigned hash) {
+  if (!r || !isLinearTag(tagOf(r))) return r;
+  return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kTermsWord + termsClass(hash)];
 }
 
 // The one-term records of a chain that decide a new one-term record, from its newest record r:
@@ -841,12 +842,16 @@ struct Solver {
   // ---- pushing ------------------------------------------------------------------------------
 
   // hash: recordHash(tag, f) when f has two or more terms and is not a congruence's.
-  static bool hasEqual(DWORD* x, unsigned tag, const F& f, const W* modulus, unsigned hash) {
+  // terms: termsHash(f) under the same condition.
+  static bool hasEqual(DWORD* x, unsigned tag, const F& f, const W* modulus, unsigned hash, unsigned terms) {
     const RtlConstraintRecord* top = newest(x);
-    if (!modulus) {
-      if (f.n == 1) top = oneTermAt(top);
-      else if (f.n > 1 && !mayHoldRecord(top, hash)) return false;
+    if (!modulus && f.n > 1) {
+      if (!mayHoldRecord(top, hash)) return false;
+      for (const RtlConstraintRecord* r = termsClassAt(top, terms); r; r = termsClassAt(olderOf(r), terms))
+        if (tagOf(r) == tag && termCount(r) == f.n && T::cmp(constantOf(r), f.c) == 0 && sameTerms(r, f)) return true;
+      return false;
     }
+    if (!modulus && f.n == 1) top = oneTermAt(top);
     for (const RtlConstraintRecord* r = top; r; r = f.n == 1 && !modulus ? oneTermAt(olderOf(r)) : olderOf(r)) {
       if (tagOf(r) != tag || termCount(r) != f.n || T::cmp(constantOf(r), f.c) != 0 || !sameTerms(r, f)) continue;
       if (modulus && T::cmp(T::load(payload(r)[0]), *modulus) != 0) continue;
@@ -895,7 +900,7 @@ struct Solver {
     const RtlConstraintRecord* top = newest(x);
     const bool filtered = f.n > 1 && !modulus;
     const unsigned terms = filtered ? termsHash(f) : 0, hash = filtered ? recordHash(tag, f, terms) : 0;
-    if (!checked && T::once(tag) && hasEqual(x, tag, f, modulus, hash)) return;
+    if (!checked && T::once(tag) && hasEqual(x, tag, f, modulus, hash, terms)) return;
     DWORD extra = modulus ? 1 : 0;
     DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (extra + 2 + 2 * (DWORD)f.n + kTailWords);
     RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
@@ -912,8 +917,9 @@ struct Solver {
     if (!top) {
       for (int i = 0; i < kTailWords; i++) t[i] = 0;
     } else if (!isLinearTag(tagOf(top))) {
-      for (int i = 0; i < kOneTermWord; i++) t[i] = ~0u;  // nothing known below
-      t[kOneTermWord] = t[kOthersWord] = (DWORD)(ULONG_PTR)top;
+      for (int i = 0; i < kTermsWord; i++) t[i] = ~0u;  // nothing known below
+      for (int i = kTermsWord; i <= kOneTermWord; i++) t[i] = (DWORD)(ULONG_PTR)top;
+      t[kOthersWord] = (DWORD)(ULONG_PTR)top;
       t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
     } else {
       const DWORD* below = tailOf(top);
@@ -921,8 +927,7 @@ struct Solver {
     }
     if (filtered) {
       for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
-      const unsigned b = termsBit(terms);
-      t[kTermsWord + (b >> 5)] |= 1u << (b & 31);
+      t[kTermsWord + termsClass(terms)] = (DWORD)(ULONG_PTR)r;
     }
     if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
     if (tag == kCongruence) t[kCongruenceWord] = (DWORD)(ULONG_PTR)r;
@@ -1244,7 +1249,7 @@ struct Solver {
     DWORD* x = f.v[0];
     const unsigned terms = termsHash(f);
   restart:
-    for (const RtlConstraintRecord* r = mayHoldTerms(newest(x), terms) ? newest(x) : nullptr; r; r = olderOf(r)) {
+    for (const RtlConstraintRecord* r = termsClassAt(newest(x), terms); r; r = termsClassAt(olderOf(r), terms)) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
       if (!sameTerms(r, f)) continue;
