@@ -32,6 +32,7 @@
 // Forms are short: their loops stay loops rather than calls into the C library.
 #pragma GCC optimize("no-tree-loop-distribute-patterns")
 
+#include <emmintrin.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
@@ -405,7 +406,10 @@ inline unsigned tagOf(const RtlConstraintRecord* r) { return r->tag & 0xFF; }
 inline DWORD* payload(const RtlConstraintRecord* r) { return (DWORD*)&((RtlConstraintRecord*)r)->datum; }
 inline DWORD* formWords(const RtlConstraintRecord* r) { return payload(r) + (tagOf(r) == kCongruence ? 1 : 0); }
 inline int termCount(const RtlConstraintRecord* r) { return (int)formWords(r)[1]; }
-inline bool isLinearTag(unsigned t) { return t == kSolved || t == kNotEqual || t == kUpper || t == kLower || t == kCongruence; }
+// (The family's tags are the odd numbers from 51 to 59.)
+static_assert(kNotEqual == kSolved + 2 && kUpper == kSolved + 4 && kLower == kSolved + 6 && kCongruence == kSolved + 8,
+              "the family's tags");
+inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolved && (t & 1); }
 // After its pairs a record keeps eighteen words about its chain from itself down, set when it is
 // pushed (the chain below a record never changes while the record lives), over the chain's
 // solved, not-equal, upper and lower records of two or more terms:
@@ -433,6 +437,14 @@ enum {
   kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17
 };
 const DWORD kUnknownRecord = 1;
+// A pushed record's tail words from the record below (in 16-byte moves: a push copies them all).
+static_assert(kTailWords == 18, "copyTail moves 18 words");
+inline void copyTail(DWORD* t, const DWORD* below) {
+  for (int i = 0; i < 16; i += 4)
+    _mm_storeu_si128((__m128i*)(t + i), _mm_loadu_si128((const __m128i*)(below + i)));
+  t[16] = below[16];
+  t[17] = below[17];
+}
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
   DWORD* w = formWords(r);
   return w + 2 + 2 * w[1];
@@ -592,6 +604,17 @@ struct Solver {
   // so when no insertion can meet a full form one merge of the two ordered lists does it; the
   // part of f before the first added term stays where it is.
   static void addTerms(F& f, int m, const W* c, DWORD* const* v) {
+    if (m == 0) return;
+    if (f.n == 0 && m <= RTL_L_MAX_TERMS) {  // the terms as they come, without the zeros
+      int n = 0;
+      for (int j = 0; j < m; j++)
+        if (T::sgn(c[j]) != 0) f.a[n] = c[j], f.v[n++] = v[j];
+      f.n = n;
+      return;
+    }
+    mergeTerms(f, m, c, v);
+  }
+  __attribute__((noinline)) static void mergeTerms(F& f, int m, const W* c, DWORD* const* v) {
     if (f.n + m > RTL_L_MAX_TERMS) {
       for (int j = 0; j < m; j++) addTerm(f, c[j], v[j]);
       return;
@@ -670,7 +693,13 @@ struct Solver {
   static W constantOf(const RtlConstraintRecord* r) { return T::load(formWords(r)[0]); }
 
   // Every solved variable replaced by its equation; the result is a positive multiple of f.
-  static void substitute(F& f) { substituteTracked(f, nullptr); }
+  static void substitute(F& f) {
+    for (int i = 0; i < f.n; i++)
+      if (isSolved(f.v[i])) {
+        substituteTracked(f, nullptr);
+        return;
+      }
+  }
 
   // A solved equation's form over unsolved variables: its first term, then the rest resolved.
   static void resolveSolved(const RtlConstraintRecord* s, F& rest, W* lead) {
@@ -922,8 +951,7 @@ struct Solver {
       t[kOthersWord] = (DWORD)(ULONG_PTR)top;
       t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
     } else {
-      const DWORD* below = tailOf(top);
-      for (int i = 0; i < kTailWords; i++) t[i] = below[i];
+      copyTail(t, tailOf(top));
     }
     if (filtered) {
       for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
