@@ -909,12 +909,14 @@ struct Solver {
   static bool firstDecider(DWORD* x, W c, const RtlConstraintRecord** out) {
     OneTermTops o;
     if (!oneTermTops(newest(x), &o)) return false;
+    // (Records of one term that are not congruences: the constant is the payload's first word.)
     DWORD best = 0;  // records are pushed in the order of the heap: the newer is the higher
-    if (o.upper && T::cmp(c, constantOf(o.upper)) <= 0) best = (DWORD)(ULONG_PTR)o.upper;
-    if (o.lower && T::cmp(c, constantOf(o.lower)) >= 0 && (DWORD)(ULONG_PTR)o.lower > best) best = (DWORD)(ULONG_PTR)o.lower;
+    if (o.upper && T::cmp(c, T::load(payload(o.upper)[0])) <= 0) best = (DWORD)(ULONG_PTR)o.upper;
+    if (o.lower && T::cmp(c, T::load(payload(o.lower)[0])) >= 0 && (DWORD)(ULONG_PTR)o.lower > best)
+      best = (DWORD)(ULONG_PTR)o.lower;
     for (const RtlConstraintRecord* r = o.notEqual; r && (DWORD)(ULONG_PTR)r > best; r = olderNotEqual(r)) {
       if ((DWORD)(ULONG_PTR)r == kUnknownRecord) return false;
-      if (T::cmp(constantOf(r), c) == 0) {
+      if (T::cmp(T::load(payload(r)[0]), c) == 0) {
         best = (DWORD)(ULONG_PTR)r;
         break;
       }
@@ -1072,14 +1074,43 @@ struct Solver {
     if (!evaluateRest(r, &v)) return;
     e->rest = v, e->lead = (int)a, e->state = 1;
   }
+  // bound() of the table's variable (not solved) from the numbers of its bound records, filling
+  // their entries (the table is made just before the choice point, so what they find is what
+  // the choice point has): false when a bound record needs what bound() does beyond them, and
+  // then nothing is said.  As computeBound() takes each record's bound: the least upper and the
+  // greatest lower, without the L32 bounds that say nothing.
+  static bool tableBounds(WakeTable* t, bool* hasHi, W* hi, bool* hasLo, W* lo) {
+    bool has[2] = {false, false};
+    i64 best[2] = {0, 0};
+    int i = 0;
+    for (const RtlConstraintRecord* r = t->top; r; r = olderOf(r), i++) {
+      unsigned tag = tagOf(r);
+      if (tag == kSolved) return false;
+      if (tag != kUpper && tag != kLower) continue;
+      WakeEntry& e = t->e[i];
+      if (e.state == 0) fillEntry(r, tag, &e);
+      if (e.state != 1 || e.lead <= 0) return false;
+      const bool up = tag == kUpper;
+      const i64 v = up ? N32::floorDiv(-e.rest, e.lead) : N32::ceilDiv(-e.rest, e.lead);
+      if (T::big && !NBig::fits(v)) return false;
+      if (!T::big && (up ? v >= INT_MAX : v <= -INT_MAX)) continue;  // no bound
+      const int k = up ? 0 : 1;
+      if (!has[k] || (up ? v < best[k] : v > best[k])) best[k] = v, has[k] = true;
+    }
+    *hasHi = has[0], *hasLo = has[1];
+    if (has[0]) *hi = T::of64(best[0]);
+    if (has[1]) *lo = T::of64(best[1]);
+    return true;
+  }
+
   // evaluate(r, 0) with every partial sum within 2^61 (so that adding lead * x in any order
   // cannot leave 64 bits).
   static bool evaluateRest(const RtlConstraintRecord* r, i64* out) {
     const i64 kFar = (i64)1 << 61;
     const DWORD* w = formWords(r);
     int n = (int)w[1];
-    i64 v, a, p;
-    if (!T::small(T::load(w[0]), &v) || v < -kFar || v > kFar) return false;
+    i64 v, a;
+    if (!T::small(T::load(w[0]), &v) || (u64)(v + kFar) > (u64)(2 * kFar)) return false;
     int size = n - 1;
     const DWORD* pair = w + 4;
     for (int j = 1; j < n; j++, pair += 2) {
@@ -1092,9 +1123,10 @@ struct Solver {
         size += k.reach - 1;
         if (!k.has || size > RTL_L_MAX_TERMS) return false;
       }
-      if (!T::small(T::load(pair[0]), &a) || T::mulOverflow(a, (i64)k.value, &p) || __builtin_add_overflow(v, p, &v) ||
-          v < -kFar || v > kFar)
-        return false;
+      // |a| < 2^32 and |value| < 2^31: the product fits 64 bits (one multiplication for a of 32).
+      if (!T::small(T::load(pair[0]), &a)) return false;
+      v += a == (i64)(int)a ? (i64)(int)a * k.value : a * (i64)k.value;
+      if ((u64)(v + kFar) > (u64)(2 * kFar)) return false;
     }
     *out = v;
     return true;
@@ -1148,10 +1180,22 @@ struct Solver {
         continue;
       }
       pristine = false;
-      F g, out;
-      load(r, g);
+      F out;
       W fa;
-      eliminate(w, g, out, &fa);
+      if (w.n == 1 && T::isOne(w.a[0])) {
+        // x = -c: the record's form with b*x replaced by -b*c, its other terms as they are (what
+        // eliminate() makes of it with a = 1).
+        const DWORD* gw = formWords(r);
+        const int n = (int)gw[1];
+        out.c = T::sub(T::load(gw[0]), T::mul(T::load(gw[2]), w.c));
+        out.n = n - 1;
+        for (int j = 1; j < n; j++) out.a[j - 1] = T::load(gw[2 + 2 * j]), out.v[j - 1] = (DWORD*)(ULONG_PTR)gw[3 + 2 * j];
+        fa = T::of(1);
+      } else {
+        F g;
+        load(r, g);
+        eliminate(w, g, out, &fa);
+      }
       switch (tag) {
         case kNotEqual: postNotEqual(out); break;
         case kUpper: postAtMost(out); break;
@@ -1885,15 +1929,20 @@ struct Labeller {
 
   static int enumerate(RtlStep* s, LabelState* st, DWORD* x, int asc) {
     W lo, hi;
-    bool hasHi = S::bound(x, true, &hi);
-    bool hasLo = S::bound(x, false, &lo);
+    // The alternatives' wakes read x's records from a table, which gives x's bounds too when
+    // they come from its records' numbers alone.
+    typename S::WakeTable* table = S::wakeTable(x);
+    bool hasHi, hasLo;
+    if (!S::tableBounds(table, &hasHi, &hi, &hasLo, &lo)) {
+      hasHi = S::bound(x, true, &hi);
+      hasLo = S::bound(x, false, &lo);
+    }
     if (!hasHi || !hasLo) rtlRaise(T::missingBoundError());
     if (T::cmp(hi, lo) < 0) return RTL_STEP_FAIL;
     st->asc = asc;
     st->segments = segments(x, lo, hi, &st->count);
     if (!st->segments) return RTL_STEP_FAIL;
-    // More than one value: the alternatives' wakes read x's records from a table.
-    st->wake = st->count > 1 || T::cmp(hi, lo) > 0 ? S::wakeTable(x) : nullptr;
+    st->wake = table;
     if (st->count > 1) {
       setStage(st, SEGMENT);
       s->choices = st->count - 1;
