@@ -121,6 +121,8 @@ struct N32 {
 
   static W load(DWORD d) { return (int)d; }
   __attribute__((always_inline)) static bool small(W a, i64* v) { return *v = a, true; }
+  // A record's number as an int.
+  __attribute__((always_inline)) static bool wordInt(DWORD d, int* v) { return *v = (int)d, true; }
   static DWORD store(W w) {
     if (w < INT_MIN || w > INT_MAX) overflow();
     return (DWORD)(int)w;
@@ -295,6 +297,14 @@ struct NBig {
     return false;
   }
   static bool fits(i64 r) { return r > -(i64)0x100000000LL && r < (i64)0x100000000LL; }
+  // A record's number as an int, when it is one.
+  __attribute__((always_inline)) static bool wordInt(DWORD d, int* v) {
+    const RtlBig* a = load(d);
+    if (a->size == 0) return *v = 0, true;
+    if ((a->size == 1 || a->size == -1) && a->limbs[0] <= (unsigned)INT_MAX)
+      return *v = a->size < 0 ? -(int)a->limbs[0] : (int)a->limbs[0], true;
+    return false;
+  }
   __attribute__((always_inline)) static bool mulOverflow(i64 a, i64 b, i64* p) { return __builtin_mul_overflow(a, b, p); }
   static W make(i64 r) {  // |r| < 2^32
     RtlBig* b = rtlBigNew();
@@ -1106,6 +1116,35 @@ struct Solver {
   // evaluate(r, 0) with every partial sum within 2^61 (so that adding lead * x in any order
   // cannot leave 64 bits).
   static bool evaluateRest(const RtlConstraintRecord* r, i64* out) {
+    // Most records' numbers and sums are ints: the same sum in 32-bit arithmetic while no step
+    // overflows, else the 64-bit way.
+    const DWORD* w = formWords(r);
+    const int n = (int)w[1];
+    int acc, size = n - 1;
+    if (!T::wordInt(w[0], &acc)) return evaluateRestWide(r, out);
+    const DWORD* pair = w + 4;
+    for (int j = 1; j < n; j++, pair += 2) {
+      DWORD* y = (DWORD*)(ULONG_PTR)pair[1];
+      const RtlConstraintRecord* s = newest(y);
+      if (!s || tagOf(s) != kSolved) return false;
+      const DWORD* sw = payload(s);  // (a solved record: no modulus)
+      int value, one, c, a, p;
+      if (sw[1] == 1) {  // a value (valueRecord())
+        if (!T::wordInt(sw[2], &one) || one != 1 || !T::wordInt(sw[0], &c) || c == INT_MIN) return evaluateRestWide(r, out);
+        value = -c;
+      } else {
+        const Known k = known(y);
+        size += k.reach - 1;
+        if (!k.has || size > RTL_L_MAX_TERMS) return false;
+        value = k.value;
+      }
+      if (!T::wordInt(pair[0], &a) || __builtin_mul_overflow(a, value, &p) || __builtin_add_overflow(acc, p, &acc))
+        return evaluateRestWide(r, out);
+    }
+    *out = acc;
+    return true;
+  }
+  static bool evaluateRestWide(const RtlConstraintRecord* r, i64* out) {
     const i64 kFar = (i64)1 << 61;
     const DWORD* w = formWords(r);
     int n = (int)w[1];
