@@ -401,20 +401,20 @@ TEST_F(LFamilyTest, LabellingOrderBySegments) {
   }
 }
 
-// x and y in 0..3 with x + y != 3 and then x + y <= 3 (x the younger, so both records hang on
+// x and y in 0..3 with x + 2y != 4 and then x + y <= 3 (x the younger, so both records hang on
 // x, the inequality newer): x = 3 fixes y = 0 through the inequality before the disequality
 // is looked at, x = 2 only bounds y.  What x's values find of the disequality must not be kept
 // from the first alternative, where y had a value, for the next ones, where it has none.
 void WINAPI setupValueFixesAnother32(DWORD* v, DWORD* w) {
   range32(v, 0, 3);
   range32(w, 0, 3);
-  inell32(f32(-3, {{1, v}, {1, w}}));
+  inell32(f32(-4, {{1, v}, {2, w}}));
   iltell32(f32(-3, {{1, v}, {1, w}}));
 }
 void WINAPI setupValueFixesAnotherL(DWORD* v, DWORD* w) {
   rangeL(v, 0, 3);
   rangeL(w, 0, 3);
-  inell(fl(-3, {{1, v}, {1, w}}));
+  inell(fl(-4, {{1, v}, {2, w}}));
   iltell(fl(-3, {{1, v}, {1, w}}));
 }
 
@@ -430,8 +430,8 @@ TEST_F(LFamilyTest, ValuesOfOneVariableAfterAnAlternativeThatFixedAnother) {
       {"L32", false, (void*)&setupValueFixesAnother32, (void*)&Zqpred_l32force, (void*)&rtlL32ValueOf},
       {"L", true, (void*)&setupValueFixesAnotherL, (void*)&Zqpred_iforce, (void*)&rtlLValueOf},
   };
-  const std::vector<std::vector<std::string>> want = {{"2", "0"}, {"1", "1"}, {"1", "0"},
-                                                      {"0", "2"}, {"0", "1"}, {"0", "0"}};
+  const std::vector<std::vector<std::string>> want = {{"3", "0"}, {"2", "0"}, {"1", "2"}, {"1", "1"},
+                                                      {"1", "0"}, {"0", "3"}, {"0", "1"}, {"0", "0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Code code;
