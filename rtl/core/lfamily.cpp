@@ -32,6 +32,7 @@
 // Forms are short: their loops stay loops rather than calls into the C library.
 #pragma GCC optimize("no-tree-loop-distribute-patterns")
 
+#include <emmintrin.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
@@ -120,6 +121,8 @@ struct N32 {
 
   static W load(DWORD d) { return (int)d; }
   __attribute__((always_inline)) static bool small(W a, i64* v) { return *v = a, true; }
+  // A record's number as an int.
+  __attribute__((always_inline)) static bool wordInt(DWORD d, int* v) { return *v = (int)d, true; }
   static DWORD store(W w) {
     if (w < INT_MIN || w > INT_MAX) overflow();
     return (DWORD)(int)w;
@@ -294,6 +297,14 @@ struct NBig {
     return false;
   }
   static bool fits(i64 r) { return r > -(i64)0x100000000LL && r < (i64)0x100000000LL; }
+  // A record's number as an int, when it is one.
+  __attribute__((always_inline)) static bool wordInt(DWORD d, int* v) {
+    const RtlBig* a = load(d);
+    if (a->size == 0) return *v = 0, true;
+    if ((a->size == 1 || a->size == -1) && a->limbs[0] <= (unsigned)INT_MAX)
+      return *v = a->size < 0 ? -(int)a->limbs[0] : (int)a->limbs[0], true;
+    return false;
+  }
   __attribute__((always_inline)) static bool mulOverflow(i64 a, i64 b, i64* p) { return __builtin_mul_overflow(a, b, p); }
   static W make(i64 r) {  // |r| < 2^32
     RtlBig* b = rtlBigNew();
@@ -405,32 +416,45 @@ inline unsigned tagOf(const RtlConstraintRecord* r) { return r->tag & 0xFF; }
 inline DWORD* payload(const RtlConstraintRecord* r) { return (DWORD*)&((RtlConstraintRecord*)r)->datum; }
 inline DWORD* formWords(const RtlConstraintRecord* r) { return payload(r) + (tagOf(r) == kCongruence ? 1 : 0); }
 inline int termCount(const RtlConstraintRecord* r) { return (int)formWords(r)[1]; }
-inline bool isLinearTag(unsigned t) { return t == kSolved || t == kNotEqual || t == kUpper || t == kLower || t == kCongruence; }
-// After its pairs a record keeps twelve words about its chain from itself down, set when it is
+// (The family's tags are the odd numbers from 51 to 59.)
+static_assert(kNotEqual == kSolved + 2 && kUpper == kSolved + 4 && kLower == kSolved + 6 && kCongruence == kSolved + 8,
+              "the family's tags");
+inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolved && (t & 1); }
+// After its pairs a record keeps eighteen words about its chain from itself down, set when it is
 // pushed (the chain below a record never changes while the record lives), over the chain's
 // solved, not-equal, upper and lower records of two or more terms:
 //   words 0 to 3: a filter of 128 bits, two bits per record from its tag, constant, variables
 //     and coefficients (recordHash), so that a clear bit says that the chain holds no equal
 //     record;
-//   words 4 and 5: a filter of 64 bits, one bit per record from its variables and coefficients
-//     alone (termsHash): a clear bit says that no record of the chain has those terms;
-//   word 6: the newest record of one term at or below this one, 0 when there is none (a record
+//   words 4 to 11: for each of eight classes of such records by their variables and
+//     coefficients alone (termsClass of termsHash), the newest record of the class at or below
+//     this one, 0 when there is none (a record of another family below stands in for the rest
+//     of the chain): records with given terms are found by following one class;
+//   word 12: the newest record of one term at or below this one, 0 when there is none (a record
 //     of another family below stands in for the rest of the chain);
-//   words 7, 8 and 9: the newest upper bound, lower bound and disequality of one term at or
+//   words 13, 14 and 15: the newest upper bound, lower bound and disequality of one term at or
 //     below this one (0 when there is none, kUnknownRecord when a record of another family lies
 //     below);
-//   word 10: the newest record at or below this one that is not a disequality, of any number of
+//   word 16: the newest record at or below this one that is not a disequality, of any number of
 //     terms (0 when there is none; a record of another family below stands in for the rest);
-//   word 11: the newest congruence at or below this one (0 when there is none, kUnknownRecord
+//   word 17: the newest congruence at or below this one (0 when there is none, kUnknownRecord
 //     when a record of another family lies below).
-// Looking for records with given terms then visits the chain only when a filter lets it, looking
+// Looking for records with given terms then visits only the records of their class, looking
 // for records of one term visits only those, and looking for bounds passes over the
 // disequalities (most of a chain when variables are all different).
 enum {
-  kTailWords = 12, kTermsWord = 4, kOneTermWord = 6, kUpperWord = 7, kLowerWord = 8, kNotEqualWord = 9,
-  kOthersWord = 10, kCongruenceWord = 11
+  kTailWords = 18, kTermsWord = 4, kTermsClasses = 8, kOneTermWord = 12, kUpperWord = 13, kLowerWord = 14,
+  kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17
 };
 const DWORD kUnknownRecord = 1;
+// A pushed record's tail words from the record below (in 16-byte moves: a push copies them all).
+static_assert(kTailWords == 18, "copyTail moves 18 words");
+inline void copyTail(DWORD* t, const DWORD* below) {
+  for (int i = 0; i < 16; i += 4)
+    _mm_storeu_si128((__m128i*)(t + i), _mm_loadu_si128((const __m128i*)(below + i)));
+  t[16] = below[16];
+  t[17] = below[17];
+}
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
   DWORD* w = formWords(r);
   return w + 2 + 2 * w[1];
@@ -459,7 +483,7 @@ inline const RtlConstraintRecord* newestCongruence(const DWORD* x) {
   return nullptr;
 }
 inline unsigned filterBit(unsigned hash, int k) { return k ? (hash >> 18) & 127 : hash >> 25; }
-inline unsigned termsBit(unsigned hash) { return hash >> 26; }
+inline unsigned termsClass(unsigned hash) { return hash >> 29; }
 // Whether the chain whose newest record is r may hold a record of two or more terms equal to
 // the one of recordHash.
 inline bool mayHoldRecord(const RtlConstraintRecord* r, unsigned hash) {
@@ -469,12 +493,11 @@ inline bool mayHoldRecord(const RtlConstraintRecord* r, unsigned hash) {
   const unsigned a = filterBit(hash, 0), b = filterBit(hash, 1);
   return ((t[a >> 5] >> (a & 31)) & (t[b >> 5] >> (b & 31)) & 1) != 0;
 }
-// Whether it may hold a record of two or more terms with the terms of termsHash.
-inline bool mayHoldTerms(const RtlConstraintRecord* r, unsigned hash) {
-  if (!r) return false;
-  if (!isLinearTag(tagOf(r))) return true;
-  const unsigned a = termsBit(hash);
-  return (tailOf(r)[kTermsWord + (a >> 5)] >> (a & 31)) & 1;
+// The newest record of two or more terms at r or below whose terms are of the class of
+// termsHash (r itself when it is not the family's).
+inline const RtlConstraintRecord* termsClassAt(const RtlConstraintRecord* r, unsigned hash) {
+  if (!r || !isLinearTag(tagOf(r))) return r;
+  return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kTermsWord + termsClass(hash)];
 }
 
 // The one-term records of a chain that decide a new one-term record, from its newest record r:
@@ -591,6 +614,17 @@ struct Solver {
   // so when no insertion can meet a full form one merge of the two ordered lists does it; the
   // part of f before the first added term stays where it is.
   static void addTerms(F& f, int m, const W* c, DWORD* const* v) {
+    if (m == 0) return;
+    if (f.n == 0 && m <= RTL_L_MAX_TERMS) {  // the terms as they come, without the zeros
+      int n = 0;
+      for (int j = 0; j < m; j++)
+        if (T::sgn(c[j]) != 0) f.a[n] = c[j], f.v[n++] = v[j];
+      f.n = n;
+      return;
+    }
+    mergeTerms(f, m, c, v);
+  }
+  __attribute__((noinline)) static void mergeTerms(F& f, int m, const W* c, DWORD* const* v) {
     if (f.n + m > RTL_L_MAX_TERMS) {
       for (int j = 0; j < m; j++) addTerm(f, c[j], v[j]);
       return;
@@ -669,7 +703,13 @@ struct Solver {
   static W constantOf(const RtlConstraintRecord* r) { return T::load(formWords(r)[0]); }
 
   // Every solved variable replaced by its equation; the result is a positive multiple of f.
-  static void substitute(F& f) { substituteTracked(f, nullptr); }
+  static void substitute(F& f) {
+    for (int i = 0; i < f.n; i++)
+      if (isSolved(f.v[i])) {
+        substituteTracked(f, nullptr);
+        return;
+      }
+  }
 
   // A solved equation's form over unsolved variables: its first term, then the rest resolved.
   static void resolveSolved(const RtlConstraintRecord* s, F& rest, W* lead) {
@@ -841,12 +881,16 @@ struct Solver {
   // ---- pushing ------------------------------------------------------------------------------
 
   // hash: recordHash(tag, f) when f has two or more terms and is not a congruence's.
-  static bool hasEqual(DWORD* x, unsigned tag, const F& f, const W* modulus, unsigned hash) {
+  // terms: termsHash(f) under the same condition.
+  static bool hasEqual(DWORD* x, unsigned tag, const F& f, const W* modulus, unsigned hash, unsigned terms) {
     const RtlConstraintRecord* top = newest(x);
-    if (!modulus) {
-      if (f.n == 1) top = oneTermAt(top);
-      else if (f.n > 1 && !mayHoldRecord(top, hash)) return false;
+    if (!modulus && f.n > 1) {
+      if (!mayHoldRecord(top, hash)) return false;
+      for (const RtlConstraintRecord* r = termsClassAt(top, terms); r; r = termsClassAt(olderOf(r), terms))
+        if (tagOf(r) == tag && termCount(r) == f.n && T::cmp(constantOf(r), f.c) == 0 && sameTerms(r, f)) return true;
+      return false;
     }
+    if (!modulus && f.n == 1) top = oneTermAt(top);
     for (const RtlConstraintRecord* r = top; r; r = f.n == 1 && !modulus ? oneTermAt(olderOf(r)) : olderOf(r)) {
       if (tagOf(r) != tag || termCount(r) != f.n || T::cmp(constantOf(r), f.c) != 0 || !sameTerms(r, f)) continue;
       if (modulus && T::cmp(T::load(payload(r)[0]), *modulus) != 0) continue;
@@ -875,12 +919,14 @@ struct Solver {
   static bool firstDecider(DWORD* x, W c, const RtlConstraintRecord** out) {
     OneTermTops o;
     if (!oneTermTops(newest(x), &o)) return false;
+    // (Records of one term that are not congruences: the constant is the payload's first word.)
     DWORD best = 0;  // records are pushed in the order of the heap: the newer is the higher
-    if (o.upper && T::cmp(c, constantOf(o.upper)) <= 0) best = (DWORD)(ULONG_PTR)o.upper;
-    if (o.lower && T::cmp(c, constantOf(o.lower)) >= 0 && (DWORD)(ULONG_PTR)o.lower > best) best = (DWORD)(ULONG_PTR)o.lower;
+    if (o.upper && T::cmp(c, T::load(payload(o.upper)[0])) <= 0) best = (DWORD)(ULONG_PTR)o.upper;
+    if (o.lower && T::cmp(c, T::load(payload(o.lower)[0])) >= 0 && (DWORD)(ULONG_PTR)o.lower > best)
+      best = (DWORD)(ULONG_PTR)o.lower;
     for (const RtlConstraintRecord* r = o.notEqual; r && (DWORD)(ULONG_PTR)r > best; r = olderNotEqual(r)) {
       if ((DWORD)(ULONG_PTR)r == kUnknownRecord) return false;
-      if (T::cmp(constantOf(r), c) == 0) {
+      if (T::cmp(T::load(payload(r)[0]), c) == 0) {
         best = (DWORD)(ULONG_PTR)r;
         break;
       }
@@ -895,7 +941,7 @@ struct Solver {
     const RtlConstraintRecord* top = newest(x);
     const bool filtered = f.n > 1 && !modulus;
     const unsigned terms = filtered ? termsHash(f) : 0, hash = filtered ? recordHash(tag, f, terms) : 0;
-    if (!checked && T::once(tag) && hasEqual(x, tag, f, modulus, hash)) return;
+    if (!checked && T::once(tag) && hasEqual(x, tag, f, modulus, hash, terms)) return;
     DWORD extra = modulus ? 1 : 0;
     DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (extra + 2 + 2 * (DWORD)f.n + kTailWords);
     RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
@@ -912,17 +958,16 @@ struct Solver {
     if (!top) {
       for (int i = 0; i < kTailWords; i++) t[i] = 0;
     } else if (!isLinearTag(tagOf(top))) {
-      for (int i = 0; i < kOneTermWord; i++) t[i] = ~0u;  // nothing known below
-      t[kOneTermWord] = t[kOthersWord] = (DWORD)(ULONG_PTR)top;
+      for (int i = 0; i < kTermsWord; i++) t[i] = ~0u;  // nothing known below
+      for (int i = kTermsWord; i <= kOneTermWord; i++) t[i] = (DWORD)(ULONG_PTR)top;
+      t[kOthersWord] = (DWORD)(ULONG_PTR)top;
       t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
     } else {
-      const DWORD* below = tailOf(top);
-      for (int i = 0; i < kTailWords; i++) t[i] = below[i];
+      copyTail(t, tailOf(top));
     }
     if (filtered) {
       for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
-      const unsigned b = termsBit(terms);
-      t[kTermsWord + (b >> 5)] |= 1u << (b & 31);
+      t[kTermsWord + termsClass(terms)] = (DWORD)(ULONG_PTR)r;
     }
     if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
     if (tag == kCongruence) t[kCongruenceWord] = (DWORD)(ULONG_PTR)r;
@@ -1003,16 +1048,143 @@ struct Solver {
     *fa = ka;
   }
 
+  // What x's records come to while x takes one value after another, the alternatives of one
+  // choice point made just after the table (so that every other variable keeps what it has at
+  // the choice point): for each record of x's chain, newest first, lead * x + rest when
+  // evaluate() finds every other variable's value.  An entry is filled by the first wake that
+  // reaches its record while nothing but x's value has been posted (what it finds is then what
+  // the choice point has), where the sums stay far within 64 bits, so that evaluate() gives the
+  // same number.
+  struct WakeEntry {
+    i64 rest;
+    int lead;
+    int state;  // 0 not filled, 1 known, 2 evaluate() when x has its value
+  };
+  struct WakeTable {
+    const RtlConstraintRecord* top;
+    int n;
+    WakeEntry e[1];
+  };
+  static WakeTable* wakeTable(DWORD* x) {
+    int n = 0;
+    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) n++;
+    WakeTable* t = (WakeTable*)(ULONG_PTR)rtlHeapAlloc(sizeof(WakeTable) + sizeof(WakeEntry) * (DWORD)n);
+    t->top = newest(x);
+    t->n = n;
+    for (int i = 0; i < n; i++) t->e[i].state = 0;
+    return t;
+  }
+  static void fillEntry(const RtlConstraintRecord* r, unsigned tag, WakeEntry* e) {
+    i64 a;
+    e->state = 2;
+    if ((tag != kNotEqual && tag != kUpper && tag != kLower) || !T::small(T::load(formWords(r)[2]), &a) ||
+        a < -(i64)INT_MAX || a > (i64)INT_MAX)
+      return;
+    i64 v;
+    if (!evaluateRest(r, &v)) return;
+    e->rest = v, e->lead = (int)a, e->state = 1;
+  }
+  // bound() of the table's variable (not solved) from the numbers of its bound records, filling
+  // their entries (the table is made just before the choice point, so what they find is what
+  // the choice point has): false when a bound record needs what bound() does beyond them, and
+  // then nothing is said.  As computeBound() takes each record's bound: the least upper and the
+  // greatest lower, without the L32 bounds that say nothing.
+  static bool tableBounds(WakeTable* t, bool* hasHi, W* hi, bool* hasLo, W* lo) {
+    bool has[2] = {false, false};
+    i64 best[2] = {0, 0};
+    int i = 0;
+    for (const RtlConstraintRecord* r = t->top; r; r = olderOf(r), i++) {
+      unsigned tag = tagOf(r);
+      if (tag == kSolved) return false;
+      if (tag != kUpper && tag != kLower) continue;
+      WakeEntry& e = t->e[i];
+      if (e.state == 0) fillEntry(r, tag, &e);
+      if (e.state != 1 || e.lead <= 0) return false;
+      const bool up = tag == kUpper;
+      const i64 v = up ? N32::floorDiv(-e.rest, e.lead) : N32::ceilDiv(-e.rest, e.lead);
+      if (T::big && !NBig::fits(v)) return false;
+      if (!T::big && (up ? v >= INT_MAX : v <= -INT_MAX)) continue;  // no bound
+      const int k = up ? 0 : 1;
+      if (!has[k] || (up ? v < best[k] : v > best[k])) best[k] = v, has[k] = true;
+    }
+    *hasHi = has[0], *hasLo = has[1];
+    if (has[0]) *hi = T::of64(best[0]);
+    if (has[1]) *lo = T::of64(best[1]);
+    return true;
+  }
+
+  // evaluate(r, 0) with every partial sum within 2^61 (so that adding lead * x in any order
+  // cannot leave 64 bits).
+  static bool evaluateRest(const RtlConstraintRecord* r, i64* out) {
+    // Most records' numbers and sums are ints: the same sum in 32-bit arithmetic while no step
+    // overflows, else the 64-bit way.
+    const DWORD* w = formWords(r);
+    const int n = (int)w[1];
+    int acc, size = n - 1;
+    if (!T::wordInt(w[0], &acc)) return evaluateRestWide(r, out);
+    const DWORD* pair = w + 4;
+    for (int j = 1; j < n; j++, pair += 2) {
+      DWORD* y = (DWORD*)(ULONG_PTR)pair[1];
+      const RtlConstraintRecord* s = newest(y);
+      if (!s || tagOf(s) != kSolved) return false;
+      const DWORD* sw = payload(s);  // (a solved record: no modulus)
+      int value, one, c, a, p;
+      if (sw[1] == 1) {  // a value (valueRecord())
+        if (!T::wordInt(sw[2], &one) || one != 1 || !T::wordInt(sw[0], &c) || c == INT_MIN) return evaluateRestWide(r, out);
+        value = -c;
+      } else {
+        const Known k = known(y);
+        size += k.reach - 1;
+        if (!k.has || size > RTL_L_MAX_TERMS) return false;
+        value = k.value;
+      }
+      if (!T::wordInt(pair[0], &a) || __builtin_mul_overflow(a, value, &p) || __builtin_add_overflow(acc, p, &acc))
+        return evaluateRestWide(r, out);
+    }
+    *out = acc;
+    return true;
+  }
+  static bool evaluateRestWide(const RtlConstraintRecord* r, i64* out) {
+    const i64 kFar = (i64)1 << 61;
+    const DWORD* w = formWords(r);
+    int n = (int)w[1];
+    i64 v, a;
+    if (!T::small(T::load(w[0]), &v) || (u64)(v + kFar) > (u64)(2 * kFar)) return false;
+    int size = n - 1;
+    const DWORD* pair = w + 4;
+    for (int j = 1; j < n; j++, pair += 2) {
+      DWORD* y = (DWORD*)(ULONG_PTR)pair[1];
+      const RtlConstraintRecord* s = newest(y);
+      if (!s || tagOf(s) != kSolved) return false;
+      Known k;
+      if (!valueRecord(s, &k)) {
+        k = known(y);
+        size += k.reach - 1;
+        if (!k.has || size > RTL_L_MAX_TERMS) return false;
+      }
+      // |a| < 2^32 and |value| < 2^31: the product fits 64 bits (one multiplication for a of 32).
+      if (!T::small(T::load(pair[0]), &a)) return false;
+      v += a == (i64)(int)a ? (i64)(int)a * k.value : a * (i64)k.value;
+      if ((u64)(v + kFar) > (u64)(2 * kFar)) return false;
+    }
+    *out = v;
+    return true;
+  }
+
   // w normalised, substituted, leading coefficient > 0: w's leading variable is solved by it.
-  static void solveAndWake(F& w) {
+  // table: wakeTable() of w's variable, for a value of it.
+  static void solveAndWake(F& w, const WakeTable* table = nullptr) {
     DWORD* x = w.v[0];
     RtlConstraintRecord* before = newest(x);
     push(kSolved, w);
     bool congruenceSeen = false;
-    i64 xValue;
+    i64 xValue = 0;
     const bool valued =
         w.n == 1 && T::isOne(w.a[0]) && T::small(w.c, &xValue) && xValue >= -(i64)INT_MAX && xValue <= (i64)INT_MAX;
-    for (RtlConstraintRecord* r = before; r; r = olderOf(r)) {
+    if (!valued || (table && table->top != before)) table = nullptr;
+    WakeEntry* entry = table ? (WakeEntry*)table->e : nullptr;
+    bool pristine = true;  // nothing posted yet but x's value
+    for (RtlConstraintRecord* r = before; r; r = olderOf(r), entry = entry ? entry + 1 : nullptr) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower && tag != kCongruence) continue;
       if (tag == kCongruence) {
@@ -1020,6 +1192,14 @@ struct Solver {
         congruenceSeen = true;
       }
       i64 v, m = 0;
+      if (entry) {
+        if (entry->state == 0 && pristine) fillEntry(r, tag, entry);
+        if (entry->state == 1) {
+          v = entry->rest - (i64)entry->lead * (i64)(int)xValue;  // (one 32-bit product)
+          if (tag == kNotEqual ? v == 0 : tag == kUpper ? v > 0 : v < 0) Fail();
+          continue;
+        }
+      }
       if (valued && (tag != kCongruence || T::small(T::load(payload(r)[0]), &m)) && evaluate(r, -xValue, &v)) {
         // What re-posting it would come to: a relation between numbers.
         switch (tag) {
@@ -1038,10 +1218,23 @@ struct Solver {
         }
         continue;
       }
-      F g, out;
-      load(r, g);
+      pristine = false;
+      F out;
       W fa;
-      eliminate(w, g, out, &fa);
+      if (w.n == 1 && T::isOne(w.a[0])) {
+        // x = -c: the record's form with b*x replaced by -b*c, its other terms as they are (what
+        // eliminate() makes of it with a = 1).
+        const DWORD* gw = formWords(r);
+        const int n = (int)gw[1];
+        out.c = T::sub(T::load(gw[0]), T::mul(T::load(gw[2]), w.c));
+        out.n = n - 1;
+        for (int j = 1; j < n; j++) out.a[j - 1] = T::load(gw[2 + 2 * j]), out.v[j - 1] = (DWORD*)(ULONG_PTR)gw[3 + 2 * j];
+        fa = T::of(1);
+      } else {
+        F g;
+        load(r, g);
+        eliminate(w, g, out, &fa);
+      }
       switch (tag) {
         case kNotEqual: postNotEqual(out); break;
         case kUpper: postAtMost(out); break;
@@ -1167,7 +1360,7 @@ struct Solver {
     DWORD* x = f.v[0];
     const unsigned terms = termsHash(f);
   restart:
-    for (const RtlConstraintRecord* r = mayHoldTerms(newest(x), terms) ? newest(x) : nullptr; r; r = olderOf(r)) {
+    for (const RtlConstraintRecord* r = termsClassAt(newest(x), terms); r; r = termsClassAt(olderOf(r), terms)) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
       if (!sameTerms(r, f)) continue;
@@ -1681,6 +1874,7 @@ struct LabelState {
   int index, others;
   DWORD* vars[kDirectTerms - 1];
   DWORD scratch;
+  const void* wake;  // enumeration: the wake table of the variable (Solver::wakeTable)
   RtlStepCall call;
 };
 static_assert(sizeof(LabelState) <= RTL_L_STEP_STATE_BYTES, "the state lfamily.S gives each step");
@@ -1774,13 +1968,20 @@ struct Labeller {
 
   static int enumerate(RtlStep* s, LabelState* st, DWORD* x, int asc) {
     W lo, hi;
-    bool hasHi = S::bound(x, true, &hi);
-    bool hasLo = S::bound(x, false, &lo);
+    // The alternatives' wakes read x's records from a table, which gives x's bounds too when
+    // they come from its records' numbers alone.
+    typename S::WakeTable* table = S::wakeTable(x);
+    bool hasHi, hasLo;
+    if (!S::tableBounds(table, &hasHi, &hi, &hasLo, &lo)) {
+      hasHi = S::bound(x, true, &hi);
+      hasLo = S::bound(x, false, &lo);
+    }
     if (!hasHi || !hasLo) rtlRaise(T::missingBoundError());
     if (T::cmp(hi, lo) < 0) return RTL_STEP_FAIL;
     st->asc = asc;
     st->segments = segments(x, lo, hi, &st->count);
     if (!st->segments) return RTL_STEP_FAIL;
+    st->wake = table;
     if (st->count > 1) {
       setStage(st, SEGMENT);
       s->choices = st->count - 1;
@@ -1807,7 +2008,18 @@ struct Labeller {
 
   static int valueAlternative(RtlStep*, LabelState* st, DWORD* x, int k) {
     W v = st->asc != kDescending ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
-    postValue(x, v);
+    if (st->wake && !isSolved(x)) {
+      // x = v as postValue() posts it (x is not solved: nothing to substitute), its records
+      // read from the table.
+      F f;
+      f.c = T::neg(v);
+      f.n = 1;
+      f.a[0] = T::of(1);
+      f.v[0] = x;
+      S::solveAndWake(f, (const typename S::WakeTable*)st->wake);
+    } else {
+      postValue(x, v);
+    }
     if (st->out) *st->out = T::store(v);
     return RTL_STEP_SUCCEED;
   }

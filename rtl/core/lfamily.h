@@ -17,7 +17,7 @@
 #pragma once
 
 // The state each nondeterministic export of lfamily.S gets (lfamily.cpp checks that it fits).
-#define RTL_L_STEP_STATE_BYTES 128
+#define RTL_L_STEP_STATE_BYTES 132
 
 #ifndef __ASSEMBLER__
 #include <windows.h>

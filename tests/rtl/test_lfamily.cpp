@@ -401,6 +401,51 @@ TEST_F(LFamilyTest, LabellingOrderBySegments) {
   }
 }
 
+// x and y in 0..3 with x + 2y != 4 and then x + y <= 3 (x the younger, so both records hang on
+// x, the inequality newer): x = 3 fixes y = 0 through the inequality before the disequality
+// is looked at, x = 2 only bounds y.  What x's values find of the disequality must not be kept
+// from the first alternative, where y had a value, for the next ones, where it has none.
+void WINAPI setupValueFixesAnother32(DWORD* v, DWORD* w) {
+  range32(v, 0, 3);
+  range32(w, 0, 3);
+  inell32(f32(-4, {{1, v}, {2, w}}));
+  iltell32(f32(-3, {{1, v}, {1, w}}));
+}
+void WINAPI setupValueFixesAnotherL(DWORD* v, DWORD* w) {
+  rangeL(v, 0, 3);
+  rangeL(w, 0, 3);
+  inell(fl(-4, {{1, v}, {2, w}}));
+  iltell(fl(-3, {{1, v}, {1, w}}));
+}
+
+TEST_F(LFamilyTest, ValuesOfOneVariableAfterAnAlternativeThatFixedAnother) {
+  InitFlags |= RTL_INIT_SOLVER;
+  struct Case {
+    const char* name;
+    bool big;
+    const void* setup;
+    const void* force;
+    const void* value;
+  } cases[] = {
+      {"L32", false, (void*)&setupValueFixesAnother32, (void*)&Zqpred_l32force, (void*)&rtlL32ValueOf},
+      {"L", true, (void*)&setupValueFixesAnotherL, (void*)&Zqpred_iforce, (void*)&rtlLValueOf},
+  };
+  const std::vector<std::vector<std::string>> want = {{"3", "0"}, {"2", "0"}, {"1", "2"}, {"1", "1"},
+                                                      {"1", "0"}, {"0", "3"}, {"0", "1"}, {"0", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Code code;
+    Pred p(code);
+    p.call(c.setup, {A(x), A(y)}).call(c.force, {A(x)}).call(c.force, {A(y)});
+    p.call(c.value, {A(x), A(&outs[0])}).call(c.value, {A(y), A(&outs[1])});
+    Solutions s;
+    s.big = c.big;
+    s.outs = {&outs[0], &outs[1]};
+    EXPECT_EQ(runPred(p.end(), s), 0u);
+    EXPECT_EQ(s.rows, want);
+  }
+}
+
 void WINAPI onlyUpperAtTheLimit(DWORD* v) { iltell32(f32(-kMax, {{1, v}})); }
 void WINAPI lowerOnly(DWORD* v) { iltell32(f32(0, {{-1, v}})); }
 
