@@ -263,6 +263,12 @@ struct SideWords {  // what every record has beside it (an absolute bound no mor
   // one for an alias, or one whose variable holds a relative bound towards this one (set on the
   // word trail when such a watcher joins, carried up to each newer record).
   DWORD boundWatch;
+  // The watchers of the chain's relative records, newest first (linked through their nextOwn):
+  // one in the list of each variable the records name.  Carried up to each newer record.
+  RtlDependent* own;
+  // On a variable's newest record, an alias: set once the notification of the value or the
+  // alias has visited every watcher (0 on every new record).
+  DWORD notified;
 };
 struct RecordSide : SideWords {
   RtlIRecord* same;  // relative records; an absolute disequality: the ne of the one below it
@@ -286,6 +292,7 @@ struct WatchSide {
   // this watcher first).
   RtlDependent* runEnd;
   int runLow, runHigh;  // a range beyond 32 bits ends the run before the watcher
+  RtlDependent* nextOwn;  // the next older watcher of x's chain (SideWords::own)
 };
 // Past an absolute disequality's side lie the values of it and of every absolute disequality
 // below it, as bits of a window of 64 values that the first disequality of the chain centres on
@@ -455,10 +462,12 @@ __attribute__((always_inline)) inline RecordSide* startRecord(RtlIRecord* r, DWO
     side->rb = below->rb;
     side->rel = below->rel;
     side->boundWatch = below->boundWatch;
+    side->own = below->own;
+    side->notified = 0;
     if (!relativeNe(covered)) side->next = covered;
   } else {
     r->head.family = 0;
-    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0};
   }
   return side;
 }
@@ -528,6 +537,14 @@ inline void trailWord(DWORD* at, DWORD value) {
 }
 inline void trailHead(RtlIRecord** at, RtlIRecord* r) { trailWord((DWORD*)at, (DWORD)(ULONG_PTR)r); }
 
+// A word beside the record r written on the word trail, unless r is younger than the current
+// choice point: a backtrack to it takes r off its chain.
+inline void setSideWord(const RtlIRecord* r, DWORD* at, DWORD value) {
+  DWORD cp = CP;
+  if (cp != RTL_NO_CHOICE_POINT && (DWORD)(ULONG_PTR)r < ((const RtlChoicePoint*)(ULONG_PTR)cp)->savedTop) trailWord(at, value);
+  else *at = value;
+}
+
 inline bool isBound(unsigned tag) { return tag == RtlTagDiffLe || tag == RtlTagDiffGe; }
 
 // The newest disequality and the newest bound at or below r that name y.
@@ -563,7 +580,7 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r, bool* created = nu
     w->tag = RtlTagWatch;
     h->head.family = (RtlWord)(ULONG_PTR)w;
     trailRecord((DWORD*)w);
-    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr, 1, 0, 0, w, 0, 0};
+    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr, 1, 0, 0, w, 0, 0, nullptr};
   }
   if (created) *created = !found;
   if (!r) return w;
@@ -585,9 +602,11 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r, bool* created = nu
     trailHead(&ws->ne, older[0]);
     trailHead(&ws->bound, older[1]);
     trailHead(&ws->base, base);
+    trailWord((DWORD*)&ws->nextOwn, (DWORD)(ULONG_PTR)sideOf(r)->own);
   } else {
-    *ws = WatchSide{older[0], older[1], base, 1, 0, 0, w, 0, 0};
+    *ws = WatchSide{older[0], older[1], base, 1, 0, 0, w, 0, 0, sideOf(r)->own};
   }
+  sideOf(r)->own = w;  // r was just pushed: no trail
   return w;
 }
 
@@ -947,42 +966,45 @@ bool decideAgainst(const RtlIRecord* r, unsigned tag, i64 a) {
   return true;
 }
 
-// The newest relative record at or below r.
-inline RtlIRecord* relAtOrBelow(const RtlIRecord* r) { return r ? sideOf(r)->rel : nullptr; }
 
-// x fixed at a: decides x's relative records from r down, without a sub-posting each; returns
-// the first record towards a variable that is not fixed (0 when there is none).  The absolute
+// x fixed at a against its relative record r: true when r is decided (Fail when it does not hold),
+// false when r's other side is a variable that is not fixed (r is to be re-posted).  The absolute
 // records were decided before (absExcludes).
-__attribute__((always_inline)) inline RtlIRecord* decideFixed(RtlIRecord* r, int a) {
-  for (r = relAtOrBelow(r); r; r = relAtOrBelow(olderOf(r))) {
-    DWORD tw = r->head.tag;
-    const RtlIRecord* rz = newest(otherOf(r));  // a relative record: there is another side
-    // Most often a narrow disequality towards a variable fixed directly at a narrow value: with
-    // as few tests as can be.
-    if (rz && ((rz->head.tag ^ RtlTagAlias) | rz->head.datum | (tw ^ RtlTagDiffNe)) == 0) {
-      if ((DWORD)r->offset + (DWORD)rz->offset == (DWORD)a && (i64)r->offset + rz->offset == a) Fail();
-      continue;
-    }
-    unsigned tag = tw & 0xFF;
-    if (tag != RtlTagDiffNe && tag != RtlTagDiffLe && tag != RtlTagDiffGe) continue;
-    int d = r->offset;
-    if (const DWORD* z = otherOf(r)) {
-      const RtlIRecord* rz = newest(z);
-      if (!rz || tagOf(rz) != RtlTagAlias) return r;  // a root
-      if (otherOf(rz)) {  // not fixed directly
-        if (!decideAgainst(r, tag, a)) return r;
-        continue;
-      }
-      tw |= rz->head.tag;
-      if (__builtin_add_overflow(d, rz->offset, &d)) tw |= RTL_I_WIDE;
-    }
-    if (tw & RTL_I_WIDE) {  // beyond 32 bits on the way
-      decideAgainst(r, tag, a);
-      continue;
-    }
-    if (tag == RtlTagDiffNe ? d == a : tag == RtlTagDiffLe ? d < a : a < d) Fail();
+__attribute__((always_inline)) inline bool decidedAt(const RtlIRecord* r, int a) {
+  DWORD tw = r->head.tag;
+  const RtlIRecord* rz = newest(otherOf(r));  // a relative record: there is another side
+  // Most often a narrow disequality towards a variable fixed directly at a narrow value: with
+  // as few tests as can be.
+  if (rz && ((rz->head.tag ^ RtlTagAlias) | rz->head.datum | (tw ^ RtlTagDiffNe)) == 0) {
+    if ((DWORD)r->offset + (DWORD)rz->offset == (DWORD)a && (i64)r->offset + rz->offset == a) Fail();
+    return true;
   }
-  return nullptr;
+  unsigned tag = tw & 0xFF;
+  if (tag != RtlTagDiffNe && tag != RtlTagDiffLe && tag != RtlTagDiffGe) return true;
+  int d = r->offset;
+  if (!rz || tagOf(rz) != RtlTagAlias) return false;  // a root
+  if (otherOf(rz)) return decideAgainst(r, tag, a);  // not fixed directly
+  tw |= rz->head.tag;
+  if (__builtin_add_overflow(d, rz->offset, &d)) tw |= RTL_I_WIDE;
+  if (tw & RTL_I_WIDE) return decideAgainst(r, tag, a);  // beyond 32 bits on the way
+  if (tag == RtlTagDiffNe ? d == a : tag == RtlTagDiffLe ? d < a : a < d) Fail();
+  return true;
+}
+
+// Set once hkwakes has made a watcher inert: a notification may then pass over a variable that
+// still holds records towards the notified one.
+bool watchersWithdrawn = false;
+
+// Whether x, being fixed (its alias record xAlias), can pass over its records towards the variable
+// z whose list holds x's watcher w: z was fixed directly before x and its notification has visited
+// every watcher since, x among them while x was open, so the absolute records it passed on to x
+// (the value a was checked against them) decided those records for every value x could take.
+inline bool passedOver(const RtlDependent* w, const RtlIRecord* xAlias) {
+  if (watchersWithdrawn) return false;
+  // The record of z the list hung on when w joined: its link word is z's cell.
+  const RtlIRecord* h = (const RtlIRecord*)((const BYTE*)w->head - offsetof(RtlIRecord, head.family));
+  const RtlIRecord* rz = newest((const DWORD*)h->head.link);
+  return tagOf(rz) == RtlTagAlias && !rz->head.datum && newerThan(xAlias, rz) && sideOf(rz)->notified;
 }
 
 // Whether one of the absolute records of the root x excludes the value a: a bound beyond it or a
@@ -998,11 +1020,29 @@ bool absExcludes(const DWORD* x, int a) {
 
 // Fixed at a: x's records against constants and fixed variables are decided here, without a
 // sub-posting each.
+// The relative records are visited by the watchers of x's chain (t.w, the next one), each through
+// its heads (t.cur, t.cur2: the disequalities and the bounds towards its variable still to visit).
 __attribute__((noinline)) void stepFixed(Task& t) {
+  const int a = (int)t.n;  // t.n was checked before
   for (;;) {
-    RtlIRecord* r = decideFixed(t.cur, (int)t.n);  // t.n was checked before
-    if (!r) return done();
-    t.cur = olderOf(r);
+    RtlIRecord* r;
+    if (t.cur && (!t.cur2 || newerThan(t.cur, t.cur2))) {
+      r = t.cur;
+      t.cur = sideOf(r)->same;
+    } else if (t.cur2) {
+      r = t.cur2;
+      t.cur2 = sideOf(r)->same;
+    } else {
+      RtlDependent* w = t.w;
+      if (!w) return done();
+      const WatchSide* ws = sideOf(w);
+      t.w = ws->nextOwn;
+      if (passedOver(w, newest(t.x))) continue;
+      t.cur = ws->ne;
+      t.cur2 = ws->bound;
+      continue;
+    }
+    if (decidedAt(r, a)) continue;
     if (tagOf(r) != RtlTagDiffNe) return repost(r, nullptr, t.n);
     // x <> z + d is z <> a - d: the sub-posting's steps without a task, the next record at once
     // when they leave nothing to do.
@@ -1022,6 +1062,8 @@ void stepFixOrAlias(Task& t) {
     t.cur = olderOf(r);
     t.phase = 1;
     if (!t.y) {
+      t.w = sideOf(r)->own;
+      t.cur = t.cur2 = nullptr;
       child(NOTIFY, EQ, x, nullptr, t.n, RtlTagAlias);
     } else {
       bool created;
@@ -1197,7 +1239,13 @@ void stepNotify(Task& t) {
     for (const RtlIRecord* rz; w && sideOf(w)->runEnd == w && (w->tag & 0xFF) == RtlTagWatch &&
                                (rz = newest((const DWORD*)w->cell)) && (((rz->head.tag & 0xFF) ^ RtlTagAlias) | rz->head.datum) == 0;)
       w = (RtlDependent*)(ULONG_PTR)w->previous;
-    if (!w) return done();
+    if (!w) {
+      if (t.t == RtlTagAlias) {  // every watcher has heard of the value (see passedOver)
+        RtlIRecord* rx = newest(t.x);
+        if (!sideOf(rx)->notified) setSideWord(rx, &sideOf(rx)->notified, 1);
+      }
+      return done();
+    }
     t.w = (RtlDependent*)(ULONG_PTR)w->previous;
     if (const WatchSide* ws = sideOf(w); ws->runEnd != w && !rtlArrayIndexList && impliedFits(t.t, t.n + (i64)ws->runLow) &&
                                          impliedFits(t.t, t.n + (i64)ws->runHigh)) {
@@ -1446,6 +1494,7 @@ int WINAPI hinitl(const void* type, DWORD* cell) {
 }
 
 static void kwakes(DWORD* cell, bool trailed) {
+  watchersWithdrawn = true;
   for (RtlIRecord* r = newest(cell); r; r = olderOf(r)) {
     DWORD* z = otherOf(r);
     if (!z || !*z) continue;
