@@ -236,12 +236,13 @@ __attribute__((noinline)) DWORD* resolveChain(DWORD* x, i64* sum) {
 // chain (base), the newest record below it that is not a relative disequality (next: most
 // walks look only at absolute records and relative bounds, while a variable in a permutation
 // problem holds mostly relative disequalities), the newest absolute upper bound, lower bound and
-// disequality and the newest relative bound and relative record at or below it (le, ge, ne, rb,
-// rel; an absolute disequality links to the next one down in same, and keeps the values of all
-// of them in a window), and for a relative record the next older record of the chain that names
-// the same variable with the same kind, disequality or bound (same).  None of them changes while
-// the record lives: the records below a record never change.  The one word that does is
-// boundWatch, which says what the dependents list hung on the record needs to hear.
+// disequality and the newest relative bound at or below it (le, ge, ne, rb; an absolute
+// disequality links to the next one down in same, and keeps the values of all of them in a
+// window), the watchers of the chain's relative records (own), and for a relative record the next
+// older record of the chain that names the same variable with the same kind, disequality or bound
+// (same).  None of them changes while the record lives: the records below a record never change.
+// The words that do are boundWatch, which says what the dependents list hung on the record needs
+// to hear, and on an alias, whether its notification has ended (notified).
 //
 // Past a watcher (x in y's dependents list) lie the newest disequality and the newest bound of
 // x's chain that name y, and the base of the chain they belong to.  A change of y then visits
@@ -258,7 +259,6 @@ struct SideWords {  // what every record has beside it (an absolute bound no mor
   RtlIRecord* ge;    // lower bound
   RtlIRecord* ne;    // disequality
   RtlIRecord* rb;    // the newest relative bound at or below the record
-  RtlIRecord* rel;   // the newest relative record at or below the record
   // Whether a watcher in the dependents list hung on the record may pass a change of a bound on:
   // one for an alias, or one whose variable holds a relative bound towards this one (set on the
   // word trail when such a watcher joins, carried up to each newer record).
@@ -460,14 +460,13 @@ __attribute__((always_inline)) inline RecordSide* startRecord(RtlIRecord* r, DWO
     side->ge = below->ge;
     side->ne = below->ne;
     side->rb = below->rb;
-    side->rel = below->rel;
     side->boundWatch = below->boundWatch;
     side->own = below->own;
     side->notified = 0;
     if (!relativeNe(covered)) side->next = covered;
   } else {
     r->head.family = 0;
-    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0};
+    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0};
   }
   return side;
 }
@@ -494,7 +493,6 @@ __attribute__((always_inline)) inline RtlIRecord* pushRecord(DWORD* x, unsigned 
   r->offset = (int)(unsigned)(unsigned long long)offset;
   if (wide) r->offsetHigh = (int)(offset >> 32);
   if (other) {
-    side->rel = r;
     if (tag == RtlTagDiffLe || tag == RtlTagDiffGe) side->rb = r;
     side->same = nullptr;  // addDependent fills it in
   } else if (tag == RtlTagDiffLe) {
@@ -925,7 +923,6 @@ void stepNe(Task& t) {
 // post(NE, x, 0, n) without a task of its own when x's value is excluded at once: the steps a
 // sub-posting would take, in the same order.  True when it left a sub-posting on the stack.
 __attribute__((always_inline)) inline bool postValueNe(DWORD* x, i64 n) {
-  if (depth >= highWater) highWater = depth + 1;  // the sub-posting this stands for
   i64 s;
   DWORD* root = resolve(x, &s);
   n -= s;
