@@ -988,20 +988,19 @@ __attribute__((always_inline)) inline bool decidedAt(const RtlIRecord* r, int a)
   return true;
 }
 
-// Set once hkwakes has made a watcher inert: a notification may then pass over a variable that
-// still holds records towards the notified one.
-bool watchersWithdrawn = false;
-
 // Whether x, being fixed (its alias record xAlias), can pass over its records towards the variable
 // z whose list holds x's watcher w: z was fixed directly before x and its notification has visited
 // every watcher since, x among them while x was open, so the absolute records it passed on to x
-// (the value a was checked against them) decided those records for every value x could take.
+// (the value a was checked against them) decided those records for every value x could take.  (A
+// watcher inert then is inert now: only a backtrack makes one active again, and it takes z's value
+// with it.  A z made fresh since holds another list, which x is not in.)
 inline bool passedOver(const RtlDependent* w, const RtlIRecord* xAlias) {
-  if (watchersWithdrawn) return false;
+  if ((w->tag & 0xFF) != RtlTagWatch) return false;
   // The record of z the list hung on when w joined: its link word is z's cell.
   const RtlIRecord* h = (const RtlIRecord*)((const BYTE*)w->head - offsetof(RtlIRecord, head.family));
   const RtlIRecord* rz = newest((const DWORD*)h->head.link);
-  return tagOf(rz) == RtlTagAlias && !rz->head.datum && newerThan(xAlias, rz) && sideOf(rz)->notified;
+  return tagOf(rz) == RtlTagAlias && !rz->head.datum && newerThan(xAlias, rz) && sideOf(rz)->notified &&
+         baseOf(rz) == baseOf(h);
 }
 
 // Whether one of the absolute records of the root x excludes the value a: a bound beyond it or a
@@ -1491,7 +1490,6 @@ int WINAPI hinitl(const void* type, DWORD* cell) {
 }
 
 static void kwakes(DWORD* cell, bool trailed) {
-  watchersWithdrawn = true;
   for (RtlIRecord* r = newest(cell); r; r = olderOf(r)) {
     DWORD* z = otherOf(r);
     if (!z || !*z) continue;

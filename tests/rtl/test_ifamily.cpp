@@ -741,6 +741,86 @@ TEST_F(IFamilyTest, WatcherHeadsCoverTheChainTheCellHolds) {
   }
 }
 
+// Fixing x decides its records towards variables fixed before it.  Those whose notification went
+// over x's records while x was open left absolute records on x that the value is checked against;
+// the others (x withdrawn from their lists, made fresh since, or fixed by a notification that had
+// not reached x yet) are decided against their values as they are.  (Cells: x younger than y, y
+// than z, z than w.)
+TEST_F(IFamilyTest, FixingDecidesTheRecordsTowardsFixedVariables) {
+  static RtlTypeDescI range = {{RtlKindI, 0, 0, 0}, 1, 10, nullptr};
+  static RtlTypeDescI pair = {{RtlKindI, 0, 0, 0}, 1, 2, nullptr};
+  struct Case {
+    const char* name;
+    void (*body)();
+    bool holds;
+  } cases[] = {
+      {"notified, then fixed at the excluded value", [] { hnel(x, y, 1); heqlabs(y, 3); heqlabs(x, 4); }, false},
+      {"notified, then fixed at another value", [] { hnel(x, y, 1); heqlabs(y, 3); heqlabs(x, 5); }, true},
+      {"notified bounds, then fixed beyond them",
+       [] { hltel(x, y, 2); hltel(y, x, -1); heqlabs(y, 3); heqlabs(x, 6); }, false},
+      {"notified bounds, then fixed between them",
+       [] { hltel(x, y, 2); hltel(y, x, -1); heqlabs(y, 3); heqlabs(x, 5); }, true},
+      {"the other made fresh, then fixed at the excluded value",
+       [] { hnel(x, y, 1); hinitl(&range, y); heqlabs(y, 3); heqlabs(x, 4); }, false},
+      {"the other made fresh, then fixed at another value",
+       [] { hnel(x, y, 1); hinitl(&range, y); heqlabs(y, 3); heqlabs(x, 5); }, true},
+      {"fixed through an alias of the other", [] { hnel(x, y, 1); heql(y, w, 0); heqlabs(w, 3); heqlabs(x, 4); }, false},
+      {"withdrawn from the list, then fixed at the excluded value",
+       [] { hnel(x, y, 1); hkwakes(x); heqlabs(y, 3); heqlabs(x, 4); }, false},
+      {"withdrawn from the list, then fixed at another value",
+       [] { hnel(x, y, 1); hkwakes(x); heqlabs(y, 3); heqlabs(x, 5); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const Case* current;
+    current = &c;
+    memset(cell, 0, sizeof cell);
+    EXPECT_EQ(trial([] {
+      hinitl(&range, x);
+      hinitl(&range, y);
+      current->body();
+    }), c.holds);
+  }
+  // Fixed in the middle of a notification: z = 1 leaves x only 2, which leaves y only 1, and y's
+  // fixing meets y <> z before z's notification has reached y; x = 1 leaves y only 2, which
+  // leaves z only 1, fixed after x and its notification over before x's records are decided.
+  // With 3 nothing is fixed.
+  struct Cascade {
+    const char* name;
+    void (*body)(int);
+  } cascades[] = {
+      {"before the notification reached it", [](int v) {
+         hinitl(&pair, x);
+         hinitl(&pair, y);
+         hnel(y, z, 0);
+         hnel(x, z, 0);
+         hnel(x, y, 0);
+         heqlabs(z, v);
+       }},
+      {"the other fixed after it", [](int v) {
+         hinitl(&pair, x);
+         hinitl(&pair, z);
+         hnel(y, z, 0);
+         hnel(x, y, 0);
+         hnel(x, z, 0);
+         heqlabs(y, v);
+       }},
+  };
+  for (const Cascade& c : cascades) {
+    for (int v : {1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(v));
+      static const Cascade* current;
+      static int value;
+      current = &c;
+      value = v;
+      memset(cell, 0, sizeof cell);
+      CellState before = snapshot(allCells());
+      EXPECT_EQ(trial([] { current->body(value); }), v == 3);
+      EXPECT_TRUE(snapshot(allCells()) == before) << "not restored";
+    }
+  }
+}
+
 // A chain of 50000 differences: a bound at one end reaches the other without deepening the
 // machine stack.
 TEST_F(IFamilyTest, LongChainsPropagateOnTheTaskStack) {
