@@ -920,6 +920,16 @@ void stepNe(Task& t) {
   done();
 }
 
+// excludeValue on a root x, with the sub-posting it may need on the stack: true when it left one.
+__attribute__((always_inline)) inline bool excludeOnRoot(DWORD* root, i64 n) {
+  NeOutcome o = excludeValue(root, n);
+  if (o == kNeDone) return false;
+  // The bound moves past n on the same root: posted as the sub-posting would leave it.
+  if (o == kNeBelow) child(ABS_LE, LE, root, nullptr, n - 1);
+  else child(ABS_GE, GE, root, nullptr, n + 1);
+  return true;
+}
+
 // post(NE, x, 0, n) without a task of its own when x's value is excluded at once: the steps a
 // sub-posting would take, in the same order.  True when it left a sub-posting on the stack.
 __attribute__((always_inline)) inline bool postValueNe(DWORD* x, i64 n) {
@@ -930,12 +940,14 @@ __attribute__((always_inline)) inline bool postValueNe(DWORD* x, i64 n) {
     decide(NE, n);
     return false;
   }
-  NeOutcome o = excludeValue(root, n);
-  if (o == kNeDone) return false;
-  // The bound moves past n on the same root: posted as the sub-posting would leave it.
-  if (o == kNeBelow) child(ABS_LE, LE, root, nullptr, n - 1);
-  else child(ABS_GE, GE, root, nullptr, n + 1);
-  return true;
+  return excludeOnRoot(root, n);
+}
+
+// Whether the value n can go to z through postValueNe without resolving: z is a root and n a
+// 32-bit value (the sum or difference of the value and the offset of a narrow record).
+inline bool directlyOnRoot(const DWORD* z, bool overflowed) {
+  const RtlIRecord* rz = newest(z);
+  return !overflowed && rz && tagOf(rz) != RtlTagAlias;
 }
 
 // Re-posts one of x's older records with x replaced: by the constant a (fixing, y = 0), or by
@@ -1036,6 +1048,12 @@ __attribute__((noinline)) void stepFixed(Task& t) {
       if (passedOver(w, newest(t.x))) continue;
       t.cur = ws->ne;
       t.cur2 = ws->bound;
+      continue;
+    }
+    // Most often a narrow disequality towards a root: z <> a - d at once.
+    int n;
+    if (r->head.tag == RtlTagDiffNe && directlyOnRoot(otherOf(r), __builtin_sub_overflow(a, r->offset, &n))) {
+      if (excludeOnRoot(otherOf(r), n)) return;
       continue;
     }
     if (decidedAt(r, a)) continue;
@@ -1185,7 +1203,12 @@ __attribute__((always_inline)) inline bool passOn(Task& t, const RtlIRecord* r) 
     post(GE, z, nullptr, v);
     return true;
   }
-  if (tag == RtlTagDiffNe && t.t == RtlTagAlias) return postValueNe(z, v);
+  if (tag == RtlTagDiffNe && t.t == RtlTagAlias) {
+    int n;
+    if (r->head.tag == RtlTagDiffNe && directlyOnRoot(z, __builtin_add_overflow((int)t.n, r->offset, &n)))
+      return excludeOnRoot(z, n);
+    return postValueNe(z, v);
+  }
   return false;
 }
 
