@@ -1192,8 +1192,13 @@ inline bool impliedFits(unsigned t, i64 v) {
 // What z's record r towards x passes on of x's absolute record (t.t, t.n); true when it left a
 // sub-posting on the stack (the task must yield at once).
 __attribute__((always_inline)) inline bool passOn(Task& t, const RtlIRecord* r) {
-  i64 v = t.n + offsetOf(r);
   DWORD* z = t.z;
+  // Most often a value through a narrow disequality to a root.
+  int n;
+  if (r->head.tag == RtlTagDiffNe && t.t == RtlTagAlias &&
+      directlyOnRoot(z, __builtin_add_overflow((int)t.n, r->offset, &n)))  // a value is a 32-bit one
+    return excludeOnRoot(z, n);
+  i64 v = t.n + offsetOf(r);
   unsigned tag = tagOf(r);
   if (tag == RtlTagDiffLe && (t.t == RtlTagAlias || t.t == RtlTagDiffLe)) {
     post(LE, z, nullptr, v);
@@ -1203,12 +1208,7 @@ __attribute__((always_inline)) inline bool passOn(Task& t, const RtlIRecord* r) 
     post(GE, z, nullptr, v);
     return true;
   }
-  if (tag == RtlTagDiffNe && t.t == RtlTagAlias) {
-    int n;
-    if (r->head.tag == RtlTagDiffNe && directlyOnRoot(z, __builtin_add_overflow((int)t.n, r->offset, &n)))
-      return excludeOnRoot(z, n);
-    return postValueNe(z, v);
-  }
+  if (tag == RtlTagDiffNe && t.t == RtlTagAlias) return postValueNe(z, v);
   return false;
 }
 
