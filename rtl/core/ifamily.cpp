@@ -1316,7 +1316,10 @@ void step() {
     case ABS_LE: stepAbsBound(t, true); break;
     case ABS_GE: stepAbsBound(t, false); break;
     case ABS_NE: stepNe(t); break;
-    case FIX:
+    case FIX:  // past its first step, a fixing decides x's records
+      if (t.phase) stepFixed(t);
+      else stepFixOrAlias(t);
+      break;
     case ALIAS: stepFixOrAlias(t); break;
     case REL_LE: stepRelBound(t, true); break;
     case REL_GE: stepRelBound(t, false); break;
