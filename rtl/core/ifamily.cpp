@@ -293,6 +293,9 @@ struct WatchSide {
   RtlDependent* runEnd;
   int runLow, runHigh;  // a range beyond 32 bits ends the run before the watcher
   RtlDependent* nextOwn;  // the next older watcher of x's chain (SideWords::own)
+  // y's cell and the first record of the chain whose list the watcher joined.
+  DWORD* watched;
+  RtlIRecord* watchedBase;
 };
 // Past an absolute disequality's side lie the values of it and of every absolute disequality
 // below it, as bits of a window of 64 values that the first disequality of the chain centres on
@@ -578,7 +581,7 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r, bool* created = nu
     w->tag = RtlTagWatch;
     h->head.family = (RtlWord)(ULONG_PTR)w;
     trailRecord((DWORD*)w);
-    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr, 1, 0, 0, w, 0, 0, nullptr};
+    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr, 1, 0, 0, w, 0, 0, nullptr, y, baseOf(h)};
   }
   if (created) *created = !found;
   if (!r) return w;
@@ -602,7 +605,7 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r, bool* created = nu
     trailHead(&ws->base, base);
     trailWord((DWORD*)&ws->nextOwn, (DWORD)(ULONG_PTR)sideOf(r)->own);
   } else {
-    *ws = WatchSide{older[0], older[1], base, 1, 0, 0, w, 0, 0, sideOf(r)->own};
+    *ws = WatchSide{older[0], older[1], base, 1, 0, 0, w, 0, 0, sideOf(r)->own, ws->watched, ws->watchedBase};
   }
   sideOf(r)->own = w;  // r was just pushed: no trail
   return w;
@@ -1008,11 +1011,10 @@ __attribute__((always_inline)) inline bool decidedAt(const RtlIRecord* r, int a)
 // with it.  A z made fresh since holds another list, which x is not in.)
 inline bool passedOver(const RtlDependent* w, const RtlIRecord* xAlias) {
   if ((w->tag & 0xFF) != RtlTagWatch) return false;
-  // The record of z the list hung on when w joined: its link word is z's cell.
-  const RtlIRecord* h = (const RtlIRecord*)((const BYTE*)w->head - offsetof(RtlIRecord, head.family));
-  const RtlIRecord* rz = newest((const DWORD*)h->head.link);
+  const WatchSide* ws = sideOf(w);
+  const RtlIRecord* rz = newest(ws->watched);
   return tagOf(rz) == RtlTagAlias && !rz->head.datum && newerThan(xAlias, rz) && sideOf(rz)->notified &&
-         baseOf(rz) == baseOf(h);
+         baseOf(rz) == ws->watchedBase;
 }
 
 // Whether one of the absolute records of the root x excludes the value a: a bound beyond it or a
@@ -1253,10 +1255,9 @@ void stepNotify(Task& t) {
     }
     RtlDependent* w = t.w;
     // Watchers of variables fixed directly hear nothing (their own fixing decides their records
-    // towards x): passed over without coming back to the task.  A run never begins at one (its
-    // aliases would have been taken back with it).
-    for (const RtlIRecord* rz; w && sideOf(w)->runEnd == w && (w->tag & 0xFF) == RtlTagWatch &&
-                               (rz = newest((const DWORD*)w->cell)) && (((rz->head.tag & 0xFF) ^ RtlTagAlias) | rz->head.datum) == 0;)
+    // towards x), active or inert: passed over without coming back to the task.  A run never
+    // begins at one (its aliases would have been taken back with it).
+    for (const RtlIRecord* rz; w && (rz = newest((const DWORD*)w->cell)) && (((rz->head.tag & 0xFF) ^ RtlTagAlias) | rz->head.datum) == 0;)
       w = (RtlDependent*)(ULONG_PTR)w->previous;
     if (!w) {
       if (t.t == RtlTagAlias) {  // every watcher has heard of the value (see passedOver)
