@@ -1072,8 +1072,8 @@ void stepFixOrAlias(Task& t) {
     if (t.y ? (t.n < -kSpan || t.n > kSpan) : (t.n < kMin || t.n > kMax)) Fail();
     // Fixing x at a value its own records exclude fails when they are decided below, after the
     // dependents have heard of the value: it fails at once instead (most values that labelling
-    // tries in vain).
-    if (!t.y && absExcludes(x, (int)t.n)) Fail();
+    // tries in vain; labelling has looked already, and says so by the tag).
+    if (!t.y && !t.t && absExcludes(x, (int)t.n)) Fail();
     RtlIRecord* r = pushRecord(x, RtlTagAlias, t.y, t.n);
     t.cur = olderOf(r);
     t.phase = 1;
@@ -1331,11 +1331,12 @@ void step() {
 }
 
 // Runs one posting to the end (or to Fail).
-void run(Rel rel, DWORD* x, DWORD* y, i64 c) {
+// Its first task may be one the posting's first step would become (tag as child takes it).
+void run(Rel rel, DWORD* x, DWORD* y, i64 c, Op first = POST, unsigned char tag = 0) {
   bool nested = draining && drainBacktracks == rtlBacktrackCount && drainCP == CP && MNEXT >= drainTop;
   if (!nested) wakeCount = wakeNext = 0;  // whatever a Fail abandoned
   depth = 0;                              // likewise
-  child(POST, rel, x, y, c);
+  child(first, rel, x, y, c, tag);
   while (depth > 0) step();
   if (nested) return;  // the outermost posting hands on what this one queued
   if (wakeNext < wakeCount) {
@@ -1395,9 +1396,12 @@ int labelNext(RtlStep* s, LabelState* st, DWORD* x, int* out) {
   // A value that the root's own records exclude fails as its posting would, at its first step
   // (stepFixOrAlias), without the posting.
   i64 sum;
-  if (const DWORD* root = resolve(x, &sum); root && v - sum >= kMin && v - sum <= kMax && absExcludes(root, (int)(v - sum)))
-    Fail();
-  run(EQ, x, nullptr, v);
+  if (DWORD* root = resolve(x, &sum); root && v - sum >= kMin && v - sum <= kMax) {
+    if (absExcludes(root, (int)(v - sum))) Fail();
+    run(EQ, root, nullptr, v - sum, FIX, 1);  // the fixing the posting would become, checked
+  } else {
+    run(EQ, x, nullptr, v);
+  }
   if (out) *out = v;
   return RTL_STEP_SUCCEED;
 }
