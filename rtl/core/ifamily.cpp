@@ -1514,7 +1514,7 @@ int WINAPI hltelabs(DWORD* x, int c) {
 int WINAPI hinitl(const void* type, DWORD* cell) {
   const RtlTypeDescI* t = (const RtlTypeDescI*)type;
   ++storeEpoch;
-  if (*cell) htrailio(cell, 0);  // a fresh variable; the old state comes back on backtracking
+  rtlFreshChain(cell);  // a fresh variable; the old state comes back on backtracking
   if (t->high != kMax) pushRecord(cell, RtlTagDiffLe, nullptr, t->high);
   if (t->low != kMin) pushRecord(cell, RtlTagDiffGe, nullptr, t->low);
   return 1;

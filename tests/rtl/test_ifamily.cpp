@@ -714,6 +714,32 @@ TEST_F(IFamilyTest, WatcherHeadsFollowBacktracks) {
   }));
 }
 
+// A cell made fresh by hinitl inside a choice point gets back on backtracking what it held before
+// the choice point: nothing, a chain made before it, or one made before it and lengthened inside.
+TEST_F(IFamilyTest, ACellMadeFreshIsRestoredByBacktracking) {
+  static RtlTypeDescI range = {{RtlKindI, 0, 0, 0}, 1, 10, nullptr};
+  struct Case {
+    const char* name;
+    void (*before)();
+    void (*inside)();
+  } cases[] = {
+      {"made inside", [] {}, [] { hinitl(&range, x); hltelabs(x, 5); hinitl(&range, x); }},
+      {"made before", [] { hinitl(&range, x); hltelabs(x, 5); }, [] { hinitl(&range, x); hltelabs(x, 7); }},
+      {"made before, lengthened inside", [] { hinitl(&range, x); },
+       [] { hltelabs(x, 5); hnel(x, y, 0); hinitl(&range, x); heqlabs(x, 3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const Case* current;
+    current = &c;
+    memset(cell, 0, sizeof cell);
+    c.before();
+    CellState before = snapshot(allCells());
+    EXPECT_TRUE(trial([] { current->inside(); }));
+    EXPECT_TRUE(snapshot(allCells()) == before) << "not restored";
+  }
+}
+
 // The heads describe x's chain as it was when they were made.  Made fresh by hinitl, x no longer
 // has its old records towards y; a watcher made after hkwakes withdrew the old one still covers
 // the records x had before.  Fixing y passes on what x's chain says now.
