@@ -1214,6 +1214,18 @@ __attribute__((always_inline)) inline bool passOn(Task& t, const RtlIRecord* r) 
   return false;
 }
 
+// The value of x has gone over every record of the root z towards x through z's watcher w: when x
+// was fixed directly, those records are decided for every value z can still take (the absolute
+// records they passed on exclude the others), and a fixing of z need not visit them.  When w is
+// the first of the watchers of z's chain still to visit, the chain's list of them starts past it.
+inline void passedOn(const DWORD* x, DWORD* z, const RtlDependent* w) {
+  RtlIRecord* rz = newest(z);
+  if (tagOf(rz) == RtlTagAlias) return;  // z was fixed on the way, its records went over as they were
+  RecordSide* s = sideOf(rz);
+  if (s->own != w || otherOf(newest(x))) return;  // deeper in the list, or x an alias of a fixed one
+  setSideWord(rz, (DWORD*)&s->own, (DWORD)(ULONG_PTR)sideOf(w)->nextOwn);
+}
+
 // x's dependents learn that x got the absolute record (t, v).
 void stepNotify(Task& t) {
   if (t.phase == 0) {
@@ -1242,6 +1254,7 @@ void stepNotify(Task& t) {
         if (passOn(t, r)) return;
       }
       t.phase = 1;
+      if (t.t == RtlTagAlias) passedOn(t.x, t.z, (RtlDependent*)(ULONG_PTR)t.head);
     } else if (t.phase == 2) {  // all of z's records
       for (;;) {
         // A new bound of x says nothing through a disequality: only a new value does.
@@ -1300,6 +1313,7 @@ void stepNotify(Task& t) {
     if (ws->base == baseOf(rz)) {
       t.cur = t.t == RtlTagAlias ? ws->ne : nullptr;  // a new bound passes through bounds only
       t.cur2 = ws->bound;
+      t.head = (DWORD)(ULONG_PTR)w;
       t.phase = 3;
     } else {
       t.cur2 = rz;

@@ -791,6 +791,12 @@ TEST_F(IFamilyTest, FixingDecidesTheRecordsTowardsFixedVariables) {
       {"the other made fresh, then fixed at another value",
        [] { hnel(x, y, 1); hinitl(&range, y); heqlabs(y, 3); heqlabs(x, 5); }, true},
       {"fixed through an alias of the other", [] { hnel(x, y, 1); heql(y, w, 0); heqlabs(w, 3); heqlabs(x, 4); }, false},
+      // y's notification goes over x's records towards y, which x's list of watchers to visit
+      // holds below z's: x's fixing still reaches z.
+      {"the other notified, a third one open",
+       [] { hnel(x, y, 1); hnel(x, z, 1); heqlabs(y, 3); heqlabs(x, 5); heqlabs(z, 4); }, false},
+      {"the other notified, a third one open, holding",
+       [] { hnel(x, y, 1); hnel(x, z, 1); heqlabs(y, 3); heqlabs(x, 5); heqlabs(z, 3); }, true},
       {"withdrawn from the list, then fixed at the excluded value",
        [] { hnel(x, y, 1); hkwakes(x); heqlabs(y, 3); heqlabs(x, 4); }, false},
       {"withdrawn from the list, then fixed at another value",
