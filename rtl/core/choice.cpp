@@ -72,6 +72,17 @@ ZQRTL_API void WINAPI htrailio(DWORD* address, DWORD value) {
   *address = value;
 }
 
+// A chain whose newest record is younger than the choice point comes back by the record trail
+// (the oldest of its records there puts back what the cell held before), which a backtrack undoes
+// before the word trail: an entry there would then put back a record given up.  Only an older
+// chain goes on the word trail.
+ZQRTL_API void rtlFreshChain(DWORD* cell) {
+  DWORD r = *cell;
+  if (!r) return;
+  if (CP != RTL_NO_CHOICE_POINT && (r < ((const RtlChoicePoint*)(ULONG_PTR)CP)->savedTop || r >= MNEXT)) htrailio(cell, 0);
+  else *cell = 0;
+}
+
 ZQRTL_API void WINAPI rtrailio(double* address, double value) {
   if (CP != RTL_NO_CHOICE_POINT) {
     RtlTrailDouble* e = (RtlTrailDouble*)(ULONG_PTR)rtlHeapAllocExact(sizeof(RtlTrailDouble));

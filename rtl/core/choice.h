@@ -147,6 +147,10 @@ ZQRTL_API DWORD WINAPI rtlLeaveRoutineResult(DWORD v);
 // coincide.  Paths have no depth limit (a long list's tail is as deep as the list is long).
 ZQRTL_API int rtlCellAgeOrder(DWORD a, DWORD b);
 
+// Makes fresh a cell whose constraint records hang on it (each on the record trail, its link the
+// cell): the chain comes back on backtracking.
+ZQRTL_API void rtlFreshChain(DWORD* cell);
+
 #ifdef __cplusplus
 }
 #endif

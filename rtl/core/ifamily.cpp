@@ -236,12 +236,13 @@ __attribute__((noinline)) DWORD* resolveChain(DWORD* x, i64* sum) {
 // chain (base), the newest record below it that is not a relative disequality (next: most
 // walks look only at absolute records and relative bounds, while a variable in a permutation
 // problem holds mostly relative disequalities), the newest absolute upper bound, lower bound and
-// disequality and the newest relative bound and relative record at or below it (le, ge, ne, rb,
-// rel; an absolute disequality links to the next one down in same, and keeps the values of all
-// of them in a window), and for a relative record the next older record of the chain that names
-// the same variable with the same kind, disequality or bound (same).  None of them changes while
-// the record lives: the records below a record never change.  The one word that does is
-// boundWatch, which says what the dependents list hung on the record needs to hear.
+// disequality and the newest relative bound at or below it (le, ge, ne, rb; an absolute
+// disequality links to the next one down in same, and keeps the values of all of them in a
+// window), the watchers of the chain's relative records (own), and for a relative record the next
+// older record of the chain that names the same variable with the same kind, disequality or bound
+// (same).  None of them changes while the record lives: the records below a record never change.
+// The words that do are boundWatch, which says what the dependents list hung on the record needs
+// to hear, and on an alias, whether its notification has ended (notified).
 //
 // Past a watcher (x in y's dependents list) lie the newest disequality and the newest bound of
 // x's chain that name y, and the base of the chain they belong to.  A change of y then visits
@@ -258,11 +259,16 @@ struct SideWords {  // what every record has beside it (an absolute bound no mor
   RtlIRecord* ge;    // lower bound
   RtlIRecord* ne;    // disequality
   RtlIRecord* rb;    // the newest relative bound at or below the record
-  RtlIRecord* rel;   // the newest relative record at or below the record
   // Whether a watcher in the dependents list hung on the record may pass a change of a bound on:
   // one for an alias, or one whose variable holds a relative bound towards this one (set on the
   // word trail when such a watcher joins, carried up to each newer record).
   DWORD boundWatch;
+  // The watchers of the chain's relative records, newest first (linked through their nextOwn):
+  // one in the list of each variable the records name.  Carried up to each newer record.
+  RtlDependent* own;
+  // On a variable's newest record, an alias: set once the notification of the value or the
+  // alias has visited every watcher (0 on every new record).
+  DWORD notified;
 };
 struct RecordSide : SideWords {
   RtlIRecord* same;  // relative records; an absolute disequality: the ne of the one below it
@@ -286,6 +292,10 @@ struct WatchSide {
   // this watcher first).
   RtlDependent* runEnd;
   int runLow, runHigh;  // a range beyond 32 bits ends the run before the watcher
+  RtlDependent* nextOwn;  // the next older watcher of x's chain (SideWords::own)
+  // y's cell and the first record of the chain whose list the watcher joined.
+  DWORD* watched;
+  RtlIRecord* watchedBase;
 };
 // Past an absolute disequality's side lie the values of it and of every absolute disequality
 // below it, as bits of a window of 64 values that the first disequality of the chain centres on
@@ -453,12 +463,13 @@ __attribute__((always_inline)) inline RecordSide* startRecord(RtlIRecord* r, DWO
     side->ge = below->ge;
     side->ne = below->ne;
     side->rb = below->rb;
-    side->rel = below->rel;
     side->boundWatch = below->boundWatch;
+    side->own = below->own;
+    side->notified = 0;
     if (!relativeNe(covered)) side->next = covered;
   } else {
     r->head.family = 0;
-    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0};
   }
   return side;
 }
@@ -485,7 +496,6 @@ __attribute__((always_inline)) inline RtlIRecord* pushRecord(DWORD* x, unsigned 
   r->offset = (int)(unsigned)(unsigned long long)offset;
   if (wide) r->offsetHigh = (int)(offset >> 32);
   if (other) {
-    side->rel = r;
     if (tag == RtlTagDiffLe || tag == RtlTagDiffGe) side->rb = r;
     side->same = nullptr;  // addDependent fills it in
   } else if (tag == RtlTagDiffLe) {
@@ -528,6 +538,14 @@ inline void trailWord(DWORD* at, DWORD value) {
 }
 inline void trailHead(RtlIRecord** at, RtlIRecord* r) { trailWord((DWORD*)at, (DWORD)(ULONG_PTR)r); }
 
+// A word beside the record r written on the word trail, unless r is younger than the current
+// choice point: a backtrack to it takes r off its chain.
+inline void setSideWord(const RtlIRecord* r, DWORD* at, DWORD value) {
+  DWORD cp = CP;
+  if (cp != RTL_NO_CHOICE_POINT && (DWORD)(ULONG_PTR)r < ((const RtlChoicePoint*)(ULONG_PTR)cp)->savedTop) trailWord(at, value);
+  else *at = value;
+}
+
 inline bool isBound(unsigned tag) { return tag == RtlTagDiffLe || tag == RtlTagDiffGe; }
 
 // The newest disequality and the newest bound at or below r that name y.
@@ -563,7 +581,7 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r, bool* created = nu
     w->tag = RtlTagWatch;
     h->head.family = (RtlWord)(ULONG_PTR)w;
     trailRecord((DWORD*)w);
-    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr, 1, 0, 0, w, 0, 0};
+    *sideOf(w) = WatchSide{nullptr, nullptr, nullptr, 1, 0, 0, w, 0, 0, nullptr, y, baseOf(h)};
   }
   if (created) *created = !found;
   if (!r) return w;
@@ -585,9 +603,11 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r, bool* created = nu
     trailHead(&ws->ne, older[0]);
     trailHead(&ws->bound, older[1]);
     trailHead(&ws->base, base);
+    trailWord((DWORD*)&ws->nextOwn, (DWORD)(ULONG_PTR)sideOf(r)->own);
   } else {
-    *ws = WatchSide{older[0], older[1], base, 1, 0, 0, w, 0, 0};
+    *ws = WatchSide{older[0], older[1], base, 1, 0, 0, w, 0, 0, sideOf(r)->own, ws->watched, ws->watchedBase};
   }
+  sideOf(r)->own = w;  // r was just pushed: no trail
   return w;
 }
 
@@ -903,10 +923,19 @@ void stepNe(Task& t) {
   done();
 }
 
+// excludeValue on a root x, with the sub-posting it may need on the stack: true when it left one.
+__attribute__((always_inline)) inline bool excludeOnRoot(DWORD* root, i64 n) {
+  NeOutcome o = excludeValue(root, n);
+  if (o == kNeDone) return false;
+  // The bound moves past n on the same root: posted as the sub-posting would leave it.
+  if (o == kNeBelow) child(ABS_LE, LE, root, nullptr, n - 1);
+  else child(ABS_GE, GE, root, nullptr, n + 1);
+  return true;
+}
+
 // post(NE, x, 0, n) without a task of its own when x's value is excluded at once: the steps a
 // sub-posting would take, in the same order.  True when it left a sub-posting on the stack.
 __attribute__((always_inline)) inline bool postValueNe(DWORD* x, i64 n) {
-  if (depth >= highWater) highWater = depth + 1;  // the sub-posting this stands for
   i64 s;
   DWORD* root = resolve(x, &s);
   n -= s;
@@ -914,12 +943,14 @@ __attribute__((always_inline)) inline bool postValueNe(DWORD* x, i64 n) {
     decide(NE, n);
     return false;
   }
-  NeOutcome o = excludeValue(root, n);
-  if (o == kNeDone) return false;
-  // The bound moves past n on the same root: posted as the sub-posting would leave it.
-  if (o == kNeBelow) child(ABS_LE, LE, root, nullptr, n - 1);
-  else child(ABS_GE, GE, root, nullptr, n + 1);
-  return true;
+  return excludeOnRoot(root, n);
+}
+
+// Whether the value n can go to z through postValueNe without resolving: z is a root and n a
+// 32-bit value (the sum or difference of the value and the offset of a narrow record).
+inline bool directlyOnRoot(const DWORD* z, bool overflowed) {
+  const RtlIRecord* rz = newest(z);
+  return !overflowed && rz && tagOf(rz) != RtlTagAlias;
 }
 
 // Re-posts one of x's older records with x replaced: by the constant a (fixing, y = 0), or by
@@ -947,42 +978,43 @@ bool decideAgainst(const RtlIRecord* r, unsigned tag, i64 a) {
   return true;
 }
 
-// The newest relative record at or below r.
-inline RtlIRecord* relAtOrBelow(const RtlIRecord* r) { return r ? sideOf(r)->rel : nullptr; }
 
-// x fixed at a: decides x's relative records from r down, without a sub-posting each; returns
-// the first record towards a variable that is not fixed (0 when there is none).  The absolute
+// x fixed at a against its relative record r: true when r is decided (Fail when it does not hold),
+// false when r's other side is a variable that is not fixed (r is to be re-posted).  The absolute
 // records were decided before (absExcludes).
-__attribute__((always_inline)) inline RtlIRecord* decideFixed(RtlIRecord* r, int a) {
-  for (r = relAtOrBelow(r); r; r = relAtOrBelow(olderOf(r))) {
-    DWORD tw = r->head.tag;
-    const RtlIRecord* rz = newest(otherOf(r));  // a relative record: there is another side
-    // Most often a narrow disequality towards a variable fixed directly at a narrow value: with
-    // as few tests as can be.
-    if (rz && ((rz->head.tag ^ RtlTagAlias) | rz->head.datum | (tw ^ RtlTagDiffNe)) == 0) {
-      if ((DWORD)r->offset + (DWORD)rz->offset == (DWORD)a && (i64)r->offset + rz->offset == a) Fail();
-      continue;
-    }
-    unsigned tag = tw & 0xFF;
-    if (tag != RtlTagDiffNe && tag != RtlTagDiffLe && tag != RtlTagDiffGe) continue;
-    int d = r->offset;
-    if (const DWORD* z = otherOf(r)) {
-      const RtlIRecord* rz = newest(z);
-      if (!rz || tagOf(rz) != RtlTagAlias) return r;  // a root
-      if (otherOf(rz)) {  // not fixed directly
-        if (!decideAgainst(r, tag, a)) return r;
-        continue;
-      }
-      tw |= rz->head.tag;
-      if (__builtin_add_overflow(d, rz->offset, &d)) tw |= RTL_I_WIDE;
-    }
-    if (tw & RTL_I_WIDE) {  // beyond 32 bits on the way
-      decideAgainst(r, tag, a);
-      continue;
-    }
-    if (tag == RtlTagDiffNe ? d == a : tag == RtlTagDiffLe ? d < a : a < d) Fail();
+__attribute__((always_inline)) inline bool decidedAt(const RtlIRecord* r, int a) {
+  DWORD tw = r->head.tag;
+  const RtlIRecord* rz = newest(otherOf(r));  // a relative record: there is another side
+  // Most often a narrow disequality towards a variable fixed directly at a narrow value: with
+  // as few tests as can be.
+  if (rz && ((rz->head.tag ^ RtlTagAlias) | rz->head.datum | (tw ^ RtlTagDiffNe)) == 0) {
+    if ((DWORD)r->offset + (DWORD)rz->offset == (DWORD)a && (i64)r->offset + rz->offset == a) Fail();
+    return true;
   }
-  return nullptr;
+  unsigned tag = tw & 0xFF;
+  if (tag != RtlTagDiffNe && tag != RtlTagDiffLe && tag != RtlTagDiffGe) return true;
+  int d = r->offset;
+  if (!rz || tagOf(rz) != RtlTagAlias) return false;  // a root
+  if (otherOf(rz)) return decideAgainst(r, tag, a);  // not fixed directly
+  tw |= rz->head.tag;
+  if (__builtin_add_overflow(d, rz->offset, &d)) tw |= RTL_I_WIDE;
+  if (tw & RTL_I_WIDE) return decideAgainst(r, tag, a);  // beyond 32 bits on the way
+  if (tag == RtlTagDiffNe ? d == a : tag == RtlTagDiffLe ? d < a : a < d) Fail();
+  return true;
+}
+
+// Whether x, being fixed (its alias record xAlias), can pass over its records towards the variable
+// z whose list holds x's watcher w: z was fixed directly before x and its notification has visited
+// every watcher since, x among them while x was open, so the absolute records it passed on to x
+// (the value a was checked against them) decided those records for every value x could take.  (A
+// watcher inert then is inert now: only a backtrack makes one active again, and it takes z's value
+// with it.  A z made fresh since holds another list, which x is not in.)
+inline bool passedOver(const RtlDependent* w, const RtlIRecord* xAlias) {
+  if ((w->tag & 0xFF) != RtlTagWatch) return false;
+  const WatchSide* ws = sideOf(w);
+  const RtlIRecord* rz = newest(ws->watched);
+  return tagOf(rz) == RtlTagAlias && !rz->head.datum && newerThan(xAlias, rz) && sideOf(rz)->notified &&
+         baseOf(rz) == ws->watchedBase;
 }
 
 // Whether one of the absolute records of the root x excludes the value a: a bound beyond it or a
@@ -998,11 +1030,35 @@ bool absExcludes(const DWORD* x, int a) {
 
 // Fixed at a: x's records against constants and fixed variables are decided here, without a
 // sub-posting each.
+// The relative records are visited by the watchers of x's chain (t.w, the next one), each through
+// its heads (t.cur, t.cur2: the disequalities and the bounds towards its variable still to visit).
 __attribute__((noinline)) void stepFixed(Task& t) {
+  const int a = (int)t.n;  // t.n was checked before
   for (;;) {
-    RtlIRecord* r = decideFixed(t.cur, (int)t.n);  // t.n was checked before
-    if (!r) return done();
-    t.cur = olderOf(r);
+    RtlIRecord* r;
+    if (t.cur && (!t.cur2 || newerThan(t.cur, t.cur2))) {
+      r = t.cur;
+      t.cur = sideOf(r)->same;
+    } else if (t.cur2) {
+      r = t.cur2;
+      t.cur2 = sideOf(r)->same;
+    } else {
+      RtlDependent* w = t.w;
+      if (!w) return done();
+      const WatchSide* ws = sideOf(w);
+      t.w = ws->nextOwn;
+      if (passedOver(w, newest(t.x))) continue;
+      t.cur = ws->ne;
+      t.cur2 = ws->bound;
+      continue;
+    }
+    // Most often a narrow disequality towards a root: z <> a - d at once.
+    int n;
+    if (r->head.tag == RtlTagDiffNe && directlyOnRoot(otherOf(r), __builtin_sub_overflow(a, r->offset, &n))) {
+      if (excludeOnRoot(otherOf(r), n)) return;
+      continue;
+    }
+    if (decidedAt(r, a)) continue;
     if (tagOf(r) != RtlTagDiffNe) return repost(r, nullptr, t.n);
     // x <> z + d is z <> a - d: the sub-posting's steps without a task, the next record at once
     // when they leave nothing to do.
@@ -1016,12 +1072,14 @@ void stepFixOrAlias(Task& t) {
     if (t.y ? (t.n < -kSpan || t.n > kSpan) : (t.n < kMin || t.n > kMax)) Fail();
     // Fixing x at a value its own records exclude fails when they are decided below, after the
     // dependents have heard of the value: it fails at once instead (most values that labelling
-    // tries in vain).
-    if (!t.y && absExcludes(x, (int)t.n)) Fail();
+    // tries in vain; labelling has looked already, and says so by the tag).
+    if (!t.y && !t.t && absExcludes(x, (int)t.n)) Fail();
     RtlIRecord* r = pushRecord(x, RtlTagAlias, t.y, t.n);
     t.cur = olderOf(r);
     t.phase = 1;
     if (!t.y) {
+      t.w = sideOf(r)->own;
+      t.cur = t.cur2 = nullptr;
       child(NOTIFY, EQ, x, nullptr, t.n, RtlTagAlias);
     } else {
       bool created;
@@ -1136,8 +1194,13 @@ inline bool impliedFits(unsigned t, i64 v) {
 // What z's record r towards x passes on of x's absolute record (t.t, t.n); true when it left a
 // sub-posting on the stack (the task must yield at once).
 __attribute__((always_inline)) inline bool passOn(Task& t, const RtlIRecord* r) {
-  i64 v = t.n + offsetOf(r);
   DWORD* z = t.z;
+  // Most often a value through a narrow disequality to a root.
+  int n;
+  if (r->head.tag == RtlTagDiffNe && t.t == RtlTagAlias &&
+      directlyOnRoot(z, __builtin_add_overflow((int)t.n, r->offset, &n)))  // a value is a 32-bit one
+    return excludeOnRoot(z, n);
+  i64 v = t.n + offsetOf(r);
   unsigned tag = tagOf(r);
   if (tag == RtlTagDiffLe && (t.t == RtlTagAlias || t.t == RtlTagDiffLe)) {
     post(LE, z, nullptr, v);
@@ -1149,6 +1212,18 @@ __attribute__((always_inline)) inline bool passOn(Task& t, const RtlIRecord* r) 
   }
   if (tag == RtlTagDiffNe && t.t == RtlTagAlias) return postValueNe(z, v);
   return false;
+}
+
+// The value of x has gone over every record of the root z towards x through z's watcher w: when x
+// was fixed directly, those records are decided for every value z can still take (the absolute
+// records they passed on exclude the others), and a fixing of z need not visit them.  When w is
+// the first of the watchers of z's chain still to visit, the chain's list of them starts past it.
+inline void passedOn(const DWORD* x, DWORD* z, const RtlDependent* w) {
+  RtlIRecord* rz = newest(z);
+  if (tagOf(rz) == RtlTagAlias) return;  // z was fixed on the way, its records went over as they were
+  RecordSide* s = sideOf(rz);
+  if (s->own != w || otherOf(newest(x))) return;  // deeper in the list, or x an alias of a fixed one
+  setSideWord(rz, (DWORD*)&s->own, (DWORD)(ULONG_PTR)sideOf(w)->nextOwn);
 }
 
 // x's dependents learn that x got the absolute record (t, v).
@@ -1179,6 +1254,7 @@ void stepNotify(Task& t) {
         if (passOn(t, r)) return;
       }
       t.phase = 1;
+      if (t.t == RtlTagAlias) passedOn(t.x, t.z, (RtlDependent*)(ULONG_PTR)t.head);
     } else if (t.phase == 2) {  // all of z's records
       for (;;) {
         // A new bound of x says nothing through a disequality: only a new value does.
@@ -1192,12 +1268,17 @@ void stepNotify(Task& t) {
     }
     RtlDependent* w = t.w;
     // Watchers of variables fixed directly hear nothing (their own fixing decides their records
-    // towards x): passed over without coming back to the task.  A run never begins at one (its
-    // aliases would have been taken back with it).
-    for (const RtlIRecord* rz; w && sideOf(w)->runEnd == w && (w->tag & 0xFF) == RtlTagWatch &&
-                               (rz = newest((const DWORD*)w->cell)) && (((rz->head.tag & 0xFF) ^ RtlTagAlias) | rz->head.datum) == 0;)
+    // towards x), active or inert: passed over without coming back to the task.  A run never
+    // begins at one (its aliases would have been taken back with it).
+    for (const RtlIRecord* rz; w && (rz = newest((const DWORD*)w->cell)) && (((rz->head.tag & 0xFF) ^ RtlTagAlias) | rz->head.datum) == 0;)
       w = (RtlDependent*)(ULONG_PTR)w->previous;
-    if (!w) return done();
+    if (!w) {
+      if (t.t == RtlTagAlias) {  // every watcher has heard of the value (see passedOver)
+        RtlIRecord* rx = newest(t.x);
+        if (!sideOf(rx)->notified) setSideWord(rx, &sideOf(rx)->notified, 1);
+      }
+      return done();
+    }
     t.w = (RtlDependent*)(ULONG_PTR)w->previous;
     if (const WatchSide* ws = sideOf(w); ws->runEnd != w && !rtlArrayIndexList && impliedFits(t.t, t.n + (i64)ws->runLow) &&
                                          impliedFits(t.t, t.n + (i64)ws->runHigh)) {
@@ -1232,6 +1313,7 @@ void stepNotify(Task& t) {
     if (ws->base == baseOf(rz)) {
       t.cur = t.t == RtlTagAlias ? ws->ne : nullptr;  // a new bound passes through bounds only
       t.cur2 = ws->bound;
+      t.head = (DWORD)(ULONG_PTR)w;
       t.phase = 3;
     } else {
       t.cur2 = rz;
@@ -1249,7 +1331,10 @@ void step() {
     case ABS_LE: stepAbsBound(t, true); break;
     case ABS_GE: stepAbsBound(t, false); break;
     case ABS_NE: stepNe(t); break;
-    case FIX:
+    case FIX:  // past its first step, a fixing decides x's records
+      if (t.phase) stepFixed(t);
+      else stepFixOrAlias(t);
+      break;
     case ALIAS: stepFixOrAlias(t); break;
     case REL_LE: stepRelBound(t, true); break;
     case REL_GE: stepRelBound(t, false); break;
@@ -1260,11 +1345,12 @@ void step() {
 }
 
 // Runs one posting to the end (or to Fail).
-void run(Rel rel, DWORD* x, DWORD* y, i64 c) {
+// Its first task may be one the posting's first step would become (tag as child takes it).
+void run(Rel rel, DWORD* x, DWORD* y, i64 c, Op first = POST, unsigned char tag = 0) {
   bool nested = draining && drainBacktracks == rtlBacktrackCount && drainCP == CP && MNEXT >= drainTop;
   if (!nested) wakeCount = wakeNext = 0;  // whatever a Fail abandoned
   depth = 0;                              // likewise
-  child(POST, rel, x, y, c);
+  child(first, rel, x, y, c, tag);
   while (depth > 0) step();
   if (nested) return;  // the outermost posting hands on what this one queued
   if (wakeNext < wakeCount) {
@@ -1324,9 +1410,12 @@ int labelNext(RtlStep* s, LabelState* st, DWORD* x, int* out) {
   // A value that the root's own records exclude fails as its posting would, at its first step
   // (stepFixOrAlias), without the posting.
   i64 sum;
-  if (const DWORD* root = resolve(x, &sum); root && v - sum >= kMin && v - sum <= kMax && absExcludes(root, (int)(v - sum)))
-    Fail();
-  run(EQ, x, nullptr, v);
+  if (DWORD* root = resolve(x, &sum); root && v - sum >= kMin && v - sum <= kMax) {
+    if (absExcludes(root, (int)(v - sum))) Fail();
+    run(EQ, root, nullptr, v - sum, FIX, 1);  // the fixing the posting would become, checked
+  } else {
+    run(EQ, x, nullptr, v);
+  }
   if (out) *out = v;
   return RTL_STEP_SUCCEED;
 }
@@ -1439,7 +1528,7 @@ int WINAPI hltelabs(DWORD* x, int c) {
 int WINAPI hinitl(const void* type, DWORD* cell) {
   const RtlTypeDescI* t = (const RtlTypeDescI*)type;
   ++storeEpoch;
-  if (*cell) htrailio(cell, 0);  // a fresh variable; the old state comes back on backtracking
+  rtlFreshChain(cell);  // a fresh variable; the old state comes back on backtracking
   if (t->high != kMax) pushRecord(cell, RtlTagDiffLe, nullptr, t->high);
   if (t->low != kMin) pushRecord(cell, RtlTagDiffGe, nullptr, t->low);
   return 1;

@@ -2594,7 +2594,7 @@ char* linearText(DWORD* cell) {
 
 template <class T>
 void initRange(DWORD* cell, typename T::W low, bool hasLow, typename T::W high, bool hasHigh) {
-  if (*cell) htrailio(cell, 0);  // a fresh variable; the old state comes back on backtracking
+  rtlFreshChain(cell);  // a fresh variable; the old state comes back on backtracking
   if (hasHigh) relate<T>(2, cell, nullptr, T::neg(high));
   if (hasLow) relate<T>(2, nullptr, cell, low);
 }

@@ -58,14 +58,15 @@ volatile unsigned char keyRing[256];
 volatile unsigned char keyWrite = 0, keyRead = 0;
 
 struct OutputLock {
-  OutputLock() { EnterCriticalSection(&locks().output); }
-  ~OutputLock() { LeaveCriticalSection(&locks().output); }
+  OutputLock() : cs(&locks().output) { EnterCriticalSection(cs); }
+  ~OutputLock() { LeaveCriticalSection(cs); }
   // A print lets the lock go for its periodic pause, so that the window can paint meanwhile.
   void pause() {
-    LeaveCriticalSection(&locks().output);
+    LeaveCriticalSection(cs);
     Sleep(1);
-    EnterCriticalSection(&locks().output);
+    EnterCriticalSection(cs);
   }
+  CRITICAL_SECTION* const cs;
 };
 
 // Failures met while the output lock is held; raised after it is left.

@@ -714,6 +714,32 @@ TEST_F(IFamilyTest, WatcherHeadsFollowBacktracks) {
   }));
 }
 
+// A cell made fresh by hinitl inside a choice point gets back on backtracking what it held before
+// the choice point: nothing, a chain made before it, or one made before it and lengthened inside.
+TEST_F(IFamilyTest, ACellMadeFreshIsRestoredByBacktracking) {
+  static RtlTypeDescI range = {{RtlKindI, 0, 0, 0}, 1, 10, nullptr};
+  struct Case {
+    const char* name;
+    void (*before)();
+    void (*inside)();
+  } cases[] = {
+      {"made inside", [] {}, [] { hinitl(&range, x); hltelabs(x, 5); hinitl(&range, x); }},
+      {"made before", [] { hinitl(&range, x); hltelabs(x, 5); }, [] { hinitl(&range, x); hltelabs(x, 7); }},
+      {"made before, lengthened inside", [] { hinitl(&range, x); },
+       [] { hltelabs(x, 5); hnel(x, y, 0); hinitl(&range, x); heqlabs(x, 3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const Case* current;
+    current = &c;
+    memset(cell, 0, sizeof cell);
+    c.before();
+    CellState before = snapshot(allCells());
+    EXPECT_TRUE(trial([] { current->inside(); }));
+    EXPECT_TRUE(snapshot(allCells()) == before) << "not restored";
+  }
+}
+
 // The heads describe x's chain as it was when they were made.  Made fresh by hinitl, x no longer
 // has its old records towards y; a watcher made after hkwakes withdrew the old one still covers
 // the records x had before.  Fixing y passes on what x's chain says now.
@@ -738,6 +764,92 @@ TEST_F(IFamilyTest, WatcherHeadsCoverTheChainTheCellHolds) {
       current->body();
       heqlabs(y, 0);
     }, [] { EXPECT_EQ(bounds(x), current->x); }));
+  }
+}
+
+// Fixing x decides its records towards variables fixed before it.  Those whose notification went
+// over x's records while x was open left absolute records on x that the value is checked against;
+// the others (x withdrawn from their lists, made fresh since, or fixed by a notification that had
+// not reached x yet) are decided against their values as they are.  (Cells: x younger than y, y
+// than z, z than w.)
+TEST_F(IFamilyTest, FixingDecidesTheRecordsTowardsFixedVariables) {
+  static RtlTypeDescI range = {{RtlKindI, 0, 0, 0}, 1, 10, nullptr};
+  static RtlTypeDescI pair = {{RtlKindI, 0, 0, 0}, 1, 2, nullptr};
+  struct Case {
+    const char* name;
+    void (*body)();
+    bool holds;
+  } cases[] = {
+      {"notified, then fixed at the excluded value", [] { hnel(x, y, 1); heqlabs(y, 3); heqlabs(x, 4); }, false},
+      {"notified, then fixed at another value", [] { hnel(x, y, 1); heqlabs(y, 3); heqlabs(x, 5); }, true},
+      {"notified bounds, then fixed beyond them",
+       [] { hltel(x, y, 2); hltel(y, x, -1); heqlabs(y, 3); heqlabs(x, 6); }, false},
+      {"notified bounds, then fixed between them",
+       [] { hltel(x, y, 2); hltel(y, x, -1); heqlabs(y, 3); heqlabs(x, 5); }, true},
+      {"the other made fresh, then fixed at the excluded value",
+       [] { hnel(x, y, 1); hinitl(&range, y); heqlabs(y, 3); heqlabs(x, 4); }, false},
+      {"the other made fresh, then fixed at another value",
+       [] { hnel(x, y, 1); hinitl(&range, y); heqlabs(y, 3); heqlabs(x, 5); }, true},
+      {"fixed through an alias of the other", [] { hnel(x, y, 1); heql(y, w, 0); heqlabs(w, 3); heqlabs(x, 4); }, false},
+      // y's notification goes over x's records towards y, which x's list of watchers to visit
+      // holds below z's: x's fixing still reaches z.
+      {"the other notified, a third one open",
+       [] { hnel(x, y, 1); hnel(x, z, 1); heqlabs(y, 3); heqlabs(x, 5); heqlabs(z, 4); }, false},
+      {"the other notified, a third one open, holding",
+       [] { hnel(x, y, 1); hnel(x, z, 1); heqlabs(y, 3); heqlabs(x, 5); heqlabs(z, 3); }, true},
+      {"withdrawn from the list, then fixed at the excluded value",
+       [] { hnel(x, y, 1); hkwakes(x); heqlabs(y, 3); heqlabs(x, 4); }, false},
+      {"withdrawn from the list, then fixed at another value",
+       [] { hnel(x, y, 1); hkwakes(x); heqlabs(y, 3); heqlabs(x, 5); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const Case* current;
+    current = &c;
+    memset(cell, 0, sizeof cell);
+    EXPECT_EQ(trial([] {
+      hinitl(&range, x);
+      hinitl(&range, y);
+      current->body();
+    }), c.holds);
+  }
+  // Fixed in the middle of a notification: z = 1 leaves x only 2, which leaves y only 1, and y's
+  // fixing meets y <> z before z's notification has reached y; x = 1 leaves y only 2, which
+  // leaves z only 1, fixed after x and its notification over before x's records are decided.
+  // With 3 nothing is fixed.
+  struct Cascade {
+    const char* name;
+    void (*body)(int);
+  } cascades[] = {
+      {"before the notification reached it", [](int v) {
+         hinitl(&pair, x);
+         hinitl(&pair, y);
+         hnel(y, z, 0);
+         hnel(x, z, 0);
+         hnel(x, y, 0);
+         heqlabs(z, v);
+       }},
+      {"the other fixed after it", [](int v) {
+         hinitl(&pair, x);
+         hinitl(&pair, z);
+         hnel(y, z, 0);
+         hnel(x, y, 0);
+         hnel(x, z, 0);
+         heqlabs(y, v);
+       }},
+  };
+  for (const Cascade& c : cascades) {
+    for (int v : {1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(v));
+      static const Cascade* current;
+      static int value;
+      current = &c;
+      value = v;
+      memset(cell, 0, sizeof cell);
+      CellState before = snapshot(allCells());
+      EXPECT_EQ(trial([] { current->body(value); }), v == 3);
+      EXPECT_TRUE(snapshot(allCells()) == before) << "not restored";
+    }
   }
 }
 

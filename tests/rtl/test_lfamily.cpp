@@ -238,6 +238,34 @@ TEST_F(LFamilyTest, PostingEdgeCases) {
 // A record equal to one deep in a long chain is not pushed again, and a bound below many records
 // of several terms still decides a new one, in both families.  The chain: x <= 5, then 60
 // records x - y + k != 0 and x + 2y + k <= 0 for k = 1 .. 30, then the case's posting.
+// A cell made fresh by its range type inside a choice point gets back on backtracking what it
+// held before the choice point: nothing, a chain made before it, or one made before it and
+// lengthened inside.
+TEST_F(LFamilyTest, ACellMadeFreshIsRestoredByBacktracking) {
+  static RtlTypeDescL32 range = {{RtlKindL32, 0, 0, 0}, 1, 10};
+  struct Case {
+    const char* name;
+    void (*before)();
+    void (*inside)();
+  } cases[] = {
+      {"made inside", [] {}, [] { rtlL32Init(&range, x); iltell32(f32(-5, {{1, x}})); rtlL32Init(&range, x); }},
+      {"made before", [] { rtlL32Init(&range, x); iltell32(f32(-5, {{1, x}})); },
+       [] { rtlL32Init(&range, x); iltell32(f32(-7, {{1, x}})); }},
+      {"made before, lengthened inside", [] { rtlL32Init(&range, x); },
+       [] { iltell32(f32(-5, {{1, x}})); rtlL32Init(&range, x); iltell32(f32(-3, {{1, x}})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const Case* current;
+    current = &c;
+    memset(cell, 0, sizeof cell);
+    c.before();
+    CellState before = snapshot(allCells());
+    EXPECT_TRUE(trial([] { current->inside(); }));
+    EXPECT_TRUE(snapshot(allCells()) == before) << "not restored";
+  }
+}
+
 TEST_F(LFamilyTest, EqualRecordsAndBoundsAreFoundBelowManyOthers) {
   struct Case {
     const char* name;
