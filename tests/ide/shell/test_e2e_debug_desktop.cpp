@@ -376,31 +376,36 @@ TEST_F(DebugDesktop, TheStoppedProgramsConsoleIsAnOrdinaryWindowThatMoves) {
   EXPECT_TRUE(e2e::runUntil([&] { return isAbove(main, console.id); }, kCeilingMs))
       << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
 
-  // In front, dragged by its caption while its program is stopped.
+  // In front, dragged by its caption while its program is stopped, and dragged again from where
+  // it went (the program, stopped, has not heard of the first move).
   activate(console.id);
   ASSERT_TRUE(e2e::runUntil([&] { return isAbove(console.id, main); }, kCeilingMs))
       << hex(console.id) << " " << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW")
       << XServer::tool("wmctrl -l -p -x -G");
   ASSERT_TRUE(debugIsStopped());
-  const RECT r = console.rect;
-  const POINT from = {(r.left + r.right) / 2, r.top + 10};
-  const int dx = 150, dy = 120;
-  ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, from.x, from.y, 0));
-  ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, from.x, from.y, 0));
-  // The pointer goes on moving until the window manager has the window where it points: it takes
-  // the drag over once it has heard of it.
-  int step = 0;
-  Listed now = console;
-  EXPECT_TRUE(e2e::runUntil(
-      [&] {
-        w32X11FakeMouse(WM_MOUSEMOVE, from.x + dx - (step++ % 2), from.y + dy, 0);
-        w32X11FakeMouse(WM_MOUSEMOVE, from.x + dx, from.y + dy, 0);
-        return programConsole(&now) && now.rect.left == r.left + dx && now.rect.top == r.top + dy;
-      },
-      kCeilingMs))
-      << rectText(now.rect) << " from " << rectText(r);
-  w32X11FakeMouse(WM_LBUTTONUP, from.x + dx, from.y + dy, 0);
-  EXPECT_TRUE(debugIsStopped());
+  for (int drag = 0; drag < 2; drag++) {
+    SCOPED_TRACE(drag);
+    ASSERT_TRUE(programConsole(&console));
+    const RECT r = console.rect;
+    const POINT from = {(r.left + r.right) / 2, r.top + 10};
+    const int dx = 150, dy = 120;
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, from.x, from.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, from.x, from.y, 0));
+    // The pointer goes on moving until the window manager has the window where it points: it
+    // takes the drag over once it has heard of it.
+    int step = 0;
+    Listed now = console;
+    EXPECT_TRUE(e2e::runUntil(
+        [&] {
+          w32X11FakeMouse(WM_MOUSEMOVE, from.x + dx - (step++ % 2), from.y + dy, 0);
+          w32X11FakeMouse(WM_MOUSEMOVE, from.x + dx, from.y + dy, 0);
+          return programConsole(&now) && now.rect.left == r.left + dx && now.rect.top == r.top + dy;
+        },
+        kCeilingMs))
+        << rectText(now.rect) << " from " << rectText(r);
+    w32X11FakeMouse(WM_LBUTTONUP, from.x + dx, from.y + dy, 0);
+    EXPECT_TRUE(debugIsStopped());
+  }
   shot("debug_console_moved.png");
   // Back in the IDE, the session is stopped with its key.
   activate(main);
