@@ -414,4 +414,45 @@ TEST_F(DebugDesktop, TheStoppedProgramsConsoleIsAnOrdinaryWindowThatMoves) {
   EXPECT_TRUE(e2e::runUntil([] { return !debugIsSessionActive(); }, kCeilingMs));
 }
 
+// A debug window stays above the IDE it belongs to, as the desktop shows it: once the user went
+// back to the source (a click in it activates the IDE), a click on the Breakpoints window, which
+// lies over the source, goes to that window and activates it, not to the source beneath (the
+// IDE came over its own windows where the clicks are placed).
+TEST_F(DebugDesktop, AClickOnADebugWindowOverTheSourceGoesToThatWindow) {
+  start(queensProject());
+  EdiDoc* source = ideOpenFile((dir / "nqueens.zq").c_str(), 0, 0);
+  ASSERT_NE(source, nullptr);
+  command(IDC_DBG_BREAKPOINTS);
+  w32RunUntilIdle();
+  HWND bps = bpWindow();
+  ASSERT_TRUE(bps && IsWindowVisible(bps));
+  RECT br, tr;
+  GetWindowRect(bps, &br);
+  GetWindowRect(source->hwndText, &tr);
+  RECT over;
+  ASSERT_TRUE(IntersectRect(&over, &br, &tr)) << rectText(br) << " " << rectText(tr);
+  const POINT onList = {(over.left + over.right) / 2, (over.top + over.bottom) / 2};
+  POINT onSource = {tr.left + 40, tr.bottom - 20};
+  ASSERT_FALSE(PtInRect(&br, onSource));
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, onSource.x, onSource.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, onSource.x, onSource.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONUP, onSource.x, onSource.y, 0));
+    ASSERT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == gIdeMainWindow && GetFocus() == source->hwndText; },
+                              kCeilingMs));
+    w32RunUntilIdle();
+    HWND under = WindowFromPoint(onList);
+    EXPECT_TRUE(under == bps || IsChild(bps, under)) << "the IDE lies over its Breakpoints window";
+    const LONG line = source->curLine;
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, onList.x, onList.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, onList.x, onList.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONUP, onList.x, onList.y, 0));
+    EXPECT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == bps; }, kCeilingMs));
+    w32RunUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), bps);
+    EXPECT_EQ(source->curLine, line) << "the click went to the source";
+  }
+}
+
 }  // namespace
