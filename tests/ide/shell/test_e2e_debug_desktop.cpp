@@ -426,6 +426,15 @@ TEST_F(DebugDesktop, AClickOnADebugWindowOverTheSourceGoesToThatWindow) {
   w32RunUntilIdle();
   HWND bps = bpWindow();
   ASSERT_TRUE(bps && IsWindowVisible(bps));
+  // The window is on the desktop, active there as it opened.
+  DWORD bpsX = 0;
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        bpsX = w32X11WindowId(bps);
+        return bpsX && XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(bpsX)) != std::string::npos;
+      },
+      kCeilingMs))
+      << XServer::tool("xprop -root _NET_ACTIVE_WINDOW");
   RECT br, tr;
   GetWindowRect(bps, &br);
   GetWindowRect(source->hwndText, &tr);
