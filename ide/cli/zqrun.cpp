@@ -1,21 +1,24 @@
 // zqrun: starts a standalone program (a PE EXE written by the build) the way the system starts
 // one: the module loader maps it and binds what it imports (the run-time library among them),
 // then its entry point runs.  The entry opens the results console, starts the program's query on
-// the query thread and runs the console's messages on this thread until the program ends.  At the
-// query's end zqrun writes what the console showed to standard output and ends the program (no
-// user is there to close its console).  What the console shows goes to standard output as it
-// comes.
+// the query thread and runs the console's messages on this thread until the program ends.  What
+// the console shows goes to standard output as it comes, the rest at the query's end.  A console
+// on the screen then stays for the user to read, and the program ends when the user closes it;
+// hidden ("No TTY") or without a display (no user is there to close it), the program ends with
+// its query.
 //
 //   zqrun PROGRAM.exe
 //
 // Exit code: 0; 1 when the program cannot be started; 2 when its query ended in a run-time error
-// or was aborted; 64 for a wrong command line.  CreateProcess starts a PE program through zqrun.
+// or was aborted (a program whose console the user closed ends with 0); 64 for a wrong command
+// line.  CreateProcess starts a PE program through zqrun.
 #include <windows.h>
 
 #include <cstring>
 #include <string>
 
 #include "../../rtl/query/console.h"
+#include "../../rtl/query/consolewnd.h"
 #include "../../rtl/query/runner.h"
 #include "cli_io.h"
 
@@ -34,7 +37,11 @@ void WINAPI onQueryDone(void) {
   gLog->pass(true);
   gLog->close();
   SetEvent(gDone);
-  PostThreadMessageA(gMainThread, WM_QUIT, (WPARAM)(rtlQueryFailed() ? 2 : 0), 0);
+  // A console on the screen stays for the user to read: the program ends when it is closed.
+  // Hidden, or without a display, the program ends with its query.
+  HWND frame = rtlConsoleFrame();
+  if (!frame || (!IsWindowVisible(frame) && !IsIconic(frame)))
+    PostThreadMessageA(gMainThread, WM_QUIT, (WPARAM)(rtlQueryFailed() ? 2 : 0), 0);
 }
 
 // On this thread, from the program's message loop: the lines the console showed meanwhile.

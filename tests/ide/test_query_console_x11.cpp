@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "../../rtl/query/console.h"
 #include "../../rtl/query/consolewnd.h"
@@ -167,10 +168,36 @@ TEST(QueryConsoleX11, AStandaloneProgramOpensTheDisplayOnlyWhenItsConsoleShows) 
     ASSERT_EQ(buildCompileQuery(query.c_str(), 0), 1) << takePane();
     ASSERT_TRUE(projectExePath());
     std::string exe = projectExePath();
-    std::string cmd = "cd '" + dir.path().string() + "' && LD_DEBUG=files '" ZQ_ZQRUN "' '" + exe +
-                      "' >out.txt 2>loaded.txt";
-    int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // In the background: a console on the screen stays for the user to read after the query,
+    // and the program ends when the user closes it (Alt+F4 in it).
+    std::remove((dir.path() / "status.txt").c_str());
+    std::string cmd = "cd '" + dir.path().string() + "' && (LD_DEBUG=files '" ZQ_ZQRUN "' '" + exe +
+                      "' >out.txt 2>loaded.txt; echo $? >status.txt) & echo $! >pid.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto ended = [&] { return dir.read("status.txt").find('\n') != std::string::npos; };
+    auto waitFor = [](const std::function<bool()>& done) {
+      for (int i = 0; i < 60000 && !done(); i++) usleep(2000);
+      return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return ended() || dir.read("out.txt").find("\nSuccess") != std::string::npos; }));
+    if (p.display) {
+      EXPECT_FALSE(ended()) << "the program ended with its console on the screen";
+      // The program's console: a text window of another process.
+      std::string console;
+      ASSERT_TRUE(waitFor([&] {
+        std::string windows = XServer::tool("xdotool search --onlyvisible --class FrameTextOutClass");
+        for (size_t at = 0, end; at < windows.size(); at = end + 1) {
+          end = windows.find('\n', at);
+          if (end == std::string::npos) end = windows.size();
+          std::string w = windows.substr(at, end - at);
+          if (!w.empty() && std::atoi(XServer::tool("xdotool getwindowpid " + w).c_str()) != (int)getpid()) console = w;
+        }
+        return !console.empty();
+      }));
+      XServer::tool("xdotool windowfocus " + console + " key alt+F4");
+    }
+    ASSERT_TRUE(waitFor(ended));
+    EXPECT_EQ(dir.read("status.txt"), "0\n");
     std::string out = dir.read("out.txt"), loaded = dir.read("loaded.txt");
     EXPECT_NE(out.find("x = 7"), std::string::npos) << out;
     EXPECT_NE(out.find("\nSuccess"), std::string::npos) << out;

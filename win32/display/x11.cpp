@@ -1157,9 +1157,15 @@ bool moveStoppedWindow(X11* x, const XButtonEvent& b) {
   DWORD tid = GetWindowThreadProcessId(h, nullptr);
   if (!tid || (!threadIsSuspended(tid) && !IsHungAppWindow(h))) return false;
   if (IsZoomed(h) || !IsWindowEnabled(h)) return false;
+  // The part of the frame pressed, from the point in the X window: the layer's place of the
+  // window is where the thread last took it, not where the window manager has moved it since
+  // (the thread follows a move only when it runs again).
+  RECT wr;
+  if (!GetWindowRect(h, &wr)) return false;
+  POINT at = b.window == it->second.x ? POINT{wr.left + b.x, wr.top + b.y} : POINT{b.x_root, b.y_root};
   // Directions of _NET_WM_MOVERESIZE by hit-test code: sizing edges, then moving (8).
   long direction;
-  switch (defaultHitTest(h, POINT{b.x_root, b.y_root})) {
+  switch (defaultHitTest(h, at)) {
     case HTCAPTION: direction = 8; break;
     case HTTOPLEFT: direction = 0; break;
     case HTTOP: direction = 1; break;

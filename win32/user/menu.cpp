@@ -807,7 +807,12 @@ UINT runLoop(Loop& L) {
     }
     switch (m.message) {
       case WM_KEYDOWN:
-      case WM_SYSKEYDOWN: onKey(L, static_cast<UINT>(m.wParam)); TranslateMessage(&m); continue;
+      case WM_SYSKEYDOWN:
+        // The key that ends the menu (Enter choosing an item, Escape closing it) is the menu's:
+        // its character must not reach the window that has the focus afterwards.
+        onKey(L, static_cast<UINT>(m.wParam));
+        if (!L.done) TranslateMessage(&m);
+        continue;
       case WM_CHAR:
       case WM_SYSCHAR: mnemonic(L, static_cast<char>(m.wParam)); continue;
       case WM_KEYUP:

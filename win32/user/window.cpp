@@ -77,6 +77,25 @@ void link(Wnd* w, HWND insertAfter) {
     pos = it == sib.end() ? 0 : static_cast<size_t>(it - sib.begin()) + 1;
   }
   sib.insert(sib.begin() + static_cast<long>(pos), w);
+  if (w->parent) return;
+  // The windows a top-level window owns stay above it, in their order: raised (activated), it
+  // does not come over its own tool windows and dialogs, which the desktop shows above it.
+  auto ownedByW = [&](const Wnd* x) {
+    HWND o = x->owner;
+    for (int depth = 0; o && depth < 32; depth++) {
+      if (o == w->h) return true;
+      Wnd* ow = find(o);
+      o = ow ? ow->owner : nullptr;
+    }
+    return false;
+  };
+  std::vector<Wnd*> owned;
+  for (size_t i = pos + 1; i < sib.size(); i++)
+    if (ownedByW(sib[i])) owned.push_back(sib[i]);
+  if (owned.empty()) return;
+  for (Wnd* o : owned) sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+  auto at = std::find(sib.begin(), sib.end(), w);
+  sib.insert(at, owned.begin(), owned.end());
 }
 
 }  // namespace

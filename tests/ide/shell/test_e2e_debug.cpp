@@ -441,9 +441,32 @@ TEST_F(DebugE2e, BreakpointStopStepMemoryAndGoToTheEnd) {
   EXPECT_EQ(linePixels(doc, kBreakLine), before) << "the glyph stays";
   EXPECT_NE(stepped, before) << "the breakpoint's glyph went when the stop moved on";
 
-  // Go: the program runs to its end, the session with it.
+  // Go: the program runs to its end, the session with it.  On a display the program's console
+  // shows the end until the user closes it (Alt+F4 in it); then the program ends.
   gDebug.viewBits = 0;
   command(40205);
+#ifdef ZQ_E2E_X11
+  ASSERT_TRUE(e2e::runUntil(
+      [&] { return shelltest::readFile(dir / "Release/queens.txt").find("Number of solutions") != std::string::npos; },
+      kCeilingMs));
+  std::string console;
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        for (int pid : program) {
+          console = zqtest::XServer::tool("xdotool search --onlyvisible --pid " + std::to_string(pid));
+          if (!console.empty()) return true;
+        }
+        return false;
+      },
+      kCeilingMs));
+  console = console.substr(0, console.find('\n'));
+  zqtest::XServer::tool("xdotool windowfocus " + console);
+  ASSERT_TRUE(e2e::runUntil([&] { return std::to_string(w32X11InputFocus()) == console; }, kCeilingMs));
+  w32X11FakeKey(VK_MENU, TRUE);
+  w32X11FakeKey(VK_F4, TRUE);
+  w32X11FakeKey(VK_F4, FALSE);
+  w32X11FakeKey(VK_MENU, FALSE);
+#endif
   EXPECT_FALSE(waitStopped()) << "stopped at " << gDebug.stopLine << ": " << debugStatusText();
   ASSERT_FALSE(debugIsSessionActive()) << e2e::paneText(MSG_PANE_DEBUG);
   EXPECT_STREQ(debugStatusText(), "");

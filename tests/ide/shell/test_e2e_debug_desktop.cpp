@@ -253,9 +253,16 @@ TEST_F(DebugDesktop, AStopShowsItsLineAndTheDebugWindowsOpenBesideTheSource) {
   ASSERT_TRUE(e2e::runUntil([&] { return isAbove(main, console.id); }, kCeilingMs))
       << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
 
-  // The source: the band of the stopped line, the glyphs in the gutter.  The server shows the
-  // raised window once its exposed parts are painted, which can come after the program is idle:
-  // the picture is taken again until the band shows.
+  // The source: the band of the stopped line, the glyphs in the gutter, once the stop's flash of
+  // its line is over.  The server shows the raised window once its exposed parts are painted,
+  // which can come after the program is idle: the picture is taken again until the band shows.
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        for (EdiLine* n = source->head.next; n; n = n->next)
+          if (n->flags & (EDI_LINE_FLASH | EDI_LINE_HILITE)) return false;
+        return true;
+      },
+      kCeilingMs));
   int cx = 0, cy = 0;
   HWND text = source->hwndText;
   std::vector<DWORD> px;
@@ -385,37 +392,92 @@ TEST_F(DebugDesktop, TheStoppedProgramsConsoleIsAnOrdinaryWindowThatMoves) {
   EXPECT_TRUE(e2e::runUntil([&] { return isAbove(main, console.id); }, kCeilingMs))
       << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
 
-  // In front, dragged by its caption while its program is stopped.
+  // In front, dragged by its caption while its program is stopped, and dragged again from where
+  // it went (the program, stopped, has not heard of the first move).
   activate(console.id);
   ASSERT_TRUE(e2e::runUntil([&] { return isAbove(console.id, main); }, kCeilingMs))
       << hex(console.id) << " " << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW")
       << XServer::tool("wmctrl -l -p -x -G");
   ASSERT_TRUE(debugIsStopped());
-  const RECT r = console.rect;
-  const POINT from = {(r.left + r.right) / 2, r.top + 10};
-  const int dx = 150, dy = 120;
-  ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, from.x, from.y, 0));
-  ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, from.x, from.y, 0));
-  // The pointer goes on moving until the window manager has the window where it points: it takes
-  // the drag over once it has heard of it.
-  int step = 0;
-  Listed now = console;
-  EXPECT_TRUE(e2e::runUntil(
-      [&] {
-        w32X11FakeMouse(WM_MOUSEMOVE, from.x + dx - (step++ % 2), from.y + dy, 0);
-        w32X11FakeMouse(WM_MOUSEMOVE, from.x + dx, from.y + dy, 0);
-        return programConsole(&now) && now.rect.left == r.left + dx && now.rect.top == r.top + dy;
-      },
-      kCeilingMs))
-      << rectText(now.rect) << " from " << rectText(r);
-  w32X11FakeMouse(WM_LBUTTONUP, from.x + dx, from.y + dy, 0);
-  EXPECT_TRUE(debugIsStopped());
+  for (int drag = 0; drag < 2; drag++) {
+    SCOPED_TRACE(drag);
+    ASSERT_TRUE(programConsole(&console));
+    const RECT r = console.rect;
+    const POINT from = {(r.left + r.right) / 2, r.top + 10};
+    const int dx = 150, dy = 120;
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, from.x, from.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, from.x, from.y, 0));
+    // The pointer goes on moving until the window manager has the window where it points: it
+    // takes the drag over once it has heard of it.
+    int step = 0;
+    Listed now = console;
+    EXPECT_TRUE(e2e::runUntil(
+        [&] {
+          w32X11FakeMouse(WM_MOUSEMOVE, from.x + dx - (step++ % 2), from.y + dy, 0);
+          w32X11FakeMouse(WM_MOUSEMOVE, from.x + dx, from.y + dy, 0);
+          return programConsole(&now) && now.rect.left == r.left + dx && now.rect.top == r.top + dy;
+        },
+        kCeilingMs))
+        << rectText(now.rect) << " from " << rectText(r);
+    w32X11FakeMouse(WM_LBUTTONUP, from.x + dx, from.y + dy, 0);
+    EXPECT_TRUE(debugIsStopped());
+  }
   shot("debug_console_moved.png");
   // Back in the IDE, the session is stopped with its key.
   activate(main);
   ASSERT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == gIdeMainWindow; }, kCeilingMs));
   command(IDC_DBG_STOP);
   EXPECT_TRUE(e2e::runUntil([] { return !debugIsSessionActive(); }, kCeilingMs));
+}
+
+// A debug window stays above the IDE it belongs to, as the desktop shows it: once the user went
+// back to the source (a click in it activates the IDE), a click on the Breakpoints window, which
+// lies over the source, goes to that window and activates it, not to the source beneath (the
+// IDE came over its own windows where the clicks are placed).
+TEST_F(DebugDesktop, AClickOnADebugWindowOverTheSourceGoesToThatWindow) {
+  start(queensProject());
+  EdiDoc* source = ideOpenFile((dir / "nqueens.zq").c_str(), 0, 0);
+  ASSERT_NE(source, nullptr);
+  command(IDC_DBG_BREAKPOINTS);
+  w32RunUntilIdle();
+  HWND bps = bpWindow();
+  ASSERT_TRUE(bps && IsWindowVisible(bps));
+  // The window is on the desktop, active there as it opened.
+  DWORD bpsX = 0;
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        bpsX = w32X11WindowId(bps);
+        return bpsX && XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(bpsX)) != std::string::npos;
+      },
+      kCeilingMs))
+      << XServer::tool("xprop -root _NET_ACTIVE_WINDOW");
+  RECT br, tr;
+  GetWindowRect(bps, &br);
+  GetWindowRect(source->hwndText, &tr);
+  RECT over;
+  ASSERT_TRUE(IntersectRect(&over, &br, &tr)) << rectText(br) << " " << rectText(tr);
+  const POINT onList = {(over.left + over.right) / 2, (over.top + over.bottom) / 2};
+  POINT onSource = {tr.left + 40, tr.bottom - 20};
+  ASSERT_FALSE(PtInRect(&br, onSource));
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, onSource.x, onSource.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, onSource.x, onSource.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONUP, onSource.x, onSource.y, 0));
+    ASSERT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == gIdeMainWindow && GetFocus() == source->hwndText; },
+                              kCeilingMs));
+    w32RunUntilIdle();
+    HWND under = WindowFromPoint(onList);
+    EXPECT_TRUE(under == bps || IsChild(bps, under)) << "the IDE lies over its Breakpoints window";
+    const LONG line = source->curLine;
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, onList.x, onList.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, onList.x, onList.y, 0));
+    ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONUP, onList.x, onList.y, 0));
+    EXPECT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == bps; }, kCeilingMs));
+    w32RunUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), bps);
+    EXPECT_EQ(source->curLine, line) << "the click went to the source";
+  }
 }
 
 }  // namespace

@@ -489,6 +489,58 @@ TEST_F(Desktop, TheMenusTakeTheKeysAfterProjectsAreSwitchedAndTheIdeIsIconified)
   SetWindowLongA(main, GWL_WNDPROC, reinterpret_cast<LONG>(gMainProc));
 }
 
+// The key that ends a menu opened with Alt and a letter is the menu's: Enter choosing its first
+// item (Edit > Cut, with nothing selected) and Escape closing it type nothing into the editor
+// that has the focus (Enter split its line there).
+TEST_F(Desktop, TheKeyThatEndsAMenuIsNotTypedIntoTheEditor) {
+  dir.write("two.zq", "first line\r\nsecond line\r\n");
+  start();
+  HWND main = gIdeMainWindow;
+  ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
+  std::string id = hex(xid(main));
+  XServer::tool("wmctrl -i -a " + id);
+  ASSERT_TRUE(e2e::runUntil([&] { return activeOnServer().find(id) != std::string::npos && GetActiveWindow() == main; },
+                            kCeilingMs));
+  EdiDoc* doc = ideOpenFile((dir / "two.zq").c_str(), 0, 0);
+  ASSERT_NE(doc, nullptr);
+  const LONG lines = doc->lineCount;
+  HMENU edit = GetSubMenu(gIdeMenu ? gIdeMenu : GetMenu(main), 1);
+  struct Case {
+    const char* what;
+    UINT key;
+  } cases[] = {{"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EdiSetFocus(doc);
+    EdiSetLineCol(doc, 0, 5);
+    w32RunUntilIdle();
+    bool opened = false;
+    {
+      e2e::InLoop loop([&] {
+        bool shows = false;
+        for (HWND p : e2e::topWindowsOfClass("#32768"))
+          if ((HMENU)SendMessageA(p, MN_GETHMENU, 0, 0) == edit) shows = true;
+        if (!shows) return false;
+        opened = true;
+        press(c.key);
+        return true;
+      });
+      w32X11FakeKey(VK_MENU, TRUE);
+      press('E');
+      w32X11FakeKey(VK_MENU, FALSE);
+      e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+    }
+    ASSERT_TRUE(opened) << "Alt+E did not open the Edit menu";
+    // The key's own release comes after the character would have: the editor has had its turn.
+    ASSERT_TRUE(e2e::runUntil([&] { return (GetKeyState(c.key) & 0x8000) == 0 && !e2e::topWindowsOfClass("#32768").size(); },
+                              kCeilingMs));
+    w32RunUntilIdle();
+    EXPECT_EQ(doc->lineCount, lines);
+    EXPECT_EQ(doc->curLine, 0);
+    EXPECT_FALSE(doc->state & EDI_STATE_MODIFIED) << "the key was typed into the editor";
+  }
+}
+
 // The wheel over an editor's text scrolls it after Ctrl (as of Ctrl+F5) or Shift was let go while
 // another program had the keyboard (the program just started took it): the IDE never heard the
 // key go up, and took every wheel notch for a Ctrl or Shift one, which the editor leaves alone.
