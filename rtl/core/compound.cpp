@@ -184,6 +184,7 @@ void rtlFieldsWake(const RtlFieldListHead* f, DWORD* cells) {
 
 void rtlTupleInit(const void* type, DWORD* cell) {
   const RtlFieldListHead* f = rtlTypeFields(type);
+  rtlFreshChain(cell);  // a fresh variable; the old state comes back on backtracking
   RtlConstraintRecord* r = pushHead(cell, RtlTagTupleFields, (unsigned)f->count);
   rtlFieldsInit(f, rtlTupleCells(r));
 }
@@ -234,6 +235,7 @@ int WINAPI ckwakes(const void* type, DWORD* cell) {
 
 void rtlArrayInit(const void* type, DWORD* cell) {
   int n = ((const RtlTypeDescArray*)type)->length;
+  rtlFreshChain(cell);  // a fresh variable; the old state comes back on backtracking
   RtlConstraintRecord* r = pushHead(cell, RtlTagArrayElements, (unsigned)(1 + (n > 0 ? n : 0) + 1));
   fillArray(r, type, n > 0 ? n : 0);
 }

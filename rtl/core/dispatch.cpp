@@ -114,7 +114,7 @@ int WINAPI tinitl(const void* type, DWORD* x) {
   switch (kindOf(type)) {
     case RtlKindI: return hinitl(type, x);
     case RtlKindR: case RtlKindS: case RtlKindUnion: case RtlKindList: case RtlKindRelation:
-      if (*x) htrailio(x, 0);  // a fresh variable: its family builds records on demand
+      rtlFreshChain(x);  // a fresh variable: its family builds records on demand
       return 1;
     case RtlKindTuple: rtlTupleInit(type, x); return 1;
     case RtlKindArray: case RtlKindInjArray: rtlArrayInit(type, x); return 1;

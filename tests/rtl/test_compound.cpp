@@ -371,6 +371,49 @@ TEST_F(CompoundTest, TupleLabellingAndEquality) {
   EXPECT_EQ(u, 0u);
 }
 
+// A tuple or array variable made fresh again by tinitl has none of the old variable's records (a
+// disequality pending on the old one does not stand against the new one), whether its chain was
+// made in the same choice point or before it, and backtracking gives the old variable back with
+// its records.
+TEST_F(CompoundTest, ATupleOrArrayMadeFreshHasNoOldRecords) {
+  static RtlTypeDescI bit = {{RtlKindI, 0, 0, 0}, 0, 1, nullptr};
+  static struct {
+    RtlTypeDesc head;
+    RtlFieldList2 fields;
+  } pair = {{RtlKindTuple, 0, 0, 0}, {{8, 2}, {{"a", &bit, 0}, {"b", &bit, 0}}}};
+  static RtlTypeDescArray two = {{RtlKindArray, 0, 0, 0}, 2, &rtlTypeIndex, &bit};
+  static const void* type;
+  static DWORD pairOf[2];  // t older than u: t's chain holds the disequality
+  static DWORD& t = pairOf[0];
+  static DWORD& u = pairOf[1];
+  for (const void* k : {(const void*)&pair, (const void*)&two}) {
+    SCOPED_TRACE(k == &pair ? "tuple" : "array");
+    type = k;
+    t = u = 0;
+    EXPECT_TRUE(trial([] {
+      tinitl(type, &t);
+      tinitl(type, &u);
+      tnell(type, &t, &u);
+      tinitl(type, &t);
+      teqll(type, &t, &u);
+    })) << "its old chain made in the same choice point";
+    EXPECT_TRUE(trial([] {
+      tinitl(type, &t);
+      tinitl(type, &u);
+      tnell(type, &t, &u);
+      CellState before = snapshot({&t, &u});
+      EXPECT_TRUE(trial([] {
+        tinitl(type, &t);
+        teqll(type, &t, &u);
+      })) << "its old chain made before the choice point";
+      EXPECT_TRUE(snapshot({&t, &u}) == before) << "not restored";
+      EXPECT_FALSE(trial([] { teqll(type, &t, &u); })) << "the old disequality no longer holds";
+    }));
+    EXPECT_EQ(t, 0u);
+    EXPECT_EQ(u, 0u);
+  }
+}
+
 TEST_F(CompoundTest, OpenLengthAndFlen) {
   static RtlTypeDescArray open = {{RtlKindArray, 0, 0, 0}, -1, &rtlTypeIndex, &elemType};
   elemType.high = 5;

@@ -7,7 +7,11 @@
 #include "bigint.h"
 #include "dispatch.h"
 #include "ifamily.h"
+#include "lists.h"
+#include "relations.h"
 #include "rfamily.h"
+#include "sfamily.h"
+#include "unions.h"
 #include "rtl_test_solver.h"
 #include "runner.h"
 
@@ -413,6 +417,73 @@ TEST_F(DispatchTest, EqualityOfNumericVariables) {
     talldifferent(typeOf(RtlKindI), 1, list);
     talldifferent(typeOf(RtlKindI), 0, list);
   }, [&] { EXPECT_EQ(cells[0], 0u); }));
+}
+
+// A cell of the kinds whose family builds its records on demand, made fresh by tinitl inside a
+// choice point, gets back on backtracking what it held before the choice point: nothing, a chain
+// made before it, or one made before it and lengthened inside; what was posted before still
+// holds.  Per kind: post and more each put a record on x's own chain, breaks contradicts post (a
+// union's or a list's disequality from a value is met when x is made equal to y holding it).
+TEST_F(DispatchTest, ACellMadeFreshIsRestoredByBacktracking) {
+  static DWORD* x;
+  static DWORD* y;
+  static const void* type;
+  static decltype(listDesc) relationDesc;
+  relationDesc = listDesc;
+  relationDesc.head.kind = RtlKindRelation;
+  static DWORD element;  // a relation's element record, and its field
+  static auto field = [] { return (DWORD*)&((RtlConstraintRecord*)(ULONG_PTR)element)->datum; };
+  static auto unionOf = [](int i) {
+    DWORD v;
+    uinitv(&unionDesc, i, &v);
+    return v;
+  };
+  struct Kind {
+    const char* name;
+    const void* type;
+    void (*post)();
+    void (*more)();
+    void (*breaks)();
+  } kinds[] = {
+      {"R", kindDesc[RtlKindR], [] { rltel(x, 5.0, nullptr); }, [] { rnel(x, 3.0, nullptr); },
+       [] { reql(x, 7.0, nullptr); }},
+      {"S", kindDesc[RtlKindS], [] { rtlStrLessConst(x, "m"); }, [] { rtlStrNotConst(x, "b"); },
+       [] { seqlv(x, "z"); }},
+      {"union", &unionDesc, [] { rtlNotEqualValue(type, x, unionOf(0)); }, [] { teqlv(type, x, unionOf(1)); },
+       [] { teqlv(type, y, unionOf(0)); teqll(type, x, y); }},
+      {"list", &listDesc, [] { rtlNotEqualValue(type, x, 0); }, [] { rtlListMakeCell(type, x); },
+       [] { teqlv(type, y, 0); teqll(type, x, y); }},
+      {"relation", &relationDesc, [] { newrelt(type, x, &element); heqlabs(field(), 3); },
+       [] { newrelt(type, x, &element); }, [] { newrelf(type, x, &element); heqlabs(field(), 3); }},
+  };
+  static const Kind* kind;
+  struct Shape {
+    const char* name;
+    bool posted;  // post came before the choice point
+    void (*before)();
+    void (*inside)();
+  } shapes[] = {
+      {"made inside", false, [] {}, [] { tinitl(type, x); kind->post(); tinitl(type, x); }},
+      {"made before", true, [] { tinitl(type, x); kind->post(); }, [] { tinitl(type, x); kind->more(); }},
+      {"made before, lengthened inside", true, [] { tinitl(type, x); kind->post(); },
+       [] { kind->more(); tinitl(type, x); kind->more(); }},
+  };
+  x = &cells[0];
+  y = &cells[1];
+  for (const Kind& k : kinds) {
+    kind = &k;
+    type = k.type;
+    for (const Shape& s : shapes) {
+      SCOPED_TRACE(std::string(k.name) + ", " + s.name);
+      memset(cells, 0, sizeof cells);
+      s.before();
+      CellState before = snapshot({x});
+      EXPECT_TRUE(trial([&] { s.inside(); }));
+      bool restored = snapshot({x}) == before;
+      EXPECT_TRUE(restored) << "not restored: " << std::hex << before.chains[0][0] << " became " << *x;
+      if (restored && s.posted) EXPECT_FALSE(trial([] { kind->breaks(); })) << "what was posted before no longer holds";
+    }
+  }
 }
 
 }  // namespace

@@ -235,9 +235,6 @@ TEST_F(LFamilyTest, PostingEdgeCases) {
   }
 }
 
-// A record equal to one deep in a long chain is not pushed again, and a bound below many records
-// of several terms still decides a new one, in both families.  The chain: x <= 5, then 60
-// records x - y + k != 0 and x + 2y + k <= 0 for k = 1 .. 30, then the case's posting.
 // A cell made fresh by its range type inside a choice point gets back on backtracking what it
 // held before the choice point: nothing, a chain made before it, or one made before it and
 // lengthened inside.
@@ -266,6 +263,9 @@ TEST_F(LFamilyTest, ACellMadeFreshIsRestoredByBacktracking) {
   }
 }
 
+// A record equal to one deep in a long chain is not pushed again, and a bound below many records
+// of several terms still decides a new one, in both families.  The chain: x <= 5, then 60
+// records x - y + k != 0 and x + 2y + k <= 0 for k = 1 .. 30, then the case's posting.
 TEST_F(LFamilyTest, EqualRecordsAndBoundsAreFoundBelowManyOthers) {
   struct Case {
     const char* name;
