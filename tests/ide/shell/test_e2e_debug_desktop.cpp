@@ -251,7 +251,15 @@ TEST_F(DebugDesktop, AStopShowsItsLineAndTheDebugWindowsOpenBesideTheSource) {
   ASSERT_TRUE(e2e::runUntil([&] { return isAbove(main, console.id); }, kCeilingMs))
       << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
 
-  // The source: the band of the stopped line, the glyphs in the gutter.
+  // The source: the band of the stopped line, the glyphs in the gutter.  The stop flashes the
+  // line first (in the flash colour, on a timer): the band shows once the flash is over.
+  ASSERT_TRUE(e2e::runUntil(
+      [&] {
+        for (EdiLine* n = source->head.next; n; n = n->next)
+          if (n->flags & EDI_LINE_FLASH) return false;
+        return true;
+      },
+      kCeilingMs));
   w32RunUntilIdle();
   ASSERT_TRUE(w32DisplayFlush());
   int cx = 0, cy = 0;
