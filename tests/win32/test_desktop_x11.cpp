@@ -409,6 +409,85 @@ TEST(Desktop, ALateAnswerToAnActivationActivatesNothing) {
   DestroyWindow(a);
 }
 
+// The focus the window manager gives by itself to a window the program showed and activated (a
+// dialog, focused as it is mapped), when it comes after the program activated another window (a
+// dialog opened from that dialog at once), activates nothing: the first dialog was raised over
+// the second, and a click on the second went to the first.  The program's request for the other
+// window follows when it shows.
+TEST(Desktop, TheWindowManagersLateFocusOfAWindowShownAndGonePastActivatesNothing) {
+  NEED_DESKTOP();
+  HWND main = makeWindow("Zq Desktop Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 600, 400);
+  DWORD mx = xidOf(main);
+  ASSERT_TRUE(isListed(mx));
+  SetForegroundWindow(main);
+  ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(mx)) != std::string::npos; }));
+  w32DisplayFlush();
+  w32DisplayFlush();
+  w32RunUntilIdle();
+  // Shown and activated, then another window activated before the display maps the first: the
+  // layer never asks the window manager for the first.
+  HWND first = makeWindow("Zq Desktop First Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 120, 120, 300, 200, main);
+  HWND next = makeWindow("Zq Desktop Next Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 160, 160, 300, 200, main);
+  ASSERT_EQ(GetActiveWindow(), first);
+  SetActiveWindow(next);
+  ASSERT_EQ(GetActiveWindow(), next);
+  DWORD fx = xidOf(first);
+  ASSERT_TRUE(isListed(fx));
+  // The window manager focuses the window it mapped.
+  ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(fx)) != std::string::npos; }))
+      << XServer::tool("xprop -root _NET_ACTIVE_WINDOW");
+  w32DisplayFlush();
+  w32DisplayFlush();
+  w32RunUntilIdle();
+  EXPECT_EQ(GetActiveWindow(), next) << "the window manager's late focus activated the first window again";
+  ShowWindow(next, SW_SHOW);
+  DWORD nx = xidOf(next);
+  EXPECT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(nx)) != std::string::npos; }));
+  EXPECT_EQ(GetActiveWindow(), next);
+  DestroyWindow(next);
+  DestroyWindow(first);
+  DestroyWindow(main);
+}
+
+// The window manager activates a window (the user went back to it) and, before its thread has
+// raised it, the program shows a modal dialog over it: the dialog stays on top, and a click on it
+// reaches it (the late raise put the window over the dialog, and the disabled window took the
+// click).
+TEST(Desktop, AWindowActivatedByTheWindowManagerStaysBelowADialogShownBeforeItsThreadRaisedIt) {
+  NEED_DESKTOP();
+  HWND main = makeWindow("Zq Desktop Gone Back To", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 700, 500);
+  DWORD mx = xidOf(main);
+  ASSERT_TRUE(isListed(mx));
+  ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(mx)) != std::string::npos; }));
+  HWND other = makeWindow("Zq Desktop Left", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 800, 100, 400, 300);
+  DWORD ox = xidOf(other);
+  ASSERT_TRUE(isListed(ox));
+  SetForegroundWindow(other);
+  ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(ox)) != std::string::npos; }));
+  w32DisplayFlush();
+  w32DisplayFlush();
+  w32RunUntilIdle();
+  ASSERT_EQ(GetActiveWindow(), other);
+  // The desktop's focus on the main window; its thread takes no message before the dialog shows.
+  ASSERT_TRUE(w32X11SendFocusIn(main));
+  for (int i = 0; i < 500 && GetActiveWindow() != main; i++) w32DisplayFlush();
+  ASSERT_EQ(GetActiveWindow(), main);
+  // A modal dialog: its owner disabled, then the dialog shown.
+  EnableWindow(main, FALSE);
+  HWND dialog = makeWindow("Zq Desktop Dialog Over It", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 200, 200, 300, 200, main);
+  ASSERT_EQ(GetActiveWindow(), dialog);
+  w32RunUntilIdle();
+  RECT r;
+  GetWindowRect(dialog, &r);
+  POINT inside = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  EXPECT_EQ(WindowFromPoint(inside), dialog) << "the main window's late raise put it over the dialog";
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EnableWindow(main, TRUE);
+  DestroyWindow(dialog);
+  DestroyWindow(other);
+  DestroyWindow(main);
+}
+
 // A child that takes the focus itself when clicked, as an editor does on its first click.
 LRESULT CALLBACK focusTakerProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_MOUSEACTIVATE) {

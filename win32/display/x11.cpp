@@ -72,6 +72,7 @@ struct XWin {
   bool maxed = false;    // asked to be, or seen, maximised
   bool above = false;    // asked to be kept above others
   bool viewable = false;  // the server has it mapped
+  bool mapFocusDue = false;  // mapped, and no focus of it reported since
   Window parent = 0;      // the root, or the frame a window manager put it in
   bool resync = false;    // ask the server for everything again (a new window manager)
   bool aware = false;  // XdndAware set: a window of it accepts files
@@ -1035,9 +1036,15 @@ bool wmEvent(X11* x, XEvent& e) {
       }
       // The report of the focus the layer asked for last (of the window manager, or given itself
       // without one) is no news once the program activated another window: it answers a request
-      // the program has gone past, and the next request follows.  Any other focus is the user's
-      // or another program's doing, and the layer follows it.
+      // the program has gone past, and the next request follows.  So is the first focus of a
+      // window since it was mapped, when the program activated it and then another window (a
+      // window manager gives the focus to a window it maps, as the program activated it when it
+      // showed it, and a dialog opened from that dialog before may be active now).  Any other
+      // focus is the user's or another program's doing, and the layer follows it.
       bool answer = h == (x->wm ? x->askedActive : x->focusFor);
+      bool mapFocus = w.mapFocusDue;
+      w.mapFocusDue = false;
+      if (mapFocus && activationGonePast(h)) answer = true;
       x->focusFor = h;
       x->focusCheck = false;
       if (answer && active != h) return true;
@@ -1347,6 +1354,7 @@ void followManaged(X11* x, XWin& w, const Top& t, Window ownerX) {
       w.stateSerial = NextRequest(x->dpy);
       XMapRaised(x->dpy, w.x);
       w.mapAsked = Clock::now();
+      w.mapFocusDue = true;
     }
     w.mapped = true;
     w.iconic = wantIconic && !w.viewable ? true : w.iconic;

@@ -49,6 +49,9 @@ struct InputState {
   // before the display last moved the activation (activateAsShown).
   uint64_t inputCount = 0;
   uint64_t movedAt = 0;
+  // The program's own activations are numbered as they happen; each window keeps the number of
+  // its last (activatedAt).
+  uint64_t activations = 0;
 };
 InputState gIn;
 
@@ -503,7 +506,10 @@ HWND activateWindow(HWND h, bool mouse, bool shown) {
     LayerLock g(userLock());
     gIn.active = h && find(h) ? h : nullptr;
     if (gIn.active) gIn.background = false;
-    if (Wnd* w = gIn.active ? find(gIn.active) : nullptr) w->attention = false;  // it has it now
+    if (Wnd* w = gIn.active ? find(gIn.active) : nullptr) {
+      w->attention = false;  // it has it now
+      if (!shown) w->activatedAt = ++gIn.activations;
+    }
     // The focus leaves with the activation: it stays only inside the window now active, which
     // takes it when it hears of its activation (WM_ACTIVATE).
     Wnd* f = gIn.focus ? find(gIn.focus) : nullptr;
@@ -559,6 +565,13 @@ void w32::ui::visibilityChanged(HWND h, bool shown, bool act) {
 }
 
 HWND w32::ui::activeWindowUnlocked() { return gIn.active; }
+
+bool w32::ui::activationGonePast(HWND h) {
+  LayerLock g(userLock());
+  Wnd* w = h ? find(h) : nullptr;
+  Wnd* a = gIn.active ? find(gIn.active) : nullptr;
+  return w && a && a != w && w->activatedAt && a->activatedAt > w->activatedAt;
+}
 
 void w32::ui::otherProgramActive() {
   activateAsShown(nullptr);

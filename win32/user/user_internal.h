@@ -78,6 +78,8 @@ struct Wnd {
   unsigned raises = 0;
   bool attention = false;
   bool dropDownMenu = false;
+  // The program's own activations are numbered: the number of its last one of this window.
+  uint64_t activatedAt = 0;
   bool restoreMaximized = false;  // minimised from maximised: restoring maximises it again
   // Its rectangle was last changed to what the display's server reported (the window manager
   // moved or sized it), not by the program: nothing to ask of the server.
@@ -221,6 +223,9 @@ HWND activate(HWND h, bool mouse);
 // The display moves the activation as the desktop did (its window manager gave another window
 // the focus, or another program took it).
 HWND activateAsShown(HWND h);
+// Whether the program activated h and has gone past it since: the active window is another of
+// its windows, one it activated after h.
+bool activationGonePast(HWND h);
 // Another program took the keyboard: no window of ours is active, and SetFocus activates none
 // until one of ours is activated again (by the desktop or by the program's own activation).
 void otherProgramActive();

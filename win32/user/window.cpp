@@ -1149,6 +1149,10 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
     LayerLock g(userLock());
     Wnd* w = lookup(h);
     if (!w) return FALSE;
+    // The raise of an activation that its window's thread carries out only after another window
+    // was activated (the display moved the activation, and the program then showed a dialog)
+    // raises nothing: the later activation's window stays on top.
+    if (activationRaise && activeWindowUnlocked() != h) return TRUE;
     wasVisible = (w->style & WS_VISIBLE) != 0;
     isChild = w->parent != nullptr;
     if (flags & SWP_NOMOVE) {

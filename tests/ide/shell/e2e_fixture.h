@@ -48,6 +48,8 @@ class Fixture : public ::testing::Test {
   // (which live as long as the process) are emptied, so that the next case starts an IDE with no
   // project, no file and nothing printed, as a new process would.
   void TearDown() override {
+    std::string expired = InLoop::takeExpiries();
+    if (!expired.empty()) ADD_FAILURE() << expired;
     if (gIdeMainWindow && projectIsOpen()) projectClose();
     if (gIdeMainWindow) ideCloseAllEditors(0);
     for (int pane = 0; pane < MSG_PANE_MAX; pane++)

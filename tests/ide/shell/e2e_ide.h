@@ -471,38 +471,86 @@ inline std::vector<HWND> topWindowsOfClass(const char* cls) {
 }
 
 // While a loop of its own runs (a tracked menu, a modal dialog), step() is asked every 10 ms from
-// a timer of that loop until it says it is done.
+// a timer of that loop until it says it is done.  A case whose steps wait for an effect that never
+// comes fails instead of hanging: once limitMs have passed and the case has not come back from
+// the loops (wait() has not returned: the steps are not done, or they are and a loop they opened
+// still runs, as a dialog whose closing click was not taken), every menu and dialog of the thread
+// is ended, on every tick, so that the loops return.  expired() tells; the end-to-end fixture
+// fails every case in which an InLoop expired.
 class InLoop {
  public:
-  explicit InLoop(std::function<bool()> step) : step_(std::move(step)) {
+  static constexpr int kLimitMs = 120000;
+  explicit InLoop(std::function<bool()> step, int limitMs = kLimitMs)
+      : step_(std::move(step)), limitMs_(limitMs), end_(nowMs() + limitMs) {
     self() = this;
     timer_ = SetTimer(NULL, 0, 10, &InLoop::tick);
   }
   ~InLoop() {
     if (timer_) KillTimer(NULL, timer_);
-    self() = nullptr;
+    if (self() == this) self() = nullptr;
   }
-  bool done() const { return timer_ == 0; }
+  bool done() const { return finished_; }
+  bool expired() const { return expired_; }
+  // Runs the thread's messages until the steps are done or the limit ended the loops (at most
+  // ceilingMs): the case is back from the loops, and the limit no longer applies.  Whether the
+  // steps are done.
+  bool wait(int ceilingMs) {
+    bool ok = runUntil([&] { return finished_ || expired_; }, ceilingMs) && finished_;
+    if (timer_) KillTimer(NULL, timer_);
+    timer_ = 0;
+    w32RunUntilIdle();
+    return ok;
+  }
+  // What the InLoops that expired since the last take found open.
+  static std::string takeExpiries() {
+    std::string s = expiries();
+    expiries().clear();
+    return s;
+  }
 
  private:
   static InLoop*& self() {
     static InLoop* l = nullptr;
     return l;
   }
+  static std::string& expiries() {
+    static std::string s;
+    return s;
+  }
+  static BOOL CALLBACK endDialog(HWND w, LPARAM ended) {
+    char cls[64] = "", text[128] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (!IsWindowVisible(w) || std::string(cls) != "#32770") return TRUE;
+    GetWindowTextA(w, text, sizeof text);
+    *(std::string*)ended += std::string(" \"") + text + "\"";
+    EndDialog(w, IDCANCEL);
+    return TRUE;
+  }
   static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
     InLoop* l = self();
     if (!l || !l->timer_ || l->busy_) return;
-    l->busy_ = true;
-    bool finished = l->step_();
-    l->busy_ = false;
-    if (finished && l->timer_) {
-      KillTimer(NULL, l->timer_);
-      l->timer_ = 0;
+    if (!l->finished_) {
+      l->busy_ = true;
+      l->finished_ = l->step_();
+      l->busy_ = false;
     }
+    if (nowMs() <= l->end_) return;
+    std::string ended;
+    bool menu = !topWindowsOfClass("#32768").empty();
+    if (menu) EndMenu();
+    EnumThreadWindows(GetCurrentThreadId(), &InLoop::endDialog, (LPARAM)&ended);
+    if (menu) ended += " a menu";
+    if (!l->expired_ || !ended.empty())
+      expiries() += std::string("the case still waited in a loop ") + std::to_string(l->limitMs_ / 1000) +
+                    " s after its steps began (" + (l->finished_ ? "they were done" : "they were not done") +
+                    "); ended:" + (ended.empty() ? " nothing" : ended) + "\n";
+    l->expired_ = true;
   }
   std::function<bool()> step_;
+  int limitMs_;
+  long long end_;
   UINT_PTR timer_ = 0;
-  bool busy_ = false;
+  bool busy_ = false, finished_ = false, expired_ = false;
 };
 
 // The context menu that open() brings up (a right click): the command's item is clicked.  "" when
@@ -541,8 +589,7 @@ inline std::string choosePopup(const std::function<void()>& open, int command,
     return true;
   });
   open();
-  runUntil([&] { return loop.done(); }, 60000);
-  w32RunUntilIdle();
+  loop.wait(60000);
   return problem;
 }
 
@@ -570,8 +617,7 @@ inline bool inModalDialog(const std::string& caption, const std::function<void()
     return true;
   });
   open();
-  runUntil([&] { return loop.done(); }, 60000);
-  w32RunUntilIdle();
+  loop.wait(60000);
   return seen;
 }
 

@@ -422,7 +422,7 @@ bool altF(const std::function<void()>& then) {
   w32X11FakeKey('F', TRUE);
   w32X11FakeKey('F', FALSE);
   w32X11FakeKey(VK_MENU, FALSE);
-  e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+  loop.wait(kCeilingMs);
   e2e::runUntil([] { return !fileMenuShows(); }, kCeilingMs);
   return opened;
 }
@@ -462,7 +462,7 @@ TEST_F(Desktop, TheMenusTakeTheKeysAfterProjectsAreSwitchedAndTheIdeIsIconified)
       return true;
     });
     serverClick(file);
-    e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+    loop.wait(kCeilingMs);
   }
   EXPECT_TRUE(clicked) << "the first click on File did not open it";
   e2e::runUntil([] { return !fileMenuShows(); }, kCeilingMs);
@@ -820,10 +820,6 @@ bool isCustomizeDialog(HWND d) { return d && GetDlgItem(d, 1300); }  // its page
 // Customize dialog, not in a corner of the screen.  Closed, it leaves Cancel gray (toolbar changes
 // are not undone) for that dialog only: the next Customize dialog offers Cancel again.
 TEST_F(Desktop, CustomizeToolbarOpensOverTheCustomizeDialog) {
-  // Under a heavy load the case now and then never ends (its dialogs stay open: a click that is
-  // not taken leaves the steps waiting, and a case that never ends holds the whole run): it runs
-  // only when asked for, until the cause is found.
-  if (!getenv("ZQ_DESKTOP_UNSETTLED")) GTEST_SKIP() << "set ZQ_DESKTOP_UNSETTLED=1 to run it";
   start();
   int phase = 0;
   RECT customize{}, toolbarDialog{};
@@ -859,7 +855,8 @@ TEST_F(Desktop, CustomizeToolbarOpensOverTheCustomizeDialog) {
       POINT p = e2e::centre(r);
       e2e::click(p.x, p.y);
       phase = 3;
-    } else if (phase == 3 && isCustomizeDialog(active)) {
+    } else if (phase == 3 && !w32GetToolbarCustomize(0, &tc) && isCustomizeDialog(active)) {
+      // Closed (not merely behind the Customize dialog, which the desktop may activate meanwhile).
       cancelAfter = IsWindowEnabled(GetDlgItem(active, IDCANCEL)) != 0;
       PostMessageA(active, WM_COMMAND, IDOK, 0);
       phase = 4;
@@ -868,7 +865,7 @@ TEST_F(Desktop, CustomizeToolbarOpensOverTheCustomizeDialog) {
     return false;
   });
   ASSERT_EQ(e2e::chooseMenu(105), "");
-  e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+  loop.wait(kCeilingMs);
   ASSERT_EQ(phase, 4);
   RECT both;
   EXPECT_TRUE(IntersectRect(&both, &customize, &toolbarDialog))
@@ -941,7 +938,7 @@ TEST_F(Desktop, TheInstallerPageKeepsItsLabelsWhenItsFieldIsClicked) {
       return false;
     });
     ASSERT_EQ(e2e::chooseMenu(40054), "");
-    e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+    loop.wait(kCeilingMs);
     ASSERT_EQ(phase, 3);
     EXPECT_EQ(blank, "") << "controls of the Installer page not drawn";
   }
@@ -1059,7 +1056,7 @@ TEST_F(Desktop, EveryLabelOfTheCustomizeDialogShowsWhole) {
     return false;
   });
   ASSERT_EQ(e2e::chooseMenu(105), "");
-  e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+  loop.wait(kCeilingMs);
   ASSERT_GT(tabs, 0);
   EXPECT_EQ(tab, tabs);
   EXPECT_EQ(cut, "");

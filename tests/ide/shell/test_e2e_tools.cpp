@@ -152,7 +152,7 @@ class Steps {
       return next_ >= steps_.size();
     });
     open();
-    e2e::runUntil([&] { return loop.done(); }, kCeilingMs);
+    loop.wait(kCeilingMs);
     w32RunUntilIdle();
     if (!loop.done() && problem_.empty()) problem_ = "step " + std::to_string(next_) + " never ended";
     return problem_;
