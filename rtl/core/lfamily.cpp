@@ -438,22 +438,25 @@ inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolve
 //   word 16: the newest record at or below this one that is not a disequality, of any number of
 //     terms (0 when there is none; a record of another family below stands in for the rest);
 //   word 17: the newest congruence at or below this one (0 when there is none, kUnknownRecord
-//     when a record of another family lies below).
+//     when a record of another family lies below);
+//   word 18: the constants of the disequalities of one term at or below this one, a bit each
+//     (valueBit), so that a clear bit says that no such disequality has the constant.
 // Looking for records with given terms then visits only the records of their class, looking
 // for records of one term visits only those, and looking for bounds passes over the
 // disequalities (most of a chain when variables are all different).
 enum {
-  kTailWords = 18, kTermsWord = 4, kTermsClasses = 8, kOneTermWord = 12, kUpperWord = 13, kLowerWord = 14,
-  kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17
+  kTailWords = 19, kTermsWord = 4, kTermsClasses = 8, kOneTermWord = 12, kUpperWord = 13, kLowerWord = 14,
+  kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17, kValuesWord = 18
 };
 const DWORD kUnknownRecord = 1;
 // A pushed record's tail words from the record below (in 16-byte moves: a push copies them all).
-static_assert(kTailWords == 18, "copyTail moves 18 words");
+static_assert(kTailWords == 19, "copyTail moves 19 words");
 inline void copyTail(DWORD* t, const DWORD* below) {
   for (int i = 0; i < 16; i += 4)
     _mm_storeu_si128((__m128i*)(t + i), _mm_loadu_si128((const __m128i*)(below + i)));
   t[16] = below[16];
   t[17] = below[17];
+  t[18] = below[18];
 }
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
   DWORD* w = formWords(r);
@@ -713,10 +716,19 @@ struct Solver {
 
   // A solved equation's form over unsolved variables: its first term, then the rest resolved.
   static void resolveSolved(const RtlConstraintRecord* s, F& rest, W* lead) {
-    load(s, rest);
-    *lead = rest.a[0];
-    removeTerm(rest, 0);
+    loadRest(s, rest, lead);
     substituteTracked(rest, lead);  // the lead scales with the rest
+  }
+  // A record's form without its first term into rest, the first term's coefficient into *lead.
+  static void loadRest(const RtlConstraintRecord* r, F& rest, W* lead) {
+    const DWORD* w = formWords(r);
+    *lead = T::load(w[2]);
+    rest.c = T::load(w[0]);
+    rest.n = (int)w[1] - 1;
+    for (int i = 0; i < rest.n; i++) {
+      rest.a[i] = T::load(w[4 + 2 * i]);
+      rest.v[i] = (DWORD*)(ULONG_PTR)w[5 + 2 * i];
+    }
   }
   // substitute() with the coefficient *lead of a term outside f scaled along.
   static void substituteTracked(F& f, W* lead) {
@@ -912,6 +924,8 @@ struct Solver {
   static unsigned recordHash(unsigned tag, const F& f, unsigned terms) {
     return ((terms ^ T::hashOf(f.c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;
   }
+  // The bit of a one-term disequality's constant in a record's tail (kValuesWord).
+  static DWORD valueBit(W c) { return 1u << (T::hashOf(c) & 31); }
 
   // The first record of x's visit of its one-term records for the constant c that decides
   // (OneTermTops) into *out, 0 when none does; false when the chain must be visited record by
@@ -924,6 +938,7 @@ struct Solver {
     if (o.upper && T::cmp(c, T::load(payload(o.upper)[0])) <= 0) best = (DWORD)(ULONG_PTR)o.upper;
     if (o.lower && T::cmp(c, T::load(payload(o.lower)[0])) >= 0 && (DWORD)(ULONG_PTR)o.lower > best)
       best = (DWORD)(ULONG_PTR)o.lower;
+    if (o.notEqual && !(tailOf(newest(x))[kValuesWord] & valueBit(c))) o.notEqual = nullptr;  // none has c
     for (const RtlConstraintRecord* r = o.notEqual; r && (DWORD)(ULONG_PTR)r > best; r = olderNotEqual(r)) {
       if ((DWORD)(ULONG_PTR)r == kUnknownRecord) return false;
       if (T::cmp(T::load(payload(r)[0]), c) == 0) {
@@ -962,6 +977,7 @@ struct Solver {
       for (int i = kTermsWord; i <= kOneTermWord; i++) t[i] = (DWORD)(ULONG_PTR)top;
       t[kOthersWord] = (DWORD)(ULONG_PTR)top;
       t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
+      t[kValuesWord] = ~0u;
     } else {
       copyTail(t, tailOf(top));
     }
@@ -975,6 +991,7 @@ struct Solver {
       t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
       if (!modulus && (tag == kUpper || tag == kLower || tag == kNotEqual))
         t[tag == kUpper ? kUpperWord : tag == kLower ? kLowerWord : kNotEqualWord] = (DWORD)(ULONG_PTR)r;
+      if (tag == kNotEqual) t[kValuesWord] |= valueBit(f.c);
     }
     r->older = *x;
     r->link = (RtlWord*)x;
@@ -1765,9 +1782,7 @@ struct Solver {
           }
           continue;
         }
-        load(r, f);
-        a = f.a[0];
-        removeTerm(f, 0);
+        loadRest(r, f, &a);
       } else {
         continue;
       }
