@@ -959,7 +959,7 @@ struct Solver {
     if (!checked && T::once(tag) && hasEqual(x, tag, f, modulus, hash, terms)) return;
     DWORD extra = modulus ? 1 : 0;
     DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (extra + 2 + 2 * (DWORD)f.n + kTailWords);
-    RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
+    RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapTakeFast(bytes);
     DWORD* p = payload(r);
     if (modulus) p[0] = T::store(*modulus);
     DWORD* w = p + extra;
@@ -998,7 +998,7 @@ struct Solver {
     r->family = 0;
     r->tag = tag;
     *x = (DWORD)(ULONG_PTR)r;
-    rtlTrailRecord((DWORD*)r);
+    rtlTrailRecordInline((DWORD*)r);
     if (tag == kSolved) newEpoch();
   }
 
@@ -1271,6 +1271,7 @@ struct Solver {
   static bool evaluate(const RtlConstraintRecord* r, i64 x, i64* out) {
     const DWORD* w = formWords(r);
     int n = (int)w[1];
+    if (n > 1 && !isSolved((DWORD*)(ULONG_PTR)w[5])) return false;  // (the usual case of a wake)
     i64 v, a, p;
     if (!T::small(T::load(w[0]), &v) || !T::small(T::load(w[2]), &a) || T::mulOverflow(a, x, &p) ||
         __builtin_add_overflow(v, p, &v))
@@ -1474,17 +1475,18 @@ struct Solver {
   // One pass of bounds after the record f <= 0 (or f >= 0 when lower).
   static void propagate(const F& f, bool lower) {
     W b[RTL_L_MAX_TERMS];
-    Acc r = T::acc(f.c);
     int missing = 0, k = -1;
     for (int i = 0; i < f.n; i++) {
       bool needLower = (T::sgn(f.a[i]) > 0) != lower;
       if (!recordBound(f.v[i], needLower, &b[i])) {
         if (++missing > 1) return;
         k = i;
-        continue;
       }
-      T::accMul(r, f.a[i], b[i]);
     }
+    if (!T::big && propagate64(f, lower, b, k)) return;
+    Acc r = T::acc(f.c);
+    for (int i = 0; i < f.n; i++)
+      if (i != k) T::accMul(r, f.a[i], b[i]);
     F one;
     one.n = 1;
     if (missing == 1) {
@@ -1506,6 +1508,45 @@ struct Solver {
       if (lower) negate(one);
       postAtMost(one);
     }
+  }
+
+  // propagate() after the bounds b (all but term k, -1 for none) in 64-bit numbers, when every
+  // sum it takes fits them (the 128-bit sums then give the same numbers); false when one does not
+  // and nothing has been posted.
+  static bool propagate64(const F& f, bool lower, const W* b, int k) {
+    i64 p[RTL_L_MAX_TERMS], r, a, v;
+    if (!T::small(f.c, &r)) return false;
+    for (int i = 0; i < f.n; i++) {
+      if (i == k) continue;
+      if (!T::small(f.a[i], &a) || !T::small(b[i], &v) || T::mulOverflow(a, v, &p[i]) || __builtin_add_overflow(r, p[i], &r))
+        return false;
+    }
+    // Each term's sum without it: checked before anything is posted.
+    i64 ri[RTL_L_MAX_TERMS];
+    if (k < 0)
+      for (int i = 0; i < f.n; i++)
+        if (__builtin_sub_overflow(r, p[i], &ri[i])) return false;
+    F one;
+    one.n = 1;
+    if (k >= 0) {
+      one.a[0] = f.a[k];
+      one.v[0] = f.v[k];
+      one.c = T::of64(r);
+      if (lower) negate(one);
+      postAtMost(one);
+      return true;
+    }
+    if (lower ? r < 0 : r > 0) Fail();
+    for (int i = 0; i < f.n; i++) {
+      // a_i*x_i <= a_i*b_i - r: a_i*x_i + (r - a_i*b_i) <= 0 (>= 0 when lower)
+      one.a[0] = f.a[i];
+      one.v[0] = f.v[i];
+      one.c = T::of64(ri[i]);
+      one.n = 1;
+      if (lower) negate(one);
+      postAtMost(one);
+    }
+    return true;
   }
 
   // m | f, m > 1.
