@@ -440,23 +440,22 @@ inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolve
 //   word 17: the newest congruence at or below this one (0 when there is none, kUnknownRecord
 //     when a record of another family lies below);
 //   word 18: the constants of the disequalities of one term at or below this one, a bit each
-//     (valueBit), so that a clear bit says that no such disequality has the constant.
+//     (valueBit), so that a clear bit says that no such disequality has the constant;
+//   word 19: the number of records from this one down (0 when a record of another family lies
+//     below).
 // Looking for records with given terms then visits only the records of their class, looking
 // for records of one term visits only those, and looking for bounds passes over the
 // disequalities (most of a chain when variables are all different).
 enum {
-  kTailWords = 19, kTermsWord = 4, kTermsClasses = 8, kOneTermWord = 12, kUpperWord = 13, kLowerWord = 14,
-  kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17, kValuesWord = 18
+  kTailWords = 20, kTermsWord = 4, kTermsClasses = 8, kOneTermWord = 12, kUpperWord = 13, kLowerWord = 14,
+  kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17, kValuesWord = 18, kCountWord = 19
 };
 const DWORD kUnknownRecord = 1;
 // A pushed record's tail words from the record below (in 16-byte moves: a push copies them all).
-static_assert(kTailWords == 19, "copyTail moves 19 words");
+static_assert(kTailWords == 20, "copyTail moves 20 words");
 inline void copyTail(DWORD* t, const DWORD* below) {
-  for (int i = 0; i < 16; i += 4)
+  for (int i = 0; i < 20; i += 4)
     _mm_storeu_si128((__m128i*)(t + i), _mm_loadu_si128((const __m128i*)(below + i)));
-  t[16] = below[16];
-  t[17] = below[17];
-  t[18] = below[18];
 }
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
   DWORD* w = formWords(r);
@@ -704,6 +703,25 @@ struct Solver {
     return true;
   }
   static W constantOf(const RtlConstraintRecord* r) { return T::load(formWords(r)[0]); }
+  // f's pairs as a record of machine numbers holds them, so that sameWords() compares a record's
+  // terms word by word (L32): false when a coefficient does not fit a record, when no record
+  // has f's terms.
+  static bool termsWords(const F& f, DWORD* key) {
+    for (int i = 0; i < f.n; i++) {
+      if (!T::fitsRecord(f.a[i])) return false;
+      key[2 * i] = T::store(f.a[i]);
+      key[2 * i + 1] = (DWORD)(ULONG_PTR)f.v[i];
+    }
+    return true;
+  }
+  // sameTerms() of the form whose termsWords() are key (n terms).
+  static bool sameWords(const RtlConstraintRecord* r, int n, const DWORD* key) {
+    const DWORD* w = formWords(r);
+    if ((int)w[1] != n) return false;
+    for (int i = 0; i < 2 * n; i++)
+      if (w[2 + i] != key[i]) return false;
+    return true;
+  }
 
   // Every solved variable replaced by its equation; the result is a positive multiple of f.
   static void substitute(F& f) {
@@ -914,11 +932,9 @@ struct Solver {
   // What the chain filter (tailOf) keeps of f's variables and coefficients.
   static unsigned termsHash(const F& f) {
     unsigned h = (unsigned)f.n * 0x9E3779B1u;
-    for (int i = 0; i < f.n; i++) {
-      h = (h ^ T::hashOf(f.a[i])) * 0x85EBCA6Bu;
-      h = (h ^ (unsigned)(ULONG_PTR)f.v[i]) * 0xC2B2AE35u;
-    }
-    return h;
+    for (int i = 0; i < f.n; i++) h = (h ^ (unsigned)(ULONG_PTR)f.v[i]) * 0x85EBCA6Bu + T::hashOf(f.a[i]);
+    h ^= h >> 15;
+    return h * 0xC2B2AE35u;
   }
   // The same with the tag and the constant, from f's termsHash.
   static unsigned recordHash(unsigned tag, const F& f, unsigned terms) {
@@ -972,14 +988,17 @@ struct Solver {
     DWORD* t = w + 2 + 2 * f.n;
     if (!top) {
       for (int i = 0; i < kTailWords; i++) t[i] = 0;
+      t[kCountWord] = 1;
     } else if (!isLinearTag(tagOf(top))) {
       for (int i = 0; i < kTermsWord; i++) t[i] = ~0u;  // nothing known below
       for (int i = kTermsWord; i <= kOneTermWord; i++) t[i] = (DWORD)(ULONG_PTR)top;
       t[kOthersWord] = (DWORD)(ULONG_PTR)top;
       t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
       t[kValuesWord] = ~0u;
+      t[kCountWord] = 0;
     } else {
       copyTail(t, tailOf(top));
+      if (t[kCountWord]) t[kCountWord]++;
     }
     if (filtered) {
       for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
@@ -1075,31 +1094,35 @@ struct Solver {
   struct WakeEntry {
     i64 rest;
     int lead;
-    int state;  // 0 not filled, 1 known, 2 evaluate() when x has its value
   };
+  // Entry i's state is state[i]: 0 not filled, 1 known, 2 evaluate() when x has its value.
   struct WakeTable {
     const RtlConstraintRecord* top;
     int n;
+    BYTE* state;
     WakeEntry e[1];
   };
   static WakeTable* wakeTable(DWORD* x) {
-    int n = 0;
-    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) n++;
-    WakeTable* t = (WakeTable*)(ULONG_PTR)rtlHeapAlloc(sizeof(WakeTable) + sizeof(WakeEntry) * (DWORD)n);
-    t->top = newest(x);
+    const RtlConstraintRecord* top = newest(x);
+    int n = top && isLinearTag(tagOf(top)) ? (int)tailOf(top)[kCountWord] : 0;
+    if (!n)
+      for (const RtlConstraintRecord* r = top; r; r = olderOf(r)) n++;
+    WakeTable* t = (WakeTable*)(ULONG_PTR)rtlHeapAlloc(sizeof(WakeTable) + (sizeof(WakeEntry) + 1) * (DWORD)n);
+    t->top = top;
     t->n = n;
-    for (int i = 0; i < n; i++) t->e[i].state = 0;
+    t->state = (BYTE*)(t->e + n);
+    memset(t->state, 0, (size_t)n);
     return t;
   }
-  static void fillEntry(const RtlConstraintRecord* r, unsigned tag, WakeEntry* e) {
+  static void fillEntry(const RtlConstraintRecord* r, unsigned tag, WakeEntry* e, BYTE* state) {
     i64 a;
-    e->state = 2;
+    *state = 2;
     if ((tag != kNotEqual && tag != kUpper && tag != kLower) || !T::small(T::load(formWords(r)[2]), &a) ||
         a < -(i64)INT_MAX || a > (i64)INT_MAX)
       return;
     i64 v;
     if (!evaluateRest(r, &v)) return;
-    e->rest = v, e->lead = (int)a, e->state = 1;
+    e->rest = v, e->lead = (int)a, *state = 1;
   }
   // bound() of the table's variable (not solved) from the numbers of its bound records, filling
   // their entries (the table is made just before the choice point, so what they find is what
@@ -1115,8 +1138,8 @@ struct Solver {
       if (tag == kSolved) return false;
       if (tag != kUpper && tag != kLower) continue;
       WakeEntry& e = t->e[i];
-      if (e.state == 0) fillEntry(r, tag, &e);
-      if (e.state != 1 || e.lead <= 0) return false;
+      if (t->state[i] == 0) fillEntry(r, tag, &e, &t->state[i]);
+      if (t->state[i] != 1 || e.lead <= 0) return false;
       const bool up = tag == kUpper;
       const i64 v = up ? N32::floorDiv(-e.rest, e.lead) : N32::ceilDiv(-e.rest, e.lead);
       if (T::big && !NBig::fits(v)) return false;
@@ -1200,8 +1223,10 @@ struct Solver {
         w.n == 1 && T::isOne(w.a[0]) && T::small(w.c, &xValue) && xValue >= -(i64)INT_MAX && xValue <= (i64)INT_MAX;
     if (!valued || (table && table->top != before)) table = nullptr;
     WakeEntry* entry = table ? (WakeEntry*)table->e : nullptr;
+    BYTE* state = table ? table->state : nullptr;
     bool pristine = true;  // nothing posted yet but x's value
-    for (RtlConstraintRecord* r = before; r; r = olderOf(r), entry = entry ? entry + 1 : nullptr) {
+    for (RtlConstraintRecord* r = before; r;
+         r = olderOf(r), entry = entry ? entry + 1 : nullptr, state = state ? state + 1 : nullptr) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower && tag != kCongruence) continue;
       if (tag == kCongruence) {
@@ -1210,8 +1235,8 @@ struct Solver {
       }
       i64 v, m = 0;
       if (entry) {
-        if (entry->state == 0 && pristine) fillEntry(r, tag, entry);
-        if (entry->state == 1) {
+        if (*state == 0 && pristine) fillEntry(r, tag, entry, state);
+        if (*state == 1) {
           v = entry->rest - (i64)entry->lead * (i64)(int)xValue;  // (one 32-bit product)
           if (tag == kNotEqual ? v == 0 : tag == kUpper ? v > 0 : v < 0) Fail();
           continue;
@@ -1377,11 +1402,15 @@ struct Solver {
     if (lower) negate(f);  // f >= 0 from here
     DWORD* x = f.v[0];
     const unsigned terms = termsHash(f);
+    // L32 compares the records' terms word by word (-1: no record can have f's terms).
+    DWORD key[2 * RTL_L_MAX_TERMS];
+    const int keyed = T::big ? 0 : termsWords(f, key) ? 1 : -1;
   restart:
-    for (const RtlConstraintRecord* r = termsClassAt(newest(x), terms); r; r = termsClassAt(olderOf(r), terms)) {
+    for (const RtlConstraintRecord* r = keyed < 0 ? nullptr : termsClassAt(newest(x), terms); r;
+         r = termsClassAt(olderOf(r), terms)) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
-      if (!sameTerms(r, f)) continue;
+      if (keyed ? !sameWords(r, f.n, key) : !sameTerms(r, f)) continue;
       int c = T::cmp(f.c, constantOf(r));
       if (tag == kNotEqual) {
         if (c == 0) {
@@ -1529,21 +1558,19 @@ struct Solver {
     F one;
     one.n = 1;
     if (k >= 0) {
-      one.a[0] = f.a[k];
+      one.a[0] = lower ? T::neg(f.a[k]) : f.a[k];
       one.v[0] = f.v[k];
-      one.c = T::of64(r);
-      if (lower) negate(one);
+      one.c = lower ? T::neg(T::of64(r)) : T::of64(r);
       postAtMost(one);
       return true;
     }
     if (lower ? r < 0 : r > 0) Fail();
     for (int i = 0; i < f.n; i++) {
       // a_i*x_i <= a_i*b_i - r: a_i*x_i + (r - a_i*b_i) <= 0 (>= 0 when lower)
-      one.a[0] = f.a[i];
+      one.a[0] = lower ? T::neg(f.a[i]) : f.a[i];
       one.v[0] = f.v[i];
-      one.c = T::of64(ri[i]);
+      one.c = lower ? T::neg(T::of64(ri[i])) : T::of64(ri[i]);
       one.n = 1;
-      if (lower) negate(one);
       postAtMost(one);
     }
     return true;
