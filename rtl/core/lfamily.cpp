@@ -1065,10 +1065,10 @@ struct Solver {
     solveAndWake(f);
   }
 
-  // Combination of a record's form g = b*x + R_G with the equation w = a*x + R_W (a > 0): the
-  // multiple of g with x eliminated, into out; the factor of g in *fa.
-  static void eliminate(const F& w, const F& g, F& out, W* fa) {
-    W a = w.a[0], b = g.a[0];
+  // Combination of a record's form g = b*x + R_G (given as b and R_G) with the equation
+  // w = a*x + R_W (a > 0): the multiple of g with x eliminated, into out; the factor of g in *fa.
+  static void eliminate(const F& w, W b, const F& g, F& out, W* fa) {
+    W a = w.a[0];
     W ka = a, kb = b;
     if (!T::isOne(a) && !T::isOne(b)) {
       W d = T::gcd(a, b);
@@ -1077,8 +1077,8 @@ struct Solver {
     out.c = T::sub(T::mul(ka, g.c), T::mul(kb, w.c));
     out.n = 0;
     W c[RTL_L_MAX_TERMS];
-    for (int j = 1; j < g.n; j++) c[j - 1] = T::mul(ka, g.a[j]);
-    addTerms(out, g.n - 1, c, g.v + 1);
+    for (int j = 0; j < g.n; j++) c[j] = T::mul(ka, g.a[j]);
+    addTerms(out, g.n, c, g.v);
     for (int j = 1; j < w.n; j++) c[j - 1] = T::neg(T::mul(kb, w.a[j]));
     addTerms(out, w.n - 1, c, w.v + 1);
     *fa = ka;
@@ -1274,8 +1274,9 @@ struct Solver {
         fa = T::of(1);
       } else {
         F g;
-        load(r, g);
-        eliminate(w, g, out, &fa);
+        W b;
+        loadRest(r, g, &b);
+        eliminate(w, b, g, out, &fa);
       }
       switch (tag) {
         case kNotEqual: postNotEqual(out); break;
