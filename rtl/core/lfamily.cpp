@@ -443,6 +443,8 @@ inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolve
 //     (valueBit), so that a clear bit says that no such disequality has the constant;
 //   word 19: the number of records from this one down (0 when a record of another family lies
 //     below).
+// An L record then keeps its numbers as ints where it can (intsOf): word 0 is 1 when the
+// constant and every coefficient are ints, then the constant and the coefficients.
 // Looking for records with given terms then visits only the records of their class, looking
 // for records of one term visits only those, and looking for bounds passes over the
 // disequalities (most of a chain when variables are all different).
@@ -461,6 +463,8 @@ inline DWORD* tailOf(const RtlConstraintRecord* r) {
   DWORD* w = formWords(r);
   return w + 2 + 2 * w[1];
 }
+// An L record's numbers as ints (see above).
+inline const int* intsOf(const RtlConstraintRecord* r) { return (const int*)(tailOf(r) + kTailWords); }
 // The newest record of one term at r or below (r itself when it is not the family's).
 inline const RtlConstraintRecord* oneTermAt(const RtlConstraintRecord* r) {
   if (!r || !isLinearTag(tagOf(r))) return r;
@@ -844,6 +848,7 @@ struct Solver {
   };
   enum { kKnownSlots = 512, kKnownDepth = 48, kKnownBudget = 8192, kReachCap = RTL_L_MAX_TERMS + 2 };
   static KnownSlot knownSlots[kKnownSlots];
+
   static unsigned epoch, epochWork;
   static unsigned long long epochBacktracks;
 
@@ -948,13 +953,14 @@ struct Solver {
   // record instead.
   static bool firstDecider(DWORD* x, W c, const RtlConstraintRecord** out) {
     OneTermTops o;
-    if (!oneTermTops(newest(x), &o)) return false;
+    const RtlConstraintRecord* top = newest(x);
+    if (!oneTermTops(top, &o)) return false;
     // (Records of one term that are not congruences: the constant is the payload's first word.)
     DWORD best = 0;  // records are pushed in the order of the heap: the newer is the higher
     if (o.upper && T::cmp(c, T::load(payload(o.upper)[0])) <= 0) best = (DWORD)(ULONG_PTR)o.upper;
     if (o.lower && T::cmp(c, T::load(payload(o.lower)[0])) >= 0 && (DWORD)(ULONG_PTR)o.lower > best)
       best = (DWORD)(ULONG_PTR)o.lower;
-    if (o.notEqual && !(tailOf(newest(x))[kValuesWord] & valueBit(c))) o.notEqual = nullptr;  // none has c
+    if (o.notEqual && !(tailOf(top)[kValuesWord] & valueBit(c))) o.notEqual = nullptr;  // none has c
     for (const RtlConstraintRecord* r = o.notEqual; r && (DWORD)(ULONG_PTR)r > best; r = olderNotEqual(r)) {
       if ((DWORD)(ULONG_PTR)r == kUnknownRecord) return false;
       if (T::cmp(T::load(payload(r)[0]), c) == 0) {
@@ -975,6 +981,7 @@ struct Solver {
     if (!checked && T::once(tag) && hasEqual(x, tag, f, modulus, hash, terms)) return;
     DWORD extra = modulus ? 1 : 0;
     DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (extra + 2 + 2 * (DWORD)f.n + kTailWords);
+    if (T::big) bytes += 4 * (2 + (DWORD)f.n);  // intsOf
     RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapTakeFast(bytes);
     DWORD* p = payload(r);
     if (modulus) p[0] = T::store(*modulus);
@@ -998,7 +1005,7 @@ struct Solver {
       t[kCountWord] = 0;
     } else {
       copyTail(t, tailOf(top));
-      if (t[kCountWord]) t[kCountWord]++;
+      t[kCountWord] += t[kCountWord] != 0;
     }
     if (filtered) {
       for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
@@ -1011,6 +1018,12 @@ struct Solver {
       if (!modulus && (tag == kUpper || tag == kLower || tag == kNotEqual))
         t[tag == kUpper ? kUpperWord : tag == kLower ? kLowerWord : kNotEqualWord] = (DWORD)(ULONG_PTR)r;
       if (tag == kNotEqual) t[kValuesWord] |= valueBit(f.c);
+    }
+    if (T::big) {
+      int* ints = (int*)(t + kTailWords);
+      bool all = T::wordInt(w[0], &ints[1]);
+      for (int i = 0; i < f.n; i++) all = T::wordInt(w[2 + 2 * i], &ints[2 + i]) && all;
+      ints[0] = all;
     }
     r->older = *x;
     r->link = (RtlWord*)x;
@@ -1082,6 +1095,14 @@ struct Solver {
     for (int j = 1; j < w.n; j++) c[j - 1] = T::neg(T::mul(kb, w.a[j]));
     addTerms(out, w.n - 1, c, w.v + 1);
     *fa = ka;
+  }
+
+  // eliminate() of record r's form (out of the wake's way).
+  __attribute__((noinline)) static void eliminateRecord(const F& w, const RtlConstraintRecord* r, F& out, W* fa) {
+    F g;
+    W b;
+    loadRest(r, g, &b);
+    eliminate(w, b, g, out, fa);
   }
 
   // What x's records come to while x takes one value after another, the alternatives of one
@@ -1161,7 +1182,10 @@ struct Solver {
     const DWORD* w = formWords(r);
     const int n = (int)w[1];
     int acc, size = n - 1;
-    if (!T::wordInt(w[0], &acc)) return evaluateRestWide(r, out);
+    const int* ints = T::big ? intsOf(r) : nullptr;  // (L: the ints of the numbers)
+    if (T::big ? !ints[0] : false) return evaluateRestWide(r, out);
+    if (T::big) acc = ints[1];
+    else T::wordInt(w[0], &acc);
     const DWORD* pair = w + 4;
     for (int j = 1; j < n; j++, pair += 2) {
       DWORD* y = (DWORD*)(ULONG_PTR)pair[1];
@@ -1170,7 +1194,14 @@ struct Solver {
       const DWORD* sw = payload(s);  // (a solved record: no modulus)
       int value, one, c, a, p;
       if (sw[1] == 1) {  // a value (valueRecord())
-        if (!T::wordInt(sw[2], &one) || one != 1 || !T::wordInt(sw[0], &c) || c == INT_MIN) return evaluateRestWide(r, out);
+        if (T::big) {
+          const int* si = intsOf(s);
+          if (!si[0]) return evaluateRestWide(r, out);
+          one = si[2], c = si[1];
+        } else {
+          T::wordInt(sw[2], &one), T::wordInt(sw[0], &c);
+        }
+        if (one != 1 || c == INT_MIN) return evaluateRestWide(r, out);
         value = -c;
       } else {
         const Known k = known(y);
@@ -1178,8 +1209,9 @@ struct Solver {
         if (!k.has || size > RTL_L_MAX_TERMS) return false;
         value = k.value;
       }
-      if (!T::wordInt(pair[0], &a) || __builtin_mul_overflow(a, value, &p) || __builtin_add_overflow(acc, p, &acc))
-        return evaluateRestWide(r, out);
+      if (T::big) a = ints[2 + j];
+      else T::wordInt(pair[0], &a);
+      if (__builtin_mul_overflow(a, value, &p) || __builtin_add_overflow(acc, p, &acc)) return evaluateRestWide(r, out);
     }
     *out = acc;
     return true;
@@ -1222,11 +1254,9 @@ struct Solver {
     const bool valued =
         w.n == 1 && T::isOne(w.a[0]) && T::small(w.c, &xValue) && xValue >= -(i64)INT_MAX && xValue <= (i64)INT_MAX;
     if (!valued || (table && table->top != before)) table = nullptr;
-    WakeEntry* entry = table ? (WakeEntry*)table->e : nullptr;
-    BYTE* state = table ? table->state : nullptr;
     bool pristine = true;  // nothing posted yet but x's value
-    for (RtlConstraintRecord* r = before; r;
-         r = olderOf(r), entry = entry ? entry + 1 : nullptr, state = state ? state + 1 : nullptr) {
+    int i = 0;  // r's place in x's chain (its entry of the table)
+    for (RtlConstraintRecord* r = before; r; r = olderOf(r), i++) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower && tag != kCongruence) continue;
       if (tag == kCongruence) {
@@ -1234,7 +1264,9 @@ struct Solver {
         congruenceSeen = true;
       }
       i64 v, m = 0;
-      if (entry) {
+      if (table) {
+        WakeEntry* entry = (WakeEntry*)&table->e[i];
+        BYTE* state = &table->state[i];
         if (*state == 0 && pristine) fillEntry(r, tag, entry, state);
         if (*state == 1) {
           v = entry->rest - (i64)entry->lead * (i64)(int)xValue;  // (one 32-bit product)
@@ -1273,10 +1305,7 @@ struct Solver {
         for (int j = 1; j < n; j++) out.a[j - 1] = T::load(gw[2 + 2 * j]), out.v[j - 1] = (DWORD*)(ULONG_PTR)gw[3 + 2 * j];
         fa = T::of(1);
       } else {
-        F g;
-        W b;
-        loadRest(r, g, &b);
-        eliminate(w, b, g, out, &fa);
+        eliminateRecord(w, r, out, &fa);
       }
       switch (tag) {
         case kNotEqual: postNotEqual(out); break;
