@@ -1807,6 +1807,16 @@ struct Solver {
     return has;
   }
 
+  // Both bounds of x, the second one reading what the first found of the other variables (one
+  // generation of the table for both: nothing is posted between them).
+  static void bothBounds(DWORD* x, bool* hasHi, W* hi, bool* hasLo, W* lo) {
+    if (depth == 0) generation++;
+    depth++;
+    *hasHi = bound(x, true, hi);
+    *hasLo = bound(x, false, lo);
+    depth--;
+  }
+
   // bound() as a machine number: 1 with the bound in *out, 0 when there is none, -1 when it
   // does not fit 64 bits (the caller takes the general way).  A variable with its value (as
   // known() finds it) has that value as both bounds, which is what resolving it gives.
@@ -2013,8 +2023,8 @@ struct Labeller {
   // upper bound, and the number of segments; Fail when it has no value.
   static bool valueCount(DWORD* v, W* n, W* hi, bool* hasHi, int* segmentCount = nullptr) {
     W lo;
-    *hasHi = S::bound(v, true, hi);
-    bool hasLo = S::bound(v, false, &lo);
+    bool hasLo;
+    S::bothBounds(v, hasHi, hi, &hasLo, &lo);
     if (!*hasHi || !hasLo) return false;
     if (T::cmp(*hi, lo) < 0) Fail();
     int k;
@@ -2086,8 +2096,7 @@ struct Labeller {
     typename S::WakeTable* table = S::wakeTable(x);
     bool hasHi, hasLo;
     if (!S::tableBounds(table, &hasHi, &hi, &hasLo, &lo)) {
-      hasHi = S::bound(x, true, &hi);
-      hasLo = S::bound(x, false, &lo);
+      S::bothBounds(x, &hasHi, &hi, &hasLo, &lo);
     }
     if (!hasHi || !hasLo) rtlRaise(T::missingBoundError());
     if (T::cmp(hi, lo) < 0) return RTL_STEP_FAIL;
