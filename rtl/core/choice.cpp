@@ -112,15 +112,7 @@ ZQRTL_API void WINAPI rtlTrailByte(BYTE* address, BYTE value) {
   *address = value;
 }
 
-ZQRTL_API void rtlTrailRecord(DWORD* record) {
-  if (CP == RTL_NO_CHOICE_POINT) {
-    record[0] = 0;
-    return;
-  }
-  RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)CP;
-  record[0] = f->recordTrail;
-  f->recordTrail = (DWORD)(ULONG_PTR)record;
-}
+ZQRTL_API void rtlTrailRecord(DWORD* record) { rtlTrailRecordInline(record); }
 
 ZQRTL_API void WINAPI ptrailio(const void* type, DWORD* variable, const DWORD* value) {
   htrailio(variable, *variable);

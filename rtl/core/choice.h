@@ -120,6 +120,16 @@ ZQRTL_API void WINAPI rtlTrailByte(BYTE* address, BYTE value);
 // Internal: pushes a constraint record (its first words {trail link, older, linking word}) on
 // the current choice point's record trail.
 ZQRTL_API void rtlTrailRecord(DWORD* record);
+// rtlTrailRecord inline, for the library's own hot paths.
+static inline void rtlTrailRecordInline(DWORD* record) {
+  if (CP == RTL_NO_CHOICE_POINT) {
+    record[0] = 0;
+    return;
+  }
+  RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)CP;
+  record[0] = f->recordTrail;
+  f->recordTrail = (DWORD)(ULONG_PTR)record;
+}
 
 // A cut that keeps the computation going: makes the choice point `keep` current, moving the
 // trails of every discarded newer choice point onto it, so that failing into `keep` later still

@@ -438,27 +438,33 @@ inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolve
 //   word 16: the newest record at or below this one that is not a disequality, of any number of
 //     terms (0 when there is none; a record of another family below stands in for the rest);
 //   word 17: the newest congruence at or below this one (0 when there is none, kUnknownRecord
-//     when a record of another family lies below).
+//     when a record of another family lies below);
+//   word 18: the constants of the disequalities of one term at or below this one, a bit each
+//     (valueBit), so that a clear bit says that no such disequality has the constant;
+//   word 19: the number of records from this one down (0 when a record of another family lies
+//     below).
+// An L record then keeps its numbers as ints where it can (intsOf): word 0 is 1 when the
+// constant and every coefficient are ints, then the constant and the coefficients.
 // Looking for records with given terms then visits only the records of their class, looking
 // for records of one term visits only those, and looking for bounds passes over the
 // disequalities (most of a chain when variables are all different).
 enum {
-  kTailWords = 18, kTermsWord = 4, kTermsClasses = 8, kOneTermWord = 12, kUpperWord = 13, kLowerWord = 14,
-  kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17
+  kTailWords = 20, kTermsWord = 4, kTermsClasses = 8, kOneTermWord = 12, kUpperWord = 13, kLowerWord = 14,
+  kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17, kValuesWord = 18, kCountWord = 19
 };
 const DWORD kUnknownRecord = 1;
 // A pushed record's tail words from the record below (in 16-byte moves: a push copies them all).
-static_assert(kTailWords == 18, "copyTail moves 18 words");
+static_assert(kTailWords == 20, "copyTail moves 20 words");
 inline void copyTail(DWORD* t, const DWORD* below) {
-  for (int i = 0; i < 16; i += 4)
+  for (int i = 0; i < 20; i += 4)
     _mm_storeu_si128((__m128i*)(t + i), _mm_loadu_si128((const __m128i*)(below + i)));
-  t[16] = below[16];
-  t[17] = below[17];
 }
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
   DWORD* w = formWords(r);
   return w + 2 + 2 * w[1];
 }
+// An L record's numbers as ints (see above).
+inline const int* intsOf(const RtlConstraintRecord* r) { return (const int*)(tailOf(r) + kTailWords); }
 // The newest record of one term at r or below (r itself when it is not the family's).
 inline const RtlConstraintRecord* oneTermAt(const RtlConstraintRecord* r) {
   if (!r || !isLinearTag(tagOf(r))) return r;
@@ -701,6 +707,25 @@ struct Solver {
     return true;
   }
   static W constantOf(const RtlConstraintRecord* r) { return T::load(formWords(r)[0]); }
+  // f's pairs as a record of machine numbers holds them, so that sameWords() compares a record's
+  // terms word by word (L32): false when a coefficient does not fit a record, when no record
+  // has f's terms.
+  static bool termsWords(const F& f, DWORD* key) {
+    for (int i = 0; i < f.n; i++) {
+      if (!T::fitsRecord(f.a[i])) return false;
+      key[2 * i] = T::store(f.a[i]);
+      key[2 * i + 1] = (DWORD)(ULONG_PTR)f.v[i];
+    }
+    return true;
+  }
+  // sameTerms() of the form whose termsWords() are key (n terms).
+  static bool sameWords(const RtlConstraintRecord* r, int n, const DWORD* key) {
+    const DWORD* w = formWords(r);
+    if ((int)w[1] != n) return false;
+    for (int i = 0; i < 2 * n; i++)
+      if (w[2 + i] != key[i]) return false;
+    return true;
+  }
 
   // Every solved variable replaced by its equation; the result is a positive multiple of f.
   static void substitute(F& f) {
@@ -713,10 +738,19 @@ struct Solver {
 
   // A solved equation's form over unsolved variables: its first term, then the rest resolved.
   static void resolveSolved(const RtlConstraintRecord* s, F& rest, W* lead) {
-    load(s, rest);
-    *lead = rest.a[0];
-    removeTerm(rest, 0);
+    loadRest(s, rest, lead);
     substituteTracked(rest, lead);  // the lead scales with the rest
+  }
+  // A record's form without its first term into rest, the first term's coefficient into *lead.
+  static void loadRest(const RtlConstraintRecord* r, F& rest, W* lead) {
+    const DWORD* w = formWords(r);
+    *lead = T::load(w[2]);
+    rest.c = T::load(w[0]);
+    rest.n = (int)w[1] - 1;
+    for (int i = 0; i < rest.n; i++) {
+      rest.a[i] = T::load(w[4 + 2 * i]);
+      rest.v[i] = (DWORD*)(ULONG_PTR)w[5 + 2 * i];
+    }
   }
   // substitute() with the coefficient *lead of a term outside f scaled along.
   static void substituteTracked(F& f, W* lead) {
@@ -814,6 +848,7 @@ struct Solver {
   };
   enum { kKnownSlots = 512, kKnownDepth = 48, kKnownBudget = 8192, kReachCap = RTL_L_MAX_TERMS + 2 };
   static KnownSlot knownSlots[kKnownSlots];
+
   static unsigned epoch, epochWork;
   static unsigned long long epochBacktracks;
 
@@ -902,28 +937,30 @@ struct Solver {
   // What the chain filter (tailOf) keeps of f's variables and coefficients.
   static unsigned termsHash(const F& f) {
     unsigned h = (unsigned)f.n * 0x9E3779B1u;
-    for (int i = 0; i < f.n; i++) {
-      h = (h ^ T::hashOf(f.a[i])) * 0x85EBCA6Bu;
-      h = (h ^ (unsigned)(ULONG_PTR)f.v[i]) * 0xC2B2AE35u;
-    }
-    return h;
+    for (int i = 0; i < f.n; i++) h = (h ^ (unsigned)(ULONG_PTR)f.v[i]) * 0x85EBCA6Bu + T::hashOf(f.a[i]);
+    h ^= h >> 15;
+    return h * 0xC2B2AE35u;
   }
   // The same with the tag and the constant, from f's termsHash.
   static unsigned recordHash(unsigned tag, const F& f, unsigned terms) {
     return ((terms ^ T::hashOf(f.c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;
   }
+  // The bit of a one-term disequality's constant in a record's tail (kValuesWord).
+  static DWORD valueBit(W c) { return 1u << (T::hashOf(c) & 31); }
 
   // The first record of x's visit of its one-term records for the constant c that decides
   // (OneTermTops) into *out, 0 when none does; false when the chain must be visited record by
   // record instead.
   static bool firstDecider(DWORD* x, W c, const RtlConstraintRecord** out) {
     OneTermTops o;
-    if (!oneTermTops(newest(x), &o)) return false;
+    const RtlConstraintRecord* top = newest(x);
+    if (!oneTermTops(top, &o)) return false;
     // (Records of one term that are not congruences: the constant is the payload's first word.)
     DWORD best = 0;  // records are pushed in the order of the heap: the newer is the higher
     if (o.upper && T::cmp(c, T::load(payload(o.upper)[0])) <= 0) best = (DWORD)(ULONG_PTR)o.upper;
     if (o.lower && T::cmp(c, T::load(payload(o.lower)[0])) >= 0 && (DWORD)(ULONG_PTR)o.lower > best)
       best = (DWORD)(ULONG_PTR)o.lower;
+    if (o.notEqual && !(tailOf(top)[kValuesWord] & valueBit(c))) o.notEqual = nullptr;  // none has c
     for (const RtlConstraintRecord* r = o.notEqual; r && (DWORD)(ULONG_PTR)r > best; r = olderNotEqual(r)) {
       if ((DWORD)(ULONG_PTR)r == kUnknownRecord) return false;
       if (T::cmp(T::load(payload(r)[0]), c) == 0) {
@@ -944,7 +981,8 @@ struct Solver {
     if (!checked && T::once(tag) && hasEqual(x, tag, f, modulus, hash, terms)) return;
     DWORD extra = modulus ? 1 : 0;
     DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (extra + 2 + 2 * (DWORD)f.n + kTailWords);
-    RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapAllocExact(bytes);
+    if (T::big) bytes += 4 * (2 + (DWORD)f.n);  // intsOf
+    RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapTakeFast(bytes);
     DWORD* p = payload(r);
     if (modulus) p[0] = T::store(*modulus);
     DWORD* w = p + extra;
@@ -957,13 +995,17 @@ struct Solver {
     DWORD* t = w + 2 + 2 * f.n;
     if (!top) {
       for (int i = 0; i < kTailWords; i++) t[i] = 0;
+      t[kCountWord] = 1;
     } else if (!isLinearTag(tagOf(top))) {
       for (int i = 0; i < kTermsWord; i++) t[i] = ~0u;  // nothing known below
       for (int i = kTermsWord; i <= kOneTermWord; i++) t[i] = (DWORD)(ULONG_PTR)top;
       t[kOthersWord] = (DWORD)(ULONG_PTR)top;
       t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
+      t[kValuesWord] = ~0u;
+      t[kCountWord] = 0;
     } else {
       copyTail(t, tailOf(top));
+      t[kCountWord] += t[kCountWord] != 0;
     }
     if (filtered) {
       for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
@@ -975,13 +1017,20 @@ struct Solver {
       t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
       if (!modulus && (tag == kUpper || tag == kLower || tag == kNotEqual))
         t[tag == kUpper ? kUpperWord : tag == kLower ? kLowerWord : kNotEqualWord] = (DWORD)(ULONG_PTR)r;
+      if (tag == kNotEqual) t[kValuesWord] |= valueBit(f.c);
+    }
+    if (T::big) {
+      int* ints = (int*)(t + kTailWords);
+      bool all = T::wordInt(w[0], &ints[1]);
+      for (int i = 0; i < f.n; i++) all = T::wordInt(w[2 + 2 * i], &ints[2 + i]) && all;
+      ints[0] = all;
     }
     r->older = *x;
     r->link = (RtlWord*)x;
     r->family = 0;
     r->tag = tag;
     *x = (DWORD)(ULONG_PTR)r;
-    rtlTrailRecord((DWORD*)r);
+    rtlTrailRecordInline((DWORD*)r);
     if (tag == kSolved) newEpoch();
   }
 
@@ -1029,10 +1078,10 @@ struct Solver {
     solveAndWake(f);
   }
 
-  // Combination of a record's form g = b*x + R_G with the equation w = a*x + R_W (a > 0): the
-  // multiple of g with x eliminated, into out; the factor of g in *fa.
-  static void eliminate(const F& w, const F& g, F& out, W* fa) {
-    W a = w.a[0], b = g.a[0];
+  // Combination of a record's form g = b*x + R_G (given as b and R_G) with the equation
+  // w = a*x + R_W (a > 0): the multiple of g with x eliminated, into out; the factor of g in *fa.
+  static void eliminate(const F& w, W b, const F& g, F& out, W* fa) {
+    W a = w.a[0];
     W ka = a, kb = b;
     if (!T::isOne(a) && !T::isOne(b)) {
       W d = T::gcd(a, b);
@@ -1041,11 +1090,19 @@ struct Solver {
     out.c = T::sub(T::mul(ka, g.c), T::mul(kb, w.c));
     out.n = 0;
     W c[RTL_L_MAX_TERMS];
-    for (int j = 1; j < g.n; j++) c[j - 1] = T::mul(ka, g.a[j]);
-    addTerms(out, g.n - 1, c, g.v + 1);
+    for (int j = 0; j < g.n; j++) c[j] = T::mul(ka, g.a[j]);
+    addTerms(out, g.n, c, g.v);
     for (int j = 1; j < w.n; j++) c[j - 1] = T::neg(T::mul(kb, w.a[j]));
     addTerms(out, w.n - 1, c, w.v + 1);
     *fa = ka;
+  }
+
+  // eliminate() of record r's form (out of the wake's way).
+  __attribute__((noinline)) static void eliminateRecord(const F& w, const RtlConstraintRecord* r, F& out, W* fa) {
+    F g;
+    W b;
+    loadRest(r, g, &b);
+    eliminate(w, b, g, out, fa);
   }
 
   // What x's records come to while x takes one value after another, the alternatives of one
@@ -1058,31 +1115,35 @@ struct Solver {
   struct WakeEntry {
     i64 rest;
     int lead;
-    int state;  // 0 not filled, 1 known, 2 evaluate() when x has its value
   };
+  // Entry i's state is state[i]: 0 not filled, 1 known, 2 evaluate() when x has its value.
   struct WakeTable {
     const RtlConstraintRecord* top;
     int n;
+    BYTE* state;
     WakeEntry e[1];
   };
   static WakeTable* wakeTable(DWORD* x) {
-    int n = 0;
-    for (const RtlConstraintRecord* r = newest(x); r; r = olderOf(r)) n++;
-    WakeTable* t = (WakeTable*)(ULONG_PTR)rtlHeapAlloc(sizeof(WakeTable) + sizeof(WakeEntry) * (DWORD)n);
-    t->top = newest(x);
+    const RtlConstraintRecord* top = newest(x);
+    int n = top && isLinearTag(tagOf(top)) ? (int)tailOf(top)[kCountWord] : 0;
+    if (!n)
+      for (const RtlConstraintRecord* r = top; r; r = olderOf(r)) n++;
+    WakeTable* t = (WakeTable*)(ULONG_PTR)rtlHeapAlloc(sizeof(WakeTable) + (sizeof(WakeEntry) + 1) * (DWORD)n);
+    t->top = top;
     t->n = n;
-    for (int i = 0; i < n; i++) t->e[i].state = 0;
+    t->state = (BYTE*)(t->e + n);
+    memset(t->state, 0, (size_t)n);
     return t;
   }
-  static void fillEntry(const RtlConstraintRecord* r, unsigned tag, WakeEntry* e) {
+  static void fillEntry(const RtlConstraintRecord* r, unsigned tag, WakeEntry* e, BYTE* state) {
     i64 a;
-    e->state = 2;
+    *state = 2;
     if ((tag != kNotEqual && tag != kUpper && tag != kLower) || !T::small(T::load(formWords(r)[2]), &a) ||
         a < -(i64)INT_MAX || a > (i64)INT_MAX)
       return;
     i64 v;
     if (!evaluateRest(r, &v)) return;
-    e->rest = v, e->lead = (int)a, e->state = 1;
+    e->rest = v, e->lead = (int)a, *state = 1;
   }
   // bound() of the table's variable (not solved) from the numbers of its bound records, filling
   // their entries (the table is made just before the choice point, so what they find is what
@@ -1098,8 +1159,8 @@ struct Solver {
       if (tag == kSolved) return false;
       if (tag != kUpper && tag != kLower) continue;
       WakeEntry& e = t->e[i];
-      if (e.state == 0) fillEntry(r, tag, &e);
-      if (e.state != 1 || e.lead <= 0) return false;
+      if (t->state[i] == 0) fillEntry(r, tag, &e, &t->state[i]);
+      if (t->state[i] != 1 || e.lead <= 0) return false;
       const bool up = tag == kUpper;
       const i64 v = up ? N32::floorDiv(-e.rest, e.lead) : N32::ceilDiv(-e.rest, e.lead);
       if (T::big && !NBig::fits(v)) return false;
@@ -1121,7 +1182,10 @@ struct Solver {
     const DWORD* w = formWords(r);
     const int n = (int)w[1];
     int acc, size = n - 1;
-    if (!T::wordInt(w[0], &acc)) return evaluateRestWide(r, out);
+    const int* ints = T::big ? intsOf(r) : nullptr;  // (L: the ints of the numbers)
+    if (T::big ? !ints[0] : false) return evaluateRestWide(r, out);
+    if (T::big) acc = ints[1];
+    else T::wordInt(w[0], &acc);
     const DWORD* pair = w + 4;
     for (int j = 1; j < n; j++, pair += 2) {
       DWORD* y = (DWORD*)(ULONG_PTR)pair[1];
@@ -1130,7 +1194,14 @@ struct Solver {
       const DWORD* sw = payload(s);  // (a solved record: no modulus)
       int value, one, c, a, p;
       if (sw[1] == 1) {  // a value (valueRecord())
-        if (!T::wordInt(sw[2], &one) || one != 1 || !T::wordInt(sw[0], &c) || c == INT_MIN) return evaluateRestWide(r, out);
+        if (T::big) {
+          const int* si = intsOf(s);
+          if (!si[0]) return evaluateRestWide(r, out);
+          one = si[2], c = si[1];
+        } else {
+          T::wordInt(sw[2], &one), T::wordInt(sw[0], &c);
+        }
+        if (one != 1 || c == INT_MIN) return evaluateRestWide(r, out);
         value = -c;
       } else {
         const Known k = known(y);
@@ -1138,8 +1209,9 @@ struct Solver {
         if (!k.has || size > RTL_L_MAX_TERMS) return false;
         value = k.value;
       }
-      if (!T::wordInt(pair[0], &a) || __builtin_mul_overflow(a, value, &p) || __builtin_add_overflow(acc, p, &acc))
-        return evaluateRestWide(r, out);
+      if (T::big) a = ints[2 + j];
+      else T::wordInt(pair[0], &a);
+      if (__builtin_mul_overflow(a, value, &p) || __builtin_add_overflow(acc, p, &acc)) return evaluateRestWide(r, out);
     }
     *out = acc;
     return true;
@@ -1182,9 +1254,9 @@ struct Solver {
     const bool valued =
         w.n == 1 && T::isOne(w.a[0]) && T::small(w.c, &xValue) && xValue >= -(i64)INT_MAX && xValue <= (i64)INT_MAX;
     if (!valued || (table && table->top != before)) table = nullptr;
-    WakeEntry* entry = table ? (WakeEntry*)table->e : nullptr;
     bool pristine = true;  // nothing posted yet but x's value
-    for (RtlConstraintRecord* r = before; r; r = olderOf(r), entry = entry ? entry + 1 : nullptr) {
+    int i = 0;  // r's place in x's chain (its entry of the table)
+    for (RtlConstraintRecord* r = before; r; r = olderOf(r), i++) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower && tag != kCongruence) continue;
       if (tag == kCongruence) {
@@ -1192,9 +1264,11 @@ struct Solver {
         congruenceSeen = true;
       }
       i64 v, m = 0;
-      if (entry) {
-        if (entry->state == 0 && pristine) fillEntry(r, tag, entry);
-        if (entry->state == 1) {
+      if (table) {
+        WakeEntry* entry = (WakeEntry*)&table->e[i];
+        BYTE* state = &table->state[i];
+        if (*state == 0 && pristine) fillEntry(r, tag, entry, state);
+        if (*state == 1) {
           v = entry->rest - (i64)entry->lead * (i64)(int)xValue;  // (one 32-bit product)
           if (tag == kNotEqual ? v == 0 : tag == kUpper ? v > 0 : v < 0) Fail();
           continue;
@@ -1231,9 +1305,7 @@ struct Solver {
         for (int j = 1; j < n; j++) out.a[j - 1] = T::load(gw[2 + 2 * j]), out.v[j - 1] = (DWORD*)(ULONG_PTR)gw[3 + 2 * j];
         fa = T::of(1);
       } else {
-        F g;
-        load(r, g);
-        eliminate(w, g, out, &fa);
+        eliminateRecord(w, r, out, &fa);
       }
       switch (tag) {
         case kNotEqual: postNotEqual(out); break;
@@ -1254,6 +1326,7 @@ struct Solver {
   static bool evaluate(const RtlConstraintRecord* r, i64 x, i64* out) {
     const DWORD* w = formWords(r);
     int n = (int)w[1];
+    if (n > 1 && !isSolved((DWORD*)(ULONG_PTR)w[5])) return false;  // (the usual case of a wake)
     i64 v, a, p;
     if (!T::small(T::load(w[0]), &v) || !T::small(T::load(w[2]), &a) || T::mulOverflow(a, x, &p) ||
         __builtin_add_overflow(v, p, &v))
@@ -1359,11 +1432,15 @@ struct Solver {
     if (lower) negate(f);  // f >= 0 from here
     DWORD* x = f.v[0];
     const unsigned terms = termsHash(f);
+    // L32 compares the records' terms word by word (-1: no record can have f's terms).
+    DWORD key[2 * RTL_L_MAX_TERMS];
+    const int keyed = T::big ? 0 : termsWords(f, key) ? 1 : -1;
   restart:
-    for (const RtlConstraintRecord* r = termsClassAt(newest(x), terms); r; r = termsClassAt(olderOf(r), terms)) {
+    for (const RtlConstraintRecord* r = keyed < 0 ? nullptr : termsClassAt(newest(x), terms); r;
+         r = termsClassAt(olderOf(r), terms)) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
-      if (!sameTerms(r, f)) continue;
+      if (keyed ? !sameWords(r, f.n, key) : !sameTerms(r, f)) continue;
       int c = T::cmp(f.c, constantOf(r));
       if (tag == kNotEqual) {
         if (c == 0) {
@@ -1457,17 +1534,18 @@ struct Solver {
   // One pass of bounds after the record f <= 0 (or f >= 0 when lower).
   static void propagate(const F& f, bool lower) {
     W b[RTL_L_MAX_TERMS];
-    Acc r = T::acc(f.c);
     int missing = 0, k = -1;
     for (int i = 0; i < f.n; i++) {
       bool needLower = (T::sgn(f.a[i]) > 0) != lower;
       if (!recordBound(f.v[i], needLower, &b[i])) {
         if (++missing > 1) return;
         k = i;
-        continue;
       }
-      T::accMul(r, f.a[i], b[i]);
     }
+    if (!T::big && propagate64(f, lower, b, k)) return;
+    Acc r = T::acc(f.c);
+    for (int i = 0; i < f.n; i++)
+      if (i != k) T::accMul(r, f.a[i], b[i]);
     F one;
     one.n = 1;
     if (missing == 1) {
@@ -1489,6 +1567,43 @@ struct Solver {
       if (lower) negate(one);
       postAtMost(one);
     }
+  }
+
+  // propagate() after the bounds b (all but term k, -1 for none) in 64-bit numbers, when every
+  // sum it takes fits them (the 128-bit sums then give the same numbers); false when one does not
+  // and nothing has been posted.
+  static bool propagate64(const F& f, bool lower, const W* b, int k) {
+    i64 p[RTL_L_MAX_TERMS], r, a, v;
+    if (!T::small(f.c, &r)) return false;
+    for (int i = 0; i < f.n; i++) {
+      if (i == k) continue;
+      if (!T::small(f.a[i], &a) || !T::small(b[i], &v) || T::mulOverflow(a, v, &p[i]) || __builtin_add_overflow(r, p[i], &r))
+        return false;
+    }
+    // Each term's sum without it: checked before anything is posted.
+    i64 ri[RTL_L_MAX_TERMS];
+    if (k < 0)
+      for (int i = 0; i < f.n; i++)
+        if (__builtin_sub_overflow(r, p[i], &ri[i])) return false;
+    F one;
+    one.n = 1;
+    if (k >= 0) {
+      one.a[0] = lower ? T::neg(f.a[k]) : f.a[k];
+      one.v[0] = f.v[k];
+      one.c = lower ? T::neg(T::of64(r)) : T::of64(r);
+      postAtMost(one);
+      return true;
+    }
+    if (lower ? r < 0 : r > 0) Fail();
+    for (int i = 0; i < f.n; i++) {
+      // a_i*x_i <= a_i*b_i - r: a_i*x_i + (r - a_i*b_i) <= 0 (>= 0 when lower)
+      one.a[0] = lower ? T::neg(f.a[i]) : f.a[i];
+      one.v[0] = f.v[i];
+      one.c = lower ? T::neg(T::of64(ri[i])) : T::of64(ri[i]);
+      one.n = 1;
+      postAtMost(one);
+    }
+    return true;
   }
 
   // m | f, m > 1.
@@ -1692,6 +1807,16 @@ struct Solver {
     return has;
   }
 
+  // Both bounds of x, the second one reading what the first found of the other variables (one
+  // generation of the table for both: nothing is posted between them).
+  static void bothBounds(DWORD* x, bool* hasHi, W* hi, bool* hasLo, W* lo) {
+    if (depth == 0) generation++;
+    depth++;
+    *hasHi = bound(x, true, hi);
+    *hasLo = bound(x, false, lo);
+    depth--;
+  }
+
   // bound() as a machine number: 1 with the bound in *out, 0 when there is none, -1 when it
   // does not fit 64 bits (the caller takes the general way).  A variable with its value (as
   // known() finds it) has that value as both bounds, which is what resolving it gives.
@@ -1765,9 +1890,7 @@ struct Solver {
           }
           continue;
         }
-        load(r, f);
-        a = f.a[0];
-        removeTerm(f, 0);
+        loadRest(r, f, &a);
       } else {
         continue;
       }
@@ -1900,8 +2023,8 @@ struct Labeller {
   // upper bound, and the number of segments; Fail when it has no value.
   static bool valueCount(DWORD* v, W* n, W* hi, bool* hasHi, int* segmentCount = nullptr) {
     W lo;
-    *hasHi = S::bound(v, true, hi);
-    bool hasLo = S::bound(v, false, &lo);
+    bool hasLo;
+    S::bothBounds(v, hasHi, hi, &hasLo, &lo);
     if (!*hasHi || !hasLo) return false;
     if (T::cmp(*hi, lo) < 0) Fail();
     int k;
@@ -1973,8 +2096,7 @@ struct Labeller {
     typename S::WakeTable* table = S::wakeTable(x);
     bool hasHi, hasLo;
     if (!S::tableBounds(table, &hasHi, &hi, &hasLo, &lo)) {
-      hasHi = S::bound(x, true, &hi);
-      hasLo = S::bound(x, false, &lo);
+      S::bothBounds(x, &hasHi, &hi, &hasLo, &lo);
     }
     if (!hasHi || !hasLo) rtlRaise(T::missingBoundError());
     if (T::cmp(hi, lo) < 0) return RTL_STEP_FAIL;

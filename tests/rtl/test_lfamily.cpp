@@ -319,6 +319,45 @@ TEST_F(LFamilyTest, EqualRecordsAndBoundsAreFoundBelowManyOthers) {
   }
 }
 
+// Disequalities of one term whose constants lie 32 apart (5, 37, 69) among others: a repeated
+// one is found below the newer ones, and bounds landing on excluded values move past each of them.
+TEST_F(LFamilyTest, OneTermDisequalitiesWithConstantsAlike) {
+  for (int family = 0; family < 2; family++) {
+    SCOPED_TRACE(family ? "L" : "L32");
+    auto notEqual = [&](int v) { family ? inell(fl(-v, {{1, x}})) : inell32(f32(-v, {{1, x}})); };
+    auto atMost = [&](int v) { family ? iltell(fl(-v, {{1, x}})) : iltell32(f32(-v, {{1, x}})); };
+    auto atLeast = [&](int v) { family ? iltell(fl(v, {{-1, x}})) : iltell32(f32(v, {{-1, x}})); };
+    int before = 0, repeated = 0;
+    EXPECT_TRUE(trial(
+        [&] {
+          atLeast(0), atMost(100);
+          for (int v : {5, 37, 69, 36}) notEqual(v);
+          before = chainLength(x);
+          notEqual(37), notEqual(5);
+          repeated = chainLength(x) - before;
+          atLeast(5);  // 5 excluded: x >= 6
+          atMost(69);  // 69 excluded: x <= 68
+          atMost(37);  // 37 and 36 excluded: x <= 35
+        },
+        [&] {
+          EXPECT_EQ(repeated, 0);
+          if (family) {
+            const RtlBig *lo = nullptr, *hi = nullptr;
+            ASSERT_TRUE(rtlLowerBoundL(x, &lo));
+            ASSERT_TRUE(rtlUpperBoundL(x, &hi));
+            EXPECT_EQ(dec(lo), "6");
+            EXPECT_EQ(dec(hi), "35");
+          } else {
+            int lo = 0, hi = 0;
+            ASSERT_TRUE(rtlLowerBound32(x, &lo));
+            ASSERT_TRUE(rtlUpperBound32(x, &hi));
+            EXPECT_EQ(lo, 6);
+            EXPECT_EQ(hi, 35);
+          }
+        }));
+  }
+}
+
 // 2x + 2y - 3 <= 0 is divided by the gcd with the ceiling: x + y - 1 <= 0.
 TEST_F(LFamilyTest, InequalityDividedByItsGcd) {
   for (int family = 0; family < 2; family++) {
