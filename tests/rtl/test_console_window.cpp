@@ -1034,10 +1034,13 @@ TEST_F(ConsoleWindow, LogFollowsTheRecord) {
     EXPECT_EQ(checked(file, 40001), c.loggingAfter);
     EXPECT_EQ(itemText(file, 40001), c.itemText);
     ASSERT_EQ(gBoxes.size(), c.boxes);
-    if (c.boxes)
+    if (c.boxes) {
       EXPECT_EQ(gBoxes[0], std::string("Zq Runtime Message: Error opening log file \"") + c.path + "\"");
+    }
     rtlConsoleFlushLog();  // the log is written a page at a time: a reader flushes it first
-    if (c.file) EXPECT_TRUE(fileHolds(scratch.file(c.file), line.c_str()));
+    if (c.file) {
+      EXPECT_TRUE(fileHolds(scratch.file(c.file), line.c_str()));
+    }
     CloseHandle(rtlConsoleSetLogFile(INVALID_HANDLE_VALUE));
   }
   w32SetMessageBoxHook(nullptr);
@@ -1128,7 +1131,6 @@ struct FileAnswer {
 } gFileAnswer;
 std::string gFileCaption, gFileFilters;
 bool gReadOnlyShown = true;
-int gFileTicks = 0;
 
 bool answerFile(HWND d) {
   char caption[64] = "";

@@ -504,7 +504,10 @@ TEST(DbPages, APageBeyondTheEndReadsAsZeros) {
   fs::path dir = scratch("pages");
   writeAll(dir / "f", std::string(5000, 'x'));
   HANDLE fh = CreateFileA((dir / "f").string().c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-  RtlPageFile pf = {fh, 0, 4096, 2};
+  RtlPageFile pf{};
+  pf.handle = fh;
+  pf.pageSize = 4096;
+  pf.pages = 2;
   std::vector<BYTE> buf(4096, 0xAA);
   rtlPageRead(&pf, 1, buf.data(), 4096);
   EXPECT_EQ(buf[903], 'x');

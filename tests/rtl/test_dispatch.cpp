@@ -481,7 +481,9 @@ TEST_F(DispatchTest, ACellMadeFreshIsRestoredByBacktracking) {
       EXPECT_TRUE(trial([&] { s.inside(); }));
       bool restored = snapshot({x}) == before;
       EXPECT_TRUE(restored) << "not restored: " << std::hex << before.chains[0][0] << " became " << *x;
-      if (restored && s.posted) EXPECT_FALSE(trial([] { kind->breaks(); })) << "what was posted before no longer holds";
+      if (restored && s.posted) {
+        EXPECT_FALSE(trial([] { kind->breaks(); })) << "what was posted before no longer holds";
+      }
     }
   }
 }

@@ -355,7 +355,9 @@ TEST_F(IFamilyTest, BoundsPassExcludedValuesToTheEndsOfTheRange) {
     SCOPED_TRACE(c.name);
     Bounds b{};
     EXPECT_EQ(trial(c.post, [&] { b = bounds(x); }), c.holds);
-    if (c.holds) EXPECT_EQ(b, c.after);
+    if (c.holds) {
+      EXPECT_EQ(b, c.after);
+    }
   }
 }
 

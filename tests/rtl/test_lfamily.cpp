@@ -1071,7 +1071,9 @@ TEST_F(LFamilyTest, TypeForceEnumeratesNarrowRangesAndOtherwiseLabels) {
     s.outs = {&outs[0]};
     EXPECT_EQ(runPred(p.end(), s), c.code);
     ASSERT_EQ(s.rows.size(), c.values);
-    if (c.values) EXPECT_EQ(s.rows[0][0], c.first);
+    if (c.values) {
+      EXPECT_EQ(s.rows[0][0], c.first);
+    }
     EXPECT_EQ(asSet(s).size(), c.values);
   }
 }
@@ -1210,7 +1212,9 @@ TEST_F(LFamilyTest, TheTermLimitOnTheWayThroughVariablesWithValues) {
       });
       if (code) forgetRaisedSearch();
       EXPECT_EQ(code, c.raises ? errorCode(RTL_ERR_TOO_MANY_L_VARIABLES) : 0u);
-      if (!c.raises) EXPECT_TRUE(ok);
+      if (!c.raises) {
+        EXPECT_TRUE(ok);
+      }
     }
   }
 }
