@@ -50,7 +50,21 @@ const void* enumerationNames(const RtlTypeDesc* t) {
   return ((const RtlTypeDescI*)t)->names;
 }
 
+VeskTerm intValueOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node);
+
+// I arithmetic; an enumeration counted on with a number keeps its type, on either side, and the
+// count must stay among its values (a constant out of them is refused, a value fails).
 VeskTerm intOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
+  const RtlTypeDesc* type = enumerationNames(l.type) ? l.type : enumerationNames(r.type) ? r.type : nullptr;
+  VeskTerm t = intValueOp(op, l, r, node);
+  if (!type || !t.tree) return t;
+  t.type = veskTypeI;
+  t = veskConvert(t, type, 0x100, node);
+  t.type = type;
+  return t;
+}
+
+VeskTerm intValueOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   LONG a = 0, b = 0;
   BOOL ca = veskIsConstI(l.tree, &a), cb = veskIsConstI(r.tree, &b);
   // An enumeration counted on with a number keeps its type, on either side.
