@@ -1,0 +1,195 @@
+// Numbers of two kinds in one operation: arithmetic and comparisons of values of I, L32, L and R
+// with a value of another kind (the narrower side widened), folded constants of two kinds, a
+// logical variable related to a value of another kind (a value is widened to the logical side's
+// kind; a logical side is never converted), and an enumeration counted on with a number (the
+// count stays among the enumeration's values).  Expected answers are computed here with decimal
+// integers of any size and doubles.
+#include "big.h"
+#include "table.h"
+
+namespace {
+
+using table::Cell;
+using table::Row;
+
+std::string num(long long i) { return std::to_string(i); }
+
+
+// One numeric kind with two values, as written and as numbers (R values are powers of two, so that
+// a quotient by them is exact).
+struct Kind {
+  std::string id;
+  int order;  // I 0, L32 1, L 2, R 3
+  std::vector<std::string> src;
+  std::vector<table::Big> ints;
+  std::vector<double> reals;
+  std::string domain;  // the type of its logical variables ("" for R)
+  bool real() const { return order == 3; }
+  double asReal(int i) const { return real() ? reals[i] : std::stod(table::text(ints[i])); }
+  std::string vx() const {
+    return "proc V" + id + "(i :< [0..1], v :> " + id + ") iff case i of 0 => v = " + src[0] + "; 1 => v = " + src[1] + " end\n";
+  }
+};
+
+const std::vector<Kind>& kinds() {
+  static const std::vector<Kind> all = {
+      {"I", 0, {"-7", "3"}, {-7, 3}, {}, "[-2..2]"},
+      {"L32", 1, {"-7", "3"}, {-7, 3}, {}, "L32[-2..2]"},
+      {"L", 2, {"100000000000000000000", "-3"}, {table::parse("100000000000000000000"), -3}, {}, "L[-2..2]"},
+      {"R", 3, {"0.5", "-2.0"}, {}, {0.5, -2.0}, ""},
+  };
+  return all;
+}
+const Kind& kind(const std::string& id) {
+  for (const Kind& k : kinds())
+    if (k.id == id) return k;
+  return kinds()[0];
+}
+
+std::string head() {
+  std::string s;
+  for (const Kind& k : kinds()) s += k.vx();
+  return s + "KI :< I = -7\nKL32 :< L32 = 3\nKL :< L = 100000000000000000000\nKR :< R = 0.5\nCol = Red | Green | Blue\n";
+}
+
+const char* const kOps[] = {"+", "-", "*", "/", "mod"};
+const char* const kOpWords[] = {"add", "sub", "mul", "div", "mod"};
+
+// x op y as the results console prints it: an integer kind's value, or an R.
+std::string apply(const Kind& a, int i, const Kind& b, int j, int op) {
+  if (a.real() || b.real()) {
+    double x = a.asReal(i), y = b.asReal(j);
+    return table::real(op == 0 ? x + y : op == 1 ? x - y : op == 2 ? x * y : x / y);
+  }
+  const table::Big &x = a.ints[i], &y = b.ints[j];
+  table::Big q, m;
+  if (op >= 3) table::divmod(x, y, q, m);
+  return table::text(op == 0 ? x + y : op == 1 ? x - y : op == 2 ? x * y : op == 3 ? q : m);
+}
+
+struct Rel {
+  const char* word;
+  const char* text;
+  bool (*holds)(double, double);
+};
+const Rel kRels[] = {
+    {"lt", "<", [](double a, double b) { return a < b; }},   {"gt", ">", [](double a, double b) { return a > b; }},
+    {"le", "<=", [](double a, double b) { return a <= b; }}, {"ge", ">=", [](double a, double b) { return a >= b; }},
+    {"ne", "<>", [](double a, double b) { return a != b; }}, {"eq", "=", [](double a, double b) { return a == b; }},
+};
+
+std::vector<Cell> cells() {
+  std::vector<Cell> all;
+  auto cell = [&](const std::string& name, const std::string& group, const std::string& part, const std::string& query,
+                  std::vector<Row> want) {
+    Cell c;
+    c.name = name;
+    c.group = group;
+    c.head = head();
+    c.part = part;
+    c.query = query;
+    c.want = want;
+    all.push_back(c);
+    return &all.back();
+  };
+  // The pairs of kinds that arithmetic takes (L32 meets only I), with the kind of their result.
+  const std::pair<const char*, const char*> pairs[] = {{"I", "R"}, {"R", "I"}, {"L", "I"},   {"I", "L"},
+                                                       {"L", "R"}, {"R", "L"}, {"L32", "I"}, {"I", "L32"}};
+  for (auto [an, bn] : pairs) {
+    const Kind &a = kind(an), &b = kind(bn);
+    const Kind& result = a.order > b.order ? a : b;
+    std::string group = std::string("mixed_") + an + "_" + bn;
+    std::string ij = "all i, j, z i :< [0..1] & j :< [0..1] & V" + a.id + "(i, x) & V" + b.id + "(j, y) & ";
+    for (int op = 0; op < 5; op++) {
+      std::string o = std::string(" ") + kOps[op] + " ";
+      std::vector<Row> want;
+      table::each2(2, 2, [&](int i, int j) {
+        want.push_back({table::line("i", num(i)), table::line("j", num(j)), table::line("z", apply(a, i, b, j, op))});
+      });
+      Cell* in = cell(table::nameFrom({an, bn, kOpWords[op], "in"}), group,
+                      "proc @(x :< " + a.id + ", y :< " + b.id + ", z :> " + result.id + ") iff z = x" + o + "y\n", ij + "@(x, y, z)", want);
+      Cell* q = cell(table::nameFrom({an, bn, kOpWords[op], "query"}), group, "", ij + "z = x" + o + "y", want);
+      Cell* fold = cell(table::nameFrom({an, bn, kOpWords[op], "fold"}), group,
+                        "proc @(z :> " + result.id + ") iff z = K" + a.id + o + "K" + b.id + "\n", "all z @(z)",
+                        {{table::line("z", apply(a, a.id == "L32" ? 1 : 0, b, b.id == "L32" ? 1 : 0, op))}});
+      if (op == 4 && result.real()) {
+        // (the text names the pair: R with I, or R with L)
+        std::string t = a.id == "L" || b.id == "L" ? "unsupported operation" : "\"mod\" operation not supported";
+        for (Cell* c : {in, q, fold}) c->error = 421, c->text = t;
+      }
+    }
+    for (const Rel& r : kRels) {
+      std::string o = std::string(" ") + r.text + " ";
+      std::vector<Row> want;
+      table::each2(2, 2, [&](int i, int j) {
+        if (r.holds(a.asReal(i), b.asReal(j))) want.push_back({table::line("i", num(i)), table::line("j", num(j))});
+      });
+      cell(table::nameFrom({an, bn, r.word}), group, "proc @(x :< " + a.id + ", y :< " + b.id + ") iff x" + o + "y\n",
+           "all i, j i :< [0..1] & j :< [0..1] & V" + a.id + "(i, x) & V" + b.id + "(j, y) & @(x, y)", want);
+    }
+  }
+  // A logical variable against a value of another kind.  The value is widened to the variable's
+  // kind; where the variable's kind is the narrower one the relation is refused (a logical
+  // variable cannot be converted), and L32 meets R nowhere.
+  for (const Kind& a : kinds())
+    for (const Kind& b : kinds()) {
+      if (a.id == b.id) continue;
+      bool mix = a.order + b.order == 1;  // I with L32
+      int error = 0;
+      std::string why;
+      if (a.order + b.order == 4 && (a.id == "L32" || b.id == "L32")) error = 421, why = "unsupported type for arithmetic operations";
+      else if (!mix && a.order < b.order) error = 432, why = "type conversion of logical variables not allowed";
+      std::string group = "logical_" + a.id;
+      for (const Rel& r : kRels) {
+        if (error && std::string(r.word) != "lt") continue;
+        std::string o = std::string(" ") + r.text + " ";
+        std::vector<Row> want;
+        Cell* c;
+        if (!a.real()) {
+          for (int x = -2; x <= 2; x++)
+            for (int j = 0; j < 2; j++)
+              if (r.holds(x, b.asReal(j))) want.push_back({table::line("x", num(x)), table::line("j", num(j))});
+          c = cell(table::nameFrom({"logical", a.id, "value", b.id, r.word}), group,
+                   "pred @(x :: " + a.domain + ", j :< [0..1]) iff V" + b.id + "(j, y) & x" + o + "y\n",
+                   "all x, j j :< [0..1] & @(x, j)", want);
+        } else {
+          for (int i = -2; i <= 2; i++)
+            for (int j = 0; j < 2; j++)
+              if (r.holds(i, b.asReal(j))) want.push_back({table::line("i", num(i)), table::line("j", num(j))});
+          c = cell(table::nameFrom({"logical", a.id, "value", b.id, r.word}), group,
+                   "pred @(a :< R, j :< [0..1]) iff x :: R & x = a & V" + b.id + "(j, y) & x" + o + "y\n",
+                   "all i, j i :< [-2..2] & j :< [0..1] & @(i : R, j)", want);
+        }
+        if (error) c->error = error, c->text = why;
+      }
+    }
+  // An enumeration counted on: the values past either end are not the enumeration's.
+  const char* names[] = {"Red", "Green", "Blue"};
+  auto counted = [&](const char* form, const std::string& term, int by) {
+    std::vector<Row> want;
+    for (int x = 0; x < 3; x++)
+      if (x + by >= 0 && x + by < 3) want.push_back({table::line("x", names[x]), table::line("r", names[x + by])});
+    cell(std::string("enumeration_") + form, "enumeration", "proc @(x :< Col, r :> Col) iff r = " + term + "\n",
+         "all x, r x :< Col & @(x, r)", want);
+  };
+  counted("plus", "x + 1", 1);
+  counted("minus", "x - 1", -1);
+  counted("plus_on_the_left", "1 + x", 1);
+  counted("plus_two", "x + 2", 2);
+  {
+    std::vector<Row> want;
+    for (int x = 0; x < 3; x++)
+      if (x + 1 < 3 && x + 1 > 1) want.push_back({table::line("x", names[x])});
+    cell("enumeration_counted_compared", "enumeration", "proc @(x :< Col) iff x + 1 > Green\n", "all x x :< Col & @(x)", want);
+  }
+  cell("enumeration_constant", "enumeration", "proc @(r :> Col) iff r = Red + 1\n", "all r @(r)", {{"r = Green"}});
+  Cell* past = cell("enumeration_constant_past_the_end", "enumeration", "proc @(r :> Col) iff r = Blue + 1\n", "all r @(r)", {});
+  past->error = 436, past->text = "Index or value out of range";
+  return table::finish(all, {});
+}
+
+class Kinds : public ::testing::TestWithParam<Cell> {};
+TEST_P(Kinds, Cell) { table::check(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Kinds, ::testing::ValuesIn(cells()), table::nameOf);
+
+}  // namespace
