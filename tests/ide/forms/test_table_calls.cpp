@@ -87,6 +87,24 @@ std::vector<Cell> cells() {
          {{table::line("r", t.shown[1])}});
     cell("one_none", "proc @(r :> " + T + ") iff one x i :< " + N + " & i > 5 & Vx(i, x) end & r = x\n", "all r @(r)", {});
     cell("one_query", "", "one x i :< " + N + " & i > 0 & Vx(i, x)", {{table::line("x", t.shown[1])}});
+    // min and max of value variables: the least and the greatest value found (the values are
+    // given in ascending order, and Vx gives them here in a shuffled order); of two collected
+    // variables, the least and the greatest pair (the second variable decides between equal firsts).
+    {
+      int n = t.n();
+      std::string shuffle = "i :< " + N + " & Vx((i * " + num(n - 1) + " + 1) mod " + num(n) + ", x)";
+      cell("min_value", "proc @(r :> " + T + ") iff min x " + shuffle + " end & r = x\n", "all r @(r)",
+           {{table::line("r", t.shown[0])}});
+      cell("max_value", "proc @(r :> " + T + ") iff max x " + shuffle + " end & r = x\n", "all r @(r)",
+           {{table::line("r", t.shown[n - 1])}});
+      // Pairs (x, k): x of the values 1 and 2 each found twice, with k 1 or 0.
+      std::string pair = "i :< [0..3] & Vx(1 + i mod 2, x) & k = i / 2";
+      cell("min_pair", "proc @(r :> " + T + ", s :> I) iff min x, k " + pair + " end & r = x & s = k\n", "all r, s @(r, s)",
+           {{table::line("r", t.shown[1]), table::line("s", "0")}});
+      cell("max_pair", "proc @(r :> " + T + ", s :> I) iff max x, k " + pair + " end & r = x & s = k\n", "all r, s @(r, s)",
+           {{table::line("r", t.shown[2]), table::line("s", "1")}});
+      cell("min_none", "proc @(r :> " + T + ") iff min x i :< " + N + " & i > 5 & Vx(i, x) end & r = x\n", "all r @(r)", {});
+    }
     if (!t.dom.empty() && t.numeric) {
       // min and max of a logical variable of I, L32 or L: its least and greatest value.
       cell("min", "proc @(r :> " + T + ") iff min x x :: " + t.dom + " & Lg(x) end & r = x\n", "all r @(r)",

@@ -286,6 +286,45 @@ std::vector<Cell> cells() {
     rec("record_logical_list", "pred @(a :: [0..3], b :: [0..3]) iff Kl(k) & l :: list Pt & l = k & (a, b) in l\n",
         "all a, b @(a, b)", in);
   }
+  // Membership in a list and in an open array of each scalar type: a value element as a test
+  // (negated too), an unbound output of a pred enumerating the elements (one held twice is found
+  // twice), and a logical element of the enumerable types.
+  for (const table::Scalar& t : table::scalars()) {
+    int last = t.n() - 1;
+    std::vector<int> held = {1, last, 1};
+    std::string items;
+    for (int e : held) items += (items.empty() ? "" : ", ") + t.src[e];
+    std::string head = t.decl + t.vx() + "Lx = list " + t.type + "\nAx = [0..] -> " + t.type + "\nproc Kl(l :> Lx) iff l = (" + items +
+                       ", Nil)\nproc Ka(a :> Ax) iff a = [" + items + "]\n";
+    auto mem = [&](const std::string& form, const std::string& part, const std::string& query, std::vector<Row> want) {
+      Cell c;
+      c.name = table::nameFrom({"member", t.id, form});
+      c.group = "member_" + t.id;
+      c.head = head;
+      c.part = part;
+      c.query = query;
+      c.want = want;
+      all.push_back(c);
+    };
+    std::vector<Row> in, out, each, eachShown, absentShown;
+    for (int i = 0; i < t.n(); i++) {
+      bool has = std::count(held.begin(), held.end(), i) > 0;
+      (has ? in : out).push_back({table::line("i", num(i))});
+      if (!has) absentShown.push_back({table::line("x", t.shown[i])});
+    }
+    for (int e : held) eachShown.push_back({table::line("x", t.shown[e])});
+    std::string qi = "all i i :< " + t.range() + " & @(i)";
+    for (const char* shape : {"list", "array"}) {
+      std::string get = std::string(shape) == "list" ? "Kl(l)" : "Ka(l)";
+      mem(std::string(shape) + "_value", "proc @(i :< " + t.range() + ") iff Vx(i, x) & " + get + " & x in l\n", qi, in);
+      mem(std::string(shape) + "_not_value", "proc @(i :< " + t.range() + ") iff Vx(i, x) & " + get + " & ~ x in l\n", qi, out);
+      mem(std::string(shape) + "_output", "pred @(x :> " + t.type + ") iff " + get + " & x in l\n", "all x @(x)", eachShown);
+      if (!t.dom.empty()) {
+        mem(std::string(shape) + "_logical", "pred @(x :: " + t.dom + ") iff " + get + " & x in l\n", "all x @(x)", eachShown);
+        mem(std::string(shape) + "_not_logical", "pred @(x :: " + t.dom + ") iff " + get + " & ~ x in l\n", "all x @(x)", absentShown);
+      }
+    }
+  }
   // A string in a string: the element is a pattern that the container's beginning matches.
   {
     const table::Scalar& s = table::scalars()[4];
