@@ -43,6 +43,8 @@ struct Cell {
   // removes the file), then the setup query run (it fills data files the cell reads).
   std::vector<std::pair<std::string, std::string>> files;
   std::string setup;  // the query's solutions are not compared (only that it runs and ends)
+  // The module n that the cell's module uses (its head then starts with "use 'n'"), compiled first.
+  std::string used;
 };
 
 inline void PrintTo(const Cell& c, std::ostream* os) { *os << c.name; }
@@ -156,11 +158,11 @@ inline const std::filesystem::path& cacheRoot() {
 }
 // Puts the module's compiled file into the folder; false when the module does not compile (the
 // cell's own run then compiles it and reports).
-inline bool cachedModule(const zqtest::TempFolder& dir, const std::string& module) {
+inline bool cachedModule(const zqtest::TempFolder& dir, const std::string& module, const std::string& used = "") {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(cacheRoot(), ec);
-  std::string key = hex(fnv(module));
+  std::string key = hex(fnv(module, fnv(used)));
   fs::path at = cacheRoot() / key;
   int fd = open((cacheRoot() / (key + ".lock")).c_str(), O_CREAT | O_RDWR, 0666);
   if (fd < 0) return false;
@@ -169,11 +171,13 @@ inline bool cachedModule(const zqtest::TempFolder& dir, const std::string& modul
     fs::remove_all(at, ec);
     fs::create_directories(at, ec);
     std::ofstream(at / "m.zq", std::ios::binary) << module;
-    std::string cmd = "cd '" + at.string() + "' && '" ZQ_ZQC "' m.zq >out.txt 2>err.txt";
+    if (!used.empty()) std::ofstream(at / "n.zq", std::ios::binary) << used;
+    std::string cmd = "cd '" + at.string() + "' && '" ZQ_ZQC "' " + (used.empty() ? "" : "n.zq ") + "m.zq >out.txt 2>err.txt";
     int status = std::system(cmd.c_str());
     std::ifstream in(at / "err.txt");
     std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(at / "Release/m.dll") &&
+              (used.empty() || fs::exists(at / "Release/n.dll")) &&
               err.find(": error") == std::string::npos;
     std::ofstream(at / (ok ? "ok" : "failed")) << err;
   }
@@ -182,10 +186,14 @@ inline bool cachedModule(const zqtest::TempFolder& dir, const std::string& modul
   close(fd);
   if (!ok) return false;
   fs::create_directories(dir.path() / "Release", ec);
-  fs::copy_file(at / "m.zq", dir.path() / "m.zq", fs::copy_options::overwrite_existing, ec);
-  fs::copy_file(at / "Release/m.dll", dir.path() / "Release/m.dll", fs::copy_options::overwrite_existing, ec);
-  fs::last_write_time(dir.path() / "m.zq", fs::last_write_time(at / "m.zq", ec), ec);
-  fs::last_write_time(dir.path() / "Release/m.dll", fs::last_write_time(at / "Release/m.dll", ec), ec);
+  for (const char* name : {"m", "n"}) {
+    if (*name == 'n' && used.empty()) break;
+    std::string source = std::string(name) + ".zq", file = std::string("Release/") + name + ".dll";
+    fs::copy_file(at / source, dir.path() / source, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(at / file, dir.path() / file, fs::copy_options::overwrite_existing, ec);
+    fs::last_write_time(dir.path() / source, fs::last_write_time(at / source, ec), ec);
+    fs::last_write_time(dir.path() / file, fs::last_write_time(at / file, ec), ec);
+  }
   return !ec;
 }
 
@@ -200,8 +208,13 @@ inline void check(const Cell& c) {
     // A group's module that some other cell keeps from compiling: this cell runs alone.
     // A cell that reads the module's build messages compiles the module itself.
     bool messages = c.error || !c.notSaid.empty();
-    const std::string& module = messages || cachedModule(dir, c.module) ? c.module : c.own;
-    if (&module != &c.module) cachedModule(dir, module);
+    if (messages && !c.used.empty()) {
+      dir.write("n.zq", c.used);
+      zqtest::Outcome o = zqtest::zqc(dir, "n.zq");
+      EXPECT_EQ(o.exitCode, 0) << "the used module\n" << c.used << o.err;
+    }
+    const std::string& module = messages || cachedModule(dir, c.module, c.used) ? c.module : c.own;
+    if (&module != &c.module) cachedModule(dir, module, c.used);
     if (!std::filesystem::exists(dir.path() / "m.zq")) dir.write("m.zq", module);  // also an empty module
     for (bool standalone : {false, true}) {
       SCOPED_TRACE(standalone ? "standalone (-x)" : "in-process");
