@@ -129,6 +129,63 @@ std::vector<Cell> cells() {
     cell("one_body", "proc @(m :> I, d :> I) iff one n, c n :< [0..3] & n > 1 & " + body + " end & m = n & d = c\n",
          "all m, d @(m, d)", first);
   }
+  // An output of each scalar type given by each form: the value of index 1 for n = 1, of index 2
+  // for n = 2, of index 0 otherwise (a pred's disjunction gives the last alternative's too).
+  for (const table::Scalar& t : table::scalars()) {
+    const std::string& T = t.type;
+    auto pick = [&](int n) { return n == 1 ? 1 : n == 2 ? 2 : 0; };
+    std::string v0 = t.src[0], v1 = t.src[1], v2 = t.src[2];
+    const std::pair<const char*, std::string> outForms[] = {
+        {"if", "if n = 1 then c = " + v1 + " elsif n = 2 then c = " + v2 + " else c = " + v0 + " end"},
+        {"case", "case n of 1 => c = " + v1 + "; 2 => c = " + v2 + "; else c = " + v0 + " end"},
+        {"or", "n = 1 & c = " + v1 + " | n = 2 & c = " + v2 + " | c = " + v0},
+    };
+    for (auto& [word, text] : outForms) {
+      bool ordered = std::string(word) == "or";
+      std::vector<Row> det, pred;
+      std::string list;
+      for (int n = 0; n <= 3; n++) {
+        det.push_back({table::line("n", num(n)), table::line("c", t.shown[pick(n)])});
+        pred.push_back(det.back());
+        if (ordered && pick(n)) pred.push_back({table::line("n", num(n)), table::line("c", t.shown[0])});
+      }
+      auto out = [&](const char* place, const std::string& part, const std::string& query, std::vector<Row> want) {
+        Cell c;
+        c.name = table::nameFrom({"output", t.id, word, place});
+        c.group = "outputs_" + t.id;
+        c.head = t.decl;
+        c.part = part;
+        c.query = query;
+        c.want = want;
+        all.push_back(c);
+        return &all.back();
+      };
+      std::string body = "(" + text + ")", q = "all n, c n :< " + N + " & @(n, c)";
+      if (!ordered) {
+        out("proc", "proc @(n :< " + N + ", c :> " + T + ") iff " + body + "\n", q, det);
+        out("proc_local", "proc @(k :< " + N + ", c :> " + T + ") iff n = k & " + body + "\n", q, det);
+        Row subr;
+        for (int n = 0; n <= 3; n++) subr.push_back(table::line("c" + num(n), t.shown[pick(n)]));
+        out("subr", "subr @(n :< " + N + ", c :> " + T + ") iff " + body + "\n", "@(0, c0) & @(1, c1) & @(2, c2) & @(3, c3)", {subr});
+      }
+      out("pred", "pred @(n :< " + N + ", c :> " + T + ") iff " + body + "\n", q, pred);
+      out("pred_local", "pred @(k :< " + N + ", c :> " + T + ") iff n = k & " + body + "\n", q, pred);
+      out("query_end", "", "all n, c n :< " + N + " & " + body, pred);
+      // Collected: the records in the collection's order (by n, then by c); n of 1 and 2 only, so
+      // that the list fits in a line of the results console.
+      std::vector<std::pair<int, int>> recs;
+      for (int n = 1; n <= 2; n++) {
+        recs.push_back({n, pick(n)});
+        if (ordered && pick(n)) recs.push_back({n, 0});
+      }
+      std::sort(recs.begin(), recs.end());
+      for (auto& r : recs) list += "(" + num(r.first) + "," + (t.id == "S" ? "'" + t.shown[r.second] + "'" : t.shown[r.second]) + "),";
+      out("all_body", "proc @(l :> list (I, " + T + ")) iff all n, c in l n :< [1..2] & " + body + " end\n", "all l @(l)",
+          {{table::line("l", list + "Nil")}});
+      out("one_body", "proc @(m :> I, d :> " + T + ") iff one n, c n :< [0..3] & n > 1 & " + body + " end & m = n & d = c\n",
+          "all m, d @(m, d)", {{table::line("m", "2"), table::line("d", t.shown[2])}});
+    }
+  }
   // A case on a subject of a range of 256 values or more takes a sparse table; on L and S labels.
   Cell sparse;
   sparse.name = "case_sparse";
