@@ -102,6 +102,58 @@ std::vector<Cell> cells() {
     cell("logical_param", "pred Lg(x :: " + T + ", r :> " + T + ") iff r = x\npred @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & Lg(a, r)\n",
          ir, same);
   }
+  // An output of each compound family given by if, case and disjunction: the value of index 1
+  // for n = 1, of index 2 for n = 2, of index 0 otherwise (a pred's disjunction gives the last
+  // alternative's too).
+  for (const Comp& t : comps()) {
+    const std::string& T = t.type;
+    auto pick = [&](int n) { return n == 1 ? 1 : n == 2 ? 2 : 0; };
+    // (typed: a query's and a collector's c have no type of their own)
+    std::string v0 = "(" + t.src[0] + ") : " + T, v1 = "(" + t.src[1] + ") : " + T, v2 = "(" + t.src[2] + ") : " + T;
+    const std::pair<const char*, std::string> outForms[] = {
+        {"if", "if n = 1 then c = " + v1 + " elsif n = 2 then c = " + v2 + " else c = " + v0 + " end"},
+        {"case", "case n of 1 => c = " + v1 + "; 2 => c = " + v2 + "; else c = " + v0 + " end"},
+        {"or", "n = 1 & c = " + v1 + " | n = 2 & c = " + v2 + " | c = " + v0},
+    };
+    for (auto& [word, text] : outForms) {
+      bool ordered = std::string(word) == "or";
+      std::vector<Row> det, pred;
+      for (int n = 0; n <= 3; n++) {
+        det.push_back({table::line("n", num(n)), table::line("c", t.shown[pick(n)])});
+        pred.push_back(det.back());
+        if (ordered && pick(n)) pred.push_back({table::line("n", num(n)), table::line("c", t.shown[0])});
+      }
+      auto out = [&](const char* place, const std::string& part, const std::string& query, std::vector<Row> want) {
+        Cell c;
+        c.name = table::nameFrom({"output", t.id, word, place});
+        c.group = "outputs_" + t.id;
+        c.head = t.decl;
+        c.part = part;
+        c.query = query;
+        c.want = want;
+        all.push_back(c);
+      };
+      std::string body = "(" + text + ")", q = "all n, c n :< [0..3] & @(n, c)";
+      if (!ordered) {
+        out("proc", "proc @(n :< [0..3], c :> " + T + ") iff " + body + "\n", q, det);
+        Row subr;
+        for (int n = 0; n <= 3; n++) subr.push_back(table::line("c" + num(n), t.shown[pick(n)]));
+        out("subr", "subr @(n :< [0..3], c :> " + T + ") iff " + body + "\n", "@(0, c0) & @(1, c1) & @(2, c2) & @(3, c3)", {subr});
+      }
+      out("pred", "pred @(n :< [0..3], c :> " + T + ") iff " + body + "\n", q, pred);
+      out("query_end", "", "all n, c n :< [0..3] & " + body, pred);
+      out("one_body", "proc @(m :> I, d :> " + T + ") iff one n, c n :< [0..3] & n > 1 & " + body + " end & m = n & d = c\n",
+          "all m, d @(m, d)", {{table::line("m", "2"), table::line("d", t.shown[2])}});
+      // Collected and counted: the distinct records of n 1 and 2.
+      std::set<std::pair<int, int>> recs;
+      for (int n = 1; n <= 2; n++) {
+        recs.insert({n, pick(n)});
+        if (ordered) recs.insert({n, 0});
+      }
+      out("all_body", "proc @(k :> I) iff all n, c in l n :< [1..2] & " + body + " end & Len(l, k)\n", "all k @(k)",
+          {{table::line("k", num((int)recs.size()))}});
+    }
+  }
   const Comp &list = comps()[0], &tuple = comps()[1], &uni = comps()[2];
   auto cell = [&](const Comp& t, const std::string& form, const std::string& part, const std::string& query, std::vector<Row> want) {
     Cell c;
