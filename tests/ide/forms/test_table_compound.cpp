@@ -261,6 +261,32 @@ std::vector<Cell> cells() {
   outlog("outlog_structure_argument", types, "pred @(k :> I) iff Pq((k, 2))\n");
   outlog("outlog_tuple_field", types, "pred @(k :> I) iff p :: Pt & p = (3, 2) & k = p.x\n");
 
+  // The same over each scalar type: the output k meets a logical structure's part holding a value.
+  for (const table::Scalar& t : table::scalars()) {
+    std::string T = t.type, v = t.src[2];
+    std::string head = t.decl + "Pt = (a : " + T + ", b : I)\nLx = list " + T + "\nSh = Sq(" + T + ") | No\nAx = [0..1] -> " + T +
+                       "\npred Pq(p :: Pt) iff p = " + v + ", 2\n";
+    auto ol = [&](const char* form, const std::string& part) {
+      Cell c;
+      c.name = table::nameFrom({"outlog", t.id, form});
+      c.group = "outlog_" + t.id;
+      c.head = head;
+      c.part = part;
+      c.query = "all k @(k)";
+      c.want = {{table::line("k", t.shown[2])}};
+      all.push_back(c);
+    };
+    std::string k = "pred @(k :> " + T + ") iff ";
+    ol("logical", k + "x :: " + T + " & x = " + v + " & x = k\n");
+    ol("tuple", k + "p :: Pt & p = (" + v + ", 2) & p = (k, 2)\n");
+    ol("tuple_field", k + "p :: Pt & p = (" + v + ", 2) & k = p.a\n");
+    ol("list", k + "l :: Lx & l = " + v + ", Nil & l = k, Nil\n");
+    ol("list_head", k + "l :: Lx & l = " + v + ", Nil & l.h = k\n");
+    ol("union", k + "u :: Sh & u = Sq(" + v + ") & u = Sq(k)\n");
+    ol("array_element", k + "a :: Ax & a = [" + t.src[0] + ", " + v + "] & a(1) = k\n");
+    ol("structure_argument", k + "Pq((k, 2))\n");
+    ol("io", k + "x :: " + T + " & x = " + v + " & z :. " + T + " & z := x & k = z\n");
+  }
   // Membership.  Each container i of the list or the array, each element x of [0..3].
   for (int a : {0, 3}) {
     const Comp& t = comps()[a];
