@@ -58,7 +58,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
     case RtlKindS: {
       VeskTerm e = veskTermAs(veskTypeS, VeskModeIn, nullptr, element);
       if (!e.tree) return;
-      VeskCtree* args[2] = {k.tree, stringOperand(e.tree)};
+      VeskCtree* args[2] = {stringOperand(k.tree), stringOperand(e.tree)};
       test(call(RtlOrd_scontv, 2, args), positive);
       return;
     }

@@ -304,6 +304,18 @@ std::vector<Cell> cells() {
     std::string q = "all x, i x :< [0..3] & i :< " + N + " & @(x, i)";
     std::string qo = "all x, i i :< " + N + " & @(x, i)";
     cell(t, "in_value", "proc @(x :< I, i :< " + N + ") iff Vx(i, l) & x in l\n", q, in);
+    // A named constant container.
+    {
+      // (named after the cell, so that the group's module holds each once)
+      std::string K = a == 0 ? "K@ :< LI = 1, 2, 1, Nil\n" : "K@ :< Ar = [1, 2, 1]\n";
+      std::vector<Row> inK, outK, eachK = {{"x = 1"}, {"x = 2"}, {"x = 1"}};
+      for (int x = 0; x <= 3; x++) (x == 1 || x == 2 ? inK : outK).push_back({table::line("x", num(x))});
+      cell(t, "in_constant", K + "proc @(x :< I) iff x in K@\n", "all x x :< [0..3] & @(x)", inK);
+      cell(t, "not_in_constant", K + "proc @(x :< I) iff ~ x in K@\n", "all x x :< [0..3] & @(x)", outK);
+      cell(t, "in_constant_output", K + "pred @(x :> I) iff x in K@\n", "all x @(x)", eachK);
+      cell(t, "in_constant_logical", K + "pred @(x :: [0..3]) iff x in K@\n", "all x @(x)", eachK);
+      cell(t, "not_in_constant_logical", K + "pred @(x :: [0..3]) iff ~ x in K@\n", "all x @(x)", outK);
+    }
     cell(t, "not_in_value", "proc @(x :< I, i :< " + N + ") iff Vx(i, l) & ~ x in l\n", q, out);
     // In a pred (and a query) a list's membership enumerates its cells, so that an element held
     // twice is found twice; an array's is a test.
@@ -421,6 +433,24 @@ std::vector<Cell> cells() {
       all.push_back(c);
     };
     str("string_in_string", "proc @(i :< [0..3], j :< [0..3]) iff Vx(i, a) & Vx(j, b) & a in b\n", in);
+    // The container a string literal or a named string constant; the element a logical string.
+    std::vector<Row> inAb;
+    for (int i = 0; i < s.n(); i++)
+      if (std::string("ab").rfind(s.shown[i], 0) == 0) inAb.push_back({table::line("i", num(i))});
+    for (auto [name, part] : {std::pair<const char*, const char*>{"string_in_literal", "proc @(i :< [0..3]) iff Vx(i, a) & a in 'ab'\n"},
+                              {"string_not_in_literal", "proc @(i :< [0..3]) iff Vx(i, a) & ~ a in 'ab'\n"},
+                              {"string_in_literal_pred", "pred @(i :< [0..3]) iff Vx(i, a) & a in 'ab'\n"},
+                              {"string_in_constant", "KAb :< S = 'ab'\nproc @(i :< [0..3]) iff Vx(i, a) & a in KAb\n"},
+                              {"string_logical_in_literal", "pred @(i :< [0..3]) iff Vx(i, a) & t :: S & t = a & t in 'ab'\n"}}) {
+      std::vector<Row> want = inAb;
+      if (std::string(name) == "string_not_in_literal") {
+        want.clear();
+        for (int i = 0; i < s.n(); i++)
+          if (std::string("ab").rfind(s.shown[i], 0) != 0) want.push_back({table::line("i", num(i))});
+      }
+      str(name, part, want);
+      all.back().query = "all i i :< [0..3] & @(i)";
+    }
     str("string_in_string_logical", "pred @(i :< [0..3], j :< [0..3]) iff Vx(i, a) & Vx(j, b) & t :: S & t = b & a in t\n", in);
     // The element is a string value: an unbound output would have to be generated over all of S.
     const std::pair<const char*, const char*> outputs[] = {
