@@ -50,21 +50,7 @@ const void* enumerationNames(const RtlTypeDesc* t) {
   return ((const RtlTypeDescI*)t)->names;
 }
 
-VeskTerm intValueOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node);
-
-// I arithmetic; an enumeration counted on with a number keeps its type, on either side, and the
-// count must stay among its values (a constant out of them is refused, a value fails).
 VeskTerm intOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
-  const RtlTypeDesc* type = enumerationNames(l.type) ? l.type : enumerationNames(r.type) ? r.type : nullptr;
-  VeskTerm t = intValueOp(op, l, r, node);
-  if (!type || !t.tree) return t;
-  t.type = veskTypeI;
-  t = veskConvert(t, type, 0x100, node);
-  t.type = type;
-  return t;
-}
-
-VeskTerm intValueOp(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   LONG a = 0, b = 0;
   BOOL ca = veskIsConstI(l.tree, &a), cb = veskIsConstI(r.tree, &b);
   // An enumeration counted on with a number keeps its type, on either side.
@@ -341,6 +327,15 @@ VeskTerm veskArith(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   if (logical) return unified == RtlKindL ? veskLinearArith(op, l, r, RtlKindL, node) : veskLinearArithR(op, l, r, node);
   if (unified == RtlKindL) return bigOp(op, l, r, lk, rk, node);
   return realOp(op, l, r, lk, rk, node);
+}
+
+VeskTerm veskEnumerationCount(VeskTerm t, const SyntNode* node) {
+  if (!t.tree || t.mode == VeskModeLogical || !enumerationNames(t.type)) return t;
+  const RtlTypeDesc* type = t.type;
+  t.type = veskTypeI;
+  t = veskConvert(t, type, 0x100, node);
+  t.type = type;
+  return t;
 }
 
 BOOL veskEnumerationsAgree(int op, const RtlTypeDesc* left, const RtlTypeDesc* right, const SyntNode* node) {

@@ -221,7 +221,7 @@ DWORD veskMatchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, 
     case VeskModeIn: {
       VeskTerm t = veskTermAs(type, VeskModeIn, nullptr, arg);
       // A string constant is passed as the address of its pooled text.
-      if (t.tree && t.tree->kind == VeskCtString) t.tree = veskStringOperand((const char*)(ULONG_PTR)t.tree->link);
+      t.tree = veskStringData(t.tree);
       *operand = t.tree;
       int k = veskKind(type);
       if (k == RtlKindR || k == RtlKindWide) bytes = 8;

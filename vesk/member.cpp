@@ -10,10 +10,7 @@ namespace {
 
 const int kMostFields = 40;
 
-VeskCtree* stringOperand(VeskCtree* t) {
-  if (t && t->kind == VeskCtString) return veskStringOperand((const char*)(ULONG_PTR)t->link);
-  return t;
-}
+VeskCtree* stringOperand(VeskCtree* t) { return veskStringData(t); }
 
 // Whether the element is an unbound output variable (a new one is declared as an output of the
 // type).

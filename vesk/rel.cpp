@@ -26,10 +26,7 @@ BOOL numericKind(int k) { return k == RtlKindI || k == RtlKindL32 || k == RtlKin
 const int kStringOrd[6] = {RtlOrd_sltvv, RtlOrd_sgtvv, RtlOrd_sltevv, RtlOrd_sgtevv, RtlOrd_snevv, RtlOrd_seqvv};
 const int kStringLogical[6] = {RtlOrd_sltll, RtlOrd_sgtll, RtlOrd_sltell, RtlOrd_sgtell, RtlOrd_snell, RtlOrd_seqll};
 
-VeskCtree* stringOperand(VeskCtree* t) {
-  if (t && t->kind == VeskCtString) return veskStringOperand((const char*)(ULONG_PTR)t->link);
-  return t;
-}
+VeskCtree* stringOperand(VeskCtree* t) { return veskStringData(t); }
 
 void relationTest(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
   int k = veskKind(l.type);
@@ -309,7 +306,7 @@ void veskIoStore(const RtlTypeDesc* type, int destMode, VeskCtree* dest, VeskTer
     if (type) source = veskConvert(source, type, 0, node);
   }
   VeskCtree* value = source.tree;
-  if (value->kind == VeskCtString) value = veskStringOperand((const char*)(ULONG_PTR)value->link);
+  value = veskStringData(value);
   if (veskDeterministic()) {
     veskPush(veskAssignNode(dest, value));
     return;

@@ -299,6 +299,11 @@ std::vector<Cell> cells() {
     for (int i = 0; i <= 3; i++)
       if (i < 3) w.push_back({"i = " + num(i), "c = " + num((signed char)text[i])});
     add("string_index", "proc @(s :< S, i :< I, c :> I) iff c = s(i)\n", "all i, c i :< [0..3] & @('ab\xE9', i, c)", w);
+    // The string a named constant, its index a value and a constant; an i/o string.
+    add("string_index_of_constant", "K@ :< S = 'ab\xE9'\nproc @(i :< I, c :> I) iff c = K@(i)\n", "all i, c i :< [0..3] & @(i, c)", w);
+    add("string_index_of_constant_by_constant", "K@ :< S = 'ab\xE9'\nproc @(c :> I) iff c = K@(1)\n", "all c @(c)", {{"c = 98"}});
+    add("string_index_of_io", "proc @(i :< I, c :> I) iff z :. S & z := 'ab' & z := z + '\xE9' & c = z(i)\n",
+        "all i, c i :< [0..3] & @(i, c)", w);
   }
   return table::finish(all, {
                             });
