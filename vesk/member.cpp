@@ -102,7 +102,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
         VeskCtree* args[2] = {k.tree, e.tree};
         test(call(RtlOrd_acontvh, 2, args), positive);
       } else {
-        VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, e.tree};
+        VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, stringOperand(e.tree)};
         test(call(RtlOrd_acontv, 3, args), positive);
       }
       return;

@@ -189,6 +189,18 @@ std::vector<Cell> cells() {
     cell(tuple, "pattern", "proc @(i :< " + tuple.range() + ", x :> I, y :> I) iff Vx(i, p) & p = x, y\n",
          "all i, x, y i :< " + tuple.range() + " & @(i, x, y)", xy);
     cell(tuple, "logical_fields", "pred @(p :: Pt) iff p.x = 1 & p.y = p.x + 1\n", "all p @(p)", {{"p = 1,2"}});
+    // A logical tuple different from a value: a choice over the field positions, the last first,
+    // each differing in that field (a tuple that differs in both is found twice).
+    {
+      std::vector<Row> want;
+      const int kp[2] = {1, 0};
+      for (int k = 1; k >= 0; k--)
+        for (int x = 0; x <= 1; x++)
+          for (int y = 0; y <= 1; y++)
+            if ((k == 0 ? x : y) != kp[k]) want.push_back({"p = " + num(x) + "," + num(y)});
+      Cell* c = cell(tuple, "logical_ne_value", "P01 = (x : [0..1], y : [0..1])\npred @(p :: P01) iff p <> (1, 0)\n", "all p @(p)", want);
+      c->alone = true;
+    }
     cell(list, "logical_cells", "pred @(l :: LI) iff l = h, t & h = 3 & t = Nil\n", "all l @(l)", {{"l = 3,Nil"}});
     cell(uni, "field", "proc @(i :< " + uni.range() + ", w :> I) iff Vx(i, u) & w = u.w\n", "all i, w i :< " + uni.range() + " & @(i, w)",
          {{"i = 2", "w = 1"}});
@@ -409,6 +421,13 @@ std::vector<Cell> cells() {
       mem(std::string(shape) + "_value", "proc @(i :< " + t.range() + ") iff Vx(i, x) & " + get + " & x in l\n", qi, in);
       mem(std::string(shape) + "_not_value", "proc @(i :< " + t.range() + ") iff Vx(i, x) & " + get + " & ~ x in l\n", qi, out);
       mem(std::string(shape) + "_output", "pred @(x :> " + t.type + ") iff " + get + " & x in l\n", "all x @(x)", eachShown);
+      // The element a literal (held, and not held) and a named constant.
+      std::vector<Row> yes = {{table::line("r", "1")}};
+      std::string r = "proc @(r :> I) iff " + get + " & ";
+      mem(std::string(shape) + "_literal", r + t.src[1] + " in l & r = 1\n", "all r @(r)", yes);
+      mem(std::string(shape) + "_literal_absent", r + t.src[0] + " in l & r = 1\n", "all r @(r)", {});
+      mem(std::string(shape) + "_not_literal", r + "~ " + t.src[0] + " in l & r = 1\n", "all r @(r)", yes);
+      mem(std::string(shape) + "_constant", "K@ :< " + t.type + " = " + t.src[1] + "\n" + r + "K@ in l & r = 1\n", "all r @(r)", yes);
       if (!t.dom.empty()) {
         mem(std::string(shape) + "_logical", "pred @(x :: " + t.dom + ") iff " + get + " & x in l\n", "all x @(x)", eachShown);
         mem(std::string(shape) + "_not_logical", "pred @(x :: " + t.dom + ") iff " + get + " & ~ x in l\n", "all x @(x)", absentShown);
