@@ -180,7 +180,7 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
       }
       e = veskTermValue(e, et, element);
       if (!e.tree) return;
-      VeskCtree* args[2] = {k.tree, e.tree};
+      VeskCtree* args[2] = {k.tree, stringOperand(e.tree)};
       veskPush(call(veskKind(et) == RtlKindR ? RtlOrd_ancontlvr : RtlOrd_ancontlv, 2, args));
       return;
     }

@@ -428,6 +428,18 @@ std::vector<Cell> cells() {
       mem(std::string(shape) + "_literal_absent", r + t.src[0] + " in l & r = 1\n", "all r @(r)", {});
       mem(std::string(shape) + "_not_literal", r + "~ " + t.src[0] + " in l & r = 1\n", "all r @(r)", yes);
       mem(std::string(shape) + "_constant", "K@ :< " + t.type + " = " + t.src[1] + "\n" + r + "K@ in l & r = 1\n", "all r @(r)", yes);
+      // The container a logical list or array holding the values (an array's positive membership
+      // is refused).
+      std::string lg = "pred @(r :> I) iff " + get + " & c :: " + (std::string(shape) == "list" ? "Lx" : "Ax") + " & c = l & ";
+      // (a logical list's membership finds each cell that holds the element: the value held twice
+      // is found twice; a logical list of R made equal to a value is refused at run time, 1007)
+      if (std::string(shape) == "list" && t.id != "R") {
+        mem("logical_list_literal", lg + t.src[1] + " in c & r = 1\n", "all r @(r)", {yes[0], yes[0]});
+        mem("logical_list_literal_absent", lg + t.src[0] + " in c & r = 1\n", "all r @(r)", {});
+      }
+      if (std::string(shape) == "list" && t.id == "R") continue;
+      mem("logical_" + std::string(shape) + "_not_literal", lg + "~ " + t.src[0] + " in c & r = 1\n", "all r @(r)", yes);
+      mem("logical_" + std::string(shape) + "_not_literal_held", lg + "~ " + t.src[1] + " in c & r = 1\n", "all r @(r)", {});
       if (!t.dom.empty()) {
         mem(std::string(shape) + "_logical", "pred @(x :: " + t.dom + ") iff " + get + " & x in l\n", "all x @(x)", eachShown);
         mem(std::string(shape) + "_not_logical", "pred @(x :: " + t.dom + ") iff " + get + " & ~ x in l\n", "all x @(x)", absentShown);
