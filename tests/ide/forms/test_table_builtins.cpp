@@ -267,6 +267,65 @@ std::vector<Cell> cells() {
   refused("convert_logical", "pred @(r :> R) iff x :: D3 & x = 1 & r = x : R\n", 432, "type conversion of logical variables not allowed");
   refused("convert_R_constant_fraction", "proc @(r :> I) iff r = 2.5 : I\n", 432, "conversion R->I not possible");
 
+  // The run-time library's routines with parameter lists: conversions between L and S, letter
+  // case, splitting, square roots of L; statement and function forms, from values, i/o values,
+  // logical variables (labelled) and constants.  The expected texts are computed here.
+  {
+    auto lower = [](std::string t) {
+      for (char& ch : t) ch = (char)std::tolower((unsigned char)ch);
+      return t;
+    };
+    auto upper = [](std::string t) {
+      for (char& ch : t) ch = (char)std::toupper((unsigned char)ch);
+      return t;
+    };
+    auto radix = [](long long v, int b) {
+      std::string t;
+      bool neg = v < 0;
+      unsigned long long u = neg ? 0ull - (unsigned long long)v : (unsigned long long)v;
+      do t.insert(t.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[u % b]), u /= b; while (u);
+      return (neg ? "-" : "") + t;
+    };
+    add("ltos", "proc @(x :< L, s :> S) iff RtlLtoS(x, s)\n", "all s @(-100000000000000000000, s)", {{"s = -100000000000000000000"}});
+    add("ltos_function", "proc @(x :< L, s :> S) iff s = RtlLtoS(x) + '!'\n", "all s @(12, s)", {{"s = 12!"}});
+    for (int b : {2, 16, 36})
+      add("ltosx_" + num(b), "proc @(x :< L, s :> S) iff RtlLtoSx(x, " + num(b) + ", s)\n", "all s @(-255, s)", {{"s = " + radix(-255, b)}});
+    refused("ltosx_radix_out_of_range", "proc @(s :> S) iff RtlLtoSx(5 : L, 40, s)\n", 436, "Index or value out of range", "all s @(s)");
+    add("stol", "proc @(s :< S, x :> L) iff RtlStoL(s, x)\n", "all x @('123456789012345678901', x)", {{"x = 123456789012345678901"}});
+    add("stol_function", "proc @(s :< S, x :> L) iff x = RtlStoL(s) * 2\n", "all x @('-7', x)", {{"x = -14"}});
+    add("stol_not_a_number", "proc @(s :< S, x :> L) iff RtlStoL(s, x)\n", "all x @('12a', x)", {});
+    add("stolx", "proc @(s :< S, x :> L) iff RtlStoLx(s, 16, x)\n", "all x @('ff', x)", {{"x = 255"}});
+    add("stol_query", "", "all x RtlStoL('42', x)", {{"x = 42"}});
+    add("upper", "proc @(s :< S, t :> S) iff RtlToUpperString(s, t)\n", "all t @('aBc1', t)", {{"t = " + upper("aBc1")}});
+    add("lower_function", "proc @(s :< S, t :> S) iff t = RtlToLowerString(s)\n", "all t @('aBc1', t)", {{"t = " + lower("aBc1")}});
+    add("upper_literal", "proc @(t :> S) iff RtlToUpperString('ab', t)\n", "all t @(t)", {{"t = AB"}});
+    add("upper_constant", "K@ :< S = 'ab'\nproc @(t :> S) iff t = RtlToUpperString(K@)\n", "all t @(t)", {{"t = AB"}});
+    add("upper_io", "proc @(t :> S) iff z :. S & z := 'ab' & RtlToUpperString(z, w) & z := w + z & t = z\n", "all t @(t)", {{"t = ABab"}});
+    add("upper_in_condition", "proc @(s :< S, r :> I) iff if RtlToUpperString(s) = s then r = 1 else r = 0 end\n",
+        "all r, t @('AB', r) & @('Ab', t)", {{"r = 1", "t = 0"}});
+    add("upper_pred", "pred @(i :< [0..1], s :> S) iff (i = 0 & t = 'ab' | t = 'cd') & RtlToUpperString(t, s)\n",
+        "all i, s i :< [0..1] & @(i, s)", {{"i = 0", "s = AB"}, {"i = 0", "s = CD"}, {"i = 1", "s = CD"}});
+    {
+      std::vector<Row> w;
+      for (int x = 0; x <= 3; x++) w.push_back({"x = " + num(x), "s = " + num(x)});
+      add("ltos_of_logical", "pred @(x :: L[0..3], s :> S) iff RtlLtoS(x, s)\n", "all x, s @(x, s)", w);
+    }
+    // Tokens between separators (a run of separators is one).
+    add("parse", "proc @(s :< S, a :> [0..] -> S) iff RtlParseString(s, ',', a)\n", "all a @('a,bc,,d', a)", {{"a = [a,bc,d]"}});
+    add("parse_count", "K@ :< S = ' x y  z '\nproc @(n :> I) iff RtlParseString(K@, ' ', a) & Len(a, n)\n", "all n @(n)", {{"n = 3"}});
+    {
+      std::vector<Row> w;
+      for (int x = 0; x <= 17; x++) {
+        int r = (int)std::lround(std::sqrt((double)x));
+        if (r * r == x) w.push_back({"x = " + num(x)});
+      }
+      add("is_square", "proc @(x :< L) iff RtlIsPowerOf2(x)\n", "all x x :< [0..17] & @(x)", w);
+    }
+    add("square_root", "proc @(x :< L, y :> L) iff RtlSquareRoot(x, y)\n", "all y @(144, y)", {{"y = 12"}});
+    add("square_root_none", "proc @(x :< L, y :> L) iff RtlSquareRoot(x, y)\n", "all y @(145, y)", {});
+    add("trim_solutions", "proc @(l :> list I) iff all x in l x :< [0..5] & RtlTrimSolutions(2) end\n", "all l @(l)", {{"l = 0,1,Nil"}});
+  }
+
   // Constants and the analysis of constant terms.
   auto constant = [&](const std::string& name, const std::string& head, const std::string& part, const std::string& query,
                       std::vector<Row> want) {

@@ -262,6 +262,16 @@ std::vector<Cell> cells() {
           447, "\"else\" missing");
   refused("case_R", "proc @(n :< I, c :> I) iff x = 1.5 & (case x of 1 => c = 1; else c = 2 end) & c = n\n", 412,
           "Unsupported variable type for \"case\"");
+  refused("case_L32", "proc @(n :< L32, c :> I) iff case n of 1 => c = 1; else c = 2 end\n", 412,
+          "Unsupported variable type for \"case\"");
+  refused("case_logical_L32", "pred @(n :< I, c :> I) iff x :: L32[0..3] & (case x of 1 => c = 1; else c = 2 end) & c = n\n", 412,
+          "Unsupported variable type for \"case\"");
+  // A collector's body is translated as a pred's: a collector directly inside it is refused (one
+  // inside a routine called from the body is not, see Calls).
+  refused("collector_in_collector", "proc @(n :< I, c :> list (list I)) iff all m in c i :< [0..2] & all y in m y :< [0..3] & y <= i end end\n",
+          442, "\"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"");
+  refused("one_in_collector", "proc @(n :< I, c :> list I) iff all m in c i :< [0..2] & one k k :< [0..3] & k > i end & m = k end\n",
+          442, "\"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"");
   refused("collector_in_pred", "pred @(n :< I, c :> I) iff all x in l x :< [0..1] end & c = n\n", 442,
           "\"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"");
   return table::finish(all, {});
