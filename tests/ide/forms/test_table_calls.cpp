@@ -47,6 +47,12 @@ std::vector<Cell> cells() {
     cell("output_to_field", "proc @(i :< " + N + ") iff Vx(i, x) & p = x, 0 & Give(p.@F)\n", qi, only2);
     all.back().part = "Pf = (f : " + T + ", g : I)\nproc @(i :< " + N + ") iff Vx(i, x) & p = (x, 0) : Pf & Give(p.f)\n";
     cell("query_call", "", "all r Give(r)", {{table::line("r", t.shown[2])}});
+    // A proc's output into a logical variable: the variable is made equal to it (and the call
+    // fails when the variable cannot take it).
+    cell("out_to_logical", "pred @(r :> " + T + ") iff x :: " + T + " & Give(x) & r = x\n", "all r @(r)", {{table::line("r", t.shown[2])}});
+    cell("out_to_logical_excluded", "pred @(r :> " + T + ") iff x :: " + T + " & x <> " + t.src[2] + " & Give(x) & r = x\n", "all r @(r)", {});
+    cell("out_to_logical_bound", "pred @(r :> " + T + ") iff x :: " + T + " & x = " + t.src[2] + " & Give(x) & r = x\n", "all r @(r)",
+         {{table::line("r", t.shown[2])}});
     // A proc call negated, and a pred call negated (a pred cannot run inside a condition).
     std::vector<Row> onlyK = {{table::line("i", "1")}};
     cell("not_proc_call", "proc @(i :< " + N + ") iff Vx(i, x) & ~ Take(x)\n", qi, onlyK);
