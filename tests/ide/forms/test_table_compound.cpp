@@ -446,6 +446,31 @@ std::vector<Cell> cells() {
       }
     }
   }
+  // Records of a list enumerated in a pred with one field given: a literal, an input, a
+  // logical variable holding it, an i/o value, a named constant; over each scalar type.
+  for (const table::Scalar& t : table::scalars()) {
+    std::string T = t.type, v = t.src[1];
+    std::string head = t.decl + "Rx = (a : I, b : " + T + ")\nproc Kr(l :> list Rx) iff l = (1, " + v + "), (2, " + t.src[2] +
+                       "), (3, " + v + "), Nil\n";
+    std::vector<Row> want = {{"x = 1"}, {"x = 3"}};
+    auto rec = [&](const char* form, const std::string& part, const std::string& query) {
+      Cell c;
+      c.name = table::nameFrom({"record_field", t.id, form});
+      c.group = "record_field_" + t.id;
+      c.head = head;
+      c.part = part;
+      c.query = query;
+      c.want = want;
+      all.push_back(c);
+    };
+    std::string p = "pred @(x :> I) iff Kr(l) & ";
+    rec("literal", p + "(x, " + v + ") in l\n", "all x @(x)");
+    rec("input", "pred @(s :< " + T + ", x :> I) iff Kr(l) & (x, s) in l\n", "all x @(" + v + ", x)");
+    rec("logical", p + "s :: " + T + " & s = " + v + " & (x, s) in l\n", "all x @(x)");
+    rec("io", p + "z :. " + T + " & z := " + v + " & (x, z) in l\n", "all x @(x)");
+    rec("constant", "K@ :< " + T + " = " + v + "\n" + p + "(x, K@) in l\n", "all x @(x)");
+    rec("test", "proc @(x :< I) iff Kr(l) & (x, " + v + ") in l\n", "all x x :< [0..4] & @(x)");
+  }
   // A string in a string: the element is a pattern that the container's beginning matches.
   {
     const table::Scalar& s = table::scalars()[4];
