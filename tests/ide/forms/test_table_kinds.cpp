@@ -185,6 +185,43 @@ std::vector<Cell> cells() {
   cell("enumeration_constant", "enumeration", "proc @(r :> Col) iff r = Red + 1\n", "all r @(r)", {{"r = Green"}});
   Cell* past = cell("enumeration_constant_past_the_end", "enumeration", "proc @(r :> Col) iff r = Blue + 1\n", "all r @(r)", {});
   past->error = 436, past->text = "Index or value out of range";
+  // Range checks: a value of I, L32 or L put where a range [2..3] of its kind is expected fails
+  // outside the range, in each place a value goes; a logical variable passed to a narrower
+  // logical parameter is constrained to it instead.
+  for (const char* base : {"I", "L32", "L"}) {
+    std::string b = base, R = b == "I" ? "[2..3]" : b + "[2..3]", D = b == "I" ? "[0..5]" : b + "[0..5]";
+    std::string arg = b == "I" ? "x" : "x : " + b;
+    std::vector<Row> in, inR, logical;
+    for (int x = 0; x <= 5; x++)
+      if (x >= 2 && x <= 3) in.push_back({table::line("x", num(x))}), logical.push_back({table::line("x", num(x))});
+    auto range = [&](const char* form, const std::string& part) {
+      Cell c;
+      c.name = table::nameFrom({"range", base, form});
+      c.group = std::string("range_") + base;
+      c.head = "Rx = " + R + "\nPx = (a : Rx, b : I)\nUx = Sq(Rx) | No\nAx = [0..1] -> Rx\nLx = list Rx\n";
+      c.part = part;
+      c.query = "all x x :< [0..5] & @(" + arg + ")";
+      c.want = in;
+      all.push_back(c);
+    };
+    std::string P = "proc @(x :< " + b + ") iff ";
+    range("output", "proc @Put(x :< " + b + ", r :> Rx) iff r = x\n" + P + "@Put(x, r)\n");
+    range("input", "proc @Take(r :< Rx) iff r = r\n" + P + "@Take(x)\n");
+    range("io", P + "z :. Rx & z := 2 & z := x\n");
+    range("tuple_field", P + "p = (x, 1) : Px\n");
+    range("union_payload", P + "u = Sq(x) : Ux\n");
+    range("array_element", P + "a = [x, 2] : Ax\n");
+    range("list_element", P + "l = (x, Nil) : Lx\n");
+    range("conversion", P + "y = x : Rx\n");
+    Cell c;
+    c.name = table::nameFrom({"range", base, "logical_parameter"});
+    c.group = std::string("range_") + base;
+    c.head = "Rx = " + R + "\n";
+    c.part = "pred @Narrow(y :: Rx) iff true\npred @(x :: " + D + ") iff @Narrow(x)\n";
+    c.query = "all x @(x)";
+    c.want = logical;
+    all.push_back(c);
+  }
   return table::finish(all, {});
 }
 
