@@ -310,6 +310,9 @@ void veskCallStatement(const SyntNode* node);
 // constrained equal to it when its tree is no cell).
 VeskCtree* veskLogicalArgument(const RtlTypeDesc* type, const SyntNode* argument, const SyntNode* later);
 VeskTerm veskLabel(VeskTerm logical, const SyntNode* node);
+// A logical operand of a call: a variable's cell as it is, any other logical term (a linear sum)
+// through a new variable constrained equal to it.
+VeskCtree* veskLogicalOperand(VeskTerm logical, const SyntNode* node);
 VeskTerm veskGenerate(VeskTerm unbound, const SyntNode* node);
 VeskCtree* veskRtlCall(int ordinal, int n, VeskCtree* const* args);
 VeskCtree* veskTypeOperand(const RtlTypeDesc* type);

@@ -162,7 +162,7 @@ void print(const SyntNode* args) {
     VeskTerm t = veskTerm(list[i]);
     if (!t.tree) continue;
     if (t.mode == VeskModeLogical) {
-      VeskCtree* a[2] = {veskTypeOperand(t.type), t.tree};
+      VeskCtree* a[2] = {veskTypeOperand(t.type), veskLogicalOperand(t, list[i])};
       veskPush(veskRtlCall(RtlOrd_tprintl, 2, a));
     } else if (veskKind(t.type) == RtlKindR) {
       VeskCtree* a = t.tree;

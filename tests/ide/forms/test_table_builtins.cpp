@@ -241,6 +241,17 @@ std::vector<Cell> cells() {
   p->printed = "12ab2.5";
   Cell* pl = add("print_logical", "pred @(r :> I) iff x :: D3 & x = 2 & Print(x) & r = 1\n", "all r @(r)", {{"r = 1"}});
   pl->printed = "2";
+  // A logical sum (not a variable's cell) is printed through a variable equal to it.
+  for (auto [id, dom, term, shown] : {std::tuple<const char*, const char*, const char*, const char*>{"I", "D3", "x + 40", "41"},
+                                      {"L32", "L32[0..2]", "x * 3 + 40", "43"},
+                                      {"L", "L[0..2]", "x * 3 + 100000000000000000000", "100000000000000000003"},
+                                      {"R", "R", "x + 40.25", "41.25"}}) {
+    std::string fix = std::string(id) == "R" ? "x = 1.0" : "x = 1";
+    Cell* c = add(std::string("print_logical_sum_") + id,
+                  std::string("pred @(r :> I) iff x :: ") + dom + " & " + fix + " & Print('<', " + term + ", '>') & r = 1\n", "all r @(r)",
+                  {{"r = 1"}});
+    c->printed = std::string("<") + shown + ">";
+  }
 
   // Conversions with ':'.
   add("convert_I_to_R", "proc @(i :< I, r :> R) iff r = i : R\n", "all r @(3, r)", {{"r = 3."}});
