@@ -87,7 +87,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
           VeskTerm v = {veskLoadValue(at, et), et, VeskModeIn};
           veskRelate(VeskRelEq, e, v, node);
         } else {
-          VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, e.tree};
+          VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, veskLogicalOperand(e, element)};
           veskPush(call(RtlOrd_lnotinav, 3, args));
         }
         return;
@@ -174,7 +174,7 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
       VeskTerm e = veskTerm(element);
       if (!e.tree) return;
       if (e.mode == VeskModeLogical) {
-        VeskCtree* args[2] = {k.tree, e.tree};
+        VeskCtree* args[2] = {k.tree, veskLogicalOperand(e, element)};
         veskPush(call(RtlOrd_ancontll, 2, args));
         return;
       }

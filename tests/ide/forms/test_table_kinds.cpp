@@ -222,6 +222,33 @@ std::vector<Cell> cells() {
     c.want = logical;
     all.push_back(c);
   }
+  // A logical sum (x + 1 over a logical x, not a variable's cell) as the element of a membership
+  // in each container: it is passed through a variable equal to it.
+  for (const char* base : {"I", "L32", "L"}) {
+    std::string b = base, D = b == "I" ? "[0..3]" : b + "[0..3]";
+    std::vector<Row> in, out;
+    for (int x = 0; x <= 3; x++) (x + 1 == 1 || x + 1 == 2 ? in : out).push_back({table::line("x", num(x))});
+    auto sum = [&](const char* form, const std::string& part, bool positive) {
+      Cell c;
+      c.name = table::nameFrom({"sum_element", base, form});
+      c.group = std::string("sum_element_") + base;
+      // (the containers' elements range wider than x + 1: a logical list's element is matched to
+      // its element type, which would exclude x + 1 = 4 from a list of [0..3])
+      std::string E = b == "I" ? "[0..9]" : b + "[0..9]";
+      c.head = "Ax = [0..1] -> " + E + "\nLx = list " + E + "\nAv = [0..] -> " + b + "\nLv = list " + b + "\n";
+      c.part = "pred @(x :: " + D + ") iff " + part + "\n";
+      c.query = "all x @(x)";
+      c.want = positive ? in : out;
+      all.push_back(c);
+    };
+    sum("in_value_list", "l = (1, 2, Nil) : Lv & x + 1 in l", true);
+    sum("not_in_value_list", "l = (1, 2, Nil) : Lv & ~ x + 1 in l", false);
+    sum("in_value_array", "l = [1, 2] : Av & x + 1 in l", true);
+    sum("not_in_value_array", "l = [1, 2] : Av & ~ x + 1 in l", false);
+    sum("in_logical_list", "l :: Lx & l = 1, 2, Nil & x + 1 in l", true);
+    sum("not_in_logical_list", "l :: Lx & l = 1, 2, Nil & ~ x + 1 in l", false);
+    sum("not_in_logical_array", "a :: Ax & a(0) = 1 & a(1) = 2 & ~ x + 1 in a", false);
+  }
   return table::finish(all, {});
 }
 
