@@ -11,6 +11,7 @@
 #include <fstream>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ using Row = std::vector<std::string>;
 
 struct Cell {
   std::string name;    // the test's name (letters, digits and '_')
-  std::string module;  // the module's text (made by grouped() from head and part)
+  // The module's text (made by grouped() from head and part), shared by the cells of a group: the
+  // test framework copies each cell, and a group's module is long.
+  std::shared_ptr<const std::string> module;
   std::string query;   // one goal
   // Cells of one group share a module: its head (types and helpers) and every cell's part (its
   // routines), '@' in a part and in the query standing for the cell's own routine name.  A cell
@@ -63,9 +66,16 @@ inline std::vector<Cell> grouped(std::vector<Cell> cells) {
     c.query = own(c.query, name);
     if (!c.error && !c.alone && c.known.empty()) text[c.group] += c.part;
   }
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<const std::string>> shared;
   for (Cell& c : cells) {
     c.own = c.head + c.part;
-    c.module = c.error || c.alone || !c.known.empty() ? c.own : c.head + text[c.group];
+    if (c.error || c.alone || !c.known.empty()) {
+      c.module = std::make_shared<const std::string>(c.own);
+      continue;
+    }
+    auto& m = shared[{c.group, c.head}];
+    if (!m) m = std::make_shared<const std::string>(c.head + text[c.group]);
+    c.module = m;
   }
   return cells;
 }
@@ -213,8 +223,8 @@ inline void check(const Cell& c) {
       zqtest::Outcome o = zqtest::zqc(dir, "n.zq");
       EXPECT_EQ(o.exitCode, 0) << "the used module\n" << c.used << o.err;
     }
-    const std::string& module = messages || cachedModule(dir, c.module, c.used) ? c.module : c.own;
-    if (&module != &c.module) cachedModule(dir, module, c.used);
+    const std::string& module = messages || cachedModule(dir, *c.module, c.used) ? *c.module : c.own;
+    if (&module != c.module.get()) cachedModule(dir, module, c.used);
     if (!std::filesystem::exists(dir.path() / "m.zq")) dir.write("m.zq", module);  // also an empty module
     for (bool standalone : {false, true}) {
       SCOPED_TRACE(standalone ? "standalone (-x)" : "in-process");
