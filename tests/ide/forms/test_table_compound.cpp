@@ -471,6 +471,59 @@ std::vector<Cell> cells() {
     rec("constant", "K@ :< " + T + " = " + v + "\n" + p + "(x, K@) in l\n", "all x @(x)");
     rec("test", "proc @(x :< I) iff Kr(l) & (x, " + v + ") in l\n", "all x x :< [0..4] & @(x)");
   }
+  // Collectors of logical variables of each family: the variables are labelled at the end of the
+  // body, and all gathers the distinct values in order; one, min and max the first, least and
+  // greatest.
+  {
+    auto coll = [&](const char* name, const std::string& head, const std::string& part, std::vector<Row> want) {
+      Cell c;
+      c.name = name;
+      c.group = "collect_logical";
+      c.head = head;
+      c.alone = true;
+      c.part = part;
+      c.query = "all r @(r)";
+      c.want = want;
+      all.push_back(c);
+    };
+    std::string pairs, arrays, lines, ints;
+    for (int a = 0; a <= 1; a++)
+      for (int b = 0; b <= 1; b++)
+        if (a != b) pairs += "(" + num(a) + "," + num(b) + "),", arrays += "[" + num(a) + "," + num(b) + "],";
+    for (int v = 0; v <= 2; v++)
+      if (v != 1) ints += num(v) + ",";
+    coll("collect_logical_tuples", "P2 = (a : [0..1], b : [0..1])\n", "proc @(r :> list P2) iff all p in r p :: P2 & p.a <> p.b end\n",
+         {{"r = " + pairs + "Nil"}});
+    coll("collect_logical_arrays", "A2 = [0..1] -> [0..1]\n", "proc @(r :> list A2) iff all a in r a :: A2 & a(0) <> a(1) end\n",
+         {{"r = " + arrays + "Nil"}});
+    coll("collect_logical_lists", "", "proc @(r :> list (list [0..1])) iff all m in r m :: list [0..1] & Len(m, 1) end\n",
+         {{"r = (0,Nil),(1,Nil),Nil"}});
+    coll("collect_logical_unions", "U2 = Sq([0..1]) | No\n", "proc @(r :> list U2) iff all u in r u :: U2 end\n", {{"r = Sq(0),Sq(1),No,Nil"}});
+    coll("collect_logical_enumeration", "Col = Red | Green | Blue\n", "proc @(r :> list Col) iff all c in r c :: Col & c <> Green end\n",
+         {{"r = Red,Blue,Nil"}});
+    for (const char* b : {"L", "L32"})
+      coll((std::string("collect_logical_") + b).c_str(), "",
+           std::string("proc @(r :> list ") + b + ") iff all c in r c :: " + b + "[0..2] & c <> 1 end\n", {{"r = " + ints + "Nil"}});
+    // The least pair of [0..2] summing to 2; the greatest q with 2q <= 7; the least q of -5..5
+    // with q * q >= 4; the greatest q of 0..9 with q * q < 30.
+    std::pair<int, int> least = {9, 9};
+    int most = -1, lowest = 99, highest = -1;
+    for (int a = 0; a <= 2; a++)
+      for (int b = 0; b <= 2; b++)
+        if (a + b == 2) least = std::min(least, std::make_pair(a, b));
+    for (int q = 0; q <= 5; q++)
+      if (2 * q <= 7) most = std::max(most, q);
+    for (int q = -5; q <= 5; q++)
+      if (q * q >= 4) lowest = std::min(lowest, q);
+    for (int q = 0; q <= 9; q++)
+      if (q * q < 30) highest = std::max(highest, q);
+    coll("min_logical_tuple", "P3 = (a : [0..2], b : [0..2])\n", "proc @(r :> P3) iff min q q :: P3 & q.a + q.b = 2 end & r = q\n",
+         {{"r = " + num(least.first) + "," + num(least.second)}});
+    coll("one_logical_tuple", "P2 = (a : [0..1], b : [0..1])\n", "proc @(r :> P2) iff one q q :: P2 & q.a > q.b end & r = q\n", {{"r = 1,0"}});
+    coll("max_logical_L32", "", "proc @(r :> L32) iff max q q :: L32[0..5] & q * 2 <= 7 end & r = q\n", {{"r = " + num(most)}});
+    coll("min_logical_L_product", "", "proc @(r :> L) iff min q q :: L[-5..5] & q * q >= 4 end & r = q\n", {{"r = " + num(lowest)}});
+    coll("max_logical_I_product", "", "proc @(r :> I) iff max q q :: [0..9] & q * q < 30 end & r = q\n", {{"r = " + num(highest)}});
+  }
   // A string in a string: the element is a pattern that the container's beginning matches.
   {
     const table::Scalar& s = table::scalars()[4];
