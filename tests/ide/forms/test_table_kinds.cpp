@@ -249,6 +249,37 @@ std::vector<Cell> cells() {
     sum("not_in_logical_list", "l :: Lx & l = 1, 2, Nil & ~ x + 1 in l", false);
     sum("not_in_logical_array", "a :: Ax & a(0) = 1 & a(1) = 2 & ~ x + 1 in a", false);
   }
+  // Arguments of one numeric kind for parameters of another: a value is converted (a logical
+  // parameter gets a variable equal to it, an input is labelled first), a logical variable for a
+  // logical parameter of another kind is refused.
+  {
+    auto arg = [&](const char* name, const std::string& part, const std::string& query, std::vector<Row> want, int error = 0) {
+      Cell c;
+      c.name = name;
+      c.group = "arguments";
+      c.head = "";
+      c.part = part;
+      c.query = query;
+      c.want = want;
+      if (error) c.error = error, c.text = "type conversion of logical variables not allowed";
+      all.push_back(c);
+    };
+    for (auto [from, to] : {std::pair<const char*, const char*>{"[0..3]", "L[0..3]"}, {"L32[0..3]", "[0..3]"}, {"[0..3]", "L32[0..3]"}})
+      arg(("logical_" + table::nameFrom({from}) + "_for_" + table::nameFrom({to})).c_str(),
+          std::string("pred @Q(y :: ") + to + ") iff y > 1\npred @(x :: " + from + ") iff @Q(x)\n", "all x @(x)", {}, 432);
+    std::vector<Row> twice, two = {{"r = 2"}};
+    for (int x = 0; x <= 2; x++) twice.push_back({table::line("x", num(x)), table::line("r", num(2 * x))});
+    std::vector<Row> twiceR;
+    for (int x = 0; x <= 2; x++) twiceR.push_back({table::line("x", num(x)), table::line("r", table::real(2.0 * x))});
+    arg("value_I_for_logical_L", "pred @Q(y :: L[0..3], r :> L) iff r = y\npred @(r :> L) iff @Q(2, r)\n", "all r @(r)", two);
+    arg("value_L_for_logical_I", "pred @Q(y :: [0..3], r :> I) iff r = y\npred @(r :> I) iff x = 2 : L & @Q(x, r)\n", "all r @(r)", two);
+    arg("value_R_for_logical_I", "pred @Q(y :: [0..3], r :> I) iff r = y\npred @(r :> I) iff @Q(2.0, r)\n", "all r @(r)", two);
+    arg("value_I_for_logical_R", "pred @Q(y :: R, r :> R) iff r = y\npred @(r :> R) iff @Q(2, r)\n", "all r @(r)", {{"r = " + table::real(2)}});
+    arg("logical_I_for_input_L", "proc @Q(y :< L, r :> L) iff r = y * 2\npred @(x :: [0..2], r :> L) iff @Q(x, r)\n", "all x, r @(x, r)", twice);
+    arg("logical_I_for_input_R", "proc @Q(y :< R, r :> R) iff r = y * 2\npred @(x :: [0..2], r :> R) iff @Q(x, r)\n", "all x, r @(x, r)", twiceR);
+    arg("logical_L_for_input_I", "proc @Q(y :< I, r :> I) iff r = y * 2\npred @(x :: L[0..2], r :> I) iff @Q(x, r)\n", "all x, r @(x, r)", twice);
+    arg("output_I_into_logical_L", "proc @Q(r :> I) iff r = 2\npred @(x :: L[0..3]) iff @Q(x)\n", "all x @(x)", {{"x = 2"}});
+  }
   return table::finish(all, {});
 }
 
