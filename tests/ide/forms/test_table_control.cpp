@@ -240,6 +240,29 @@ std::vector<Cell> cells() {
         {{"k = 0", "c = 10"}, {"k = 1", "c = 20"}, {"k = 2", "c = 30"}});
   local("case_expression_local_proc", "proc @(k :< [0..2], c :> I) iff n = k + 1 & " + arms + "\n", "all k, c k :< [0..2] & @(k, c)",
         {{"k = 0", "c = 10"}, {"k = 1", "c = 20"}, {"k = 2", "c = 30"}});
+  // Forms nested in one another: case and a pred's disjunction inside if, if inside case, a
+  // disjunction of a call and a relation as a condition, case inside all inside case.
+  {
+    std::vector<Row> a, b, c;
+    for (int n = 0; n <= 3; n++) {
+      if (n < 2) a.push_back({table::line("n", num(n)), table::line("c", num(n == 0 ? 1 : 2))});
+      else a.push_back({table::line("n", num(n)), table::line("c", "3")}), a.push_back({table::line("n", num(n)), table::line("c", "4")});
+      b.push_back({table::line("n", num(n)), table::line("c", num(n == 0 ? 1 : n == 1 ? 2 : n == 2 ? 3 : 4))});
+      c.push_back({table::line("n", num(n)), table::line("c", num(n > 1 || n == 0 ? 1 : 0))});
+    }
+    std::string q = "all n, c n :< [0..3] & @(n, c)";
+    local("nested_case_and_or_in_if_pred",
+          "pred @(n :< [0..3], c :> I) iff (if n < 2 then (case n of 0 => c = 1; else c = 2 end) else (c = 3 | c = 4) end)\n", q, a);
+    local("nested_if_in_case_proc",
+          "proc @(n :< [0..3], c :> I) iff case n of 0 => (if n = 0 then c = 1 else c = 9 end); 1 => c = 2; else (if n = 2 then c = 3 else c = 4 end) end\n",
+          q, b);
+    local("nested_or_of_call_as_condition",
+          "proc @Tk(x :< I) iff x > 1\nproc @(n :< [0..3], c :> I) iff if (@Tk(n) | n = 0) then c = 1 else c = 0 end\n", q, c);
+    // (the collection's order: 0, 2, 10)
+    local("nested_case_in_all_in_case",
+          "proc @(n :< [0..1], l :> list I) iff case n of 0 => l = Nil; else all x in l i :< [0..2] & (case i of 1 => x = 10; else x = i end) end end\n",
+          "all n, l n :< [0..1] & @(n, l)", {{"n = 0", "l = Nil"}, {"n = 1", "l = 0,2,10,Nil"}});
+  }
   // Refusals of case.
   auto refused = [&](const char* name, const std::string& module, int error, const std::string& text) {
     Cell c;
