@@ -234,6 +234,26 @@ std::vector<Cell> assignment() {
   q.query = "y := 1 & y := y + 2 & y := y * y";
   q.want = {{table::line("y", "9")}};
   all.push_back(q);
+  // ... of each family, read back and replaced.
+  const std::tuple<const char*, const char*, const char*, const char*> families[] = {
+      {"list", "", "y := Nil : list I & y := 1, y & y := 2, y", "2,1,Nil"},
+      {"S", "", "y := 'a' & y := y + 'b' & y := y + y", "abab"},
+      {"R", "", "y := 1.5 & y := y * 2", "3."},
+      {"L", "", "y := 100000000000000000000 : L & y := y + 1", "100000000000000000001"},
+      {"tuple", "Pt = (a : I, b : I)\n", "y := (1, 2) : Pt & y := (y.b, y.a)", "2,1"},
+      {"enumeration", "Col = Red | Green | Blue\n", "y := Red & y := y + 2", "Blue"},
+  };
+  for (auto [id, head, query, shown] : families) {
+    Cell f = q;
+    f.name = std::string("query_assignments_") + id;
+    f.group = f.name;
+    f.head = head;
+    f.part = "";
+    f.alone = true;
+    f.query = query;
+    f.want = {{table::line("y", shown)}};
+    all.push_back(f);
+  }
   return table::finish(all, {
                             });
 }
