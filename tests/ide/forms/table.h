@@ -238,7 +238,9 @@ inline void check(const Cell& c) {
         EXPECT_EQ(s.exitCode, 0) << "the setup query " << c.setup << "\n" << forms::show(s);
       }
       forms::Run r = forms::run(dir, module, c.query + "\n", standalone);
-      if (!c.notSaid.empty()) EXPECT_FALSE(r.said(c.notSaid)) << "the messages must not say \"" << c.notSaid << "\"\n" << r.err;
+      if (!c.notSaid.empty()) {
+        EXPECT_FALSE(r.said(c.notSaid)) << "the messages must not say \"" << c.notSaid << "\"\n" << r.err;
+      }
       std::string context = "--- module (the cell's part)\n" + c.own + "--- query\n" + c.query + "\n" + forms::show(r);
       if (c.error) {
         std::string said = "error " + errorCode(c.error) + ": " + c.text;
@@ -247,7 +249,9 @@ inline void check(const Cell& c) {
       }
       EXPECT_EQ(r.exitCode, 0) << context;
       EXPECT_EQ(r.err.find(": error"), std::string::npos) << context;
-      if (!c.printed.empty()) EXPECT_TRUE(r.has(c.printed)) << "expected the output to show \"" << c.printed << "\"\n" << context;
+      if (!c.printed.empty()) {
+        EXPECT_TRUE(r.has(c.printed)) << "expected the output to show \"" << c.printed << "\"\n" << context;
+      }
       if (c.runOnly) continue;
       std::vector<Row> got = sorted(solutionsOf(r)), want = sorted(c.want);
       EXPECT_EQ(got, want) << "expected\n" << show(want) << "got\n" << show(got) << context;
