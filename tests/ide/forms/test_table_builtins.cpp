@@ -126,6 +126,33 @@ std::vector<Cell> cells() {
             "all r @(r)", {{want}});
     }
   }
+  // Sorting and reversing lists and arrays of each scalar type: the values are given in ascending
+  // order, and the container holds them shuffled.
+  for (const table::Scalar& t : table::scalars()) {
+    std::vector<int> held;
+    for (int i = 0; i < t.n(); i++) held.push_back((i * (t.n() - 1) + 1) % t.n());
+    std::vector<int> up(held), down(held), rev(held.rbegin(), held.rend());
+    std::sort(up.begin(), up.end());
+    std::sort(down.rbegin(), down.rend());
+    std::string items;
+    for (int i : held) items += (items.empty() ? "" : ", ") + t.src[i];
+    auto shown = [&](const std::vector<int>& v, bool list) {
+      std::string r;
+      for (int i : v) r += (r.empty() ? "" : ",") + (list && t.id == "S" ? "'" + t.shown[i] + "'" : t.shown[i]);
+      return list ? r + ",Nil" : "[" + r + "]";
+    };
+    for (bool list : {true, false}) {
+      std::string value = list ? "(" + items + ", Nil) : Lx" : "[" + items + "] : Ax";
+      for (auto [word, routine, order] : {std::tuple<const char*, const char*, const std::vector<int>*>{"ascending", "RtlSortAscending", &up},
+                                          {"descending", "RtlSortDescending", &down},
+                                          {"reverse", "RtlReverse", &rev}}) {
+        Cell* c = add(table::nameFrom({list ? "list" : "array", t.id, word}),
+                      "proc @(r :> " + (list ? std::string("Lx") : std::string("Ax")) + ") iff " + routine + "(" + value + ", r)\n",
+                      "all r @(r)", {{"r = " + shown(*order, list)}}, "sort_" + t.id);
+        c->head = t.decl + "Lx = list " + t.type + "\nAx = [0..] -> " + t.type + "\n";
+      }
+    }
+  }
   refused("sort_of_I", "proc @(r :> I) iff RtlSortAscending(5, r)\n", 412, "incorrect argument type for \"Sort\"");
   refused("reverse_of_I", "proc @(r :> I) iff RtlReverse(5, r)\n", 412, "incorrect argument type for \"RtlReverse\"");
 
