@@ -305,6 +305,45 @@ std::vector<Cell> cells() {
   refused("convert_logical", "pred @(r :> R) iff x :: D3 & x = 1 & r = x : R\n", 432, "type conversion of logical variables not allowed");
   refused("convert_R_constant_fraction", "proc @(r :> I) iff r = 2.5 : I\n", 432, "conversion R->I not possible");
 
+  // Every numeric conversion between I, L32, L and R of an input (Part 5.127): the value kept, a
+  // value outside the target's range ending the run with error 1002, a fraction going to an integer
+  // kind with 1013; L32 to R is not defined (470).
+  {
+    const char* kinds[] = {"I", "L32", "L", "R"};
+    struct Source { const char* arg; double v; } values[] = {
+        {"7", 7}, {"-3", -3}, {"2147483647", 2147483647.0}, {"-2147483648", -2147483648.0}, {"3000000000", 3e9}, {"2.5", 2.5}, {"-2.5", -2.5}};
+    for (const char* f : kinds) {
+      for (const char* t : kinds) {
+        std::string F = f, T = t;
+        if (F == T) continue;
+        std::string part = "proc @(x :< " + F + ", r :> " + T + ") iff r = x : " + T + "\n";
+        if (F == "L32" && T == "R") {
+          refused("convert_L32_to_R", part, 470, "type mismatch", "all r @(6, r)");
+          continue;
+        }
+        for (auto& v : values) {
+          bool integral = v.v == (double)(long long)v.v, fitsI = v.v >= -2147483648.0 && v.v <= 2147483647.0;
+          if (F != "R" && !integral) continue;       // an integer kind holds no fraction
+          if (F != "R" && F != "L" && !fitsI) continue;  // nor I and L32 a value past 32 bits
+          if (T == "R" && std::abs(v.v) > 10) continue;   // R printed only for short values
+          std::string arg = F == "R" ? (integral ? std::string(v.arg) + ".0" : std::string(v.arg)) : std::string(v.arg);
+          std::string name = "convert_" + F + "_to_" + T + "_" + (v.v < 0 ? "minus_" : "") + (v.arg[0] == '-' ? v.arg + 1 : v.arg);
+          for (char& ch : name) if (ch == '.') ch = '_';
+          std::string q = "all r @(" + arg + ", r)";
+          if (T == "R") {
+            add(name, part, q, {{"r = " + num((long long)v.v) + "."}});
+          } else if (!integral) {
+            add(name, part, q, {})->raised = 1013;
+          } else if (T != "L" && !fitsI) {
+            add(name, part, q, {})->raised = 1002;
+          } else {
+            add(name, part, q, {{"r = " + num((long long)v.v)}});
+          }
+        }
+      }
+    }
+  }
+
   // The run-time library's routines with parameter lists: conversions between L and S, letter
   // case, splitting, square roots of L; statement and function forms, from values, i/o values,
   // logical variables (labelled) and constants.  The expected texts are computed here.
