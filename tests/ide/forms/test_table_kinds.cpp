@@ -280,6 +280,39 @@ std::vector<Cell> cells() {
     arg("logical_L_for_input_I", "proc @Q(y :< I, r :> I) iff r = y * 2\npred @(x :: L[0..2], r :> I) iff @Q(x, r)\n", "all x, r @(x, r)", twice);
     arg("output_I_into_logical_L", "proc @Q(r :> I) iff r = 2\npred @(x :: L[0..3]) iff @Q(x)\n", "all x @(x)", {{"x = 2"}});
   }
+  // I arithmetic of inputs at the edges of 32 bits (Part 1.104): a result outside them ends the run
+  // with the processor's integer overflow (0xC0000095), a zero divisor with its division by zero
+  // (0xC0000094); otherwise '/' truncates and 'mod' has the dividend's sign.  The least value
+  // divided by -1 is left out (which of the two the processor raises is not the language's).
+  {
+    const long long values[] = {2147483647LL, -2147483648LL, 65536, -3, 0};
+    const int overflow = (int)0xC0000095u, byZero = (int)0xC0000094u;
+    const std::pair<const char*, const char*> ops[] = {{"add", "+"}, {"sub", "-"}, {"mul", "*"}, {"div", "/"}, {"mod", "mod"}};
+    for (auto [id, op] : ops) {
+      std::string part = std::string("proc @(x :< I, y :< I, r :> I) iff r = x ") + op + " y\n";
+      for (long long x : values) {
+        for (long long y : values) {
+          std::string o = id;
+          if ((o == "div" || o == "mod") && x == -2147483648LL && y == -1) continue;
+          std::string name = "edge_I_" + o + "_" + (x < 0 ? "m" : "") + num(x < 0 ? -x : x) + "_" + (y < 0 ? "m" : "") + num(y < 0 ? -y : y);
+          Cell* c = cell(name, "edge_I", part, "all r @(" + num(x) + ", " + num(y) + ", r)", {});
+          if ((o == "div" || o == "mod") && y == 0) {
+            c->raised = byZero;
+            continue;
+          }
+          long long r = o == "add" ? x + y : o == "sub" ? x - y : o == "mul" ? x * y : o == "div" ? x / y : x % y;
+          if (r < -2147483648LL || r > 2147483647LL) c->raised = overflow;
+          else c->want = {{"r = " + num(r)}};
+        }
+      }
+    }
+    for (long long x : values) {
+      Cell* c = cell(std::string("edge_I_negate_") + (x < 0 ? "m" : "") + num(x < 0 ? -x : x), "edge_I",
+                     "proc @(x :< I, r :> I) iff r = -x\n", "all r @(" + num(x) + ", r)", {});
+      if (x == -2147483648LL) c->raised = overflow;
+      else c->want = {{"r = " + num(-x)}};
+    }
+  }
   return table::finish(all, {});
 }
 
