@@ -313,6 +313,36 @@ std::vector<Cell> cells() {
       else c->want = {{"r = " + num(-x)}};
     }
   }
+  // The same operations on constants, folded by the compiler: a result outside 32 bits is refused
+  // (436; the Part's folding wraps around, which would give a number the generated code traps on
+  // for the same values), a zero divisor is 455.
+  {
+    const long long values[] = {2147483647LL, -2147483647LL, 65536, -7, 2, 0};
+    const std::pair<const char*, const char*> ops[] = {{"add", "+"}, {"sub", "-"}, {"mul", "*"}, {"div", "/"}, {"mod", "mod"}};
+    for (auto [id, op] : ops) {
+      for (long long x : values) {
+        for (long long y : values) {
+          std::string o = id;
+          if (x == 0) continue;  // the zero rules give the other operand without folding
+          std::string name = "fold_I_" + o + "_" + (x < 0 ? "m" : "") + num(x < 0 ? -x : x) + "_" + (y < 0 ? "m" : "") + num(y < 0 ? -y : y);
+          std::string part = "proc @(r :> I) iff r = " + num(x) + " " + op + " " + (y < 0 ? "(" + num(y) + ")" : num(y)) + "\n";
+          Cell* c = cell(name, "fold_I", part, "all r @(r)", {});
+          if ((o == "div" || o == "mod") && y == 0) {
+            c->error = 455;
+            c->text = "divide by zero";
+            continue;
+          }
+          long long r = o == "add" ? x + y : o == "sub" ? x - y : o == "mul" ? x * y : o == "div" ? x / y : x % y;
+          if (r < -2147483648LL || r > 2147483647LL) {
+            c->error = 436;
+            c->text = "numerical value exceeds I (32 bit) range";
+          } else {
+            c->want = {{"r = " + num(r)}};
+          }
+        }
+      }
+    }
+  }
   return table::finish(all, {});
 }
 
