@@ -343,6 +343,20 @@ std::vector<Cell> cells() {
       }
     }
   }
+  // An L32 logical variable labelled next to the 32-bit edge (Part 1.163 step 1: a bound of
+  // 2147483647, or of -2147483647 or less, counts as none; labelling without a bound is error
+  // 1000), and one bound inside the edge labelled, highest first.
+  {
+    const std::tuple<const char*, long long, long long, bool> ranges[] = {
+        {"top", 2147483645LL, 2147483647LL, false}, {"bottom", -2147483647LL, -2147483645LL, false},
+        {"below_top", 2147483644LL, 2147483646LL, true}, {"above_bottom", -2147483646LL, -2147483644LL, true}};
+    for (auto [id, lo, hi, labelled] : ranges) {
+      Cell* c = cell(std::string("edge_L32_labelled_") + id, "edge_L32",
+                     "pred @(y :> L32) iff x :: L32[" + num(lo) + ".." + num(hi) + "] & y = x\n", "all y @(y)", {});
+      if (!labelled) c->raised = 1000;
+      else for (long long v = hi; v >= lo; v--) c->want.push_back({"y = " + num(v)});
+    }
+  }
   return table::finish(all, {});
 }
 
