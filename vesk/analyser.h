@@ -74,6 +74,8 @@ VeskReloc* veskExportReloc(void* slot, DWORD flags, DWORD module, DWORD ordinal)
 // The text's copy in the image (one copy per text when veskflags bit 2 pools them); 0 stays 0.
 const char* veskPoolString(const char* text);
 VeskCtree* veskStringOperand(const char* text);
+// A string constant tree as a reference to its pooled data; any other tree as it is.
+VeskCtree* veskStringData(VeskCtree* tree);
 // Big integers as the run-time library stores them: signed size (sign times limbs in use) and
 // limbs, least significant first.  The record is {limb count, signed size, limb pointer, limbs}
 // with at least one limb (0 has limb count 1, size 0); pooled with veskflags bit 1.
@@ -308,6 +310,9 @@ void veskCallStatement(const SyntNode* node);
 // constrained equal to it when its tree is no cell).
 VeskCtree* veskLogicalArgument(const RtlTypeDesc* type, const SyntNode* argument, const SyntNode* later);
 VeskTerm veskLabel(VeskTerm logical, const SyntNode* node);
+// A logical operand of a call: a variable's cell as it is, any other logical term (a linear sum)
+// through a new variable constrained equal to it.
+VeskCtree* veskLogicalOperand(VeskTerm logical, const SyntNode* node);
 VeskTerm veskGenerate(VeskTerm unbound, const SyntNode* node);
 VeskCtree* veskRtlCall(int ordinal, int n, VeskCtree* const* args);
 VeskCtree* veskTypeOperand(const RtlTypeDesc* type);
@@ -340,6 +345,9 @@ void veskRelate(int relation, VeskTerm left, VeskTerm right, const SyntNode* nod
 int veskMirrorRelation(int relation);
 
 // arith.cpp
+// An enumeration counted on with a number (a term's + or -) stays among the enumeration's values:
+// a constant out of them is refused, a value out of them fails.
+VeskTerm veskEnumerationCount(VeskTerm term, const SyntNode* node);
 VeskTerm veskArith(int op, VeskTerm left, VeskTerm right, const SyntNode* node);
 // Enumerations in arithmetic and comparisons: an enumeration with a number only in + and - (and
 // comparisons), two enumerations only compared and only when they are the same one; else error

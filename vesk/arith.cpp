@@ -329,6 +329,15 @@ VeskTerm veskArith(int op, VeskTerm l, VeskTerm r, const SyntNode* node) {
   return realOp(op, l, r, lk, rk, node);
 }
 
+VeskTerm veskEnumerationCount(VeskTerm t, const SyntNode* node) {
+  if (!t.tree || t.mode == VeskModeLogical || !enumerationNames(t.type)) return t;
+  const RtlTypeDesc* type = t.type;
+  t.type = veskTypeI;
+  t = veskConvert(t, type, 0x100, node);
+  t.type = type;
+  return t;
+}
+
 BOOL veskEnumerationsAgree(int op, const RtlTypeDesc* left, const RtlTypeDesc* right, const SyntNode* node) {
   const void* a = enumerationNames(left);
   const void* b = enumerationNames(right);

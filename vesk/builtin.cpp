@@ -162,14 +162,14 @@ void print(const SyntNode* args) {
     VeskTerm t = veskTerm(list[i]);
     if (!t.tree) continue;
     if (t.mode == VeskModeLogical) {
-      VeskCtree* a[2] = {veskTypeOperand(t.type), t.tree};
+      VeskCtree* a[2] = {veskTypeOperand(t.type), veskLogicalOperand(t, list[i])};
       veskPush(veskRtlCall(RtlOrd_tprintl, 2, a));
     } else if (veskKind(t.type) == RtlKindR) {
       VeskCtree* a = t.tree;
       veskPush(veskRtlCall(RtlOrd_printrv, 1, &a));
     } else {
       VeskCtree* value = t.tree;
-      if (value->kind == VeskCtString) value = veskStringOperand((const char*)(ULONG_PTR)value->link);
+      value = veskStringData(value);
       VeskCtree* a[2] = {veskTypeOperand(t.type), value};
       veskPush(veskRtlCall(RtlOrd_TprintV, 2, a));
     }
@@ -188,10 +188,7 @@ VeskTerm valueTerm(VeskCtree* tree, const RtlTypeDesc* type) {
 }
 
 // A value as a call operand: a string constant becomes a reference to its pooled text.
-VeskCtree* operand(VeskTerm t) {
-  if (t.tree && t.tree->kind == VeskCtString) return veskStringOperand((const char*)(ULONG_PTR)t.tree->link);
-  return t.tree;
-}
+VeskCtree* operand(VeskTerm t) { return veskStringData(t.tree); }
 
 // The value of an argument translated without context: an unbound output is generated, a
 // logical variable labelled.
@@ -529,7 +526,7 @@ VeskCtree* fileArgument(const SyntNode* arg, const RtlTypeDesc* expected, const 
         veskError(412, nameNode, "invalid file i/o argument");
         return nullptr;
       }
-      name = f.tree->kind == VeskCtString ? veskStringOperand((const char*)(ULONG_PTR)f.tree->link) : f.tree;
+      name = veskStringData(f.tree);
     } else {
       veskError(412, nameNode, "invalid file i/o argument");
       return nullptr;

@@ -7,6 +7,15 @@
 #include "analyser.h"
 #include "veskint.h"
 
+VeskCtree* veskLogicalOperand(VeskTerm t, const SyntNode* node) {
+  if (t.tree && t.mode == VeskModeLogical && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
+    VeskTerm cell = veskNewLogicalTemp(t.type);
+    veskRelate(VeskRelEq, cell, t, node);
+    t = cell;
+  }
+  return t.tree;
+}
+
 namespace {
 
 VeskTerm noneTerm(void) {
@@ -92,16 +101,7 @@ int fieldMode(int modeSpec, const RtlTypeDesc* ft) {
   return veskKind(ft) < 6 ? VeskModeLogical : VeskModeOut;
 }
 
-// A logical operand: a variable's cell as it is, any other logical term through a new variable
-// constrained equal to it.
-VeskCtree* logicalOperand(VeskTerm t, const SyntNode* node) {
-  if (t.tree && t.mode == VeskModeLogical && t.tree->kind != VeskCtSlotKind && t.tree->kind != VeskCtDerefKind) {
-    VeskTerm cell = veskNewLogicalTemp(t.type);
-    veskRelate(VeskRelEq, cell, t, node);
-    t = cell;
-  }
-  return t.tree;
-}
+VeskCtree* logicalOperand(VeskTerm t, const SyntNode* node) { return veskLogicalOperand(t, node); }
 
 // The fields of a record from an unbound output that stands for the whole record: each field goes
 // into a new slot (an output field) or a new logical variable (a logical one); after the call a
@@ -221,7 +221,7 @@ DWORD veskMatchArgument(int mode, const RtlTypeDesc* type, const SyntNode* arg, 
     case VeskModeIn: {
       VeskTerm t = veskTermAs(type, VeskModeIn, nullptr, arg);
       // A string constant is passed as the address of its pooled text.
-      if (t.tree && t.tree->kind == VeskCtString) t.tree = veskStringOperand((const char*)(ULONG_PTR)t.tree->link);
+      t.tree = veskStringData(t.tree);
       *operand = t.tree;
       int k = veskKind(type);
       if (k == RtlKindR || k == RtlKindWide) bytes = 8;

@@ -151,7 +151,7 @@ void caseString(const SyntNode* node, VeskTerm subject, const SyntNode* arms) {
   }
   if (!hadElse) veskError(447, node, "\"else\" missing");
   VeskCtree* selector = subject.tree;
-  if (selector->kind == VeskCtString) selector = veskStringOperand((const char*)(ULONG_PTR)selector->link);
+  selector = veskStringData(selector);
   VeskCtCase* c = veskSparseTable(VeskCaseKeyString, selector, elseList, rows);
   for (int i = 0; i < rows; i++) {
     c->arms[i].key = (DWORD)(ULONG_PTR)keys[i];

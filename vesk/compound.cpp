@@ -536,7 +536,7 @@ VeskTerm veskIndexTerm(VeskTerm base, const SyntNode* baseNode, const SyntNode* 
     VeskTerm i = veskTermAs(veskTypeI, VeskModeIn, nullptr, indexNode);
     if (!i.tree || !base.tree) return none();
     VeskCtree* slot = veskNewSlot(4);
-    veskBranch(call3(RtlOrd_sindexv, base.tree, i.tree, slot), 0, veskBuild.failLabel);
+    veskBranch(call3(RtlOrd_sindexv, veskStringData(base.tree), i.tree, slot), 0, veskBuild.failLabel);
     return term(veskLoadValue(slot, veskTypeI), veskTypeI, VeskModeIn);
   }
   if (k != RtlKindArray && k != RtlKindInjArray) {

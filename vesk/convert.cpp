@@ -147,7 +147,7 @@ VeskTerm rangeL(VeskTerm t, const RtlTypeDesc* target, const SyntNode* node) {
 VeskCtree* addressOf(VeskTerm t) {
   VeskCtree* slot = veskNewSlot(veskSlotBytes(VeskModeIn, t.type));
   VeskCtree* value = t.tree;
-  if (value->kind == VeskCtString) value = veskStringOperand((const char*)(ULONG_PTR)value->link);
+  value = veskStringData(value);
   veskPush(veskAssignNode(slot, value));
   return slot;
 }

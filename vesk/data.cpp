@@ -423,6 +423,11 @@ const char* veskPoolString(const char* text) {
 
 VeskCtree* veskStringOperand(const char* text) { return veskAddressOperand(veskPoolString(text)); }
 
+VeskCtree* veskStringData(VeskCtree* tree) {
+  if (tree && tree->kind == VeskCtString) return veskStringOperand((const char*)(ULONG_PTR)tree->link);
+  return tree;
+}
+
 void* veskPoolBig(LONG signedSize, const DWORD* limbs) {
   for (PoolLink* l = (PoolLink*)sm.pooledBigs; l; l = l->next)
     if (sameBig((const DWORD*)l->data, signedSize, limbs)) return l->data;

@@ -120,7 +120,7 @@ VeskTerm concatenate(VeskTerm l, VeskTerm r, const SyntNode* node) {
     VeskCtree* slot = veskNewSlot(4);
     VeskCtree* a[3] = {l.tree, r.tree, slot};
     for (int i = 0; i < 2; i++)
-      if (a[i]->kind == VeskCtString) a[i] = veskStringOperand((const char*)(ULONG_PTR)a[i]->link);
+      a[i] = veskStringData(a[i]);
     veskPush(veskRtlCall(RtlOrd_sappendv, 3, a));
     return value(veskLoadValue(slot, veskTypeS), veskTypeS);
   }
@@ -208,7 +208,7 @@ VeskTerm operation(const SyntNode* node, VeskTerm l, VeskTerm r) {
     veskError(420, node, "incompatible types (numeric type expected)");
     return none();
   }
-  return veskArith(node->kind, l, r, node);
+  return veskEnumerationCount(veskArith(node->kind, l, r, node), node);
 }
 
 BOOL isOperator(const SyntNode* n) {

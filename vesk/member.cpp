@@ -10,10 +10,7 @@ namespace {
 
 const int kMostFields = 40;
 
-VeskCtree* stringOperand(VeskCtree* t) {
-  if (t && t->kind == VeskCtString) return veskStringOperand((const char*)(ULONG_PTR)t->link);
-  return t;
-}
+VeskCtree* stringOperand(VeskCtree* t) { return veskStringData(t); }
 
 // Whether the element is an unbound output variable (a new one is declared as an output of the
 // type).
@@ -58,7 +55,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
     case RtlKindS: {
       VeskTerm e = veskTermAs(veskTypeS, VeskModeIn, nullptr, element);
       if (!e.tree) return;
-      VeskCtree* args[2] = {k.tree, stringOperand(e.tree)};
+      VeskCtree* args[2] = {stringOperand(k.tree), stringOperand(e.tree)};
       test(call(RtlOrd_scontv, 2, args), positive);
       return;
     }
@@ -90,7 +87,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
           VeskTerm v = {veskLoadValue(at, et), et, VeskModeIn};
           veskRelate(VeskRelEq, e, v, node);
         } else {
-          VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, e.tree};
+          VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, veskLogicalOperand(e, element)};
           veskPush(call(RtlOrd_lnotinav, 3, args));
         }
         return;
@@ -105,7 +102,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
         VeskCtree* args[2] = {k.tree, e.tree};
         test(call(RtlOrd_acontvh, 2, args), positive);
       } else {
-        VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, e.tree};
+        VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, stringOperand(e.tree)};
         test(call(RtlOrd_acontv, 3, args), positive);
       }
       return;
@@ -177,13 +174,13 @@ void logicalContainer(VeskTerm k, const SyntNode* element, BOOL positive, const 
       VeskTerm e = veskTerm(element);
       if (!e.tree) return;
       if (e.mode == VeskModeLogical) {
-        VeskCtree* args[2] = {k.tree, e.tree};
+        VeskCtree* args[2] = {k.tree, veskLogicalOperand(e, element)};
         veskPush(call(RtlOrd_ancontll, 2, args));
         return;
       }
       e = veskTermValue(e, et, element);
       if (!e.tree) return;
-      VeskCtree* args[2] = {k.tree, e.tree};
+      VeskCtree* args[2] = {k.tree, stringOperand(e.tree)};
       veskPush(call(veskKind(et) == RtlKindR ? RtlOrd_ancontlvr : RtlOrd_ancontlv, 2, args));
       return;
     }

@@ -26,10 +26,7 @@ BOOL numericKind(int k) { return k == RtlKindI || k == RtlKindL32 || k == RtlKin
 const int kStringOrd[6] = {RtlOrd_sltvv, RtlOrd_sgtvv, RtlOrd_sltevv, RtlOrd_sgtevv, RtlOrd_snevv, RtlOrd_seqvv};
 const int kStringLogical[6] = {RtlOrd_sltll, RtlOrd_sgtll, RtlOrd_sltell, RtlOrd_sgtell, RtlOrd_snell, RtlOrd_seqll};
 
-VeskCtree* stringOperand(VeskCtree* t) {
-  if (t && t->kind == VeskCtString) return veskStringOperand((const char*)(ULONG_PTR)t->link);
-  return t;
-}
+VeskCtree* stringOperand(VeskCtree* t) { return veskStringData(t); }
 
 void relationTest(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
   int k = veskKind(l.type);
@@ -148,6 +145,27 @@ void assignPart(const SyntNode* left, const SyntNode* right, const SyntNode* nod
 
 }  // namespace
 
+// A constraint relates two numbers of one kind: the side of the narrower kind is widened to the
+// other's (I and L32 mix as they are).  A logical side cannot be converted; L32 meets R nowhere.
+static BOOL unifiedKinds(VeskTerm* l, VeskTerm* r, const SyntNode* node) {
+  int lk = veskKind(l->type), rk = veskKind(r->type);
+  if (!numericKind(lk) || lk == rk) return TRUE;
+  auto order = [](int k) { return k == RtlKindI ? 0 : k == RtlKindL32 ? 1 : k == RtlKindL ? 2 : 3; };
+  if (order(lk) + order(rk) == 1) return TRUE;
+  if ((lk == RtlKindL32 && rk == RtlKindR) || (lk == RtlKindR && rk == RtlKindL32)) {
+    veskError(421, node, "unsupported type for arithmetic operations");
+    return FALSE;
+  }
+  VeskTerm* narrow = order(lk) < order(rk) ? l : r;
+  int wide = order(lk) < order(rk) ? rk : lk;
+  if (narrow->mode == VeskModeLogical) {
+    veskError(432, node, "type conversion of logical variables not allowed");
+    return FALSE;
+  }
+  *narrow = veskWiden(*narrow, wide, node);
+  return narrow->tree != nullptr;
+}
+
 int veskMirrorRelation(int r) {
   switch (r) {
     case VeskRelLt: return VeskRelGt;
@@ -167,6 +185,7 @@ void veskRelate(int relation, VeskTerm l, VeskTerm r, const SyntNode* node) {
   }
   if (l.mode == VeskModeFile) l.mode = VeskModeIn;
   if (r.mode == VeskModeFile) r.mode = VeskModeIn;
+  if ((l.mode == VeskModeLogical || r.mode == VeskModeLogical) && !unifiedKinds(&l, &r, node)) return;
   if (l.mode == VeskModeLogical) {
     relationLogical(relation, l, r, node);
   } else if (r.mode == VeskModeLogical) {
@@ -287,7 +306,7 @@ void veskIoStore(const RtlTypeDesc* type, int destMode, VeskCtree* dest, VeskTer
     if (type) source = veskConvert(source, type, 0, node);
   }
   VeskCtree* value = source.tree;
-  if (value->kind == VeskCtString) value = veskStringOperand((const char*)(ULONG_PTR)value->link);
+  value = veskStringData(value);
   if (veskDeterministic()) {
     veskPush(veskAssignNode(dest, value));
     return;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ using Row = std::vector<std::string>;
 
 struct Cell {
   std::string name;    // the test's name (letters, digits and '_')
-  std::string module;  // the module's text (made by grouped() from head and part)
+  // The module's text (made by grouped() from head and part), shared by the cells of a group: the
+  // test framework copies each cell, and a group's module is long.
+  std::shared_ptr<const std::string> module;
   std::string query;   // one goal
   // Cells of one group share a module: its head (types and helpers) and every cell's part (its
   // routines), '@' in a part and in the query standing for the cell's own routine name.  A cell
@@ -38,11 +41,14 @@ struct Cell {
   std::string notSaid;  // words the build messages must not hold (a wrong warning, a reason left out)
   std::string known;   // a fault the cell shows today ("A1", "N3"): the cell is skipped, naming it
   std::string printed;  // text the results console must show (what Print wrote)
+  int raised = 0;  // a run-time error the run must end with (its number, Part 1.104)
   bool runOnly = false;
   // Files of the cell's folder made before each run: each written with its text (an empty text
   // removes the file), then the setup query run (it fills data files the cell reads).
   std::vector<std::pair<std::string, std::string>> files;
   std::string setup;  // the query's solutions are not compared (only that it runs and ends)
+  // The module n that the cell's module uses (its head then starts with "use 'n'"), compiled first.
+  std::string used;
 };
 
 inline void PrintTo(const Cell& c, std::ostream* os) { *os << c.name; }
@@ -61,9 +67,16 @@ inline std::vector<Cell> grouped(std::vector<Cell> cells) {
     c.query = own(c.query, name);
     if (!c.error && !c.alone && c.known.empty()) text[c.group] += c.part;
   }
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<const std::string>> shared;
   for (Cell& c : cells) {
     c.own = c.head + c.part;
-    c.module = c.error || c.alone || !c.known.empty() ? c.own : c.head + text[c.group];
+    if (c.error || c.alone || !c.known.empty()) {
+      c.module = std::make_shared<const std::string>(c.own);
+      continue;
+    }
+    auto& m = shared[{c.group, c.head}];
+    if (!m) m = std::make_shared<const std::string>(c.head + text[c.group]);
+    c.module = m;
   }
   return cells;
 }
@@ -156,11 +169,11 @@ inline const std::filesystem::path& cacheRoot() {
 }
 // Puts the module's compiled file into the folder; false when the module does not compile (the
 // cell's own run then compiles it and reports).
-inline bool cachedModule(const zqtest::TempFolder& dir, const std::string& module) {
+inline bool cachedModule(const zqtest::TempFolder& dir, const std::string& module, const std::string& used = "") {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(cacheRoot(), ec);
-  std::string key = hex(fnv(module));
+  std::string key = hex(fnv(module, fnv(used)));
   fs::path at = cacheRoot() / key;
   int fd = open((cacheRoot() / (key + ".lock")).c_str(), O_CREAT | O_RDWR, 0666);
   if (fd < 0) return false;
@@ -169,11 +182,13 @@ inline bool cachedModule(const zqtest::TempFolder& dir, const std::string& modul
     fs::remove_all(at, ec);
     fs::create_directories(at, ec);
     std::ofstream(at / "m.zq", std::ios::binary) << module;
-    std::string cmd = "cd '" + at.string() + "' && '" ZQ_ZQC "' m.zq >out.txt 2>err.txt";
+    if (!used.empty()) std::ofstream(at / "n.zq", std::ios::binary) << used;
+    std::string cmd = "cd '" + at.string() + "' && '" ZQ_ZQC "' " + (used.empty() ? "" : "n.zq ") + "m.zq >out.txt 2>err.txt";
     int status = std::system(cmd.c_str());
     std::ifstream in(at / "err.txt");
     std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(at / "Release/m.dll") &&
+              (used.empty() || fs::exists(at / "Release/n.dll")) &&
               err.find(": error") == std::string::npos;
     std::ofstream(at / (ok ? "ok" : "failed")) << err;
   }
@@ -182,10 +197,14 @@ inline bool cachedModule(const zqtest::TempFolder& dir, const std::string& modul
   close(fd);
   if (!ok) return false;
   fs::create_directories(dir.path() / "Release", ec);
-  fs::copy_file(at / "m.zq", dir.path() / "m.zq", fs::copy_options::overwrite_existing, ec);
-  fs::copy_file(at / "Release/m.dll", dir.path() / "Release/m.dll", fs::copy_options::overwrite_existing, ec);
-  fs::last_write_time(dir.path() / "m.zq", fs::last_write_time(at / "m.zq", ec), ec);
-  fs::last_write_time(dir.path() / "Release/m.dll", fs::last_write_time(at / "Release/m.dll", ec), ec);
+  for (const char* name : {"m", "n"}) {
+    if (*name == 'n' && used.empty()) break;
+    std::string source = std::string(name) + ".zq", file = std::string("Release/") + name + ".dll";
+    fs::copy_file(at / source, dir.path() / source, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(at / file, dir.path() / file, fs::copy_options::overwrite_existing, ec);
+    fs::last_write_time(dir.path() / source, fs::last_write_time(at / source, ec), ec);
+    fs::last_write_time(dir.path() / file, fs::last_write_time(at / file, ec), ec);
+  }
   return !ec;
 }
 
@@ -200,8 +219,13 @@ inline void check(const Cell& c) {
     // A group's module that some other cell keeps from compiling: this cell runs alone.
     // A cell that reads the module's build messages compiles the module itself.
     bool messages = c.error || !c.notSaid.empty();
-    const std::string& module = messages || cachedModule(dir, c.module) ? c.module : c.own;
-    if (&module != &c.module) cachedModule(dir, module);
+    if (messages && !c.used.empty()) {
+      dir.write("n.zq", c.used);
+      zqtest::Outcome o = zqtest::zqc(dir, "n.zq");
+      EXPECT_EQ(o.exitCode, 0) << "the used module\n" << c.used << o.err;
+    }
+    const std::string& module = messages || cachedModule(dir, *c.module, c.used) ? *c.module : c.own;
+    if (&module != c.module.get()) cachedModule(dir, module, c.used);
     if (!std::filesystem::exists(dir.path() / "m.zq")) dir.write("m.zq", module);  // also an empty module
     for (bool standalone : {false, true}) {
       SCOPED_TRACE(standalone ? "standalone (-x)" : "in-process");
@@ -215,16 +239,30 @@ inline void check(const Cell& c) {
         EXPECT_EQ(s.exitCode, 0) << "the setup query " << c.setup << "\n" << forms::show(s);
       }
       forms::Run r = forms::run(dir, module, c.query + "\n", standalone);
-      if (!c.notSaid.empty()) EXPECT_FALSE(r.said(c.notSaid)) << "the messages must not say \"" << c.notSaid << "\"\n" << r.err;
+      if (!c.notSaid.empty()) {
+        EXPECT_FALSE(r.said(c.notSaid)) << "the messages must not say \"" << c.notSaid << "\"\n" << r.err;
+      }
       std::string context = "--- module (the cell's part)\n" + c.own + "--- query\n" + c.query + "\n" + forms::show(r);
       if (c.error) {
         std::string said = "error " + errorCode(c.error) + ": " + c.text;
         EXPECT_TRUE(r.said(said)) << "expected \"" << said << "\"\n" << context;
         continue;
       }
+      if (c.raised) {
+        std::string said = "[" + std::to_string(c.raised) + "]";
+        // Fault "report-lost" (open): in-process, about one run in two hundred ends with the
+        // report's box missing from the standard error (rtlReportException reached it: the
+        // code was right, and "Task aborted." follows it on the console); there the run is
+        // only required to have been aborted.  A standalone run must show the number.
+        bool lost = !standalone && !r.said(said) && !r.has(said) && r.exitCode != 0 && r.has("Task aborted.");
+        EXPECT_TRUE(r.said(said) || r.has(said) || lost) << "expected the run-time error " << said << "\n" << context;
+        continue;
+      }
       EXPECT_EQ(r.exitCode, 0) << context;
       EXPECT_EQ(r.err.find(": error"), std::string::npos) << context;
-      if (!c.printed.empty()) EXPECT_TRUE(r.has(c.printed)) << "expected the output to show \"" << c.printed << "\"\n" << context;
+      if (!c.printed.empty()) {
+        EXPECT_TRUE(r.has(c.printed)) << "expected the output to show \"" << c.printed << "\"\n" << context;
+      }
       if (c.runOnly) continue;
       std::vector<Row> got = sorted(solutionsOf(r)), want = sorted(c.want);
       EXPECT_EQ(got, want) << "expected\n" << show(want) << "got\n" << show(got) << context;

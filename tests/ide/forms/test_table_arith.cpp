@@ -2,6 +2,7 @@
 // query variables, logical locals bound to values, i/o variables, constants), linear and
 // labelled constraints over logical I, L32 and L variables, and the assignment := with its
 // rules.  Expected values are computed here with 128-bit integers and doubles.
+#include "big.h"
 #include "table.h"
 
 namespace {
@@ -9,98 +10,10 @@ namespace {
 using table::Cell;
 using table::Row;
 
-// A signed decimal integer of any size, enough for the model of L: sign and digits, least
-// significant first.
-struct Big {
-  bool neg = false;
-  std::vector<int> d;  // no leading zeros; zero is empty
-  Big(long long v = 0) {
-    neg = v < 0;
-    unsigned long long u = neg ? 0ull - (unsigned long long)v : (unsigned long long)v;
-    while (u) d.push_back(int(u % 10)), u /= 10;
-  }
-  bool zero() const { return d.empty(); }
-};
-int cmpAbs(const Big& a, const Big& b) {
-  if (a.d.size() != b.d.size()) return a.d.size() < b.d.size() ? -1 : 1;
-  for (size_t i = a.d.size(); i-- > 0;)
-    if (a.d[i] != b.d[i]) return a.d[i] < b.d[i] ? -1 : 1;
-  return 0;
-}
-void trim(Big& a) {
-  while (!a.d.empty() && a.d.back() == 0) a.d.pop_back();
-  if (a.d.empty()) a.neg = false;
-}
-Big addAbs(const Big& a, const Big& b) {
-  Big r;
-  int carry = 0;
-  for (size_t i = 0; i < std::max(a.d.size(), b.d.size()) || carry; i++) {
-    int v = carry + (i < a.d.size() ? a.d[i] : 0) + (i < b.d.size() ? b.d[i] : 0);
-    r.d.push_back(v % 10), carry = v / 10;
-  }
-  return r;
-}
-Big subAbs(const Big& a, const Big& b) {  // |a| >= |b|
-  Big r;
-  int borrow = 0;
-  for (size_t i = 0; i < a.d.size(); i++) {
-    int v = a.d[i] - borrow - (i < b.d.size() ? b.d[i] : 0);
-    borrow = v < 0, r.d.push_back(v < 0 ? v + 10 : v);
-  }
-  trim(r);
-  return r;
-}
-Big operator-(Big a) {
-  a.neg = !a.neg && !a.zero();
-  return a;
-}
-Big operator+(const Big& a, const Big& b) {
-  Big r;
-  if (a.neg == b.neg) r = addAbs(a, b), r.neg = a.neg;
-  else if (cmpAbs(a, b) >= 0) r = subAbs(a, b), r.neg = a.neg;
-  else r = subAbs(b, a), r.neg = b.neg;
-  trim(r);
-  return r;
-}
-Big operator-(const Big& a, const Big& b) { return a + -b; }
-Big operator*(const Big& a, const Big& b) {
-  Big r;
-  r.d.assign(a.d.size() + b.d.size() + 1, 0);
-  for (size_t i = 0; i < a.d.size(); i++)
-    for (size_t j = 0; j < b.d.size(); j++) r.d[i + j] += a.d[i] * b.d[j];
-  for (size_t i = 0; i + 1 < r.d.size(); i++) r.d[i + 1] += r.d[i] / 10, r.d[i] %= 10;
-  r.neg = a.neg != b.neg;
-  trim(r);
-  return r;
-}
-// The quotient truncated toward zero and the remainder with the dividend's sign.
-void divmod(const Big& a, const Big& b, Big& q, Big& m) {
-  Big rest, bAbs = b;
-  bAbs.neg = false;
-  q = Big();
-  q.d.assign(a.d.size(), 0);
-  for (size_t i = a.d.size(); i-- > 0;) {
-    rest.d.insert(rest.d.begin(), a.d[i]);
-    trim(rest);
-    while (cmpAbs(rest, bAbs) >= 0) rest = subAbs(rest, bAbs), q.d[i]++;
-  }
-  q.neg = a.neg != b.neg;
-  trim(q);
-  m = rest;
-  m.neg = a.neg && !m.zero();
-}
-std::string text(const Big& v) {
-  if (v.zero()) return "0";
-  std::string s = v.neg ? "-" : "";
-  for (size_t i = v.d.size(); i-- > 0;) s += char('0' + v.d[i]);
-  return s;
-}
-Big parse(const std::string& s) {
-  Big v;
-  for (char ch : s)
-    if (ch >= '0' && ch <= '9') v = v * Big(10) + Big(ch - '0');
-  return s[0] == '-' ? -v : v;
-}
+using table::Big;
+using table::parse;
+using table::text;
+using table::divmod;
 
 struct Num {
   std::string id, type;
@@ -321,6 +234,26 @@ std::vector<Cell> assignment() {
   q.query = "y := 1 & y := y + 2 & y := y * y";
   q.want = {{table::line("y", "9")}};
   all.push_back(q);
+  // ... of each family, read back and replaced.
+  const std::tuple<const char*, const char*, const char*, const char*> families[] = {
+      {"list", "", "y := Nil : list I & y := 1, y & y := 2, y", "2,1,Nil"},
+      {"S", "", "y := 'a' & y := y + 'b' & y := y + y", "abab"},
+      {"R", "", "y := 1.5 & y := y * 2", "3."},
+      {"L", "", "y := 100000000000000000000 : L & y := y + 1", "100000000000000000001"},
+      {"tuple", "Pt = (a : I, b : I)\n", "y := (1, 2) : Pt & y := (y.b, y.a)", "2,1"},
+      {"enumeration", "Col = Red | Green | Blue\n", "y := Red & y := y + 2", "Blue"},
+  };
+  for (auto [id, head, query, shown] : families) {
+    Cell f = q;
+    f.name = std::string("query_assignments_") + id;
+    f.group = f.name;
+    f.head = head;
+    f.part = "";
+    f.alone = true;
+    f.query = query;
+    f.want = {{table::line("y", shown)}};
+    all.push_back(f);
+  }
   return table::finish(all, {
                             });
 }

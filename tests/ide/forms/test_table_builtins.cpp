@@ -126,6 +126,33 @@ std::vector<Cell> cells() {
             "all r @(r)", {{want}});
     }
   }
+  // Sorting and reversing lists and arrays of each scalar type: the values are given in ascending
+  // order, and the container holds them shuffled.
+  for (const table::Scalar& t : table::scalars()) {
+    std::vector<int> held;
+    for (int i = 0; i < t.n(); i++) held.push_back((i * (t.n() - 1) + 1) % t.n());
+    std::vector<int> up(held), down(held), rev(held.rbegin(), held.rend());
+    std::sort(up.begin(), up.end());
+    std::sort(down.rbegin(), down.rend());
+    std::string items;
+    for (int i : held) items += (items.empty() ? "" : ", ") + t.src[i];
+    auto shown = [&](const std::vector<int>& v, bool list) {
+      std::string r;
+      for (int i : v) r += (r.empty() ? "" : ",") + (list && t.id == "S" ? "'" + t.shown[i] + "'" : t.shown[i]);
+      return list ? r + ",Nil" : "[" + r + "]";
+    };
+    for (bool list : {true, false}) {
+      std::string value = list ? "(" + items + ", Nil) : Lx" : "[" + items + "] : Ax";
+      for (auto [word, routine, order] : {std::tuple<const char*, const char*, const std::vector<int>*>{"ascending", "RtlSortAscending", &up},
+                                          {"descending", "RtlSortDescending", &down},
+                                          {"reverse", "RtlReverse", &rev}}) {
+        Cell* c = add(table::nameFrom({list ? "list" : "array", t.id, word}),
+                      "proc @(r :> " + (list ? std::string("Lx") : std::string("Ax")) + ") iff " + routine + "(" + value + ", r)\n",
+                      "all r @(r)", {{"r = " + shown(*order, list)}}, "sort_" + t.id);
+        c->head = t.decl + "Lx = list " + t.type + "\nAx = [0..] -> " + t.type + "\n";
+      }
+    }
+  }
   refused("sort_of_I", "proc @(r :> I) iff RtlSortAscending(5, r)\n", 412, "incorrect argument type for \"Sort\"");
   refused("reverse_of_I", "proc @(r :> I) iff RtlReverse(5, r)\n", 412, "incorrect argument type for \"RtlReverse\"");
 
@@ -241,6 +268,17 @@ std::vector<Cell> cells() {
   p->printed = "12ab2.5";
   Cell* pl = add("print_logical", "pred @(r :> I) iff x :: D3 & x = 2 & Print(x) & r = 1\n", "all r @(r)", {{"r = 1"}});
   pl->printed = "2";
+  // A logical sum (not a variable's cell) is printed through a variable equal to it.
+  for (auto [id, dom, term, shown] : {std::tuple<const char*, const char*, const char*, const char*>{"I", "D3", "x + 40", "41"},
+                                      {"L32", "L32[0..2]", "x * 3 + 40", "43"},
+                                      {"L", "L[0..2]", "x * 3 + 100000000000000000000", "100000000000000000003"},
+                                      {"R", "R", "x + 40.25", "41.25"}}) {
+    std::string fix = std::string(id) == "R" ? "x = 1.0" : "x = 1";
+    Cell* c = add(std::string("print_logical_sum_") + id,
+                  std::string("pred @(r :> I) iff x :: ") + dom + " & " + fix + " & Print('<', " + term + ", '>') & r = 1\n", "all r @(r)",
+                  {{"r = 1"}});
+    c->printed = std::string("<") + shown + ">";
+  }
 
   // Conversions with ':'.
   add("convert_I_to_R", "proc @(i :< I, r :> R) iff r = i : R\n", "all r @(3, r)", {{"r = 3."}});
@@ -266,6 +304,104 @@ std::vector<Cell> cells() {
   add("convert_array_literal", "proc @(n :> I) iff a = [1, 2] : IA & n = a(1)\n", "all n @(n)", {{"n = 2"}});
   refused("convert_logical", "pred @(r :> R) iff x :: D3 & x = 1 & r = x : R\n", 432, "type conversion of logical variables not allowed");
   refused("convert_R_constant_fraction", "proc @(r :> I) iff r = 2.5 : I\n", 432, "conversion R->I not possible");
+
+  // Every numeric conversion between I, L32, L and R of an input (Part 5.127): the value kept, a
+  // value outside the target's range ending the run with error 1002, a fraction going to an integer
+  // kind with 1013; L32 to R is not defined (470).
+  {
+    const char* kinds[] = {"I", "L32", "L", "R"};
+    struct Source { const char* arg; double v; } values[] = {
+        {"7", 7}, {"-3", -3}, {"2147483647", 2147483647.0}, {"-2147483648", -2147483648.0}, {"3000000000", 3e9}, {"2.5", 2.5}, {"-2.5", -2.5}};
+    for (const char* f : kinds) {
+      for (const char* t : kinds) {
+        std::string F = f, T = t;
+        if (F == T) continue;
+        std::string part = "proc @(x :< " + F + ", r :> " + T + ") iff r = x : " + T + "\n";
+        if (F == "L32" && T == "R") {
+          refused("convert_L32_to_R", part, 470, "type mismatch", "all r @(6, r)");
+          continue;
+        }
+        for (auto& v : values) {
+          bool integral = v.v == (double)(long long)v.v, fitsI = v.v >= -2147483648.0 && v.v <= 2147483647.0;
+          if (F != "R" && !integral) continue;       // an integer kind holds no fraction
+          if (F != "R" && F != "L" && !fitsI) continue;  // nor I and L32 a value past 32 bits
+          if (T == "R" && std::abs(v.v) > 10) continue;   // R printed only for short values
+          std::string arg = F == "R" ? (integral ? std::string(v.arg) + ".0" : std::string(v.arg)) : std::string(v.arg);
+          std::string name = "convert_" + F + "_to_" + T + "_" + (v.v < 0 ? "minus_" : "") + (v.arg[0] == '-' ? v.arg + 1 : v.arg);
+          for (char& ch : name) if (ch == '.') ch = '_';
+          std::string q = "all r @(" + arg + ", r)";
+          if (T == "R") {
+            add(name, part, q, {{"r = " + num((long long)v.v) + "."}});
+          } else if (!integral) {
+            add(name, part, q, {})->raised = 1013;
+          } else if (T != "L" && !fitsI) {
+            add(name, part, q, {})->raised = 1002;
+          } else {
+            add(name, part, q, {{"r = " + num((long long)v.v)}});
+          }
+        }
+      }
+    }
+  }
+
+  // The run-time library's routines with parameter lists: conversions between L and S, letter
+  // case, splitting, square roots of L; statement and function forms, from values, i/o values,
+  // logical variables (labelled) and constants.  The expected texts are computed here.
+  {
+    auto lower = [](std::string t) {
+      for (char& ch : t) ch = (char)std::tolower((unsigned char)ch);
+      return t;
+    };
+    auto upper = [](std::string t) {
+      for (char& ch : t) ch = (char)std::toupper((unsigned char)ch);
+      return t;
+    };
+    auto radix = [](long long v, int b) {
+      std::string t;
+      bool neg = v < 0;
+      unsigned long long u = neg ? 0ull - (unsigned long long)v : (unsigned long long)v;
+      do t.insert(t.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[u % b]), u /= b; while (u);
+      return (neg ? "-" : "") + t;
+    };
+    add("ltos", "proc @(x :< L, s :> S) iff RtlLtoS(x, s)\n", "all s @(-100000000000000000000, s)", {{"s = -100000000000000000000"}});
+    add("ltos_function", "proc @(x :< L, s :> S) iff s = RtlLtoS(x) + '!'\n", "all s @(12, s)", {{"s = 12!"}});
+    for (int b : {2, 16, 36})
+      add("ltosx_" + num(b), "proc @(x :< L, s :> S) iff RtlLtoSx(x, " + num(b) + ", s)\n", "all s @(-255, s)", {{"s = " + radix(-255, b)}});
+    refused("ltosx_radix_out_of_range", "proc @(s :> S) iff RtlLtoSx(5 : L, 40, s)\n", 436, "Index or value out of range", "all s @(s)");
+    add("stol", "proc @(s :< S, x :> L) iff RtlStoL(s, x)\n", "all x @('123456789012345678901', x)", {{"x = 123456789012345678901"}});
+    add("stol_function", "proc @(s :< S, x :> L) iff x = RtlStoL(s) * 2\n", "all x @('-7', x)", {{"x = -14"}});
+    add("stol_not_a_number", "proc @(s :< S, x :> L) iff RtlStoL(s, x)\n", "all x @('12a', x)", {});
+    add("stolx", "proc @(s :< S, x :> L) iff RtlStoLx(s, 16, x)\n", "all x @('ff', x)", {{"x = 255"}});
+    add("stol_query", "", "all x RtlStoL('42', x)", {{"x = 42"}});
+    add("upper", "proc @(s :< S, t :> S) iff RtlToUpperString(s, t)\n", "all t @('aBc1', t)", {{"t = " + upper("aBc1")}});
+    add("lower_function", "proc @(s :< S, t :> S) iff t = RtlToLowerString(s)\n", "all t @('aBc1', t)", {{"t = " + lower("aBc1")}});
+    add("upper_literal", "proc @(t :> S) iff RtlToUpperString('ab', t)\n", "all t @(t)", {{"t = AB"}});
+    add("upper_constant", "K@ :< S = 'ab'\nproc @(t :> S) iff t = RtlToUpperString(K@)\n", "all t @(t)", {{"t = AB"}});
+    add("upper_io", "proc @(t :> S) iff z :. S & z := 'ab' & RtlToUpperString(z, w) & z := w + z & t = z\n", "all t @(t)", {{"t = ABab"}});
+    add("upper_in_condition", "proc @(s :< S, r :> I) iff if RtlToUpperString(s) = s then r = 1 else r = 0 end\n",
+        "all r, t @('AB', r) & @('Ab', t)", {{"r = 1", "t = 0"}});
+    add("upper_pred", "pred @(i :< [0..1], s :> S) iff (i = 0 & t = 'ab' | t = 'cd') & RtlToUpperString(t, s)\n",
+        "all i, s i :< [0..1] & @(i, s)", {{"i = 0", "s = AB"}, {"i = 0", "s = CD"}, {"i = 1", "s = CD"}});
+    {
+      std::vector<Row> w;
+      for (int x = 0; x <= 3; x++) w.push_back({"x = " + num(x), "s = " + num(x)});
+      add("ltos_of_logical", "pred @(x :: L[0..3], s :> S) iff RtlLtoS(x, s)\n", "all x, s @(x, s)", w);
+    }
+    // Tokens between separators (a run of separators is one).
+    add("parse", "proc @(s :< S, a :> [0..] -> S) iff RtlParseString(s, ',', a)\n", "all a @('a,bc,,d', a)", {{"a = [a,bc,d]"}});
+    add("parse_count", "K@ :< S = ' x y  z '\nproc @(n :> I) iff RtlParseString(K@, ' ', a) & Len(a, n)\n", "all n @(n)", {{"n = 3"}});
+    {
+      std::vector<Row> w;
+      for (int x = 0; x <= 17; x++) {
+        int r = (int)std::lround(std::sqrt((double)x));
+        if (r * r == x) w.push_back({"x = " + num(x)});
+      }
+      add("is_square", "proc @(x :< L) iff RtlIsPowerOf2(x)\n", "all x x :< [0..17] & @(x)", w);
+    }
+    add("square_root", "proc @(x :< L, y :> L) iff RtlSquareRoot(x, y)\n", "all y @(144, y)", {{"y = 12"}});
+    add("square_root_none", "proc @(x :< L, y :> L) iff RtlSquareRoot(x, y)\n", "all y @(145, y)", {});
+    add("trim_solutions", "proc @(l :> list I) iff all x in l x :< [0..5] & RtlTrimSolutions(2) end\n", "all l @(l)", {{"l = 0,1,Nil"}});
+  }
 
   // Constants and the analysis of constant terms.
   auto constant = [&](const std::string& name, const std::string& head, const std::string& part, const std::string& query,
@@ -299,6 +435,11 @@ std::vector<Cell> cells() {
     for (int i = 0; i <= 3; i++)
       if (i < 3) w.push_back({"i = " + num(i), "c = " + num((signed char)text[i])});
     add("string_index", "proc @(s :< S, i :< I, c :> I) iff c = s(i)\n", "all i, c i :< [0..3] & @('ab\xE9', i, c)", w);
+    // The string a named constant, its index a value and a constant; an i/o string.
+    add("string_index_of_constant", "K@ :< S = 'ab\xE9'\nproc @(i :< I, c :> I) iff c = K@(i)\n", "all i, c i :< [0..3] & @(i, c)", w);
+    add("string_index_of_constant_by_constant", "K@ :< S = 'ab\xE9'\nproc @(c :> I) iff c = K@(1)\n", "all c @(c)", {{"c = 98"}});
+    add("string_index_of_io", "proc @(i :< I, c :> I) iff z :. S & z := 'ab' & z := z + '\xE9' & c = z(i)\n",
+        "all i, c i :< [0..3] & @(i, c)", w);
   }
   return table::finish(all, {
                             });

@@ -2,6 +2,7 @@
 // logical variable, an unbound output, an i/o variable), over each scalar type; function-style
 // calls and tail self-calls; and the collectors all, one, min and max over each type.  The
 // expected answers are the values' own order and the collector's reading of it.
+#include "big.h"
 #include "table.h"
 
 namespace {
@@ -47,6 +48,12 @@ std::vector<Cell> cells() {
     cell("output_to_field", "proc @(i :< " + N + ") iff Vx(i, x) & p = x, 0 & Give(p.@F)\n", qi, only2);
     all.back().part = "Pf = (f : " + T + ", g : I)\nproc @(i :< " + N + ") iff Vx(i, x) & p = (x, 0) : Pf & Give(p.f)\n";
     cell("query_call", "", "all r Give(r)", {{table::line("r", t.shown[2])}});
+    // A proc's output into a logical variable: the variable is made equal to it (and the call
+    // fails when the variable cannot take it).
+    cell("out_to_logical", "pred @(r :> " + T + ") iff x :: " + T + " & Give(x) & r = x\n", "all r @(r)", {{table::line("r", t.shown[2])}});
+    cell("out_to_logical_excluded", "pred @(r :> " + T + ") iff x :: " + T + " & x <> " + t.src[2] + " & Give(x) & r = x\n", "all r @(r)", {});
+    cell("out_to_logical_bound", "pred @(r :> " + T + ") iff x :: " + T + " & x = " + t.src[2] + " & Give(x) & r = x\n", "all r @(r)",
+         {{table::line("r", t.shown[2])}});
     // A proc call negated, and a pred call negated (a pred cannot run inside a condition).
     std::vector<Row> onlyK = {{table::line("i", "1")}};
     cell("not_proc_call", "proc @(i :< " + N + ") iff Vx(i, x) & ~ Take(x)\n", qi, onlyK);
@@ -87,6 +94,24 @@ std::vector<Cell> cells() {
          {{table::line("r", t.shown[1])}});
     cell("one_none", "proc @(r :> " + T + ") iff one x i :< " + N + " & i > 5 & Vx(i, x) end & r = x\n", "all r @(r)", {});
     cell("one_query", "", "one x i :< " + N + " & i > 0 & Vx(i, x)", {{table::line("x", t.shown[1])}});
+    // min and max of value variables: the least and the greatest value found (the values are
+    // given in ascending order, and Vx gives them here in a shuffled order); of two collected
+    // variables, the least and the greatest pair (the second variable decides between equal firsts).
+    {
+      int n = t.n();
+      std::string shuffle = "i :< " + N + " & Vx((i * " + num(n - 1) + " + 1) mod " + num(n) + ", x)";
+      cell("min_value", "proc @(r :> " + T + ") iff min x " + shuffle + " end & r = x\n", "all r @(r)",
+           {{table::line("r", t.shown[0])}});
+      cell("max_value", "proc @(r :> " + T + ") iff max x " + shuffle + " end & r = x\n", "all r @(r)",
+           {{table::line("r", t.shown[n - 1])}});
+      // Pairs (x, k): x of the values 1 and 2 each found twice, with k 1 or 0.
+      std::string pair = "i :< [0..3] & Vx(1 + i mod 2, x) & k = i / 2";
+      cell("min_pair", "proc @(r :> " + T + ", s :> I) iff min x, k " + pair + " end & r = x & s = k\n", "all r, s @(r, s)",
+           {{table::line("r", t.shown[1]), table::line("s", "0")}});
+      cell("max_pair", "proc @(r :> " + T + ", s :> I) iff max x, k " + pair + " end & r = x & s = k\n", "all r, s @(r, s)",
+           {{table::line("r", t.shown[2]), table::line("s", "1")}});
+      cell("min_none", "proc @(r :> " + T + ") iff min x i :< " + N + " & i > 5 & Vx(i, x) end & r = x\n", "all r @(r)", {});
+    }
     if (!t.dom.empty() && t.numeric) {
       // min and max of a logical variable of I, L32 or L: its least and greatest value.
       cell("min", "proc @(r :> " + T + ") iff min x x :: " + t.dom + " & Lg(x) end & r = x\n", "all r @(r)",
@@ -116,6 +141,38 @@ std::vector<Cell> cells() {
          "all s @(3, 1, 2, s)", {{"s = 21"}});
   single("recursion_in_pred", "pred @(n :< I, s :> I) iff n = 0 & s = 0 | n > 0 & @(n - 1, t) & s = t + n\n", "all s @(100, s)",
          {{"s = 5050"}});
+  // Recursion that is not a tail call, in each routine kind and over each family: building a
+  // list, summing one through case, a string grown, an R halved, an L factorial in a subr, mutual
+  // recursion of preds, a logical variable offset through the calls, every list a pred makes.
+  {
+    std::string built = "Nil", grown;
+    for (int k = 1; k <= 4; k++) built = std::to_string(k) + "," + built;
+    single("recursion_building_list", "proc @(n :< I, l :> list I) iff if n = 0 then l = Nil else @(n - 1, t) & l = n, t end\n",
+           "all l @(4, l)", {{"l = " + built}});
+    single("recursion_summing_list", "proc @(l :< list I, s :> I) iff case l of Nil => s = 0; h, t => @(t, u) & s = u + h end\n",
+           "all s @((3, 4, 5, Nil), s)", {{"s = " + std::to_string(3 + 4 + 5)}});
+    for (int k = 0; k < 3; k++) grown += "xy";
+    single("recursion_growing_string", "proc @(n :< I, s :> S) iff if n = 0 then s = '' else @(n - 1, t) & s = t + 'xy' end\n",
+           "all s @(3, s)", {{"s = " + grown}});
+    single("recursion_halving_R", "proc @(n :< I, r :> R) iff if n = 0 then r = 1.0 else @(n - 1, q) & r = q / 2.0 end\n",
+           "all r @(3, r)", {{"r = 0.125"}});
+    table::Big f = 1;
+    for (int k = 1; k <= 25; k++) f = f * table::Big(k);
+    single("recursion_factorial_L_subr", "subr @(n :< I, f :> L) iff if n = 0 then f = 1 : L else @(n - 1, g) & f = g * n end\n",
+           "@(25, f)", {{"f = " + table::text(f)}});
+    std::vector<Row> even;
+    for (int k = 0; k <= 6; k++)
+      if (k % 2 == 0) even.push_back({"n = " + std::to_string(k)});
+    single("recursion_mutual_preds", "pred @(n :< I) iff n = 0 | n > 0 & @Od(n - 1)\npred @Od(n :< I) iff n > 0 & @(n - 1)\n",
+           "all n n :< [0..6] & @(n)", even);
+    single("recursion_logical_offset", "pred @(x :: [0..5], k :< I) iff k = 0 & x = 0 | k > 0 & y :: [0..5] & @(y, k - 1) & x = y + 1\n",
+           "all x @(x, 3)", {{"x = 3"}});
+    std::vector<Row> lists;
+    for (int a = 0; a <= 1; a++)
+      for (int b = 0; b <= 1; b++) lists.push_back({"l = " + std::to_string(a) + "," + std::to_string(b) + ",Nil"});
+    single("recursion_every_list", "pred @(n :< I, l :> list I) iff n = 0 & l = Nil | n > 0 & (h = 0 | h = 1) & @(n - 1, t) & l = h, t\n",
+           "all l @(2, l)", lists);
+  }
   single("all_nested", "proc Cnt(x :< I, n :> I) iff all y in m y :< [0..3] & y <= x end & Len(m, n)\n"
                        "proc @(l :> list (I, I)) iff all x, n in l x :< [0..2] & Cnt(x, n) end\n",
          "all l @(l)", {{"l = (0,1),(1,2),(2,3),Nil"}});

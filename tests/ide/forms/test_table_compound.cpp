@@ -102,6 +102,58 @@ std::vector<Cell> cells() {
     cell("logical_param", "pred Lg(x :: " + T + ", r :> " + T + ") iff r = x\npred @(i :< " + N + ", r :> " + T + ") iff Vx(i, a) & Lg(a, r)\n",
          ir, same);
   }
+  // An output of each compound family given by if, case and disjunction: the value of index 1
+  // for n = 1, of index 2 for n = 2, of index 0 otherwise (a pred's disjunction gives the last
+  // alternative's too).
+  for (const Comp& t : comps()) {
+    const std::string& T = t.type;
+    auto pick = [&](int n) { return n == 1 ? 1 : n == 2 ? 2 : 0; };
+    // (typed: a query's and a collector's c have no type of their own)
+    std::string v0 = "(" + t.src[0] + ") : " + T, v1 = "(" + t.src[1] + ") : " + T, v2 = "(" + t.src[2] + ") : " + T;
+    const std::pair<const char*, std::string> outForms[] = {
+        {"if", "if n = 1 then c = " + v1 + " elsif n = 2 then c = " + v2 + " else c = " + v0 + " end"},
+        {"case", "case n of 1 => c = " + v1 + "; 2 => c = " + v2 + "; else c = " + v0 + " end"},
+        {"or", "n = 1 & c = " + v1 + " | n = 2 & c = " + v2 + " | c = " + v0},
+    };
+    for (auto& [word, text] : outForms) {
+      bool ordered = std::string(word) == "or";
+      std::vector<Row> det, pred;
+      for (int n = 0; n <= 3; n++) {
+        det.push_back({table::line("n", num(n)), table::line("c", t.shown[pick(n)])});
+        pred.push_back(det.back());
+        if (ordered && pick(n)) pred.push_back({table::line("n", num(n)), table::line("c", t.shown[0])});
+      }
+      auto out = [&](const char* place, const std::string& part, const std::string& query, std::vector<Row> want) {
+        Cell c;
+        c.name = table::nameFrom({"output", t.id, word, place});
+        c.group = "outputs_" + t.id;
+        c.head = t.decl;
+        c.part = part;
+        c.query = query;
+        c.want = want;
+        all.push_back(c);
+      };
+      std::string body = "(" + text + ")", q = "all n, c n :< [0..3] & @(n, c)";
+      if (!ordered) {
+        out("proc", "proc @(n :< [0..3], c :> " + T + ") iff " + body + "\n", q, det);
+        Row subr;
+        for (int n = 0; n <= 3; n++) subr.push_back(table::line("c" + num(n), t.shown[pick(n)]));
+        out("subr", "subr @(n :< [0..3], c :> " + T + ") iff " + body + "\n", "@(0, c0) & @(1, c1) & @(2, c2) & @(3, c3)", {subr});
+      }
+      out("pred", "pred @(n :< [0..3], c :> " + T + ") iff " + body + "\n", q, pred);
+      out("query_end", "", "all n, c n :< [0..3] & " + body, pred);
+      out("one_body", "proc @(m :> I, d :> " + T + ") iff one n, c n :< [0..3] & n > 1 & " + body + " end & m = n & d = c\n",
+          "all m, d @(m, d)", {{table::line("m", "2"), table::line("d", t.shown[2])}});
+      // Collected and counted: the distinct records of n 1 and 2.
+      std::set<std::pair<int, int>> recs;
+      for (int n = 1; n <= 2; n++) {
+        recs.insert({n, pick(n)});
+        if (ordered) recs.insert({n, 0});
+      }
+      out("all_body", "proc @(k :> I) iff all n, c in l n :< [1..2] & " + body + " end & Len(l, k)\n", "all k @(k)",
+          {{table::line("k", num((int)recs.size()))}});
+    }
+  }
   const Comp &list = comps()[0], &tuple = comps()[1], &uni = comps()[2];
   auto cell = [&](const Comp& t, const std::string& form, const std::string& part, const std::string& query, std::vector<Row> want) {
     Cell c;
@@ -137,6 +189,18 @@ std::vector<Cell> cells() {
     cell(tuple, "pattern", "proc @(i :< " + tuple.range() + ", x :> I, y :> I) iff Vx(i, p) & p = x, y\n",
          "all i, x, y i :< " + tuple.range() + " & @(i, x, y)", xy);
     cell(tuple, "logical_fields", "pred @(p :: Pt) iff p.x = 1 & p.y = p.x + 1\n", "all p @(p)", {{"p = 1,2"}});
+    // A logical tuple different from a value: a choice over the field positions, the last first,
+    // each differing in that field (a tuple that differs in both is found twice).
+    {
+      std::vector<Row> want;
+      const int kp[2] = {1, 0};
+      for (int k = 1; k >= 0; k--)
+        for (int x = 0; x <= 1; x++)
+          for (int y = 0; y <= 1; y++)
+            if ((k == 0 ? x : y) != kp[k]) want.push_back({"p = " + num(x) + "," + num(y)});
+      Cell* c = cell(tuple, "logical_ne_value", "P01 = (x : [0..1], y : [0..1])\npred @(p :: P01) iff p <> (1, 0)\n", "all p @(p)", want);
+      c->alone = true;
+    }
     cell(list, "logical_cells", "pred @(l :: LI) iff l = h, t & h = 3 & t = Nil\n", "all l @(l)", {{"l = 3,Nil"}});
     cell(uni, "field", "proc @(i :< " + uni.range() + ", w :> I) iff Vx(i, u) & w = u.w\n", "all i, w i :< " + uni.range() + " & @(i, w)",
          {{"i = 2", "w = 1"}});
@@ -209,6 +273,32 @@ std::vector<Cell> cells() {
   outlog("outlog_structure_argument", types, "pred @(k :> I) iff Pq((k, 2))\n");
   outlog("outlog_tuple_field", types, "pred @(k :> I) iff p :: Pt & p = (3, 2) & k = p.x\n");
 
+  // The same over each scalar type: the output k meets a logical structure's part holding a value.
+  for (const table::Scalar& t : table::scalars()) {
+    std::string T = t.type, v = t.src[2];
+    std::string head = t.decl + "Pt = (a : " + T + ", b : I)\nLx = list " + T + "\nSh = Sq(" + T + ") | No\nAx = [0..1] -> " + T +
+                       "\npred Pq(p :: Pt) iff p = " + v + ", 2\n";
+    auto ol = [&](const char* form, const std::string& part) {
+      Cell c;
+      c.name = table::nameFrom({"outlog", t.id, form});
+      c.group = "outlog_" + t.id;
+      c.head = head;
+      c.part = part;
+      c.query = "all k @(k)";
+      c.want = {{table::line("k", t.shown[2])}};
+      all.push_back(c);
+    };
+    std::string k = "pred @(k :> " + T + ") iff ";
+    ol("logical", k + "x :: " + T + " & x = " + v + " & x = k\n");
+    ol("tuple", k + "p :: Pt & p = (" + v + ", 2) & p = (k, 2)\n");
+    ol("tuple_field", k + "p :: Pt & p = (" + v + ", 2) & k = p.a\n");
+    ol("list", k + "l :: Lx & l = " + v + ", Nil & l = k, Nil\n");
+    ol("list_head", k + "l :: Lx & l = " + v + ", Nil & l.h = k\n");
+    ol("union", k + "u :: Sh & u = Sq(" + v + ") & u = Sq(k)\n");
+    ol("array_element", k + "a :: Ax & a = [" + t.src[0] + ", " + v + "] & a(1) = k\n");
+    ol("structure_argument", k + "Pq((k, 2))\n");
+    ol("io", k + "x :: " + T + " & x = " + v + " & z :. " + T + " & z := x & k = z\n");
+  }
   // Membership.  Each container i of the list or the array, each element x of [0..3].
   for (int a : {0, 3}) {
     const Comp& t = comps()[a];
@@ -226,6 +316,18 @@ std::vector<Cell> cells() {
     std::string q = "all x, i x :< [0..3] & i :< " + N + " & @(x, i)";
     std::string qo = "all x, i i :< " + N + " & @(x, i)";
     cell(t, "in_value", "proc @(x :< I, i :< " + N + ") iff Vx(i, l) & x in l\n", q, in);
+    // A named constant container.
+    {
+      // (named after the cell, so that the group's module holds each once)
+      std::string K = a == 0 ? "K@ :< LI = 1, 2, 1, Nil\n" : "K@ :< Ar = [1, 2, 1]\n";
+      std::vector<Row> inK, outK, eachK = {{"x = 1"}, {"x = 2"}, {"x = 1"}};
+      for (int x = 0; x <= 3; x++) (x == 1 || x == 2 ? inK : outK).push_back({table::line("x", num(x))});
+      cell(t, "in_constant", K + "proc @(x :< I) iff x in K@\n", "all x x :< [0..3] & @(x)", inK);
+      cell(t, "not_in_constant", K + "proc @(x :< I) iff ~ x in K@\n", "all x x :< [0..3] & @(x)", outK);
+      cell(t, "in_constant_output", K + "pred @(x :> I) iff x in K@\n", "all x @(x)", eachK);
+      cell(t, "in_constant_logical", K + "pred @(x :: [0..3]) iff x in K@\n", "all x @(x)", eachK);
+      cell(t, "not_in_constant_logical", K + "pred @(x :: [0..3]) iff ~ x in K@\n", "all x @(x)", outK);
+    }
     cell(t, "not_in_value", "proc @(x :< I, i :< " + N + ") iff Vx(i, l) & ~ x in l\n", q, out);
     // In a pred (and a query) a list's membership enumerates its cells, so that an element held
     // twice is found twice; an array's is a test.
@@ -286,6 +388,142 @@ std::vector<Cell> cells() {
     rec("record_logical_list", "pred @(a :: [0..3], b :: [0..3]) iff Kl(k) & l :: list Pt & l = k & (a, b) in l\n",
         "all a, b @(a, b)", in);
   }
+  // Membership in a list and in an open array of each scalar type: a value element as a test
+  // (negated too), an unbound output of a pred enumerating the elements (one held twice is found
+  // twice), and a logical element of the enumerable types.
+  for (const table::Scalar& t : table::scalars()) {
+    int last = t.n() - 1;
+    std::vector<int> held = {1, last, 1};
+    std::string items;
+    for (int e : held) items += (items.empty() ? "" : ", ") + t.src[e];
+    std::string head = t.decl + t.vx() + "Lx = list " + t.type + "\nAx = [0..] -> " + t.type + "\nproc Kl(l :> Lx) iff l = (" + items +
+                       ", Nil)\nproc Ka(a :> Ax) iff a = [" + items + "]\n";
+    auto mem = [&](const std::string& form, const std::string& part, const std::string& query, std::vector<Row> want) {
+      Cell c;
+      c.name = table::nameFrom({"member", t.id, form});
+      c.group = "member_" + t.id;
+      c.head = head;
+      c.part = part;
+      c.query = query;
+      c.want = want;
+      all.push_back(c);
+    };
+    std::vector<Row> in, out, each, eachShown, absentShown;
+    for (int i = 0; i < t.n(); i++) {
+      bool has = std::count(held.begin(), held.end(), i) > 0;
+      (has ? in : out).push_back({table::line("i", num(i))});
+      if (!has) absentShown.push_back({table::line("x", t.shown[i])});
+    }
+    for (int e : held) eachShown.push_back({table::line("x", t.shown[e])});
+    std::string qi = "all i i :< " + t.range() + " & @(i)";
+    for (const char* shape : {"list", "array"}) {
+      std::string get = std::string(shape) == "list" ? "Kl(l)" : "Ka(l)";
+      mem(std::string(shape) + "_value", "proc @(i :< " + t.range() + ") iff Vx(i, x) & " + get + " & x in l\n", qi, in);
+      mem(std::string(shape) + "_not_value", "proc @(i :< " + t.range() + ") iff Vx(i, x) & " + get + " & ~ x in l\n", qi, out);
+      mem(std::string(shape) + "_output", "pred @(x :> " + t.type + ") iff " + get + " & x in l\n", "all x @(x)", eachShown);
+      // The element a literal (held, and not held) and a named constant.
+      std::vector<Row> yes = {{table::line("r", "1")}};
+      std::string r = "proc @(r :> I) iff " + get + " & ";
+      mem(std::string(shape) + "_literal", r + t.src[1] + " in l & r = 1\n", "all r @(r)", yes);
+      mem(std::string(shape) + "_literal_absent", r + t.src[0] + " in l & r = 1\n", "all r @(r)", {});
+      mem(std::string(shape) + "_not_literal", r + "~ " + t.src[0] + " in l & r = 1\n", "all r @(r)", yes);
+      mem(std::string(shape) + "_constant", "K@ :< " + t.type + " = " + t.src[1] + "\n" + r + "K@ in l & r = 1\n", "all r @(r)", yes);
+      // The container a logical list or array holding the values (an array's positive membership
+      // is refused).
+      std::string lg = "pred @(r :> I) iff " + get + " & c :: " + (std::string(shape) == "list" ? "Lx" : "Ax") + " & c = l & ";
+      // (a logical list's membership finds each cell that holds the element: the value held twice
+      // is found twice; a logical list of R made equal to a value is refused at run time, 1007)
+      if (std::string(shape) == "list" && t.id != "R") {
+        mem("logical_list_literal", lg + t.src[1] + " in c & r = 1\n", "all r @(r)", {yes[0], yes[0]});
+        mem("logical_list_literal_absent", lg + t.src[0] + " in c & r = 1\n", "all r @(r)", {});
+      }
+      if (std::string(shape) == "list" && t.id == "R") continue;
+      mem("logical_" + std::string(shape) + "_not_literal", lg + "~ " + t.src[0] + " in c & r = 1\n", "all r @(r)", yes);
+      mem("logical_" + std::string(shape) + "_not_literal_held", lg + "~ " + t.src[1] + " in c & r = 1\n", "all r @(r)", {});
+      if (!t.dom.empty()) {
+        mem(std::string(shape) + "_logical", "pred @(x :: " + t.dom + ") iff " + get + " & x in l\n", "all x @(x)", eachShown);
+        mem(std::string(shape) + "_not_logical", "pred @(x :: " + t.dom + ") iff " + get + " & ~ x in l\n", "all x @(x)", absentShown);
+      }
+    }
+  }
+  // Records of a list enumerated in a pred with one field given: a literal, an input, a
+  // logical variable holding it, an i/o value, a named constant; over each scalar type.
+  for (const table::Scalar& t : table::scalars()) {
+    std::string T = t.type, v = t.src[1];
+    std::string head = t.decl + "Rx = (a : I, b : " + T + ")\nproc Kr(l :> list Rx) iff l = (1, " + v + "), (2, " + t.src[2] +
+                       "), (3, " + v + "), Nil\n";
+    std::vector<Row> want = {{"x = 1"}, {"x = 3"}};
+    auto rec = [&](const char* form, const std::string& part, const std::string& query) {
+      Cell c;
+      c.name = table::nameFrom({"record_field", t.id, form});
+      c.group = "record_field_" + t.id;
+      c.head = head;
+      c.part = part;
+      c.query = query;
+      c.want = want;
+      all.push_back(c);
+    };
+    std::string p = "pred @(x :> I) iff Kr(l) & ";
+    rec("literal", p + "(x, " + v + ") in l\n", "all x @(x)");
+    rec("input", "pred @(s :< " + T + ", x :> I) iff Kr(l) & (x, s) in l\n", "all x @(" + v + ", x)");
+    rec("logical", p + "s :: " + T + " & s = " + v + " & (x, s) in l\n", "all x @(x)");
+    rec("io", p + "z :. " + T + " & z := " + v + " & (x, z) in l\n", "all x @(x)");
+    rec("constant", "K@ :< " + T + " = " + v + "\n" + p + "(x, K@) in l\n", "all x @(x)");
+    rec("test", "proc @(x :< I) iff Kr(l) & (x, " + v + ") in l\n", "all x x :< [0..4] & @(x)");
+  }
+  // Collectors of logical variables of each family: the variables are labelled at the end of the
+  // body, and all gathers the distinct values in order; one, min and max the first, least and
+  // greatest.
+  {
+    auto coll = [&](const char* name, const std::string& head, const std::string& part, std::vector<Row> want) {
+      Cell c;
+      c.name = name;
+      c.group = "collect_logical";
+      c.head = head;
+      c.alone = true;
+      c.part = part;
+      c.query = "all r @(r)";
+      c.want = want;
+      all.push_back(c);
+    };
+    std::string pairs, arrays, lines, ints;
+    for (int a = 0; a <= 1; a++)
+      for (int b = 0; b <= 1; b++)
+        if (a != b) pairs += "(" + num(a) + "," + num(b) + "),", arrays += "[" + num(a) + "," + num(b) + "],";
+    for (int v = 0; v <= 2; v++)
+      if (v != 1) ints += num(v) + ",";
+    coll("collect_logical_tuples", "P2 = (a : [0..1], b : [0..1])\n", "proc @(r :> list P2) iff all p in r p :: P2 & p.a <> p.b end\n",
+         {{"r = " + pairs + "Nil"}});
+    coll("collect_logical_arrays", "A2 = [0..1] -> [0..1]\n", "proc @(r :> list A2) iff all a in r a :: A2 & a(0) <> a(1) end\n",
+         {{"r = " + arrays + "Nil"}});
+    coll("collect_logical_lists", "", "proc @(r :> list (list [0..1])) iff all m in r m :: list [0..1] & Len(m, 1) end\n",
+         {{"r = (0,Nil),(1,Nil),Nil"}});
+    coll("collect_logical_unions", "U2 = Sq([0..1]) | No\n", "proc @(r :> list U2) iff all u in r u :: U2 end\n", {{"r = Sq(0),Sq(1),No,Nil"}});
+    coll("collect_logical_enumeration", "Col = Red | Green | Blue\n", "proc @(r :> list Col) iff all c in r c :: Col & c <> Green end\n",
+         {{"r = Red,Blue,Nil"}});
+    for (const char* b : {"L", "L32"})
+      coll((std::string("collect_logical_") + b).c_str(), "",
+           std::string("proc @(r :> list ") + b + ") iff all c in r c :: " + b + "[0..2] & c <> 1 end\n", {{"r = " + ints + "Nil"}});
+    // The least pair of [0..2] summing to 2; the greatest q with 2q <= 7; the least q of -5..5
+    // with q * q >= 4; the greatest q of 0..9 with q * q < 30.
+    std::pair<int, int> least = {9, 9};
+    int most = -1, lowest = 99, highest = -1;
+    for (int a = 0; a <= 2; a++)
+      for (int b = 0; b <= 2; b++)
+        if (a + b == 2) least = std::min(least, std::make_pair(a, b));
+    for (int q = 0; q <= 5; q++)
+      if (2 * q <= 7) most = std::max(most, q);
+    for (int q = -5; q <= 5; q++)
+      if (q * q >= 4) lowest = std::min(lowest, q);
+    for (int q = 0; q <= 9; q++)
+      if (q * q < 30) highest = std::max(highest, q);
+    coll("min_logical_tuple", "P3 = (a : [0..2], b : [0..2])\n", "proc @(r :> P3) iff min q q :: P3 & q.a + q.b = 2 end & r = q\n",
+         {{"r = " + num(least.first) + "," + num(least.second)}});
+    coll("one_logical_tuple", "P2 = (a : [0..1], b : [0..1])\n", "proc @(r :> P2) iff one q q :: P2 & q.a > q.b end & r = q\n", {{"r = 1,0"}});
+    coll("max_logical_L32", "", "proc @(r :> L32) iff max q q :: L32[0..5] & q * 2 <= 7 end & r = q\n", {{"r = " + num(most)}});
+    coll("min_logical_L_product", "", "proc @(r :> L) iff min q q :: L[-5..5] & q * q >= 4 end & r = q\n", {{"r = " + num(lowest)}});
+    coll("max_logical_I_product", "", "proc @(r :> I) iff max q q :: [0..9] & q * q < 30 end & r = q\n", {{"r = " + num(highest)}});
+  }
   // A string in a string: the element is a pattern that the container's beginning matches.
   {
     const table::Scalar& s = table::scalars()[4];
@@ -304,6 +542,24 @@ std::vector<Cell> cells() {
       all.push_back(c);
     };
     str("string_in_string", "proc @(i :< [0..3], j :< [0..3]) iff Vx(i, a) & Vx(j, b) & a in b\n", in);
+    // The container a string literal or a named string constant; the element a logical string.
+    std::vector<Row> inAb;
+    for (int i = 0; i < s.n(); i++)
+      if (std::string("ab").rfind(s.shown[i], 0) == 0) inAb.push_back({table::line("i", num(i))});
+    for (auto [name, part] : {std::pair<const char*, const char*>{"string_in_literal", "proc @(i :< [0..3]) iff Vx(i, a) & a in 'ab'\n"},
+                              {"string_not_in_literal", "proc @(i :< [0..3]) iff Vx(i, a) & ~ a in 'ab'\n"},
+                              {"string_in_literal_pred", "pred @(i :< [0..3]) iff Vx(i, a) & a in 'ab'\n"},
+                              {"string_in_constant", "KAb :< S = 'ab'\nproc @(i :< [0..3]) iff Vx(i, a) & a in KAb\n"},
+                              {"string_logical_in_literal", "pred @(i :< [0..3]) iff Vx(i, a) & t :: S & t = a & t in 'ab'\n"}}) {
+      std::vector<Row> want = inAb;
+      if (std::string(name) == "string_not_in_literal") {
+        want.clear();
+        for (int i = 0; i < s.n(); i++)
+          if (std::string("ab").rfind(s.shown[i], 0) != 0) want.push_back({table::line("i", num(i))});
+      }
+      str(name, part, want);
+      all.back().query = "all i i :< [0..3] & @(i)";
+    }
     str("string_in_string_logical", "pred @(i :< [0..3], j :< [0..3]) iff Vx(i, a) & Vx(j, b) & t :: S & t = b & a in t\n", in);
     // The element is a string value: an unbound output would have to be generated over all of S.
     const std::pair<const char*, const char*> outputs[] = {

@@ -129,6 +129,63 @@ std::vector<Cell> cells() {
     cell("one_body", "proc @(m :> I, d :> I) iff one n, c n :< [0..3] & n > 1 & " + body + " end & m = n & d = c\n",
          "all m, d @(m, d)", first);
   }
+  // An output of each scalar type given by each form: the value of index 1 for n = 1, of index 2
+  // for n = 2, of index 0 otherwise (a pred's disjunction gives the last alternative's too).
+  for (const table::Scalar& t : table::scalars()) {
+    const std::string& T = t.type;
+    auto pick = [&](int n) { return n == 1 ? 1 : n == 2 ? 2 : 0; };
+    std::string v0 = t.src[0], v1 = t.src[1], v2 = t.src[2];
+    const std::pair<const char*, std::string> outForms[] = {
+        {"if", "if n = 1 then c = " + v1 + " elsif n = 2 then c = " + v2 + " else c = " + v0 + " end"},
+        {"case", "case n of 1 => c = " + v1 + "; 2 => c = " + v2 + "; else c = " + v0 + " end"},
+        {"or", "n = 1 & c = " + v1 + " | n = 2 & c = " + v2 + " | c = " + v0},
+    };
+    for (auto& [word, text] : outForms) {
+      bool ordered = std::string(word) == "or";
+      std::vector<Row> det, pred;
+      std::string list;
+      for (int n = 0; n <= 3; n++) {
+        det.push_back({table::line("n", num(n)), table::line("c", t.shown[pick(n)])});
+        pred.push_back(det.back());
+        if (ordered && pick(n)) pred.push_back({table::line("n", num(n)), table::line("c", t.shown[0])});
+      }
+      auto out = [&](const char* place, const std::string& part, const std::string& query, std::vector<Row> want) {
+        Cell c;
+        c.name = table::nameFrom({"output", t.id, word, place});
+        c.group = "outputs_" + t.id;
+        c.head = t.decl;
+        c.part = part;
+        c.query = query;
+        c.want = want;
+        all.push_back(c);
+        return &all.back();
+      };
+      std::string body = "(" + text + ")", q = "all n, c n :< " + N + " & @(n, c)";
+      if (!ordered) {
+        out("proc", "proc @(n :< " + N + ", c :> " + T + ") iff " + body + "\n", q, det);
+        out("proc_local", "proc @(k :< " + N + ", c :> " + T + ") iff n = k & " + body + "\n", q, det);
+        Row subr;
+        for (int n = 0; n <= 3; n++) subr.push_back(table::line("c" + num(n), t.shown[pick(n)]));
+        out("subr", "subr @(n :< " + N + ", c :> " + T + ") iff " + body + "\n", "@(0, c0) & @(1, c1) & @(2, c2) & @(3, c3)", {subr});
+      }
+      out("pred", "pred @(n :< " + N + ", c :> " + T + ") iff " + body + "\n", q, pred);
+      out("pred_local", "pred @(k :< " + N + ", c :> " + T + ") iff n = k & " + body + "\n", q, pred);
+      out("query_end", "", "all n, c n :< " + N + " & " + body, pred);
+      // Collected: the records in the collection's order (by n, then by c); n of 1 and 2 only, so
+      // that the list fits in a line of the results console.
+      std::vector<std::pair<int, int>> recs;
+      for (int n = 1; n <= 2; n++) {
+        recs.push_back({n, pick(n)});
+        if (ordered && pick(n)) recs.push_back({n, 0});
+      }
+      std::sort(recs.begin(), recs.end());
+      for (auto& r : recs) list += "(" + num(r.first) + "," + (t.id == "S" ? "'" + t.shown[r.second] + "'" : t.shown[r.second]) + "),";
+      out("all_body", "proc @(l :> list (I, " + T + ")) iff all n, c in l n :< [1..2] & " + body + " end\n", "all l @(l)",
+          {{table::line("l", list + "Nil")}});
+      out("one_body", "proc @(m :> I, d :> " + T + ") iff one n, c n :< [0..3] & n > 1 & " + body + " end & m = n & d = c\n",
+          "all m, d @(m, d)", {{table::line("m", "2"), table::line("d", t.shown[2])}});
+    }
+  }
   // A case on a subject of a range of 256 values or more takes a sparse table; on L and S labels.
   Cell sparse;
   sparse.name = "case_sparse";
@@ -183,6 +240,29 @@ std::vector<Cell> cells() {
         {{"k = 0", "c = 10"}, {"k = 1", "c = 20"}, {"k = 2", "c = 30"}});
   local("case_expression_local_proc", "proc @(k :< [0..2], c :> I) iff n = k + 1 & " + arms + "\n", "all k, c k :< [0..2] & @(k, c)",
         {{"k = 0", "c = 10"}, {"k = 1", "c = 20"}, {"k = 2", "c = 30"}});
+  // Forms nested in one another: case and a pred's disjunction inside if, if inside case, a
+  // disjunction of a call and a relation as a condition, case inside all inside case.
+  {
+    std::vector<Row> a, b, c;
+    for (int n = 0; n <= 3; n++) {
+      if (n < 2) a.push_back({table::line("n", num(n)), table::line("c", num(n == 0 ? 1 : 2))});
+      else a.push_back({table::line("n", num(n)), table::line("c", "3")}), a.push_back({table::line("n", num(n)), table::line("c", "4")});
+      b.push_back({table::line("n", num(n)), table::line("c", num(n == 0 ? 1 : n == 1 ? 2 : n == 2 ? 3 : 4))});
+      c.push_back({table::line("n", num(n)), table::line("c", num(n > 1 || n == 0 ? 1 : 0))});
+    }
+    std::string q = "all n, c n :< [0..3] & @(n, c)";
+    local("nested_case_and_or_in_if_pred",
+          "pred @(n :< [0..3], c :> I) iff (if n < 2 then (case n of 0 => c = 1; else c = 2 end) else (c = 3 | c = 4) end)\n", q, a);
+    local("nested_if_in_case_proc",
+          "proc @(n :< [0..3], c :> I) iff case n of 0 => (if n = 0 then c = 1 else c = 9 end); 1 => c = 2; else (if n = 2 then c = 3 else c = 4 end) end\n",
+          q, b);
+    local("nested_or_of_call_as_condition",
+          "proc @Tk(x :< I) iff x > 1\nproc @(n :< [0..3], c :> I) iff if (@Tk(n) | n = 0) then c = 1 else c = 0 end\n", q, c);
+    // (the collection's order: 0, 2, 10)
+    local("nested_case_in_all_in_case",
+          "proc @(n :< [0..1], l :> list I) iff case n of 0 => l = Nil; else all x in l i :< [0..2] & (case i of 1 => x = 10; else x = i end) end end\n",
+          "all n, l n :< [0..1] & @(n, l)", {{"n = 0", "l = Nil"}, {"n = 1", "l = 0,2,10,Nil"}});
+  }
   // Refusals of case.
   auto refused = [&](const char* name, const std::string& module, int error, const std::string& text) {
     Cell c;
@@ -205,6 +285,16 @@ std::vector<Cell> cells() {
           447, "\"else\" missing");
   refused("case_R", "proc @(n :< I, c :> I) iff x = 1.5 & (case x of 1 => c = 1; else c = 2 end) & c = n\n", 412,
           "Unsupported variable type for \"case\"");
+  refused("case_L32", "proc @(n :< L32, c :> I) iff case n of 1 => c = 1; else c = 2 end\n", 412,
+          "Unsupported variable type for \"case\"");
+  refused("case_logical_L32", "pred @(n :< I, c :> I) iff x :: L32[0..3] & (case x of 1 => c = 1; else c = 2 end) & c = n\n", 412,
+          "Unsupported variable type for \"case\"");
+  // A collector's body is translated as a pred's: a collector directly inside it is refused (one
+  // inside a routine called from the body is not, see Calls).
+  refused("collector_in_collector", "proc @(n :< I, c :> list (list I)) iff all m in c i :< [0..2] & all y in m y :< [0..3] & y <= i end end\n",
+          442, "\"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"");
+  refused("one_in_collector", "proc @(n :< I, c :> list I) iff all m in c i :< [0..2] & one k k :< [0..3] & k > i end & m = k end\n",
+          442, "\"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"");
   refused("collector_in_pred", "pred @(n :< I, c :> I) iff all x in l x :< [0..1] end & c = n\n", 442,
           "\"min\", \"max\", \"all\", \"one\" constructs cannot be used in \"pred\"");
   return table::finish(all, {});

@@ -141,6 +141,38 @@ std::vector<Cell> cells() {
           "incompatible type, structure expected");
   refused("put_too_many", "subr @(f :. Rows) iff DbPut(f, 1, 2, 3)\n", 410, "too many arguments");
   refused("get_too_few", "subr @(f :. Rows) iff DbGet(f)\n", 409, "argument(s) missing");
+  // A file of records with an L field and an enumeration field, read into outputs, a logical L
+  // and with the enumeration given; a record with an L32 field cannot be stored (run-time error
+  // 2001, Part 1.112).
+  {
+    const std::string head = "Col = Red | Green | Blue\nRe = (a : L, b : Col)\nErows = file Re\nE :< Erows = 'erows.db' : Erows\n"
+                             "subr FillE(f :. Erows) iff DbPut(f, 100000000000000000000 : L, Green) & DbPut(f, -3 : L, Blue)\n"
+                             "R3 = (a : L32, b : I)\nR3rows = file R3\nE3 :< R3rows = 'r3.db' : R3rows\n"
+                             "subr Fill3(f :. R3rows) iff DbPut(f, 5 : L32, 1)\n";
+    const std::vector<std::pair<std::string, std::string>> rows = {{"100000000000000000000", "Green"}, {"-3", "Blue"}};
+    auto ecell = [&](const char* name, const std::string& part, const std::string& query, std::vector<Row> want) {
+      Cell* c = cell(name, part, query, want);
+      c->group = "files_L_enumeration";
+      c->head = head;
+      c->files = {{"erows.db", ""}, {"r3.db", ""}};
+      c->setup = "FillE(E)";
+      return c;
+    };
+    std::vector<Row> every, small, blue;
+    for (auto& r : rows) {
+      every.push_back({"x = " + r.first, "y = " + r.second});
+      if (r.first.size() < 3) small.push_back({"x = " + r.first, "y = " + r.second});
+      if (r.second == "Blue") blue.push_back({"x = " + r.first});
+    }
+    ecell("member_L_enumeration_outputs", "pred @(x :> L, y :> Col) iff (x, y) in E\n", "all x, y @(x, y)", every);
+    ecell("member_L_logical", "pred @(x :: L[-5..5], y :> Col) iff (x, y) in E\n", "all x, y @(x, y)", small);
+    ecell("member_enumeration_given", "pred @(x :> L, y :< Col) iff (x, y) in E\n", "all x @(x, Blue)", blue);
+    ecell("member_enumeration_logical", "pred @(x :> L, y :: Col) iff (x, y) in E & y <> Green\n", "all x, y @(x, y)",
+          {{"x = -3", "y = Blue"}});
+    Cell* c = ecell("record_with_L32_not_stored", "", "Fill3(E3)", {});
+    c->setup = "";
+    c->raised = 2001;
+  }
   return table::finish(all, {
                             });
 }
