@@ -1270,7 +1270,8 @@ void stepNotify(Task& t) {
     // Watchers of variables fixed directly hear nothing (their own fixing decides their records
     // towards x), active or inert: passed over without coming back to the task.  A run never
     // begins at one (its aliases would have been taken back with it).
-    for (const RtlIRecord* rz; w && (rz = newest((const DWORD*)w->cell)) && (((rz->head.tag & 0xFF) ^ RtlTagAlias) | rz->head.datum) == 0;)
+    for (const RtlIRecord* rz; w && (w->tag & 0xFF) == RtlTagWatch && sideOf(w)->runEnd == w &&
+                               (rz = newest((const DWORD*)w->cell)) && (((rz->head.tag & 0xFF) ^ RtlTagAlias) | rz->head.datum) == 0;)
       w = (RtlDependent*)(ULONG_PTR)w->previous;
     if (!w) {
       if (t.t == RtlTagAlias) {  // every watcher has heard of the value (see passedOver)

@@ -249,6 +249,20 @@ std::vector<Cell> cells() {
     sum("not_in_logical_list", "l :: Lx & l = 1, 2, Nil & ~ x + 1 in l", false);
     sum("not_in_logical_array", "a :: Ax & a(0) = 1 & a(1) = 2 & ~ x + 1 in a", false);
   }
+  // Logical sums as arguments of `::` parameters, each passed through a variable equal to it: the
+  // value labelled reaches every one of them (a notification once read a watcher's cell where
+  // the dependent was no watcher).
+  for (const char* base : {"I", "L32", "L"}) {
+    std::string b = base, D = b == "I" ? "[0..9]" : b + "[0..9]", Y = b == "I" ? "[0..20]" : b + "[0..20]";
+    Cell c;
+    c.name = table::nameFrom({"sum_arguments", base});
+    c.group = "sum_arguments";
+    c.part = "pred @Q(y :: " + Y + ") iff y < 6\npred @(x :: " + D + ") iff @Q(x + 1) & @Q(x + 2) & @Q(x + 3)\n";
+    c.query = "all x @(x)";
+    for (int x = 0; x <= 9; x++)
+      if (x + 3 < 6) c.want.push_back({table::line("x", num(x))});
+    all.push_back(c);
+  }
   // Arguments of one numeric kind for parameters of another: a value is converted (a logical
   // parameter gets a variable equal to it, an input is labelled first), a logical variable for a
   // logical parameter of another kind is refused.
