@@ -2335,6 +2335,8 @@ void w32X11StopDeafWindowManager(void) {
 
 BOOL w32X11DeafWindowManagerFrame(HWND h, int x, int y, int cx, int cy) {
   displayNotify();
+  // The window's X window is the server's first: made, named and asked for.
+  if (!w32DisplayFlush()) return FALSE;
   Other* o = theOther();
   DWORD id = w32X11WindowId(h);
   if (!o || !id) return FALSE;
