@@ -121,7 +121,7 @@ W32_REALIGN int WINAPIV wsprintfWThunk(LPWSTR out, LPCWSTR format, ...) {
   X(GetFocus) X(SetActiveWindow) X(GetActiveWindow) X(SetForegroundWindow) X(GetForegroundWindow) X(SetCapture) \
   X(FlashWindow) X(FlashWindowEx) \
   X(ReleaseCapture) X(GetCapture) X(GetKeyState) X(GetAsyncKeyState) X(MapVirtualKeyA) X(GetKeyNameTextA) \
-  X(VkKeyScanA) X(GetDoubleClickTime) X(CreateCaret) X(DestroyCaret) X(ShowCaret) X(HideCaret) X(SetCaretPos) \
+  X(VkKeyScanA) X(GetDoubleClickTime) X(SetDoubleClickTime) X(CreateCaret) X(DestroyCaret) X(ShowCaret) X(HideCaret) X(SetCaretPos) \
   X(GetCaretPos) X(GetCaretBlinkTime) X(SetCaretBlinkTime) X(LoadCursorA) X(LoadIconA) X(SetCursor) X(GetCursor) \
   X(GetCursorPos) X(SetCursorPos) X(ShowCursor) X(OpenClipboard) X(CloseClipboard) X(EmptyClipboard) X(SetClipboardData) \
   X(GetClipboardData) X(IsClipboardFormatAvailable) X(BeginPaint) X(EndPaint) X(InvalidateRect) \

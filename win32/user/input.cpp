@@ -9,6 +9,7 @@
 #include <w32/testhooks.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -709,7 +710,16 @@ SHORT WINAPI GetAsyncKeyState(int vk) {
   return static_cast<SHORT>((gIn.keys[vk & 0xFF] & 0x80) ? 0x8000 : 0);
 }
 
-UINT WINAPI GetDoubleClickTime(void) { return 500; }
+namespace {
+std::atomic<UINT> gDoubleClickTime{500};
+}
+
+UINT WINAPI GetDoubleClickTime(void) { return gDoubleClickTime.load(std::memory_order_relaxed); }
+
+BOOL WINAPI SetDoubleClickTime(UINT ms) {
+  gDoubleClickTime.store(ms ? ms : 500, std::memory_order_relaxed);  // 0: the default
+  return TRUE;
+}
 
 BOOL WINAPI TranslateMessage(const MSG* m) {
   if (!m || (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN)) return FALSE;

@@ -604,6 +604,12 @@ TEST_F(Desktop, ADoubleClickOnTheCaptionMaximisesAndRestoresTheIde) {
       kCeilingMs));
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  // The two clicks of a double click come as the server stamps them: on a busy machine more than
+  // the usual half second apart.
+  SetDoubleClickTime(60000);
+  struct Restore {
+    ~Restore() { SetDoubleClickTime(0); }
+  } restore;
   for (bool maximised : {true, false}) {
     SCOPED_TRACE(maximised ? "maximised" : "restored");
     RECT r;

@@ -1255,6 +1255,7 @@ W32_API UINT WINAPI MapVirtualKeyA(UINT uCode, UINT uMapType);
 W32_API int WINAPI GetKeyNameTextA(LONG lParam, LPSTR lpString, int cchSize);
 W32_API SHORT WINAPI VkKeyScanA(CHAR ch);
 W32_API UINT WINAPI GetDoubleClickTime(void);
+W32_API BOOL WINAPI SetDoubleClickTime(UINT ms);
 W32_API BOOL WINAPI CreateCaret(HWND hWnd, HBITMAP hBitmap, int nWidth, int nHeight);
 W32_API BOOL WINAPI DestroyCaret(void);
 W32_API BOOL WINAPI ShowCaret(HWND hWnd);
