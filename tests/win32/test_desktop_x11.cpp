@@ -1148,7 +1148,8 @@ TEST(Desktop, AMaximisedWindowIconifiedAndRestoredIsMaximisedAgain) {
     return !IsIconic(h) && IsZoomed(h) && gSeen.sizeKind == SIZE_MAXIMIZED && EqualRect(&r, &work) &&
            maximisedOnServer();
   })) << rectText(r) << " " << prop(id, "_NET_WM_STATE") << " kind " << gSeen.sizeKind;
-  WINDOWPLACEMENT wp{sizeof wp};
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
   GetWindowPlacement(h, &wp);
   EXPECT_EQ(rectText(wp.rcNormalPosition), rectText(placed));
   DestroyWindow(h);

@@ -486,7 +486,9 @@ TEST_F(ExplorerDialogs, SeveralFilesAtOnce) {
     EXPECT_EQ(r != FALSE, !c.answer.empty());
     EXPECT_EQ(CommDlgExtendedError(), c.error);
     EXPECT_EQ(gBoxes.size(), refused ? 1u : 0u);
-    if (c.selected.size() == 2) EXPECT_EQ(shown, "\"b.log\" \"c.LOG\"");
+    if (c.selected.size() == 2) {
+      EXPECT_EQ(shown, "\"b.log\" \"c.LOG\"");
+    }
     if (c.error) {
       WORD need;
       std::memcpy(&need, file, sizeof need);
