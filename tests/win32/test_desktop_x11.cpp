@@ -787,39 +787,6 @@ TEST(Desktop, AWindowManagerThatDoesNotAnswerHangsNothing) {
   DestroyWindow(h);
 }
 
-// A window manager takes a window in as openbox does: a frame made at the screen's corner, the
-// window put in it and sized (the server tells the window where it is in the frame), and only
-// then the frame moved to the place the program chose, with nothing told to the window (the
-// window manager sized it).  The window's rectangle follows the frame to where the server has
-// it, however late the display reads the notice of the sizing (here: read before the frame moved).
-TEST(Desktop, AWindowFramedAtTheCornerAndThenPlacedIsWhereTheServerHasIt) {
-  NEED_DESKTOP();
-  kServer->stopWindowManager();
-  ASSERT_TRUE(pumpUntil([] { return !w32X11WindowManagerSeen(); }));
-  ASSERT_TRUE(w32X11StartDeafWindowManager());
-  ASSERT_TRUE(pumpUntil([] { return w32X11WindowManagerSeen() != FALSE; }));
-  HWND h = makeWindow("Zq Desktop Framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 480, 260, 400, 300);
-  ASSERT_TRUE(h);
-  DWORD id = xidOf(h);
-  ASSERT_TRUE(id);
-  ASSERT_TRUE(w32X11DeafWindowManagerFrame(h, 0, 0, 390, 300));
-  RECT r{};
-  EXPECT_TRUE(pumpUntil([&] {
-    GetWindowRect(h, &r);
-    return rectText(r) == "(0,0)-(390,300)";
-  })) << rectText(r) << ", the server's " << rectText(serverRect(id));
-  ASSERT_TRUE(w32X11DeafWindowManagerFrame(h, 480, 260, 390, 300));
-  EXPECT_TRUE(pumpUntil([&] {
-    GetWindowRect(h, &r);
-    return rectText(r) == "(480,260)-(870,560)";
-  })) << rectText(r) << ", the server's " << rectText(serverRect(id));
-  EXPECT_EQ(rectText(serverRect(id)), "(480,260)-(870,560)");
-  DestroyWindow(h);
-  w32X11StopDeafWindowManager();
-  ASSERT_TRUE(kServer->startWindowManager());
-  EXPECT_TRUE(pumpUntil([] { return w32X11WindowManagerSeen() != FALSE; }));
-}
-
 // A button event another client sends to the point of a managed window reaches that window,
 // not the frame the window manager put around it.
 POINT gClickedAt = {-1, -1};

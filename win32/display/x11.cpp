@@ -74,9 +74,6 @@ struct XWin {
   bool viewable = false;  // the server has it mapped
   bool mapFocusDue = false;  // mapped, and no focus of it reported since
   Window parent = 0;      // the root, or the frame a window manager put it in
-  bool frameFollowed = false;  // the frame's moves are followed (a frame that is a child of the root)
-  bool frameMoved = false;     // the frame moved, and the window was told nothing since
-  unsigned long frameSerial = 0;
   bool resync = false;    // ask the server for everything again (a new window manager)
   bool aware = false;  // XdndAware set: a window of it accepts files
   RECT seen{};         // the layer's rectangle at the last round
@@ -208,7 +205,6 @@ struct X11 {
   Atoms a{};
   std::map<HWND, XWin> wins;
   std::map<Window, HWND> byX;
-  std::map<Window, HWND> byFrame;  // the frames window managers put our windows in
   HWND focusFor = nullptr;  // the window the X focus was given for
   HWND focusLost = nullptr;  // the window the focus left last
   HWND caretTop = nullptr;  // the top-level window the caret shows in (NULL: none)
@@ -903,11 +899,9 @@ HWND activationTarget(HWND h) {
 
 // Where a ConfigureNotify puts a managed window, in root coordinates.  The window manager's own
 // (sent) ones give root coordinates; the server's give them against the parent: the root, or
-// the window manager's frame, where they are translated.  A translation finds where the frame is
-// when the event is read, not where it was when the event was made: a window manager places a
-// new frame after it has put the window in it and sized it, and tells the window nothing of that
-// move when it sized it, so a translation read before the move finds the frame's first place
-// (the screen's corner).  The frame's own notice of its move follows (followFrames).
+// the window manager's frame, where they are translated.  Nothing else is translated: the frame
+// is placed after the window is put in it, and a window manager tells of no move of the frame
+// that leaves the window where it was, so a translation meanwhile finds a place that is none.
 bool configuredRect(X11* x, const XWin& w, const XConfigureEvent& c, RECT* r) {
   int rx = c.x, ry = c.y;
   Window child;
@@ -977,62 +971,6 @@ void stateChanged(X11* x, HWND h, XWin& w, Atom prop, unsigned long serial) {
   }
 }
 
-// A window put in a frame (or back on the root): the moves of a frame that is a child of the root
-// are followed.
-void followFrame(X11* x, HWND h, XWin& w, Window parent) {
-  if (w.parent == parent) return;
-  if (w.frameFollowed) {
-    x->byFrame.erase(w.parent);
-    XSelectInput(x->dpy, w.parent, NoEventMask);  // (an error where the frame went: ignored)
-  }
-  w.parent = parent;
-  w.frameFollowed = false;
-  w.frameMoved = false;
-  if (parent == x->root) return;
-  Window root = 0, up = 0, *kids = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(x->dpy, parent, &root, &up, &kids, &n)) return;
-  if (kids) XFree(kids);
-  if (up != x->root) return;
-  XSelectInput(x->dpy, parent, StructureNotifyMask);
-  w.frameFollowed = true;
-  x->byFrame[parent] = h;
-}
-
-// The frame of one of our windows moved or went.  Moved, the window moved with it, though the
-// window manager may tell it nothing: its place is read once the events at hand are read.
-void frameEvent(X11* x, HWND h, const XEvent& e) {
-  auto it = x->wins.find(h);
-  if (it == x->wins.end()) return;
-  XWin& w = it->second;
-  if (e.type == DestroyNotify && e.xdestroywindow.window == w.parent) {
-    x->byFrame.erase(w.parent);
-    w.frameFollowed = false;
-    w.frameMoved = false;
-  } else if (e.type == ConfigureNotify && e.xconfigure.window == w.parent && w.frameFollowed && w.managed) {
-    w.frameMoved = true;
-    w.frameSerial = e.xconfigure.serial;
-  }
-}
-
-// The windows whose frames moved while the events read last told them nothing: they are where
-// the server has them now (read after the frame's move, a translation finds the frame's place; a
-// window manager that sizes the window with its frame has sized both by then, and the window's
-// own notice follows).
-void followFrames(X11* x) {
-  for (auto& [h, w] : x->wins) {
-    if (!w.frameMoved) continue;
-    w.frameMoved = false;
-    Window root, child;
-    int rx, ry, wx, wy;
-    unsigned cw, ch, border, depth;
-    if (!XGetGeometry(x->dpy, w.x, &root, &wx, &wy, &cw, &ch, &border, &depth) ||
-        !XTranslateCoordinates(x->dpy, w.x, x->root, 0, 0, &rx, &ry, &child))
-      continue;
-    configured(h, w, RECT{rx, ry, rx + static_cast<int>(cw), ry + static_cast<int>(ch)}, w.frameSerial);
-  }
-}
-
 // The window manager's events for our windows and the root; false when the event is none.
 bool wmEvent(X11* x, XEvent& e) {
   const WmAtoms& a = x->wa;
@@ -1059,28 +997,20 @@ bool wmEvent(X11* x, XEvent& e) {
     checkWindowManager(x);
     return true;
   }
-  auto framed = x->byFrame.find(about);
-  if (framed != x->byFrame.end()) {
-    frameEvent(x, framed->second, e);
-    return true;
-  }
   HWND h = hwndOf(x, about);
   if (!h) return false;
   XWin& w = x->wins[h];
   switch (e.type) {
     case ConfigureNotify: {
       RECT r;
-      if (w.managed && configuredRect(x, w, e.xconfigure, &r)) {
-        w.frameMoved = false;
-        configured(h, w, r, e.xconfigure.serial);
-      }
+      if (w.managed && configuredRect(x, w, e.xconfigure, &r)) configured(h, w, r, e.xconfigure.serial);
       return true;
     }
     case ReparentNotify:
-      // Put in a frame, the window stays where it is on the screen until the frame moves or the
-      // window manager says otherwise; back on the root (the window manager went), it is where
+      // Put in a frame, the window stays where it is on the screen (a window manager that
+      // places it elsewhere says so); back on the root (the window manager went), it is where
       // the event says.
-      followFrame(x, h, w, e.xreparent.parent);
+      w.parent = e.xreparent.parent;
       if (w.managed && w.parent == x->root) {
         int cx = w.r.right - w.r.left, cy = w.r.bottom - w.r.top;
         RECT r = {e.xreparent.x, e.xreparent.y, e.xreparent.x + cx, e.xreparent.y + cy};
@@ -1597,7 +1527,6 @@ void sync(X11* x) {
       continue;
     }
     x->byX.erase(it->second.x);
-    if (it->second.frameFollowed) x->byFrame.erase(it->second.parent);
     XDestroyWindow(x->dpy, it->second.x);
     {
       std::lock_guard<std::mutex> g(x->lock);
@@ -1653,7 +1582,6 @@ void run(X11* x) {
       XNextEvent(x->dpy, &e);
       handleEvent(x, e);
     }
-    followFrames(x);
     sync(x);
     {
       std::lock_guard<std::mutex> g(x->lock);
@@ -2288,7 +2216,6 @@ BOOL w32X11WindowManagerSeen(void) {
 
 namespace {
 Window gDeafCheck = 0;
-std::vector<Window> gDeafFrames;  // the frames it made (w32X11DeafWindowManagerFrame)
 }
 
 BOOL w32X11StartDeafWindowManager(void) {
@@ -2328,42 +2255,7 @@ void w32X11StopDeafWindowManager(void) {
   XDeleteProperty(o->dpy, root, XInternAtom(o->dpy, "_NET_SUPPORTING_WM_CHECK", False));
   XDestroyWindow(o->dpy, gDeafCheck);
   gDeafCheck = 0;
-  for (Window f : gDeafFrames) XDestroyWindow(o->dpy, f);  // (an error where it went: ignored)
-  gDeafFrames.clear();
   XSync(o->dpy, False);
-}
-
-BOOL w32X11DeafWindowManagerFrame(HWND h, int x, int y, int cx, int cy) {
-  displayNotify();
-  // The window's X window is the server's first: made, named and asked for.
-  if (!w32DisplayFlush()) return FALSE;
-  Other* o = theOther();
-  DWORD id = w32X11WindowId(h);
-  if (!o || !id) return FALSE;
-  std::lock_guard<std::mutex> g(o->lock);
-  if (!gDeafCheck) return FALSE;
-  Window client = static_cast<Window>(id), root = DefaultRootWindow(o->dpy), parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(o->dpy, client, &root, &parent, &kids, &n)) return FALSE;
-  if (kids) XFree(kids);
-  Window frame = parent;
-  if (parent == root) {
-    // Taken in as a window manager takes a window in: a frame made at the screen's corner, the
-    // window put in it and mapped, both shown.
-    frame = XCreateSimpleWindow(o->dpy, root, 0, 0, std::max(1, cx), std::max(1, cy), 0, 0, 0);
-    gDeafFrames.push_back(frame);
-    XReparentWindow(o->dpy, client, frame, 0, 0);
-    XMapWindow(o->dpy, client);
-    XMapWindow(o->dpy, frame);
-  }
-  Window r;
-  int wx, wy;
-  unsigned ww, wh, border, depth;
-  if (!XGetGeometry(o->dpy, client, &r, &wx, &wy, &ww, &wh, &border, &depth)) return FALSE;
-  if (static_cast<int>(ww) != cx || static_cast<int>(wh) != cy) XResizeWindow(o->dpy, client, cx, cy);
-  XMoveResizeWindow(o->dpy, frame, x, y, cx, cy);
-  XSync(o->dpy, False);
-  return TRUE;
 }
 
 }  // extern "C"

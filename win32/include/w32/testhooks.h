@@ -129,11 +129,6 @@ W32_API DWORD w32X11WindowId(HWND hWnd);
 W32_API BOOL w32X11WindowManagerSeen(void);
 W32_API BOOL w32X11StartDeafWindowManager(void);
 W32_API void w32X11StopDeafWindowManager(void);
-// The deaf window manager frames a window of ours as a window manager takes one in: the first
-// call makes a frame at the screen's corner and puts the window, mapped, in it; each call moves
-// the frame to (x, y) and sizes the window (at the frame's corner) to cx by cy, telling the
-// window nothing.  FALSE while the deaf window manager is not running.
-W32_API BOOL w32X11DeafWindowManagerFrame(HWND hWnd, int x, int y, int cx, int cy);
 
 // ---- the common dialogs -------------------------------------------------------------------
 // An open or save dialog that is up: the dialog, its file view ("SHELLDLL_DefView", NULL in the
