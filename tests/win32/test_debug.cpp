@@ -415,7 +415,11 @@ TEST(Debug, BreaksDuringStartUp) {
       }
       d.go(e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT && !breakpoint ? DBG_EXCEPTION_NOT_HANDLED : DBG_CONTINUE);
       if (startUp && !before) {
-        ASSERT_TRUE(DebugBreakProcess(d.pi.hProcess)) << GetLastError();
+        BOOL asked = DebugBreakProcess(d.pi.hProcess);
+        // The end of the last thread is the process's: a break asked as it goes may find it gone.
+        if (!threadEnds) {
+          ASSERT_TRUE(asked) << GetLastError();
+        }
       }
     }
     ASSERT_TRUE(ended);
