@@ -41,7 +41,7 @@ struct Cell {
   std::string notSaid;  // words the build messages must not hold (a wrong warning, a reason left out)
   std::string known;   // a fault the cell shows today ("A1", "N3"): the cell is skipped, naming it
   std::string printed;  // text the results console must show (what Print wrote)
-  int raised = 0;  // a run-time error the run must end with (its number, Part 1.104)
+  int raised = 0;  // a run-time error the run must end with (its number, or the processor's exception code)
   bool runOnly = false;
   // Files of the cell's folder made before each run: each written with its text (an empty text
   // removes the file), then the setup query run (it fills data files the cell reads).

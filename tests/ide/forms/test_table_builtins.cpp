@@ -305,7 +305,7 @@ std::vector<Cell> cells() {
   refused("convert_logical", "pred @(r :> R) iff x :: D3 & x = 1 & r = x : R\n", 432, "type conversion of logical variables not allowed");
   refused("convert_R_constant_fraction", "proc @(r :> I) iff r = 2.5 : I\n", 432, "conversion R->I not possible");
 
-  // Every numeric conversion between I, L32, L and R of an input (Part 5.127): the value kept, a
+  // Every numeric conversion between I, L32, L and R of an input with ':': the value kept, a
   // value outside the target's range ending the run with error 1002, a fraction going to an integer
   // kind with 1013; L32 to R is not defined (470).
   {

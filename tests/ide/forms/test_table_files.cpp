@@ -143,7 +143,7 @@ std::vector<Cell> cells() {
   refused("get_too_few", "subr @(f :. Rows) iff DbGet(f)\n", 409, "argument(s) missing");
   // A file of records with an L field and an enumeration field, read into outputs, a logical L
   // and with the enumeration given; a record with an L32 field cannot be stored (run-time error
-  // 2001, Part 1.112).
+  // 2001).
   {
     const std::string head = "Col = Red | Green | Blue\nRe = (a : L, b : Col)\nErows = file Re\nE :< Erows = 'erows.db' : Erows\n"
                              "subr FillE(f :. Erows) iff DbPut(f, 100000000000000000000 : L, Green) & DbPut(f, -3 : L, Blue)\n"

@@ -294,7 +294,7 @@ std::vector<Cell> cells() {
     arg("logical_L_for_input_I", "proc @Q(y :< I, r :> I) iff r = y * 2\npred @(x :: L[0..2], r :> I) iff @Q(x, r)\n", "all x, r @(x, r)", twice);
     arg("output_I_into_logical_L", "proc @Q(r :> I) iff r = 2\npred @(x :: L[0..3]) iff @Q(x)\n", "all x @(x)", {{"x = 2"}});
   }
-  // I arithmetic of inputs at the edges of 32 bits (Part 1.104): a result outside them ends the run
+  // I arithmetic of inputs at the edges of 32 bits: a result outside them ends the run
   // with the processor's integer overflow (0xC0000095), a zero divisor with its division by zero
   // (0xC0000094); otherwise '/' truncates and 'mod' has the dividend's sign.  The least value
   // divided by -1 is left out (which of the two the processor raises is not the language's).
@@ -357,9 +357,9 @@ std::vector<Cell> cells() {
       }
     }
   }
-  // An L32 logical variable labelled next to the 32-bit edge (Part 1.163 step 1: a bound of
-  // 2147483647, or of -2147483647 or less, counts as none; labelling without a bound is error
-  // 1000), and one bound inside the edge labelled, highest first.
+  // An L32 logical variable labelled next to the 32-bit edge (a bound of 2147483647, or of
+  // -2147483647 or less, counts as none; labelling without a bound is error 1000), and one bound
+  // inside the edge labelled, highest first.
   {
     const std::tuple<const char*, long long, long long, bool> ranges[] = {
         {"top", 2147483645LL, 2147483647LL, false}, {"bottom", -2147483647LL, -2147483645LL, false},
