@@ -261,7 +261,11 @@ TEST_F(OracleTest, EveryFormAgreesWithObjdumpAndGnuAs) {
     ASSERT_FALSE(k.bytes.empty());
   }
   // 1. objdump: the cases one after the other, each followed by a nop.
-  std::string bin = "code_oracle.bin", dis = "code_oracle.dis";
+  // The tools' files go to the temporary folder, whatever folder the test was started in.
+  char tmp[MAX_PATH] = "";
+  GetTempPathA(MAX_PATH, tmp);
+  const std::string stem = std::string(tmp) + "code_oracle_" + std::to_string(GetCurrentProcessId());
+  std::string bin = stem + ".bin", dis = stem + ".dis";
   {
     std::ofstream f(bin, std::ios::binary);
     for (const SweepCase& k : cases) {
@@ -298,7 +302,7 @@ TEST_F(OracleTest, EveryFormAgreesWithObjdumpAndGnuAs) {
   }
   EXPECT_EQ(bad, 0);
   // 2. GNU as: every case with a source, in order.
-  std::string src = "code_oracle.s", obj = "code_oracle.o", log = "code_oracle.log";
+  std::string src = stem + ".s", obj = stem + ".o", log = stem + ".log";
   std::vector<BYTE> ours;
   std::vector<std::pair<size_t, const SweepCase*>> starts;
   {
@@ -339,6 +343,7 @@ TEST_F(OracleTest, EveryFormAgreesWithObjdumpAndGnuAs) {
                   << "), in the case assembled from: " << k->source;
   }
   printf("sweep: %zu forms checked with objdump, %zu with as\n", cases.size(), starts.size());
+  for (const std::string& f : {bin, dis, src, obj, log}) DeleteFileA(f.c_str());
 }
 
 }  // namespace
