@@ -36,38 +36,11 @@ using e2e::selfPath;
 // Every wait of a case: far above what a loaded, emulated machine needs, far below the limit.
 const int kCeilingMs = 150000;
 
-// The eight queens placed row by row, each conjunct on a line of its own (a line holds code of its
-// own only where a relation stands: calls have no line of their own).  The query writes every
-// placement and the count to queens.txt.
-const char kQueensModule[] =
-    "{ Eight queens placed row by row: each row's queen is safe from those above it. }\n"
-    "Col = [1..8]\n"
-    "Cols = list I\n"
-    "\n"
-    "// The queen in column q is safe from the queens of l, the nearest d rows away.\n"
-    "local pred Safe(q:<I, l:<Cols, d:<I) iff\n"
-    "  l = Nil |\n"
-    "  l = h, t &\n"
-    "  d > 0 &\n"
-    "  q <> h &\n"
-    "  q <> h + d &\n"
-    "  h <> q + d &\n"
-    "  Safe(q, t, d + 1)\n"
-    "\n"
-    "// The queens of n rows.\n"
-    "pred Queens(n:<I, l:>Cols) iff\n"
-    "  n = 0 & l = Nil |\n"
-    "  n > 0 &\n"
-    "  Queens(n - 1, t) &\n"
-    "  q :< Col &\n"
-    "  Safe(q, t, 1) &\n"
-    "  l = q, t\n";
+// The query writes every placement and the count to queens.txt.
 const char kQueensQuery[] = "all l in 'queens.txt' Queens(8, l)\n";
-// The breakpoint goes on "  l = h, t &" of the recursive Safe (0-based).  A relation's code is
-// told at the position of its parent conjunction, the '&' after the conjunct before it: this
-// line's code is that of "l = h, t" and "d > 0", which hold whenever the line is reached, so that
-// the line after it always runs next.
-const int kBreakLine = 7, kBreakColumn = 2;
+using e2e::kBreakColumn;
+using e2e::kBreakLine;
+using e2e::kQueensModule;
 
 // Every glyph the debugger drew into a source editor, in order, then drawn as the IDE draws it.
 struct Glyph {

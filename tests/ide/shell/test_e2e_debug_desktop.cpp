@@ -24,31 +24,10 @@ using e2e::selfPath;
 
 const int kCeilingMs = 120000;
 
-const char kQueensModule[] =
-    "{ Eight queens placed row by row: each row's queen is safe from those above it. }\n"
-    "Col = [1..8]\n"
-    "Cols = list I\n"
-    "\n"
-    "// The queen in column q is safe from the queens of l, the nearest d rows away.\n"
-    "local pred Safe(q:<I, l:<Cols, d:<I) iff\n"
-    "  l = Nil |\n"
-    "  l = h, t &\n"
-    "  d > 0 &\n"
-    "  q <> h &\n"
-    "  q <> h + d &\n"
-    "  h <> q + d &\n"
-    "  Safe(q, t, d + 1)\n"
-    "\n"
-    "// The queens of n rows.\n"
-    "pred Queens(n:<I, l:>Cols) iff\n"
-    "  n = 0 & l = Nil |\n"
-    "  n > 0 &\n"
-    "  Queens(n - 1, t) &\n"
-    "  q :< Col &\n"
-    "  Safe(q, t, 1) &\n"
-    "  l = q, t\n";
 const char kQueensQuery[] = "all l Queens(8, l)\n";
-const int kBreakLine = 7, kBreakColumn = 2;
+using e2e::kBreakColumn;
+using e2e::kBreakLine;
+using e2e::kQueensModule;
 const int IDC_BUILD_ALL = 40064;
 
 // A window of the desktop as the window manager lists it (wmctrl -l -p -x -G).
