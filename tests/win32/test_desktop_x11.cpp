@@ -44,6 +44,18 @@ std::string hex(DWORD id) {
   return b;
 }
 
+// Whether the window manager says the X window is the active one (_NET_ACTIVE_WINDOW).
+bool activeOnServerIs(DWORD id) {
+  return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(id)) != std::string::npos;
+}
+
+// What the display has read is handed on and what follows from it is done.
+void settle() {
+  w32DisplayFlush();
+  w32DisplayFlush();
+  w32RunUntilIdle();
+}
+
 // The windows the window manager lists (wmctrl -l -p -x): id, pid, WM_CLASS and title.
 struct Listed {
   DWORD id = 0;
@@ -366,9 +378,9 @@ TEST(Desktop, WhatTheProgramAsksReachesTheWindowManager) {
       {"kept on top", [&] { SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
        [&] { return prop(ax, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos; }},
       {"activated", [&] { SetForegroundWindow(b); },
-       [&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(bx)) != std::string::npos; }},
+       [&] { return activeOnServerIs(bx); }},
       {"activated back", [&] { SetForegroundWindow(a); },
-       [&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(ax)) != std::string::npos; }},
+       [&] { return activeOnServerIs(ax); }},
       {"hidden", [&] { ShowWindow(b, SW_HIDE); }, [&] { return !listed(clientList(), bx) && !mapped(bx); }},
   };
   for (const Step& s : steps) {
@@ -389,21 +401,17 @@ TEST(Desktop, ALateAnswerToAnActivationActivatesNothing) {
   DWORD ax = xidOf(a);
   ASSERT_TRUE(isListed(ax));
   SetForegroundWindow(a);
-  ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(ax)) != std::string::npos; }));
-  w32DisplayFlush();
-  w32DisplayFlush();
-  w32RunUntilIdle();
+  ASSERT_TRUE(pumpUntil([&] { return activeOnServerIs(ax); }));
+  settle();
   HWND b = makeWindow("Zq Desktop Next", WS_OVERLAPPEDWINDOW, 300, 200, 400, 300);
   SetActiveWindow(b);
   ASSERT_EQ(GetActiveWindow(), b);
   ASSERT_TRUE(w32X11SendFocusIn(a));
-  w32DisplayFlush();
-  w32DisplayFlush();
-  w32RunUntilIdle();
+  settle();
   EXPECT_EQ(GetActiveWindow(), b) << "the late answer activated the first window again";
   ShowWindow(b, SW_SHOW);
   DWORD bx = xidOf(b);
-  EXPECT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(bx)) != std::string::npos; }));
+  EXPECT_TRUE(pumpUntil([&] { return activeOnServerIs(bx); }));
   EXPECT_EQ(GetActiveWindow(), b);
   DestroyWindow(b);
   DestroyWindow(a);
@@ -420,10 +428,8 @@ TEST(Desktop, TheWindowManagersLateFocusOfAWindowShownAndGonePastActivatesNothin
   DWORD mx = xidOf(main);
   ASSERT_TRUE(isListed(mx));
   SetForegroundWindow(main);
-  ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(mx)) != std::string::npos; }));
-  w32DisplayFlush();
-  w32DisplayFlush();
-  w32RunUntilIdle();
+  ASSERT_TRUE(pumpUntil([&] { return activeOnServerIs(mx); }));
+  settle();
   // Shown and activated, then another window activated before the display maps the first: the
   // layer never asks the window manager for the first.
   HWND first = makeWindow("Zq Desktop First Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 120, 120, 300, 200, main);
@@ -434,15 +440,13 @@ TEST(Desktop, TheWindowManagersLateFocusOfAWindowShownAndGonePastActivatesNothin
   DWORD fx = xidOf(first);
   ASSERT_TRUE(isListed(fx));
   // The window manager focuses the window it mapped.
-  ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(fx)) != std::string::npos; }))
+  ASSERT_TRUE(pumpUntil([&] { return activeOnServerIs(fx); }))
       << XServer::tool("xprop -root _NET_ACTIVE_WINDOW");
-  w32DisplayFlush();
-  w32DisplayFlush();
-  w32RunUntilIdle();
+  settle();
   EXPECT_EQ(GetActiveWindow(), next) << "the window manager's late focus activated the first window again";
   ShowWindow(next, SW_SHOW);
   DWORD nx = xidOf(next);
-  EXPECT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(nx)) != std::string::npos; }));
+  EXPECT_TRUE(pumpUntil([&] { return activeOnServerIs(nx); }));
   EXPECT_EQ(GetActiveWindow(), next);
   DestroyWindow(next);
   DestroyWindow(first);
@@ -458,15 +462,13 @@ TEST(Desktop, AWindowActivatedByTheWindowManagerStaysBelowADialogShownBeforeItsT
   HWND main = makeWindow("Zq Desktop Gone Back To", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 700, 500);
   DWORD mx = xidOf(main);
   ASSERT_TRUE(isListed(mx));
-  ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(mx)) != std::string::npos; }));
+  ASSERT_TRUE(pumpUntil([&] { return activeOnServerIs(mx); }));
   HWND other = makeWindow("Zq Desktop Left", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 800, 100, 400, 300);
   DWORD ox = xidOf(other);
   ASSERT_TRUE(isListed(ox));
   SetForegroundWindow(other);
-  ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(ox)) != std::string::npos; }));
-  w32DisplayFlush();
-  w32DisplayFlush();
-  w32RunUntilIdle();
+  ASSERT_TRUE(pumpUntil([&] { return activeOnServerIs(ox); }));
+  settle();
   ASSERT_EQ(GetActiveWindow(), other);
   // The desktop's focus on the main window; its thread takes no message before the dialog shows.
   ASSERT_TRUE(w32X11SendFocusIn(main));
@@ -525,7 +527,7 @@ TEST(Desktop, AClickTakenAfterTheWindowManagerActivatedAnotherWindowActivatesNot
     DWORD ax = xidOf(a);
     ASSERT_TRUE(isListed(ax));
     SetForegroundWindow(a);
-    ASSERT_TRUE(pumpUntil([&] { return XServer::tool("xprop -root _NET_ACTIVE_WINDOW").find(hex(ax)) != std::string::npos; }));
+    ASSERT_TRUE(pumpUntil([&] { return activeOnServerIs(ax); }));
     w32DisplayFlush();
     w32DisplayFlush();
     w32RunUntilIdle();
