@@ -49,6 +49,17 @@ VeskCtCall* recordCall(int ordinal, const RtlTypeDesc* type, VeskCtree* containe
   return c;
 }
 
+// Every index of the value array k in turn (a choice point over them): its element there.
+VeskTerm eachElement(VeskTerm k, const RtlTypeDesc* et) {
+  VeskCtree* index = veskNewSlot(4);
+  VeskCtree* args[2] = {k.tree, index};
+  veskPush(call(RtlOrd_Zqpred_aixvtov, 2, args));
+  int s = (int)veskSlotBytes(VeskModeIn, et);
+  VeskCtree* at = veskIndex(veskOffset(k.tree, 4), veskLoadValue(index, veskTypeI), s, 0);
+  VeskTerm v = {veskLoadValue(at, et), et, VeskModeIn};
+  return v;
+}
+
 void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const SyntNode* node) {
   int kind = veskKind(k.type);
   switch (kind) {
@@ -65,13 +76,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
       if (positive && !veskDeterministic() && unboundOutput(element, et)) {
         // Every index in turn; the output takes the array's element there.
         VeskTerm out = veskVariableUse(element);
-        VeskCtree* index = veskNewSlot(4);
-        VeskCtree* args[2] = {k.tree, index};
-        veskPush(call(RtlOrd_Zqpred_aixvtov, 2, args));
-        int s = (int)veskSlotBytes(VeskModeIn, et);
-        VeskCtree* at = veskIndex(veskOffset(k.tree, 4), veskLoadValue(index, veskTypeI), s, 0);
-        VeskTerm v = {veskLoadValue(at, et), et, VeskModeIn};
-        veskTermStore(v, VeskModeIn, &out, element);
+        veskTermStore(eachElement(k, et), VeskModeIn, &out, element);
         return;
       }
       VeskTerm e = veskTerm(element);
@@ -79,13 +84,7 @@ void valueContainer(VeskTerm k, const SyntNode* element, BOOL positive, const Sy
       if (e.mode == VeskModeLogical) {
         if (positive) {
           // Every index in turn; the element is then the array's element there.
-          VeskCtree* index = veskNewSlot(4);
-          VeskCtree* args[2] = {k.tree, index};
-          veskPush(call(RtlOrd_Zqpred_aixvtov, 2, args));
-          int s = (int)veskSlotBytes(VeskModeIn, et);
-          VeskCtree* at = veskIndex(veskOffset(k.tree, 4), veskLoadValue(index, veskTypeI), s, 0);
-          VeskTerm v = {veskLoadValue(at, et), et, VeskModeIn};
-          veskRelate(VeskRelEq, e, v, node);
+          veskRelate(VeskRelEq, e, eachElement(k, et), node);
         } else {
           VeskCtree* args[3] = {veskTypeOperand(k.type), k.tree, veskLogicalOperand(e, element)};
           veskPush(call(RtlOrd_lnotinav, 3, args));

@@ -1028,6 +1028,19 @@ bool absExcludes(const DWORD* x, int a) {
   return excludedAt(s->ne, a, nullptr);
 }
 
+// The newer of the records t.cur and t.cur2 head (two chains of one watcher, each newest first),
+// its chain moved on past it; NULL when both are done.
+__attribute__((always_inline)) inline RtlIRecord* nextOfHeads(Task& t) {
+  RtlIRecord* r;
+  if (t.cur && (!t.cur2 || newerThan(t.cur, t.cur2))) {
+    r = t.cur;
+    t.cur = sideOf(r)->same;
+  } else if ((r = t.cur2)) {
+    t.cur2 = sideOf(r)->same;
+  }
+  return r;
+}
+
 // Fixed at a: x's records against constants and fixed variables are decided here, without a
 // sub-posting each.
 // The relative records are visited by the watchers of x's chain (t.w, the next one), each through
@@ -1035,14 +1048,8 @@ bool absExcludes(const DWORD* x, int a) {
 __attribute__((noinline)) void stepFixed(Task& t) {
   const int a = (int)t.n;  // t.n was checked before
   for (;;) {
-    RtlIRecord* r;
-    if (t.cur && (!t.cur2 || newerThan(t.cur, t.cur2))) {
-      r = t.cur;
-      t.cur = sideOf(r)->same;
-    } else if (t.cur2) {
-      r = t.cur2;
-      t.cur2 = sideOf(r)->same;
-    } else {
+    RtlIRecord* r = nextOfHeads(t);
+    if (!r) {
       RtlDependent* w = t.w;
       if (!w) return done();
       const WatchSide* ws = sideOf(w);
@@ -1240,19 +1247,8 @@ void stepNotify(Task& t) {
   }
   for (;;) {
     if (t.phase == 3) {  // z's records towards x through the watcher's heads, newest first
-      for (;;) {
-        RtlIRecord* r;
-        if (t.cur && (!t.cur2 || newerThan(t.cur, t.cur2))) {
-          r = t.cur;
-          t.cur = sideOf(r)->same;
-        } else if (t.cur2) {
-          r = t.cur2;
-          t.cur2 = sideOf(r)->same;
-        } else {
-          break;
-        }
+      while (RtlIRecord* r = nextOfHeads(t))
         if (passOn(t, r)) return;
-      }
       t.phase = 1;
       if (t.t == RtlTagAlias) passedOn(t.x, t.z, (RtlDependent*)(ULONG_PTR)t.head);
     } else if (t.phase == 2) {  // all of z's records
