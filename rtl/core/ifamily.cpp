@@ -433,17 +433,8 @@ inline void queueWake(DWORD* x, int kind, i64 value) {
   if (rtlArrayIndexList && depth != 0) queueWakeSlow(x, kind, value);
 }
 
-// rtlTrailRecord, inline: the record joins the current choice point's record trail.
-inline void trailRecord(DWORD* record) {
-  DWORD cp = CP;
-  if (cp == RTL_NO_CHOICE_POINT) {
-    record[0] = 0;
-    return;
-  }
-  RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)cp;
-  record[0] = f->recordTrail;
-  f->recordTrail = (DWORD)(ULONG_PTR)record;
-}
+// The record joins the current choice point's record trail.
+inline void trailRecord(DWORD* record) { rtlTrailRecordInline(record); }
 
 // A new record r over x's newest record `covered`: its head but the tag and the offset, and the
 // words beside it as the record below leaves them (the caller puts in what the record itself
