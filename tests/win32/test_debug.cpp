@@ -397,7 +397,7 @@ TEST(Debug, BreaksDuringStartUp) {
     Debuggee d;
     ASSERT_TRUE(d.start(fixture("dbg_target.exe"), "run"));
     int breaks = 0, asked = 0;
-    bool ended = false;
+    bool ended = false, gone = false;
     for (int n = 0; n < 4000 && !ended; n++) {
       DEBUG_EVENT e = d.next();
       ASSERT_NE(e.dwDebugEventCode, 0u) << "stuck after " << d.codes.size() << " events, " << breaks << " breaks";
@@ -405,21 +405,26 @@ TEST(Debug, BreaksDuringStartUp) {
       bool breakpoint = isBreakpoint(e);
       if (breakpoint) breaks++;
       bool threadEnds = e.dwDebugEventCode == EXIT_THREAD_DEBUG_EVENT;
-      bool startUp = e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT || e.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT ||
-                     e.dwDebugEventCode == CREATE_THREAD_DEBUG_EVENT || threadEnds ||
-                     (breakpoint && breaks < kMaxBreaksPerRound);
+      // A break refused because the program had run to its end: nothing but its end follows.
+      if (gone) {
+        ASSERT_TRUE(threadEnds || ended || e.dwDebugEventCode == UNLOAD_DLL_DEBUG_EVENT) << e.dwDebugEventCode;
+      }
+      bool startUp = !gone && (e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT || e.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT ||
+                               e.dwDebugEventCode == CREATE_THREAD_DEBUG_EVENT || threadEnds ||
+                               (breakpoint && breaks < kMaxBreaksPerRound));
       // A thread that ends is broken into right as it goes on: on its way out.
       bool before = startUp && !threadEnds && asked++ % 2 == 0;
       if (before) {
         ASSERT_TRUE(DebugBreakProcess(d.pi.hProcess)) << GetLastError();
       }
       d.go(e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT && !breakpoint ? DBG_EXCEPTION_NOT_HANDLED : DBG_CONTINUE);
-      if (startUp && !before) {
-        BOOL asked = DebugBreakProcess(d.pi.hProcess);
-        // The end of the last thread is the process's: a break asked as it goes may find it gone.
-        if (!threadEnds) {
-          ASSERT_TRUE(asked) << GetLastError();
-        }
+      // Asked right after the event goes on, a break may find the program already on its way out
+      // (the last break let it run to its end): then the ask fails and its end is all that follows.
+      if (startUp && !before && !DebugBreakProcess(d.pi.hProcess)) {
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(threadEnds || breakpoint) << "a break asked during the start-up is refused after event "
+                                              << e.dwDebugEventCode;
+        gone = true;
       }
     }
     ASSERT_TRUE(ended);
