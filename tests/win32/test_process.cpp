@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,16 @@ namespace {
 void put(HANDLE h, const std::string& s) {
   DWORD n;
   WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &n, NULL);
+}
+
+// The lines "d0" .. of the errlines child, by OutputDebugStringA.
+DWORD WINAPI debugLines(LPVOID count) {
+  char line[32];
+  for (int i = 0; i < *static_cast<int*>(count); i++) {
+    wsprintfA(line, "d%d\n", i);
+    OutputDebugStringA(line);
+  }
+  return 0;
 }
 
 int childMain(int argc, char** argv) {
@@ -71,6 +82,19 @@ int childMain(int argc, char** argv) {
     return 0;
   }
   if (mode == "sleep") Sleep(INFINITE);
+  if (mode == "errlines") {  // COUNT lines "w<i>" by WriteFile on standard error while a second
+                             // thread writes COUNT lines "d<i>" there by OutputDebugStringA
+    static int count;
+    count = std::atoi(argv[3]);
+    HANDLE t = CreateThread(NULL, 0, debugLines, &count, 0, NULL);
+    char line[32];
+    for (int i = 0; i < count; i++) {
+      wsprintfA(line, "w%d\n", i);
+      put(GetStdHandle(STD_ERROR_HANDLE), line);
+    }
+    WaitForSingleObject(t, INFINITE);
+    return 0;
+  }
   return 99;
 }
 
@@ -203,6 +227,39 @@ TEST(Process, ExitCodesAndWaiting) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
+}
+
+// Standard error as a file that two threads write at once, one through its handle, the other
+// through what the layer writes there itself (debug output without a debugger; a message box
+// without a display is written the same way): every line of both is in the file.
+TEST_F(ProcessDir, StandardErrorFileKeepsTheLinesOfTwoWriters) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+  std::string path = (dir_ / "err.txt").string();
+  HANDLE err = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+  ASSERT_NE(err, INVALID_HANDLE_VALUE);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi;
+  const int count = 20000;
+  std::string cl = self() + " --child errlines " + std::to_string(count);
+  SetEnvironmentVariableA("ZQ_QUIET_DEBUG_OUTPUT", NULL);
+  ASSERT_TRUE(CreateProcessA(NULL, &cl[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi));
+  CloseHandle(err);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  std::ifstream in(path);
+  std::set<std::string> lines;
+  for (std::string s; std::getline(in, s);) lines.insert(s);
+  int missing = 0;
+  std::string first;
+  for (char who : {'w', 'd'})
+    for (int i = 0; i < count; i++)
+      if (!lines.count(who + std::to_string(i)) && !missing++) first = who + std::to_string(i);
+  EXPECT_EQ(missing, 0) << "the first missing line: " << first;
+  EXPECT_EQ(lines.size(), 2u * count);
 }
 
 TEST(Process, StandardHandlesRedirected) {

@@ -645,11 +645,16 @@ BOOL WINAPI WriteFile(HANDLE h, LPCVOID buf, DWORD n, LPDWORD put, LPOVERLAPPED 
     changing(W32_FILE_CHANGE_WRITE, f->path);
     std::lock_guard<std::mutex> g(f->io);
     bool append = (fcntl(f->fd, F_GETFL) & O_APPEND) != 0;
-    off_t pos = ov && !append ? static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset)
-                              : lseek(f->fd, 0, append ? SEEK_END : SEEK_CUR);
+    // Only a write at an offset the caller gave moves the file pointer first.  Otherwise it
+    // writes at the pointer as it stands: other writers of the same open file (the layer's own
+    // writes to standard error, from any thread) move it too, and the pointer read here and set
+    // back would write over what they wrote in between.
+    bool at = ov && !append;
+    off_t pos = at ? static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset)
+                   : lseek(f->fd, 0, append ? SEEK_END : SEEK_CUR);
     if (pos < 0) return failErrno(errno);
     if (lockedByOther(f.p, static_cast<uint64_t>(pos), n)) return fail(ERROR_LOCK_VIOLATION);
-    if (!append && lseek(f->fd, pos, SEEK_SET) < 0) return failErrno(errno);
+    if (at && lseek(f->fd, pos, SEEK_SET) < 0) return failErrno(errno);
     while (done < n) {
       ssize_t w = write(f->fd, p + done, n - done);
       if (w < 0 && errno == EINTR) continue;
