@@ -250,12 +250,7 @@ inline void check(const Cell& c) {
       }
       if (c.raised) {
         std::string said = "[" + std::to_string(c.raised) + "]";
-        // Fault "report-lost" (open): in-process, about one run in two hundred ends with the
-        // report's box missing from the standard error (rtlReportException reached it: the
-        // code was right, and "Task aborted." follows it on the console); there the run is
-        // only required to have been aborted.  A standalone run must show the number.
-        bool lost = !standalone && !r.said(said) && !r.has(said) && r.exitCode != 0 && r.has("Task aborted.");
-        EXPECT_TRUE(r.said(said) || r.has(said) || lost) << "expected the run-time error " << said << "\n" << context;
+        EXPECT_TRUE(r.said(said) || r.has(said)) << "expected the run-time error " << said << "\n" << context;
         continue;
       }
       EXPECT_EQ(r.exitCode, 0) << context;
