@@ -9,13 +9,49 @@
 
 namespace {
 
-struct Locks {
-  CRITICAL_SECTION output;   // grid, cursor, log, redirection, view
-  CRITICAL_SECTION console;  // keyboard ring, console flags, counter display
-  Locks() {
-    InitializeCriticalSection(&output);
-    InitializeCriticalSection(&console);
+// The output lock, taken for every print: a count of the threads that hold it or wait for it,
+// and a semaphore that those who find it taken wait on, so that taking a free lock is one
+// interlocked addition.  A thread that holds it may take it again (the window thread paints
+// under it and reads the grid's rows, which take it too).  The semaphore is made by the first
+// thread that has to wait.
+class OutputGate {
+ public:
+  void enter() {
+    DWORD me = GetCurrentThreadId();
+    if (__atomic_load_n(&owner_, __ATOMIC_RELAXED) == me) {
+      ++depth_;
+      return;
+    }
+    if (InterlockedIncrement(&users_) > 1) WaitForSingleObject(semaphore(), INFINITE);
+    __atomic_store_n(&owner_, me, __ATOMIC_RELAXED);
+    depth_ = 1;
   }
+  void leave() {
+    if (--depth_ > 0) return;
+    __atomic_store_n(&owner_, 0, __ATOMIC_RELAXED);
+    if (InterlockedDecrement(&users_) > 0) ReleaseSemaphore(semaphore(), 1, NULL);
+  }
+
+ private:
+  HANDLE semaphore() {
+    HANDLE s = (HANDLE)InterlockedCompareExchangePointer(&semaphore_, NULL, NULL);
+    if (s) return s;
+    HANDLE made = CreateSemaphoreA(NULL, 0, 0x7FFFFFFF, NULL);
+    s = (HANDLE)InterlockedCompareExchangePointer(&semaphore_, made, NULL);
+    if (!s) return made;
+    CloseHandle(made);  // another thread made it first
+    return s;
+  }
+  LONG volatile users_ = 0;
+  DWORD owner_ = 0;  // the thread that holds it, 0 when none
+  int depth_ = 0;
+  PVOID volatile semaphore_ = NULL;
+};
+OutputGate outputGate;
+
+struct Locks {
+  CRITICAL_SECTION console;  // keyboard ring, console flags, counter display
+  Locks() { InitializeCriticalSection(&console); }
 };
 Locks& locks() {
   static Locks l;
@@ -58,15 +94,14 @@ volatile unsigned char keyRing[256];
 volatile unsigned char keyWrite = 0, keyRead = 0;
 
 struct OutputLock {
-  OutputLock() : cs(&locks().output) { EnterCriticalSection(cs); }
-  ~OutputLock() { LeaveCriticalSection(cs); }
+  OutputLock() { outputGate.enter(); }
+  ~OutputLock() { outputGate.leave(); }
   // A print lets the lock go for its periodic pause, so that the window can paint meanwhile.
   void pause() {
-    LeaveCriticalSection(cs);
+    outputGate.leave();
     Sleep(1);
-    EnterCriticalSection(cs);
+    outputGate.enter();
   }
-  CRITICAL_SECTION* const cs;
 };
 
 // Failures met while the output lock is held; raised after it is left.
@@ -190,14 +225,14 @@ int takePending() {
   return e;
 }
 
-void print(LPCSTR text, bool crlf) {
+// Puts out the n characters of text (n its length, the zero after them).
+void print(LPCSTR text, DWORD n, bool crlf) {
   int error = 0;
   {
     OutputLock lock;
     if (redirection.handle != INVALID_HANDLE_VALUE) {
       const char* bytes = text;
-      DWORD n = (DWORD)std::strlen(text);
-      if (crlf && std::strcmp(text, "\n") == 0) bytes = "\r\n", n = 2;
+      if (crlf && n == 1 && text[0] == '\n') bytes = "\r\n", n = 2;
       if (!rtlWriterPut(&redirection, bytes, n)) {
         redirection.low = redirection.high = 0;
         bool ok;
@@ -222,9 +257,11 @@ void print(LPCSTR text, bool crlf) {
 
 extern "C" {
 
-void WINAPI rtlConsolePrint(LPCSTR text) { print(text, false); }
+void WINAPI rtlConsolePrint(LPCSTR text) { print(text, (DWORD)std::strlen(text), false); }
 
-void WINAPI rtlConsolePrintCrlf(LPCSTR text) { print(text, true); }
+void WINAPI rtlConsolePrintCrlf(LPCSTR text) { print(text, (DWORD)std::strlen(text), true); }
+
+void rtlConsoleWrite(LPCSTR text, DWORD n) { print(text, n, false); }
 
 void WINAPI rtlConsolePutChar(HWND, int c) {
   int error;
@@ -410,8 +447,8 @@ BOOL WINAPI rtlConsoleReadRows(int first, int count, LPSTR buf, int size, RtlCon
   return TRUE;
 }
 
-void WINAPI rtlConsoleLockOutput(void) { EnterCriticalSection(&locks().output); }
-void WINAPI rtlConsoleUnlockOutput(void) { LeaveCriticalSection(&locks().output); }
+void WINAPI rtlConsoleLockOutput(void) { outputGate.enter(); }
+void WINAPI rtlConsoleUnlockOutput(void) { outputGate.leave(); }
 
 void WINAPI rtlConsoleSetView(const RtlConsoleView* v) {
   OutputLock lock;

@@ -20,6 +20,9 @@ extern "C" {
 ZQRTL_API void WINAPI rtlConsolePrint(LPCSTR text);
 // As rtlConsolePrint, except that a text equal to "\n" goes to a redirection file as "\r\n".
 ZQRTL_API void WINAPI rtlConsolePrintCrlf(LPCSTR text);
+// As rtlConsolePrint with the text's length known (n characters, the zero after them); inside
+// the library.
+void rtlConsoleWrite(LPCSTR text, DWORD n);
 ZQRTL_API void WINAPI rtlConsolePutChar(HWND window, int c);
 // One character of line input, with the caret handled.
 ZQRTL_API void WINAPI rtlConsoleEcho(int c);
