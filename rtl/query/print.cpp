@@ -348,7 +348,7 @@ inline char* decimal32(int v, char* end) {
 // characters.  False, with nothing printed, when it does not fit its buffer (a long name or
 // enumeration name), for the caller to print the line piece by piece.  (Nothing in it needs a
 // destructor: a print may raise.)
-bool valueLine(LPCSTR name, const char* enumeration, int v) {
+__attribute__((always_inline)) inline bool valueLine(LPCSTR name, const char* enumeration, int v) {
   char text[128];
   char* at = text;
   *at++ = '\n';
@@ -364,6 +364,10 @@ bool valueLine(LPCSTR name, const char* enumeration, int v) {
     if (n > (size_t)(text + sizeof text - 1 - at)) return false;
     std::memcpy(at, enumeration, n + 1);
     at += n;
+  } else if (v >= 0 && v < 100) {  // most values of a search: one or two digits in place
+    if (v >= 10) *at++ = (char)('0' + v / 10);
+    *at++ = (char)('0' + v % 10);
+    *at = 0;
   } else {
     char digits[12];
     for (const char* d = decimal32(v, digits + sizeof digits - 1); *d;) *at++ = *d++;

@@ -213,6 +213,15 @@ TEST_F(PrintTest, ResultLinesAtTheEndsOfTheirRanges) {
       {"an enumeration", [] { TpriresV(&colour, "C", 2); }, "\nC = blue"},
       {"a long enumeration name", [] { TpriresV(&longEnumType, "C", 1); }, "\nC = " + longEnum},
       {"a long name", [] { TpriresV(&T_H, longName.c_str(), 12); }, "\n" + longName + " = 12"},
+      {"9", [] { TpriresV(&T_H, "X", 9); }, "\nX = 9"},
+      {"10", [] { TpriresV(&T_H, "X", 10); }, "\nX = 10"},
+      {"99", [] { TpriresV(&T_H, "X", 99); }, "\nX = 99"},
+      {"100", [] { TpriresV(&T_H, "X", 100); }, "\nX = 100"},
+      {"-10", [] { TpriresV(&T_H, "X", (DWORD)-10); }, "\nX = -10"},
+      {"a name of 63", [] { TpriresV(&T_H, std::string(63, 'm').c_str(), 7); }, "\n" + std::string(63, 'm') + " = 7"},
+      {"a name of 64", [] { TpriresV(&T_H, std::string(64, 'm').c_str(), 7); }, "\n" + std::string(64, 'm') + " = 7"},
+      {"a name of 64, an enumeration", [] { TpriresV(&colour, std::string(64, 'm').c_str(), 2); },
+       "\n" + std::string(64, 'm') + " = blue"},
       {"a fixed variable", [] {
          x = 0;
          heqlabs(&x, -2147483647 - 1);
