@@ -373,7 +373,7 @@ __attribute__((always_inline)) inline bool valueLine(LPCSTR name, const char* en
     for (const char* d = decimal32(v, digits + sizeof digits - 1); *d;) *at++ = *d++;
     *at = 0;
   }
-  rtlConsoleWrite(text, (DWORD)(at - text));
+  rtlConsoleHold(text, (DWORD)(at - text));
   return true;
 }
 

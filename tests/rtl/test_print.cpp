@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <zqtest.h>
 #include "bigint.h"
 #include "compound.h"
@@ -246,6 +247,58 @@ TEST_F(PrintTest, ResultLinesAtTheEndsOfTheirRanges) {
               TpriresL(&T_H, "V", &x);
             }),
             "\nV = ");
+}
+
+// Result lines bound for the redirection file are held back by their thread and go out before
+// anything else that thread does with the console: its next print, the file's closing, past
+// the holding buffer; another thread's print goes out meanwhile and its result lines are not
+// held with them.
+TEST_F(PrintTest, HeldResultLinesGoOutBeforeTheirThreadsNextPrint) {
+  std::string many;
+  for (int i = 0; i < 300; i++) many += "\nX = " + std::to_string(i);
+  struct Case {
+    const char* name;
+    std::function<void()> print;
+    std::string text;
+  } cases[] = {
+      {"lines, then a print", [] {
+         TpriresV(&T_H, "A", 1);
+         TpriresV(&colour, "B", 2);
+         rtlConsolePrint("x");
+       }, "\nA = 1\nB = bluex"},
+      {"lines, then the file closed", [] { TpriresV(&T_H, "A", 1); }, "\nA = 1"},
+      {"lines, then a line that is not held", [] {
+         TpriresV(&T_H, "A", 1);
+         TpriresV(&T_S, "S", (DWORD)(ULONG_PTR) "abc");
+       }, "\nA = 1\nS = abc"},
+      {"past the buffer", [] {
+         for (int i = 0; i < 300; i++) TpriresV(&T_H, "X", (DWORD)i);
+       }, many},
+      {"another thread's print", [] {
+         TpriresV(&T_H, "A", 1);
+         std::thread([] { rtlConsolePrint("t"); }).join();
+         rtlConsolePrint("m");
+       }, "t\nA = 1m"},
+      {"another thread's line", [] {
+         TpriresV(&T_H, "A", 1);
+         std::thread([] { TpriresV(&T_H, "B", 2); }).join();
+         rtlConsolePrint("m");
+       }, "\nB = 2\nA = 1m"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printed(c.print), c.text) << c.name;
+}
+
+// On the screen a result line shows at once, also to another thread.
+TEST_F(PrintTest, AResultLineOnTheScreenIsNotHeld) {
+  ASSERT_TRUE(rtlConsoleSetup(20, 3, 8, FALSE));
+  TpriresV(&T_H, "A", 7);
+  std::string row;
+  std::thread([&] {
+    char b[21];
+    if (rtlConsoleReadRow(2, b, sizeof b)) row = b;
+  }).join();
+  rtlConsoleRelease();
+  EXPECT_EQ(row.substr(0, 5), "A = 7");
 }
 
 std::string anon(const DWORD* cell) {
