@@ -113,7 +113,7 @@ DWORD heldErrorThread = 0;
 void putHeld();
 
 // Takes the output lock; the lines the thread held back go out first.
-void enterOutput() {
+__attribute__((always_inline)) inline void enterOutput() {
   outputGate.enter();
   if (__atomic_load_n(&held.owner, __ATOMIC_RELAXED) == outputGate.holder() && held.length) putHeld();
 }
@@ -253,7 +253,7 @@ int takePending() {
 
 // Under the output lock: puts out the n characters of text (n its length, the zero after them)
 // to the redirection file or the screen; the failure to raise, or 0.
-int putText(LPCSTR text, DWORD n, bool crlf) {
+__attribute__((always_inline)) inline int putText(LPCSTR text, DWORD n, bool crlf) {
   if (redirection.handle != INVALID_HANDLE_VALUE) {
     const char* bytes = text;
     if (crlf && n == 1 && text[0] == '\n') bytes = "\r\n", n = 2;
@@ -274,7 +274,7 @@ int putText(LPCSTR text, DWORD n, bool crlf) {
 }
 
 // Under the output lock, by the thread whose lines are held.
-void putHeld() {
+__attribute__((noinline)) void putHeld() {
   DWORD n = held.length;
   held.length = 0;  // a print from inside this one (a view's callback) finds none
   if (int error = putText(held.text, n, false); error && !heldError) {
