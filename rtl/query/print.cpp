@@ -343,12 +343,12 @@ inline char* decimal32(int v, char* end) {
   return end;
 }
 
-// A result's line, "\n" NAME " = " VALUE, with an I or L32 value (its enumeration name when it
-// has one), put out by one write: the pieces would go out one after the other as the same
-// characters.  False, with nothing printed, when it does not fit its buffer (a long name or
-// enumeration name), for the caller to print the line piece by piece.  (Nothing in it needs a
-// destructor: a print may raise.)
-__attribute__((always_inline)) inline bool valueLine(LPCSTR name, const char* enumeration, int v) {
+// A result's line, "\n" NAME " = " VALUE, with an I or L32 value v, or the value's text (an
+// enumeration name, a linear variable's printed form) when there is one, put out by one write:
+// the pieces would go out one after the other as the same characters.  False, with nothing
+// printed, when it does not fit its buffer (a long name or text), for the caller to print the
+// line piece by piece.  (Nothing in it needs a destructor: a print may raise.)
+__attribute__((always_inline)) inline bool valueLine(LPCSTR name, const char* word, int v) {
   char text[128];
   char* at = text;
   *at++ = '\n';
@@ -359,10 +359,10 @@ __attribute__((always_inline)) inline bool valueLine(LPCSTR name, const char* en
   *at++ = ' ';
   *at++ = '=';
   *at++ = ' ';
-  if (enumeration) {
-    size_t n = std::strlen(enumeration);
+  if (word) {
+    size_t n = std::strlen(word);
     if (n > (size_t)(text + sizeof text - 1 - at)) return false;
-    std::memcpy(at, enumeration, n + 1);
+    std::memcpy(at, word, n + 1);
     at += n;
   } else if (v >= 0 && v < 100) {  // most values of a search: one or two digits in place
     if (v >= 10) *at++ = (char)('0' + v / 10);
@@ -463,9 +463,23 @@ int WINAPI TpriresV(const void* type, LPCSTR name, DWORD value) {
 }
 
 int WINAPI TpriresL(const void* type, LPCSTR name, DWORD* cell) {
-  if (!(InitFlags & RTL_INIT_HIDE_VARS) && rtlTypeKindOf(type) == RtlKindI) {
-    long long sum = 0;
-    if (!rtlResolveI(cell, &sum) && valueLine(name, enumName(type, (int)sum), (int)sum)) return 1;
+  if (!(InitFlags & RTL_INIT_HIDE_VARS)) {
+    unsigned k = rtlTypeKindOf(type);
+    if (k == RtlKindI) {
+      long long sum = 0;
+      if (!rtlResolveI(cell, &sum) && valueLine(name, enumName(type, (int)sum), (int)sum)) return 1;
+    } else if ((k == RtlKindL32 || k == RtlKindL) && *cell) {
+      // A linear variable's printed form, its line put out whole where it fits.
+      if (char* text = rtlLinearText(k == RtlKindL, cell)) {
+        if (!valueLine(name, text, 0)) {
+          ResultLine line(name);
+          line.prefix();
+          out(text);  // a write error raises with the block still held: it is small
+        }
+        rtlFree(text);
+        return 1;
+      }
+    }
   }
   ResultLine line(name);
   line.prefix();

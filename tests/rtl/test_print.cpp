@@ -432,6 +432,42 @@ TEST_F(PrintTest, LogicalVariablesOfTheRecordFamilies) {
   }
 }
 
+// A linear variable's result line is its name, " = " and what tprintl prints for it: its value,
+// the variable it equals, or its anonymous name when its value is open; also past the line's
+// buffer.
+TEST_F(PrintTest, ResultLinesOfLinearVariables) {
+  static DWORD cells[2];
+  static DWORD l32Type[3] = {RtlKindL32, (DWORD)-10, 10};
+  static const std::string longName(300, 'n');
+  struct Case {
+    const char* name;
+    const char* variable;
+    std::function<void()> post;
+    std::string value;  // what tprintl prints, "" when it is not written out here
+  } cases[] = {
+      {"fixed", "Y", [] { teqlv(l32Type, &cells[0], 3); }, "3"},
+      {"fixed, negative", "Y", [] { teqlv(l32Type, &cells[0], -10); }, "-10"},
+      {"fixed, a long name", longName.c_str(), [] { teqlv(l32Type, &cells[0], 3); }, "3"},
+      {"open", "Y", [] {}, ""},
+      {"equal to another", "Y", [] { teqll(l32Type, &cells[0], &cells[1]); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memset(cells, 0, sizeof cells);
+    std::string line, value;
+    EXPECT_TRUE(trial([&] {
+      tinitl(l32Type, &cells[0]);
+      tinitl(l32Type, &cells[1]);
+      c.post();
+      line = printed([&] { TpriresL(l32Type, c.variable, &cells[0]); });
+      value = printed([&] { tprintl(l32Type, &cells[0]); });
+    }));
+    if (!c.value.empty()) EXPECT_EQ(value, c.value);
+    EXPECT_FALSE(value.empty());
+    EXPECT_EQ(line, "\n" + std::string(c.variable) + " = " + value);
+  }
+}
+
 // A file value prints the name its handle was opened under, "_FILE" when it is not open.
 TEST_F(PrintTest, FileHandles) {
   std::string name = folder / "log.txt";
