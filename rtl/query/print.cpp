@@ -407,6 +407,7 @@ class ResultLine {
 extern "C" {
 
 char* rtlDecimalText(long long v, char* end) {
+  if (v >= -2147483647LL - 1 && v <= 2147483647LL) return decimal32((int)v, end);
   unsigned long long u = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v;
   *end = 0;
   for (; u > 0xFFFFFFFFULL; u /= 10) *--end = (char)('0' + u % 10);
