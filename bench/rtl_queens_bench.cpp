@@ -1,11 +1,14 @@
-// Benchmark of labelling: every solution of N-queens (N = 8..12) in three models, each with the
+// Benchmark of labelling: every solution of N-queens (N = 8..12) in four models, each with the
 // diagonal disequalities posted pairwise: on an array of I variables (aalldifferent,
 // Zqpred_aforce_h), and on plain I variables labelled one after the other by a routine that
 // calls Zqpred_hforce for each, their columns kept apart by halldifferent ("I") or by pairwise
-// `<>` ("I<>").  Prints solutions, choice points, backtracks, the time and the time per
-// backtrack.  Not a test.
+// `<>` ("I<>").  The plain variables' cells lie in an array, the variable labelled first at its
+// end, the oldest; "Iq" is "I" with the cells in the order of a compiled query's frame, where
+// the variable labelled first is the youngest (the same search, the same counts, its records
+// hung the other way round).  Prints solutions, choice points, backtracks, the time and the time
+// per backtrack.  Not a test.
 //
-//   rtl_queens_bench [lowN [highN [model]]]      model: array, I or I<> (default: all three)
+//   rtl_queens_bench [lowN [highN [model]]]      model: array, I, I<> or Iq (default: all four)
 #include <windows.h>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +39,7 @@ void* makeRoutine(BYTE* at, RtlStepFn step, DWORD argBytes, DWORD stateBytes) {
 int n = 8;
 bool onArray = true;
 bool pairwise = false;  // plain variables: columns by pairwise hnel instead of halldifferent
+bool frameOrder = false;  // plain variables: the cell of variable i at q[n - 1 - i]
 DWORD arrayCell;
 DWORD q[16];
 DWORD* qs[16];
@@ -48,7 +52,8 @@ struct State {
 };
 
 DWORD* cellOf(int i) {
-  return onArray ? &rtlArrayRecordCells((RtlConstraintRecord*)(ULONG_PTR)arrayCell)[i] : &q[i];
+  if (onArray) return &rtlArrayRecordCells((RtlConstraintRecord*)(ULONG_PTR)arrayCell)[i];
+  return frameOrder ? &q[n - 1 - i] : &q[i];
 }
 
 int queensStep(RtlStep* s, void* state) {
@@ -58,10 +63,10 @@ int queensStep(RtlStep* s, void* state) {
       tinitl(&arrayType, &arrayCell);
       aalldifferent(&arrayCell);
     } else {
+      for (int i = 0; i < n; i++) q[i] = 0;
       for (int i = 0; i < n; i++) {
-        q[i] = 0;
-        qs[i] = &q[i];
-        hinitl(&elem, &q[i]);
+        qs[i] = cellOf(i);
+        hinitl(&elem, qs[i]);
       }
       if (pairwise) {
         for (int i = 0; i < n; i++)
@@ -86,7 +91,7 @@ int queensStep(RtlStep* s, void* state) {
   }
   if (st->next == n) return RTL_STEP_SUCCEED;
   // The plain variables in the order the array family takes them: the last first.
-  st->call = RtlStepCall{(const void*)&Zqpred_hforce, 1, {A(&q[n - 1 - st->next])}};
+  st->call = RtlStepCall{(const void*)&Zqpred_hforce, 1, {A(qs[n - 1 - st->next])}};
   return rtlStepSetCall(s, &st->call);
 }
 
@@ -101,7 +106,7 @@ int count(void*, DWORD) {
 int main(int argc, char** argv) {
   int lo = argc > 1 ? atoi(argv[1]) : 8, hi = argc > 2 ? atoi(argv[2]) : 12;
   const char* only = argc > 3 ? argv[3] : nullptr;
-  static const char* const names[3] = {"array", "I", "I<>"};
+  static const char* const names[4] = {"array", "I", "I<>", "Iq"};
   if (!rtlHeapInit(4096)) return 1;
   InitFlags = RTL_INIT_SOLVER;
   BYTE* code = (BYTE*)VirtualAlloc(NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
@@ -109,10 +114,11 @@ int main(int argc, char** argv) {
   std::printf("%3s %-6s %10s %12s %12s %9s %14s %14s %14s\n", "N", "model", "solutions", "choicepts", "backtracks",
               "seconds", "choicepts/s", "backtracks/s", "us/backtrack");
   for (n = lo; n <= hi && n <= 16; n++) {
-    for (int model = 0; model < 3; model++) {
+    for (int model = 0; model < 4; model++) {
       if (only && std::strcmp(only, names[model]) != 0) continue;
       onArray = model == 0;
       pairwise = model == 2;
+      frameOrder = model == 3;
       elem.high = n - 1;
       arrayType.length = n;
       rtlChoiceReset();

@@ -8,6 +8,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
 #include "rtl_types.h"
@@ -140,8 +141,21 @@ struct RtlPageWriter {
 };
 // Takes h (INVALID_HANDLE_VALUE: none), writing at its file pointer; nothing written yet.
 void rtlWriterAttach(RtlPageWriter* w, HANDLE h);
-// Appends n bytes at the position (moving it); false when a transfer failed.
-bool rtlWriterPut(RtlPageWriter* w, const void* bytes, DWORD n);
+// Appends n bytes at the position (moving it); false when a transfer failed.  Most often a few
+// bytes right after those the buffer holds, inside its page: that case is taken here, any other
+// by rtlWriterPutAny.
+bool rtlWriterPutAny(RtlPageWriter* w, const void* bytes, DWORD n);
+inline bool rtlWriterPut(RtlPageWriter* w, const void* bytes, DWORD n) {
+  DWORD high = w->high;
+  if (high > w->low && n <= RTL_PAGE_BYTES - high &&
+      w->pos == (unsigned long long)w->page * RTL_PAGE_BYTES + high) {
+    std::memcpy(w->data + high, bytes, n);
+    w->high = high + n;
+    w->pos += n;
+    return true;
+  }
+  return rtlWriterPutAny(w, bytes, n);
+}
 // Writes the bytes not written yet; false when the transfer failed (they are dropped).
 bool rtlWriterFlush(RtlPageWriter* w);
 // Flushes and lets the handle go, its file pointer at the position; the handle (the caller closes

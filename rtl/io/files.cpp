@@ -116,16 +116,8 @@ bool rtlWriterFlush(RtlPageWriter* w) {
   return ok;
 }
 
-bool rtlWriterPut(RtlPageWriter* w, const void* bytes, DWORD n) {
+bool rtlWriterPutAny(RtlPageWriter* w, const void* bytes, DWORD n) {
   const BYTE* p = (const BYTE*)bytes;
-  // Most often a few bytes right after those the buffer holds, inside its page.
-  if (w->high > w->low && w->high + n <= RTL_PAGE_BYTES &&
-      w->pos == (unsigned long long)w->page * RTL_PAGE_BYTES + w->high) {
-    memcpy(w->data + w->high, p, n);
-    w->high += n;
-    w->pos += n;
-    return true;
-  }
   bool ok = true;
   while (n > 0) {
     DWORD page = (DWORD)(w->pos / RTL_PAGE_BYTES), off = (DWORD)(w->pos % RTL_PAGE_BYTES);

@@ -9,13 +9,51 @@
 
 namespace {
 
-struct Locks {
-  CRITICAL_SECTION output;   // grid, cursor, log, redirection, view
-  CRITICAL_SECTION console;  // keyboard ring, console flags, counter display
-  Locks() {
-    InitializeCriticalSection(&output);
-    InitializeCriticalSection(&console);
+// The output lock, taken for every print: a count of the threads that hold it or wait for it,
+// and a semaphore that those who find it taken wait on, so that taking a free lock is one
+// interlocked addition.  A thread that holds it may take it again (the window thread paints
+// under it and reads the grid's rows, which take it too).  The semaphore is made by the first
+// thread that has to wait.
+class OutputGate {
+ public:
+  void enter() {
+    DWORD me = GetCurrentThreadId();
+    if (__atomic_load_n(&owner_, __ATOMIC_RELAXED) == me) {
+      ++depth_;
+      return;
+    }
+    if (InterlockedIncrement(&users_) > 1) WaitForSingleObject(semaphore(), INFINITE);
+    __atomic_store_n(&owner_, me, __ATOMIC_RELAXED);
+    depth_ = 1;
   }
+  // The thread that holds it (0 when none); right for the caller only while it holds it.
+  DWORD holder() const { return __atomic_load_n(&owner_, __ATOMIC_RELAXED); }
+  void leave() {
+    if (--depth_ > 0) return;
+    __atomic_store_n(&owner_, 0, __ATOMIC_RELAXED);
+    if (InterlockedDecrement(&users_) > 0) ReleaseSemaphore(semaphore(), 1, NULL);
+  }
+
+ private:
+  HANDLE semaphore() {
+    HANDLE s = (HANDLE)InterlockedCompareExchangePointer(&semaphore_, NULL, NULL);
+    if (s) return s;
+    HANDLE made = CreateSemaphoreA(NULL, 0, 0x7FFFFFFF, NULL);
+    s = (HANDLE)InterlockedCompareExchangePointer(&semaphore_, made, NULL);
+    if (!s) return made;
+    CloseHandle(made);  // another thread made it first
+    return s;
+  }
+  LONG volatile users_ = 0;
+  DWORD owner_ = 0;  // the thread that holds it, 0 when none
+  int depth_ = 0;
+  PVOID volatile semaphore_ = NULL;
+};
+OutputGate outputGate;
+
+struct Locks {
+  CRITICAL_SECTION console;  // keyboard ring, console flags, counter display
+  Locks() { InitializeCriticalSection(&console); }
 };
 Locks& locks() {
   static Locks l;
@@ -57,17 +95,40 @@ bool logOpen() { return logFile.handle != INVALID_HANDLE_VALUE; }
 volatile unsigned char keyRing[256];
 volatile unsigned char keyWrite = 0, keyRead = 0;
 
-struct OutputLock {
-  OutputLock() : cs(&locks().output) { EnterCriticalSection(cs); }
-  ~OutputLock() { LeaveCriticalSection(cs); }
-  // A print lets the lock go for its periodic pause, so that the window can paint meanwhile.
-  void pause() {
-    LeaveCriticalSection(cs);
-    Sleep(1);
-    EnterCriticalSection(cs);
-  }
-  CRITICAL_SECTION* const cs;
+// Result lines bound for the redirection file, held back by the thread that printed them (see
+// rtlConsoleHold): they go out, in one print, the next time that thread takes the output lock,
+// before whatever it takes it for.
+// Only their thread touches the text; the owner word says whose they are (0: nobody's).
+struct HeldLines {
+  DWORD owner;
+  DWORD length;  // the characters held, a zero after them
+  char text[1024];
 };
+HeldLines held = {0, 0, {}};
+// A failure met putting out held lines where no print was there to raise it: that thread's next
+// print raises it.
+int heldError = 0;
+DWORD heldErrorThread = 0;
+
+void putHeld();
+
+// Takes the output lock; the lines the thread held back go out first.
+__attribute__((always_inline)) inline void enterOutput() {
+  outputGate.enter();
+  if (__atomic_load_n(&held.owner, __ATOMIC_RELAXED) == outputGate.holder() && held.length) putHeld();
+}
+
+struct OutputLock {
+  OutputLock() { enterOutput(); }
+  ~OutputLock() { outputGate.leave(); }
+};
+
+// A print lets the lock go for its periodic pause, so that the window can paint meanwhile.
+void pauseOutput() {
+  outputGate.leave();
+  Sleep(1);
+  outputGate.enter();
+}
 
 // Failures met while the output lock is held; raised after it is left.
 int pendingError = 0;
@@ -190,29 +251,47 @@ int takePending() {
   return e;
 }
 
-void print(LPCSTR text, bool crlf) {
-  int error = 0;
+// Under the output lock: puts out the n characters of text (n its length, the zero after them)
+// to the redirection file or the screen; the failure to raise, or 0.
+__attribute__((always_inline)) inline int putText(LPCSTR text, DWORD n, bool crlf) {
+  if (redirection.handle != INVALID_HANDLE_VALUE) {
+    const char* bytes = text;
+    if (crlf && n == 1 && text[0] == '\n') bytes = "\r\n", n = 2;
+    if (rtlWriterPut(&redirection, bytes, n)) return 0;
+    redirection.low = redirection.high = 0;
+    bool ok;
+    CloseHandle(rtlWriterDetach(&redirection, &ok));
+    return RTL_ERR_REDIRECTION_WRITE;
+  }
+  bool caret = !minimised && view.caret;
+  if (caret) view.caret(view.ctx, FALSE);
+  for (const char* p = text; *p && !pendingError; ++p) {
+    if (countChar()) pauseOutput();
+    putChar((unsigned char)*p);
+  }
+  if (caret) view.caret(view.ctx, TRUE);
+  return takePending();
+}
+
+// Under the output lock, by the thread whose lines are held.
+__attribute__((noinline)) void putHeld() {
+  DWORD n = held.length;
+  held.length = 0;  // a print from inside this one (a view's callback) finds none
+  if (int error = putText(held.text, n, false); error && !heldError) {
+    heldError = error;
+    heldErrorThread = held.owner;
+  }
+  __atomic_store_n(&held.owner, 0, __ATOMIC_RELEASE);
+}
+
+void print(LPCSTR text, DWORD n, bool crlf) {
+  int error;
   {
     OutputLock lock;
-    if (redirection.handle != INVALID_HANDLE_VALUE) {
-      const char* bytes = text;
-      DWORD n = (DWORD)std::strlen(text);
-      if (crlf && std::strcmp(text, "\n") == 0) bytes = "\r\n", n = 2;
-      if (!rtlWriterPut(&redirection, bytes, n)) {
-        redirection.low = redirection.high = 0;
-        bool ok;
-        CloseHandle(rtlWriterDetach(&redirection, &ok));
-        error = RTL_ERR_REDIRECTION_WRITE;
-      }
-    } else {
-      bool caret = !minimised && view.caret;
-      if (caret) view.caret(view.ctx, FALSE);
-      for (const char* p = text; *p && !pendingError; ++p) {
-        if (countChar()) lock.pause();
-        putChar((unsigned char)*p);
-      }
-      if (caret) view.caret(view.ctx, TRUE);
-      error = takePending();
+    error = putText(text, n, crlf);
+    if (heldError && heldErrorThread == outputGate.holder()) {
+      if (!error) error = heldError;
+      heldError = 0;
     }
   }
   raisePending(error);
@@ -222,15 +301,40 @@ void print(LPCSTR text, bool crlf) {
 
 extern "C" {
 
-void WINAPI rtlConsolePrint(LPCSTR text) { print(text, false); }
+void WINAPI rtlConsolePrint(LPCSTR text) { print(text, (DWORD)std::strlen(text), false); }
 
-void WINAPI rtlConsolePrintCrlf(LPCSTR text) { print(text, true); }
+void WINAPI rtlConsolePrintCrlf(LPCSTR text) { print(text, (DWORD)std::strlen(text), true); }
+
+void rtlConsoleWrite(LPCSTR text, DWORD n) { print(text, n, false); }
+
+void rtlConsoleHold(LPCSTR text, DWORD n) {
+  // Only lines bound for the redirection file are held (its writer holds a page back anyway):
+  // those on the screen show at once.
+  if (__atomic_load_n(&redirection.handle, __ATOMIC_RELAXED) == INVALID_HANDLE_VALUE) {
+    print(text, n, false);
+    return;
+  }
+  DWORD me = GetCurrentThreadId();
+  DWORD owner = __atomic_load_n(&held.owner, __ATOMIC_ACQUIRE);
+  if (owner != me &&
+      (owner || !__atomic_compare_exchange_n(&held.owner, &owner, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))) {
+    print(text, n, false);  // another thread's lines are held
+    return;
+  }
+  if (held.length + n >= sizeof held.text) {
+    print(text, n, false);  // the held lines go out first
+    return;
+  }
+  std::memcpy(held.text + held.length, text, n);
+  held.length += n;
+  held.text[held.length] = 0;
+}
 
 void WINAPI rtlConsolePutChar(HWND, int c) {
   int error;
   {
     OutputLock lock;
-    if (countChar()) lock.pause();
+    if (countChar()) pauseOutput();
     putChar((unsigned char)c);
     error = takePending();
   }
@@ -241,7 +345,7 @@ void WINAPI rtlConsoleEcho(int c) {
   int error;
   {
     OutputLock lock;
-    if (countChar()) lock.pause();
+    if (countChar()) pauseOutput();
     bool caret = !minimised && view.caret;
     if (caret) view.caret(view.ctx, FALSE);
     putChar((unsigned char)c);
@@ -410,8 +514,8 @@ BOOL WINAPI rtlConsoleReadRows(int first, int count, LPSTR buf, int size, RtlCon
   return TRUE;
 }
 
-void WINAPI rtlConsoleLockOutput(void) { EnterCriticalSection(&locks().output); }
-void WINAPI rtlConsoleUnlockOutput(void) { LeaveCriticalSection(&locks().output); }
+void WINAPI rtlConsoleLockOutput(void) { enterOutput(); }
+void WINAPI rtlConsoleUnlockOutput(void) { outputGate.leave(); }
 
 void WINAPI rtlConsoleSetView(const RtlConsoleView* v) {
   OutputLock lock;

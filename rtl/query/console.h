@@ -20,6 +20,15 @@ extern "C" {
 ZQRTL_API void WINAPI rtlConsolePrint(LPCSTR text);
 // As rtlConsolePrint, except that a text equal to "\n" goes to a redirection file as "\r\n".
 ZQRTL_API void WINAPI rtlConsolePrintCrlf(LPCSTR text);
+// As rtlConsolePrint with the text's length known (n characters, the zero after them); inside
+// the library.
+void rtlConsoleWrite(LPCSTR text, DWORD n);
+// As rtlConsoleWrite for a result line, which is held back while the results go to a
+// redirection file: the calling thread's held lines go out, in one print, the next time it takes
+// the output lock (its next print, a solution's banner, the query's end, any other call of the
+// console), before whatever it takes it for.  A query prints a solution's lines one after the
+// other, then its banner: one print for them all.
+void rtlConsoleHold(LPCSTR text, DWORD n);
 ZQRTL_API void WINAPI rtlConsolePutChar(HWND window, int c);
 // One character of line input, with the caret handled.
 ZQRTL_API void WINAPI rtlConsoleEcho(int c);

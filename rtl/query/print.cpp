@@ -333,9 +333,51 @@ void printLogical(const void* type, DWORD* cell, bool inside) {
   }
 }
 
-// A result's line, "\n" NAME " = " VALUE, put out by one print where it fits the buffer: the
-// pieces would go out one after the other as the same characters.  (Nothing in it needs a
-// destructor: a print may raise.)
+// The digits of v, with its sign, ending at end (which gets the terminating zero); their first.
+inline char* decimal32(int v, char* end) {
+  unsigned u = v < 0 ? 0U - (unsigned)v : (unsigned)v;
+  *end = 0;
+  do *--end = (char)('0' + u % 10);
+  while (u /= 10);
+  if (v < 0) *--end = '-';
+  return end;
+}
+
+// A result's line, "\n" NAME " = " VALUE, with an I or L32 value v, or the value's text (an
+// enumeration name, a linear variable's printed form) when there is one, put out by one write:
+// the pieces would go out one after the other as the same characters.  False, with nothing
+// printed, when it does not fit its buffer (a long name or text), for the caller to print the
+// line piece by piece.  (Nothing in it needs a destructor: a print may raise.)
+__attribute__((always_inline)) inline bool valueLine(LPCSTR name, const char* word, int v) {
+  char text[128];
+  char* at = text;
+  *at++ = '\n';
+  for (const char* p = name; *p;) {
+    if (at == text + 64) return false;
+    *at++ = *p++;
+  }
+  *at++ = ' ';
+  *at++ = '=';
+  *at++ = ' ';
+  if (word) {
+    size_t n = std::strlen(word);
+    if (n > (size_t)(text + sizeof text - 1 - at)) return false;
+    std::memcpy(at, word, n + 1);
+    at += n;
+  } else if (v >= 0 && v < 100) {  // most values of a search: one or two digits in place
+    if (v >= 10) *at++ = (char)('0' + v / 10);
+    *at++ = (char)('0' + v % 10);
+    *at = 0;
+  } else {
+    char digits[12];
+    for (const char* d = decimal32(v, digits + sizeof digits - 1); *d;) *at++ = *d++;
+    *at = 0;
+  }
+  rtlConsoleHold(text, (DWORD)(at - text));
+  return true;
+}
+
+// A result's line up to its value, which the caller prints after it.
 class ResultLine {
  public:
   explicit ResultLine(LPCSTR name) : name_(name), length_(std::strlen(name) + 5) {
@@ -344,26 +386,9 @@ class ResultLine {
     std::memcpy(text_ + 1, name, length_ - 5);
     std::memcpy(text_ + length_ - 4, " = ", 4);
   }
-  // The whole line with an I or L32 value (its enumeration name when it has one); false, with
-  // nothing printed, when it does not fit.
-  bool value(const char* enumeration, int v) {
-    if (length_ + 24 > sizeof text_) return false;
-    if (enumeration) {
-      size_t n = std::strlen(enumeration);
-      if (length_ + n > sizeof text_) return false;
-      std::memcpy(text_ + length_ - 1, enumeration, n + 1);
-    } else {
-      char digits[12];
-      const char* d = rtlDecimalText(v, digits + sizeof digits - 1);
-      std::memcpy(text_ + length_ - 1, d, (size_t)(digits + sizeof digits - d));
-    }
-    out(text_);
-    return true;
-  }
-  // The line up to its value, which the caller prints after it.
   void prefix() {
     if (length_ + 24 <= sizeof text_) {
-      out(text_);
+      rtlConsoleWrite(text_, (DWORD)(length_ - 1));
       return;
     }
     rtlConsoleNewLine();
@@ -382,6 +407,7 @@ class ResultLine {
 extern "C" {
 
 char* rtlDecimalText(long long v, char* end) {
+  if (v >= -2147483647LL - 1 && v <= 2147483647LL) return decimal32((int)v, end);
   unsigned long long u = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v;
   *end = 0;
   for (; u > 0xFFFFFFFFULL; u /= 10) *--end = (char)('0' + u % 10);
@@ -427,26 +453,36 @@ int WINAPI tprintl(const void* type, DWORD* cell) {
 }
 
 int WINAPI TpriresV(const void* type, LPCSTR name, DWORD value) {
-  ResultLine line(name);
   unsigned k = rtlTypeKindOf(type);
   if (k == RtlKindI || k == RtlKindL32) {
     const char* n = k == RtlKindI ? enumName(type, (int)value) : nullptr;
-    if (line.value(n, (int)value)) return 1;
+    if (valueLine(name, n, (int)value)) return 1;
   }
+  ResultLine line(name);
   line.prefix();
   return TprintV(type, value);
 }
 
 int WINAPI TpriresL(const void* type, LPCSTR name, DWORD* cell) {
+  if (!(InitFlags & RTL_INIT_HIDE_VARS)) {
+    unsigned k = rtlTypeKindOf(type);
+    if (k == RtlKindI) {
+      long long sum = 0;
+      if (!rtlResolveI(cell, &sum) && valueLine(name, enumName(type, (int)sum), (int)sum)) return 1;
+    } else if ((k == RtlKindL32 || k == RtlKindL) && *cell) {
+      // A linear variable's printed form, its line put out whole where it fits.
+      if (char* text = rtlLinearText(k == RtlKindL, cell)) {
+        if (!valueLine(name, text, 0)) {
+          ResultLine line(name);
+          line.prefix();
+          out(text);  // a write error raises with the block still held: it is small
+        }
+        rtlFree(text);
+        return 1;
+      }
+    }
+  }
   ResultLine line(name);
-  if (InitFlags & RTL_INIT_HIDE_VARS) {
-    line.prefix();
-    return 1;
-  }
-  if (rtlTypeKindOf(type) == RtlKindI) {
-    long long sum = 0;
-    if (!rtlResolveI(cell, &sum) && line.value(enumName(type, (int)sum), (int)sum)) return 1;
-  }
   line.prefix();
   return tprintl(type, cell);
 }

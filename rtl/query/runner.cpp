@@ -173,7 +173,7 @@ int successStep() {
   } else {
     put("_________________\n");
   }
-  rtlConsolePrint(banner);
+  rtlConsoleWrite(banner, (DWORD)(at - banner));
   if (consoleFlags & RTL_CON_BEEP) MessageBeep(MB_OK);
   if ((consoleFlags & RTL_CON_PAUSE_EACH) && rtlConsoleGetRedirection() == INVALID_HANDLE_VALUE) rtlTogglePause();
   if (rtlSolutionLimit > 0 && rtlSolutionCount >= (unsigned long long)rtlSolutionLimit) {

@@ -429,4 +429,42 @@ TEST_F(Console, ResizingWhilePrintingIsSafe) {
   EXPECT_EQ(w, 5 + 199 % 40);
 }
 
+// The output lock: prints from two threads at once, while a third holds the lock as the window
+// does to paint (taking it again inside, to read a row), lose none of their characters and keep
+// each print whole in the redirection file.
+TEST_F(Console, PrintsFromSeveralThreadsKeepEveryCharacter) {
+  const int kPrints = 3000;
+  fs::path p = dir / "threads.txt";
+  HANDLE h = openFile(p, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  rtlConsoleSetRedirection(h);
+  std::atomic<int> running{2};
+  auto printer = [&](const char* text) {
+    for (int i = 0; i < kPrints; ++i) rtlConsolePrint(text);
+    --running;
+  };
+  std::thread a(printer, "aaaa\n"), b(printer, "bbbbbbb\n");
+  char buf[W + 1];
+  while (running > 0) {
+    rtlConsoleLockOutput();
+    EXPECT_TRUE(rtlConsoleReadRow(0, buf, sizeof buf));
+    rtlConsoleUnlockOutput();
+  }
+  a.join();
+  b.join();
+  EXPECT_TRUE(rtlConsoleCloseRedirection());
+  std::istringstream in(readFile(p));
+  int as = 0, bs = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "aaaa")
+      ++as;
+    else if (line == "bbbbbbb")
+      ++bs;
+    else
+      ADD_FAILURE() << "a mixed line: " << line;
+  }
+  EXPECT_EQ(as, kPrints);
+  EXPECT_EQ(bs, kPrints);
+}
+
 }  // namespace

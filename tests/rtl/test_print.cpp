@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <zqtest.h>
 #include "bigint.h"
 #include "compound.h"
@@ -213,6 +214,15 @@ TEST_F(PrintTest, ResultLinesAtTheEndsOfTheirRanges) {
       {"an enumeration", [] { TpriresV(&colour, "C", 2); }, "\nC = blue"},
       {"a long enumeration name", [] { TpriresV(&longEnumType, "C", 1); }, "\nC = " + longEnum},
       {"a long name", [] { TpriresV(&T_H, longName.c_str(), 12); }, "\n" + longName + " = 12"},
+      {"9", [] { TpriresV(&T_H, "X", 9); }, "\nX = 9"},
+      {"10", [] { TpriresV(&T_H, "X", 10); }, "\nX = 10"},
+      {"99", [] { TpriresV(&T_H, "X", 99); }, "\nX = 99"},
+      {"100", [] { TpriresV(&T_H, "X", 100); }, "\nX = 100"},
+      {"-10", [] { TpriresV(&T_H, "X", (DWORD)-10); }, "\nX = -10"},
+      {"a name of 63", [] { TpriresV(&T_H, std::string(63, 'm').c_str(), 7); }, "\n" + std::string(63, 'm') + " = 7"},
+      {"a name of 64", [] { TpriresV(&T_H, std::string(64, 'm').c_str(), 7); }, "\n" + std::string(64, 'm') + " = 7"},
+      {"a name of 64, an enumeration", [] { TpriresV(&colour, std::string(64, 'm').c_str(), 2); },
+       "\n" + std::string(64, 'm') + " = blue"},
       {"a fixed variable", [] {
          x = 0;
          heqlabs(&x, -2147483647 - 1);
@@ -237,6 +247,58 @@ TEST_F(PrintTest, ResultLinesAtTheEndsOfTheirRanges) {
               TpriresL(&T_H, "V", &x);
             }),
             "\nV = ");
+}
+
+// Result lines bound for the redirection file are held back by their thread and go out before
+// anything else that thread does with the console: its next print, the file's closing, past
+// the holding buffer; another thread's print goes out meanwhile and its result lines are not
+// held with them.
+TEST_F(PrintTest, HeldResultLinesGoOutBeforeTheirThreadsNextPrint) {
+  std::string many;
+  for (int i = 0; i < 300; i++) many += "\nX = " + std::to_string(i);
+  struct Case {
+    const char* name;
+    std::function<void()> print;
+    std::string text;
+  } cases[] = {
+      {"lines, then a print", [] {
+         TpriresV(&T_H, "A", 1);
+         TpriresV(&colour, "B", 2);
+         rtlConsolePrint("x");
+       }, "\nA = 1\nB = bluex"},
+      {"lines, then the file closed", [] { TpriresV(&T_H, "A", 1); }, "\nA = 1"},
+      {"lines, then a line that is not held", [] {
+         TpriresV(&T_H, "A", 1);
+         TpriresV(&T_S, "S", (DWORD)(ULONG_PTR) "abc");
+       }, "\nA = 1\nS = abc"},
+      {"past the buffer", [] {
+         for (int i = 0; i < 300; i++) TpriresV(&T_H, "X", (DWORD)i);
+       }, many},
+      {"another thread's print", [] {
+         TpriresV(&T_H, "A", 1);
+         std::thread([] { rtlConsolePrint("t"); }).join();
+         rtlConsolePrint("m");
+       }, "t\nA = 1m"},
+      {"another thread's line", [] {
+         TpriresV(&T_H, "A", 1);
+         std::thread([] { TpriresV(&T_H, "B", 2); }).join();
+         rtlConsolePrint("m");
+       }, "\nB = 2\nA = 1m"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printed(c.print), c.text) << c.name;
+}
+
+// On the screen a result line shows at once, also to another thread.
+TEST_F(PrintTest, AResultLineOnTheScreenIsNotHeld) {
+  ASSERT_TRUE(rtlConsoleSetup(20, 3, 8, FALSE));
+  TpriresV(&T_H, "A", 7);
+  std::string row;
+  std::thread([&] {
+    char b[21];
+    if (rtlConsoleReadRow(2, b, sizeof b)) row = b;
+  }).join();
+  rtlConsoleRelease();
+  EXPECT_EQ(row.substr(0, 5), "A = 7");
 }
 
 std::string anon(const DWORD* cell) {
@@ -367,6 +429,42 @@ TEST_F(PrintTest, LogicalVariablesOfTheRecordFamilies) {
       if (r && (r->tag & 0xFF) == RtlTagListCell) name("@t", &r->datum + 1);
     })) << c.name;
     EXPECT_EQ(text, c.text);
+  }
+}
+
+// A linear variable's result line is its name, " = " and what tprintl prints for it: its value,
+// the variable it equals, or its anonymous name when its value is open; also past the line's
+// buffer.
+TEST_F(PrintTest, ResultLinesOfLinearVariables) {
+  static DWORD cells[2];
+  static DWORD l32Type[3] = {RtlKindL32, (DWORD)-10, 10};
+  static const std::string longName(300, 'n');
+  struct Case {
+    const char* name;
+    const char* variable;
+    std::function<void()> post;
+    std::string value;  // what tprintl prints, "" when it is not written out here
+  } cases[] = {
+      {"fixed", "Y", [] { teqlv(l32Type, &cells[0], 3); }, "3"},
+      {"fixed, negative", "Y", [] { teqlv(l32Type, &cells[0], -10); }, "-10"},
+      {"fixed, a long name", longName.c_str(), [] { teqlv(l32Type, &cells[0], 3); }, "3"},
+      {"open", "Y", [] {}, ""},
+      {"equal to another", "Y", [] { teqll(l32Type, &cells[0], &cells[1]); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memset(cells, 0, sizeof cells);
+    std::string line, value;
+    EXPECT_TRUE(trial([&] {
+      tinitl(l32Type, &cells[0]);
+      tinitl(l32Type, &cells[1]);
+      c.post();
+      line = printed([&] { TpriresL(l32Type, c.variable, &cells[0]); });
+      value = printed([&] { tprintl(l32Type, &cells[0]); });
+    }));
+    if (!c.value.empty()) EXPECT_EQ(value, c.value);
+    EXPECT_FALSE(value.empty());
+    EXPECT_EQ(line, "\n" + std::string(c.variable) + " = " + value);
   }
 }
 
