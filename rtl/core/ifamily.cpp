@@ -765,6 +765,63 @@ void stepPost(Task& t) {
   }
 }
 
+// What settles x <= n (upper) or x >= n at the walk's position s, as a walk over x's records
+// newest first would meet it (see excludeValue): the newest bound of either kind, a disequality
+// at n, or a relative bound of the other kind, which passes the bound on (the caller looks for
+// those newer than *first).
+enum Settle { kNone, kImplied, kOpposite, kValue };
+__attribute__((always_inline)) inline Settle settleBound(const RecordSide* s, int n, bool upper, const RtlIRecord** first) {
+  Settle what = kNone;
+  *first = nullptr;
+  if (const RtlIRecord* b = upper ? s->le : s->ge; b && (upper ? b->offset <= n : b->offset >= n)) {
+    *first = b;
+    what = kImplied;
+  }
+  const RtlIRecord* opposite = upper ? s->ge : s->le;
+  if (opposite && (upper ? opposite->offset >= n : opposite->offset <= n) && newerThan(opposite, *first)) {
+    *first = opposite;
+    what = kOpposite;
+  }
+  if (excludedAt(s->ne, n, *first)) {
+    // Only the relative bounds newer than it count.
+    if (s->rb && newerThan(s->rb, *first)) *first = excludedRecord(s->ne, n, *first);
+    what = kValue;
+  }
+  return what;
+}
+
+// The bound past the excluded value n (Fail at the end of the 32-bit range), to be settled
+// again from x's newest record `top`.
+__attribute__((always_inline)) inline int pastValue(const RecordSide* top, int n, bool upper) {
+  if (upper ? n == kMin : n == kMax) Fail();
+  n = upper ? n - 1 : n + 1;
+  if (!top->rb) {
+    // Without relative bounds, a value strictly between the bounds that the window shows
+    // excluded would only come back here: passed over at once.
+    // The walk stops at the first value that is not excluded, lies outside the window or
+    // reaches a bound (or the end of the 32-bit range, where the step above fails).
+    const i64 above = top->le ? top->le->offset : kMax + 1, below = top->ge ? top->ge->offset : kMin - 1;
+    const NeValues* v = neValuesOf(top->ne);  // there is one: n's
+    unsigned k = (unsigned)n - (unsigned)v->low;
+    if (n > below && n < above && k < 64) {
+      // (The window may reach past the range, where no value is excluded.)
+      i64 to = (i64)v->low + (upper ? openBelow(v, k) : openAbove(v, k));
+      n = upper ? (int)std::max(std::max(to, below), kMin) : (int)std::min(std::min(to, above), kMax);
+    }
+  }
+  return n;
+}
+
+// The bound x <= n / x >= n settled to be pushed, inside a task: its record, and the
+// notification when someone is to hear of it (see stepNotify).  True when that left a task on
+// the stack.
+inline bool pushBound(DWORD* x, int n, bool upper) {
+  RtlIRecord* r = pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, nullptr, n);
+  if (!sideOf(r)->boundWatch) return false;
+  child(NOTIFY, EQ, x, nullptr, n, upper ? RtlTagDiffLe : RtlTagDiffGe);
+  return true;
+}
+
 // x <= n (upper) or x >= n (lower) on a root x.
 __attribute__((always_inline)) inline void stepAbsBound(Task& t, bool upper) {
   DWORD* x = t.x;
@@ -782,29 +839,11 @@ __attribute__((always_inline)) inline void stepAbsBound(Task& t, bool upper) {
     return;
   }
   int n = (int)t.n;
-  // The first record at or below the walk's position that settles the bound, as a walk over
-  // x's records newest first would meet it (see excludeValue): the newest bound of either kind,
-  // a disequality at n, or a relative bound of the other kind, which passes the bound on.
   while (const RtlIRecord* at = t.cur) {
-    const RecordSide* s = sideOf(at);
-    const RtlIRecord* first = nullptr;
-    enum { kNone, kImplied, kOpposite, kValue, kRelative } what = kNone;
-    if (const RtlIRecord* b = upper ? s->le : s->ge; b && (upper ? b->offset <= n : b->offset >= n)) {
-      first = b;
-      what = kImplied;
-    }
-    const RtlIRecord* opposite = upper ? s->ge : s->le;
-    if (opposite && (upper ? opposite->offset >= n : opposite->offset <= n) && newerThan(opposite, first)) {
-      first = opposite;
-      what = kOpposite;
-    }
-    if (excludedAt(s->ne, n, first)) {
-      // Only the relative bounds newer than it count.
-      if (s->rb && newerThan(s->rb, first)) first = excludedRecord(s->ne, n, first);
-      what = kValue;
-    }
+    const RtlIRecord* first;
+    Settle what = settleBound(sideOf(at), n, upper, &first);
     const unsigned passes = upper ? RtlTagDiffGe : RtlTagDiffLe;
-    for (RtlIRecord* r = s->rb; r && newerThan(r, first); r = r->head.older ? sideOf(olderOf(r))->rb : nullptr) {
+    for (RtlIRecord* r = sideOf(at)->rb; r && newerThan(r, first); r = r->head.older ? sideOf(olderOf(r))->rb : nullptr) {
       if (tagOf(r) == passes) {
         // x >= z + d posts z <= n - d; x <= z + d posts z >= n - d.
         t.cur = nextOf(r);
@@ -822,23 +861,8 @@ __attribute__((always_inline)) inline void stepAbsBound(Task& t, bool upper) {
       case kValue:
         // Past the value, from the start: x is still the root it was, so the new bound needs
         // no resolving.
-        if (upper ? n == kMin : n == kMax) Fail();
-        n = upper ? n - 1 : n + 1;
         t.cur = skipNe(newest(x));
-        if (const RecordSide* top = sideOf(t.cur); !top->rb) {
-          // Without relative bounds, a value strictly between the bounds that the window shows
-          // excluded would only come back here: passed over at once.
-          // The walk stops at the first value that is not excluded, lies outside the window or
-          // reaches a bound (or the end of the 32-bit range, where the step above fails).
-          const i64 above = top->le ? top->le->offset : kMax + 1, below = top->ge ? top->ge->offset : kMin - 1;
-          const NeValues* v = neValuesOf(top->ne);  // there is one: n's
-          unsigned k = (unsigned)n - (unsigned)v->low;
-          if (n > below && n < above && k < 64) {
-            // (The window may reach past the range, where no value is excluded.)
-            i64 to = (i64)v->low + (upper ? openBelow(v, k) : openAbove(v, k));
-            n = upper ? (int)std::max(std::max(to, below), kMin) : (int)std::min(std::min(to, above), kMax);
-          }
-        }
+        n = pastValue(sideOf(t.cur), n, upper);
         t.n = n;
         continue;
       default:
@@ -849,6 +873,29 @@ __attribute__((always_inline)) inline void stepAbsBound(Task& t, bool upper) {
   RtlIRecord* r = pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, nullptr, n);
   if (!sideOf(r)->boundWatch) return done();  // nobody to tell (see stepNotify)
   become(NOTIFY, EQ, x, nullptr, n, upper ? RtlTagDiffLe : RtlTagDiffGe);
+}
+
+// x <= n / x >= n, n a 32-bit value, on a root x none of whose records is a relative bound: the
+// steps of the task above, without a task when the bound is implied or nobody hears of it.  True
+// when it left a task on the stack.
+__attribute__((always_inline)) inline bool boundOnRoot(DWORD* x, int n, bool upper) {
+  const RecordSide* s = sideOf(newest(x));
+  for (;;) {
+    const RtlIRecord* first;
+    switch (settleBound(s, n, upper, &first)) {
+      case kImplied:
+        return false;
+      case kOpposite:
+        if (first->offset != n) Fail();
+        child(FIX, EQ, x, nullptr, n);
+        return true;
+      case kValue:
+        n = pastValue(s, n, upper);
+        continue;
+      default:
+        return pushBound(x, n, upper);
+    }
+  }
 }
 
 // x <> n on a root x: whether it holds already (kNeDone, recorded if need be) or a bound at n
@@ -918,9 +965,10 @@ void stepNe(Task& t) {
 __attribute__((always_inline)) inline bool excludeOnRoot(DWORD* root, i64 n) {
   NeOutcome o = excludeValue(root, n);
   if (o == kNeDone) return false;
-  // The bound moves past n on the same root: posted as the sub-posting would leave it.
-  if (o == kNeBelow) child(ABS_LE, LE, root, nullptr, n - 1);
-  else child(ABS_GE, GE, root, nullptr, n + 1);
+  // The bound moves past n on the same root, as the sub-posting would move it.
+  bool upper = o == kNeBelow;
+  if (!sideOf(newest(root))->rb && (upper ? n > kMin : n < kMax)) return boundOnRoot(root, (int)(upper ? n - 1 : n + 1), upper);
+  child(upper ? ABS_LE : ABS_GE, upper ? LE : GE, root, nullptr, upper ? n - 1 : n + 1);
   return true;
 }
 
