@@ -1444,10 +1444,14 @@ int labelFirst(RtlStep* s, LabelState* st, DWORD* x, int* out) {
 int labelNext(RtlStep* s, LabelState* st, DWORD* x, int* out) {
   int v = st->upper - s->alt;
   // A value that the root's own records exclude fails as its posting would, at its first step
-  // (stepFixOrAlias), without the posting.
+  // (stepFixOrAlias), without the posting; the values after it that they exclude too fail in
+  // place, without coming back through Fail and the step each.
   i64 sum;
   if (DWORD* root = resolve(x, &sum); root && v - sum >= kMin && v - sum <= kMax) {
-    if (absExcludes(root, (int)(v - sum))) Fail();
+    while (absExcludes(root, (int)(v - sum))) {
+      if (rtlAbortPending || !rtlFailInPlace(&s->alt)) Fail();
+      v = st->upper - s->alt;  // within the range labelled, as the root was
+    }
     run(EQ, root, nullptr, v - sum, FIX, 1);  // the fixing the posting would become, checked
   } else {
     run(EQ, x, nullptr, v);
