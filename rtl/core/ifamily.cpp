@@ -920,6 +920,8 @@ __attribute__((always_inline)) inline NeOutcome excludeValue(DWORD* x, i64 value
       first = ge;
       outcome = ge->offset > n ? kNeDone : kNeAbove;
     }
+    // A bound beyond n settles it whether or not a disequality newer than the bound does.
+    if (first && outcome == kNeDone) return kNeDone;
     if (excludedAt(s->ne, n, first)) return kNeDone;
     if (first) return outcome;
   }
