@@ -651,6 +651,8 @@ void summarise(DWORD* x, RtlDependent* w, bool created) {
 
 enum Rel : unsigned char { EQ, NE, LE, GE };
 enum Op : unsigned char { POST, ABS_LE, ABS_GE, ABS_NE, FIX, ALIAS, REL_LE, REL_GE, REL_NE, CARRY, NOTIFY };
+// The phase of a fixing past its notification (phases 1 to 3, as a notification's).
+enum { kFixedWalk = 4 };
 
 struct Task {
   Op op;
@@ -886,8 +888,10 @@ __attribute__((always_inline)) inline bool boundOnRoot(DWORD* x, int n, bool upp
       case kImplied:
         return false;
       case kOpposite:
+        // The bounds meet at n, which no record of x excludes (a bound is never pushed at an
+        // excluded value, nor a disequality at a bound): the fixing needs no look at them.
         if (first->offset != n) Fail();
-        child(FIX, EQ, x, nullptr, n);
+        child(FIX, EQ, x, nullptr, n, 1);
         return true;
       case kValue:
         n = pastValue(s, n, upper);
@@ -1114,6 +1118,8 @@ __attribute__((noinline)) void stepFixed(Task& t) {
   }
 }
 
+void stepNotify(Task& t);
+
 void stepFixOrAlias(Task& t) {
   DWORD* x = t.x;
   if (t.phase == 0) {
@@ -1126,9 +1132,11 @@ void stepFixOrAlias(Task& t) {
     t.cur = olderOf(r);
     t.phase = 1;
     if (!t.y) {
-      t.w = sideOf(r)->own;
-      t.cur = t.cur2 = nullptr;
-      child(NOTIFY, EQ, x, nullptr, t.n, RtlTagAlias);
+      // The fixing tells x's dependents first, as a notification of its own would, then walks
+      // x's records (the phase after the notification's).
+      t.t = RtlTagAlias;
+      t.w = dependentsOf(r);
+      return stepNotify(t);
     } else {
       bool created;
       RtlDependent* w = addDependent(t.y, x, nullptr, &created);
@@ -1137,7 +1145,6 @@ void stepFixOrAlias(Task& t) {
     }
     return;
   }
-  if (!t.y) return stepFixed(t);
   while (t.cur) {
     RtlIRecord* r = t.cur;
     t.cur = olderOf(r);
@@ -1314,6 +1321,12 @@ void stepNotify(Task& t) {
       if (t.t == RtlTagAlias) {  // every watcher has heard of the value (see passedOver)
         RtlIRecord* rx = newest(t.x);
         if (!sideOf(rx)->notified) setSideWord(rx, &sideOf(rx)->notified, 1);
+        if (t.op == FIX) {  // the fixing's own walk next (x's alias is still its newest record)
+          t.phase = kFixedWalk;
+          t.w = sideOf(rx)->own;
+          t.cur = t.cur2 = nullptr;
+          return stepFixed(t);
+        }
       }
       return done();
     }
@@ -1369,8 +1382,9 @@ void step() {
     case ABS_LE: stepAbsBound(t, true); break;
     case ABS_GE: stepAbsBound(t, false); break;
     case ABS_NE: stepNe(t); break;
-    case FIX:  // past its first step, a fixing decides x's records
-      if (t.phase) stepFixed(t);
+    case FIX:  // past its first step, a fixing tells x's dependents, then decides x's records
+      if (t.phase == kFixedWalk) stepFixed(t);
+      else if (t.phase) stepNotify(t);
       else stepFixOrAlias(t);
       break;
     case ALIAS: stepFixOrAlias(t); break;
