@@ -269,6 +269,8 @@ struct SideWords {  // what every record has beside it (an absolute bound no mor
   // On a variable's newest record, an alias: set once the notification of the value or the
   // alias has visited every watcher (0 on every new record).
   DWORD notified;
+  // The values of le and ge (the ends of the 32-bit range where there is none).
+  int upper, lower;
 };
 struct RecordSide : SideWords {
   RtlIRecord* same;  // relative records; an absolute disequality: the ne of the one below it
@@ -457,10 +459,12 @@ __attribute__((always_inline)) inline RecordSide* startRecord(RtlIRecord* r, DWO
     side->boundWatch = below->boundWatch;
     side->own = below->own;
     side->notified = 0;
+    side->upper = below->upper;
+    side->lower = below->lower;
     if (!relativeNe(covered)) side->next = covered;
   } else {
     r->head.family = 0;
-    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0};
+    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, (int)kMax, (int)kMin};
   }
   return side;
 }
@@ -491,8 +495,10 @@ __attribute__((always_inline)) inline RtlIRecord* pushRecord(DWORD* x, unsigned 
     side->same = nullptr;  // addDependent fills it in
   } else if (tag == RtlTagDiffLe) {
     side->le = r;
+    side->upper = r->offset;  // an absolute bound is always a 32-bit value
   } else if (tag == RtlTagDiffGe) {
     side->ge = r;
+    side->lower = r->offset;
   } else if (absNe) {
     const RtlIRecord* older = side->ne;
     side->ne = r;
@@ -914,6 +920,14 @@ __attribute__((always_inline)) inline NeOutcome excludeValue(DWORD* x, i64 value
   // of each kind can settle n; a disequality at n settles it when it is newer than that bound.
   if (const RtlIRecord* top = newest(x)) {
     const RecordSide* s = sideOf(top);
+    // Strictly between the bounds only a disequality at n settles it; beyond one of them, that
+    // bound (the bounds never cross: a bound that would cross the other fails).
+    if (n < s->upper && n > s->lower) {
+      if (excludedAt(s->ne, n, nullptr)) return kNeDone;
+      pushRecord(x, RtlTagDiffNe, nullptr, n);
+      return kNeDone;
+    }
+    if (n > s->upper || n < s->lower) return kNeDone;
     const RtlIRecord* first = nullptr;
     NeOutcome outcome = kNeDone;
     if (const RtlIRecord* le = s->le; le && le->offset <= n) {
@@ -1068,9 +1082,7 @@ bool absExcludes(const DWORD* x, int a) {
   const RtlIRecord* top = newest(x);
   if (!top) return false;
   const RecordSide* s = sideOf(top);
-  if (s->le && a > s->le->offset) return true;
-  if (s->ge && a < s->ge->offset) return true;
-  return excludedAt(s->ne, a, nullptr);
+  return a > s->upper || a < s->lower || excludedAt(s->ne, a, nullptr);
 }
 
 // The newer of the records t.cur and t.cur2 head (two chains of one watcher, each newest first),
