@@ -781,6 +781,11 @@ enum Settle { kNone, kImplied, kOpposite, kValue };
 __attribute__((always_inline)) inline Settle settleBound(const RecordSide* s, int n, bool upper, const RtlIRecord** first) {
   Settle what = kNone;
   *first = nullptr;
+  if (n < s->upper && n > s->lower) {  // strictly between the bounds: only a disequality at n
+    if (!excludedAt(s->ne, n, nullptr)) return kNone;
+    if (s->rb) *first = excludedRecord(s->ne, n, nullptr);
+    return kValue;
+  }
   if (const RtlIRecord* b = upper ? s->le : s->ge; b && (upper ? b->offset <= n : b->offset >= n)) {
     *first = b;
     what = kImplied;
@@ -808,7 +813,7 @@ __attribute__((always_inline)) inline int pastValue(const RecordSide* top, int n
     // excluded would only come back here: passed over at once.
     // The walk stops at the first value that is not excluded, lies outside the window or
     // reaches a bound (or the end of the 32-bit range, where the step above fails).
-    const i64 above = top->le ? top->le->offset : kMax + 1, below = top->ge ? top->ge->offset : kMin - 1;
+    const i64 above = top->upper, below = top->lower;
     const NeValues* v = neValuesOf(top->ne);  // there is one: n's
     unsigned k = (unsigned)n - (unsigned)v->low;
     if (n > below && n < above && k < 64) {
