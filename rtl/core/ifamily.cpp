@@ -1137,6 +1137,17 @@ __attribute__((noinline)) void stepFixed(Task& t) {
 
 void stepNotify(Task& t);
 
+// The first step of fixing the root t.x at the 32-bit value t.n, whose records have been looked
+// at: the value is pushed, and the fixing tells x's dependents first, as a notification of its
+// own would, then walks x's records (the phase after the notification's).
+__attribute__((always_inline)) inline void startFixing(Task& t) {
+  RtlIRecord* r = pushRecord(t.x, RtlTagAlias, nullptr, (int)t.n);
+  t.phase = 1;
+  t.t = RtlTagAlias;
+  t.w = dependentsOf(r);
+  stepNotify(t);
+}
+
 void stepFixOrAlias(Task& t) {
   DWORD* x = t.x;
   if (t.phase == 0) {
@@ -1144,17 +1155,14 @@ void stepFixOrAlias(Task& t) {
     // Fixing x at a value its own records exclude fails when they are decided below, after the
     // dependents have heard of the value: it fails at once instead (most values that labelling
     // tries in vain; labelling has looked already, and says so by the tag).
-    if (!t.y && !t.t && absExcludes(x, (int)t.n)) Fail();
+    if (!t.y) {
+      if (!t.t && absExcludes(x, (int)t.n)) Fail();
+      return startFixing(t);
+    }
     RtlIRecord* r = pushRecord(x, RtlTagAlias, t.y, t.n);
     t.cur = olderOf(r);
     t.phase = 1;
-    if (!t.y) {
-      // The fixing tells x's dependents first, as a notification of its own would, then walks
-      // x's records (the phase after the notification's).
-      t.t = RtlTagAlias;
-      t.w = dependentsOf(r);
-      return stepNotify(t);
-    } else {
+    {
       bool created;
       RtlDependent* w = addDependent(t.y, x, nullptr, &created);
       summarise(x, w, created);
@@ -1402,6 +1410,7 @@ void step() {
     case FIX:  // past its first step, a fixing tells x's dependents, then decides x's records
       if (t.phase == kFixedWalk) stepFixed(t);
       else if (t.phase) stepNotify(t);
+      else if (t.t) startFixing(t);  // a 32-bit value already looked at (the tag says so)
       else stepFixOrAlias(t);
       break;
     case ALIAS: stepFixOrAlias(t); break;
