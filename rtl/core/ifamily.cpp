@@ -916,9 +916,7 @@ __attribute__((always_inline)) inline bool boundOnRoot(DWORD* x, int n, bool upp
 // x <> n on a root x: whether it holds already (kNeDone, recorded if need be) or a bound at n
 // has to move past it first.
 enum NeOutcome { kNeDone, kNeBelow, kNeAbove };
-__attribute__((always_inline)) inline NeOutcome excludeValue(DWORD* x, i64 value) {
-  if (value < kMin || value > kMax) return kNeDone;
-  int n = (int)value;
+__attribute__((always_inline)) inline NeOutcome excludeValue(DWORD* x, int n) {
   // The first record that settles n in a walk over x's records, newest first.  A chain's
   // absolute bounds tighten as they are pushed (a bound is recorded only when no bound of its
   // kind in the chain implies it; hinitl starts a fresh chain), so of the bounds only the newest
@@ -959,7 +957,8 @@ void stepNe(Task& t) {
   DWORD* y = t.y;
   i64 n = t.n;
   if (!y) {
-    NeOutcome o = excludeValue(x, n);
+    if (n < kMin || n > kMax) return done();  // a value that cannot occur
+    NeOutcome o = excludeValue(x, (int)n);
     if (o == kNeBelow) return become(ABS_LE, LE, x, nullptr, n - 1);
     if (o == kNeAbove) return become(ABS_GE, GE, x, nullptr, n + 1);
     return done();
@@ -987,13 +986,13 @@ void stepNe(Task& t) {
 }
 
 // excludeValue on a root x, with the sub-posting it may need on the stack: true when it left one.
-__attribute__((always_inline)) inline bool excludeOnRoot(DWORD* root, i64 n) {
+__attribute__((always_inline)) inline bool excludeOnRoot(DWORD* root, int n) {
   NeOutcome o = excludeValue(root, n);
   if (o == kNeDone) return false;
   // The bound moves past n on the same root, as the sub-posting would move it.
   bool upper = o == kNeBelow;
-  if (!sideOf(newest(root))->rb && (upper ? n > kMin : n < kMax)) return boundOnRoot(root, (int)(upper ? n - 1 : n + 1), upper);
-  child(upper ? ABS_LE : ABS_GE, upper ? LE : GE, root, nullptr, upper ? n - 1 : n + 1);
+  if (!sideOf(newest(root))->rb && (upper ? n > (int)kMin : n < (int)kMax)) return boundOnRoot(root, upper ? n - 1 : n + 1, upper);
+  child(upper ? ABS_LE : ABS_GE, upper ? LE : GE, root, nullptr, upper ? (i64)n - 1 : (i64)n + 1);
   return true;
 }
 
@@ -1007,14 +1006,15 @@ __attribute__((always_inline)) inline bool postValueNe(DWORD* x, i64 n) {
     decide(NE, n);
     return false;
   }
-  return excludeOnRoot(root, n);
+  if (n < kMin || n > kMax) return false;  // a value that cannot occur
+  return excludeOnRoot(root, (int)n);
 }
 
-// Whether the value n can go to z through postValueNe without resolving: z is a root and n a
-// 32-bit value (the sum or difference of the value and the offset of a narrow record).
-inline bool directlyOnRoot(const DWORD* z, bool overflowed) {
+// Whether a value can go to z through postValueNe without resolving: z is a root (the value,
+// the sum or difference of a value and the offset of a narrow record, is checked apart).
+inline bool directlyOnRoot(const DWORD* z) {
   const RtlIRecord* rz = newest(z);
-  return !overflowed && rz && tagOf(rz) != RtlTagAlias;
+  return rz && tagOf(rz) != RtlTagAlias;
 }
 
 // Re-posts one of x's older records with x replaced: by the constant a (fixing, y = 0), or by
@@ -1123,7 +1123,7 @@ __attribute__((noinline)) void stepFixed(Task& t) {
     }
     // Most often a narrow disequality towards a root: z <> a - d at once.
     int n;
-    if (r->head.tag == RtlTagDiffNe && directlyOnRoot(otherOf(r), __builtin_sub_overflow(a, r->offset, &n))) {
+    if (r->head.tag == RtlTagDiffNe && !__builtin_sub_overflow(a, r->offset, &n) && directlyOnRoot(otherOf(r))) {
       if (excludeOnRoot(otherOf(r), n)) return;
       continue;
     }
@@ -1278,7 +1278,7 @@ __attribute__((always_inline)) inline bool passOn(Task& t, const RtlIRecord* r) 
   // Most often a value through a narrow disequality to a root.
   int n;
   if (r->head.tag == RtlTagDiffNe && t.t == RtlTagAlias &&
-      directlyOnRoot(z, __builtin_add_overflow((int)t.n, r->offset, &n)))  // a value is a 32-bit one
+      !__builtin_add_overflow((int)t.n, r->offset, &n) && directlyOnRoot(z))  // a value is a 32-bit one
     return excludeOnRoot(z, n);
   i64 v = t.n + offsetOf(r);
   unsigned tag = tagOf(r);
