@@ -813,13 +813,20 @@ __attribute__((always_inline)) inline int pastValue(const RecordSide* top, int n
     // excluded would only come back here: passed over at once.
     // The walk stops at the first value that is not excluded, lies outside the window or
     // reaches a bound (or the end of the 32-bit range, where the step above fails).
-    const i64 above = top->upper, below = top->lower;
+    const int above = top->upper, below = top->lower;
     const NeValues* v = neValuesOf(top->ne);  // there is one: n's
     unsigned k = (unsigned)n - (unsigned)v->low;
     if (n > below && n < above && k < 64) {
-      // (The window may reach past the range, where no value is excluded.)
-      i64 to = (i64)v->low + (upper ? openBelow(v, k) : openAbove(v, k));
-      n = upper ? (int)std::max(std::max(to, below), kMin) : (int)std::min(std::min(to, above), kMax);
+      // (The window may reach past the range, where no value is excluded.)  In 32 bits: the
+      // window's low end lies at or below n, and n strictly between the bounds.
+      if (upper) {
+        int off = openBelow(v, k);  // -1 when none at or below n in the window
+        int to = off >= 0 ? v->low + off : v->low > below ? v->low - 1 : below;
+        n = to > below ? to : below;
+      } else {
+        unsigned off = (unsigned)openAbove(v, k), room = (unsigned)above - (unsigned)v->low;
+        n = off >= room ? above : v->low + (int)off;
+      }
     }
   }
   return n;
