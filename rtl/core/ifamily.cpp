@@ -329,7 +329,7 @@ inline NeValues* neValuesOf(const RtlIRecord* r) { return (NeValues*)(sideOf(r) 
 
 // Whether an absolute disequality at n lies in the chain of absolute disequalities from ne down
 // and is newer than the record `first` (0: any).
-inline bool excludedAt(const RtlIRecord* ne, int n, const RtlIRecord* first) {
+__attribute__((always_inline)) inline bool excludedAt(const RtlIRecord* ne, int n, const RtlIRecord* first) {
   if (!ne || !newerThan(ne, first)) return false;
   const NeValues* v = neValuesOf(ne);
   unsigned k = (unsigned)n - (unsigned)v->low;
