@@ -699,7 +699,7 @@ inline Task& setTask(Task& t, Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigne
 }
 
 // A new task on top; it runs to completion before the task below it resumes.
-inline void child(Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigned char tag = 0) {
+__attribute__((always_inline)) inline void child(Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigned char tag = 0) {
   if (depth == capacity) growTasks();
   setTask(tasks[depth++], op, rel, x, y, n, tag);
   if (depth > highWater) highWater = depth;
