@@ -835,7 +835,7 @@ __attribute__((always_inline)) inline int pastValue(const RecordSide* top, int n
 // The bound x <= n / x >= n settled to be pushed, inside a task: its record, and the
 // notification when someone is to hear of it (see stepNotify).  True when that left a task on
 // the stack.
-inline bool pushBound(DWORD* x, int n, bool upper) {
+__attribute__((always_inline)) inline bool pushBound(DWORD* x, int n, bool upper) {
   RtlIRecord* r = pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, nullptr, n);
   if (!sideOf(r)->boundWatch) return false;
   child(NOTIFY, EQ, x, nullptr, n, upper ? RtlTagDiffLe : RtlTagDiffGe);
