@@ -1114,7 +1114,7 @@ __attribute__((always_inline)) inline RtlIRecord* nextOfHeads(Task& t) {
 // sub-posting each.
 // The relative records are visited by the watchers of x's chain (t.w, the next one), each through
 // its heads (t.cur, t.cur2: the disequalities and the bounds towards its variable still to visit).
-__attribute__((noinline)) void stepFixed(Task& t) {
+__attribute__((noinline)) void stepFixed(Task& __restrict t) {
   const int a = (int)t.n;  // t.n was checked before
   for (;;) {
     RtlIRecord* r = nextOfHeads(t);
@@ -1142,7 +1142,7 @@ __attribute__((noinline)) void stepFixed(Task& t) {
   }
 }
 
-void stepNotify(Task& t);
+void stepNotify(Task& __restrict t);
 
 // The first step of fixing the root t.x at the 32-bit value t.n, whose records have been looked
 // at: the value is pushed, and the fixing tells x's dependents first, as a notification of its
@@ -1314,7 +1314,7 @@ inline void passedOn(const DWORD* x, DWORD* z, const RtlDependent* w) {
 }
 
 // x's dependents learn that x got the absolute record (t, v).
-void stepNotify(Task& t) {
+void stepNotify(Task& __restrict t) {
   if (t.phase == 0) {
     // x may be an alias whose root changed: the value or bound it implies for x must still be a
     // 32-bit integer.
