@@ -938,6 +938,10 @@ __attribute__((always_inline)) inline NeOutcome excludeValue(DWORD* x, int n) {
       return kNeDone;
     }
     if (n > s->upper || n < s->lower) return kNeDone;
+    // At one bound only (the other lies beyond n): that bound settles n, unless a disequality at n
+    // is newer than it.
+    if (n != s->lower && s->le) return excludedAt(s->ne, n, s->le) ? kNeDone : kNeBelow;
+    if (n != s->upper && s->ge) return excludedAt(s->ne, n, s->ge) ? kNeDone : kNeAbove;
     const RtlIRecord* first = nullptr;
     NeOutcome outcome = kNeDone;
     if (const RtlIRecord* le = s->le; le && le->offset <= n) {
