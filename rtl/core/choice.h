@@ -131,6 +131,19 @@ static inline void rtlTrailRecordInline(DWORD* record) {
   f->recordTrail = (DWORD)(ULONG_PTR)record;
 }
 
+// Fail into the newest choice point when nothing has been done since it resumed its alternative
+// *alternative (no trail, no heap taken): the backtrack counted and the next alternative taken
+// in place, as Fail would take it, and 1.  0 when Fail has more to do (the last alternative,
+// whose choice point goes, or an objective bound to post again): the caller fails then.
+static inline int rtlFailInPlace(int* alternative) {
+  if (CP == RTL_NO_CHOICE_POINT || rtlObjectiveContext) return 0;
+  RtlChoicePoint* f = (RtlChoicePoint*)(ULONG_PTR)CP;
+  if (f->alternative != alternative || f->remaining <= 1) return 0;
+  ++rtlBacktrackCount;
+  *alternative = (int)--f->remaining;
+  return 1;
+}
+
 // A cut that keeps the computation going: makes the choice point `keep` current, moving the
 // trails of every discarded newer choice point onto it, so that failing into `keep` later still
 // restores every cell.  `keep` must be CP or an older choice point of the current chain, else

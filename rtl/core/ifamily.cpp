@@ -269,6 +269,8 @@ struct SideWords {  // what every record has beside it (an absolute bound no mor
   // On a variable's newest record, an alias: set once the notification of the value or the
   // alias has visited every watcher (0 on every new record).
   DWORD notified;
+  // The values of le and ge (the ends of the 32-bit range where there is none).
+  int upper, lower;
 };
 struct RecordSide : SideWords {
   RtlIRecord* same;  // relative records; an absolute disequality: the ne of the one below it
@@ -327,7 +329,7 @@ inline NeValues* neValuesOf(const RtlIRecord* r) { return (NeValues*)(sideOf(r) 
 
 // Whether an absolute disequality at n lies in the chain of absolute disequalities from ne down
 // and is newer than the record `first` (0: any).
-inline bool excludedAt(const RtlIRecord* ne, int n, const RtlIRecord* first) {
+__attribute__((always_inline)) inline bool excludedAt(const RtlIRecord* ne, int n, const RtlIRecord* first) {
   if (!ne || !newerThan(ne, first)) return false;
   const NeValues* v = neValuesOf(ne);
   unsigned k = (unsigned)n - (unsigned)v->low;
@@ -457,10 +459,12 @@ __attribute__((always_inline)) inline RecordSide* startRecord(RtlIRecord* r, DWO
     side->boundWatch = below->boundWatch;
     side->own = below->own;
     side->notified = 0;
+    side->upper = below->upper;
+    side->lower = below->lower;
     if (!relativeNe(covered)) side->next = covered;
   } else {
     r->head.family = 0;
-    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0};
+    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, (int)kMax, (int)kMin};
   }
   return side;
 }
@@ -491,8 +495,10 @@ __attribute__((always_inline)) inline RtlIRecord* pushRecord(DWORD* x, unsigned 
     side->same = nullptr;  // addDependent fills it in
   } else if (tag == RtlTagDiffLe) {
     side->le = r;
+    side->upper = r->offset;  // an absolute bound is always a 32-bit value
   } else if (tag == RtlTagDiffGe) {
     side->ge = r;
+    side->lower = r->offset;
   } else if (absNe) {
     const RtlIRecord* older = side->ne;
     side->ne = r;
@@ -651,6 +657,8 @@ void summarise(DWORD* x, RtlDependent* w, bool created) {
 
 enum Rel : unsigned char { EQ, NE, LE, GE };
 enum Op : unsigned char { POST, ABS_LE, ABS_GE, ABS_NE, FIX, ALIAS, REL_LE, REL_GE, REL_NE, CARRY, NOTIFY };
+// The phase of a fixing past its notification (phases 1 to 3, as a notification's).
+enum { kFixedWalk = 4 };
 
 struct Task {
   Op op;
@@ -691,7 +699,7 @@ inline Task& setTask(Task& t, Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigne
 }
 
 // A new task on top; it runs to completion before the task below it resumes.
-inline void child(Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigned char tag = 0) {
+__attribute__((always_inline)) inline void child(Op op, Rel rel, DWORD* x, DWORD* y, i64 n, unsigned char tag = 0) {
   if (depth == capacity) growTasks();
   setTask(tasks[depth++], op, rel, x, y, n, tag);
   if (depth > highWater) highWater = depth;
@@ -765,6 +773,75 @@ void stepPost(Task& t) {
   }
 }
 
+// What settles x <= n (upper) or x >= n at the walk's position s, as a walk over x's records
+// newest first would meet it (see excludeValue): the newest bound of either kind, a disequality
+// at n, or a relative bound of the other kind, which passes the bound on (the caller looks for
+// those newer than *first).
+enum Settle { kNone, kImplied, kOpposite, kValue };
+__attribute__((always_inline)) inline Settle settleBound(const RecordSide* s, int n, bool upper, const RtlIRecord** first) {
+  Settle what = kNone;
+  *first = nullptr;
+  if (n < s->upper && n > s->lower) {  // strictly between the bounds: only a disequality at n
+    if (!excludedAt(s->ne, n, nullptr)) return kNone;
+    if (s->rb) *first = excludedRecord(s->ne, n, nullptr);
+    return kValue;
+  }
+  if (const RtlIRecord* b = upper ? s->le : s->ge; b && (upper ? b->offset <= n : b->offset >= n)) {
+    *first = b;
+    what = kImplied;
+  }
+  const RtlIRecord* opposite = upper ? s->ge : s->le;
+  if (opposite && (upper ? opposite->offset >= n : opposite->offset <= n) && newerThan(opposite, *first)) {
+    *first = opposite;
+    what = kOpposite;
+  }
+  if (excludedAt(s->ne, n, *first)) {
+    // Only the relative bounds newer than it count.
+    if (s->rb && newerThan(s->rb, *first)) *first = excludedRecord(s->ne, n, *first);
+    what = kValue;
+  }
+  return what;
+}
+
+// The bound past the excluded value n (Fail at the end of the 32-bit range), to be settled
+// again from x's newest record `top`.
+__attribute__((always_inline)) inline int pastValue(const RecordSide* top, int n, bool upper) {
+  if (upper ? n == kMin : n == kMax) Fail();
+  n = upper ? n - 1 : n + 1;
+  if (!top->rb) {
+    // Without relative bounds, a value strictly between the bounds that the window shows
+    // excluded would only come back here: passed over at once.
+    // The walk stops at the first value that is not excluded, lies outside the window or
+    // reaches a bound (or the end of the 32-bit range, where the step above fails).
+    const int above = top->upper, below = top->lower;
+    const NeValues* v = neValuesOf(top->ne);  // there is one: n's
+    unsigned k = (unsigned)n - (unsigned)v->low;
+    if (n > below && n < above && k < 64) {
+      // (The window may reach past the range, where no value is excluded.)  In 32 bits: the
+      // window's low end lies at or below n, and n strictly between the bounds.
+      if (upper) {
+        int off = openBelow(v, k);  // -1 when none at or below n in the window
+        int to = off >= 0 ? v->low + off : v->low > below ? v->low - 1 : below;
+        n = to > below ? to : below;
+      } else {
+        unsigned off = (unsigned)openAbove(v, k), room = (unsigned)above - (unsigned)v->low;
+        n = off >= room ? above : v->low + (int)off;
+      }
+    }
+  }
+  return n;
+}
+
+// The bound x <= n / x >= n settled to be pushed, inside a task: its record, and the
+// notification when someone is to hear of it (see stepNotify).  True when that left a task on
+// the stack.
+__attribute__((always_inline)) inline bool pushBound(DWORD* x, int n, bool upper) {
+  RtlIRecord* r = pushRecord(x, upper ? RtlTagDiffLe : RtlTagDiffGe, nullptr, n);
+  if (!sideOf(r)->boundWatch) return false;
+  child(NOTIFY, EQ, x, nullptr, n, upper ? RtlTagDiffLe : RtlTagDiffGe);
+  return true;
+}
+
 // x <= n (upper) or x >= n (lower) on a root x.
 __attribute__((always_inline)) inline void stepAbsBound(Task& t, bool upper) {
   DWORD* x = t.x;
@@ -782,29 +859,11 @@ __attribute__((always_inline)) inline void stepAbsBound(Task& t, bool upper) {
     return;
   }
   int n = (int)t.n;
-  // The first record at or below the walk's position that settles the bound, as a walk over
-  // x's records newest first would meet it (see excludeValue): the newest bound of either kind,
-  // a disequality at n, or a relative bound of the other kind, which passes the bound on.
   while (const RtlIRecord* at = t.cur) {
-    const RecordSide* s = sideOf(at);
-    const RtlIRecord* first = nullptr;
-    enum { kNone, kImplied, kOpposite, kValue, kRelative } what = kNone;
-    if (const RtlIRecord* b = upper ? s->le : s->ge; b && (upper ? b->offset <= n : b->offset >= n)) {
-      first = b;
-      what = kImplied;
-    }
-    const RtlIRecord* opposite = upper ? s->ge : s->le;
-    if (opposite && (upper ? opposite->offset >= n : opposite->offset <= n) && newerThan(opposite, first)) {
-      first = opposite;
-      what = kOpposite;
-    }
-    if (excludedAt(s->ne, n, first)) {
-      // Only the relative bounds newer than it count.
-      if (s->rb && newerThan(s->rb, first)) first = excludedRecord(s->ne, n, first);
-      what = kValue;
-    }
+    const RtlIRecord* first;
+    Settle what = settleBound(sideOf(at), n, upper, &first);
     const unsigned passes = upper ? RtlTagDiffGe : RtlTagDiffLe;
-    for (RtlIRecord* r = s->rb; r && newerThan(r, first); r = r->head.older ? sideOf(olderOf(r))->rb : nullptr) {
+    for (RtlIRecord* r = sideOf(at)->rb; r && newerThan(r, first); r = r->head.older ? sideOf(olderOf(r))->rb : nullptr) {
       if (tagOf(r) == passes) {
         // x >= z + d posts z <= n - d; x <= z + d posts z >= n - d.
         t.cur = nextOf(r);
@@ -822,23 +881,8 @@ __attribute__((always_inline)) inline void stepAbsBound(Task& t, bool upper) {
       case kValue:
         // Past the value, from the start: x is still the root it was, so the new bound needs
         // no resolving.
-        if (upper ? n == kMin : n == kMax) Fail();
-        n = upper ? n - 1 : n + 1;
         t.cur = skipNe(newest(x));
-        if (const RecordSide* top = sideOf(t.cur); !top->rb) {
-          // Without relative bounds, a value strictly between the bounds that the window shows
-          // excluded would only come back here: passed over at once.
-          // The walk stops at the first value that is not excluded, lies outside the window or
-          // reaches a bound (or the end of the 32-bit range, where the step above fails).
-          const i64 above = top->le ? top->le->offset : kMax + 1, below = top->ge ? top->ge->offset : kMin - 1;
-          const NeValues* v = neValuesOf(top->ne);  // there is one: n's
-          unsigned k = (unsigned)n - (unsigned)v->low;
-          if (n > below && n < above && k < 64) {
-            // (The window may reach past the range, where no value is excluded.)
-            i64 to = (i64)v->low + (upper ? openBelow(v, k) : openAbove(v, k));
-            n = upper ? (int)std::max(std::max(to, below), kMin) : (int)std::min(std::min(to, above), kMax);
-          }
-        }
+        n = pastValue(sideOf(t.cur), n, upper);
         t.n = n;
         continue;
       default:
@@ -851,18 +895,53 @@ __attribute__((always_inline)) inline void stepAbsBound(Task& t, bool upper) {
   become(NOTIFY, EQ, x, nullptr, n, upper ? RtlTagDiffLe : RtlTagDiffGe);
 }
 
+// x <= n / x >= n, n a 32-bit value, on a root x none of whose records is a relative bound: the
+// steps of the task above, without a task when the bound is implied or nobody hears of it.  True
+// when it left a task on the stack.
+__attribute__((always_inline)) inline bool boundOnRoot(DWORD* x, int n, bool upper) {
+  const RecordSide* s = sideOf(newest(x));
+  for (;;) {
+    const RtlIRecord* first;
+    switch (settleBound(s, n, upper, &first)) {
+      case kImplied:
+        return false;
+      case kOpposite:
+        // The bounds meet at n, which no record of x excludes (a bound is never pushed at an
+        // excluded value, nor a disequality at a bound): the fixing needs no look at them.
+        if (first->offset != n) Fail();
+        child(FIX, EQ, x, nullptr, n, 1);
+        return true;
+      case kValue:
+        n = pastValue(s, n, upper);
+        continue;
+      default:
+        return pushBound(x, n, upper);
+    }
+  }
+}
+
 // x <> n on a root x: whether it holds already (kNeDone, recorded if need be) or a bound at n
 // has to move past it first.
 enum NeOutcome { kNeDone, kNeBelow, kNeAbove };
-__attribute__((always_inline)) inline NeOutcome excludeValue(DWORD* x, i64 value) {
-  if (value < kMin || value > kMax) return kNeDone;
-  int n = (int)value;
+__attribute__((always_inline)) inline NeOutcome excludeValue(DWORD* x, int n) {
   // The first record that settles n in a walk over x's records, newest first.  A chain's
   // absolute bounds tighten as they are pushed (a bound is recorded only when no bound of its
   // kind in the chain implies it; hinitl starts a fresh chain), so of the bounds only the newest
   // of each kind can settle n; a disequality at n settles it when it is newer than that bound.
   if (const RtlIRecord* top = newest(x)) {
     const RecordSide* s = sideOf(top);
+    // Strictly between the bounds only a disequality at n settles it; beyond one of them, that
+    // bound (the bounds never cross: a bound that would cross the other fails).
+    if (n < s->upper && n > s->lower) {
+      if (excludedAt(s->ne, n, nullptr)) return kNeDone;
+      pushRecord(x, RtlTagDiffNe, nullptr, n);
+      return kNeDone;
+    }
+    if (n > s->upper || n < s->lower) return kNeDone;
+    // At one bound only (the other lies beyond n): that bound settles n, unless a disequality at n
+    // is newer than it.
+    if (n != s->lower && s->le) return excludedAt(s->ne, n, s->le) ? kNeDone : kNeBelow;
+    if (n != s->upper && s->ge) return excludedAt(s->ne, n, s->ge) ? kNeDone : kNeAbove;
     const RtlIRecord* first = nullptr;
     NeOutcome outcome = kNeDone;
     if (const RtlIRecord* le = s->le; le && le->offset <= n) {
@@ -873,6 +952,8 @@ __attribute__((always_inline)) inline NeOutcome excludeValue(DWORD* x, i64 value
       first = ge;
       outcome = ge->offset > n ? kNeDone : kNeAbove;
     }
+    // A bound beyond n settles it whether or not a disequality newer than the bound does.
+    if (first && outcome == kNeDone) return kNeDone;
     if (excludedAt(s->ne, n, first)) return kNeDone;
     if (first) return outcome;
   }
@@ -887,7 +968,8 @@ void stepNe(Task& t) {
   DWORD* y = t.y;
   i64 n = t.n;
   if (!y) {
-    NeOutcome o = excludeValue(x, n);
+    if (n < kMin || n > kMax) return done();  // a value that cannot occur
+    NeOutcome o = excludeValue(x, (int)n);
     if (o == kNeBelow) return become(ABS_LE, LE, x, nullptr, n - 1);
     if (o == kNeAbove) return become(ABS_GE, GE, x, nullptr, n + 1);
     return done();
@@ -915,12 +997,13 @@ void stepNe(Task& t) {
 }
 
 // excludeValue on a root x, with the sub-posting it may need on the stack: true when it left one.
-__attribute__((always_inline)) inline bool excludeOnRoot(DWORD* root, i64 n) {
+__attribute__((always_inline)) inline bool excludeOnRoot(DWORD* root, int n) {
   NeOutcome o = excludeValue(root, n);
   if (o == kNeDone) return false;
-  // The bound moves past n on the same root: posted as the sub-posting would leave it.
-  if (o == kNeBelow) child(ABS_LE, LE, root, nullptr, n - 1);
-  else child(ABS_GE, GE, root, nullptr, n + 1);
+  // The bound moves past n on the same root, as the sub-posting would move it.
+  bool upper = o == kNeBelow;
+  if (!sideOf(newest(root))->rb && (upper ? n > (int)kMin : n < (int)kMax)) return boundOnRoot(root, upper ? n - 1 : n + 1, upper);
+  child(upper ? ABS_LE : ABS_GE, upper ? LE : GE, root, nullptr, upper ? (i64)n - 1 : (i64)n + 1);
   return true;
 }
 
@@ -934,14 +1017,15 @@ __attribute__((always_inline)) inline bool postValueNe(DWORD* x, i64 n) {
     decide(NE, n);
     return false;
   }
-  return excludeOnRoot(root, n);
+  if (n < kMin || n > kMax) return false;  // a value that cannot occur
+  return excludeOnRoot(root, (int)n);
 }
 
-// Whether the value n can go to z through postValueNe without resolving: z is a root and n a
-// 32-bit value (the sum or difference of the value and the offset of a narrow record).
-inline bool directlyOnRoot(const DWORD* z, bool overflowed) {
+// Whether a value can go to z through postValueNe without resolving: z is a root (the value,
+// the sum or difference of a value and the offset of a narrow record, is checked apart).
+inline bool directlyOnRoot(const DWORD* z) {
   const RtlIRecord* rz = newest(z);
-  return !overflowed && rz && tagOf(rz) != RtlTagAlias;
+  return rz && tagOf(rz) != RtlTagAlias;
 }
 
 // Re-posts one of x's older records with x replaced: by the constant a (fixing, y = 0), or by
@@ -1014,9 +1098,7 @@ bool absExcludes(const DWORD* x, int a) {
   const RtlIRecord* top = newest(x);
   if (!top) return false;
   const RecordSide* s = sideOf(top);
-  if (s->le && a > s->le->offset) return true;
-  if (s->ge && a < s->ge->offset) return true;
-  return excludedAt(s->ne, a, nullptr);
+  return a > s->upper || a < s->lower || excludedAt(s->ne, a, nullptr);
 }
 
 // The newer of the records t.cur and t.cur2 head (two chains of one watcher, each newest first),
@@ -1036,7 +1118,7 @@ __attribute__((always_inline)) inline RtlIRecord* nextOfHeads(Task& t) {
 // sub-posting each.
 // The relative records are visited by the watchers of x's chain (t.w, the next one), each through
 // its heads (t.cur, t.cur2: the disequalities and the bounds towards its variable still to visit).
-__attribute__((noinline)) void stepFixed(Task& t) {
+__attribute__((noinline)) void stepFixed(Task& __restrict t) {
   const int a = (int)t.n;  // t.n was checked before
   for (;;) {
     RtlIRecord* r = nextOfHeads(t);
@@ -1052,7 +1134,7 @@ __attribute__((noinline)) void stepFixed(Task& t) {
     }
     // Most often a narrow disequality towards a root: z <> a - d at once.
     int n;
-    if (r->head.tag == RtlTagDiffNe && directlyOnRoot(otherOf(r), __builtin_sub_overflow(a, r->offset, &n))) {
+    if (r->head.tag == RtlTagDiffNe && !__builtin_sub_overflow(a, r->offset, &n) && directlyOnRoot(otherOf(r))) {
       if (excludeOnRoot(otherOf(r), n)) return;
       continue;
     }
@@ -1064,6 +1146,19 @@ __attribute__((noinline)) void stepFixed(Task& t) {
   }
 }
 
+void stepNotify(Task& __restrict t);
+
+// The first step of fixing the root t.x at the 32-bit value t.n, whose records have been looked
+// at: the value is pushed, and the fixing tells x's dependents first, as a notification of its
+// own would, then walks x's records (the phase after the notification's).
+__attribute__((always_inline)) inline void startFixing(Task& t) {
+  RtlIRecord* r = pushRecord(t.x, RtlTagAlias, nullptr, (int)t.n);
+  t.phase = 1;
+  t.t = RtlTagAlias;
+  t.w = dependentsOf(r);
+  stepNotify(t);
+}
+
 void stepFixOrAlias(Task& t) {
   DWORD* x = t.x;
   if (t.phase == 0) {
@@ -1071,15 +1166,14 @@ void stepFixOrAlias(Task& t) {
     // Fixing x at a value its own records exclude fails when they are decided below, after the
     // dependents have heard of the value: it fails at once instead (most values that labelling
     // tries in vain; labelling has looked already, and says so by the tag).
-    if (!t.y && !t.t && absExcludes(x, (int)t.n)) Fail();
+    if (!t.y) {
+      if (!t.t && absExcludes(x, (int)t.n)) Fail();
+      return startFixing(t);
+    }
     RtlIRecord* r = pushRecord(x, RtlTagAlias, t.y, t.n);
     t.cur = olderOf(r);
     t.phase = 1;
-    if (!t.y) {
-      t.w = sideOf(r)->own;
-      t.cur = t.cur2 = nullptr;
-      child(NOTIFY, EQ, x, nullptr, t.n, RtlTagAlias);
-    } else {
+    {
       bool created;
       RtlDependent* w = addDependent(t.y, x, nullptr, &created);
       summarise(x, w, created);
@@ -1087,7 +1181,6 @@ void stepFixOrAlias(Task& t) {
     }
     return;
   }
-  if (!t.y) return stepFixed(t);
   while (t.cur) {
     RtlIRecord* r = t.cur;
     t.cur = olderOf(r);
@@ -1196,7 +1289,7 @@ __attribute__((always_inline)) inline bool passOn(Task& t, const RtlIRecord* r) 
   // Most often a value through a narrow disequality to a root.
   int n;
   if (r->head.tag == RtlTagDiffNe && t.t == RtlTagAlias &&
-      directlyOnRoot(z, __builtin_add_overflow((int)t.n, r->offset, &n)))  // a value is a 32-bit one
+      !__builtin_add_overflow((int)t.n, r->offset, &n) && directlyOnRoot(z))  // a value is a 32-bit one
     return excludeOnRoot(z, n);
   i64 v = t.n + offsetOf(r);
   unsigned tag = tagOf(r);
@@ -1225,7 +1318,7 @@ inline void passedOn(const DWORD* x, DWORD* z, const RtlDependent* w) {
 }
 
 // x's dependents learn that x got the absolute record (t, v).
-void stepNotify(Task& t) {
+void stepNotify(Task& __restrict t) {
   if (t.phase == 0) {
     // x may be an alias whose root changed: the value or bound it implies for x must still be a
     // 32-bit integer.
@@ -1264,6 +1357,12 @@ void stepNotify(Task& t) {
       if (t.t == RtlTagAlias) {  // every watcher has heard of the value (see passedOver)
         RtlIRecord* rx = newest(t.x);
         if (!sideOf(rx)->notified) setSideWord(rx, &sideOf(rx)->notified, 1);
+        if (t.op == FIX) {  // the fixing's own walk next (x's alias is still its newest record)
+          t.phase = kFixedWalk;
+          t.w = sideOf(rx)->own;
+          t.cur = t.cur2 = nullptr;
+          return stepFixed(t);
+        }
       }
       return done();
     }
@@ -1319,8 +1418,10 @@ void step() {
     case ABS_LE: stepAbsBound(t, true); break;
     case ABS_GE: stepAbsBound(t, false); break;
     case ABS_NE: stepNe(t); break;
-    case FIX:  // past its first step, a fixing decides x's records
-      if (t.phase) stepFixed(t);
+    case FIX:  // past its first step, a fixing tells x's dependents, then decides x's records
+      if (t.phase == kFixedWalk) stepFixed(t);
+      else if (t.phase) stepNotify(t);
+      else if (t.t) startFixing(t);  // a 32-bit value already looked at (the tag says so)
       else stepFixOrAlias(t);
       break;
     case ALIAS: stepFixOrAlias(t); break;
@@ -1396,10 +1497,14 @@ int labelFirst(RtlStep* s, LabelState* st, DWORD* x, int* out) {
 int labelNext(RtlStep* s, LabelState* st, DWORD* x, int* out) {
   int v = st->upper - s->alt;
   // A value that the root's own records exclude fails as its posting would, at its first step
-  // (stepFixOrAlias), without the posting.
+  // (stepFixOrAlias), without the posting; the values after it that they exclude too fail in
+  // place, without coming back through Fail and the step each.
   i64 sum;
   if (DWORD* root = resolve(x, &sum); root && v - sum >= kMin && v - sum <= kMax) {
-    if (absExcludes(root, (int)(v - sum))) Fail();
+    while (absExcludes(root, (int)(v - sum))) {
+      if (rtlAbortPending || !rtlFailInPlace(&s->alt)) Fail();
+      v = st->upper - s->alt;  // within the range labelled, as the root was
+    }
     run(EQ, root, nullptr, v - sum, FIX, 1);  // the fixing the posting would become, checked
   } else {
     run(EQ, x, nullptr, v);

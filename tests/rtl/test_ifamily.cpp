@@ -282,6 +282,50 @@ TEST_F(IFamilyTest, LabellingSkipsExcludedValues) {
   EXPECT_EQ(rtlBacktrackCount - backtracks, 6u);
 }
 
+// Runs of excluded values between the bounds, alone or next to each other: every value between
+// the bounds is tried, each one after the first reached by a backtrack (and the last followed
+// by one into the search's bottom choice point), whether the values excluded fail one by one or
+// together.  (Values excluded at the top of the range move the bound down instead.)
+TEST_F(IFamilyTest, LabellingCountsEveryExcludedValueTried) {
+  struct Case {
+    int lo, hi;
+    std::vector<int> excluded;
+    std::vector<int> values;
+    unsigned long long backtracks;
+  };
+  const Case cases[] = {
+      {0, 6, {2, 3}, {0, 1, 4, 5, 6}, 7},
+      {0, 6, {1, 2, 3, 4, 5}, {0, 6}, 7},
+      {0, 6, {4, 5, 6}, {0, 1, 2, 3}, 4},
+      {0, 6, {1, 3, 2}, {0, 4, 5, 6}, 7},
+      {-3, 3, {-2, 0, 2}, {-3, -1, 1, 3}, 7},
+      {10, 13, {11, 12}, {10, 13}, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "[" << k.lo << ", " << k.hi << "]");
+    memset(cell, 0, sizeof cell);
+    static int lo, hi;
+    static std::vector<int> excluded;
+    lo = -k.lo;
+    hi = k.hi;
+    excluded = k.excluded;
+    Code c;
+    Pred p(c);
+    p.call((void*)&hltel, {0, A(x), (DWORD)lo}).call((void*)&hltelabs, {A(x), (DWORD)hi});
+    for (int v : excluded) p.call((void*)&hnelabs, {A(x), (DWORD)v});
+    p.call((void*)&Zqpred_hltov, {A(x), A(&outs[0])});
+    void* r = p.end();
+    Solutions s;
+    s.outs = {&outs[0]};
+    unsigned long long backtracks = rtlBacktrackCount;
+    runPred(r, s);
+    std::vector<std::vector<int>> expect;
+    for (int v : k.values) expect.push_back({v});
+    EXPECT_EQ(s.rows, expect);
+    EXPECT_EQ(rtlBacktrackCount - backtracks, k.backtracks);
+  }
+}
+
 // Values excluded one by one, in an order that moves the bounds past some of them, scattered far
 // wider than a few dozen values apart, in the middle of the 32-bit range and at either end: the
 // bounds after each exclusion and the values labelling gives are those that remain, and a value
