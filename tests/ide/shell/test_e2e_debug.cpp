@@ -202,6 +202,54 @@ TEST_F(DebugE2e, ALibraryMissingAnEntryPointLeavesTheDebugMenuGray) {
   dlclose(stand);
 }
 
+// A new project's procedure is made of Print calls, which have no line records: F9 on its Print
+// line, Start Debug, and the program stops at the procedure's head, the breakpoint moved there and
+// the move told in the Debug pane (before, the program ran to its end without a word).
+TEST_F(DebugE2e, ABreakpointInTheNewProjectsProcedureStopsAtItsHead) {
+  start(queensProject());
+  ASSERT_EQ(gIdeDebuggerBound, 1) << "ZqDebugger was not bound";
+  std::string parent = dir / "projects";
+  fs::create_directories(parent);
+  bool shown = e2e::inModalDialog(
+      "Create New Project", [this] { choose(40010); },
+      [&](HWND dialog) {
+        SetDlgItemTextA(dialog, 1101, parent.c_str());
+        SetDlgItemTextA(dialog, 1111, "Hello");
+        CheckDlgButton(dialog, 1464, BST_CHECKED);
+        HWND ok = GetDlgItem(dialog, IDOK);
+        RECT r;
+        GetWindowRect(ok, &r);
+        POINT c = e2e::centre(r);
+        e2e::click(c.x, c.y);
+      });
+  ASSERT_TRUE(shown) << "the dialog did not open";
+  command(40064);
+  ASSERT_TRUE(e2e::runUntil(
+      [] { return !buildIsRunning() && e2e::paneText().find("Building of all modules") != std::string::npos; },
+      kCeilingMs))
+      << e2e::paneText();
+  std::string source = parent + "/Hello/Hello.zq";
+  EdiDoc* doc = ideOpenFile(source.c_str(), 0, 0);
+  ASSERT_NE(doc, nullptr);
+  const int printLine = 3, headLine = 2;
+  EdiSetLineCol(doc, printLine, 1);
+  command(40227);
+  w32RunUntilIdle();
+  ASSERT_NE(gDebug.lib.GetBreakpointsList(), nullptr) << "no breakpoint was set";
+  choose(40206);
+  ASSERT_TRUE(waitStopped()) << e2e::paneText() << "\n---\n" << e2e::paneText(MSG_PANE_DEBUG);
+  EXPECT_STREQ(debugStatusText(), "Breakpoint Hit");
+  EXPECT_TRUE(gDebug.stopHasFile);
+  EXPECT_TRUE(ideSamePath(gDebug.stopFile, source.c_str())) << gDebug.stopFile;
+  EXPECT_EQ(gDebug.stopLine, headLine);
+  EXPECT_EQ(gDebug.lib.GetBreakpointsList()->line, headLine);
+  std::string said = e2e::paneText(MSG_PANE_DEBUG);
+  EXPECT_NE(said.find("Adjusted breakpoint from line:4, column: 2 to line:3, column: 1"), std::string::npos) << said;
+  command(40207);
+  ASSERT_TRUE(e2e::runUntil([] { return !debugIsSessionActive(); }, kCeilingMs));
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
+}
+
 TEST_F(DebugE2e, BreakpointStopStepMemoryAndGoToTheEnd) {
   start(queensProject());
   ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
