@@ -434,8 +434,14 @@ TEST_F(DebugE2e, BreakpointStopStepMemoryAndGoToTheEnd) {
   // that byte red, the one of the dialog black again.
   BYTE poke = 0xA5;
   ASSERT_TRUE(gDebug.lib.WriteMemory(viaLibrary, &poke, 1, &got) && got == 1);
+  // F10 with the Memory window active, its list clicked: the step, as from the source (the
+  // window's dialog handling takes its keys before the accelerators).
   gGlyphs.clear();
-  command(40202);
+  POINT row = e2e::listRowPoint(memList, 0);
+  e2e::click(row.x, row.y);
+  w32RunUntilIdle();
+  ASSERT_EQ(GetFocus(), memList);
+  ASSERT_TRUE(e2e::pressAccelerator(40202, memList));
   ASSERT_TRUE(waitStopped()) << e2e::paneText(MSG_PANE_DEBUG);
   EXPECT_STREQ(debugStatusText(), "Break");
   EXPECT_EQ(gDebug.stopLine, kBreakLine + 1);
