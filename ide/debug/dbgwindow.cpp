@@ -21,6 +21,12 @@ int dbgRegisterClass(LPCSTR name, WNDPROC proc, int colour) {
   return RegisterClassExA(&wc) != 0;
 }
 
+void dbgFitColumn(HWND list, int column) {
+  int now = ListView_GetColumnWidth(list, column);
+  ListView_SetColumnWidth(list, column, LVSCW_AUTOSIZE);
+  if (ListView_GetColumnWidth(list, column) < now) ListView_SetColumnWidth(list, column, now);
+}
+
 LRESULT dbgColumnFont(NMLVCUSTOMDRAW* cd, HWND list, int fixedColumn) {
   HFONT font = cd->iSubItem == fixedColumn ? (HFONT)GetStockObject(ANSI_FIXED_FONT)
                                            : (HFONT)SendMessageA(list, WM_GETFONT, 0, 0);

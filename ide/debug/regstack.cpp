@@ -592,6 +592,8 @@ int stackFill(const DebugStackFrame* first) {
     i += n;
   }
   setStateImages();
+  // The routines' names and the files' paths whole.
+  for (int column : {2, 3}) dbgFitColumn(gStackList, column);
   SendMessageA(gStackList, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(gStackList, NULL, TRUE);
   return 1;

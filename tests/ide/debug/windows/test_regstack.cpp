@@ -318,6 +318,23 @@ TEST_F(CallStack, DoubleClickOpensTheFramesSourcePosition) {
   EXPECT_EQ(column, 1);
 }
 
+// A long routine name and a long path show whole: their columns widen to the widest text at the
+// fill; a later fill of short texts narrows nothing.
+TEST_F(CallStack, LongNamesAndPathsShowWhole) {
+  HWND l = open();
+  std::string path = "/home/someone/Zoquel Projects/AProjectOfALongName/AProjectOfALongName.zq";
+  stackFill(frames({frame(0x401010, "AProcedureOfAVeryLongNameIndeed", 0x10, "AProjectOfALongName.dll", path.c_str(), 2, 0),
+                    frame(0x402020, "QueryEntryPoint", 0, "AProjectOfALongNameQuery.exe", nullptr, 0, 0)}));
+  int widths[4];
+  for (int c = 0; c < 4; c++) widths[c] = ListView_GetColumnWidth(l, c);
+  for (int c : {2, 3})
+    for (int r = 0; r < 2; r++)
+      EXPECT_GT(widths[c], ListView_GetStringWidth(l, text(l, r, c).c_str())) << "row " << r << " column " << c;
+  EXPECT_EQ(widths[1], 80) << "the addresses fit already";
+  stackFill(frames({frame(0x405000, "m", 0, "q.exe", nullptr, 0, 0)}));
+  for (int c = 0; c < 4; c++) EXPECT_EQ(ListView_GetColumnWidth(l, c), widths[c]) << c;
+}
+
 TEST_F(CallStack, WindowKeepsItsWidthsAndTranslucency) {
   EXPECT_EQ(stackFill(nullptr), 0);  // not open
   HWND l = open();
