@@ -204,7 +204,8 @@ TEST_F(DebugE2e, ALibraryMissingAnEntryPointLeavesTheDebugMenuGray) {
 
 // A new project's procedure is made of Print calls, which have no line records: F9 on its Print
 // line, Start Debug, and the program stops at the procedure's head, the breakpoint moved there and
-// the move told in the Debug pane (before, the program ran to its end without a word).
+// the move told in the Debug pane (before, the program ran to its end without a word); one on the
+// query's line (a call) stops there first, where the query's code begins.
 TEST_F(DebugE2e, ABreakpointInTheNewProjectsProcedureStopsAtItsHead) {
   start(queensProject());
   ASSERT_EQ(gIdeDebuggerBound, 1) << "ZqDebugger was not bound";
@@ -236,15 +237,27 @@ TEST_F(DebugE2e, ABreakpointInTheNewProjectsProcedureStopsAtItsHead) {
   command(40227);
   w32RunUntilIdle();
   ASSERT_NE(gDebug.lib.GetBreakpointsList(), nullptr) << "no breakpoint was set";
+  // And on the query's one line, a call too: the query's code begins there.
+  std::string query = parent + "/Hello/HelloQuery.zqq";
+  EdiDoc* queryDoc = ideOpenFile(query.c_str(), 0, 0);
+  ASSERT_NE(queryDoc, nullptr);
+  EdiSetLineCol(queryDoc, 2, 0);
+  command(40227);
+  w32RunUntilIdle();
   choose(40206);
   ASSERT_TRUE(waitStopped()) << e2e::paneText() << "\n---\n" << e2e::paneText(MSG_PANE_DEBUG);
+  EXPECT_STREQ(debugStatusText(), "Breakpoint Hit");
+  EXPECT_TRUE(ideSamePath(gDebug.stopFile, query.c_str())) << gDebug.stopFile;
+  EXPECT_EQ(gDebug.stopLine, 2) << "the query's line";
+  command(40205);
+  ASSERT_TRUE(waitStopped()) << e2e::paneText(MSG_PANE_DEBUG);
   EXPECT_STREQ(debugStatusText(), "Breakpoint Hit");
   EXPECT_TRUE(gDebug.stopHasFile);
   EXPECT_TRUE(ideSamePath(gDebug.stopFile, source.c_str())) << gDebug.stopFile;
   EXPECT_EQ(gDebug.stopLine, headLine);
-  EXPECT_EQ(gDebug.lib.GetBreakpointsList()->line, headLine);
   std::string said = e2e::paneText(MSG_PANE_DEBUG);
   EXPECT_NE(said.find("Adjusted breakpoint from line:4, column: 2 to line:3, column: 1"), std::string::npos) << said;
+  EXPECT_EQ(said.find("HelloQuery.zqq\":  Adjusted"), std::string::npos) << "the query's line has its code" << said;
   command(40207);
   ASSERT_TRUE(e2e::runUntil([] { return !debugIsSessionActive(); }, kCeilingMs));
   EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
