@@ -249,7 +249,9 @@ TEST_F(DebugE2e, ABreakpointInTheNewProjectsProcedureStopsAtItsHead) {
   EXPECT_STREQ(debugStatusText(), "Breakpoint Hit");
   EXPECT_TRUE(ideSamePath(gDebug.stopFile, query.c_str())) << gDebug.stopFile;
   EXPECT_EQ(gDebug.stopLine, 2) << "the query's line";
-  command(40205);
+  // From the menu: under X without a window manager the program's console keeps the keys once it
+  // has taken them, a click on the IDE does not bring them back (the layer's, left).
+  choose(40205);
   ASSERT_TRUE(waitStopped()) << e2e::paneText(MSG_PANE_DEBUG);
   EXPECT_STREQ(debugStatusText(), "Breakpoint Hit");
   EXPECT_TRUE(gDebug.stopHasFile);
@@ -258,7 +260,7 @@ TEST_F(DebugE2e, ABreakpointInTheNewProjectsProcedureStopsAtItsHead) {
   std::string said = e2e::paneText(MSG_PANE_DEBUG);
   EXPECT_NE(said.find("Adjusted breakpoint from line:4, column: 2 to line:3, column: 1"), std::string::npos) << said;
   EXPECT_EQ(said.find("HelloQuery.zqq\":  Adjusted"), std::string::npos) << "the query's line has its code" << said;
-  command(40207);
+  choose(40207);
   ASSERT_TRUE(e2e::runUntil([] { return !debugIsSessionActive(); }, kCeilingMs));
   EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
 }
