@@ -29,7 +29,7 @@ struct Editors {
   HWND mainWindow = nullptr;
   ATOM frameAtom = 0;
   EdiDoc* lastWithCaret = nullptr;
-  HWND lastActivated = nullptr;  // the text window last activated by a click
+  HWND lastActivated = nullptr;  // the text window last activated: by a click or by the focus
   bool drawingMade = false;
   std::vector<EdiDoc*> held;  // documents whose text window has redraw off
 } g;
@@ -142,7 +142,12 @@ LRESULT CALLBACK textProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
-    case WM_SETFOCUS: EdiSetFocus(doc); return 0;
+    case WM_SETFOCUS:
+      // A text window the program gave the focus (a tab chosen, a dialog closed over it) is the
+      // one activated: its first click is the user's, not an activation.
+      g.lastActivated = h;
+      EdiSetFocus(doc);
+      return 0;
     case WM_KILLFOCUS: DestroyCaret(); return 0;
     case WM_PAINT:
       ediPaint(doc);

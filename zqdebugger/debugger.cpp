@@ -376,6 +376,7 @@ ModuleSymbols* readModule(DWORD base, const std::string& path) {
   }
   CloseHandle(f);
   parseRecords(bytes, m);
+  addRoutineHeads(m, [](DWORD at, void* buf, DWORD n, void*) { return readRaw(at, buf, n); }, nullptr);
   return m;
 }
 

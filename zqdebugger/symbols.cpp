@@ -120,14 +120,43 @@ bool ModuleSymbols::isLineAddress(DWORD a) const {
 }
 
 const LineRecord* ModuleSymbols::resolve(int line, int column) const {
+  auto before = [](int l1, int c1, int l2, int c2) { return l1 < l2 || (l1 == l2 && c1 < c2); };
   const LineRecord* best = nullptr;
   for (const LineRecord& l : lines) {
-    if (l.line < line || (l.line == line && l.column < column)) continue;
-    if (!best || l.line < best->line || (l.line == best->line && l.column < best->column) ||
+    if (before(l.line, l.column, line, column)) continue;
+    if (!best || before(l.line, l.column, best->line, best->column) ||
         (l.line == best->line && l.column == best->column && l.address < best->address))
       best = &l;
   }
+  const RoutineRecord* in = nullptr;
+  for (const RoutineRecord& r : routines)
+    if (!before(line, column, r.line, r.column) && (!in || !before(r.line, r.column, in->line, in->column))) in = &r;
+  if (!in || (best && best->address - in->start < in->size)) return best;
+  for (const LineRecord& l : lines)
+    if (l.head && l.address - in->start < in->size) return &l;
   return best;
+}
+
+void addRoutineHeads(ModuleSymbols* m, ReadBytesFn read, void* context) {
+  bool added = false;
+  for (const RoutineRecord& r : m->routines) {
+    if (std::any_of(m->lines.begin(), m->lines.end(), [&](const LineRecord& l) { return l.address - r.start < r.size; }))
+      continue;
+    BYTE code[16];
+    std::memset(code, 0, sizeof code);
+    DWORD entry = r.start;
+    if (read(r.start, code, sizeof code, context)) {
+      Prologue p = decodePrologue(code);
+      if (p.afterMov && p.afterMov < r.size) entry = r.start + p.afterMov;
+    }
+    LineRecord head{entry, r.line, r.column};
+    head.head = true;
+    m->lines.push_back(head);
+    added = true;
+  }
+  if (added)
+    std::stable_sort(m->lines.begin(), m->lines.end(),
+                     [](const LineRecord& a, const LineRecord& b) { return a.address < b.address; });
 }
 
 DWORD ModuleSymbols::firstCode() const { return routines.empty() ? 0 : routines.front().start; }

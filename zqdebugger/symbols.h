@@ -17,6 +17,7 @@ struct LineRecord {
   DWORD address;
   int line;    // 0-based
   int column;  // 0-based
+  bool head = false;  // a routine's head, made for a routine without line records of its own
 };
 
 struct RoutineRecord {
@@ -43,7 +44,9 @@ struct ModuleSymbols {
   const LineRecord* lineAt(DWORD a) const;
   bool isLineAddress(DWORD a) const;
   // The first line record at or after (line, column) in source order (the lowest address among
-  // those of that position); NULL when the file has no code there or after.
+  // those of that position); a position inside a routine that has only its head (the routine
+  // whose head is the last at or before it) is that head; NULL when the file has no code there
+  // or after.
   const LineRecord* resolve(int line, int column) const;
   DWORD firstCode() const;  // the lowest routine start, 0 without routines
 };
@@ -51,6 +54,13 @@ struct ModuleSymbols {
 // Reads the records of an information file into m (whose codeStart is set); false when the
 // bytes end inside a record or a record is malformed (what came before it is kept).
 bool parseRecords(const std::vector<BYTE>& bytes, ModuleSymbols* m);
+
+// A routine whose code has no line record (a body of calls only) still has a place with code: its
+// head, at the routine's entry once its frame is made (after the prologue, so that stepping over
+// a call to it does not stop there). Each such routine gets a head record; `read` gives the
+// program's bytes.
+typedef bool (*ReadBytesFn)(DWORD address, void* buffer, DWORD size, void* context);
+void addRoutineHeads(ModuleSymbols* m, ReadBytesFn read, void* context);
 
 // A source file named by the IDE and a file the records name are the same: full paths compared
 // without regard to case or to the kind of slash; only the file names when either has no folder.

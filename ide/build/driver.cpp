@@ -427,8 +427,10 @@ int compileQueryBody(DWORD* initFlags) {
     c.callFlags = sm.callFlags;
     c.paramBytes = 0;
     c.paramList = nullptr;
-    c.routineLine = 0;
-    c.routineColumn = 0;
+    // The query's head is where its text begins, the position of its first word: the place the
+    // debugger gives its code when a line of the query has no code of its own.
+    c.routineLine = sy.result ? (DWORD)sy.result->line : 0;
+    c.routineColumn = sy.result ? (DWORD)sy.result->column : 0;
     c.routineName = "Query";
     if (CodeGenerate()) {
       VeskSymbSetPredLength(slot->symbols, "QueryEntryPoint", c.routineSize);

@@ -81,14 +81,6 @@ std::string codeText(const Breakpoint* bp, LPCSTR text) {
   return text ? text : "???";
 }
 
-// A column is widened to show its widest text whole (a file's full path), never narrowed: a width
-// the user gave stays.
-void fitColumn(int column) {
-  int now = ListView_GetColumnWidth(gList, column);
-  ListView_SetColumnWidth(gList, column, LVSCW_AUTOSIZE);
-  if (ListView_GetColumnWidth(gList, column) < now) ListView_SetColumnWidth(gList, column, now);
-}
-
 void setTexts(int row, const Breakpoint* bp) {
   char hits[16];
   std::snprintf(hits, sizeof hits, "%d", (int)bp->hits);
@@ -102,7 +94,7 @@ void setTexts(int row, const Breakpoint* bp) {
   gFilling++;
   ListView_SetCheckState(gList, row, (bp->flags & ZQDBG_BP_ENABLED) ? TRUE : FALSE);
   gFilling--;
-  for (int column : {2, 3, 4}) fitColumn(column);
+  for (int column : {2, 3, 4}) dbgFitColumn(gList, column);
 }
 
 void fill() {

@@ -1,6 +1,8 @@
 // What the debug windows share (dbgwindow.h).
 #include "dbgwindow.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -19,6 +21,19 @@ int dbgRegisterClass(LPCSTR name, WNDPROC proc, int colour) {
   wc.hbrBackground = (HBRUSH)(INT_PTR)(colour + 1);
   wc.lpszClassName = name;
   return RegisterClassExA(&wc) != 0;
+}
+
+void dbgFitColumn(HWND list, int column, bool withinClient) {
+  int now = ListView_GetColumnWidth(list, column);
+  ListView_SetColumnWidth(list, column, LVSCW_AUTOSIZE);
+  int want = ListView_GetColumnWidth(list, column);
+  if (withinClient) {
+    RECT c;
+    GetClientRect(list, &c);
+    int room = c.right - (dbgListRowWidth(list) - want + now);
+    want = std::min(want, now + std::max(room, 0));
+  }
+  ListView_SetColumnWidth(list, column, std::max(want, now));
 }
 
 LRESULT dbgColumnFont(NMLVCUSTOMDRAW* cd, HWND list, int fixedColumn) {

@@ -23,6 +23,10 @@ inline COLORREF dbgRowColour(int row) { return (row % 2) == 0 ? DBG_ROW_WHITE : 
 // A sub-item's font while it is drawn: the fixed-pitch font in fixedColumn, the list's own font in
 // the others; CDRF_NEWFONT.
 LRESULT dbgColumnFont(NMLVCUSTOMDRAW* cd, HWND list, int fixedColumn);
+// A column widened to show its widest text whole (a file's full path, a routine's name), never
+// narrowed: a width the user gave stays.  withinClient: widened only as far as the list's client
+// leaves room, so that every column stays in sight.
+void dbgFitColumn(HWND list, int column, bool withinClient = false);
 // The width of a list's row: the sum of its column widths.
 int dbgListRowWidth(HWND list);
 // The widest the window may be: a row of its list, the window's frame and 5 pixels.

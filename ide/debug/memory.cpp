@@ -45,6 +45,19 @@ struct MemoryView {
 };
 MemoryView gMem;
 
+// The debugger's keys (F10, F11, F5, ...) are accelerators of the main window, but the message
+// loop gives this window's messages to its dialog handling first, which hands every key to the
+// focused control.  A message filter of the thread, which that handling asks first, translates
+// the keys of the Debug menu's commands while the message is this window's.
+HHOOK gKeysFilter;
+LRESULT CALLBACK keysFilter(int code, WPARAM wParam, LPARAM lParam) {
+  MSG* m = reinterpret_cast<MSG*>(lParam);
+  if (code == MSGF_DIALOGBOX && m && gMem.window && (m->hwnd == gMem.window || IsChild(gMem.window, m->hwnd)) &&
+      gIdeDebugAccel && gIdeMainWindow && TranslateAcceleratorA(gIdeMainWindow, gIdeDebugAccel, m))
+    return 1;
+  return CallNextHookEx(gKeysFilter, code, wParam, lParam);
+}
+
 DWORD viewBase() { return gMem.address & ~(DWORD)(kHalf - 1); }
 int perRow(int unit) { return unit == 4 ? 4 : 8; }
 int rowBytes(int unit) { return perRow(unit) * unit; }
@@ -520,6 +533,7 @@ void setUp(HWND hwnd) {
   std::snprintf(text, sizeof text, "0x%lX", (unsigned long)gMem.address);
   fillCombo(text);
   createTip();
+  if (!gKeysFilter) gKeysFilter = SetWindowsHookExA(WH_MSGFILTER, &keysFilter, NULL, GetCurrentThreadId());
 }
 
 void layOut(HWND hwnd) {
@@ -580,6 +594,8 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         gMem.window = gMem.combo = gMem.list = NULL;
         if (gIdeMemoryWindow == hwnd) gIdeMemoryWindow = NULL;
         gDebug.debugFlags &= ~DBG_FLAG_MEMORY;
+        if (gKeysFilter) UnhookWindowsHookEx(gKeysFilter);
+        gKeysFilter = NULL;
       }
       return 0;
   }

@@ -294,6 +294,13 @@ void setStateImages() {
   }
 }
 
+// The routines' names and then the files' paths whole, as far as the window has room for them
+// (every column stays in sight); a window made wider gives them more.
+void stackFitColumns() {
+  if (!gStackList || gStackRows.empty()) return;
+  for (int column : {2, 3}) dbgFitColumn(gStackList, column, true);
+}
+
 void insertRow(int row, StackRow r) {
   gStackRows.insert(gStackRows.begin() + row, r);
   LVITEMA item;
@@ -456,6 +463,7 @@ LRESULT CALLBACK stackProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_INITDIALOG: stackSetUp(hwnd); return FALSE;
     case WM_SIZE:
       if (gStackList) MoveWindow(gStackList, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      stackFitColumns();
       return 0;
     case WM_MOUSEWHEEL:
       if (gStackList) return SendMessageA(gStackList, message, wParam, lParam);
@@ -592,6 +600,7 @@ int stackFill(const DebugStackFrame* first) {
     i += n;
   }
   setStateImages();
+  stackFitColumns();
   SendMessageA(gStackList, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(gStackList, NULL, TRUE);
   return 1;

@@ -335,6 +335,12 @@ int ideGetCommandState(int command) { return getState(command); }
 
 void ideSetCommandState(int command, int state) { setState(command, state); }
 
+int ideIsDebugCommand(int command) {
+  for (int c : kDebugGroup)
+    if (c == command) return 1;
+  return 0;
+}
+
 void cmdStateSetToolbar(int band, HWND toolbar) {
   TableLock lock;
   if (ToolbarBand* row = toolbarFindBand(band)) row->toolbar = toolbar;

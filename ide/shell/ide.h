@@ -33,6 +33,9 @@ extern HWND gIdeMainWindow;
 extern DWORD gIdeMainThreadId;
 extern HANDLE gIdeMainThread;
 extern HACCEL gIdeAccel;
+// The keys of the Debug menu's commands alone, from the same key table: the Memory window, whose
+// keys the dialog handling of the message loop takes before the accelerators, translates these.
+extern HACCEL gIdeDebugAccel;
 extern HMENU gIdeMenu;         // the main window's menu, kept while the menu band replaces it
 extern char gIdeInstallDir[MAX_PATH];
 extern char gIdeHelpPath[MAX_PATH];
@@ -48,6 +51,9 @@ int ideMain(HINSTANCE instance, LPCSTR commandLine, int show);
 int ideStartup(LPCSTR commandLine, int show);
 // The message loop until WM_QUIT; its parameter.
 int ideMessageLoop(void);
+// One message as the loop takes it: the modeless Find and Replace dialogs and the Memory window
+// first (IsDialogMessage), then the accelerators, else translated and dispatched.
+void ideTakeMessage(MSG* m);
 // Opens what the command line names (exactly two words, the first our own program); 1 when a
 // file or project was opened.
 int ideHandleCommandLine(LPCSTR commandLine);
@@ -389,6 +395,8 @@ extern char gUpdateProgramFolder[MAX_PATH];
 // for a command that no toolbar band has a button for.  Read and written from any thread.
 int ideGetCommandState(int command);
 void ideSetCommandState(int command, int state);
+// 1 for a command of the Debug menu's group (Start Debug to View Disassembly).
+int ideIsDebugCommand(int command);
 // 1 when the item is the hot tab of an enhanced tab control.
 int tabIsHot(HWND tab, int item);
 // The project folder (ending in a separator; empty without a project), kept by the project part.

@@ -131,7 +131,8 @@ std::string compilerPath() {
 
 // ---- the Run Setup dialog --------------------------------------------------------------------
 // Whether the system can start the setup program: a Windows program whose libraries or entries
-// this system does not have cannot (its start would fail where nobody sees it); a box says so.
+// this system does not have cannot (its start would fail where nobody sees it); a box says so,
+// ended by the system's own sentence of the cause.
 bool runsHere(HWND owner, const std::string& setup) {
   HANDLE f = CreateFileA(setup.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
   char magic[2] = {0, 0};
@@ -148,7 +149,7 @@ bool runsHere(HWND owner, const std::string& setup) {
   }
   DWORD error = GetLastError();
   ManAuxMsgBox(owner, MB_OK | MB_ICONERROR,
-               "The setup program \"%s\" cannot run on this system (%s).\nCopy it to a Windows machine to try it.",
+               "The setup program \"%s\" cannot run on this system: %s\nCopy it to a Windows machine to try it.",
                setup.c_str(), ideErrorText(error));
   return false;
 }

@@ -75,6 +75,7 @@ IdeKeyBinding gIdeKeys[IDE_KEY_ROWS] = {
     {0, 0, 0, 0, 40062, "Build: Abort"},
 };
 LONG gIdeAccelSerial;
+HACCEL gIdeDebugAccel;
 
 namespace {
 
@@ -274,9 +275,10 @@ void keysWrite(std::string& out) {
 
 int keysBuildAccelerators(void) {
   if (gIdeAccel) DestroyAcceleratorTable(gIdeAccel);
-  gIdeAccel = NULL;
-  ACCEL table[IDE_KEY_ROWS];
-  int n = 0;
+  if (gIdeDebugAccel) DestroyAcceleratorTable(gIdeDebugAccel);
+  gIdeAccel = gIdeDebugAccel = NULL;
+  ACCEL table[IDE_KEY_ROWS], debug[IDE_KEY_ROWS];
+  int n = 0, d = 0;
   for (IdeKeyBinding& row : gIdeKeys) {
     row.lastKey = row.key;
     row.lastFlags = row.flags;
@@ -284,9 +286,11 @@ int keysBuildAccelerators(void) {
     table[n].fVirt = (BYTE)row.flags;
     table[n].key = (WORD)row.key;
     table[n].cmd = (WORD)row.command;
+    if (ideIsDebugCommand((int)row.command)) debug[d++] = table[n];
     n++;
   }
   if (n > 0) gIdeAccel = CreateAcceleratorTableA(table, n);
+  if (d > 0) gIdeDebugAccel = CreateAcceleratorTableA(debug, d);
   InterlockedIncrement(&gIdeAccelSerial);
   return gIdeAccel != NULL;
 }

@@ -89,23 +89,22 @@ int ideMain(HINSTANCE instance, LPCSTR commandLine, int show) {
   return code;
 }
 
+void ideTakeMessage(MSG* m) {
+  HWND modeless[] = {gIdeFindDialog, gIdeReplaceDialog, gIdeMemoryWindow};
+  for (HWND d : modeless)
+    if (d && IsWindow(d) && IsDialogMessageA(d, m)) return;
+  if (gIdeAccel && gIdeMainWindow && TranslateAcceleratorA(gIdeMainWindow, gIdeAccel, m)) return;
+  TranslateMessage(m);
+  DispatchMessageA(m);
+}
+
 int ideMessageLoop(void) {
   MSG m;
   std::memset(&m, 0, sizeof m);
   BOOL got;
   while ((got = GetMessageA(&m, NULL, 0, 0)) != 0) {
     if (got == -1) return 0;
-    HWND modeless[] = {gIdeFindDialog, gIdeReplaceDialog, gIdeMemoryWindow};
-    bool taken = false;
-    for (HWND d : modeless)
-      if (d && IsWindow(d) && IsDialogMessageA(d, &m)) {
-        taken = true;
-        break;
-      }
-    if (!taken && !(gIdeAccel && gIdeMainWindow && TranslateAcceleratorA(gIdeMainWindow, gIdeAccel, &m))) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
+    ideTakeMessage(&m);
     MsgPrintQueued();
   }
   return (int)m.wParam;

@@ -399,6 +399,7 @@ TEST_F(EdiWindows, TheCaretFollowsTheFocusAndTheView) {
   EXPECT_EQ(EdiGetLastEditorWithCaret(), nullptr);
 }
 
+// The first click into an editor other than the one last activated only activates it.
 TEST_F(EdiWindows, TheFirstClickIntoAnotherEditorOnlyActivatesIt) {
   EdiDoc* a = open();
   EdiDoc* b = open();
@@ -427,6 +428,13 @@ TEST_F(EdiWindows, TheFirstClickIntoAnotherEditorOnlyActivatesIt) {
     EXPECT_EQ(GetFocus(), c.doc->hwndText);
     EXPECT_EQ(EdiGetLastEditorWithCaret(), c.doc);
   }
+  // The focus given by the program (a tab chosen, a dialog closed over the editor) activates the
+  // editor too: its first click is taken, the other's still only activates.
+  SetFocus(b->hwndText);
+  w32RunUntilIdle();
+  EXPECT_EQ(click(b), 1u) << "the focused editor's first click";
+  EXPECT_EQ(click(a), 0u);
+  EXPECT_EQ(click(a), 1u);
   for (EdiDoc* d : {a, b}) SetWindowLongA(d->hwndText, GWL_WNDPROC, reinterpret_cast<LONG>(gTextProc));
 }
 

@@ -676,6 +676,34 @@ TEST_F(Customize, AddMoveRemoveResetClose) {
                                                      "change", "--", "endadjust"}));
 }
 
+// Each line shows its button's image from the toolbar's image list beside its text, a line high
+// enough for it; the separator and the empty last line show none.
+TEST_F(Customize, LinesShowTheButtonsImages) {
+  HWND tb = create(CCS_ADJUSTABLE, {button(0, 1), button(1, 2)});
+  ASSERT_NE(tb, nullptr);
+  run({[&](const W32ToolbarCustomize& d) {
+        struct Case {
+          HWND list;
+          int line;
+          bool image;
+        } cases[] = {{d.hAvailable, 0, false}, {d.hAvailable, 1, true}, {d.hCurrent, 0, true},
+                     {d.hCurrent, 1, true},    {d.hCurrent, 2, false}};
+        for (const Case& c : cases) {
+          SCOPED_TRACE(std::string(c.list == d.hAvailable ? "available " : "current ") + std::to_string(c.line));
+          UpdateWindow(c.list);
+          RECT r{};
+          ASSERT_NE(SendMessageA(c.list, LB_GETITEMRECT, static_cast<WPARAM>(c.line), reinterpret_cast<LPARAM>(&r)), LB_ERR);
+          EXPECT_GE(r.bottom - r.top, 15);
+          HDC dc = GetDC(c.list);
+          COLORREF px = GetPixel(dc, r.left + 6, (r.top + r.bottom) / 2);
+          ReleaseDC(c.list, dc);
+          EXPECT_EQ(px == kRed, c.image) << std::hex << px;
+        }
+        EXPECT_TRUE(w32PressDialogButton(d.hDlg, IDCANCEL));
+      }},
+      [&] { EXPECT_TRUE(SendMessageA(tb, TB_CUSTOMIZE, 0, 0)); });
+}
+
 // A refused insert or delete changes nothing; Help shows unless hidden and tells TBN_CUSTHELP;
 // a double click off the buttons of an adjustable toolbar opens the dialog too.
 TEST_F(Customize, RefusedChangesHelpAndDoubleClick) {

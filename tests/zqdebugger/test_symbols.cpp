@@ -36,10 +36,11 @@ void line(std::vector<BYTE>& b, int l, int c, unsigned offset) {
   put32(b, offset);
   put32(b, 32);
 }
-void routine(std::vector<BYTE>& b, const std::string& name, unsigned start, unsigned size, unsigned frame) {
+void routine(std::vector<BYTE>& b, const std::string& name, unsigned start, unsigned size, unsigned frame,
+             unsigned headLine = 1) {
   put16(b, 1);
   put16(b, (unsigned)name.size() + 25);
-  put16(b, 1);
+  put16(b, headLine);
   put16(b, 0);
   put32(b, start);
   put32(b, 0);
@@ -101,6 +102,51 @@ TEST(Records, AddressesLinesAndResolution) {
     EXPECT_EQ(r->address, c.address) << "the first record at or after, the lowest address of it";
     EXPECT_EQ(r->line, c.resolvedLine);
     EXPECT_EQ(r->column, c.resolvedColumn);
+  }
+}
+
+// A routine whose body is calls only has no line records: its head is its place with code, after
+// its prologue, and a position in its body comes to the head; a routine with records keeps them.
+TEST(Records, ARoutineOfCallsHasItsHead) {
+  std::vector<BYTE> b;
+  source(b, "/p/m.zq");
+  routine(b, "Calls", 0x10, 0x30, 0x8, 2);  // lines 2-4
+  line(b, 7, 2, 0x50);
+  routine(b, "Tests", 0x40, 0x20, 0x10, 6);  // lines 6-8
+  routine(b, "Unread", 0x60, 0x10, 0, 10);  // its bytes cannot be read: the head is its start
+  ModuleSymbols m;
+  m.codeStart = 0x10001000;
+  ASSERT_TRUE(zqdbg::parseRecords(b, &m));
+  zqdbg::addRoutineHeads(
+      &m,
+      [](DWORD at, void* buf, DWORD n, void*) {
+        static const BYTE prologue[16] = {0x55, 0x83, 0xEC, 0x08, 0x8B, 0xEC, 0xE8};
+        if (at != 0x10001010 || n > sizeof prologue) return false;
+        std::memcpy(buf, prologue, n);
+        return true;
+      },
+      nullptr);
+  ASSERT_EQ(m.lines.size(), 3u) << "a head for each routine without records";
+  EXPECT_EQ(m.lineAt(0x10001012), nullptr) << "inside the prologue";
+  ASSERT_NE(m.lineAt(0x10001020), nullptr);
+  EXPECT_EQ(m.lineAt(0x10001020)->line, 2);
+  EXPECT_TRUE(m.isLineAddress(0x10001016));
+  EXPECT_TRUE(m.isLineAddress(0x10001060));
+  // Past the last record of a routine that has records the next code follows, as before.
+  struct Case {
+    int line, column;
+    DWORD address;
+    int resolvedLine;
+  } cases[] = {
+      {0, 0, 0x10001016, 2}, {2, 0, 0x10001016, 2}, {3, 4, 0x10001016, 2},   {5, 0, 0x10001016, 2},
+      {6, 0, 0x10001050, 7}, {8, 0, 0x10001060, 10}, {12, 0, 0x10001060, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.column));
+    const zqdbg::LineRecord* r = m.resolve(c.line, c.column);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->address, c.address);
+    EXPECT_EQ(r->line, c.resolvedLine);
   }
 }
 

@@ -11,7 +11,8 @@
 // TBN_QUERYDELETE (iItem the index) first, and every change ends with TBN_TOOLBARCHANGE.  Reset
 // tells TBN_RESET (the notify window puts back the buttons it had), then TBN_TOOLBARCHANGE.
 // Help tells TBN_CUSTHELP.  Close ends the dialog, then TBN_ENDADJUST.  A double click on an
-// available line adds it, on a current one removes it.
+// available line adds it, on a current one removes it.  Each line shows its button's image from
+// the toolbar's image list beside its text (a separator and the empty last line show none).
 #include <windows.h>
 #include <commctrl.h>
 #include <w32/testhooks.h>
@@ -45,6 +46,7 @@ struct Open {
 };
 std::mutex gOpenLock;
 std::vector<Open> gOpen;
+thread_local Customize* gMeasuring;
 
 bool customizing(HWND tb) {
   std::lock_guard<std::mutex> g(gOpenLock);
@@ -94,6 +96,54 @@ void ask(Customize* c) {
 }
 
 HWND list(const Customize* c, int id) { return GetDlgItem(c->dlg, id); }
+
+// A line of a list: its text, and the image of its button as item data (-1 for none).
+void addLine(HWND box, const std::string& text, int image) {
+  LRESULT at = SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  if (at >= 0) SendMessageA(box, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(image));
+}
+
+int imageOf(const TBBUTTON& b) { return (b.fsStyle & BTNS_SEP) ? -1 : b.iBitmap; }
+
+SIZE imageSize(const Customize* c) {
+  SIZE s{0, 0};
+  HIMAGELIST il = reinterpret_cast<HIMAGELIST>(SendMessageA(c->tb, TB_GETIMAGELIST, 0, 0));
+  int cx = 0, cy = 0;
+  if (il && ImageList_GetIconSize(il, &cx, &cy)) s = SIZE{cx, cy};
+  return s;
+}
+
+void measureLine(const Customize* c, MEASUREITEMSTRUCT* mi) {
+  HDC dc = GetDC(c->dlg);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(c->dlg, WM_GETFONT, 0, 0)));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(c->dlg, dc);
+  mi->itemHeight = static_cast<UINT>(std::max<LONG>(imageSize(c).cy + 4, tm.tmHeight + 2));
+}
+
+void drawLine(const Customize* c, const DRAWITEMSTRUCT* di) {
+  if (di->itemID == static_cast<UINT>(-1)) return;
+  bool selected = (di->itemState & ODS_SELECTED) != 0;
+  RECT r = di->rcItem;
+  FillRect(di->hDC, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  SIZE is = imageSize(c);
+  int image = static_cast<int>(di->itemData);
+  HIMAGELIST il = reinterpret_cast<HIMAGELIST>(SendMessageA(c->tb, TB_GETIMAGELIST, 0, 0));
+  if (il && image >= 0 && image < ImageList_GetImageCount(il))
+    ImageList_Draw(il, image, di->hDC, r.left + 2, r.top + (r.bottom - r.top - is.cy) / 2, ILD_TRANSPARENT);
+  LRESULT n = SendMessageA(di->hwndItem, LB_GETTEXTLEN, di->itemID, 0);
+  std::string text(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+  if (n > 0) SendMessageA(di->hwndItem, LB_GETTEXT, di->itemID, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  RECT t = r;
+  t.left += is.cx + 8;
+  SetBkMode(di->hDC, TRANSPARENT);
+  SetTextColor(di->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  DrawTextA(di->hDC, text.c_str(), static_cast<int>(text.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  if (di->itemState & ODS_FOCUS) DrawFocusRect(di->hDC, &r);
+}
 int selection(const Customize* c, int id) { return static_cast<int>(SendMessageA(list(c, id), LB_GETCURSEL, 0, 0)); }
 
 // Both lists again from the toolbar as it is, the selections kept where they were.
@@ -108,16 +158,16 @@ void fill(Customize* c) {
   }
   SendMessageA(avail, LB_RESETCONTENT, 0, 0);
   for (int k : c->available) {
-    std::string s = k < 0 ? "Separator" : textOf(c, c->offered[static_cast<size_t>(k)].tb);
-    SendMessageA(avail, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    if (k < 0) addLine(avail, "Separator", -1);
+    else addLine(avail, textOf(c, c->offered[static_cast<size_t>(k)].tb), imageOf(c->offered[static_cast<size_t>(k)].tb));
   }
   SendMessageA(cur, LB_RESETCONTENT, 0, 0);
   int n = count(c->tb);
   for (int i = 0; i < n; i++) {
-    std::string s = textOf(c, buttonAt(c->tb, i));
-    SendMessageA(cur, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    TBBUTTON b = buttonAt(c->tb, i);
+    addLine(cur, textOf(c, b), imageOf(b));
   }
-  SendMessageA(cur, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
+  addLine(cur, "", -1);
   int lines = static_cast<int>(c->available.size());
   SendMessageA(avail, LB_SETCURSEL, static_cast<WPARAM>(std::clamp(availSel, 0, lines - 1)), 0);
   SendMessageA(cur, LB_SETCURSEL, static_cast<WPARAM>(std::clamp(curSel, 0, n)), 0);
@@ -180,6 +230,17 @@ INT_PTR CALLBACK customizeProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       fill(c);
       return TRUE;
     }
+    case WM_MEASUREITEM:
+      if (!c) c = gMeasuring;
+      if (!c) return FALSE;
+      measureLine(c, reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
+      SetWindowLongA(dlg, DWL_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_DRAWITEM:
+      if (!c) return FALSE;
+      drawLine(c, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+      SetWindowLongA(dlg, DWL_MSGRESULT, TRUE);
+      return TRUE;
     case WM_DESTROY: {
       std::lock_guard<std::mutex> g(gOpenLock);
       gOpen.erase(std::remove_if(gOpen.begin(), gOpen.end(), [&](const Open& o) { return o.c == c; }), gOpen.end());
@@ -225,7 +286,8 @@ void toolbarCustomize(HWND tb) {
   ask(&c);
   if (!IsWindow(tb)) return;
 
-  constexpr DWORD kList = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+  constexpr DWORD kList =
+      LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
   constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
   w32::cdlg::Template t("Customize Toolbar", 334, 150);
   t.add("Static", "Available toolbar b&uttons:", -1, SS_LEFT, 4, 5, 104, 9);
@@ -243,7 +305,9 @@ void toolbarCustomize(HWND tb) {
   // would open in the window's corner, far from a dialog that asked for it).
   t.setStyle(t.style() | DS_CENTER);
   HWND owner = GetAncestor(tb, GA_ROOT);
+  gMeasuring = &c;  // the lists ask their line height while they are made, before WM_INITDIALOG
   w32::cdlg::runDialog(t, owner, customizeProc, &c);
+  gMeasuring = nullptr;
   if (IsWindow(tb)) toolbarNotify(tb, TBN_ENDADJUST, &nm);
 }
 

@@ -272,21 +272,17 @@ inline std::string chooseMenu(int command, int barPos = -1) {
   return c.problem;
 }
 
-// The messages waiting now, taken as the IDE's own loop takes them (ideMessageLoop): keys go
-// through the accelerator table first.  Then whatever they caused runs.
+// The messages waiting now, taken as the IDE's own loop takes them (ideTakeMessage): the modeless
+// dialogs first, then the accelerator table.  Then whatever they caused runs.
 inline void runAsTheIdeLoop() {
   MSG m;
-  while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
-    if (!(gIdeAccel && gIdeMainWindow && TranslateAcceleratorA(gIdeMainWindow, gIdeAccel, &m))) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-  }
+  while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) ideTakeMessage(&m);
   w32RunUntilIdle();
 }
 
-// Presses the keys the accelerator table binds to the command; false when none are bound.
-inline bool pressAccelerator(int command) {
+// Presses the keys the accelerator table binds to the command, into the main window or, given
+// one, the window that has the focus; false when none are bound.
+inline bool pressAccelerator(int command, HWND focus = NULL) {
   if (!gIdeAccel) return false;
   int n = CopyAcceleratorTableA(gIdeAccel, NULL, 0);
   std::vector<ACCEL> table(n > 0 ? n : 1);
@@ -298,7 +294,7 @@ inline bool pressAccelerator(int command) {
     if (a.fVirt & FCONTROL) mods.push_back(VK_CONTROL);
     if (a.fVirt & FSHIFT) mods.push_back(VK_SHIFT);
     if (a.fVirt & FALT) mods.push_back(VK_MENU);
-    SetFocus(gIdeMainWindow);
+    if (!focus) SetFocus(gIdeMainWindow);
     for (UINT m : mods) w32InjectKey(m, TRUE);
     w32InjectKey(a.key, TRUE);
     w32InjectKey(a.key, FALSE);

@@ -202,6 +202,69 @@ TEST_F(DebugE2e, ALibraryMissingAnEntryPointLeavesTheDebugMenuGray) {
   dlclose(stand);
 }
 
+// A new project's procedure is made of Print calls, which have no line records: F9 on its Print
+// line, Start Debug, and the program stops at the procedure's head, the breakpoint moved there and
+// the move told in the Debug pane (before, the program ran to its end without a word); one on the
+// query's line (a call) stops there first, where the query's code begins.
+TEST_F(DebugE2e, ABreakpointInTheNewProjectsProcedureStopsAtItsHead) {
+  start(queensProject());
+  ASSERT_EQ(gIdeDebuggerBound, 1) << "ZqDebugger was not bound";
+  std::string parent = dir / "projects";
+  fs::create_directories(parent);
+  bool shown = e2e::inModalDialog(
+      "Create New Project", [this] { choose(40010); },
+      [&](HWND dialog) {
+        SetDlgItemTextA(dialog, 1101, parent.c_str());
+        SetDlgItemTextA(dialog, 1111, "Hello");
+        CheckDlgButton(dialog, 1464, BST_CHECKED);
+        HWND ok = GetDlgItem(dialog, IDOK);
+        RECT r;
+        GetWindowRect(ok, &r);
+        POINT c = e2e::centre(r);
+        e2e::click(c.x, c.y);
+      });
+  ASSERT_TRUE(shown) << "the dialog did not open";
+  command(40064);
+  ASSERT_TRUE(e2e::runUntil(
+      [] { return !buildIsRunning() && e2e::paneText().find("Building of all modules") != std::string::npos; },
+      kCeilingMs))
+      << e2e::paneText();
+  std::string source = parent + "/Hello/Hello.zq";
+  EdiDoc* doc = ideOpenFile(source.c_str(), 0, 0);
+  ASSERT_NE(doc, nullptr);
+  const int printLine = 3, headLine = 2;
+  EdiSetLineCol(doc, printLine, 1);
+  command(40227);
+  w32RunUntilIdle();
+  ASSERT_NE(gDebug.lib.GetBreakpointsList(), nullptr) << "no breakpoint was set";
+  // And on the query's one line, a call too: the query's code begins there.
+  std::string query = parent + "/Hello/HelloQuery.zqq";
+  EdiDoc* queryDoc = ideOpenFile(query.c_str(), 0, 0);
+  ASSERT_NE(queryDoc, nullptr);
+  EdiSetLineCol(queryDoc, 2, 0);
+  command(40227);
+  w32RunUntilIdle();
+  choose(40206);
+  ASSERT_TRUE(waitStopped()) << e2e::paneText() << "\n---\n" << e2e::paneText(MSG_PANE_DEBUG);
+  EXPECT_STREQ(debugStatusText(), "Breakpoint Hit");
+  EXPECT_TRUE(ideSamePath(gDebug.stopFile, query.c_str())) << gDebug.stopFile;
+  EXPECT_EQ(gDebug.stopLine, 2) << "the query's line";
+  // From the menu: under X without a window manager the program's console keeps the keys once it
+  // has taken them, a click on the IDE does not bring them back (the layer's, left).
+  choose(40205);
+  ASSERT_TRUE(waitStopped()) << e2e::paneText(MSG_PANE_DEBUG);
+  EXPECT_STREQ(debugStatusText(), "Breakpoint Hit");
+  EXPECT_TRUE(gDebug.stopHasFile);
+  EXPECT_TRUE(ideSamePath(gDebug.stopFile, source.c_str())) << gDebug.stopFile;
+  EXPECT_EQ(gDebug.stopLine, headLine);
+  std::string said = e2e::paneText(MSG_PANE_DEBUG);
+  EXPECT_NE(said.find("Adjusted breakpoint from line:4, column: 2 to line:3, column: 1"), std::string::npos) << said;
+  EXPECT_EQ(said.find("HelloQuery.zqq\":  Adjusted"), std::string::npos) << "the query's line has its code" << said;
+  choose(40207);
+  ASSERT_TRUE(e2e::runUntil([] { return !debugIsSessionActive(); }, kCeilingMs));
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
+}
+
 TEST_F(DebugE2e, BreakpointStopStepMemoryAndGoToTheEnd) {
   start(queensProject());
   ASSERT_TRUE(projectIsOpen()) << e2e::paneText();
@@ -386,8 +449,14 @@ TEST_F(DebugE2e, BreakpointStopStepMemoryAndGoToTheEnd) {
   // that byte red, the one of the dialog black again.
   BYTE poke = 0xA5;
   ASSERT_TRUE(gDebug.lib.WriteMemory(viaLibrary, &poke, 1, &got) && got == 1);
+  // F10 with the Memory window active, its list clicked: the step, as from the source (the
+  // window's dialog handling takes its keys before the accelerators).
   gGlyphs.clear();
-  command(40202);
+  POINT row = e2e::listRowPoint(memList, 0);
+  e2e::click(row.x, row.y);
+  w32RunUntilIdle();
+  ASSERT_EQ(GetFocus(), memList);
+  ASSERT_TRUE(e2e::pressAccelerator(40202, memList));
   ASSERT_TRUE(waitStopped()) << e2e::paneText(MSG_PANE_DEBUG);
   EXPECT_STREQ(debugStatusText(), "Break");
   EXPECT_EQ(gDebug.stopLine, kBreakLine + 1);

@@ -411,7 +411,8 @@ TEST_F(Installer, TheRunSetupDialogOpensTheFolderAndStartsTheSetupProgram) {
 }
 
 // A setup program this system cannot start (a Windows program importing a library the system
-// does not have): Run Setup says so in a box and starts nothing.
+// does not have): Run Setup says so in a box and starts nothing.  The system's sentence of the
+// cause ends the box's first line once (not "...found.).").
 TEST_F(Installer, RunSetupSaysWhenTheSystemCannotStartTheProgram) {
   std::string setup = release("WinSetup.exe");
   dir.write("Release/WinSetup.exe", peImporting({"KERNEL32.dll", "NOSUCHLIB.dll"}));
@@ -428,7 +429,16 @@ TEST_F(Installer, RunSetupSaysWhenTheSystemCannotStartTheProgram) {
   EXPECT_EQ(r, IDCANCEL);
   EXPECT_TRUE(gShell.empty());
   ASSERT_EQ(gBoxes.size(), 1u);
-  EXPECT_EQ(gBoxes[0].rfind("The setup program \"" + setup + "\" cannot run on this system (", 0), 0u) << gBoxes[0];
+  const std::string head = "The setup program \"" + setup + "\" cannot run on this system: ";
+  const std::string tail = "\nCopy it to a Windows machine to try it.";
+  const std::string& box = gBoxes[0];
+  ASSERT_EQ(box.rfind(head, 0), 0u) << box;
+  ASSERT_GT(box.size(), head.size() + tail.size()) << box;
+  EXPECT_EQ(box.substr(box.size() - tail.size()), tail) << box;
+  std::string cause = box.substr(head.size(), box.size() - head.size() - tail.size());
+  EXPECT_EQ(cause.back(), '.') << box;
+  EXPECT_EQ(cause.find_first_of("()"), std::string::npos) << box;
+  EXPECT_EQ(cause.find(".."), std::string::npos) << box;
 }
 
 }  // namespace

@@ -318,6 +318,43 @@ TEST_F(CallStack, DoubleClickOpensTheFramesSourcePosition) {
   EXPECT_EQ(column, 1);
 }
 
+// A long routine name and a long path: their columns take the room the window has (every column
+// stays in sight), and show whole once the user makes the window wide enough; a later fill of
+// short texts narrows nothing.
+TEST_F(CallStack, LongNamesAndPathsShowWholeInTheRoomThereIs) {
+  HWND l = open();
+  std::string path = "/home/someone/Zoquel Projects/AProjectOfALongName/AProjectOfALongName.zq";
+  stackFill(frames({frame(0x401010, "AProcedureOfAVeryLongNameIndeed", 0x10, "AProjectOfALongName.dll", path.c_str(), 2, 0),
+                    frame(0x402020, "QueryEntryPoint", 0, "AProjectOfALongNameQuery.exe", nullptr, 0, 0)}));
+  auto rowWidth = [&] {
+    int sum = 0;
+    for (int c = 0; c < 4; c++) sum += ListView_GetColumnWidth(l, c);
+    return sum;
+  };
+  auto textWidth = [&](int c) {
+    int widest = 0;
+    for (int r = 0; r < 2; r++) widest = std::max(widest, ListView_GetStringWidth(l, text(l, r, c).c_str()));
+    return widest;
+  };
+  RECT client;
+  GetClientRect(l, &client);
+  EXPECT_LE(rowWidth(), std::max<int>(client.right, 80 + 40 + 180 + 280)) << "a column pushed out of sight";
+  EXPECT_GE(ListView_GetColumnWidth(l, 2), 180);
+  // The user widens the window: the names and the path whole.
+  RECT w;
+  GetWindowRect(stackWindow(), &w);
+  SetWindowPos(stackWindow(), NULL, 0, 0, 1200, w.bottom - w.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  w32RunUntilIdle();
+  int widths[4];
+  for (int c = 0; c < 4; c++) widths[c] = ListView_GetColumnWidth(l, c);
+  for (int c : {2, 3}) EXPECT_GT(widths[c], textWidth(c)) << "column " << c;
+  GetClientRect(l, &client);
+  EXPECT_LE(rowWidth(), client.right);
+  EXPECT_EQ(widths[1], 80) << "the addresses fit already";
+  stackFill(frames({frame(0x405000, "m", 0, "q.exe", nullptr, 0, 0)}));
+  for (int c = 0; c < 4; c++) EXPECT_EQ(ListView_GetColumnWidth(l, c), widths[c]) << c;
+}
+
 TEST_F(CallStack, WindowKeepsItsWidthsAndTranslucency) {
   EXPECT_EQ(stackFill(nullptr), 0);  // not open
   HWND l = open();
