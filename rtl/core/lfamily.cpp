@@ -993,6 +993,26 @@ struct Solver {
       w[3 + 2 * i] = (DWORD)(ULONG_PTR)f.v[i];
     }
     DWORD* t = w + 2 + 2 * f.n;
+    startTail(r, t, top, tag, filtered, hash, terms);
+    if (f.n == 1) {
+      t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
+      if (!modulus && (tag == kUpper || tag == kLower || tag == kNotEqual))
+        t[tag == kUpper ? kUpperWord : tag == kLower ? kLowerWord : kNotEqualWord] = (DWORD)(ULONG_PTR)r;
+      if (tag == kNotEqual) t[kValuesWord] |= valueBit(f.c);
+    }
+    if (T::big) {
+      int* ints = (int*)(t + kTailWords);
+      bool all = T::wordInt(w[0], &ints[1]);
+      for (int i = 0; i < f.n; i++) all = T::wordInt(w[2 + 2 * i], &ints[2 + i]) && all;
+      ints[0] = all;
+    }
+    link(r, x, tag);
+  }
+
+  // The tail words t of record r, pushed over top, as the chain below gives them and r itself
+  // (but for what a record of one term adds).
+  __attribute__((always_inline)) static void startTail(RtlConstraintRecord* r, DWORD* t, const RtlConstraintRecord* top,
+                                                       unsigned tag, bool filtered, unsigned hash, unsigned terms) {
     if (!top) {
       for (int i = 0; i < kTailWords; i++) t[i] = 0;
       t[kCountWord] = 1;
@@ -1013,18 +1033,9 @@ struct Solver {
     }
     if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
     if (tag == kCongruence) t[kCongruenceWord] = (DWORD)(ULONG_PTR)r;
-    if (f.n == 1) {
-      t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
-      if (!modulus && (tag == kUpper || tag == kLower || tag == kNotEqual))
-        t[tag == kUpper ? kUpperWord : tag == kLower ? kLowerWord : kNotEqualWord] = (DWORD)(ULONG_PTR)r;
-      if (tag == kNotEqual) t[kValuesWord] |= valueBit(f.c);
-    }
-    if (T::big) {
-      int* ints = (int*)(t + kTailWords);
-      bool all = T::wordInt(w[0], &ints[1]);
-      for (int i = 0; i < f.n; i++) all = T::wordInt(w[2 + 2 * i], &ints[2 + i]) && all;
-      ints[0] = all;
-    }
+  }
+  // Record r put in front of x's chain and on the record trail.
+  __attribute__((always_inline)) static void link(RtlConstraintRecord* r, DWORD* x, unsigned tag) {
     r->older = *x;
     r->link = (RtlWord*)x;
     r->family = 0;
@@ -1032,6 +1043,47 @@ struct Solver {
     *x = (DWORD)(ULONG_PTR)r;
     rtlTrailRecordInline((DWORD*)r);
     if (tag == kSolved) newEpoch();
+  }
+
+  // L32: the record of tag (not solved) over the terms 1 to n - 1 of record g (their
+  // coefficients negated when neg) with the constant c, pushed on the first of them unless an
+  // equal record is there: what push() makes of the form those terms and c are.  Every
+  // coefficient fits a record negated too.
+  static void pushMoved(unsigned tag, const DWORD* g, int n, bool neg, int c) {
+    const DWORD* in = g + 4;  // term 1: coefficient, variable
+    const int m = n - 1;
+    DWORD* x = (DWORD*)(ULONG_PTR)in[1];
+    const RtlConstraintRecord* top = newest(x);
+    const DWORD flip = neg ? ~0u : 0, add = neg ? 1 : 0;  // -a = ~a + 1
+    unsigned h = (unsigned)m * 0x9E3779B1u;
+    for (int i = 0; i < m; i++) {
+      const int a = (int)((in[2 * i] ^ flip) + add);
+      h = (h ^ in[2 * i + 1]) * 0x85EBCA6Bu + T::hashOf(a);
+    }
+    h ^= h >> 15;
+    const unsigned terms = h * 0xC2B2AE35u;
+    const unsigned hash = ((terms ^ T::hashOf(c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;  // recordHash()
+    if (T::once(tag) && mayHoldRecord(top, hash)) {
+      for (const RtlConstraintRecord* r = termsClassAt(top, terms); r; r = termsClassAt(olderOf(r), terms)) {
+        if (tagOf(r) != tag) continue;
+        const DWORD* w = formWords(r);
+        if ((int)w[1] != m || (int)w[0] != c) continue;
+        int i = 0;
+        while (i < m && w[2 + 2 * i] == ((in[2 * i] ^ flip) + add) && w[3 + 2 * i] == in[2 * i + 1]) i++;
+        if (i == m) return;
+      }
+    }
+    const DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (2 + 2 * (DWORD)m + kTailWords);
+    RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapTakeFast(bytes);
+    DWORD* w = payload(r);
+    w[0] = (DWORD)c;
+    w[1] = (DWORD)m;
+    for (int i = 0; i < m; i++) {
+      w[2 + 2 * i] = (in[2 * i] ^ flip) + add;
+      w[3 + 2 * i] = in[2 * i + 1];
+    }
+    startTail(r, w + 2 + 2 * m, top, tag, true, hash, terms);
+    link(r, x, tag);
   }
 
   static DWORD* newParameter() {
@@ -1293,6 +1345,9 @@ struct Solver {
         continue;
       }
       pristine = false;
+      if constexpr (!T::big) {
+        if (valued && tag == kNotEqual && moveNotEqual(r, w.c)) continue;
+      }
       F out;
       W fa;
       if (w.n == 1 && T::isOne(w.a[0])) {
@@ -1318,6 +1373,40 @@ struct Solver {
         }
       }
     }
+  }
+
+  // L32: the disequality r re-posted when its owner takes a value (its form with the owner
+  // replaced by -xc), when none of its other variables is solved and their coefficients need no
+  // division: what postNotEqual() does with it, without making the form.  False, with nothing
+  // done, otherwise.
+  static bool moveNotEqual(const RtlConstraintRecord* r, W xc) {
+    const DWORD* g = payload(r);  // (not a congruence)
+    const int n = (int)g[1];
+    if (n < 2) return false;
+    const DWORD* in = g + 4;
+    bool unit = false, wide = false;
+    for (int i = 0; i < n - 1; i++) {
+      if (isSolved((DWORD*)(ULONG_PTR)in[2 * i + 1])) return false;
+      const int a = (int)in[2 * i];
+      unit |= a == 1 || a == -1;
+      wide |= a == INT_MIN;
+    }
+    if (!unit) return false;
+    const bool neg = (int)in[0] < 0;
+    i64 c = T::sub(T::load(g[0]), T::mul(T::load(g[2]), xc));
+    if (neg) c = -c;
+    if (n == 2) {
+      F f;
+      f.c = c;
+      f.n = 1;
+      f.a[0] = 1;
+      f.v[0] = (DWORD*)(ULONG_PTR)in[1];
+      notEqualNormal(f);
+      return true;
+    }
+    if (c < INT_MIN || c > INT_MAX || (neg && wide)) return false;  // (the general way raises the overflow)
+    pushMoved(kNotEqual, g, n, neg, (int)c);
+    return true;
   }
 
   // The value of record r's form when its owner has the value x and every other variable has one
@@ -1365,6 +1454,12 @@ struct Solver {
         divideAll(f, g);
       }
     }
+    notEqualNormal(f);
+  }
+
+  // f != 0 for f normalised and substituted, its leading coefficient positive and divided by the
+  // coefficients' gcd.
+  static void notEqualNormal(F& f) {
     DWORD* x = f.v[0];
     const RtlConstraintRecord* decider;
     if (f.n == 1 && firstDecider(x, f.c, &decider)) {
