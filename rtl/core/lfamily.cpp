@@ -426,10 +426,11 @@ inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolve
 //   words 0 to 3: a filter of 128 bits, two bits per record from its tag, constant, variables
 //     and coefficients (recordHash), so that a clear bit says that the chain holds no equal
 //     record;
-//   words 4 to 11: for each of eight classes of such records by their variables and
-//     coefficients alone (termsClass of termsHash), the newest record of the class at or below
-//     this one, 0 when there is none (a record of another family below stands in for the rest
-//     of the chain): records with given terms are found by following one class;
+//   words 4 to 11: for each of eight classes of such records, the disequalities in four by
+//     their variables and coefficients alone (termsClass of tag and termsHash), the others in
+//     four more, the newest record of the class at or below this one, 0 when there is none (a
+//     record of another family below stands in for the rest of the chain): records of a kind
+//     with given terms are found by following one class;
 //   word 12: the newest record of one term at or below this one, 0 when there is none (a record
 //     of another family below stands in for the rest of the chain);
 //   words 13, 14 and 15: the newest upper bound, lower bound and disequality of one term at or
@@ -489,21 +490,21 @@ inline const RtlConstraintRecord* newestCongruence(const DWORD* x) {
   return nullptr;
 }
 inline unsigned filterBit(unsigned hash, int k) { return k ? (hash >> 18) & 127 : hash >> 25; }
-inline unsigned termsClass(unsigned hash) { return hash >> 29; }
+inline unsigned termsClass(unsigned tag, unsigned hash) { return (tag == kNotEqual ? 0 : 4) + (hash >> 30); }
 // Whether the chain whose newest record is r may hold a record of two or more terms equal to
 // the one of recordHash.
-inline bool mayHoldRecord(const RtlConstraintRecord* r, unsigned hash) {
+__attribute__((always_inline)) inline bool mayHoldRecord(const RtlConstraintRecord* r, unsigned hash) {
   if (!r) return false;
   if (!isLinearTag(tagOf(r))) return true;
   const DWORD* t = tailOf(r);
   const unsigned a = filterBit(hash, 0), b = filterBit(hash, 1);
   return ((t[a >> 5] >> (a & 31)) & (t[b >> 5] >> (b & 31)) & 1) != 0;
 }
-// The newest record of two or more terms at r or below whose terms are of the class of
-// termsHash (r itself when it is not the family's).
-inline const RtlConstraintRecord* termsClassAt(const RtlConstraintRecord* r, unsigned hash) {
+// The newest record of two or more terms at r or below whose tag and terms are of class k
+// (termsClass; r itself when it is not the family's).
+__attribute__((always_inline)) inline const RtlConstraintRecord* termsClassAt(const RtlConstraintRecord* r, unsigned k) {
   if (!r || !isLinearTag(tagOf(r))) return r;
-  return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kTermsWord + termsClass(hash)];
+  return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kTermsWord + k];
 }
 
 // The one-term records of a chain that decide a new one-term record, from its newest record r:
@@ -921,7 +922,8 @@ struct Solver {
     const RtlConstraintRecord* top = newest(x);
     if (!modulus && f.n > 1) {
       if (!mayHoldRecord(top, hash)) return false;
-      for (const RtlConstraintRecord* r = termsClassAt(top, terms); r; r = termsClassAt(olderOf(r), terms))
+      const unsigned k = termsClass(tag, terms);
+      for (const RtlConstraintRecord* r = termsClassAt(top, k); r; r = termsClassAt(olderOf(r), k))
         if (tagOf(r) == tag && termCount(r) == f.n && T::cmp(constantOf(r), f.c) == 0 && sameTerms(r, f)) return true;
       return false;
     }
@@ -1029,7 +1031,7 @@ struct Solver {
     }
     if (filtered) {
       for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
-      t[kTermsWord + termsClass(terms)] = (DWORD)(ULONG_PTR)r;
+      t[kTermsWord + termsClass(tag, terms)] = (DWORD)(ULONG_PTR)r;
     }
     if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
     if (tag == kCongruence) t[kCongruenceWord] = (DWORD)(ULONG_PTR)r;
@@ -1064,7 +1066,8 @@ struct Solver {
     const unsigned terms = h * 0xC2B2AE35u;
     const unsigned hash = ((terms ^ T::hashOf(c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;  // recordHash()
     if (T::once(tag) && mayHoldRecord(top, hash)) {
-      for (const RtlConstraintRecord* r = termsClassAt(top, terms); r; r = termsClassAt(olderOf(r), terms)) {
+      const unsigned k = termsClass(tag, terms);
+      for (const RtlConstraintRecord* r = termsClassAt(top, k); r; r = termsClassAt(olderOf(r), k)) {
         if (tagOf(r) != tag) continue;
         const DWORD* w = formWords(r);
         if ((int)w[1] != m || (int)w[0] != c) continue;
@@ -1530,30 +1533,61 @@ struct Solver {
     // L32 compares the records' terms word by word (-1: no record can have f's terms).
     DWORD key[2 * RTL_L_MAX_TERMS];
     const int keyed = T::big ? 0 : termsWords(f, key) ? 1 : -1;
-  restart:
-    for (const RtlConstraintRecord* r = keyed < 0 ? nullptr : termsClassAt(newest(x), terms); r;
-         r = termsClassAt(olderOf(r), terms)) {
-      unsigned tag = tagOf(r);
-      if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
-      if (keyed ? !sameWords(r, f.n, key) : !sameTerms(r, f)) continue;
-      int c = T::cmp(f.c, constantOf(r));
-      if (tag == kNotEqual) {
-        if (c == 0) {
-          f.c = lower ? T::sub(f.c, T::of(1)) : T::add(f.c, T::of(1));
-          goto restart;
-        }
-      } else if ((tag == kUpper) != lower) {  // the same sense
-        if (lower ? c >= 0 : c <= 0) return;
-      } else {
-        if (lower ? c < 0 : c > 0) Fail();
-        if (c == 0) {
-          solveAndWake(f);
-          return;
-        }
+    // The visit of x's records with f's terms, newest first, stops at the first that decides: a
+    // disequality with f's constant (which moves the constant past it and starts the visit
+    // again), a bound of the same sense that implies f, one of the other sense that f crosses
+    // or meets.  A bound with given terms is pushed only when it is tighter than every one of
+    // its sense below it (the visit found none that implies it), so of each sense only the
+    // newest can be the first to decide; the disequality with the constant is found by the
+    // chain's filter.  Records are pushed in the order of the heap: the newer is the higher.
+    const RtlConstraintRecord *same = nullptr, *other = nullptr;  // the newest of each sense
+    const unsigned k = termsClass(kUpper, terms);
+    if (keyed >= 0)
+      for (const RtlConstraintRecord* r = termsClassAt(newest(x), k); r && !(same && other);
+           r = termsClassAt(olderOf(r), k)) {
+        unsigned tag = tagOf(r);
+        if (tag != kUpper && tag != kLower) continue;
+        const RtlConstraintRecord*& slot = (tag == kUpper) != lower ? same : other;
+        if (slot || (keyed ? !sameWords(r, f.n, key) : !sameTerms(r, f))) continue;
+        slot = r;
       }
+    for (;;) {
+      const RtlConstraintRecord* first = keyed < 0 ? nullptr : equalNotEqual(x, f, terms, key, keyed);
+      int decided = first ? 1 : 0;  // 1 the disequality, 2 implied, 3 crossed, 4 met
+      if (same) {
+        int c = T::cmp(f.c, constantOf(same));
+        if ((lower ? c >= 0 : c <= 0) && same > first) first = same, decided = 2;
+      }
+      if (other) {
+        int c = T::cmp(f.c, constantOf(other));
+        if ((lower ? c <= 0 : c >= 0) && other > first) first = other, decided = c == 0 ? 4 : 3;
+      }
+      if (decided == 1) {
+        f.c = lower ? T::sub(f.c, T::of(1)) : T::add(f.c, T::of(1));
+        continue;
+      }
+      if (decided == 2) return;
+      if (decided == 3) Fail();
+      if (decided == 4) {
+        solveAndWake(f);
+        return;
+      }
+      break;
     }
     push(lower ? kLower : kUpper, f, nullptr, true);  // the visit found no equal record
     propagate(f, lower);
+  }
+
+  // The newest disequality on x with f's terms and constant (f of two or more terms, terms its
+  // termsHash, key its termsWords when keyed), 0 when there is none.
+  static const RtlConstraintRecord* equalNotEqual(DWORD* x, const F& f, unsigned terms, const DWORD* key, int keyed) {
+    const RtlConstraintRecord* top = newest(x);
+    if (!mayHoldRecord(top, recordHash(kNotEqual, f, terms))) return nullptr;
+    const unsigned k = termsClass(kNotEqual, terms);
+    for (const RtlConstraintRecord* r = termsClassAt(top, k); r; r = termsClassAt(olderOf(r), k))
+      if (tagOf(r) == kNotEqual && T::cmp(constantOf(r), f.c) == 0 && (keyed ? sameWords(r, f.n, key) : sameTerms(r, f)))
+        return r;
+    return nullptr;
   }
 
   // a*x + c <= 0 (upper) or a*x + c >= 0 with a > 0.
