@@ -1051,19 +1051,13 @@ struct Solver {
   // coefficients negated when neg) with the constant c, pushed on the first of them unless an
   // equal record is there: what push() makes of the form those terms and c are.  Every
   // coefficient fits a record negated too.
-  static void pushMoved(unsigned tag, const DWORD* g, int n, bool neg, int c) {
+  // terms: movedTermsHash() of the terms.
+  static void pushMoved(unsigned tag, const DWORD* g, int n, bool neg, int c, unsigned terms) {
     const DWORD* in = g + 4;  // term 1: coefficient, variable
     const int m = n - 1;
     DWORD* x = (DWORD*)(ULONG_PTR)in[1];
     const RtlConstraintRecord* top = newest(x);
     const DWORD flip = neg ? ~0u : 0, add = neg ? 1 : 0;  // -a = ~a + 1
-    unsigned h = (unsigned)m * 0x9E3779B1u;
-    for (int i = 0; i < m; i++) {
-      const int a = (int)((in[2 * i] ^ flip) + add);
-      h = (h ^ in[2 * i + 1]) * 0x85EBCA6Bu + T::hashOf(a);
-    }
-    h ^= h >> 15;
-    const unsigned terms = h * 0xC2B2AE35u;
     const unsigned hash = ((terms ^ T::hashOf(c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;  // recordHash()
     if (T::once(tag) && mayHoldRecord(top, hash)) {
       const unsigned k = termsClass(tag, terms);
@@ -1087,6 +1081,20 @@ struct Solver {
     }
     startTail(r, w + 2 + 2 * m, top, tag, true, hash, terms);
     link(r, x, tag);
+  }
+
+  // termsHash() of the terms 1 to n - 1 of record g (their coefficients negated when neg).
+  static unsigned movedTermsHash(const DWORD* g, int n, bool neg) {
+    const DWORD* in = g + 4;
+    const int m = n - 1;
+    const DWORD flip = neg ? ~0u : 0, add = neg ? 1 : 0;
+    unsigned h = (unsigned)m * 0x9E3779B1u;
+    for (int i = 0; i < m; i++) {
+      const int a = (int)((in[2 * i] ^ flip) + add);
+      h = (h ^ in[2 * i + 1]) * 0x85EBCA6Bu + T::hashOf(a);
+    }
+    h ^= h >> 15;
+    return h * 0xC2B2AE35u;
   }
 
   static DWORD* newParameter() {
@@ -1171,7 +1179,10 @@ struct Solver {
     i64 rest;
     int lead;
   };
-  // Entry i's state is state[i]: 0 not filled, 1 known, 2 evaluate() when x has its value.
+  // Entry i's state is state[i]: 0 not filled, 1 known, 2 evaluate() when x has its value, 3
+  // (L32) a disequality that moveNotEqual() re-posts while no variable but x has been solved
+  // since the choice point (the same epoch as x's solved record): rest the termsHash of the
+  // re-posted terms (when they are two or more), lead 1 when their coefficients are negated.
   struct WakeTable {
     const RtlConstraintRecord* top;
     int n;
@@ -1303,7 +1314,12 @@ struct Solver {
   static void solveAndWake(F& w, const WakeTable* table = nullptr) {
     DWORD* x = w.v[0];
     RtlConstraintRecord* before = newest(x);
+    if (rtlBacktrackCount != epochBacktracks) {  // (as known() would find on the way)
+      epochBacktracks = rtlBacktrackCount;
+      newEpoch();
+    }
     push(kSolved, w);
+    const unsigned xEpoch = epoch;  // while it lasts, only x has been solved since the table
     bool congruenceSeen = false;
     i64 xValue = 0;
     const bool valued =
@@ -1328,6 +1344,12 @@ struct Solver {
           if (tag == kNotEqual ? v == 0 : tag == kUpper ? v > 0 : v < 0) Fail();
           continue;
         }
+        if constexpr (!T::big) {
+          if (*state == 3 && epoch == xEpoch && moveTabled(r, *entry, w.c)) {
+            pristine = false;
+            continue;
+          }
+        }
       }
       if (valued && (tag != kCongruence || T::small(T::load(payload(r)[0]), &m)) && evaluate(r, -xValue, &v)) {
         // What re-posting it would come to: a relation between numbers.
@@ -1349,7 +1371,10 @@ struct Solver {
       }
       pristine = false;
       if constexpr (!T::big) {
-        if (valued && tag == kNotEqual && moveNotEqual(r, w.c)) continue;
+        if (valued && tag == kNotEqual) {
+          WakeEntry* entry = table && epoch == xEpoch && table->state[i] != 1 ? (WakeEntry*)&table->e[i] : nullptr;
+          if (moveNotEqual(r, w.c, entry, entry ? &table->state[i] : nullptr)) continue;
+        }
       }
       F out;
       W fa;
@@ -1382,7 +1407,8 @@ struct Solver {
   // replaced by -xc), when none of its other variables is solved and their coefficients need no
   // division: what postNotEqual() does with it, without making the form.  False, with nothing
   // done, otherwise.
-  static bool moveNotEqual(const RtlConstraintRecord* r, W xc) {
+  // entry: r's entry of x's wake table, which becomes state 3 when the way is taken, or 0.
+  static bool moveNotEqual(const RtlConstraintRecord* r, W xc, WakeEntry* entry, BYTE* state) {
     const DWORD* g = payload(r);  // (not a congruence)
     const int n = (int)g[1];
     if (n < 2) return false;
@@ -1398,6 +1424,9 @@ struct Solver {
     const bool neg = (int)in[0] < 0;
     i64 c = T::sub(T::load(g[0]), T::mul(T::load(g[2]), xc));
     if (neg) c = -c;
+    if (n > 2 && neg && wide) return false;  // (the general way raises the overflow)
+    const unsigned terms = n > 2 ? movedTermsHash(g, n, neg) : 0;
+    if (entry) entry->rest = terms, entry->lead = neg, *state = 3;
     if (n == 2) {
       F f;
       f.c = c;
@@ -1407,8 +1436,27 @@ struct Solver {
       notEqualNormal(f);
       return true;
     }
-    if (c < INT_MIN || c > INT_MAX || (neg && wide)) return false;  // (the general way raises the overflow)
-    pushMoved(kNotEqual, g, n, neg, (int)c);
+    if (c < INT_MIN || c > INT_MAX) return false;  // (the general way raises the overflow)
+    pushMoved(kNotEqual, g, n, neg, (int)c, terms);
+    return true;
+  }
+  // moveNotEqual() of r from its wake table's entry (state 3).
+  static bool moveTabled(const RtlConstraintRecord* r, const WakeEntry& e, W xc) {
+    const DWORD* g = payload(r);
+    const int n = (int)g[1];
+    i64 c = T::sub(T::load(g[0]), T::mul(T::load(g[2]), xc));
+    if (e.lead) c = -c;
+    if (n == 2) {
+      F f;
+      f.c = c;
+      f.n = 1;
+      f.a[0] = 1;
+      f.v[0] = (DWORD*)(ULONG_PTR)g[5];
+      notEqualNormal(f);
+      return true;
+    }
+    if (c < INT_MIN || c > INT_MAX) return false;
+    pushMoved(kNotEqual, g, n, e.lead != 0, (int)c, (unsigned)e.rest);
     return true;
   }
 
