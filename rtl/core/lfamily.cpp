@@ -420,29 +420,30 @@ inline int termCount(const RtlConstraintRecord* r) { return (int)formWords(r)[1]
 static_assert(kNotEqual == kSolved + 2 && kUpper == kSolved + 4 && kLower == kSolved + 6 && kCongruence == kSolved + 8,
               "the family's tags");
 inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolved && (t & 1); }
-// After its pairs a record keeps eighteen words about its chain from itself down, set when it is
-// pushed (the chain below a record never changes while the record lives), over the chain's
+// After its pairs a record keeps twenty-four words about its chain from itself down, set when it
+// is pushed (the chain below a record never changes while the record lives), over the chain's
 // solved, not-equal, upper and lower records of two or more terms:
-//   words 0 to 3: a filter of 128 bits, two bits per record from its tag, constant, variables
+//   words 0 to 7: a filter of 256 bits, two bits per record from its tag, constant, variables
 //     and coefficients (recordHash), so that a clear bit says that the chain holds no equal
 //     record;
-//   words 4 to 11: for each of eight classes of such records, the disequalities in four by
-//     their variables and coefficients alone (termsClass of tag and termsHash), the others in
-//     four more, the newest record of the class at or below this one, 0 when there is none (a
-//     record of another family below stands in for the rest of the chain): records of a kind
-//     with given terms are found by following one class;
-//   word 12: the newest record of one term at or below this one, 0 when there is none (a record
+//   words 8 to 15: for each of eight classes of such records (termsClass), the newest record of
+//     the class at or below this one, 0 when there is none (a record of another family below
+//     stands in for the rest of the chain): the disequalities fall into four classes by their
+//     whole record (they are looked for with their constant), the others into four more by
+//     their variables and coefficients alone, so that records of a kind with given terms are
+//     found by following one class;
+//   word 16: the newest record of one term at or below this one, 0 when there is none (a record
 //     of another family below stands in for the rest of the chain);
-//   words 13, 14 and 15: the newest upper bound, lower bound and disequality of one term at or
+//   words 17, 18 and 19: the newest upper bound, lower bound and disequality of one term at or
 //     below this one (0 when there is none, kUnknownRecord when a record of another family lies
 //     below);
-//   word 16: the newest record at or below this one that is not a disequality, of any number of
+//   word 20: the newest record at or below this one that is not a disequality, of any number of
 //     terms (0 when there is none; a record of another family below stands in for the rest);
-//   word 17: the newest congruence at or below this one (0 when there is none, kUnknownRecord
+//   word 21: the newest congruence at or below this one (0 when there is none, kUnknownRecord
 //     when a record of another family lies below);
-//   word 18: the constants of the disequalities of one term at or below this one, a bit each
+//   word 22: the constants of the disequalities of one term at or below this one, a bit each
 //     (valueBit), so that a clear bit says that no such disequality has the constant;
-//   word 19: the number of records from this one down (0 when a record of another family lies
+//   word 23: the number of records from this one down (0 when a record of another family lies
 //     below).
 // An L record then keeps its numbers as ints where it can (intsOf): word 0 is 1 when the
 // constant and every coefficient are ints, then the constant and the coefficients.
@@ -450,14 +451,14 @@ inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolve
 // for records of one term visits only those, and looking for bounds passes over the
 // disequalities (most of a chain when variables are all different).
 enum {
-  kTailWords = 20, kTermsWord = 4, kTermsClasses = 8, kOneTermWord = 12, kUpperWord = 13, kLowerWord = 14,
-  kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17, kValuesWord = 18, kCountWord = 19
+  kTailWords = 24, kFilterWords = 8, kTermsWord = 8, kTermsClasses = 8, kOneTermWord = 16, kUpperWord = 17,
+  kLowerWord = 18, kNotEqualWord = 19, kOthersWord = 20, kCongruenceWord = 21, kValuesWord = 22, kCountWord = 23
 };
 const DWORD kUnknownRecord = 1;
 // A pushed record's tail words from the record below (in 16-byte moves: a push copies them all).
-static_assert(kTailWords == 20, "copyTail moves 20 words");
+static_assert(kTailWords == 24, "copyTail moves 24 words");
 inline void copyTail(DWORD* t, const DWORD* below) {
-  for (int i = 0; i < 20; i += 4)
+  for (int i = 0; i < 24; i += 4)
     _mm_storeu_si128((__m128i*)(t + i), _mm_loadu_si128((const __m128i*)(below + i)));
 }
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
@@ -489,8 +490,12 @@ inline const RtlConstraintRecord* newestCongruence(const DWORD* x) {
     if (tagOf(r) == kCongruence) return r;
   return nullptr;
 }
-inline unsigned filterBit(unsigned hash, int k) { return k ? (hash >> 18) & 127 : hash >> 25; }
-inline unsigned termsClass(unsigned tag, unsigned hash) { return (tag == kNotEqual ? 0 : 4) + (hash >> 30); }
+inline unsigned filterBit(unsigned hash, int k) { return k ? (hash >> 16) & 255 : hash >> 24; }
+// The class of a record of tag with termsHash terms and recordHash hash: a disequality's by its
+// constant too, since they are looked for with it.
+inline unsigned termsClass(unsigned tag, unsigned terms, unsigned hash) {
+  return tag == kNotEqual ? (hash >> 14) & 3 : 4 + (terms >> 30);
+}
 // Whether the chain whose newest record is r may hold a record of two or more terms equal to
 // the one of recordHash.
 __attribute__((always_inline)) inline bool mayHoldRecord(const RtlConstraintRecord* r, unsigned hash) {
@@ -922,7 +927,7 @@ struct Solver {
     const RtlConstraintRecord* top = newest(x);
     if (!modulus && f.n > 1) {
       if (!mayHoldRecord(top, hash)) return false;
-      const unsigned k = termsClass(tag, terms);
+      const unsigned k = termsClass(tag, terms, hash);
       for (const RtlConstraintRecord* r = termsClassAt(top, k); r; r = termsClassAt(olderOf(r), k))
         if (tagOf(r) == tag && termCount(r) == f.n && T::cmp(constantOf(r), f.c) == 0 && sameTerms(r, f)) return true;
       return false;
@@ -1019,7 +1024,7 @@ struct Solver {
       for (int i = 0; i < kTailWords; i++) t[i] = 0;
       t[kCountWord] = 1;
     } else if (!isLinearTag(tagOf(top))) {
-      for (int i = 0; i < kTermsWord; i++) t[i] = ~0u;  // nothing known below
+      for (int i = 0; i < kFilterWords; i++) t[i] = ~0u;  // nothing known below
       for (int i = kTermsWord; i <= kOneTermWord; i++) t[i] = (DWORD)(ULONG_PTR)top;
       t[kOthersWord] = (DWORD)(ULONG_PTR)top;
       t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
@@ -1031,7 +1036,7 @@ struct Solver {
     }
     if (filtered) {
       for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
-      t[kTermsWord + termsClass(tag, terms)] = (DWORD)(ULONG_PTR)r;
+      t[kTermsWord + termsClass(tag, terms, hash)] = (DWORD)(ULONG_PTR)r;
     }
     if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
     if (tag == kCongruence) t[kCongruenceWord] = (DWORD)(ULONG_PTR)r;
@@ -1060,7 +1065,7 @@ struct Solver {
     const DWORD flip = neg ? ~0u : 0, add = neg ? 1 : 0;  // -a = ~a + 1
     const unsigned hash = ((terms ^ T::hashOf(c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;  // recordHash()
     if (T::once(tag) && mayHoldRecord(top, hash)) {
-      const unsigned k = termsClass(tag, terms);
+      const unsigned k = termsClass(tag, terms, hash);
       for (const RtlConstraintRecord* r = termsClassAt(top, k); r; r = termsClassAt(olderOf(r), k)) {
         if (tagOf(r) != tag) continue;
         const DWORD* w = formWords(r);
@@ -1589,7 +1594,7 @@ struct Solver {
     // newest can be the first to decide; the disequality with the constant is found by the
     // chain's filter.  Records are pushed in the order of the heap: the newer is the higher.
     const RtlConstraintRecord *same = nullptr, *other = nullptr;  // the newest of each sense
-    const unsigned k = termsClass(kUpper, terms);
+    const unsigned k = termsClass(kUpper, terms, 0);
     if (keyed >= 0)
       for (const RtlConstraintRecord* r = termsClassAt(newest(x), k); r && !(same && other);
            r = termsClassAt(olderOf(r), k)) {
@@ -1630,8 +1635,9 @@ struct Solver {
   // termsHash, key its termsWords when keyed), 0 when there is none.
   static const RtlConstraintRecord* equalNotEqual(DWORD* x, const F& f, unsigned terms, const DWORD* key, int keyed) {
     const RtlConstraintRecord* top = newest(x);
-    if (!mayHoldRecord(top, recordHash(kNotEqual, f, terms))) return nullptr;
-    const unsigned k = termsClass(kNotEqual, terms);
+    const unsigned hash = recordHash(kNotEqual, f, terms);
+    if (!mayHoldRecord(top, hash)) return nullptr;
+    const unsigned k = termsClass(kNotEqual, terms, hash);
     for (const RtlConstraintRecord* r = termsClassAt(top, k); r; r = termsClassAt(olderOf(r), k))
       if (tagOf(r) == kNotEqual && T::cmp(constantOf(r), f.c) == 0 && (keyed ? sameWords(r, f.n, key) : sameTerms(r, f)))
         return r;
