@@ -1714,6 +1714,36 @@ struct Solver {
     return false;
   }
 
+  // Whether postAtMost() of the one-term form f of an unsolved variable would return without
+  // doing anything, the bound it gives implied by the newest bound of its sense with nothing
+  // that postBound() visits before it deciding otherwise (no bound of the other sense that it
+  // meets or crosses, no disequality with its constant, as the chain's value bits tell): the
+  // bounds that propagate() posts mostly say what is known.  False when it cannot tell.
+  static bool boundImplied(const F& f) {
+    DWORD* x = f.v[0];
+    if (isSolved(x)) return false;
+    const bool upper = T::sgn(f.a[0]) > 0;
+    const W a = upper ? f.a[0] : T::neg(f.a[0]);
+    W c = upper ? f.c : T::neg(f.c);
+    if (!T::isOne(a)) c = upper ? T::ceilDiv(c, a) : T::floorDiv(c, a);
+    const int holds = T::boundClass(T::neg(c), upper);
+    if (holds != 0) return holds > 0;
+    const RtlConstraintRecord* top = newest(x);
+    OneTermTops o;
+    if (!oneTermTops(top, &o)) return false;
+    if (o.notEqual && (tailOf(top)[kValuesWord] & valueBit(c))) return false;
+    const RtlConstraintRecord* same = upper ? o.upper : o.lower;
+    const RtlConstraintRecord* other = upper ? o.lower : o.upper;
+    if (!same) return false;
+    const int k = T::cmp(c, constantOf(same));
+    if (upper ? k > 0 : k < 0) return false;
+    if (other) {
+      const int j = T::cmp(c, constantOf(other));
+      if (upper ? j >= 0 : j <= 0) return false;
+    }
+    return true;
+  }
+
   // One pass of bounds after the record f <= 0 (or f >= 0 when lower).
   static void propagate(const F& f, bool lower) {
     W b[RTL_L_MAX_TERMS];
@@ -1736,7 +1766,7 @@ struct Solver {
       one.v[0] = f.v[k];
       one.c = T::accValue(r);
       if (lower) negate(one);
-      postAtMost(one);
+      if (!boundImplied(one)) postAtMost(one);
       return;
     }
     if (lower ? T::accSgn(r) < 0 : T::accSgn(r) > 0) Fail();
@@ -1748,7 +1778,7 @@ struct Solver {
       one.c = T::accValue(ri);
       one.n = 1;
       if (lower) negate(one);
-      postAtMost(one);
+      if (!boundImplied(one)) postAtMost(one);
     }
   }
 
@@ -1774,7 +1804,7 @@ struct Solver {
       one.a[0] = lower ? T::neg(f.a[k]) : f.a[k];
       one.v[0] = f.v[k];
       one.c = lower ? T::neg(T::of64(r)) : T::of64(r);
-      postAtMost(one);
+      if (!boundImplied(one)) postAtMost(one);
       return true;
     }
     if (lower ? r < 0 : r > 0) Fail();
@@ -1784,7 +1814,7 @@ struct Solver {
       one.v[0] = f.v[i];
       one.c = lower ? T::neg(T::of64(ri[i])) : T::of64(ri[i]);
       one.n = 1;
-      postAtMost(one);
+      if (!boundImplied(one)) postAtMost(one);
     }
     return true;
   }
