@@ -1064,9 +1064,14 @@ struct Solver {
     const RtlConstraintRecord* top = newest(x);
     const DWORD flip = neg ? ~0u : 0, add = neg ? 1 : 0;  // -a = ~a + 1
     const unsigned hash = ((terms ^ T::hashOf(c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;  // recordHash()
-    if (T::once(tag) && mayHoldRecord(top, hash)) {
+    // (mayHoldRecord() and termsClassAt() of top, and the tail below, from top's tail read once)
+    const DWORD* below = top && isLinearTag(tagOf(top)) ? tailOf(top) : nullptr;
+    const unsigned fa = filterBit(hash, 0), fb = filterBit(hash, 1);
+    const bool may = below ? ((below[fa >> 5] >> (fa & 31)) & (below[fb >> 5] >> (fb & 31)) & 1) != 0 : top != nullptr;
+    if (T::once(tag) && may) {
       const unsigned k = termsClass(tag, terms, hash);
-      for (const RtlConstraintRecord* r = termsClassAt(top, k); r; r = termsClassAt(olderOf(r), k)) {
+      const RtlConstraintRecord* first = below ? (const RtlConstraintRecord*)(ULONG_PTR)below[kTermsWord + k] : top;
+      for (const RtlConstraintRecord* r = first; r; r = termsClassAt(olderOf(r), k)) {
         if (tagOf(r) != tag) continue;
         const DWORD* w = formWords(r);
         if ((int)w[1] != m || (int)w[0] != c) continue;
@@ -1084,7 +1089,17 @@ struct Solver {
       w[2 + 2 * i] = (in[2 * i] ^ flip) + add;
       w[3 + 2 * i] = in[2 * i + 1];
     }
-    startTail(r, w + 2 + 2 * m, top, tag, true, hash, terms);
+    DWORD* t = w + 2 + 2 * m;
+    if (below) {
+      copyTail(t, below);
+      t[kCountWord] += t[kCountWord] != 0;
+      t[fa >> 5] |= 1u << (fa & 31);
+      t[fb >> 5] |= 1u << (fb & 31);
+      t[kTermsWord + termsClass(tag, terms, hash)] = (DWORD)(ULONG_PTR)r;
+      if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
+    } else {
+      startTail(r, t, top, tag, true, hash, terms);
+    }
     link(r, x, tag);
   }
 
@@ -1224,8 +1239,13 @@ struct Solver {
   static bool tableBounds(WakeTable* t, bool* hasHi, W* hi, bool* hasLo, W* lo) {
     bool has[2] = {false, false};
     i64 best[2] = {0, 0};
+    // With the family's records alone in the chain (a count in the top's tail), the disequalities
+    // are passed over (kOthersWord) and a record's entry is its place from the top by the counts.
+    const DWORD count = t->top && isLinearTag(tagOf(t->top)) ? tailOf(t->top)[kCountWord] : 0;
     int i = 0;
-    for (const RtlConstraintRecord* r = t->top; r; r = olderOf(r), i++) {
+    for (const RtlConstraintRecord* r = count ? otherThanNotEqualAt(t->top) : t->top; r;
+         r = count ? otherThanNotEqualAt(olderOf(r)) : olderOf(r), i++) {
+      if (count) i = (int)(count - tailOf(r)[kCountWord]);
       unsigned tag = tagOf(r);
       if (tag == kSolved) return false;
       if (tag != kUpper && tag != kLower) continue;
