@@ -981,6 +981,13 @@ struct Solver {
 
   // checked: the caller's visit of x's records has already made sure that no equal one exists.
   static void push(unsigned tag, const F& f, const W* modulus = nullptr, bool checked = false) {
+    if constexpr (!T::big) {
+      if (f.n == 1 && !modulus && (checked || !T::once(tag)) && (tag == kUpper || tag == kLower || tag == kNotEqual) &&
+          T::isOne(f.a[0])) {
+        pushBound(tag, f.v[0], T::store(f.c));
+        return;
+      }
+    }
     DWORD* x = f.v[0];
     const RtlConstraintRecord* top = newest(x);
     const bool filtered = f.n > 1 && !modulus;
@@ -1013,6 +1020,31 @@ struct Solver {
       for (int i = 0; i < f.n; i++) all = T::wordInt(w[2 + 2 * i], &ints[2 + i]) && all;
       ints[0] = all;
     }
+    link(r, x, tag);
+  }
+
+  // L32: push() of the one-term record x + c (tag upper, lower or not-equal), no equal one looked
+  // for.
+  static void pushBound(unsigned tag, DWORD* x, DWORD c) {
+    const RtlConstraintRecord* top = newest(x);
+    RtlConstraintRecord* r =
+        (RtlConstraintRecord*)(ULONG_PTR)rtlHeapTakeFast(sizeof(RtlConstraintRecord) - 4 + 4 * (4 + kTailWords));
+    DWORD* w = payload(r);
+    w[0] = c;
+    w[1] = 1;
+    w[2] = 1;
+    w[3] = (DWORD)(ULONG_PTR)x;
+    DWORD* t = w + 4;
+    if (top && isLinearTag(tagOf(top))) {
+      copyTail(t, tailOf(top));
+      t[kCountWord] += t[kCountWord] != 0;
+      if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
+    } else {
+      startTail(r, t, top, tag, false, 0, 0);
+    }
+    t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
+    t[tag == kUpper ? kUpperWord : tag == kLower ? kLowerWord : kNotEqualWord] = (DWORD)(ULONG_PTR)r;
+    if (tag == kNotEqual) t[kValuesWord] |= valueBit((int)c);
     link(r, x, tag);
   }
 
