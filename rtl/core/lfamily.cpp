@@ -420,28 +420,30 @@ inline int termCount(const RtlConstraintRecord* r) { return (int)formWords(r)[1]
 static_assert(kNotEqual == kSolved + 2 && kUpper == kSolved + 4 && kLower == kSolved + 6 && kCongruence == kSolved + 8,
               "the family's tags");
 inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolved && (t & 1); }
-// After its pairs a record keeps eighteen words about its chain from itself down, set when it is
-// pushed (the chain below a record never changes while the record lives), over the chain's
+// After its pairs a record keeps twenty-four words about its chain from itself down, set when it
+// is pushed (the chain below a record never changes while the record lives), over the chain's
 // solved, not-equal, upper and lower records of two or more terms:
-//   words 0 to 3: a filter of 128 bits, two bits per record from its tag, constant, variables
+//   words 0 to 7: a filter of 256 bits, two bits per record from its tag, constant, variables
 //     and coefficients (recordHash), so that a clear bit says that the chain holds no equal
 //     record;
-//   words 4 to 11: for each of eight classes of such records by their variables and
-//     coefficients alone (termsClass of termsHash), the newest record of the class at or below
-//     this one, 0 when there is none (a record of another family below stands in for the rest
-//     of the chain): records with given terms are found by following one class;
-//   word 12: the newest record of one term at or below this one, 0 when there is none (a record
+//   words 8 to 15: for each of eight classes of such records (termsClass), the newest record of
+//     the class at or below this one, 0 when there is none (a record of another family below
+//     stands in for the rest of the chain): the disequalities fall into four classes by their
+//     whole record (they are looked for with their constant), the others into four more by
+//     their variables and coefficients alone, so that records of a kind with given terms are
+//     found by following one class;
+//   word 16: the newest record of one term at or below this one, 0 when there is none (a record
 //     of another family below stands in for the rest of the chain);
-//   words 13, 14 and 15: the newest upper bound, lower bound and disequality of one term at or
+//   words 17, 18 and 19: the newest upper bound, lower bound and disequality of one term at or
 //     below this one (0 when there is none, kUnknownRecord when a record of another family lies
 //     below);
-//   word 16: the newest record at or below this one that is not a disequality, of any number of
+//   word 20: the newest record at or below this one that is not a disequality, of any number of
 //     terms (0 when there is none; a record of another family below stands in for the rest);
-//   word 17: the newest congruence at or below this one (0 when there is none, kUnknownRecord
+//   word 21: the newest congruence at or below this one (0 when there is none, kUnknownRecord
 //     when a record of another family lies below);
-//   word 18: the constants of the disequalities of one term at or below this one, a bit each
+//   word 22: the constants of the disequalities of one term at or below this one, a bit each
 //     (valueBit), so that a clear bit says that no such disequality has the constant;
-//   word 19: the number of records from this one down (0 when a record of another family lies
+//   word 23: the number of records from this one down (0 when a record of another family lies
 //     below).
 // An L record then keeps its numbers as ints where it can (intsOf): word 0 is 1 when the
 // constant and every coefficient are ints, then the constant and the coefficients.
@@ -449,14 +451,14 @@ inline bool isLinearTag(unsigned t) { return t - kSolved <= kCongruence - kSolve
 // for records of one term visits only those, and looking for bounds passes over the
 // disequalities (most of a chain when variables are all different).
 enum {
-  kTailWords = 20, kTermsWord = 4, kTermsClasses = 8, kOneTermWord = 12, kUpperWord = 13, kLowerWord = 14,
-  kNotEqualWord = 15, kOthersWord = 16, kCongruenceWord = 17, kValuesWord = 18, kCountWord = 19
+  kTailWords = 24, kFilterWords = 8, kTermsWord = 8, kTermsClasses = 8, kOneTermWord = 16, kUpperWord = 17,
+  kLowerWord = 18, kNotEqualWord = 19, kOthersWord = 20, kCongruenceWord = 21, kValuesWord = 22, kCountWord = 23
 };
 const DWORD kUnknownRecord = 1;
 // A pushed record's tail words from the record below (in 16-byte moves: a push copies them all).
-static_assert(kTailWords == 20, "copyTail moves 20 words");
+static_assert(kTailWords == 24, "copyTail moves 24 words");
 inline void copyTail(DWORD* t, const DWORD* below) {
-  for (int i = 0; i < 20; i += 4)
+  for (int i = 0; i < 24; i += 4)
     _mm_storeu_si128((__m128i*)(t + i), _mm_loadu_si128((const __m128i*)(below + i)));
 }
 inline DWORD* tailOf(const RtlConstraintRecord* r) {
@@ -488,22 +490,26 @@ inline const RtlConstraintRecord* newestCongruence(const DWORD* x) {
     if (tagOf(r) == kCongruence) return r;
   return nullptr;
 }
-inline unsigned filterBit(unsigned hash, int k) { return k ? (hash >> 18) & 127 : hash >> 25; }
-inline unsigned termsClass(unsigned hash) { return hash >> 29; }
+inline unsigned filterBit(unsigned hash, int k) { return k ? (hash >> 16) & 255 : hash >> 24; }
+// The class of a record of tag with termsHash terms and recordHash hash: a disequality's by its
+// constant too, since they are looked for with it.
+inline unsigned termsClass(unsigned tag, unsigned terms, unsigned hash) {
+  return tag == kNotEqual ? (hash >> 14) & 3 : 4 + (terms >> 30);
+}
 // Whether the chain whose newest record is r may hold a record of two or more terms equal to
 // the one of recordHash.
-inline bool mayHoldRecord(const RtlConstraintRecord* r, unsigned hash) {
+__attribute__((always_inline)) inline bool mayHoldRecord(const RtlConstraintRecord* r, unsigned hash) {
   if (!r) return false;
   if (!isLinearTag(tagOf(r))) return true;
   const DWORD* t = tailOf(r);
   const unsigned a = filterBit(hash, 0), b = filterBit(hash, 1);
   return ((t[a >> 5] >> (a & 31)) & (t[b >> 5] >> (b & 31)) & 1) != 0;
 }
-// The newest record of two or more terms at r or below whose terms are of the class of
-// termsHash (r itself when it is not the family's).
-inline const RtlConstraintRecord* termsClassAt(const RtlConstraintRecord* r, unsigned hash) {
+// The newest record of two or more terms at r or below whose tag and terms are of class k
+// (termsClass; r itself when it is not the family's).
+__attribute__((always_inline)) inline const RtlConstraintRecord* termsClassAt(const RtlConstraintRecord* r, unsigned k) {
   if (!r || !isLinearTag(tagOf(r))) return r;
-  return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kTermsWord + termsClass(hash)];
+  return (const RtlConstraintRecord*)(ULONG_PTR)tailOf(r)[kTermsWord + k];
 }
 
 // The one-term records of a chain that decide a new one-term record, from its newest record r:
@@ -921,7 +927,8 @@ struct Solver {
     const RtlConstraintRecord* top = newest(x);
     if (!modulus && f.n > 1) {
       if (!mayHoldRecord(top, hash)) return false;
-      for (const RtlConstraintRecord* r = termsClassAt(top, terms); r; r = termsClassAt(olderOf(r), terms))
+      const unsigned k = termsClass(tag, terms, hash);
+      for (const RtlConstraintRecord* r = termsClassAt(top, k); r; r = termsClassAt(olderOf(r), k))
         if (tagOf(r) == tag && termCount(r) == f.n && T::cmp(constantOf(r), f.c) == 0 && sameTerms(r, f)) return true;
       return false;
     }
@@ -974,6 +981,13 @@ struct Solver {
 
   // checked: the caller's visit of x's records has already made sure that no equal one exists.
   static void push(unsigned tag, const F& f, const W* modulus = nullptr, bool checked = false) {
+    if constexpr (!T::big) {
+      if (f.n == 1 && !modulus && (checked || !T::once(tag)) && (tag == kUpper || tag == kLower || tag == kNotEqual) &&
+          T::isOne(f.a[0])) {
+        pushBound(tag, f.v[0], T::store(f.c));
+        return;
+      }
+    }
     DWORD* x = f.v[0];
     const RtlConstraintRecord* top = newest(x);
     const bool filtered = f.n > 1 && !modulus;
@@ -993,26 +1007,7 @@ struct Solver {
       w[3 + 2 * i] = (DWORD)(ULONG_PTR)f.v[i];
     }
     DWORD* t = w + 2 + 2 * f.n;
-    if (!top) {
-      for (int i = 0; i < kTailWords; i++) t[i] = 0;
-      t[kCountWord] = 1;
-    } else if (!isLinearTag(tagOf(top))) {
-      for (int i = 0; i < kTermsWord; i++) t[i] = ~0u;  // nothing known below
-      for (int i = kTermsWord; i <= kOneTermWord; i++) t[i] = (DWORD)(ULONG_PTR)top;
-      t[kOthersWord] = (DWORD)(ULONG_PTR)top;
-      t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
-      t[kValuesWord] = ~0u;
-      t[kCountWord] = 0;
-    } else {
-      copyTail(t, tailOf(top));
-      t[kCountWord] += t[kCountWord] != 0;
-    }
-    if (filtered) {
-      for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
-      t[kTermsWord + termsClass(terms)] = (DWORD)(ULONG_PTR)r;
-    }
-    if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
-    if (tag == kCongruence) t[kCongruenceWord] = (DWORD)(ULONG_PTR)r;
+    startTail(r, t, top, tag, filtered, hash, terms);
     if (f.n == 1) {
       t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
       if (!modulus && (tag == kUpper || tag == kLower || tag == kNotEqual))
@@ -1025,6 +1020,61 @@ struct Solver {
       for (int i = 0; i < f.n; i++) all = T::wordInt(w[2 + 2 * i], &ints[2 + i]) && all;
       ints[0] = all;
     }
+    link(r, x, tag);
+  }
+
+  // L32: push() of the one-term record x + c (tag upper, lower or not-equal), no equal one looked
+  // for.
+  static void pushBound(unsigned tag, DWORD* x, DWORD c) {
+    const RtlConstraintRecord* top = newest(x);
+    RtlConstraintRecord* r =
+        (RtlConstraintRecord*)(ULONG_PTR)rtlHeapTakeFast(sizeof(RtlConstraintRecord) - 4 + 4 * (4 + kTailWords));
+    DWORD* w = payload(r);
+    w[0] = c;
+    w[1] = 1;
+    w[2] = 1;
+    w[3] = (DWORD)(ULONG_PTR)x;
+    DWORD* t = w + 4;
+    if (top && isLinearTag(tagOf(top))) {
+      copyTail(t, tailOf(top));
+      t[kCountWord] += t[kCountWord] != 0;
+      if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
+    } else {
+      startTail(r, t, top, tag, false, 0, 0);
+    }
+    t[kOneTermWord] = (DWORD)(ULONG_PTR)r;
+    t[tag == kUpper ? kUpperWord : tag == kLower ? kLowerWord : kNotEqualWord] = (DWORD)(ULONG_PTR)r;
+    if (tag == kNotEqual) t[kValuesWord] |= valueBit((int)c);
+    link(r, x, tag);
+  }
+
+  // The tail words t of record r, pushed over top, as the chain below gives them and r itself
+  // (but for what a record of one term adds).
+  __attribute__((always_inline)) static void startTail(RtlConstraintRecord* r, DWORD* t, const RtlConstraintRecord* top,
+                                                       unsigned tag, bool filtered, unsigned hash, unsigned terms) {
+    if (!top) {
+      for (int i = 0; i < kTailWords; i++) t[i] = 0;
+      t[kCountWord] = 1;
+    } else if (!isLinearTag(tagOf(top))) {
+      for (int i = 0; i < kFilterWords; i++) t[i] = ~0u;  // nothing known below
+      for (int i = kTermsWord; i <= kOneTermWord; i++) t[i] = (DWORD)(ULONG_PTR)top;
+      t[kOthersWord] = (DWORD)(ULONG_PTR)top;
+      t[kUpperWord] = t[kLowerWord] = t[kNotEqualWord] = t[kCongruenceWord] = kUnknownRecord;
+      t[kValuesWord] = ~0u;
+      t[kCountWord] = 0;
+    } else {
+      copyTail(t, tailOf(top));
+      t[kCountWord] += t[kCountWord] != 0;
+    }
+    if (filtered) {
+      for (int k = 0; k < 2; k++) t[filterBit(hash, k) >> 5] |= 1u << (filterBit(hash, k) & 31);
+      t[kTermsWord + termsClass(tag, terms, hash)] = (DWORD)(ULONG_PTR)r;
+    }
+    if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
+    if (tag == kCongruence) t[kCongruenceWord] = (DWORD)(ULONG_PTR)r;
+  }
+  // Record r put in front of x's chain and on the record trail.
+  __attribute__((always_inline)) static void link(RtlConstraintRecord* r, DWORD* x, unsigned tag) {
     r->older = *x;
     r->link = (RtlWord*)x;
     r->family = 0;
@@ -1032,6 +1082,71 @@ struct Solver {
     *x = (DWORD)(ULONG_PTR)r;
     rtlTrailRecordInline((DWORD*)r);
     if (tag == kSolved) newEpoch();
+  }
+
+  // L32: the record of tag (not solved) over the terms 1 to n - 1 of record g (their
+  // coefficients negated when neg) with the constant c, pushed on the first of them unless an
+  // equal record is there: what push() makes of the form those terms and c are.  Every
+  // coefficient fits a record negated too.
+  // terms: movedTermsHash() of the terms.
+  static void pushMoved(unsigned tag, const DWORD* g, int n, bool neg, int c, unsigned terms) {
+    const DWORD* in = g + 4;  // term 1: coefficient, variable
+    const int m = n - 1;
+    DWORD* x = (DWORD*)(ULONG_PTR)in[1];
+    const RtlConstraintRecord* top = newest(x);
+    const DWORD flip = neg ? ~0u : 0, add = neg ? 1 : 0;  // -a = ~a + 1
+    const unsigned hash = ((terms ^ T::hashOf(c)) * 0x27D4EB2Fu ^ tag) * 0x165667B1u;  // recordHash()
+    // (mayHoldRecord() and termsClassAt() of top, and the tail below, from top's tail read once)
+    const DWORD* below = top && isLinearTag(tagOf(top)) ? tailOf(top) : nullptr;
+    const unsigned fa = filterBit(hash, 0), fb = filterBit(hash, 1);
+    const bool may = below ? ((below[fa >> 5] >> (fa & 31)) & (below[fb >> 5] >> (fb & 31)) & 1) != 0 : top != nullptr;
+    if (T::once(tag) && may) {
+      const unsigned k = termsClass(tag, terms, hash);
+      const RtlConstraintRecord* first = below ? (const RtlConstraintRecord*)(ULONG_PTR)below[kTermsWord + k] : top;
+      for (const RtlConstraintRecord* r = first; r; r = termsClassAt(olderOf(r), k)) {
+        if (tagOf(r) != tag) continue;
+        const DWORD* w = formWords(r);
+        if ((int)w[1] != m || (int)w[0] != c) continue;
+        int i = 0;
+        while (i < m && w[2 + 2 * i] == ((in[2 * i] ^ flip) + add) && w[3 + 2 * i] == in[2 * i + 1]) i++;
+        if (i == m) return;
+      }
+    }
+    const DWORD bytes = sizeof(RtlConstraintRecord) - 4 + 4 * (2 + 2 * (DWORD)m + kTailWords);
+    RtlConstraintRecord* r = (RtlConstraintRecord*)(ULONG_PTR)rtlHeapTakeFast(bytes);
+    DWORD* w = payload(r);
+    w[0] = (DWORD)c;
+    w[1] = (DWORD)m;
+    for (int i = 0; i < m; i++) {
+      w[2 + 2 * i] = (in[2 * i] ^ flip) + add;
+      w[3 + 2 * i] = in[2 * i + 1];
+    }
+    DWORD* t = w + 2 + 2 * m;
+    if (below) {
+      copyTail(t, below);
+      t[kCountWord] += t[kCountWord] != 0;
+      t[fa >> 5] |= 1u << (fa & 31);
+      t[fb >> 5] |= 1u << (fb & 31);
+      t[kTermsWord + termsClass(tag, terms, hash)] = (DWORD)(ULONG_PTR)r;
+      if (tag != kNotEqual) t[kOthersWord] = (DWORD)(ULONG_PTR)r;
+    } else {
+      startTail(r, t, top, tag, true, hash, terms);
+    }
+    link(r, x, tag);
+  }
+
+  // termsHash() of the terms 1 to n - 1 of record g (their coefficients negated when neg).
+  static unsigned movedTermsHash(const DWORD* g, int n, bool neg) {
+    const DWORD* in = g + 4;
+    const int m = n - 1;
+    const DWORD flip = neg ? ~0u : 0, add = neg ? 1 : 0;
+    unsigned h = (unsigned)m * 0x9E3779B1u;
+    for (int i = 0; i < m; i++) {
+      const int a = (int)((in[2 * i] ^ flip) + add);
+      h = (h ^ in[2 * i + 1]) * 0x85EBCA6Bu + T::hashOf(a);
+    }
+    h ^= h >> 15;
+    return h * 0xC2B2AE35u;
   }
 
   static DWORD* newParameter() {
@@ -1116,7 +1231,10 @@ struct Solver {
     i64 rest;
     int lead;
   };
-  // Entry i's state is state[i]: 0 not filled, 1 known, 2 evaluate() when x has its value.
+  // Entry i's state is state[i]: 0 not filled, 1 known, 2 evaluate() when x has its value, 3
+  // (L32) a disequality that moveNotEqual() re-posts while no variable but x has been solved
+  // since the choice point (the same epoch as x's solved record): rest the termsHash of the
+  // re-posted terms (when they are two or more), lead 1 when their coefficients are negated.
   struct WakeTable {
     const RtlConstraintRecord* top;
     int n;
@@ -1153,8 +1271,13 @@ struct Solver {
   static bool tableBounds(WakeTable* t, bool* hasHi, W* hi, bool* hasLo, W* lo) {
     bool has[2] = {false, false};
     i64 best[2] = {0, 0};
+    // With the family's records alone in the chain (a count in the top's tail), the disequalities
+    // are passed over (kOthersWord) and a record's entry is its place from the top by the counts.
+    const DWORD count = t->top && isLinearTag(tagOf(t->top)) ? tailOf(t->top)[kCountWord] : 0;
     int i = 0;
-    for (const RtlConstraintRecord* r = t->top; r; r = olderOf(r), i++) {
+    for (const RtlConstraintRecord* r = count ? otherThanNotEqualAt(t->top) : t->top; r;
+         r = count ? otherThanNotEqualAt(olderOf(r)) : olderOf(r), i++) {
+      if (count) i = (int)(count - tailOf(r)[kCountWord]);
       unsigned tag = tagOf(r);
       if (tag == kSolved) return false;
       if (tag != kUpper && tag != kLower) continue;
@@ -1248,7 +1371,12 @@ struct Solver {
   static void solveAndWake(F& w, const WakeTable* table = nullptr) {
     DWORD* x = w.v[0];
     RtlConstraintRecord* before = newest(x);
+    if (rtlBacktrackCount != epochBacktracks) {  // (as known() would find on the way)
+      epochBacktracks = rtlBacktrackCount;
+      newEpoch();
+    }
     push(kSolved, w);
+    const unsigned xEpoch = epoch;  // while it lasts, only x has been solved since the table
     bool congruenceSeen = false;
     i64 xValue = 0;
     const bool valued =
@@ -1273,6 +1401,12 @@ struct Solver {
           if (tag == kNotEqual ? v == 0 : tag == kUpper ? v > 0 : v < 0) Fail();
           continue;
         }
+        if constexpr (!T::big) {
+          if (*state == 3 && epoch == xEpoch && moveTabled(r, *entry, w.c)) {
+            pristine = false;
+            continue;
+          }
+        }
       }
       if (valued && (tag != kCongruence || T::small(T::load(payload(r)[0]), &m)) && evaluate(r, -xValue, &v)) {
         // What re-posting it would come to: a relation between numbers.
@@ -1293,6 +1427,12 @@ struct Solver {
         continue;
       }
       pristine = false;
+      if constexpr (!T::big) {
+        if (valued && tag == kNotEqual) {
+          WakeEntry* entry = table && epoch == xEpoch && table->state[i] != 1 ? (WakeEntry*)&table->e[i] : nullptr;
+          if (moveNotEqual(r, w.c, entry, entry ? &table->state[i] : nullptr)) continue;
+        }
+      }
       F out;
       W fa;
       if (w.n == 1 && T::isOne(w.a[0])) {
@@ -1318,6 +1458,63 @@ struct Solver {
         }
       }
     }
+  }
+
+  // L32: the disequality r re-posted when its owner takes a value (its form with the owner
+  // replaced by -xc), when none of its other variables is solved and their coefficients need no
+  // division: what postNotEqual() does with it, without making the form.  False, with nothing
+  // done, otherwise.
+  // entry: r's entry of x's wake table, which becomes state 3 when the way is taken, or 0.
+  static bool moveNotEqual(const RtlConstraintRecord* r, W xc, WakeEntry* entry, BYTE* state) {
+    const DWORD* g = payload(r);  // (not a congruence)
+    const int n = (int)g[1];
+    if (n < 2) return false;
+    const DWORD* in = g + 4;
+    bool unit = false, wide = false;
+    for (int i = 0; i < n - 1; i++) {
+      if (isSolved((DWORD*)(ULONG_PTR)in[2 * i + 1])) return false;
+      const int a = (int)in[2 * i];
+      unit |= a == 1 || a == -1;
+      wide |= a == INT_MIN;
+    }
+    if (!unit) return false;
+    const bool neg = (int)in[0] < 0;
+    i64 c = T::sub(T::load(g[0]), T::mul(T::load(g[2]), xc));
+    if (neg) c = -c;
+    if (n > 2 && neg && wide) return false;  // (the general way raises the overflow)
+    const unsigned terms = n > 2 ? movedTermsHash(g, n, neg) : 0;
+    if (entry) entry->rest = terms, entry->lead = neg, *state = 3;
+    if (n == 2) {
+      F f;
+      f.c = c;
+      f.n = 1;
+      f.a[0] = 1;
+      f.v[0] = (DWORD*)(ULONG_PTR)in[1];
+      notEqualNormal(f);
+      return true;
+    }
+    if (c < INT_MIN || c > INT_MAX) return false;  // (the general way raises the overflow)
+    pushMoved(kNotEqual, g, n, neg, (int)c, terms);
+    return true;
+  }
+  // moveNotEqual() of r from its wake table's entry (state 3).
+  static bool moveTabled(const RtlConstraintRecord* r, const WakeEntry& e, W xc) {
+    const DWORD* g = payload(r);
+    const int n = (int)g[1];
+    i64 c = T::sub(T::load(g[0]), T::mul(T::load(g[2]), xc));
+    if (e.lead) c = -c;
+    if (n == 2) {
+      F f;
+      f.c = c;
+      f.n = 1;
+      f.a[0] = 1;
+      f.v[0] = (DWORD*)(ULONG_PTR)g[5];
+      notEqualNormal(f);
+      return true;
+    }
+    if (c < INT_MIN || c > INT_MAX) return false;
+    pushMoved(kNotEqual, g, n, e.lead != 0, (int)c, (unsigned)e.rest);
+    return true;
   }
 
   // The value of record r's form when its owner has the value x and every other variable has one
@@ -1365,6 +1562,12 @@ struct Solver {
         divideAll(f, g);
       }
     }
+    notEqualNormal(f);
+  }
+
+  // f != 0 for f normalised and substituted, its leading coefficient positive and divided by the
+  // coefficients' gcd.
+  static void notEqualNormal(F& f) {
     DWORD* x = f.v[0];
     const RtlConstraintRecord* decider;
     if (f.n == 1 && firstDecider(x, f.c, &decider)) {
@@ -1435,30 +1638,62 @@ struct Solver {
     // L32 compares the records' terms word by word (-1: no record can have f's terms).
     DWORD key[2 * RTL_L_MAX_TERMS];
     const int keyed = T::big ? 0 : termsWords(f, key) ? 1 : -1;
-  restart:
-    for (const RtlConstraintRecord* r = keyed < 0 ? nullptr : termsClassAt(newest(x), terms); r;
-         r = termsClassAt(olderOf(r), terms)) {
-      unsigned tag = tagOf(r);
-      if (tag != kNotEqual && tag != kUpper && tag != kLower) continue;
-      if (keyed ? !sameWords(r, f.n, key) : !sameTerms(r, f)) continue;
-      int c = T::cmp(f.c, constantOf(r));
-      if (tag == kNotEqual) {
-        if (c == 0) {
-          f.c = lower ? T::sub(f.c, T::of(1)) : T::add(f.c, T::of(1));
-          goto restart;
-        }
-      } else if ((tag == kUpper) != lower) {  // the same sense
-        if (lower ? c >= 0 : c <= 0) return;
-      } else {
-        if (lower ? c < 0 : c > 0) Fail();
-        if (c == 0) {
-          solveAndWake(f);
-          return;
-        }
+    // The visit of x's records with f's terms, newest first, stops at the first that decides: a
+    // disequality with f's constant (which moves the constant past it and starts the visit
+    // again), a bound of the same sense that implies f, one of the other sense that f crosses
+    // or meets.  A bound with given terms is pushed only when it is tighter than every one of
+    // its sense below it (the visit found none that implies it), so of each sense only the
+    // newest can be the first to decide; the disequality with the constant is found by the
+    // chain's filter.  Records are pushed in the order of the heap: the newer is the higher.
+    const RtlConstraintRecord *same = nullptr, *other = nullptr;  // the newest of each sense
+    const unsigned k = termsClass(kUpper, terms, 0);
+    if (keyed >= 0)
+      for (const RtlConstraintRecord* r = termsClassAt(newest(x), k); r && !(same && other);
+           r = termsClassAt(olderOf(r), k)) {
+        unsigned tag = tagOf(r);
+        if (tag != kUpper && tag != kLower) continue;
+        const RtlConstraintRecord*& slot = (tag == kUpper) != lower ? same : other;
+        if (slot || (keyed ? !sameWords(r, f.n, key) : !sameTerms(r, f))) continue;
+        slot = r;
       }
+    for (;;) {
+      const RtlConstraintRecord* first = keyed < 0 ? nullptr : equalNotEqual(x, f, terms, key, keyed);
+      int decided = first ? 1 : 0;  // 1 the disequality, 2 implied, 3 crossed, 4 met
+      if (same) {
+        int c = T::cmp(f.c, constantOf(same));
+        if ((lower ? c >= 0 : c <= 0) && same > first) first = same, decided = 2;
+      }
+      if (other) {
+        int c = T::cmp(f.c, constantOf(other));
+        if ((lower ? c <= 0 : c >= 0) && other > first) first = other, decided = c == 0 ? 4 : 3;
+      }
+      if (decided == 1) {
+        f.c = lower ? T::sub(f.c, T::of(1)) : T::add(f.c, T::of(1));
+        continue;
+      }
+      if (decided == 2) return;
+      if (decided == 3) Fail();
+      if (decided == 4) {
+        solveAndWake(f);
+        return;
+      }
+      break;
     }
     push(lower ? kLower : kUpper, f, nullptr, true);  // the visit found no equal record
     propagate(f, lower);
+  }
+
+  // The newest disequality on x with f's terms and constant (f of two or more terms, terms its
+  // termsHash, key its termsWords when keyed), 0 when there is none.
+  static const RtlConstraintRecord* equalNotEqual(DWORD* x, const F& f, unsigned terms, const DWORD* key, int keyed) {
+    const RtlConstraintRecord* top = newest(x);
+    const unsigned hash = recordHash(kNotEqual, f, terms);
+    if (!mayHoldRecord(top, hash)) return nullptr;
+    const unsigned k = termsClass(kNotEqual, terms, hash);
+    for (const RtlConstraintRecord* r = termsClassAt(top, k); r; r = termsClassAt(olderOf(r), k))
+      if (tagOf(r) == kNotEqual && T::cmp(constantOf(r), f.c) == 0 && (keyed ? sameWords(r, f.n, key) : sameTerms(r, f)))
+        return r;
+    return nullptr;
   }
 
   // a*x + c <= 0 (upper) or a*x + c >= 0 with a > 0.
@@ -1531,6 +1766,36 @@ struct Solver {
     return false;
   }
 
+  // Whether postAtMost() of the one-term form f of an unsolved variable would return without
+  // doing anything, the bound it gives implied by the newest bound of its sense with nothing
+  // that postBound() visits before it deciding otherwise (no bound of the other sense that it
+  // meets or crosses, no disequality with its constant, as the chain's value bits tell): the
+  // bounds that propagate() posts mostly say what is known.  False when it cannot tell.
+  static bool boundImplied(const F& f) {
+    DWORD* x = f.v[0];
+    if (isSolved(x)) return false;
+    const bool upper = T::sgn(f.a[0]) > 0;
+    const W a = upper ? f.a[0] : T::neg(f.a[0]);
+    W c = upper ? f.c : T::neg(f.c);
+    if (!T::isOne(a)) c = upper ? T::ceilDiv(c, a) : T::floorDiv(c, a);
+    const int holds = T::boundClass(T::neg(c), upper);
+    if (holds != 0) return holds > 0;
+    const RtlConstraintRecord* top = newest(x);
+    OneTermTops o;
+    if (!oneTermTops(top, &o)) return false;
+    if (o.notEqual && (tailOf(top)[kValuesWord] & valueBit(c))) return false;
+    const RtlConstraintRecord* same = upper ? o.upper : o.lower;
+    const RtlConstraintRecord* other = upper ? o.lower : o.upper;
+    if (!same) return false;
+    const int k = T::cmp(c, constantOf(same));
+    if (upper ? k > 0 : k < 0) return false;
+    if (other) {
+      const int j = T::cmp(c, constantOf(other));
+      if (upper ? j >= 0 : j <= 0) return false;
+    }
+    return true;
+  }
+
   // One pass of bounds after the record f <= 0 (or f >= 0 when lower).
   static void propagate(const F& f, bool lower) {
     W b[RTL_L_MAX_TERMS];
@@ -1553,7 +1818,7 @@ struct Solver {
       one.v[0] = f.v[k];
       one.c = T::accValue(r);
       if (lower) negate(one);
-      postAtMost(one);
+      if (!boundImplied(one)) postAtMost(one);
       return;
     }
     if (lower ? T::accSgn(r) < 0 : T::accSgn(r) > 0) Fail();
@@ -1565,7 +1830,7 @@ struct Solver {
       one.c = T::accValue(ri);
       one.n = 1;
       if (lower) negate(one);
-      postAtMost(one);
+      if (!boundImplied(one)) postAtMost(one);
     }
   }
 
@@ -1591,7 +1856,7 @@ struct Solver {
       one.a[0] = lower ? T::neg(f.a[k]) : f.a[k];
       one.v[0] = f.v[k];
       one.c = lower ? T::neg(T::of64(r)) : T::of64(r);
-      postAtMost(one);
+      if (!boundImplied(one)) postAtMost(one);
       return true;
     }
     if (lower ? r < 0 : r > 0) Fail();
@@ -1601,7 +1866,7 @@ struct Solver {
       one.v[0] = f.v[i];
       one.c = lower ? T::neg(T::of64(ri[i])) : T::of64(ri[i]);
       one.n = 1;
-      postAtMost(one);
+      if (!boundImplied(one)) postAtMost(one);
     }
     return true;
   }

@@ -319,6 +319,53 @@ TEST_F(LFamilyTest, EqualRecordsAndBoundsAreFoundBelowManyOthers) {
   }
 }
 
+// A new inequality meets the records with its terms x + y newest first: a disequality with its
+// constant moves it past the value and the visit starts again, a bound of its sense that implies
+// it ends the visit, one of the other sense that it crosses fails, one it meets solves x.  What
+// the last posting of each case pushes on x depends on which of them comes first.
+TEST_F(LFamilyTest, AnInequalityMeetsTheRecordsWithItsTermsNewestFirst) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<char, int>> posts;  // '<' x + y <= k, '>' x + y >= k, '#' x + y != k
+    bool holds;
+    int pushed;  // records on x from the last posting (-1: x solved)
+  } cases[] = {
+      {"a disequality newer than the bound moves the bound again", {{'<', 5}, {'#', 5}, {'<', 5}}, true, 1},
+      {"a bound newer than the disequality implies it", {{'#', 5}, {'<', 5}, {'<', 5}}, true, 0},
+      {"the newest bound of the sense decides", {{'<', 5}, {'<', 3}, {'<', 4}}, true, 0},
+      {"a tighter bound is pushed", {{'<', 5}, {'<', 3}, {'<', 2}}, true, 1},
+      {"a bound of the other sense crossed", {{'>', 2}, {'<', 1}}, false, 0},
+      {"moved past a disequality onto a crossing", {{'>', 2}, {'#', 2}, {'<', 2}}, false, 0},
+      {"a bound of the other sense met", {{'>', 2}, {'<', 2}}, true, -1},
+      {"a lower bound moved past a disequality", {{'<', 5}, {'>', 3}, {'#', 3}, {'>', 3}}, true, 1},
+  };
+  for (int family = 0; family < 2; family++) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(family ? "L: " : "L32: ") + c.name);
+      auto post = [&](char rel, int k) {
+        std::vector<Term> t = {{1, x}, {1, y}};
+        if (rel == '>') t = {{-1, x}, {-1, y}}, k = -k;
+        if (family) rel == '#' ? inell(fl(-k, t)) : iltell(fl(-k, t));
+        else rel == '#' ? inell32(f32(-k, t)) : iltell32(f32(-k, t));
+      };
+      int before = 0;
+      bool solved = false;
+      const bool held = trial(
+          [&] {
+            for (size_t i = 0; i + 1 < c.posts.size(); i++) post(c.posts[i].first, c.posts[i].second);
+            before = chainLength(x);
+            post(c.posts.back().first, c.posts.back().second);
+          },
+          [&] {
+            solved = ((const RtlConstraintRecord*)(ULONG_PTR)*x)->tag == RtlTagLinear51;  // solved
+            if (!solved) EXPECT_EQ(chainLength(x) - before, c.pushed);
+          });
+      EXPECT_EQ(held, c.holds);
+      if (held) EXPECT_EQ(solved, c.pushed < 0);
+    }
+  }
+}
+
 // Disequalities of one term whose constants lie 32 apart (5, 37, 69) among others: a repeated
 // one is found below the newer ones, and bounds landing on excluded values move past each of them.
 TEST_F(LFamilyTest, OneTermDisequalitiesWithConstantsAlike) {
@@ -1156,6 +1203,88 @@ TEST_F(LFamilyTest, SendMoreMoneyHasOneSolution) {
     std::vector<std::vector<std::string>> want{{"9", "5", "6", "7", "1", "0", "8", "2"}};
     EXPECT_EQ(s.rows, want);
     EXPECT_TRUE(snapshot(allCells()) == before);
+  }
+}
+
+// Systems labelled youngest first, as compiled queries label their variables: each value of the
+// variable labelled moves the records that hang on it to the next variable (disequalities with a
+// negative leading coefficient once it is gone, disequalities and bounds with the same terms,
+// bounds that propagation finds known).  L32 makes the choices of L there: the same solutions
+// and the same number of backtracks.
+struct Equation {
+  int c;
+  std::vector<std::pair<int, int>> terms;  // coefficient, cell index
+};
+struct YoungestFirst {
+  const char* name;
+  int n, lo, hi;
+  std::vector<Equation> equal, atMost;
+};
+const YoungestFirst* youngestFirst;
+template <bool Big>
+void WINAPI postYoungestFirst(DWORD*) {
+  const YoungestFirst& c = *youngestFirst;
+  DWORD* cs[10];
+  for (int i = 0; i < c.n; i++) {
+    cs[i] = &cell[i];
+    if (Big) rangeL(cs[i], c.lo, c.hi);
+    else range32(cs[i], c.lo, c.hi);
+  }
+  if (Big) ialldifferent(c.n, cs);
+  else l32alldifferent(c.n, cs);
+  for (int k = 0; k < 2; k++)
+    for (const Equation& e : k ? c.atMost : c.equal) {
+      std::vector<Term> t;
+      for (auto [a, i] : e.terms) t.push_back({a, cs[i]});
+      if (Big) (k ? iltell : ieqll)(fl(e.c, t));
+      else (k ? iltell32 : ieqll32)(f32(e.c, t));
+    }
+}
+TEST_F(LFamilyTest, YoungestFirstLabellingChoosesInL32AsInL) {
+  const YoungestFirst cases[] = {
+      {"the magic square of order 3",
+       9,
+       1,
+       9,
+       {{-15, {{1, 0}, {1, 1}, {1, 2}}},
+        {-15, {{1, 3}, {1, 4}, {1, 5}}},
+        {-15, {{1, 6}, {1, 7}, {1, 8}}},
+        {-15, {{1, 0}, {1, 3}, {1, 6}}},
+        {-15, {{1, 1}, {1, 4}, {1, 7}}},
+        {-15, {{1, 2}, {1, 5}, {1, 8}}},
+        {-15, {{1, 0}, {1, 4}, {1, 8}}},
+        {-15, {{1, 2}, {1, 4}, {1, 6}}}},
+       {}},
+      {"differences and sums with signs",
+       7,
+       0,
+       9,
+       {{-4, {{1, 0}, {-1, 1}, {1, 5}}}, {3, {{1, 1}, {1, 2}, {-1, 3}, {-1, 6}}}},
+       {{-12, {{1, 2}, {1, 4}, {1, 6}}}, {2, {{-1, 3}, {1, 5}, {-1, 6}}}, {-9, {{1, 4}, {1, 5}}}}},
+  };
+  InitFlags |= RTL_INIT_SOLVER;
+  for (const YoungestFirst& c : cases) {
+    SCOPED_TRACE(c.name);
+    youngestFirst = &c;
+    Solutions got[2];
+    unsigned long long backtracks[2];
+    for (int family = 0; family < 2; family++) {
+      Code code;
+      Pred p(code);
+      p.call(family ? (void*)&postYoungestFirst<true> : (void*)&postYoungestFirst<false>, {0});
+      for (int i = 0; i < c.n; i++) p.call(family ? (void*)&Zqpred_iforce : (void*)&Zqpred_l32force, {A(&cell[i])});
+      got[family].big = family == 1;
+      for (int i = 0; i < c.n; i++) {
+        p.call(family ? (void*)&rtlLValueOf : (void*)&rtlL32ValueOf, {A(&cell[i]), A(&outs[i])});
+        got[family].outs.push_back(&outs[i]);
+      }
+      const unsigned long long before = rtlBacktrackCount;
+      EXPECT_EQ(runPred(p.end(), got[family]), 0u);
+      backtracks[family] = rtlBacktrackCount - before;
+    }
+    EXPECT_FALSE(got[0].rows.empty());
+    EXPECT_EQ(got[0].rows, got[1].rows);
+    EXPECT_EQ(backtracks[0], backtracks[1]);
   }
 }
 
