@@ -2938,21 +2938,33 @@ struct Text {
   }
 };
 
+// The value a solved variable's form gives it when no parameter is left in it: 1 with the value,
+// -1 when the form leaves no integer value, 0 when parameters are left (then `rest` and `a` hold
+// the form a*x = rest).
+template <class T>
+int solvedValue(const RtlConstraintRecord* r, Form<T>& rest, typename T::W* a, typename T::W* out) {
+  typedef typename T::W W;
+  Solver<T>::resolveSolved(r, rest, a);
+  if (rest.n) return 0;
+  W v = T::neg(rest.c);
+  if (!T::isOne(*a)) {
+    if (T::sgn(T::rem(v, *a)) != 0) return -1;
+    v = T::divExact(v, *a);
+  }
+  *out = v;
+  return 1;
+}
+
 template <class T>
 char* linearText(DWORD* cell) {
   typedef typename T::W W;
   const RtlConstraintRecord* r = newest(cell);
   if (!r || tagOf(r) != kSolved) return nullptr;
   Form<T> rest;
-  W a;
-  Solver<T>::resolveSolved(r, rest, &a);
+  W a, v;
   Text t;
-  if (rest.n == 0) {
-    W v = T::neg(rest.c);
-    if (!T::isOne(a)) {
-      if (T::sgn(T::rem(v, a)) != 0) return nullptr;  // no integer value: nothing to print
-      v = T::divExact(v, a);
-    }
+  if (int got = solvedValue<T>(r, rest, &a, &v)) {
+    if (got < 0) return nullptr;  // no integer value: nothing to print
     t.addNumber(T::text(v));
     return t.p;
   }
@@ -3162,6 +3174,16 @@ int rtlEqualityEntailedL(DWORD* x, DWORD* y) {
 }
 
 char* rtlLinearText(int big, DWORD* cell) { return big ? linearText<NBig>(cell) : linearText<N32>(cell); }
+
+int rtlLinearValue32(DWORD* cell, int* out) {
+  const RtlConstraintRecord* r = newest(cell);
+  if (!r || tagOf(r) != kSolved) return 0;
+  Form<N32> rest;
+  N32::W a, v;
+  if (solvedValue<N32>(r, rest, &a, &v) != 1) return 0;
+  *out = (int)v;  // the printed text of an L32 value is that of its 32 bits
+  return 1;
+}
 
 int rtlGcd32(int a, int b) {
   unsigned x = a < 0 ? 0u - (unsigned)a : (unsigned)a, y = b < 0 ? 0u - (unsigned)b : (unsigned)b;

@@ -134,6 +134,9 @@ ZQRTL_API int rtlEqualityEntailedL(DWORD* x, DWORD* y);
 // over parameters, or the other variable it equals; a process-heap text (rtlFree), or NULL when
 // the variable prints as anonymous.
 ZQRTL_API char* rtlLinearText(int big, DWORD* cell);
+// The value of a solved L32 variable whose form has no parameter left: 1 and *out, else 0 (its
+// printed form is then rtlLinearText's).
+ZQRTL_API int rtlLinearValue32(DWORD* cell, int* out);
 // gcd with signs dropped, from the 10 x 10 table for small operands.
 ZQRTL_API int rtlGcd32(int a, int b);
 

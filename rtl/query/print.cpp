@@ -470,6 +470,8 @@ int WINAPI TpriresL(const void* type, LPCSTR name, DWORD* cell) {
       long long sum = 0;
       if (!rtlResolveI(cell, &sum) && valueLine(name, enumName(type, (int)sum), (int)sum)) return 1;
     } else if ((k == RtlKindL32 || k == RtlKindL) && *cell) {
+      int v;
+      if (k == RtlKindL32 && rtlLinearValue32(cell, &v) && valueLine(name, nullptr, v)) return 1;
       // A linear variable's printed form, its line put out whole where it fits.
       if (char* text = rtlLinearText(k == RtlKindL, cell)) {
         if (!valueLine(name, text, 0)) {
