@@ -269,6 +269,10 @@ struct SideWords {  // what every record has beside it (an absolute bound no mor
   // On a variable's newest record, an alias: set once the notification of the value or the
   // alias has visited every watcher (0 on every new record).
   DWORD notified;
+  // The first watcher of the dependents list that a change of the variable looks at: the head,
+  // or the one past the watchers at the head whose variables have been fixed directly since they
+  // joined (see firstToHear).  Carried up to each newer record.
+  RtlDependent* hears;
   // The values of le and ge (the ends of the 32-bit range where there is none).
   int upper, lower;
 };
@@ -376,6 +380,14 @@ const RtlIRecord* excludedRecord(const RtlIRecord* ne, int n, const RtlIRecord* 
 inline RtlIRecord* skipNe(RtlIRecord* r) { return r && relativeNe(r) ? sideOf(r)->next : r; }
 inline RtlIRecord* nextOf(const RtlIRecord* r) { return sideOf(r)->next; }
 
+// The first watcher of the dependents list hung on r that a change of its variable looks at.
+// A watcher of a variable fixed directly hears nothing (its own fixing decides its records
+// towards this one), and it stays so until a backtrack, which takes back the value and the
+// watchers passed over with it (on the word trail); a cell made fresh since holds a variable
+// whose watcher hears nothing either until it names this variable again, and addDependent then
+// starts at the head again.
+inline RtlDependent* firstToHear(const RtlIRecord* r) { return sideOf(r)->hears; }
+
 
 // The root of x's chain (0 when x is fixed) and the sum of the offsets on the way.
 __attribute__((always_inline)) inline DWORD* resolve(DWORD* x, i64* sum) {
@@ -459,12 +471,13 @@ __attribute__((always_inline)) inline RecordSide* startRecord(RtlIRecord* r, DWO
     side->boundWatch = below->boundWatch;
     side->own = below->own;
     side->notified = 0;
+    side->hears = below->hears;
     side->upper = below->upper;
     side->lower = below->lower;
     if (!relativeNe(covered)) side->next = covered;
   } else {
     r->head.family = 0;
-    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, (int)kMax, (int)kMin};
+    static_cast<SideWords&>(*side) = SideWords{r, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, (int)kMax, (int)kMin};
   }
   return side;
 }
@@ -580,6 +593,7 @@ RtlDependent* addDependent(DWORD* y, DWORD* x, RtlIRecord* r, bool* created = nu
     trailRecord((DWORD*)w);
     *sideOf(w) = WatchSide{nullptr, nullptr, nullptr, 1, 0, 0, w, 0, 0, nullptr, y, baseOf(h)};
   }
+  if (sideOf(h)->hears != dependentsOf(h)) setSideWord(h, (DWORD*)&sideOf(h)->hears, h->head.family);
   if (created) *created = !found;
   if (!r) return w;
   WatchSide* ws = sideOf(w);
@@ -1101,6 +1115,18 @@ bool absExcludes(const DWORD* x, int a) {
   return a > s->upper || a < s->lower || excludedAt(s->ne, a, nullptr);
 }
 
+// x's watcher w in the list of the variable y it watches, once x has been fixed directly and
+// its records towards y have been decided: when w is the first watcher y's changes look at,
+// they look past it from now on (its records were walked first, so y's newest record is most
+// often one they pushed, younger than the choice point: no trail).
+inline void quieten(RtlDependent* w) {
+  const WatchSide* ws = sideOf(w);
+  RtlIRecord* ry = newest(ws->watched);
+  // (A variable fixed meanwhile hears no change while it stays fixed.)
+  if (ry && tagOf(ry) != RtlTagAlias && firstToHear(ry) == w && (w->tag & 0xFF) == RtlTagWatch && ws->runEnd == w)
+    setSideWord(ry, (DWORD*)&sideOf(ry)->hears, w->previous);
+}
+
 // The newer of the records t.cur and t.cur2 head (two chains of one watcher, each newest first),
 // its chain moved on past it; NULL when both are done.
 __attribute__((always_inline)) inline RtlIRecord* nextOfHeads(Task& t) {
@@ -1123,13 +1149,16 @@ __attribute__((noinline)) void stepFixed(Task& __restrict t) {
   for (;;) {
     RtlIRecord* r = nextOfHeads(t);
     if (!r) {
+      if (t.head) quieten((RtlDependent*)(ULONG_PTR)t.head);
       RtlDependent* w = t.w;
+      t.head = 0;
       if (!w) return done();
       const WatchSide* ws = sideOf(w);
       t.w = ws->nextOwn;
       if (passedOver(w, newest(t.x))) continue;
       t.cur = ws->ne;
       t.cur2 = ws->bound;
+      t.head = (DWORD)(ULONG_PTR)w;
       continue;
     }
     // Most often a narrow disequality towards a root: z <> a - d at once.
@@ -1155,7 +1184,7 @@ __attribute__((always_inline)) inline void startFixing(Task& t) {
   RtlIRecord* r = pushRecord(t.x, RtlTagAlias, nullptr, (int)t.n);
   t.phase = 1;
   t.t = RtlTagAlias;
-  t.w = dependentsOf(r);
+  t.w = firstToHear(r);
   stepNotify(t);
 }
 
@@ -1326,7 +1355,7 @@ void stepNotify(Task& __restrict t) {
     RtlIRecord* r = newest(t.x);
     // Anything but a value passes only through aliases and relative bounds.
     if (!r || (t.t != RtlTagAlias && !sideOf(r)->boundWatch)) return done();
-    t.w = dependentsOf(r);
+    t.w = firstToHear(r);
     t.phase = 1;
   }
   for (;;) {
@@ -1361,6 +1390,7 @@ void stepNotify(Task& __restrict t) {
           t.phase = kFixedWalk;
           t.w = sideOf(rx)->own;
           t.cur = t.cur2 = nullptr;
+          t.head = 0;
           return stepFixed(t);
         }
       }

@@ -899,6 +899,52 @@ TEST_F(IFamilyTest, FixingDecidesTheRecordsTowardsFixedVariables) {
   }
 }
 
+// A variable fixed directly decides its records towards the others itself, and the changes of a
+// variable it watches, its watcher first in their list, look past it from then on.  A watcher
+// that joins the list after that, or one whose cell was made fresh and names the variable again,
+// hears the changes once more.  (Cells: x younger than y, y than z.)
+TEST_F(IFamilyTest, ChangesLookPastTheWatchersOfVariablesFixedDirectly) {
+  static RtlTypeDescI range = {{RtlKindI, 0, 0, 0}, 1, 10, nullptr};
+  struct Case {
+    const char* name;
+    void (*body)();
+    bool holds;
+  } cases[] = {
+      {"fixed, then the other fixed", [] { hnel(x, z, 1); heqlabs(x, 5); heqlabs(z, 4); }, false},
+      {"fixed, then the other fixed, holding", [] { hnel(x, z, 1); heqlabs(x, 5); heqlabs(z, 3); }, true},
+      {"a watcher joining after, fixed at the excluded value",
+       [] { hnel(x, z, 1); heqlabs(x, 5); hnel(y, z, 1); heqlabs(z, 3); heqlabs(y, 4); }, false},
+      {"a watcher joining after, fixed at another value",
+       [] { hnel(x, z, 1); heqlabs(x, 5); hnel(y, z, 1); heqlabs(z, 3); heqlabs(y, 5); }, true},
+      {"made fresh, naming the other again, fixed at the excluded value",
+       [] { hnel(x, z, 1); heqlabs(x, 5); hinitl(&range, x); hnel(x, z, 1); heqlabs(z, 3); heqlabs(x, 4); }, false},
+      {"made fresh, naming the other again, fixed at another value",
+       [] { hnel(x, z, 1); heqlabs(x, 5); hinitl(&range, x); hnel(x, z, 1); heqlabs(z, 3); heqlabs(x, 5); }, true},
+      {"made fresh, an alias of the other",
+       [] { hnel(x, z, 1); heqlabs(x, 5); hinitl(&range, x); heql(x, z, 1); heqlabs(z, 3); heqlabs(x, 5); }, false},
+      {"fixed behind a watcher still open",
+       [] { hnel(x, z, 1); hnel(y, z, 1); heqlabs(x, 5); heqlabs(z, 3); heqlabs(y, 4); }, false},
+      {"fixed behind a watcher still open, holding",
+       [] { hnel(x, z, 1); hnel(y, z, 1); heqlabs(x, 5); heqlabs(z, 3); heqlabs(y, 5); }, true},
+      {"both fixed, the newer first",
+       [] { hnel(x, z, 1); hnel(y, z, 2); heqlabs(y, 7); heqlabs(x, 6); heqlabs(z, 5); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const Case* current;
+    current = &c;
+    memset(cell, 0, sizeof cell);
+    CellState before = snapshot(allCells());
+    EXPECT_EQ(trial([] {
+      hinitl(&range, x);
+      hinitl(&range, y);
+      hinitl(&range, z);
+      current->body();
+    }), c.holds);
+    EXPECT_TRUE(snapshot(allCells()) == before) << "not restored";
+  }
+}
+
 // A chain of 50000 differences: a bound at one end reaches the other without deepening the
 // machine stack.
 TEST_F(IFamilyTest, LongChainsPropagateOnTheTaskStack) {
