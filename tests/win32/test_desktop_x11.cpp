@@ -909,6 +909,56 @@ TEST(Desktop, AButtonSentToAManagedWindowReachesIt) {
   w32RunUntilIdle();
 }
 
+// Two clicks the server makes one after the other on a managed window reach it as a double click,
+// each time: the window manager takes each press first (click to focus) and lets it through.
+int gPresses = 0, gDoubleClicks = 0;
+LRESULT CALLBACK doubleClickProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_LBUTTONDOWN) gPresses++;
+  if (m == WM_LBUTTONDBLCLK) gDoubleClicks++;
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(Desktop, TwoClicksThroughTheServerAreADoubleClickEachTime) {
+  NEED_DESKTOP();
+  WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = doubleClickProc;
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = "ZqDesktopDoubleClicks";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "ZqDesktopDoubleClicks", "Zq Desktop Double Clicks", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                           300, 250, 400, 300, NULL, NULL, NULL, NULL);
+  ASSERT_TRUE(h);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(id && isListed(id));
+  RECT client;
+  ASSERT_TRUE(pumpUntil([&] {
+    GetClientRect(h, &client);
+    MapWindowPoints(h, NULL, reinterpret_cast<POINT*>(&client), 2);
+    RECT server = serverRect(id), both;
+    return mapped(id) && IntersectRect(&both, &client, &server) && EqualRect(&both, &client);
+  }));
+  // The clicks come as the server stamps them: on a busy machine the window manager may take a
+  // press for longer than the usual double-click time.
+  SetDoubleClickTime(60000);
+  const POINT at = {(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  gPresses = gDoubleClicks = 0;
+  const int rounds = 10;
+  for (int round = 1; round <= rounds; round++) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, at.x, at.y, 0));
+    for (int click = 0; click < 2; click++) {
+      ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, at.x, at.y, 0));
+      ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONUP, at.x, at.y, 0));
+    }
+    EXPECT_TRUE(pumpUntil([&] { return gDoubleClicks >= round; })) << gPresses << " presses";
+    EXPECT_EQ(gPresses, round);
+  }
+  SetDoubleClickTime(0);
+  DestroyWindow(h);
+  w32RunUntilIdle();
+}
+
 }  // namespace
 
 namespace {

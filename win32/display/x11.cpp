@@ -2147,6 +2147,21 @@ BOOL w32X11FakeMouse(UINT msg, int px, int py, int wheel) {
   }
   if (button) XTestFakeButtonEvent(o->dpy, button, down ? True : False, 0);
   XSync(o->dpy, False);
+  // A release is made once the server has taken it: the pointer shows the button up.  A window
+  // manager that takes a press on a window first (openbox's click to focus: a grab that holds the
+  // pointer until it lets the press through) has the server queue what follows, and gives the
+  // window no press that came while it held the pointer for the one before: the second click of
+  // a double click made at once.  A person's next click comes after the first was taken.
+  if (button && !down) {
+    unsigned held = button == 1 ? Button1Mask : button == 2 ? Button2Mask : Button3Mask;
+    auto until = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      if (!XQueryPointer(o->dpy, DefaultRootWindow(o->dpy), &root, &child, &rx, &ry, &wx, &wy, &mask) ||
+          !(mask & held) || Clock::now() > until)
+        break;
+      Sleep(1);
+    }
+  }
   return TRUE;
 #else
   (void)msg;
