@@ -838,7 +838,8 @@ TEST(Desktop, AWindowInAFrameIsWhereTheServerHasItAsTheFrameAndTheWindowChange) 
     GetWindowRect(h, &r);
     std::string was = rectText(r);
     for (const Step& s : c.steps) {
-      SCOPED_TRACE(testing::Message() << (s.frame ? "frame " : "window ") << s.x << "," << s.y << " " << s.cx << "x" << s.cy);
+      SCOPED_TRACE(testing::Message() << (s.frame ? "frame " : "window ") << s.x << "," << s.y << " " << s.cx << "x"
+                                      << s.cy);
       ASSERT_TRUE(s.frame ? w32X11DeafWindowManagerMoveFrame(h, s.x, s.y, s.cx, s.cy)
                           : w32X11DeafWindowManagerSizeWindow(h, s.cx, s.cy));
       if (s.then) {

@@ -343,7 +343,8 @@ TEST_F(Breakpoints, TheFirstSizeShowsEveryColumnWithinTheWindowsLargestSize) {
   GetWindowRect(bpWindow(), &w);
   EXPECT_LE(w.right - w.left, m.ptMaxTrackSize.x);
   int row = 0;
-  for (int col = 0; col < Header_GetItemCount(ListView_GetHeader(list())); col++) row += ListView_GetColumnWidth(list(), col);
+  for (int col = 0; col < Header_GetItemCount(ListView_GetHeader(list())); col++)
+    row += ListView_GetColumnWidth(list(), col);
   GetClientRect(list(), &c);
   EXPECT_LE(row, c.right);
 }
