@@ -92,7 +92,9 @@ void fitTitles(HWND list) {
 }
 
 // The first size of a window made from its template: its list shows every column whole and
-// `rows` rows (a vertical scroll bar beside them when the list will hold more).
+// `rows` rows (a vertical scroll bar beside them when the list will hold more), no larger than
+// the window lets itself be made (a window manager makes a window that asks for more its
+// largest size as it shows it).
 void firstSize(HWND w, int rows, bool scrolls) {
   HWND list = FindWindowExA(w, NULL, WC_LISTVIEWA, NULL);
   if (!list || rows <= 0) return;
@@ -108,6 +110,13 @@ void firstSize(HWND w, int rows, bool scrolls) {
   int listH = HIWORD(need) + edgeY;
   int width = (wr.right - wr.left) + listW - (lw.right - lw.left);
   int height = (wr.bottom - wr.top) + listH - (lw.bottom - lw.top);
+  MINMAXINFO mm;
+  std::memset(&mm, 0, sizeof mm);
+  mm.ptMaxTrackSize.x = GetSystemMetrics(SM_CXMAXTRACK);
+  mm.ptMaxTrackSize.y = GetSystemMetrics(SM_CYMAXTRACK);
+  SendMessageA(w, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
+  if (width > mm.ptMaxTrackSize.x) width = mm.ptMaxTrackSize.x;
+  if (height > mm.ptMaxTrackSize.y) height = mm.ptMaxTrackSize.y;
   SetWindowPos(w, NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

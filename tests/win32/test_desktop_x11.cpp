@@ -106,14 +106,15 @@ std::string rectText(const RECT& r) {
   return b;
 }
 
-// What a window learnt: the last WM_SIZE kind and size, closes asked for, activations, and its
-// rectangle at every SIZE_RESTORED.
+// What a window learnt: the last WM_SIZE kind and size, closes asked for, activations, its
+// rectangle at every SIZE_RESTORED, and every rectangle it was given.
 struct Seen {
   int sizeKind = -1;
   SIZE size{};
   int closes = 0;
   int activations = 0;
   std::vector<RECT> restored;
+  std::vector<RECT> placed;
 };
 Seen gSeen;
 LRESULT CALLBACK recordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -127,6 +128,12 @@ LRESULT CALLBACK recordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         gSeen.restored.push_back(r);
       }
       break;
+    case WM_WINDOWPOSCHANGED: {
+      const WINDOWPOS* p = reinterpret_cast<const WINDOWPOS*>(lp);
+      if ((p->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+        gSeen.placed.push_back(RECT{p->x, p->y, p->x + p->cx, p->y + p->cy});
+      break;
+    }
     case WM_CLOSE: gSeen.closes++; return 0;  // the program decides: it stays
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE) gSeen.activations++;
@@ -789,6 +796,75 @@ TEST(Desktop, AWindowManagerThatDoesNotAnswerHangsNothing) {
   DestroyWindow(h);
 }
 
+// A window manager that reparents takes a window in as openbox does: a frame at the screen's
+// corner, the window put in it, and the frame moved to its place; it sizes the window and its
+// frame one after the other (the window first as it grows, the frame first as it shrinks) and,
+// having sized the window, tells it nothing of the frame's move.  The window is where the server
+// has it however late the display reads each notice, and the program is never told of a place
+// that is none: the new place with the old size, or the old place with the new size.
+TEST(Desktop, AWindowInAFrameIsWhereTheServerHasItAsTheFrameAndTheWindowChange) {
+  NEED_DESKTOP();
+  struct Step {
+    bool frame;  // the frame moved and sized to (x, y, cx, cy), or the window sized to cx by cy
+    int x, y, cx, cy;
+    const char* then;  // the window's rectangle after the step; NULL: the window is out of its frame
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"taken in at the corner, sized and then placed",
+       {{false, 0, 0, 390, 300, "(0,0)-(390,300)"}, {true, 480, 260, 390, 300, "(480,260)-(870,560)"}}},
+      {"grown and moved, shrunk and moved back",
+       {{true, 480, 260, 400, 300, "(480,260)-(880,560)"},
+        {false, 0, 0, 600, 400, NULL},
+        {true, 100, 80, 600, 400, "(100,80)-(700,480)"},
+        {true, 480, 260, 400, 300, NULL},
+        {false, 0, 0, 400, 300, "(480,260)-(880,560)"}}},
+  };
+  kServer->stopWindowManager();
+  ASSERT_TRUE(pumpUntil([] { return !w32X11WindowManagerSeen(); }));
+  ASSERT_TRUE(w32X11StartDeafWindowManager());
+  ASSERT_TRUE(pumpUntil([] { return w32X11WindowManagerSeen() != FALSE; }));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = makeWindow("Zq Desktop Framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 480, 260, 400, 300);
+    ASSERT_TRUE(h);
+    DWORD id = xidOf(h);
+    ASSERT_TRUE(id);
+    gSeen = Seen();
+    std::vector<std::string> places = {"(480,260)-(880,560)", "(0,0)-(400,300)"};  // made; taken in
+    RECT r{};
+    GetWindowRect(h, &r);
+    std::string was = rectText(r);
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE(testing::Message() << (s.frame ? "frame " : "window ") << s.x << "," << s.y << " " << s.cx << "x"
+                                      << s.cy);
+      ASSERT_TRUE(s.frame ? w32X11DeafWindowManagerMoveFrame(h, s.x, s.y, s.cx, s.cy)
+                          : w32X11DeafWindowManagerSizeWindow(h, s.cx, s.cy));
+      if (s.then) {
+        places.push_back(s.then);
+        EXPECT_TRUE(pumpUntil([&] {
+          GetWindowRect(h, &r);
+          return rectText(r) == s.then;
+        })) << rectText(r) << ", the server's " << rectText(serverRect(id));
+        EXPECT_EQ(rectText(serverRect(id)), s.then);
+        was = s.then;
+      } else {
+        settle();
+        GetWindowRect(h, &r);
+        EXPECT_EQ(rectText(r), was) << "the server's " << rectText(serverRect(id));
+      }
+    }
+    for (const RECT& p : gSeen.placed)
+      EXPECT_NE(std::find(places.begin(), places.end(), rectText(p)), places.end()) << "told " << rectText(p);
+    DestroyWindow(h);
+  }
+  w32X11StopDeafWindowManager();
+  ASSERT_TRUE(kServer->startWindowManager());
+  EXPECT_TRUE(pumpUntil([] { return w32X11WindowManagerSeen() != FALSE; }));
+}
+
 // A button event another client sends to the point of a managed window reaches that window,
 // not the frame the window manager put around it.
 POINT gClickedAt = {-1, -1};
@@ -830,6 +906,56 @@ TEST(Desktop, AButtonSentToAManagedWindowReachesIt) {
   EXPECT_TRUE(pumpUntil([&] { return gClicks > 0; }, 10000));
   EXPECT_EQ(gClickedAt.x, at.x);
   EXPECT_EQ(gClickedAt.y, at.y);
+  DestroyWindow(h);
+  w32RunUntilIdle();
+}
+
+// Two clicks the server makes one after the other on a managed window reach it as a double click,
+// each time: the window manager takes each press first (click to focus) and lets it through.
+int gPresses = 0, gDoubleClicks = 0;
+LRESULT CALLBACK doubleClickProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_LBUTTONDOWN) gPresses++;
+  if (m == WM_LBUTTONDBLCLK) gDoubleClicks++;
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(Desktop, TwoClicksThroughTheServerAreADoubleClickEachTime) {
+  NEED_DESKTOP();
+  WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = doubleClickProc;
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = "ZqDesktopDoubleClicks";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "ZqDesktopDoubleClicks", "Zq Desktop Double Clicks", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                           300, 250, 400, 300, NULL, NULL, NULL, NULL);
+  ASSERT_TRUE(h);
+  DWORD id = xidOf(h);
+  ASSERT_TRUE(id && isListed(id));
+  RECT client;
+  ASSERT_TRUE(pumpUntil([&] {
+    GetClientRect(h, &client);
+    MapWindowPoints(h, NULL, reinterpret_cast<POINT*>(&client), 2);
+    RECT server = serverRect(id), both;
+    return mapped(id) && IntersectRect(&both, &client, &server) && EqualRect(&both, &client);
+  }));
+  // The clicks come as the server stamps them: on a busy machine the window manager may take a
+  // press for longer than the usual double-click time.
+  SetDoubleClickTime(60000);
+  const POINT at = {(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  gPresses = gDoubleClicks = 0;
+  const int rounds = 10;
+  for (int round = 1; round <= rounds; round++) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, at.x, at.y, 0));
+    for (int click = 0; click < 2; click++) {
+      ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, at.x, at.y, 0));
+      ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONUP, at.x, at.y, 0));
+    }
+    EXPECT_TRUE(pumpUntil([&] { return gDoubleClicks >= round; })) << gPresses << " presses";
+    EXPECT_EQ(gPresses, round);
+  }
+  SetDoubleClickTime(0);
   DestroyWindow(h);
   w32RunUntilIdle();
 }

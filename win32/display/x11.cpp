@@ -74,6 +74,12 @@ struct XWin {
   bool viewable = false;  // the server has it mapped
   bool mapFocusDue = false;  // mapped, and no focus of it reported since
   Window parent = 0;      // the root, or the frame a window manager put it in
+  RECT inParent{};        // where the server has it in its parent, as it last told
+  // A frame that is a child of the root is followed: where the server has the frame's inside (root
+  // coordinates), as it last told, once the request that read it (frameSerial) was taken.
+  bool framed = false;
+  RECT frame{};
+  unsigned long frameSerial = 0;
   bool resync = false;    // ask the server for everything again (a new window manager)
   bool aware = false;  // XdndAware set: a window of it accepts files
   RECT seen{};         // the layer's rectangle at the last round
@@ -205,6 +211,7 @@ struct X11 {
   Atoms a{};
   std::map<HWND, XWin> wins;
   std::map<Window, HWND> byX;
+  std::map<Window, HWND> byFrame;  // the frames window managers put our windows in (followed)
   HWND focusFor = nullptr;  // the window the X focus was given for
   HWND focusLost = nullptr;  // the window the focus left last
   HWND caretTop = nullptr;  // the top-level window the caret shows in (NULL: none)
@@ -214,6 +221,7 @@ struct X11 {
   std::mutex lock;  // the cycle counter and the requests
   std::condition_variable cycled;
   unsigned cycles = 0;
+  bool syncAsked = false;  // the next round first reads every event the server has made so far
   ClipRequests req;
   // The display thread's side of the clipboard.
   Window clipWin = 0;     // owns CLIPBOARD for the layer, and receives what is read
@@ -897,20 +905,6 @@ HWND activationTarget(HWND h) {
   return h;
 }
 
-// Where a ConfigureNotify puts a managed window, in root coordinates.  The window manager's own
-// (sent) ones give root coordinates; the server's give them against the parent: the root, or
-// the window manager's frame, where they are translated.  Nothing else is translated: the frame
-// is placed after the window is put in it, and a window manager tells of no move of the frame
-// that leaves the window where it was, so a translation meanwhile finds a place that is none.
-bool configuredRect(X11* x, const XWin& w, const XConfigureEvent& c, RECT* r) {
-  int rx = c.x, ry = c.y;
-  Window child;
-  if (!c.send_event && w.parent != x->root && !XTranslateCoordinates(x->dpy, w.x, x->root, 0, 0, &rx, &ry, &child))
-    return false;
-  *r = RECT{rx, ry, rx + c.width, ry + c.height};
-  return true;
-}
-
 // The layer's window goes where the server has it, on the window's own thread.  That is no request
 // of the program's, to be sent back: a place the program asks for before or after it is one.
 void placeAsServerHasIt(HWND h, const RECT& r) {
@@ -926,6 +920,93 @@ void configured(HWND h, XWin& w, const RECT& r, unsigned long serial) {
   w.r = r;
   if (w.iconic) return;
   placeAsServerHasIt(h, r);
+}
+
+// Where a managed window is on the screen, from what the server told of it and of the frame a
+// window manager put it in, each as the notices of their changes come (a place asked for when a
+// notice is read can be later than the notice: a window manager puts a new window in a frame
+// at the screen's corner, sizes the window and only then moves the frame to the window's place,
+// telling the window nothing of that move).  False while the two disagree: a window manager
+// sizes a window and its frame one after the other (the window first when it grows, the frame
+// first when it shrinks), and the window out of its frame is in neither the old place nor the
+// new one.  A window in a frame that is not followed is where the server has it when the notice
+// is read (a window manager that nests its frames).
+bool serverPlace(X11* x, const XWin& w, RECT* r) {
+  if (w.parent == x->root) {
+    *r = w.inParent;
+    return true;
+  }
+  if (w.framed) {
+    const RECT& f = w.frame;
+    if (w.inParent.left < 0 || w.inParent.top < 0 || w.inParent.right > f.right - f.left ||
+        w.inParent.bottom > f.bottom - f.top)
+      return false;
+    *r = w.inParent;
+    OffsetRect(r, f.left, f.top);
+    return true;
+  }
+  int rx, ry;
+  Window child;
+  if (!XTranslateCoordinates(x->dpy, w.x, x->root, 0, 0, &rx, &ry, &child)) return false;
+  *r = RECT{rx, ry, rx + (w.inParent.right - w.inParent.left), ry + (w.inParent.bottom - w.inParent.top)};
+  return true;
+}
+
+// A managed window's place or its frame's changed (the notice's request number): the layer
+// follows where the server has the window now.
+void placeChanged(X11* x, HWND h, XWin& w, unsigned long serial) {
+  RECT r;
+  if (w.managed && serverPlace(x, w, &r)) configured(h, w, r, serial);
+}
+
+// A window put in a frame (or back on the root).  The moves and sizes of a frame that is a child
+// of the root are followed from then on: its place as the server has it after it is asked to tell
+// of them, and its notices of changes from after that.
+void followFrame(X11* x, HWND h, XWin& w, Window parent) {
+  if (w.framed && w.parent != parent) {
+    x->byFrame.erase(w.parent);
+    XSelectInput(x->dpy, w.parent, NoEventMask);  // (an error where the frame went: ignored)
+    w.framed = false;
+  }
+  w.parent = parent;
+  if (parent == x->root || w.framed) return;
+  Window root = 0, up = 0, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(x->dpy, parent, &root, &up, &kids, &n)) return;
+  if (kids) XFree(kids);
+  if (up != x->root) return;
+  XSelectInput(x->dpy, parent, StructureNotifyMask);
+  w.frameSerial = NextRequest(x->dpy);
+  int fx, fy;
+  unsigned fw, fh, border, depth;
+  if (!XGetGeometry(x->dpy, parent, &root, &fx, &fy, &fw, &fh, &border, &depth)) {
+    XSelectInput(x->dpy, parent, NoEventMask);
+    return;
+  }
+  int b = static_cast<int>(border);
+  w.frame = RECT{fx + b, fy + b, fx + b + static_cast<int>(fw), fy + b + static_cast<int>(fh)};
+  w.framed = true;
+  x->byFrame[parent] = h;
+}
+
+// A notice of the frame one of our windows is in: moved or sized (the window moved with it,
+// though the window manager may tell the window nothing), or gone from the root.
+void frameEvent(X11* x, HWND h, const XEvent& e) {
+  auto it = x->wins.find(h);
+  if (it == x->wins.end()) return;
+  XWin& w = it->second;
+  if (!w.framed) return;
+  if (e.type == ConfigureNotify && e.xconfigure.window == w.parent) {
+    if (e.xconfigure.serial < w.frameSerial) return;  // told before the frame's place was read
+    const XConfigureEvent& c = e.xconfigure;
+    w.frame = RECT{c.x + c.border_width, c.y + c.border_width, c.x + c.border_width + c.width,
+                   c.y + c.border_width + c.height};
+    placeChanged(x, h, w, c.serial);
+  } else if ((e.type == DestroyNotify && e.xdestroywindow.window == w.parent) ||
+             (e.type == ReparentNotify && e.xreparent.window == w.parent)) {
+    x->byFrame.erase(w.parent);
+    w.framed = false;
+  }
 }
 
 void tell(std::deque<bool>& told, bool state) {
@@ -997,25 +1078,39 @@ bool wmEvent(X11* x, XEvent& e) {
     checkWindowManager(x);
     return true;
   }
+  auto framed = x->byFrame.find(about);
+  if (framed != x->byFrame.end()) {
+    frameEvent(x, framed->second, e);
+    return true;
+  }
   HWND h = hwndOf(x, about);
   if (!h) return false;
   XWin& w = x->wins[h];
   switch (e.type) {
     case ConfigureNotify: {
-      RECT r;
-      if (w.managed && configuredRect(x, w, e.xconfigure, &r)) configured(h, w, r, e.xconfigure.serial);
+      // The window manager's own (sent) notices give root coordinates; the server's give the
+      // place in the parent: the root, or the window manager's frame.
+      const XConfigureEvent& c = e.xconfigure;
+      if (c.send_event) {
+        if (w.managed) configured(h, w, RECT{c.x, c.y, c.x + c.width, c.y + c.height}, c.serial);
+      } else {
+        w.inParent = RECT{c.x + c.border_width, c.y + c.border_width, c.x + c.border_width + c.width,
+                          c.y + c.border_width + c.height};
+        placeChanged(x, h, w, c.serial);
+      }
       return true;
     }
+    case GravityNotify:
+      // Moved in its parent as the parent was sized.
+      OffsetRect(&w.inParent, e.xgravity.x - w.inParent.left, e.xgravity.y - w.inParent.top);
+      placeChanged(x, h, w, e.xgravity.serial);
+      return true;
     case ReparentNotify:
-      // Put in a frame, the window stays where it is on the screen (a window manager that
-      // places it elsewhere says so); back on the root (the window manager went), it is where
-      // the event says.
-      w.parent = e.xreparent.parent;
-      if (w.managed && w.parent == x->root) {
-        int cx = w.r.right - w.r.left, cy = w.r.bottom - w.r.top;
-        RECT r = {e.xreparent.x, e.xreparent.y, e.xreparent.x + cx, e.xreparent.y + cy};
-        configured(h, w, r, e.xreparent.serial);
-      }
+      // Put in a frame or back on the root (the window manager went), the window is where the
+      // event says in its new parent.
+      followFrame(x, h, w, e.xreparent.parent);
+      OffsetRect(&w.inParent, e.xreparent.x - w.inParent.left, e.xreparent.y - w.inParent.top);
+      placeChanged(x, h, w, e.xreparent.serial);
       return true;
     case MapNotify: w.viewable = true; return true;
     case UnmapNotify: w.viewable = false; return true;
@@ -1257,6 +1352,7 @@ XWin& xwinOf(X11* x, const Top& t) {
                       CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
   x->byX[w.x] = t.h;
   w.parent = x->root;
+  w.inParent = RECT{at.left, at.top, at.left + cw, at.top + ch};
   w.r = at;
   w.want = at;
   w.seen = t.r;
@@ -1527,6 +1623,10 @@ void sync(X11* x) {
       continue;
     }
     x->byX.erase(it->second.x);
+    if (it->second.framed) {
+      x->byFrame.erase(it->second.parent);
+      XSelectInput(x->dpy, it->second.parent, NoEventMask);
+    }
     XDestroyWindow(x->dpy, it->second.x);
     {
       std::lock_guard<std::mutex> g(x->lock);
@@ -1577,6 +1677,13 @@ void run(X11* x) {
       x->req.bells = 0;
     }
     while (bells--) XBell(x->dpy, 0);
+    bool syncNow;
+    {
+      std::lock_guard<std::mutex> g(x->lock);
+      syncNow = x->syncAsked;
+      x->syncAsked = false;
+    }
+    if (syncNow) XSync(x->dpy, False);
     while (XPending(x->dpy)) {
       XEvent e;
       XNextEvent(x->dpy, &e);
@@ -1740,11 +1847,13 @@ LPCSTR w32DisplayKind(void) {
   return gX ? "x11" : "headless";
 }
 
-// Waits until the display has copied everything drawn so far to the server.
+// Waits until the display has copied everything drawn so far to the server, and has read every
+// event the server made before the call (another client's changes to our windows).
 BOOL w32DisplayFlush(void) {
   X11* x = gX;
   if (!x) return TRUE;
   std::unique_lock<std::mutex> g(x->lock);
+  x->syncAsked = true;
   unsigned target = x->cycles + 2;  // one round that began after this call
   return x->cycled.wait_for(g, std::chrono::seconds(5), [&] { return x->cycles >= target; });
 }
@@ -2038,6 +2147,21 @@ BOOL w32X11FakeMouse(UINT msg, int px, int py, int wheel) {
   }
   if (button) XTestFakeButtonEvent(o->dpy, button, down ? True : False, 0);
   XSync(o->dpy, False);
+  // A release is made once the server has taken it: the pointer shows the button up.  A window
+  // manager that takes a press on a window first (openbox's click to focus: a grab that holds the
+  // pointer until it lets the press through) has the server queue what follows, and gives the
+  // window no press that came while it held the pointer for the one before: the second click of
+  // a double click made at once.  A person's next click comes after the first was taken.
+  if (button && !down) {
+    unsigned held = button == 1 ? Button1Mask : button == 2 ? Button2Mask : Button3Mask;
+    auto until = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      if (!XQueryPointer(o->dpy, DefaultRootWindow(o->dpy), &root, &child, &rx, &ry, &wx, &wy, &mask) ||
+          !(mask & held) || Clock::now() > until)
+        break;
+      Sleep(1);
+    }
+  }
   return TRUE;
 #else
   (void)msg;
@@ -2216,7 +2340,30 @@ BOOL w32X11WindowManagerSeen(void) {
 
 namespace {
 Window gDeafCheck = 0;
+std::vector<Window> gDeafFrames;  // the frames it made
+
+// The deaf window manager's frame of a window of ours (made and the window put in it on first
+// use); 0 when it is not running or the window is none.  Under the other connection's lock.
+Window deafFrame(Other* o, HWND h) {
+  // The window's X window is the server's first: made, named and asked for.
+  DWORD id = w32X11WindowId(h);
+  if (!gDeafCheck || !id) return 0;
+  Window client = static_cast<Window>(id), root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(o->dpy, client, &root, &parent, &kids, &n)) return 0;
+  if (kids) XFree(kids);
+  if (parent != root) return parent;
+  int wx, wy;
+  unsigned ww, wh, border, depth;
+  if (!XGetGeometry(o->dpy, client, &root, &wx, &wy, &ww, &wh, &border, &depth)) return 0;
+  Window frame = XCreateSimpleWindow(o->dpy, root, 0, 0, ww, wh, 0, 0, 0);
+  gDeafFrames.push_back(frame);
+  XReparentWindow(o->dpy, client, frame, 0, 0);
+  XMapWindow(o->dpy, client);
+  XMapWindow(o->dpy, frame);
+  return frame;
 }
+}  // namespace
 
 BOOL w32X11StartDeafWindowManager(void) {
   displayNotify();
@@ -2255,7 +2402,32 @@ void w32X11StopDeafWindowManager(void) {
   XDeleteProperty(o->dpy, root, XInternAtom(o->dpy, "_NET_SUPPORTING_WM_CHECK", False));
   XDestroyWindow(o->dpy, gDeafCheck);
   gDeafCheck = 0;
+  for (Window f : gDeafFrames) XDestroyWindow(o->dpy, f);  // (an error where it went: ignored)
+  gDeafFrames.clear();
   XSync(o->dpy, False);
+}
+
+BOOL w32X11DeafWindowManagerMoveFrame(HWND h, int x, int y, int cx, int cy) {
+  if (!w32DisplayFlush()) return FALSE;
+  Other* o = theOther();
+  if (!o) return FALSE;
+  std::lock_guard<std::mutex> g(o->lock);
+  Window frame = deafFrame(o, h);
+  if (!frame) return FALSE;
+  XMoveResizeWindow(o->dpy, frame, x, y, std::max(1, cx), std::max(1, cy));
+  XSync(o->dpy, False);
+  return TRUE;
+}
+
+BOOL w32X11DeafWindowManagerSizeWindow(HWND h, int cx, int cy) {
+  if (!w32DisplayFlush()) return FALSE;
+  Other* o = theOther();
+  if (!o) return FALSE;
+  std::lock_guard<std::mutex> g(o->lock);
+  if (!deafFrame(o, h)) return FALSE;
+  XResizeWindow(o->dpy, static_cast<Window>(w32X11WindowId(h)), std::max(1, cx), std::max(1, cy));
+  XSync(o->dpy, False);
+  return TRUE;
 }
 
 }  // extern "C"

@@ -586,10 +586,6 @@ TEST_F(Desktop, TheWheelScrollsTheEditorAfterAKeyWasLetGoInAnotherProgram) {
 
 // A double click on the IDE's caption maximises it, the next one restores it.
 TEST_F(Desktop, ADoubleClickOnTheCaptionMaximisesAndRestoresTheIde) {
-  // In a full run on a loaded machine the double click now and then maximises nothing (the
-  // window manager's state stays empty) though the case passes on its own and in loops under
-  // load: it runs only when asked for, until the cause is found.
-  if (!getenv("ZQ_DESKTOP_UNSETTLED")) GTEST_SKIP() << "set ZQ_DESKTOP_UNSETTLED=1 to run it";
   start();
   HWND main = gIdeMainWindow;
   ASSERT_TRUE(listedAs(main, "Zoquel Compiler"));
@@ -608,8 +604,9 @@ TEST_F(Desktop, ADoubleClickOnTheCaptionMaximisesAndRestoresTheIde) {
       kCeilingMs));
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  // The two clicks of a double click come as the server stamps them: on a busy machine more than
-  // the usual half second apart.
+  // The two clicks of a double click come as the server stamps them, the second once the server
+  // has taken the first (the window manager holds the pointer while it takes a press first): on a
+  // busy machine more than the usual half second apart.
   SetDoubleClickTime(60000);
   struct Restore {
     ~Restore() { SetDoubleClickTime(0); }

@@ -86,8 +86,9 @@ W32_API BOOL w32GetCaret(HWND* hWnd, LPRECT rect, BOOL* shown);
 W32_API void w32SetCaretBlink(int mode);
 // "headless" or "x11".
 W32_API LPCSTR w32DisplayKind(void);
-// With the X11 display: waits until the server has everything drawn so far, and reads a
-// top-level window's pixels back from the server's screen.  FALSE without an X11 display.
+// With the X11 display: waits until the server has everything drawn so far (and the display has
+// read what the server told it before the call), and reads a top-level window's pixels back from
+// the server's screen.  FALSE without an X11 display.
 W32_API BOOL w32DisplayFlush(void);
 W32_API BOOL w32CaptureX11Window(HWND hWnd, DWORD* pixels, int* cx, int* cy);
 // With the X11 display: the whole screen as the server shows it (other programs and the window
@@ -129,6 +130,13 @@ W32_API DWORD w32X11WindowId(HWND hWnd);
 W32_API BOOL w32X11WindowManagerSeen(void);
 W32_API BOOL w32X11StartDeafWindowManager(void);
 W32_API void w32X11StopDeafWindowManager(void);
+// The deaf window manager takes a window of ours in as a reparenting window manager does, and
+// tells the window nothing of what it does: on first use a frame at the screen's corner the
+// window's size, the window mapped at the frame's corner.  Then the frame is moved and sized to
+// (x, y, cx, cy), or the window is sized in its frame to cx by cy.  FALSE while the deaf window
+// manager is not running.
+W32_API BOOL w32X11DeafWindowManagerMoveFrame(HWND hWnd, int x, int y, int cx, int cy);
+W32_API BOOL w32X11DeafWindowManagerSizeWindow(HWND hWnd, int cx, int cy);
 
 // ---- the common dialogs -------------------------------------------------------------------
 // An open or save dialog that is up: the dialog, its file view ("SHELLDLL_DefView", NULL in the

@@ -330,6 +330,25 @@ TEST_F(Breakpoints, WindowIsNoWiderThanARow) {
   EXPECT_EQ(m.ptMaxTrackSize.y, 5000);
 }
 
+// Opened without a place of its own, the window shows every column whole and is no wider than it
+// lets itself be made: a window manager would make it narrower as it shows it.
+TEST_F(Breakpoints, TheFirstSizeShowsEveryColumnWithinTheWindowsLargestSize) {
+  threeBreakpoints();
+  open();
+  MINMAXINFO m;
+  std::memset(&m, 0, sizeof m);
+  m.ptMaxTrackSize = {5000, 5000};
+  SendMessageA(bpWindow(), WM_GETMINMAXINFO, 0, (LPARAM)&m);
+  RECT w, c;
+  GetWindowRect(bpWindow(), &w);
+  EXPECT_LE(w.right - w.left, m.ptMaxTrackSize.x);
+  int row = 0;
+  for (int col = 0; col < Header_GetItemCount(ListView_GetHeader(list())); col++)
+    row += ListView_GetColumnWidth(list(), col);
+  GetClientRect(list(), &c);
+  EXPECT_LE(row, c.right);
+}
+
 TEST_F(Breakpoints, WindowNeedsTheLibraryAndKeepsItsRectangle) {
   gDebug.debugFlags = 0;
   EXPECT_EQ(debugShowBreakpoints(), 0);
