@@ -165,9 +165,12 @@ std::vector<int> children() {
   if (!d) return kids;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/children");
-    for (int pid; in >> pid;)
+    // (read plainly: a read of an ended thread's list fails, where a stream would throw)
+    FILE* in = fopen((std::string("/proc/self/task/") + e->d_name + "/children").c_str(), "r");
+    if (!in) continue;
+    for (int pid; fscanf(in, "%d", &pid) == 1;)
       if (pid > 0) kids.push_back(pid);
+    fclose(in);
   }
   closedir(d);
   return kids;

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -95,8 +96,13 @@ std::set<int> processesOf(const std::string& program) {
   while (dirent* e = readdir(d)) {
     int pid = std::atoi(e->d_name);
     if (pid <= 0 || pid == self) continue;
-    std::ifstream in("/proc/" + std::string(e->d_name) + "/cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read plainly: a process that ends meanwhile fails the read (a stream would throw).
+    std::string line;
+    int fd = open(("/proc/" + std::string(e->d_name) + "/cmdline").c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) line.append(buf, (size_t)n);
+    close(fd);
     for (char& c : line)
       if (c == 0 || c == '\\') c = c == 0 ? ' ' : '/';
     if (line.find(program) != std::string::npos) out.insert(pid);
