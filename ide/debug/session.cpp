@@ -167,6 +167,16 @@ void onRunning() {
   gPhase = Phase::Running;
 }
 
+// The user who set the breakpoint or asked for the step works on in the IDE at the stop: its main
+// window comes to the foreground with the keys, unless a window of the IDE (a debug window) has
+// them already.  The program's console, or any other program, may have taken them meanwhile.
+void bringIdeForward() {
+  if (!gIdeMainWindow || !IsWindowVisible(gIdeMainWindow)) return;
+  HWND front = GetForegroundWindow();
+  if (front && GetAncestor(front, GA_ROOTOWNER) == gIdeMainWindow) return;
+  SetForegroundWindow(gIdeMainWindow);
+}
+
 void onStopped(WPARAM reason, DebugStopInfo* stop) {
   if (!stop) return;
   gPhase = Phase::Stopped;
@@ -180,6 +190,7 @@ void onStopped(WPARAM reason, DebugStopInfo* stop) {
   if ((gDebug.debugFlags & DBG_FLAG_MEMORY) && !memRefresh()) gDebug.debugFlags &= ~DBG_FLAG_MEMORY;
   if ((gDebug.debugFlags & DBG_FLAG_BREAKPOINTS) && !bpWindowRefresh()) gDebug.debugFlags &= ~DBG_FLAG_BREAKPOINTS;
   debugShowStop(stop);
+  bringIdeForward();
   setStepGroup(kOn);
   ideSetCommandState(IDC_DBG_BREAK, kOff);
   if (stop->flags & ZQDBG_STOP_NOCALLER) ideSetCommandState(IDC_DBG_STEPOUT, kOff);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -405,6 +406,70 @@ TEST_F(DebugDesktop, TheStoppedProgramsConsoleIsAnOrdinaryWindowThatMoves) {
   // Back in the IDE, the session is stopped with its key.
   activate(main);
   ASSERT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == gIdeMainWindow; }, kCeilingMs));
+  command(IDC_DBG_STOP);
+  EXPECT_TRUE(e2e::runUntil([] { return !debugIsSessionActive(); }, kCeilingMs));
+}
+
+// The thread's messages taken as the IDE's own loop takes them (its accelerators first) until
+// done() holds or ceilingMs have passed; whether it holds.
+bool runAsTheIdeUntil(const std::function<bool()>& done, int ceilingMs) {
+  long long end = e2e::nowMs() + ceilingMs;
+  for (;;) {
+    e2e::runAsTheIdeLoop();
+    if (done()) return true;
+    long long left = end - e2e::nowMs();
+    if (left <= 0) return false;
+    MsgWaitForMultipleObjects(0, NULL, FALSE, (DWORD)(left < 50 ? left : 50), QS_ALLINPUT);
+  }
+}
+
+// At a stop the IDE comes in front of the program's console, with the keys: the user clicked into
+// the console while the program was stopped, the program went on (a step) and stopped again, and
+// F10 typed then, without a click on the IDE first, steps once more.
+TEST_F(DebugDesktop, AtAStopTheIdeComesInFrontOfTheConsoleWithTheKeys) {
+  start(queensProject());
+  ASSERT_TRUE(buildWithBreakpoint());
+  command(IDC_DBG_START);
+  ASSERT_TRUE(waitStopped()) << e2e::paneText(MSG_PANE_DEBUG);
+  Listed console;
+  ASSERT_TRUE(e2e::runUntil([&] { return programConsole(&console); }, kCeilingMs)) << XServer::tool("wmctrl -l -p -x");
+  const DWORD main = w32X11WindowId(gIdeMainWindow);
+  // The user goes to the console (from the task bar: the IDE came in front at the stop) and
+  // clicks into its text.
+  w32RunUntilIdle();
+  ASSERT_TRUE(w32DisplayFlush());  // what the IDE asked of the desktop at the stop comes first
+  activate(console.id);
+  ASSERT_TRUE(e2e::runUntil([&] { return isAbove(console.id, main) && programConsole(&console); }, kCeilingMs))
+      << XServer::tool("xprop -root _NET_CLIENT_LIST_STACKING");
+  const POINT in = {(console.rect.left + console.rect.right) / 2, (console.rect.top + console.rect.bottom) / 2};
+  ASSERT_TRUE(w32X11FakeMouse(WM_MOUSEMOVE, in.x, in.y, 0));
+  ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, in.x, in.y, 0));
+  ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONUP, in.x, in.y, 0));
+  ASSERT_TRUE(e2e::runUntil([&] { return GetActiveWindow() == NULL && w32X11InputFocus() == console.id; }, kCeilingMs))
+      << hex(w32X11InputFocus()) << " " << hex(console.id);
+  // And clicks there again, the console active: the window manager has seen the user work in it
+  // since it last told of an activation.
+  ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONDOWN, in.x, in.y, 0));
+  ASSERT_TRUE(w32X11FakeMouse(WM_LBUTTONUP, in.x, in.y, 0));
+  ASSERT_TRUE(w32DisplayFlush());
+
+  // The step, asked for while the console is in front: at its stop the IDE is active on the
+  // desktop, above the console, and has the keyboard.
+  DWORD at = gDebug.stopAddress;
+  SendMessageA(gIdeMainWindow, WM_COMMAND, IDC_DBG_STEPOVER, 0);
+  ASSERT_TRUE(e2e::runUntil([&] { return debugIsStopped() && gDebug.stopAddress != at; }, kCeilingMs))
+      << e2e::paneText(MSG_PANE_DEBUG);
+  ASSERT_TRUE(e2e::runUntil(
+      [&] { return GetActiveWindow() == gIdeMainWindow && w32X11InputFocus() == main && isAbove(main, console.id); },
+      kCeilingMs))
+      << "focus " << hex(w32X11InputFocus()) << ", main " << hex(main) << ", console " << hex(console.id) << " "
+      << XServer::tool("xprop -root _NET_ACTIVE_WINDOW _NET_CLIENT_LIST_STACKING");
+
+  // F10 typed where the desktop has the keyboard.
+  at = gDebug.stopAddress;
+  XServer::tool("xdotool key F10");
+  EXPECT_TRUE(runAsTheIdeUntil([&] { return debugIsStopped() && gDebug.stopAddress != at; }, kCeilingMs))
+      << "F10 did not step: " << debugStatusText() << "; focus " << hex(w32X11InputFocus());
   command(IDC_DBG_STOP);
   EXPECT_TRUE(e2e::runUntil([] { return !debugIsSessionActive(); }, kCeilingMs));
 }
