@@ -964,38 +964,48 @@ TEST_F(Desktop, EveryLineOfTheModuleListIsReadable) {
       "Loaded DLLs", [] { ASSERT_EQ(e2e::chooseMenu(40068), ""); },
       [&](HWND d) {
         HWND list = GetDlgItem(d, 1006);
-        w32RunUntilIdle();
-        int w = 0, h = 0;
-        std::vector<DWORD> pixels;
-        if (w32CaptureX11Window(d, nullptr, &w, &h)) {
-          pixels.resize(static_cast<size_t>(w) * h);
-          w32CaptureX11Window(d, pixels.data(), &w, &h);
-        }
-        RECT dr;
-        GetWindowRect(d, &dr);
-        int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; i++) {
-          char text[512] = "";
-          SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-          lines.push_back(text);
-          RECT row;
-          SendMessageA(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&row));
-          POINT a = e2e::toScreen(list, POINT{row.left, row.top}), b = e2e::toScreen(list, POINT{row.right, row.bottom});
-          // The text's pixels: those far from the row's own background (its left-most pixel).
-          int ink = 0;
-          if (!pixels.empty() && a.x >= dr.left && b.y <= dr.bottom) {
-            DWORD ground = pixels[static_cast<size_t>((a.y + 1 - dr.top) * w + (a.x - dr.left))];
-            for (LONG y = a.y; y < b.y; y++)
-              for (LONG x = a.x; x < std::min<LONG>(b.x, dr.right); x++) {
-                DWORD p = pixels[static_cast<size_t>((y - dr.top) * w + (x - dr.left))];
-                int dist = 0;
-                for (int k = 0; k < 24; k += 8)
-                  dist += std::abs(static_cast<int>((p >> k) & 0xFF) - static_cast<int>((ground >> k) & 0xFF));
-                if (dist > 300) ink++;
+        // The server shows the dialog once the window manager has mapped it and its parts are
+        // painted, which can come after the program is idle: the picture is taken again until
+        // every line shows ink (or the ceiling passes; then the lines without are named).
+        e2e::runUntil(
+            [&] {
+              w32RunUntilIdle();
+              lines.clear();
+              unreadable.clear();
+              int w = 0, h = 0;
+              std::vector<DWORD> pixels;
+              if (w32DisplayFlush() && w32CaptureX11Window(d, nullptr, &w, &h)) {
+                pixels.resize(static_cast<size_t>(w) * h);
+                if (!w32CaptureX11Window(d, pixels.data(), &w, &h)) pixels.clear();
               }
-          }
-          if (ink == 0) unreadable += std::string(" \"") + text + "\"";
-        }
+              RECT dr;
+              GetWindowRect(d, &dr);
+              int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+              for (int i = 0; i < n; i++) {
+                char text[512] = "";
+                SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+                lines.push_back(text);
+                RECT row;
+                SendMessageA(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&row));
+                POINT a = e2e::toScreen(list, POINT{row.left, row.top}), b = e2e::toScreen(list, POINT{row.right, row.bottom});
+                // The text's pixels: those far from the row's own background (its left-most pixel).
+                int ink = 0;
+                if (!pixels.empty() && a.x >= dr.left && b.y <= dr.bottom) {
+                  DWORD ground = pixels[static_cast<size_t>((a.y + 1 - dr.top) * w + (a.x - dr.left))];
+                  for (LONG y = a.y; y < b.y; y++)
+                    for (LONG x = a.x; x < std::min<LONG>(b.x, dr.right); x++) {
+                      DWORD p = pixels[static_cast<size_t>((y - dr.top) * w + (x - dr.left))];
+                      int dist = 0;
+                      for (int k = 0; k < 24; k += 8)
+                        dist += std::abs(static_cast<int>((p >> k) & 0xFF) - static_cast<int>((ground >> k) & 0xFF));
+                      if (dist > 300) ink++;
+                    }
+                }
+                if (ink == 0) unreadable += std::string(" \"") + text + "\"";
+              }
+              return n > 0 && unreadable.empty();
+            },
+            kCeilingMs / 6);
         CreateDirectoryA(ZQ_SCREENSHOTS, NULL);
         w32CaptureX11ScreenPng(ZQ_SCREENSHOTS "/desktop_project_dlls.png");
         PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
