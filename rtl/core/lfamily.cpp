@@ -286,7 +286,24 @@ struct NBig {
 
   static W load(DWORD d) { return (const RtlBig*)(ULONG_PTR)d; }
   static DWORD store(W w) { return (DWORD)(ULONG_PTR)w; }  // every W is a fresh, never changed
-  static W of(int v) { return rtlBigFromInt(v); }
+  // The small ints are shared integers that nothing changes; the others fresh ones of one limb.
+  static W of(int v) {
+    if ((unsigned)(v + kSharedLow) < (unsigned)kSharedCount) return &shared[v + kSharedLow];
+    return make(v);
+  }
+  static const int kSharedLow = 64, kSharedCount = 129;
+  static RtlBig shared[kSharedCount];
+  static unsigned sharedLimbs[kSharedCount];
+  static bool initShared() {
+    for (int i = 0; i < kSharedCount; i++) {
+      const int v = i - kSharedLow;
+      sharedLimbs[i] = (unsigned)(v < 0 ? -v : v);
+      shared[i].alloc = 1;
+      shared[i].size = v < 0 ? -1 : v > 0;
+      shared[i].limbs = &sharedLimbs[i];
+    }
+    return true;
+  }
   static W of64(i64 v) { return make(v); }  // |v| < 2^32
   // Most numbers of a search have one limb: their sums, differences and products are worked out
   // in 64 bits and written into a fresh integer directly, without the general arithmetic.
@@ -403,6 +420,9 @@ struct NBig {
   }
   static char* text(W a) { return rtlBigToDecimal(a); }
 };
+RtlBig NBig::shared[NBig::kSharedCount];
+unsigned NBig::sharedLimbs[NBig::kSharedCount];
+const bool kNBigShared = NBig::initShared();
 
 DWORD lFirstParam = 0, l32FirstParam = 0;  // the oldest parameter record of each list
 DWORD* N32::firstParam() { return &l32FirstParam; }
