@@ -1335,26 +1335,26 @@ struct Solver {
       const RtlConstraintRecord* s = newest(y);
       if (!s || tagOf(s) != kSolved) return false;
       const DWORD* sw = payload(s);  // (a solved record: no modulus)
-      int value, one, c, a, p;
+      int negValue, one, a, p;  // (y's value is -negValue: the term adds -a * negValue)
       if (sw[1] == 1) {  // a value (valueRecord())
         if (T::big) {
           const int* si = intsOf(s);
           if (!si[0]) return evaluateRestWide(r, out);
-          one = si[2], c = si[1];
+          one = si[2], negValue = si[1];
         } else {
-          T::wordInt(sw[2], &one), T::wordInt(sw[0], &c);
+          T::wordInt(sw[2], &one), T::wordInt(sw[0], &negValue);
         }
-        if (one != 1 || c == INT_MIN) return evaluateRestWide(r, out);
-        value = -c;
+        if (one != 1) return evaluateRestWide(r, out);
       } else {
         const Known k = known(y);
         size += k.reach - 1;
         if (!k.has || size > RTL_L_MAX_TERMS) return false;
-        value = k.value;
+        if (k.value == INT_MIN) return evaluateRestWide(r, out);
+        negValue = -k.value;
       }
       if (T::big) a = ints[2 + j];
       else T::wordInt(pair[0], &a);
-      if (__builtin_mul_overflow(a, value, &p) || __builtin_add_overflow(acc, p, &acc)) return evaluateRestWide(r, out);
+      if (__builtin_mul_overflow(a, negValue, &p) || __builtin_sub_overflow(acc, p, &acc)) return evaluateRestWide(r, out);
     }
     *out = acc;
     return true;
