@@ -2414,19 +2414,21 @@ struct Labeller {
   }
 
   static int valueAlternative(RtlStep*, LabelState* st, DWORD* x, int k) {
-    W v = st->asc != kDescending ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
+    const bool asc = st->asc != kDescending;
     if (st->wake && !isSolved(x)) {
       // x = v as postValue() posts it (x is not solved: nothing to substitute), its records
-      // read from the table.
+      // read from the table; its constant -v worked out directly (k - hi, or -k - lo).
       F f;
-      f.c = T::neg(v);
+      f.c = asc ? T::sub(T::of(k), T::load(st->hi)) : T::sub(T::of(-k), T::load(st->lo));
       f.n = 1;
       f.a[0] = T::of(1);
       f.v[0] = x;
       S::solveAndWake(f, (const typename S::WakeTable*)st->wake);
-    } else {
-      postValue(x, v);
+      if (st->out) *st->out = T::store(asc ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k)));
+      return RTL_STEP_SUCCEED;
     }
+    W v = asc ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
+    postValue(x, v);
     if (st->out) *st->out = T::store(v);
     return RTL_STEP_SUCCEED;
   }
