@@ -1276,11 +1276,14 @@ struct Solver {
   static void fillEntry(const RtlConstraintRecord* r, unsigned tag, WakeEntry* e, BYTE* state) {
     i64 a;
     *state = 2;
-    if ((tag != kNotEqual && tag != kUpper && tag != kLower) || !T::small(T::load(formWords(r)[2]), &a) ||
-        a < -(i64)INT_MAX || a > (i64)INT_MAX)
-      return;
+    if (tag != kNotEqual && tag != kUpper && tag != kLower) return;
+    const DWORD* w = payload(r);  // (not a congruence: no modulus)
+    const int* ints = T::big ? (const int*)(w + 2 + 2 * w[1] + kTailWords) : nullptr;  // (L: intsOf(r))
+    if (T::big && ints[0]) a = ints[2];
+    else if (!T::small(T::load(w[2]), &a)) return;
+    if (a < -(i64)INT_MAX || a > (i64)INT_MAX) return;
     i64 v;
-    if (!evaluateRest(r, &v)) return;
+    if (!evaluateRest(r, w, ints, &v)) return;
     e->rest = v, e->lead = (int)a, *state = 1;
   }
   // bound() of the table's variable (not solved) from the numbers of its bound records, filling
@@ -1319,13 +1322,12 @@ struct Solver {
 
   // evaluate(r, 0) with every partial sum within 2^61 (so that adding lead * x in any order
   // cannot leave 64 bits).
-  static bool evaluateRest(const RtlConstraintRecord* r, i64* out) {
+  // w: r's form words, ints (L) intsOf(r).
+  static bool evaluateRest(const RtlConstraintRecord* r, const DWORD* w, const int* ints, i64* out) {
     // Most records' numbers and sums are ints: the same sum in 32-bit arithmetic while no step
     // overflows, else the 64-bit way.
-    const DWORD* w = formWords(r);
     const int n = (int)w[1];
     int acc, size = n - 1;
-    const int* ints = T::big ? intsOf(r) : nullptr;  // (L: the ints of the numbers)
     if (T::big ? !ints[0] : false) return evaluateRestWide(r, out);
     if (T::big) acc = ints[1];
     else T::wordInt(w[0], &acc);
