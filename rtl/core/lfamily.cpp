@@ -1331,8 +1331,8 @@ struct Solver {
     if (T::big ? !ints[0] : false) return evaluateRestWide(r, out);
     if (T::big) acc = ints[1];
     else T::wordInt(w[0], &acc);
-    const DWORD* pair = w + 4;
-    for (int j = 1; j < n; j++, pair += 2) {
+    const int* coef = T::big ? ints + 3 : nullptr;
+    for (const DWORD *pair = w + 4, *end = w + 2 + 2 * n; pair < end; pair += 2) {
       DWORD* y = (DWORD*)(ULONG_PTR)pair[1];
       const RtlConstraintRecord* s = newest(y);
       if (!s || tagOf(s) != kSolved) return false;
@@ -1348,18 +1348,28 @@ struct Solver {
         }
         if (one != 1) return evaluateRestWide(r, out);
       } else {
-        const Known k = known(y);
-        size += k.reach - 1;
-        if (!k.has || size > RTL_L_MAX_TERMS) return false;
-        if (k.value == INT_MIN) return evaluateRestWide(r, out);
-        negValue = -k.value;
+        const int k = knownNegated(y, &size, &negValue);
+        if (k == 0) return false;
+        if (k == 2) return evaluateRestWide(r, out);
       }
-      if (T::big) a = ints[2 + j];
+      if (T::big) a = *coef++;
       else T::wordInt(pair[0], &a);
-      if (__builtin_mul_overflow(a, negValue, &p) || __builtin_sub_overflow(acc, p, &acc)) return evaluateRestWide(r, out);
+      if (__builtin_mul_overflow(a, negValue, &p)) return evaluateRestWide(r, out);
+      if (__builtin_sub_overflow(acc, p, &acc)) return evaluateRestWide(r, out);
     }
     *out = acc;
     return true;
+  }
+  // For evaluateRest(), y's value when known() finds it, negated (1), with the terms its
+  // resolution reaches added to *size: 0 when it is not found or the terms are too many, 2 when
+  // its negation is not an int.
+  __attribute__((noinline)) static int knownNegated(DWORD* y, int* size, int* negValue) {
+    const Known k = known(y);
+    *size += k.reach - 1;
+    if (!k.has || *size > RTL_L_MAX_TERMS) return 0;
+    if (k.value == INT_MIN) return 2;
+    *negValue = -k.value;
+    return 1;
   }
   static bool evaluateRestWide(const RtlConstraintRecord* r, i64* out) {
     const i64 kFar = (i64)1 << 61;
