@@ -1279,12 +1279,17 @@ struct Solver {
     if (tag != kNotEqual && tag != kUpper && tag != kLower) return;
     const DWORD* w = payload(r);  // (not a congruence: no modulus)
     const int* ints = T::big ? (const int*)(w + 2 + 2 * w[1] + kTailWords) : nullptr;  // (L: intsOf(r))
-    if (T::big && ints[0]) a = ints[2];
-    else if (!T::small(T::load(w[2]), &a)) return;
-    if (a < -(i64)INT_MAX || a > (i64)INT_MAX) return;
+    int lead;
+    if (T::big ? ints[0] != 0 : true) {  // (an int: L32's words, an L record's ints)
+      lead = T::big ? ints[2] : (int)w[2];
+      if (lead == INT_MIN) return;
+    } else {
+      if (!T::small(T::load(w[2]), &a) || a < -(i64)INT_MAX || a > (i64)INT_MAX) return;
+      lead = (int)a;
+    }
     i64 v;
     if (!evaluateRest(r, w, ints, &v)) return;
-    e->rest = v, e->lead = (int)a, *state = 1;
+    e->rest = v, e->lead = lead, *state = 1;
   }
   // bound() of the table's variable (not solved) from the numbers of its bound records, filling
   // their entries (the table is made just before the choice point, so what they find is what
