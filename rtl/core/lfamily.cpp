@@ -1421,7 +1421,25 @@ struct Solver {
     if (!valued || (table && table->top != before)) table = nullptr;
     bool pristine = true;  // nothing posted yet but x's value
     int i = 0;  // r's place in x's chain (its entry of the table)
-    for (RtlConstraintRecord* r = before; r; r = olderOf(r), i++) {
+    RtlConstraintRecord* r = before;
+    if (table) {
+      // The records whose entries are known, up to the first that is not or a congruence: a
+      // relation between numbers each, nothing posted.
+      const WakeEntry* entries = table->e;
+      const BYTE* states = table->state;
+      const i64 x32 = (int)xValue;
+      for (; r; r = olderOf(r), i++) {
+        const unsigned tag = tagOf(r);
+        if (tag != kNotEqual && tag != kUpper && tag != kLower) {
+          if (tag == kCongruence) break;
+          continue;
+        }
+        if (states[i] != 1) break;
+        const i64 v = entries[i].rest - (i64)entries[i].lead * x32;  // (one 32-bit product)
+        if (tag == kNotEqual ? v == 0 : tag == kUpper ? v > 0 : v < 0) Fail();
+      }
+    }
+    for (; r; r = olderOf(r), i++) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower && tag != kCongruence) continue;
       if (tag == kCongruence) {
