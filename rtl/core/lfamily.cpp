@@ -1313,7 +1313,7 @@ struct Solver {
       if (t->state[i] == 0) fillEntry(r, tag, &e, &t->state[i]);
       if (t->state[i] != 1 || e.lead <= 0) return false;
       const bool up = tag == kUpper;
-      const i64 v = up ? N32::floorDiv(-e.rest, e.lead) : N32::ceilDiv(-e.rest, e.lead);
+      const i64 v = e.lead == 1 ? -e.rest : up ? N32::floorDiv(-e.rest, e.lead) : N32::ceilDiv(-e.rest, e.lead);
       if (T::big && !NBig::fits(v)) return false;
       if (!T::big && (up ? v >= INT_MAX : v <= -INT_MAX)) continue;  // no bound
       const int k = up ? 0 : 1;
