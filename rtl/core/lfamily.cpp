@@ -286,7 +286,24 @@ struct NBig {
 
   static W load(DWORD d) { return (const RtlBig*)(ULONG_PTR)d; }
   static DWORD store(W w) { return (DWORD)(ULONG_PTR)w; }  // every W is a fresh, never changed
-  static W of(int v) { return rtlBigFromInt(v); }
+  // The small ints are shared integers that nothing changes; the others fresh ones of one limb.
+  static W of(int v) {
+    if ((unsigned)(v + kSharedLow) < (unsigned)kSharedCount) return &shared[v + kSharedLow];
+    return make(v);
+  }
+  static const int kSharedLow = 64, kSharedCount = 129;
+  static RtlBig shared[kSharedCount];
+  static unsigned sharedLimbs[kSharedCount];
+  static bool initShared() {
+    for (int i = 0; i < kSharedCount; i++) {
+      const int v = i - kSharedLow;
+      sharedLimbs[i] = (unsigned)(v < 0 ? -v : v);
+      shared[i].alloc = 1;
+      shared[i].size = v < 0 ? -1 : v > 0;
+      shared[i].limbs = &sharedLimbs[i];
+    }
+    return true;
+  }
   static W of64(i64 v) { return make(v); }  // |v| < 2^32
   // Most numbers of a search have one limb: their sums, differences and products are worked out
   // in 64 bits and written into a fresh integer directly, without the general arithmetic.
@@ -403,6 +420,9 @@ struct NBig {
   }
   static char* text(W a) { return rtlBigToDecimal(a); }
 };
+RtlBig NBig::shared[NBig::kSharedCount];
+unsigned NBig::sharedLimbs[NBig::kSharedCount];
+const bool kNBigShared = NBig::initShared();
 
 DWORD lFirstParam = 0, l32FirstParam = 0;  // the oldest parameter record of each list
 DWORD* N32::firstParam() { return &l32FirstParam; }
@@ -1256,12 +1276,20 @@ struct Solver {
   static void fillEntry(const RtlConstraintRecord* r, unsigned tag, WakeEntry* e, BYTE* state) {
     i64 a;
     *state = 2;
-    if ((tag != kNotEqual && tag != kUpper && tag != kLower) || !T::small(T::load(formWords(r)[2]), &a) ||
-        a < -(i64)INT_MAX || a > (i64)INT_MAX)
-      return;
+    if (tag != kNotEqual && tag != kUpper && tag != kLower) return;
+    const DWORD* w = payload(r);  // (not a congruence: no modulus)
+    const int* ints = T::big ? (const int*)(w + 2 + 2 * w[1] + kTailWords) : nullptr;  // (L: intsOf(r))
+    int lead;
+    if (T::big ? ints[0] != 0 : true) {  // (an int: L32's words, an L record's ints)
+      lead = T::big ? ints[2] : (int)w[2];
+      if (lead == INT_MIN) return;
+    } else {
+      if (!T::small(T::load(w[2]), &a) || a < -(i64)INT_MAX || a > (i64)INT_MAX) return;
+      lead = (int)a;
+    }
     i64 v;
-    if (!evaluateRest(r, &v)) return;
-    e->rest = v, e->lead = (int)a, *state = 1;
+    if (!evaluateRest(r, w, ints, &v)) return;
+    e->rest = v, e->lead = lead, *state = 1;
   }
   // bound() of the table's variable (not solved) from the numbers of its bound records, filling
   // their entries (the table is made just before the choice point, so what they find is what
@@ -1285,7 +1313,7 @@ struct Solver {
       if (t->state[i] == 0) fillEntry(r, tag, &e, &t->state[i]);
       if (t->state[i] != 1 || e.lead <= 0) return false;
       const bool up = tag == kUpper;
-      const i64 v = up ? N32::floorDiv(-e.rest, e.lead) : N32::ceilDiv(-e.rest, e.lead);
+      const i64 v = e.lead == 1 ? -e.rest : up ? N32::floorDiv(-e.rest, e.lead) : N32::ceilDiv(-e.rest, e.lead);
       if (T::big && !NBig::fits(v)) return false;
       if (!T::big && (up ? v >= INT_MAX : v <= -INT_MAX)) continue;  // no bound
       const int k = up ? 0 : 1;
@@ -1299,45 +1327,54 @@ struct Solver {
 
   // evaluate(r, 0) with every partial sum within 2^61 (so that adding lead * x in any order
   // cannot leave 64 bits).
-  static bool evaluateRest(const RtlConstraintRecord* r, i64* out) {
+  // w: r's form words, ints (L) intsOf(r).
+  static bool evaluateRest(const RtlConstraintRecord* r, const DWORD* w, const int* ints, i64* out) {
     // Most records' numbers and sums are ints: the same sum in 32-bit arithmetic while no step
     // overflows, else the 64-bit way.
-    const DWORD* w = formWords(r);
     const int n = (int)w[1];
     int acc, size = n - 1;
-    const int* ints = T::big ? intsOf(r) : nullptr;  // (L: the ints of the numbers)
     if (T::big ? !ints[0] : false) return evaluateRestWide(r, out);
     if (T::big) acc = ints[1];
     else T::wordInt(w[0], &acc);
-    const DWORD* pair = w + 4;
-    for (int j = 1; j < n; j++, pair += 2) {
+    const int* coef = T::big ? ints + 3 : nullptr;
+    for (const DWORD *pair = w + 4, *end = w + 2 + 2 * n; pair < end; pair += 2) {
       DWORD* y = (DWORD*)(ULONG_PTR)pair[1];
       const RtlConstraintRecord* s = newest(y);
       if (!s || tagOf(s) != kSolved) return false;
       const DWORD* sw = payload(s);  // (a solved record: no modulus)
-      int value, one, c, a, p;
+      int negValue, one, a, p;  // (y's value is -negValue: the term adds -a * negValue)
       if (sw[1] == 1) {  // a value (valueRecord())
         if (T::big) {
           const int* si = intsOf(s);
           if (!si[0]) return evaluateRestWide(r, out);
-          one = si[2], c = si[1];
+          one = si[2], negValue = si[1];
         } else {
-          T::wordInt(sw[2], &one), T::wordInt(sw[0], &c);
+          T::wordInt(sw[2], &one), T::wordInt(sw[0], &negValue);
         }
-        if (one != 1 || c == INT_MIN) return evaluateRestWide(r, out);
-        value = -c;
+        if (one != 1) return evaluateRestWide(r, out);
       } else {
-        const Known k = known(y);
-        size += k.reach - 1;
-        if (!k.has || size > RTL_L_MAX_TERMS) return false;
-        value = k.value;
+        const int k = knownNegated(y, &size, &negValue);
+        if (k == 0) return false;
+        if (k == 2) return evaluateRestWide(r, out);
       }
-      if (T::big) a = ints[2 + j];
+      if (T::big) a = *coef++;
       else T::wordInt(pair[0], &a);
-      if (__builtin_mul_overflow(a, value, &p) || __builtin_add_overflow(acc, p, &acc)) return evaluateRestWide(r, out);
+      if (__builtin_mul_overflow(a, negValue, &p)) return evaluateRestWide(r, out);
+      if (__builtin_sub_overflow(acc, p, &acc)) return evaluateRestWide(r, out);
     }
     *out = acc;
     return true;
+  }
+  // For evaluateRest(), y's value when known() finds it, negated (1), with the terms its
+  // resolution reaches added to *size: 0 when it is not found or the terms are too many, 2 when
+  // its negation is not an int.
+  __attribute__((noinline)) static int knownNegated(DWORD* y, int* size, int* negValue) {
+    const Known k = known(y);
+    *size += k.reach - 1;
+    if (!k.has || *size > RTL_L_MAX_TERMS) return 0;
+    if (k.value == INT_MIN) return 2;
+    *negValue = -k.value;
+    return 1;
   }
   static bool evaluateRestWide(const RtlConstraintRecord* r, i64* out) {
     const i64 kFar = (i64)1 << 61;
@@ -1384,7 +1421,25 @@ struct Solver {
     if (!valued || (table && table->top != before)) table = nullptr;
     bool pristine = true;  // nothing posted yet but x's value
     int i = 0;  // r's place in x's chain (its entry of the table)
-    for (RtlConstraintRecord* r = before; r; r = olderOf(r), i++) {
+    RtlConstraintRecord* r = before;
+    if (table) {
+      // The records whose entries are known, up to the first that is not or a congruence: a
+      // relation between numbers each, nothing posted.
+      const WakeEntry* entries = table->e;
+      const BYTE* states = table->state;
+      const i64 x32 = (int)xValue;
+      for (; r; r = olderOf(r), i++) {
+        const unsigned tag = tagOf(r);
+        if (tag != kNotEqual && tag != kUpper && tag != kLower) {
+          if (tag == kCongruence) break;
+          continue;
+        }
+        if (states[i] != 1) break;
+        const i64 v = entries[i].rest - (i64)entries[i].lead * x32;  // (one 32-bit product)
+        if (tag == kNotEqual ? v == 0 : tag == kUpper ? v > 0 : v < 0) Fail();
+      }
+    }
+    for (; r; r = olderOf(r), i++) {
       unsigned tag = tagOf(r);
       if (tag != kNotEqual && tag != kUpper && tag != kLower && tag != kCongruence) continue;
       if (tag == kCongruence) {
@@ -2394,19 +2449,21 @@ struct Labeller {
   }
 
   static int valueAlternative(RtlStep*, LabelState* st, DWORD* x, int k) {
-    W v = st->asc != kDescending ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
+    const bool asc = st->asc != kDescending;
     if (st->wake && !isSolved(x)) {
       // x = v as postValue() posts it (x is not solved: nothing to substitute), its records
-      // read from the table.
+      // read from the table; its constant -v worked out directly (k - hi, or -k - lo).
       F f;
-      f.c = T::neg(v);
+      f.c = asc ? T::sub(T::of(k), T::load(st->hi)) : T::sub(T::of(-k), T::load(st->lo));
       f.n = 1;
       f.a[0] = T::of(1);
       f.v[0] = x;
       S::solveAndWake(f, (const typename S::WakeTable*)st->wake);
-    } else {
-      postValue(x, v);
+      if (st->out) *st->out = T::store(asc ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k)));
+      return RTL_STEP_SUCCEED;
     }
+    W v = asc ? T::sub(T::load(st->hi), T::of(k)) : T::add(T::load(st->lo), T::of(k));
+    postValue(x, v);
     if (st->out) *st->out = T::store(v);
     return RTL_STEP_SUCCEED;
   }
