@@ -470,6 +470,8 @@ TEST_F(DebugDesktop, AtAStopTheIdeComesInFrontOfTheConsoleWithTheKeys) {
   XServer::tool("xdotool key F10");
   EXPECT_TRUE(runAsTheIdeUntil([&] { return debugIsStopped() && gDebug.stopAddress != at; }, kCeilingMs))
       << "F10 did not step: " << debugStatusText() << "; focus " << hex(w32X11InputFocus());
+  w32RunUntilIdle();
+  shot("debug_stop_ide_in_front.png");
   command(IDC_DBG_STOP);
   EXPECT_TRUE(e2e::runUntil([] { return !debugIsSessionActive(); }, kCeilingMs));
 }
